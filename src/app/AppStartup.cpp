@@ -1,0 +1,127 @@
+// Start-up and shut-down of the application object.
+#include "app/AppState.h"
+#include "app/MainFrame.h"
+#include "app/ZelApp.h"
+#include "app/ZelDoc.h"
+#include "platform/Files.h"
+#include "platform/System.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStringList>
+#include <memory>
+
+namespace {
+
+// The company name under which the user settings are kept (string 59467).
+constexpr const char* kCompanyName = "ZEL Systems";
+constexpr const char* kApplicationName = "ZEL";
+constexpr int kRecentFiles = 4;
+
+std::unique_ptr<CZelDoc> g_doc;
+std::unique_ptr<CMainFrame> g_frame;
+QStringList g_recentFiles;
+
+void LoadProfileSettings()
+{
+    QSettings settings;
+    g_recentFiles.clear();
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString f = settings.value(QString("Recent File List/File%1").arg(i)).toString();
+        if (!f.isEmpty())
+            g_recentFiles << f;
+    }
+}
+
+void SaveProfileSettings()
+{
+    QSettings settings;
+    settings.remove("Recent File List");
+    for (int i = 0; i < g_recentFiles.size() && i < kRecentFiles; ++i)
+        settings.setValue(QString("Recent File List/File%1").arg(i + 1), g_recentFiles[i]);
+}
+
+} // namespace
+
+void CZelApp::LoadConfigFiles(const std::string& databaseName)
+{
+    AppState::SetDatabasePath(Files::WorkingFolder() + "/" + databaseName);
+    Config.SetFileName("ZEL.CFG");
+    Config.Load();
+}
+
+BOOL CZelApp::OpenDatabase()
+{
+    LoadConfigFiles("zel.mdb");
+    return TRUE;
+}
+
+BOOL CZelApp::InitInstance(int argc, char** argv)
+{
+    (void)argc;
+    (void)argv;
+    // 1. Nothing to register on this platform; the crash handler takes the place of the
+    //    fault guard for processor faults.
+    bClassRegistered = 1;
+    System::InstallCrashHandler(Files::WorkingFolder() + "/Debug.log");
+
+    // 4. User settings under the company name, with the recent-file list.
+    QCoreApplication::setOrganizationName(kCompanyName);
+    QCoreApplication::setApplicationName(kApplicationName);
+    LoadProfileSettings();
+
+    // 7. Settings files and the database.
+    if (!OpenDatabase())
+        return FALSE;
+
+    // 9. The document (vsr.dat) and the main frame.
+    g_doc = std::make_unique<CZelDoc>();
+    g_doc->OnNewDocument();
+    g_frame = std::make_unique<CMainFrame>();
+
+    // 10. Shown maximised.
+    g_frame->showMaximized();
+
+    // 11. The settings files again, now that the windows exist.
+    LoadConfigFiles("zel.mdb");
+
+    // 13. The list screen is up.
+    nToolbarId = 128;
+
+    // 14. As much priority as this user may have, without starving the desktop.
+    System::RaiseProcessPriority();
+
+    // 15.
+    strNormDll = "norm.dll";
+
+    // 18. Login: with no password asked for, the user is admitted.
+    nAccessLevel = 1;
+    return TRUE;
+}
+
+void CZelApp::OnAppExit()
+{
+    bExiting = 1;
+    strDebugText = "CZELApp::OnAppExit()\n";
+    DebugText();
+    if (bDebugFileOpen && fileDebug) {
+        std::fclose(fileDebug);
+        fileDebug = nullptr;
+    }
+    if (m_pMainWnd)
+        m_pMainWnd->close();
+    else
+        QApplication::quit();
+    strDebugText = "OnAppExit() End\n";
+    DebugText();
+}
+
+int CZelApp::ExitInstance()
+{
+    g_frame.reset();
+    g_doc.reset();
+    bClassRegistered = 0;
+    SaveProfileSettings();
+    return 0;
+}

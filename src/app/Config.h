@@ -1,0 +1,36 @@
+#pragma once
+// ZEL.CFG: the 716-byte settings block, mirrored into members of the application object.
+#include "platform/BinaryIO.h"
+
+#include <string>
+
+class CConfig {
+public:
+    static constexpr size_t kSize = 716;
+
+    CConfig();
+
+    // The new-block values.
+    void SetDefaults();
+    void SetFileName(const std::string& name) { strFileName = name; }
+    const std::string& GetFileName() const { return strFileName; }
+
+    // Reads the file (new-block values when it is missing or shorter than the block)
+    // and publishes it to the application members.
+    void Load();
+    // Collects the members into the block and writes the file whole, by atomic replace.
+    // Does nothing before the first Load of this run. Returns false when the file could
+    // not be written (the old file stays).
+    bool Save();
+
+    const Bytes& Block() const { return block; }
+    bool WasLoaded() const { return bLoaded; }
+
+private:
+    void Publish();
+    void Collect();
+
+    std::string strFileName;
+    Bytes block;
+    bool bLoaded = false;
+};

@@ -1,0 +1,62 @@
+#include "app/MainFrame.h"
+
+#include "app/AppState.h"
+#include "app/CloseRules.h"
+#include "app/ZelApp.h"
+#include "app/ZelDoc.h"
+#include "platform/Prompt.h"
+#include "platform/System.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QSocketNotifier>
+
+CMainFrame::CMainFrame()
+{
+    setObjectName("MainFrame");
+    setWindowTitle("ZEL");
+    theApp.m_pMainWnd = this;
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("E&xit", [] { theApp.OnAppExit(); });
+
+    // The end of the desktop session (SIGTERM, SIGINT, SIGHUP) takes the normal exit.
+    const int fd = System::InstallTerminationPipe();
+    if (fd >= 0) {
+        pTermination = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(pTermination, &QSocketNotifier::activated, this, &CMainFrame::OnTerminationSignal);
+    }
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (theApp.m_pMainWnd == this)
+        theApp.m_pMainWnd = nullptr;
+}
+
+void CMainFrame::OnTerminationSignal()
+{
+    if (System::TakeTerminationSignal() != 0)
+        theApp.OnAppExit();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (!theApp.bExiting) {
+        if (!FrameAllowsClose(theApp.nToolbarId, AppState::AnyTrialStored(), theApp.bOnlineRunning != 0)) {
+            Prompt::Show(kQuitWhileRunningText, "", Prompt::Ok);
+            return;
+        }
+        // The exit closes the frame again, once this close has returned.
+        QMetaObject::invokeMethod(this, [] { theApp.OnAppExit(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (theApp.pDoc) {
+        if (!theApp.pDoc->SaveModified())
+            return;
+        theApp.pDoc->OnCloseDocument();
+    }
+    event->accept();
+    QApplication::quit();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The client, protocol and session records the application keeps its selection in.
+// The database facade reads and writes them.
+#include "platform/OleDateTime.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CClientRecord {
+    int ClientRecID = 0;
+    COleDateTime Birthday;
+    std::string City;
+    std::string ClientId;
+    std::string FirstName;
+    std::string HomePhone;
+    std::string LastName;
+    std::string NoCnildren;
+    std::string ParentsName;
+    std::string ReferredBy;
+    std::string SpouseName;
+    std::string State;
+    std::string Street;
+    std::string WorkPhone;
+    std::string Zip;
+    int Marital = 0;
+    int Sex = 0;   // 0 male
+};
+
+// One timed trial of a protocol: 332 bytes in the protocol's Trial column. The name and
+// description are kept as the stored Windows-1252 bytes (bytes after the NUL included).
+struct CTrialDefinition {
+    static constexpr size_t kSize = 332;
+    static constexpr size_t kNameSize = 80;
+    static constexpr size_t kDescriptionSize = 240;
+
+    int32_t ShowAtStart = 0;
+    int32_t ShowAtEnd = 0;
+    float DurationSec = 0.0f;
+    std::array<char, kNameSize> Name{};
+    std::array<char, kDescriptionSize> Description{};
+};
+
+struct CProtocolRecord {
+    int nCurTrial = 0;              // index of the running trial; the facade never touches it
+    std::string Name;
+    std::string Descriptor;
+    std::vector<CTrialDefinition> Trials;
+    int ProtocolRecID = 0;
+    int Questionary = 0;            // 1: questionnaire before and after each session
+};
+
+struct CSessionRecord {
+    int SessionRecID = 0;
+    int ClientRecID = 0;
+    int ProtocolRecID = 0;
+    COleDateTime DateCreated;
+};

@@ -1,0 +1,101 @@
+#include "app/ZelApp.h"
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+#include "platform/System.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+CZelApp theApp;
+
+namespace {
+
+// Opens a log, appends the text and closes it again, so that the last line before a
+// crash is on disk. The first call of a run recreates the file with the date line.
+void AppendLog(const char* name, int& isNew, const std::string& text)
+{
+    if (isNew) {
+        const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        const std::string date = COleDateTime::GetCurrentTime().Format("%d/%m/%Y %H:%M:%S\n");
+        const ssize_t n = write(fd, date.data(), date.size());
+        (void)n;
+        close(fd);
+        isNew = 0;
+    }
+    const int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const ssize_t n = write(fd, text.data(), text.size());
+    (void)n;
+    close(fd);
+}
+
+} // namespace
+
+CZelApp::CZelApp()
+{
+    // ZelDebug.txt, with the start time as its first line.
+    fileDebug = std::fopen("ZelDebug.txt", "w");
+    if (fileDebug) {
+        bDebugFileOpen = 1;
+        const std::string t = COleDateTime::GetCurrentTime().Format("%H:%M:%S\n");
+        std::fputs(t.c_str(), fileDebug);
+        std::fflush(fileDebug);
+    }
+    if (Files::Exists("japan.ver"))
+        nEdition = 2;
+}
+
+CZelApp::~CZelApp()
+{
+    if (fileDebug) {
+        std::fclose(fileDebug);
+        fileDebug = nullptr;
+    }
+}
+
+int CZelApp::SetDebugCode(int code)
+{
+    nDebugCode = code & 0xFFFF;
+    System::SetCrashCheckpoint(nDebugCode);
+    return nDebugCode;
+}
+
+void CZelApp::DebugCode()
+{
+    System::SetCrashCheckpoint(nDebugCode);
+    AppendLog("Debug.log", bDebugLogNew, "Code " + std::to_string(nDebugCode) + "\n");
+}
+
+void CZelApp::Checkpoint(int code)
+{
+    nDebugCode = code;
+    DebugCode();
+}
+
+void CZelApp::DebugText()
+{
+    int isNew = bDebugTextNew;
+    AppendLog("DebugText.log", isNew, strDebugText);
+    bDebugTextNew = static_cast<BYTE>(isNew);
+}
+
+void CZelApp::WriteDebugLine(const std::string& text)
+{
+    if (!bDebugFileOpen)
+        return;
+    const std::string line = text + "\n";
+    if (!fileDebug || std::fputs(line.c_str(), fileDebug) < 0 || std::fflush(fileDebug) != 0)
+        Prompt::Show("A write to ZelDebug.txt failed: the file is not open.", "", Prompt::Ok, Prompt::Exclamation);
+}
+
+void CZelApp::ShowFatalError()
+{
+    Prompt::Show("Fatal Error encountered! Code = " + std::to_string(nDebugCode), "Exception Handler", Prompt::Ok);
+}
+
+int CZelApp::GetViewMode() const { return pfnGetViewMode ? pfnGetViewMode() : 0; }

@@ -1,0 +1,204 @@
+#pragma once
+// The application object: the program's shared context. Every subsystem reads and
+// writes its members directly. Plain state lives here by value; the objects it owns
+// are created in their fixed order by CreateAppObjects (app library) and destroyed in
+// the reverse order by DestroyAppObjects.
+#include "app/CheckedArray.h"
+#include "app/Config.h"
+#include "app/Owned.h"
+#include "app/Records.h"
+#include "platform/OleDateTime.h"
+#include "platform/WinTypes.h"
+
+#include <cstdio>
+#include <string>
+
+class CTrialNotes;
+struct QuestionnaireData;
+class CPassword;
+class CGraphAdjust;
+class CDialogRegistry;
+class CSessionData;
+class CArtifactDetector;
+class CAcquisitionWnd;
+struct OnlineData;
+class CFFDbase;
+
+class CMainFrame;
+class CZelDoc;
+class CZelView;
+class CClientTreeWnd;
+class COnlineWnd;
+class CLegendDlg;
+
+// What the configuration block needs of the acquisition window (which lives in a
+// higher library): its device type.
+class IDeviceTypeHolder {
+public:
+    virtual ~IDeviceTypeHolder() = default;
+    virtual int GetDeviceType() const = 0;
+    virtual void SetDeviceType(int type) = 0;
+};
+
+class CZelApp {
+public:
+    CZelApp();
+    ~CZelApp();
+    CZelApp(const CZelApp&) = delete;
+    CZelApp& operator=(const CZelApp&) = delete;
+
+    // ---- Framework
+    CMainFrame* m_pMainWnd = nullptr;
+    int bClassRegistered = 0;
+    int nEdition = 0;        // 0 worldwide, 2 the edition marked by "japan.ver"
+    int nAccessLevel = 0;    // 0 nobody admitted, 1 user, 2 developer
+    BYTE bExiting = 0;
+
+    // ---- Selection
+    CClientRecord curClient;
+    CProtocolRecord curProtocol;
+    CSessionRecord curSession;
+    long nClientRecID = 0;
+    long nProtocolRecID = 0;
+    long nSessionRecID = 0;
+    int bClientSelected = 0;
+    int bProtocolSelected = 0;
+    int bSessionSelected = 0;
+    // Start-up has reached the step that reads the client (protocol) of ZEL.CFG; until
+    // then the configuration keeps the ids it loaded.
+    int bClientReadTried = 0;
+    int bProtocolReadTried = 0;
+
+    // ---- Run state of a session
+    BYTE bRecording = 0;
+    int bTrialStarting = 0;
+    int bTrialEnded = 1;
+    int bOnlineRunning = 0;
+    int bRestartAcq = 0;
+    int bSessionFinished = 0;
+    int bSummaryFromRun = 0;
+    int bContinueSession = 0;
+    int bProtocolEdited = 0;
+    int nElapsedSec = 0;
+    int nLeftSec = 0;
+    float fTrialProgress = 0.0f;
+    COleDateTime timeAcqStart;
+    BYTE bNewFormatRow = 1;
+    WORD nToolbarId = 0;
+    int bZoomed = 0;
+
+    // ---- Settings kept in ZEL.CFG
+    COLORREF clrPlot = 0xFFFF00;
+    COLORREF clrLabel = 0xFFFFFF;
+    COLORREF clrBackground = 0xC0C0C0;
+    COLORREF clrPageFrame = 0x808080;
+    COLORREF clrParam[14] = {};
+    COLORREF clrTrial[10] = {};
+    int bTrialDialog = 0;
+    int bSetupDialog = 0;
+    int bHrtEnable = 0, nHrtRate = 0, nHrtFilter = 0;
+    int bGsrEnable = 0, nGsrRate = 0, nGsrFilter = 0;
+    int bTmpEnable = 0, nTmpRate = 0, nTmpFilter = 0;
+    std::string strBeatSimFile;
+    std::string strPpgSimFile;
+    int nListClientsBy = 0;  // 0 by name, 1 by alias
+    int bPermitFilter = 0;
+    int bAskPassword = 0;
+    int nConfigReserved = 0; // the reserved field at 708, written back unchanged
+
+    // ---- Settings kept in vsr.dat
+    BYTE bShowLn = 1;
+    DWORD dwDbSize = 0;
+    DWORD nBackupCount = 0;
+    BYTE bAutoSearchHardware = 1;
+
+    // ---- Options held for the run of the program only
+    int bColorPrint = 0;
+    int nBtComPort = 1;
+    int bFilterClients = 0;
+    int bFilterProtocols = 0;
+    int nSelectMode = 0;     // Tab steps through: 0 window, 1 page, 2 trial, 3 parameter
+    int nSelGraphScale = 0;
+    int nSelGraph = 0;
+    int bSelGraphScalable = 1;
+    int bAdjustDlgOnline = 0;
+    float fGsrUpdate = 0.5f;
+    float fTmpUpdate = 0.5f;
+    float fHrtUpdate = 0.5f;
+    int bRewriteTime = 0;
+    BYTE bReportValid = 0;
+    std::string strNormDll;
+    std::string strPacerDll;
+
+    // ---- Windows reached through the object (set by their constructors)
+    CZelDoc* pDoc = nullptr;
+    CZelView* pView = nullptr;
+    CClientTreeWnd* pClientTree = nullptr;
+    COnlineWnd* pOnlineWnd = nullptr;
+    CLegendDlg* pLegend = nullptr;
+
+    // ---- Tracing
+    int nDebugCode = 0;
+    std::string strDebugText;
+    std::FILE* fileDebug = nullptr;   // ZelDebug.txt
+    int bDebugFileOpen = 0;
+    int bDebugLogNew = 1;
+    BYTE bDebugTextNew = 1;
+
+    // ---- Owned objects, in the order of construction
+    Owned<CTrialNotes> TrialNotes;
+    Owned<QuestionnaireData> Questionnaire;
+    Owned<CPassword> Password;
+    Owned<CGraphAdjust> GraphAdjust;
+    CConfig Config;
+    Owned<CDialogRegistry> DialogRegistry;
+    Owned<CSessionData> SessionData;
+    Owned<CArtifactDetector> ArtifactDetector;
+    Owned<CAcquisitionWnd> AcqWnd;
+    Owned<OnlineData> OnlineBuf;
+    Owned<CFFDbase> Database;
+    IDeviceTypeHolder* pDeviceType = nullptr;   // the acquisition window, while it exists
+
+    // ---- Start and stop (app library)
+    BOOL InitInstance(int argc, char** argv);
+    int ExitInstance();
+    void OnAppExit();
+    BOOL OpenDatabase();
+    void LoadConfigFiles(const std::string& databaseName);
+
+    // ---- Tracing
+    int SetDebugCode(int code);
+    void DebugCode();
+    void DebugText();
+    void WriteDebugLine(const std::string& text);
+    void ShowFatalError();
+    // Stores the code and appends its checkpoint line (codes above 65535 in full).
+    void Checkpoint(int code);
+
+    // ---- Accessors
+    BYTE IsNewFormatRow() const { return bNewFormatRow; }
+    void SetNewFormatRow() { bNewFormatRow = 1; }
+    void ClearNewFormatRow() { bNewFormatRow = 0; }
+    BYTE IsLnDisplay() const { return bShowLn; }
+    BYTE IsRecording() const { return bRecording; }
+    int GetTrialIndex() const { return curProtocol.nCurTrial; }
+    int GetViewMode() const;
+
+    // Where the view's mode comes from once the view exists (the app library sets it).
+    int (*pfnGetViewMode)() = nullptr;
+};
+
+extern CZelApp theApp;
+
+// Runs the body; any exception that escapes it shows the fatal-error box with the last
+// checkpoint code. Returns false when that happened.
+template <typename F> bool RunGuarded(F&& body)
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        theApp.ShowFatalError();
+        return false;
+    }
+}

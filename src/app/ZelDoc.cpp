@@ -1,0 +1,56 @@
+#include "app/ZelDoc.h"
+
+#include "app/AppState.h"
+#include "app/CloseRules.h"
+#include "app/SettingsArchive.h"
+#include "app/ZelApp.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+
+CZelDoc::CZelDoc() { theApp.pDoc = this; }
+
+CZelDoc::~CZelDoc()
+{
+    if (theApp.pDoc == this)
+        theApp.pDoc = nullptr;
+}
+
+bool CZelDoc::OnNewDocument()
+{
+    const std::string path = Files::Find(strSettingsFile);
+    if (path.empty())
+        return true;
+    Bytes data;
+    SettingsArchive v;
+    if (!Files::Read(path, data, 1 << 20) || !ReadSettingsArchive(data, v)) {
+        Prompt::Show("Unexpected file format.", "", Prompt::Ok, Prompt::Exclamation);
+        return true;
+    }
+    theApp.bShowLn = v.bShowLn != 0;
+    theApp.dwDbSize = v.dwDbSize;
+    theApp.nBackupCount = v.nBackupCount;
+    theApp.bAutoSearchHardware = v.bAutoSearchHardware != 0;
+    return true;
+}
+
+bool CZelDoc::SaveModified()
+{
+    if (!DocumentAllowsClose(theApp.nToolbarId, AppState::Trial0Stored(), theApp.bOnlineRunning != 0)) {
+        Prompt::Show(kQuitWhileRunningText, "", Prompt::Ok);
+        return false;
+    }
+    if (theApp.nAccessLevel != 0)
+        AppState::SaveClientGraphSettings();
+    return true;
+}
+
+void CZelDoc::OnCloseDocument()
+{
+    SettingsArchive v;
+    v.strDbPath = AppState::DatabasePath();
+    v.bShowLn = theApp.bShowLn;
+    v.dwDbSize = theApp.dwDbSize;
+    v.nBackupCount = theApp.nBackupCount;
+    v.bAutoSearchHardware = theApp.bAutoSearchHardware;
+    Files::WriteAtomic(Files::Resolve(strSettingsFile), WriteSettingsArchive(v));
+}

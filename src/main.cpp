@@ -1,0 +1,21 @@
+#include "app/AppState.h"
+#include "app/ZelApp.h"
+#include "platform/System.h"
+#include "platform/WidgetPrompt.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // First of all, so that the end of the desktop session is never missed.
+    System::InstallTerminationPipe();
+    QApplication application(argc, argv);
+    InstallGuiPlatform();
+    CreateAppObjects();
+    int code = 0;
+    if (theApp.InitInstance(argc, argv))
+        code = QApplication::exec();
+    const int exitCode = theApp.ExitInstance();
+    DestroyAppObjects();
+    return code != 0 ? code : exitCode;
+}

@@ -1,0 +1,41 @@
+#include "platform/Clock.h"
+
+#include <chrono>
+
+namespace {
+
+class SystemClock final : public Clock {
+public:
+    double WallSeconds() const override
+    {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    }
+    int64_t SteadyMs() const override
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+};
+
+SystemClock g_system;
+Clock* g_clock = nullptr;
+
+} // namespace
+
+Clock& Clock::Get() { return g_clock ? *g_clock : g_system; }
+
+Clock* Clock::Set(Clock* clock)
+{
+    Clock* old = g_clock;
+    g_clock = clock;
+    return old;
+}
+
+std::tm Clock::LocalNow()
+{
+    std::time_t t = static_cast<std::time_t>(Now());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}

@@ -1,0 +1,115 @@
+#include "platform/Text1252.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+struct Iconv {
+    explicit Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd);
+    }
+    iconv_t cd;
+};
+
+bool IsUnassigned1252(unsigned char c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
+
+// Length of the UTF-8 sequence that starts with c (1 for a stray byte).
+size_t Utf8Length(unsigned char c)
+{
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) return 2;
+    if ((c & 0xF0) == 0xE0) return 3;
+    if ((c & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+} // namespace
+
+std::string Utf8To1252(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    Iconv conv("WINDOWS-1252", "UTF-8");
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const size_t len = Utf8Length(c);
+        // U+0080..U+009F for the unassigned bytes (C2 80..C2 9F)
+        if (len == 2 && c == 0xC2 && i + 1 < utf8.size()) {
+            const unsigned char c2 = static_cast<unsigned char>(utf8[i + 1]);
+            if (IsUnassigned1252(c2)) {
+                out.push_back(static_cast<char>(c2));
+                i += 2;
+                continue;
+            }
+        }
+        char buf[8];
+        char* inPtr = const_cast<char*>(utf8.data() + i);
+        size_t inLeft = std::min(len, utf8.size() - i);
+        char* outPtr = buf;
+        size_t outLeft = sizeof buf;
+        if (conv.cd != reinterpret_cast<iconv_t>(-1) &&
+            iconv(conv.cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
+            outPtr == buf + 1) {
+            out.push_back(buf[0]);
+        } else {
+            out.push_back('?');
+            if (conv.cd != reinterpret_cast<iconv_t>(-1))
+                iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        i += std::min(len, utf8.size() - i);
+    }
+    return out;
+}
+
+std::string Cp1252ToUtf8(const std::string& cp1252)
+{
+    std::string out;
+    out.reserve(cp1252.size() * 2);
+    Iconv conv("UTF-8", "WINDOWS-1252");
+    for (char ch : cp1252) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out.push_back(ch);
+            continue;
+        }
+        if (IsUnassigned1252(c) || conv.cd == reinterpret_cast<iconv_t>(-1)) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            continue;
+        }
+        char in = ch;
+        char* inPtr = &in;
+        size_t inLeft = 1;
+        char buf[8];
+        char* outPtr = buf;
+        size_t outLeft = sizeof buf;
+        if (iconv(conv.cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+            out.push_back('?');
+            iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+        } else {
+            out.append(buf, static_cast<size_t>(outPtr - buf));
+        }
+    }
+    return out;
+}
+
+std::string Utf8Cut(const std::string& utf8, size_t maxBytes)
+{
+    if (utf8.size() <= maxBytes)
+        return utf8;
+    size_t end = maxBytes;
+    // Step back over continuation bytes to the start of the cut character.
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        --end;
+    return utf8.substr(0, end);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The program's prompt handler: real message boxes, file pickers and modal dialogs.
+#include "platform/Prompt.h"
+
+class WidgetPromptHandler final : public Prompt::Handler {
+public:
+    int Message(const Prompt::Request& request) override;
+    std::string File(const Prompt::FileRequest& request) override;
+    int Dialog(const Prompt::DialogRequest& request) override;
+};
+
+// Everything a GUI process sets up once QApplication exists: the prompt handler and
+// numbers with a decimal point (LC_NUMERIC "C").
+void InstallGuiPlatform();

@@ -1,0 +1,176 @@
+#include "app/ZelApp.h"
+#include "platform/BinaryIO.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Bytes NewBlockGolden()
+{
+    // Every field of a new block, written out by hand from the layout.
+    Bytes b(716, 0);
+    BlockWriter w(b);
+    const uint32_t head[6] = {0xFFFFFF, 0xFFFFFF, 0xBFBFBF, 0x7F7F7F, 1, 1};
+    for (size_t i = 0; i < 6; ++i)
+        w.PutU32(4 * i, head[i]);
+    const uint32_t params[14] = {0x00007F, 0x007F00, 0x007F7F, 0x7FBF00, 0xBF7F00, 0xBFBF00, 0x00BF00,
+                                 0x00BF7F, 0x007FBF, 0x0000BF, 0xBF00BF, 0x00BF7F, 0x00BF00, 0x7F0000};
+    for (size_t i = 0; i < 14; ++i)
+        w.PutU32(24 + 4 * i, params[i]);
+    const uint32_t trials[10] = {0x0000FF, 0x007FFF, 0x00FFFF, 0x00FFBF, 0x00FF00,
+                                 0x7FFF00, 0xFFFF00, 0xFF7F00, 0xFF0000, 0xFF00FF};
+    for (size_t i = 0; i < 10; ++i)
+        w.PutU32(80 + 4 * i, trials[i]);
+    b[120] = 'n';
+    b[121] = 'f';
+    w.PutU32(380, 1);
+    w.PutU32(384, 1);
+    const int32_t channels[9] = {1, 2, 3, 0, 16, 5, 0, 16, 5};
+    for (size_t i = 0; i < 9; ++i)
+        w.PutI32(388 + 4 * i, channels[i]);
+    const char* ppg = "KLF.PPG";
+    for (size_t i = 0; ppg[i]; ++i)
+        b[424 + i] = static_cast<uint8_t>(ppg[i]);
+    return b;
+}
+
+// A device-type holder standing in for the acquisition window.
+struct FakeDevice : IDeviceTypeHolder {
+    int GetDeviceType() const override { return type; }
+    void SetDeviceType(int t) override { type = t; }
+    int type = -1;
+};
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        theApp.bClientSelected = theApp.bProtocolSelected = 0;
+        theApp.nClientRecID = theApp.nProtocolRecID = 0;
+        theApp.bClientReadTried = theApp.bProtocolReadTried = 0;
+        theApp.curClient = {};
+        theApp.curProtocol = {};
+        theApp.pDeviceType = &device;
+        config.SetFileName("ZEL.CFG");
+    }
+    void TearDown() override { theApp.pDeviceType = nullptr; }
+
+    TempFolder dir;
+    FakeDevice device;
+    CConfig config;
+};
+
+} // namespace
+
+TEST_F(ConfigTest, NewBlockIsByteExact)
+{
+    config.Load();   // no file: the new block
+    ASSERT_TRUE(config.Save());
+    Bytes written;
+    ASSERT_TRUE(Files::Read("ZEL.CFG", written));
+    EXPECT_EQ(written, NewBlockGolden());
+    EXPECT_EQ(theApp.strBeatSimFile, "nf");
+    EXPECT_EQ(theApp.strPpgSimFile, "KLF.PPG");
+    EXPECT_EQ(device.type, 0);
+}
+
+TEST_F(ConfigTest, ShortFileGivesTheNewBlock)
+{
+    Bytes b = NewBlockGolden();
+    BlockWriter(b).PutU32(0, 0x123456);
+    b.resize(715);
+    ASSERT_TRUE(Files::WriteAtomic("ZEL.CFG", b));
+    theApp.clrPlot = 0;
+    config.Load();
+    EXPECT_EQ(theApp.clrPlot, 0xFFFFFFu);
+    EXPECT_EQ(config.Block(), NewBlockGolden());
+}
+
+TEST_F(ConfigTest, FieldsAreReadAndRatesOfZeroBecomeOne)
+{
+    Bytes b = NewBlockGolden();
+    BlockWriter w(b);
+    w.PutU32(0, 0x010203);
+    w.PutI32(392, 0);     // HRT rate
+    w.PutI32(404, 0);     // GSR rate
+    w.PutI32(416, -3);    // TMP rate
+    w.PutI32(688, 17);
+    w.PutI32(684, 4);
+    w.PutI32(692, 5);
+    w.PutI32(708, 99);
+    w.PutI32(712, 1234);
+    b.resize(800, 0xEE);  // bytes after the block are ignored
+    ASSERT_TRUE(Files::WriteAtomic("zel.cfg", b));   // found regardless of case
+    config.Load();
+    EXPECT_EQ(theApp.clrPlot, 0x010203u);
+    EXPECT_EQ(theApp.nHrtRate, 1);
+    EXPECT_EQ(theApp.nGsrRate, 1);
+    EXPECT_EQ(theApp.nTmpRate, 1);
+    EXPECT_EQ(theApp.nClientRecID, 17);
+    EXPECT_EQ(theApp.bClientSelected, 1);
+    EXPECT_EQ(theApp.nProtocolRecID, 4);
+    EXPECT_EQ(theApp.bProtocolSelected, 1);
+    EXPECT_EQ(device.type, 5);
+    EXPECT_EQ(theApp.nConfigReserved, 99);
+    ASSERT_TRUE(config.Save());
+    Bytes back;
+    ASSERT_TRUE(Files::Read(Files::Find("ZEL.CFG"), back));
+    ASSERT_EQ(back.size(), 716u);
+    EXPECT_EQ(BlockReader(back).I32(708), 99);
+    EXPECT_EQ(BlockReader(back).I32(712), 1234);   // the second reserved field as read
+}
+
+TEST_F(ConfigTest, ClientIdZeroKeepsNoSelection)
+{
+    config.Load();
+    EXPECT_EQ(theApp.bClientSelected, 0);
+    EXPECT_EQ(theApp.nClientRecID, 0);
+}
+
+TEST_F(ConfigTest, SavedIdsFollowTheSelectionOnceTheRecordsWereRead)
+{
+    struct Case { int tried; int selected; int recordId; int fileId; int expected; };
+    const Case cases[] = {
+        {1, 1, 42, 7, 42},   // the record in hand
+        {1, 0, 42, 7, 0},    // no client selected: 0 even though nClientRecID is set
+        {0, 0, 0, 7, 7},     // start-up ended before the read: the loaded id stays
+    };
+    for (const Case& c : cases) {
+        Bytes b = NewBlockGolden();
+        BlockWriter(b).PutI32(688, c.fileId);
+        BlockWriter(b).PutI32(684, c.fileId);
+        ASSERT_TRUE(Files::WriteAtomic("ZEL.CFG", b));
+        config.Load();
+        theApp.bClientReadTried = theApp.bProtocolReadTried = c.tried;
+        theApp.bClientSelected = theApp.bProtocolSelected = c.selected;
+        theApp.curClient.ClientRecID = c.recordId;
+        theApp.curProtocol.ProtocolRecID = c.recordId;
+        ASSERT_TRUE(config.Save());
+        Bytes back;
+        ASSERT_TRUE(Files::Read("ZEL.CFG", back));
+        EXPECT_EQ(BlockReader(back).I32(688), c.expected);
+        EXPECT_EQ(BlockReader(back).I32(684), c.expected);
+    }
+}
+
+TEST_F(ConfigTest, NothingIsWrittenBeforeTheFileWasLoaded)
+{
+    WriteText("ZEL.CFG", "keep me");
+    EXPECT_FALSE(config.Save());
+    EXPECT_EQ(ReadText("ZEL.CFG"), "keep me");
+}
+
+TEST_F(ConfigTest, LongNamesAreCutSoTheFieldStaysTerminated)
+{
+    config.Load();
+    theApp.strBeatSimFile = std::string(300, 'a');
+    ASSERT_TRUE(config.Save());
+    Bytes back;
+    ASSERT_TRUE(Files::Read("ZEL.CFG", back));
+    EXPECT_EQ(back[120 + 258], 'a');
+    EXPECT_EQ(back[120 + 259], 0);
+    config.Load();
+    EXPECT_EQ(theApp.strBeatSimFile, std::string(259, 'a'));
+}

@@ -1,0 +1,86 @@
+#include "app/CloseRules.h"
+#include "app/ZelApp.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+
+TEST(Trace, FirstCheckpointRecreatesDebugLogAndLaterOnesAppend)
+{
+    TempFolder dir;
+    ManualClock clock(0.0);
+    ScopedClock use(&clock);
+    WriteText("Debug.log", "old run\n");
+    theApp.bDebugLogNew = 1;
+    theApp.SetDebugCode(10001);
+    theApp.DebugCode();
+    theApp.nDebugCode = 180003;   // above 65535: stored directly, written in full
+    theApp.DebugCode();
+    EXPECT_EQ(ReadText("Debug.log"), "01/01/1970 00:00:00\nCode 10001\nCode 180003\n");
+    EXPECT_EQ(theApp.SetDebugCode(180003), 180003 & 0xFFFF);
+}
+
+TEST(Trace, TextLogAndTheFatalErrorBox)
+{
+    TempFolder dir;
+    ManualClock clock(86400.0);
+    ScopedClock use(&clock);
+    theApp.bDebugTextNew = 1;
+    theApp.strDebugText = "first\n";
+    theApp.DebugText();
+    theApp.strDebugText = "second\n";
+    theApp.DebugText();
+    EXPECT_EQ(ReadText("DebugText.log"), "02/01/1970 00:00:00\nfirst\nsecond\n");
+
+    ScriptedPrompt prompt;
+    prompt.Expect("Fatal Error encountered! Code = 10013");
+    theApp.SetDebugCode(10013);
+    EXPECT_FALSE(RunGuarded([] { throw std::runtime_error("device"); }));
+    EXPECT_TRUE(RunGuarded([] {}));
+}
+
+TEST(Trace, LogsAreSkippedWithoutWriteAccess)
+{
+    TempFolder dir;
+    theApp.bDebugLogNew = 1;
+    // Debug.log is a folder here, so it can be neither created nor appended.
+    ASSERT_EQ(mkdir("Debug.log", 0755), 0);
+    theApp.SetDebugCode(5);
+    theApp.DebugCode();
+    EXPECT_EQ(theApp.bDebugLogNew, 1);   // the next call tries again
+}
+
+TEST(Trace, EditionFromTheMarkerFile)
+{
+    TempFolder dir;
+    {
+        auto app = std::make_unique<CZelApp>();
+        EXPECT_EQ(app->nEdition, 0);
+        EXPECT_EQ(ReadText("ZelDebug.txt").size(), 9u);   // "%H:%M:%S\n"
+    }
+    WriteText("JAPAN.VER", "");
+    auto app = std::make_unique<CZelApp>();
+    EXPECT_EQ(app->nEdition, 2);
+}
+
+TEST(CloseRules, OnlyTheOnlineScreenRefuses)
+{
+    struct Case { WORD toolbar; bool anyTrial; bool trial0; bool online; bool frame; bool document; };
+    const Case cases[] = {
+        {143, false, false, false, true, true},
+        {143, true, false, false, false, true},    // a later trial stored: the frame refuses
+        {143, true, true, false, false, false},
+        {143, false, false, true, false, false},
+        {128, true, true, true, true, true},
+        {130, true, true, true, true, true},
+        {142, true, true, true, true, true},
+        {155, false, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FrameAllowsClose(c.toolbar, c.anyTrial, c.online), c.frame) << c.toolbar;
+        EXPECT_EQ(DocumentAllowsClose(c.toolbar, c.trial0, c.online), c.document) << c.toolbar;
+    }
+}

@@ -1,0 +1,126 @@
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+ScriptedPrompt::ScriptedPrompt() { previous = Prompt::SetHandler(this); }
+
+ScriptedPrompt::~ScriptedPrompt()
+{
+    Prompt::SetHandler(previous);
+    for (const auto& m : messages)
+        ADD_FAILURE() << "scripted message never shown: " << m.part;
+    for (const auto& d : dialogs)
+        ADD_FAILURE() << "scripted dialog never opened: " << d.id;
+    if (!files.empty())
+        ADD_FAILURE() << "scripted file answer never used: " << files.front();
+}
+
+ScriptedPrompt& ScriptedPrompt::Expect(const std::string& textPart, int answer)
+{
+    messages.push_back({textPart, answer});
+    return *this;
+}
+
+ScriptedPrompt& ScriptedPrompt::ExpectFile(const std::string& path)
+{
+    files.push_back(path);
+    return *this;
+}
+
+ScriptedPrompt& ScriptedPrompt::ExpectDialog(int dialogId, std::function<int(void*)> handler)
+{
+    dialogs.push_back({dialogId, std::move(handler)});
+    return *this;
+}
+
+int ScriptedPrompt::Message(const Prompt::Request& r)
+{
+    shown.push_back(r.text);
+    if (messages.empty()) {
+        ADD_FAILURE() << "unexpected message box: \"" << r.text << "\" (caption \"" << r.caption << "\")";
+        return r.buttons == Prompt::YesNo || r.buttons == Prompt::YesNoCancel ? Prompt::IdNo
+               : r.buttons == Prompt::Ok                                    ? Prompt::IdOk
+                                                                            : Prompt::IdCancel;
+    }
+    Msg m = messages.front();
+    messages.pop_front();
+    EXPECT_NE(r.text.find(m.part), std::string::npos) << "message \"" << r.text << "\" does not contain \"" << m.part << "\"";
+    return m.answer;
+}
+
+std::string ScriptedPrompt::File(const Prompt::FileRequest& r)
+{
+    if (files.empty()) {
+        ADD_FAILURE() << "unexpected file picker: " << r.caption;
+        return {};
+    }
+    std::string f = files.front();
+    files.pop_front();
+    return f;
+}
+
+int ScriptedPrompt::Dialog(const Prompt::DialogRequest& r)
+{
+    if (dialogs.empty() || dialogs.front().id != r.dialogId) {
+        if (realDialogs && r.exec)
+            return r.exec();
+        ADD_FAILURE() << "unexpected dialog " << r.dialogId;
+        return 0;
+    }
+    Dlg d = dialogs.front();
+    dialogs.pop_front();
+    return d.handler(r.dialog);
+}
+
+TempFolder::TempFolder()
+{
+    char buf[4096];
+    previous = getcwd(buf, sizeof buf) ? buf : "/tmp";
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zeltest-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path = tmpl;
+    if (chdir(path.c_str()) != 0)
+        throw std::runtime_error("chdir failed");
+}
+
+TempFolder::~TempFolder()
+{
+    if (chdir(previous.c_str()) != 0) {
+        // the old folder is gone; stay where we are
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string TestDataPath(const std::string& name)
+{
+    const char* dir = std::getenv("ZEL_TEST_DATA");
+    return std::string(dir ? dir : "tests/data") + "/" + name;
+}
+
+std::string BinPath(const std::string& name)
+{
+    const char* dir = std::getenv("ZEL_BIN_DIR");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// What every test uses: a scripted prompt that fails the test on any message it did not
+// expect, and a fresh temporary working folder.
+#include "platform/Prompt.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+
+class ScriptedPrompt : public Prompt::Handler {
+public:
+    ScriptedPrompt();
+    ~ScriptedPrompt() override;
+
+    // The next message box must contain `textPart`; it is answered with `answer`.
+    ScriptedPrompt& Expect(const std::string& textPart, int answer = Prompt::IdOk);
+    // The next file picker answers with `path` (empty: cancelled).
+    ScriptedPrompt& ExpectFile(const std::string& path);
+    // The next modal dialog of `dialogId` is handed to `handler` (which gets the QDialog)
+    // instead of being run; its result is the dialog's.
+    ScriptedPrompt& ExpectDialog(int dialogId, std::function<int(void*)> handler);
+    // Lets dialogs that have no script run for real (default: an unscripted dialog fails).
+    void AllowRealDialogs(bool allow) { realDialogs = allow; }
+
+    // Every scripted answer has been used.
+    bool Done() const { return messages.empty() && files.empty() && dialogs.empty(); }
+    // Texts of the messages shown so far.
+    const std::deque<std::string>& Shown() const { return shown; }
+
+    int Message(const Prompt::Request& request) override;
+    std::string File(const Prompt::FileRequest& request) override;
+    int Dialog(const Prompt::DialogRequest& request) override;
+
+private:
+    struct Msg { std::string part; int answer; };
+    struct Dlg { int id; std::function<int(void*)> handler; };
+    std::deque<Msg> messages;
+    std::deque<std::string> files;
+    std::deque<Dlg> dialogs;
+    std::deque<std::string> shown;
+    Prompt::Handler* previous = nullptr;
+    bool realDialogs = false;
+};
+
+// Makes a new empty folder the working folder; removes it afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+
+private:
+    std::string path;
+    std::string previous;
+};
+
+// The folder of the small fixtures (tests/data) and of the built program.
+std::string TestDataPath(const std::string& name);
+std::string BinPath(const std::string& name);
+
+// Whole-file helpers for tests.
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
