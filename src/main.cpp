@@ -1,7 +1,7 @@
 #include "app/AppState.h"
 #include "app/ZelApp.h"
 #include "platform/System.h"
-#include "platform/WidgetPrompt.h"
+#include "platform/gui/WidgetPrompt.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/WidgetPrompt.h"
+#include "platform/gui/WidgetPrompt.h"
 
 #include <QApplication>
 #include <QFileDialog>
