@@ -1,11 +1,13 @@
 #include "app/AppState.h"
 
+#include "analysis/ArtifactDetector.h"
 #include "app/ZelApp.h"
 
 void CreateAppObjects()
 {
     // TrialNotes, Questionnaire, Password, GraphAdjust; Config is a plain member;
     // DialogRegistry, SessionData, ArtifactDetector, AcqWnd, OnlineBuf, Database.
+    theApp.ArtifactDetector.Create();
 }
 
 void DestroyAppObjects()

@@ -1,4 +1,5 @@
 // Start-up and shut-down of the application object.
+#include "analysis/ArtifactDetector.h"
 #include "app/AppState.h"
 #include "app/MainFrame.h"
 #include "app/ZelApp.h"
@@ -49,6 +50,10 @@ void CZelApp::LoadConfigFiles(const std::string& databaseName)
     AppState::SetDatabasePath(Files::WorkingFolder() + "/" + databaseName);
     Config.SetFileName("ZEL.CFG");
     Config.Load();
+    if (ArtifactDetector) {
+        ArtifactDetector->SetFileName("ZEL.ART");
+        ArtifactDetector->Load();
+    }
 }
 
 BOOL CZelApp::OpenDatabase()
