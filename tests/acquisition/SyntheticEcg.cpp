@@ -45,7 +45,8 @@ SyntheticEcg MakeSyntheticEcg(int rate, const std::vector<int>& rrMs, const EcgS
     size_t next = 0; // first beat that may still reach the current sample
     for (size_t i = 0; i < n; ++i) {
         const double ts = static_cast<double>(i) / rate;
-        double v = shape.fOffset + shape.fWander * (std::sin(TwoPi * 0.25 * ts) + 0.5 * std::sin(TwoPi * 0.07 * ts + 1.0));
+        const double wander = std::sin(TwoPi * 0.25 * ts) + 0.5 * std::sin(TwoPi * 0.07 * ts + 1.0);
+        double v = shape.fOffset + shape.fWander * wander;
         while (next < ecg.beats.size() && ecg.beats[next] / rate < ts - 0.5)
             ++next;
         for (size_t b = next; b < ecg.beats.size() && ecg.beats[b] / rate < ts + 0.1; ++b) {
