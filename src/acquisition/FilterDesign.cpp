@@ -10,7 +10,7 @@ constexpr double Pi = std::numbers::pi;
 // A part smaller than this share of the other counts as zero.
 constexpr double RootTolerance = 1e-6;
 
-BOOL AddRoot(RootEntry* list, int& count, int& order, int kind, Complex value)
+BOOL AddRoot(RootEntry* list, int& count, int& order, int kind, FilterComplex value)
 {
     if (count >= MaxRootEntries)
         return FALSE;
@@ -20,7 +20,7 @@ BOOL AddRoot(RootEntry* list, int& count, int& order, int kind, Complex value)
     return TRUE;
 }
 
-bool Finite(Complex z)
+bool Finite(FilterComplex z)
 {
     return std::isfinite(z.real()) && std::isfinite(z.imag());
 }
@@ -44,17 +44,17 @@ void CarryOver(PoleZeroSet& set, const FilterSpec& header, const PoleZeroSet& fr
 
 // The roots of s^2 - B r s + w0^2 = 0 that a root r becomes in the band-pass.
 BOOL AddBandPassRoots(const RootEntry& entry, double width, double centre,
-                      BOOL (PoleZeroSet::*add)(int, Complex), PoleZeroSet& out)
+                      BOOL (PoleZeroSet::*add)(int, FilterComplex), PoleZeroSet& out)
 {
-    const Complex r = entry.value;
+    const FilterComplex r = entry.value;
     const double w0sq = centre * centre;
     if (entry.nKind == RootPair) {
         const double re = std::fabs(r.real());
         const double im = std::fabs(r.imag());
         if (re <= RootTolerance * im || im <= RootTolerance * re)
             return FALSE;
-        const Complex h = width * r / 2.0;
-        const Complex d = PolarSqrt(h * h - w0sq);
+        const FilterComplex h = width * r / 2.0;
+        const FilterComplex d = PolarSqrt(h * h - w0sq);
         return (out.*add)(RootPair, h + d) && (out.*add)(RootPair, h - d);
     }
     if (!IsSingleRoot(entry))
@@ -63,22 +63,22 @@ BOOL AddBandPassRoots(const RootEntry& entry, double width, double centre,
     const double h = width * r.real() / 2.0;
     const double disc = h * h - w0sq;
     if (disc < 0)
-        return (out.*add)(RootPair, Complex(h, std::sqrt(-disc)));
+        return (out.*add)(RootPair, FilterComplex(h, std::sqrt(-disc)));
     const double d = std::sqrt(disc);
-    return (out.*add)(RootSingle, Complex(h + d, 0)) && (out.*add)(RootSingle, Complex(h - d, 0));
+    return (out.*add)(RootSingle, FilterComplex(h + d, 0)) && (out.*add)(RootSingle, FilterComplex(h - d, 0));
 }
 
-int RepeatedRootKind(Complex r)
+int RepeatedRootKind(FilterComplex r)
 {
     return std::fabs(r.real()) <= RootTolerance * std::fabs(r.imag()) ? RootDouble : RootPair;
 }
 
 // Product of (z - root) over the roots, each pair with its conjugate, each double root twice.
-Complex RootProduct(const RootEntry* roots, int count, Complex z)
+FilterComplex RootProduct(const RootEntry* roots, int count, FilterComplex z)
 {
-    Complex p = 1.0;
+    FilterComplex p = 1.0;
     for (int i = 0; i < count; ++i) {
-        const Complex r = roots[i].value;
+        const FilterComplex r = roots[i].value;
         switch (roots[i].nKind) {
         case RootPair:
             p *= (z - r) * (z - std::conj(r));
@@ -95,7 +95,7 @@ Complex RootProduct(const RootEntry* roots, int count, Complex z)
 }
 
 // Single roots first, then by decreasing distance to the nearer band edge.
-std::vector<RootEntry> SortedForSections(const RootEntry* roots, int count, Complex z1, Complex z2)
+std::vector<RootEntry> SortedForSections(const RootEntry* roots, int count, FilterComplex z1, FilterComplex z2)
 {
     std::vector<RootEntry> sorted(roots, roots + count);
     auto distance = [&](const RootEntry& e) { return std::min(std::abs(e.value - z1), std::abs(e.value - z2)); };
@@ -120,7 +120,7 @@ bool IsSingleRoot(const RootEntry& entry)
     return entry.nKind == RootSingle || entry.nKind == RootSingleAlt;
 }
 
-Complex PolarSqrt(Complex z)
+FilterComplex PolarSqrt(FilterComplex z)
 {
     double angle = std::arg(z);
     if (angle <= -Pi)
@@ -133,12 +133,12 @@ void PoleZeroSet::Clear()
     *this = PoleZeroSet{};
 }
 
-BOOL PoleZeroSet::AddPole(int kind, Complex value)
+BOOL PoleZeroSet::AddPole(int kind, FilterComplex value)
 {
     return AddRoot(Poles, nPoles, nPoleOrder, kind, value);
 }
 
-BOOL PoleZeroSet::AddZero(int kind, Complex value)
+BOOL PoleZeroSet::AddZero(int kind, FilterComplex value)
 {
     return AddRoot(Zeros, nZeros, nZeroOrder, kind, value);
 }
@@ -149,7 +149,7 @@ BOOL DesignButterworthPoles(int n, PoleZeroSet& prototype)
         return FALSE;
     const double step = Pi / n;
     if (n % 2 == 1)
-        prototype.AddPole(RootSingle, Complex(-1.0, 0.0));
+        prototype.AddPole(RootSingle, FilterComplex(-1.0, 0.0));
     for (int k = 1; k <= n / 2; ++k) {
         const double phi = n % 2 == 0 ? Pi - (2 * k - 1) * step / 2.0 : Pi - k * step;
         prototype.AddPole(RootPair, std::polar(1.0, phi));
@@ -206,7 +206,7 @@ BOOL TransformSPlane(const FilterSpec& spec, const PoleZeroSet& prototype, PoleZ
     // The zeros the prototype has at infinity come to s = 0.
     int missing = prototype.nPoleOrder - prototype.nZeroOrder;
     missing = std::min(missing, transformed.nPoleOrder - transformed.nZeroOrder);
-    const Complex origin(0.0, 0.0);
+    const FilterComplex origin(0.0, 0.0);
     for (; missing >= 2; missing -= 2)
         if (!transformed.AddZero(RepeatedRootKind(origin), origin))
             return Fail(transformed, carried);
@@ -235,13 +235,13 @@ BOOL ZPlaneBilinear(const FilterSpec& spec, const PoleZeroSet& transformed, Pole
     const double c = analog / std::tan(half);
     if (!std::isfinite(c) || !(c > 0))
         return Fail(digital, carried);
-    auto map = [c](Complex s) { return (c + s) / (c - s); };
+    auto map = [c](FilterComplex s) { return (c + s) / (c - s); };
 
     for (int i = 0; i < transformed.nPoles; ++i) {
         const RootEntry& e = transformed.Poles[i];
         if (!IsSingleRoot(e) && e.nKind != RootPair)
             return Fail(digital, carried);
-        const Complex z = map(e.value);
+        const FilterComplex z = map(e.value);
         if (!Finite(z) || !digital.AddPole(e.nKind, z))
             return Fail(digital, carried);
     }
@@ -249,12 +249,12 @@ BOOL ZPlaneBilinear(const FilterSpec& spec, const PoleZeroSet& transformed, Pole
         const RootEntry& e = transformed.Zeros[i];
         if (!IsSingleRoot(e) && e.nKind != RootPair && e.nKind != RootDouble)
             return Fail(digital, carried);
-        const Complex z = map(e.value);
+        const FilterComplex z = map(e.value);
         if (!Finite(z) || !digital.AddZero(e.nKind == RootDouble ? RootPair : e.nKind, z))
             return Fail(digital, carried);
     }
     // The zeros at infinity come to z = -1.
-    const Complex nyquist(-1.0, 0.0);
+    const FilterComplex nyquist(-1.0, 0.0);
     while (digital.nZeroOrder < digital.nPoleOrder) {
         const int kind = digital.nPoleOrder - digital.nZeroOrder >= 2 ? RootPair : RootSingle;
         if (!digital.AddZero(kind, nyquist))
@@ -281,9 +281,9 @@ BOOL ComputeZPlane(const FilterSpec& spec, const PoleZeroSet& transformed, PoleZ
 
 int ExpandRoots(const RootEntry* roots, int count, double coeffs[3])
 {
-    Complex poly[3] = {1.0, 0.0, 0.0};
+    FilterComplex poly[3] = {1.0, 0.0, 0.0};
     int degree = 0;
-    auto multiply = [&](Complex r) {
+    auto multiply = [&](FilterComplex r) {
         if (degree >= 2)
             return false;
         for (int k = degree + 1; k > 0; --k)
@@ -293,7 +293,7 @@ int ExpandRoots(const RootEntry* roots, int count, double coeffs[3])
         return true;
     };
     for (int i = 0; i < count; ++i) {
-        const Complex r = roots[i].value;
+        const FilterComplex r = roots[i].value;
         bool ok = multiply(r);
         if (roots[i].nKind == RootPair)
             ok = ok && multiply(std::conj(r));
@@ -316,9 +316,9 @@ int MakeSections(const PoleZeroSet& digital, SosSet& sections)
         return 0;
 
     const double fs = h.fSampleRate;
-    const Complex z1 = std::polar(1.0, h.fOmega1 / fs);
-    const Complex z2 = std::polar(1.0, h.fOmega2 / fs);
-    const Complex zr = std::polar(1.0, std::sqrt(h.fOmega1 * h.fOmega2) / fs);
+    const FilterComplex z1 = std::polar(1.0, h.fOmega1 / fs);
+    const FilterComplex z2 = std::polar(1.0, h.fOmega2 / fs);
+    const FilterComplex zr = std::polar(1.0, std::sqrt(h.fOmega1 * h.fOmega2) / fs);
     const std::vector<RootEntry> poles = SortedForSections(digital.Poles, digital.nPoles, z1, z2);
     const std::vector<RootEntry> zeros = SortedForSections(digital.Zeros, digital.nZeros, z1, z2);
 

@@ -10,7 +10,7 @@
 
 #include <complex>
 
-using Complex = std::complex<double>;
+using FilterComplex = std::complex<double>;
 
 // Codes of the specification block.
 enum FilterCode : int {
@@ -64,7 +64,7 @@ enum RootKind : int {
 
 struct RootEntry {
     int nKind = 0;
-    Complex value;
+    FilterComplex value;
 };
 
 // Order a root entry adds to its polynomial.
@@ -87,8 +87,8 @@ struct PoleZeroSet {
 
     void Clear();
     // FALSE when the set is full.
-    BOOL AddPole(int kind, Complex value);
-    BOOL AddZero(int kind, Complex value);
+    BOOL AddPole(int kind, FilterComplex value);
+    BOOL AddZero(int kind, FilterComplex value);
 };
 
 struct SosSection {
@@ -130,4 +130,4 @@ int MakeSections(const PoleZeroSet& digital, SosSet& sections);
 int ExpandRoots(const RootEntry* roots, int count, double coeffs[3]);
 
 // Square root by the polar form, the angle taken in (-pi, pi].
-Complex PolarSqrt(Complex z);
+FilterComplex PolarSqrt(FilterComplex z);

@@ -19,8 +19,8 @@ IirSettings BandPass(int order, float f1 = 5.0f, float f2 = 40.0f)
 // |H| of the cascade at f Hz, from its coefficients.
 double Magnitude(const CIirFilter& filter, double f)
 {
-    const Complex z = std::polar(1.0, 2.0 * Pi * f / filter.GetSampleRate());
-    Complex h = 1.0;
+    const FilterComplex z = std::polar(1.0, 2.0 * Pi * f / filter.GetSampleRate());
+    FilterComplex h = 1.0;
     for (int i = 0; i < filter.GetSectionCount(); ++i) {
         const CIirFilter::Section& s = filter.GetSection(i);
         h *= s.g * (z * z + s.b1 * z + s.b0) / (z * z - s.negA1 * z - s.negA0);
@@ -77,7 +77,7 @@ Designed DesignBandPass(int order, double rate, double f1 = 5.0, double f2 = 40.
     return d;
 }
 
-int CountRoots(const RootEntry* roots, int count, int kind, Complex value)
+int CountRoots(const RootEntry* roots, int count, int kind, FilterComplex value)
 {
     int n = 0;
     for (int i = 0; i < count; ++i)
@@ -198,7 +198,7 @@ TEST(FilterDesign, EverySectionHasUnitGainAtTheCentreWhateverTheRate)
         for (int order : {2, 3, 4}) {
             const Designed d = DesignBandPass(order, rate);
             ASSERT_GT(d.sections, 0) << rate;
-            const Complex zr = std::polar(1.0, std::sqrt(d.spec.fOmega1 * d.spec.fOmega2) / rate);
+            const FilterComplex zr = std::polar(1.0, std::sqrt(d.spec.fOmega1 * d.spec.fOmega2) / rate);
             for (int i = 0; i < d.sections; ++i) {
                 const SosSection& s = d.sos.Sections[i];
                 auto poly = [zr](const double* c) { return c[0] + c[1] * zr + c[2] * zr * zr; };
@@ -268,9 +268,9 @@ TEST(FilterDesign, ExpandRoots)
 
 TEST(FilterDesign, PolarSquareRootTakesTheAngleInMinusPiToPi)
 {
-    EXPECT_NEAR(std::abs(PolarSqrt({-4.0, 0.0}) - Complex(0, 2)), 0, 1e-15);
-    EXPECT_NEAR(std::abs(PolarSqrt({-4.0, -0.0}) - Complex(0, 2)), 0, 1e-15);
-    EXPECT_NEAR(std::abs(PolarSqrt({0.0, -2.0}) - Complex(1, -1)), 0, 1e-15);
+    EXPECT_NEAR(std::abs(PolarSqrt({-4.0, 0.0}) - FilterComplex(0, 2)), 0, 1e-15);
+    EXPECT_NEAR(std::abs(PolarSqrt({-4.0, -0.0}) - FilterComplex(0, 2)), 0, 1e-15);
+    EXPECT_NEAR(std::abs(PolarSqrt({0.0, -2.0}) - FilterComplex(1, -1)), 0, 1e-15);
 }
 
 TEST(IirFilter, DefaultFilterIsTheIdentity)
