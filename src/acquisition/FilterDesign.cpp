@@ -159,20 +159,20 @@ BOOL DesignButterworthPoles(int n, PoleZeroSet& prototype)
     return TRUE;
 }
 
-int ComputeSPlane(const FilterSpec& spec, PoleZeroSet& prototype)
+int ComputeSPlane(const FilterSpec& target, PoleZeroSet& prototype)
 {
     prototype.Clear();
-    prototype.header = spec;
+    prototype.header = target;
     prototype.header.nDomain = DomainPrototype;
     prototype.header.nTransform = TransformNone;
     prototype.fReference = 1.0;
     prototype.fGain = 1.0;
-    switch (spec.nPrototype) {
+    switch (target.nPrototype) {
     case PrototypeNone:
         prototype.Clear();
         return 0;
     case PrototypeButterworth:
-        if (DesignButterworthPoles(spec.nOrder, prototype))
+        if (DesignButterworthPoles(target.nOrder, prototype))
             return prototype.nPoleOrder;
         break;
     default:
@@ -182,15 +182,15 @@ int ComputeSPlane(const FilterSpec& spec, PoleZeroSet& prototype)
     return 0;
 }
 
-BOOL TransformSPlane(const FilterSpec& spec, const PoleZeroSet& prototype, PoleZeroSet& transformed)
+BOOL TransformSPlane(const FilterSpec& target, const PoleZeroSet& prototype, PoleZeroSet& transformed)
 {
     const int carried = prototype.nErrors;
     transformed.Clear();
-    if (carried != 0 || spec.nTransform != TransformBandPass)
+    if (carried != 0 || target.nTransform != TransformBandPass)
         return Fail(transformed, carried);
 
-    const double w1 = spec.fOmega1;
-    const double w2 = spec.fOmega2;
+    const double w1 = target.fOmega1;
+    const double w2 = target.fOmega2;
     if (!std::isfinite(w1) || !std::isfinite(w2) || w1 <= 0 || w2 <= w1 || !(prototype.fReference > 0))
         return Fail(transformed, carried);
     const double centre = std::sqrt(w1 * w2);
@@ -213,23 +213,23 @@ BOOL TransformSPlane(const FilterSpec& spec, const PoleZeroSet& prototype, PoleZ
     if (missing == 1 && !transformed.AddZero(RootSingle, origin))
         return Fail(transformed, carried);
 
-    CarryOver(transformed, spec, prototype);
+    CarryOver(transformed, target, prototype);
     transformed.header.nDomain = DomainAnalog;
     transformed.header.nTransform = TransformBandPass;
     return TRUE;
 }
 
-BOOL ZPlaneBilinear(const FilterSpec& spec, const PoleZeroSet& transformed, PoleZeroSet& digital)
+BOOL ZPlaneBilinear(const FilterSpec& target, const PoleZeroSet& transformed, PoleZeroSet& digital)
 {
     const int carried = transformed.nErrors;
     digital.Clear();
-    if (carried != 0 || spec.nResponse != ResponseBandPass)
+    if (carried != 0 || target.nResponse != ResponseBandPass)
         return Fail(digital, carried);
 
     // Matched at the geometric band centre.
     const double analog = std::sqrt(transformed.header.fOmega1 * transformed.header.fOmega2);
-    const double fs = spec.fSampleRate;
-    const double half = std::sqrt(spec.fOmega1 * spec.fOmega2) / (2.0 * fs);
+    const double fs = target.fSampleRate;
+    const double half = std::sqrt(target.fOmega1 * target.fOmega2) / (2.0 * fs);
     if (!(fs > 0) || !(half > 0) || !(half < Pi / 2))
         return Fail(digital, carried);
     const double c = analog / std::tan(half);
@@ -268,15 +268,15 @@ BOOL ZPlaneBilinear(const FilterSpec& spec, const PoleZeroSet& transformed, Pole
     return TRUE;
 }
 
-BOOL ComputeZPlane(const FilterSpec& spec, const PoleZeroSet& transformed, PoleZeroSet& digital)
+BOOL ComputeZPlane(const FilterSpec& target, const PoleZeroSet& transformed, PoleZeroSet& digital)
 {
-    if ((spec.nResponse == 0) != (transformed.header.nResponse == 0))
+    if ((target.nResponse == 0) != (transformed.header.nResponse == 0))
         return FALSE;
-    if (spec.nResponse < ResponseLowPass || spec.nResponse > ResponseBandStop)
+    if (target.nResponse < ResponseLowPass || target.nResponse > ResponseBandStop)
         return Fail(digital, transformed.nErrors);
-    if (spec.nMapping != MappingBilinear)
+    if (target.nMapping != MappingBilinear)
         return Fail(digital, transformed.nErrors);
-    return ZPlaneBilinear(spec, transformed, digital);
+    return ZPlaneBilinear(target, transformed, digital);
 }
 
 int ExpandRoots(const RootEntry* roots, int count, double coeffs[3])

@@ -12,7 +12,7 @@
 
 using FilterComplex = std::complex<double>;
 
-// Codes of the specification block.
+// Codes of the FilterSpec fields.
 enum FilterCode : int {
     DomainPrototype = 1,
     DomainAnalog = 2,
@@ -74,7 +74,7 @@ bool IsSingleRoot(const RootEntry& entry);
 constexpr int MaxRootEntries = 30;
 
 struct PoleZeroSet {
-    FilterSpec header;        // the specification as it stands at this stage
+    FilterSpec header;        // the design target as it stands at this stage
     double fReference = 0;    // reference frequency of the prototype (rad/s)
     double fGain = 0;         // overall gain factor
     int nErrors = 0;          // bit 0: a step failed
@@ -115,14 +115,14 @@ constexpr int FilterErrorFailed = 1;
 
 // The analog prototype: returns the pole order, 0 for prototype code 0 (the set is cleared)
 // or a code that is not built (error flag set).
-int ComputeSPlane(const FilterSpec& spec, PoleZeroSet& prototype);
+int ComputeSPlane(const FilterSpec& target, PoleZeroSet& prototype);
 // The Butterworth poles of order n on the unit circle; FALSE for n below 1 or too large.
 BOOL DesignButterworthPoles(int n, PoleZeroSet& prototype);
 // The analog frequency transformation of the prototype.
-BOOL TransformSPlane(const FilterSpec& spec, const PoleZeroSet& prototype, PoleZeroSet& transformed);
+BOOL TransformSPlane(const FilterSpec& target, const PoleZeroSet& prototype, PoleZeroSet& transformed);
 // The mapping to the z-plane.
-BOOL ComputeZPlane(const FilterSpec& spec, const PoleZeroSet& transformed, PoleZeroSet& digital);
-BOOL ZPlaneBilinear(const FilterSpec& spec, const PoleZeroSet& transformed, PoleZeroSet& digital);
+BOOL ComputeZPlane(const FilterSpec& target, const PoleZeroSet& transformed, PoleZeroSet& digital);
+BOOL ZPlaneBilinear(const FilterSpec& target, const PoleZeroSet& transformed, PoleZeroSet& digital);
 // Groups the digital roots into gain-normalised sections; returns their number (0 on failure).
 int MakeSections(const PoleZeroSet& digital, SosSet& sections);
 // Coefficients (ascending, leading 1) of the polynomial with the given roots, pairs with

@@ -67,25 +67,25 @@ void CIirFilter::Design()
     const double f1 = Settings.f1;
     const double f2 = Settings.f2;
     const double f3 = Settings.f3;
-    Spec = FilterSpec{};
-    Spec.nOrder = Settings.nOrder;
-    Spec.nDomain = DomainDigital;
-    Spec.nResponse = Settings.nResponse;
-    Spec.nPrototype = Lookup(PrototypeCodes, Settings.nApproximation);
-    Spec.nTransform = Lookup(TransformCodes, Settings.nResponse);
-    Spec.nMapping = MappingBilinear;
-    Spec.fSampleRate = nRate;
-    Spec.fOmega1 = TwoPi * f1;
-    Spec.fOmega2 = TwoPi * f2;
+    Target = FilterSpec{};
+    Target.nOrder = Settings.nOrder;
+    Target.nDomain = DomainDigital;
+    Target.nResponse = Settings.nResponse;
+    Target.nPrototype = Lookup(PrototypeCodes, Settings.nApproximation);
+    Target.nTransform = Lookup(TransformCodes, Settings.nResponse);
+    Target.nMapping = MappingBilinear;
+    Target.fSampleRate = nRate;
+    Target.fOmega1 = TwoPi * f1;
+    Target.fOmega2 = TwoPi * f2;
     if (Settings.nResponse == ResponseLowPass || Settings.nResponse == ResponseBandPass)
-        Spec.fOmega3 = TwoPi * (f2 + f3);
+        Target.fOmega3 = TwoPi * (f2 + f3);
     else if (Settings.nResponse == ResponseHighPass)
-        Spec.fOmega3 = TwoPi * (f1 - f3);
+        Target.fOmega3 = TwoPi * (f1 - f3);
     else
-        Spec.fOmega3 = TwoPi * (f1 + f3);
-    Spec.fGainDb = 0.0;
-    Spec.fRippleDb = 1.0;
-    Spec.fStopDb = 60.0;
+        Target.fOmega3 = TwoPi * (f1 + f3);
+    Target.fGainDb = 0.0;
+    Target.fRippleDb = 1.0;
+    Target.fStopDb = 60.0;
 
     const int count = DesignSections();
     if (count <= 0 || count > MaxSections)
@@ -118,11 +118,11 @@ void CIirFilter::Design()
 int CIirFilter::DesignSections()
 {
     Prototype.Clear();
-    if (ComputeSPlane(Spec, Prototype) <= 0)
+    if (ComputeSPlane(Target, Prototype) <= 0)
         return 0;
-    if (!TransformSPlane(Spec, Prototype, Transformed))
+    if (!TransformSPlane(Target, Prototype, Transformed))
         return 0;
-    if (!ComputeZPlane(Spec, Transformed, Digital))
+    if (!ComputeZPlane(Target, Transformed, Digital))
         return 0;
     return MakeSections(Digital, Sos);
 }

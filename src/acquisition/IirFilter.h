@@ -53,7 +53,7 @@ private:
     PoleZeroSet Transformed;
     PoleZeroSet Digital;
     SosSet Sos;
-    FilterSpec Spec;
+    FilterSpec Target;
     IirSettings Settings;
     int nSections = 0;
     int nRate = 32;

@@ -53,7 +53,7 @@ double AnalogBandPass(int n, double w1, double w2, double w)
 }
 
 struct Designed {
-    FilterSpec spec;
+    FilterSpec target;
     PoleZeroSet prototype, transformed, digital;
     SosSet sos;
     int sections = 0;
@@ -62,17 +62,17 @@ struct Designed {
 Designed DesignBandPass(int order, double rate, double f1 = 5.0, double f2 = 40.0)
 {
     Designed d;
-    d.spec.nOrder = order;
-    d.spec.nDomain = DomainDigital;
-    d.spec.nResponse = ResponseBandPass;
-    d.spec.nPrototype = PrototypeButterworth;
-    d.spec.nTransform = TransformBandPass;
-    d.spec.nMapping = MappingBilinear;
-    d.spec.fSampleRate = rate;
-    d.spec.fOmega1 = 2 * Pi * f1;
-    d.spec.fOmega2 = 2 * Pi * f2;
-    if (ComputeSPlane(d.spec, d.prototype) > 0 && TransformSPlane(d.spec, d.prototype, d.transformed)
-        && ComputeZPlane(d.spec, d.transformed, d.digital))
+    d.target.nOrder = order;
+    d.target.nDomain = DomainDigital;
+    d.target.nResponse = ResponseBandPass;
+    d.target.nPrototype = PrototypeButterworth;
+    d.target.nTransform = TransformBandPass;
+    d.target.nMapping = MappingBilinear;
+    d.target.fSampleRate = rate;
+    d.target.fOmega1 = 2 * Pi * f1;
+    d.target.fOmega2 = 2 * Pi * f2;
+    if (ComputeSPlane(d.target, d.prototype) > 0 && TransformSPlane(d.target, d.prototype, d.transformed)
+        && ComputeZPlane(d.target, d.transformed, d.digital))
         d.sections = MakeSections(d.digital, d.sos);
     return d;
 }
@@ -101,11 +101,11 @@ TEST(FilterDesign, ButterworthPrototypePoles)
         {4, {{RootPair, std::polar(1.0, 7 * Pi / 8)}, {RootPair, std::polar(1.0, 5 * Pi / 8)}}},
     };
     for (const Case& c : cases) {
-        FilterSpec spec;
-        spec.nOrder = c.order;
-        spec.nPrototype = PrototypeButterworth;
+        FilterSpec target;
+        target.nOrder = c.order;
+        target.nPrototype = PrototypeButterworth;
         PoleZeroSet set;
-        EXPECT_EQ(ComputeSPlane(spec, set), c.order);
+        EXPECT_EQ(ComputeSPlane(target, set), c.order);
         EXPECT_EQ(set.header.nDomain, DomainPrototype);
         EXPECT_EQ(set.nZeros, 0);
         EXPECT_DOUBLE_EQ(set.fReference, 1.0);
@@ -133,12 +133,12 @@ TEST(FilterDesign, PrototypeCodesThatGiveNoPoles)
         {"order beyond the root entries", PrototypeButterworth, 61, FilterErrorFailed},
     };
     for (const Case& c : cases) {
-        FilterSpec spec;
-        spec.nPrototype = c.prototype;
-        spec.nOrder = c.order;
+        FilterSpec target;
+        target.nPrototype = c.prototype;
+        target.nOrder = c.order;
         PoleZeroSet set;
         set.AddPole(RootSingle, {-3, 0});
-        EXPECT_EQ(ComputeSPlane(spec, set), 0) << c.what;
+        EXPECT_EQ(ComputeSPlane(target, set), 0) << c.what;
         EXPECT_EQ(set.nPoles, 0) << c.what;
         EXPECT_EQ(set.nErrors, c.errors) << c.what;
     }
@@ -198,7 +198,7 @@ TEST(FilterDesign, EverySectionHasUnitGainAtTheCentreWhateverTheRate)
         for (int order : {2, 3, 4}) {
             const Designed d = DesignBandPass(order, rate);
             ASSERT_GT(d.sections, 0) << rate;
-            const FilterComplex zr = std::polar(1.0, std::sqrt(d.spec.fOmega1 * d.spec.fOmega2) / rate);
+            const FilterComplex zr = std::polar(1.0, std::sqrt(d.target.fOmega1 * d.target.fOmega2) / rate);
             for (int i = 0; i < d.sections; ++i) {
                 const SosSection& s = d.sos.Sections[i];
                 auto poly = [zr](const double* c) { return c[0] + c[1] * zr + c[2] * zr * zr; };
@@ -214,8 +214,8 @@ TEST(FilterDesign, FailingStepsLeaveNoSections)
 {
     Designed d = DesignBandPass(2, 250);
 
-    // The response kinds of specification and set disagree on being zero: no work.
-    FilterSpec none = d.spec;
+    // The response kinds of the target and of the set disagree on being zero: no work.
+    FilterSpec none = d.target;
     none.nResponse = 0;
     PoleZeroSet untouched;
     untouched.AddPole(RootSingle, 0.5);
@@ -226,7 +226,7 @@ TEST(FilterDesign, FailingStepsLeaveNoSections)
     PoleZeroSet odd = d.transformed;
     odd.Poles[0].nKind = RootDouble;
     PoleZeroSet digital;
-    EXPECT_FALSE(ComputeZPlane(d.spec, odd, digital));
+    EXPECT_FALSE(ComputeZPlane(d.target, odd, digital));
     EXPECT_EQ(digital.nPoles, 0);
     EXPECT_EQ(digital.nErrors & FilterErrorFailed, FilterErrorFailed);
     EXPECT_EQ(MakeSections(digital, d.sos), 0);
@@ -235,14 +235,14 @@ TEST(FilterDesign, FailingStepsLeaveNoSections)
     PoleZeroSet flat = d.prototype;
     flat.Poles[0].value = {-1.0, 1e-7};
     PoleZeroSet transformed;
-    EXPECT_FALSE(TransformSPlane(d.spec, flat, transformed));
+    EXPECT_FALSE(TransformSPlane(d.target, flat, transformed));
     EXPECT_EQ(transformed.nErrors, FilterErrorFailed);
 
     // An error of an earlier step is carried and stops the later ones.
     PoleZeroSet failed = d.prototype;
     failed.nErrors = FilterErrorFailed;
-    EXPECT_FALSE(TransformSPlane(d.spec, failed, transformed));
-    EXPECT_FALSE(ComputeZPlane(d.spec, transformed, digital));
+    EXPECT_FALSE(TransformSPlane(d.target, failed, transformed));
+    EXPECT_FALSE(ComputeZPlane(d.target, transformed, digital));
     EXPECT_NE(digital.nErrors, 0);
 }
 
