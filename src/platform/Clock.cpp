@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -22,6 +23,12 @@ SystemClock g_system;
 Clock* g_clock = nullptr;
 
 } // namespace
+
+void Clock::Sleep(int64_t ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 Clock& Clock::Get() { return g_clock ? *g_clock : g_system; }
 

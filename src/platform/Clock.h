@@ -11,6 +11,8 @@ public:
     virtual double WallSeconds() const = 0;
     // Milliseconds on a clock that never jumps (the tick count of the device timing).
     virtual int64_t SteadyMs() const = 0;
+    // Waits on the steady clock (a test clock just moves on).
+    virtual void Sleep(int64_t ms);
 
     // The clock in use; never null.
     static Clock& Get();
@@ -19,6 +21,7 @@ public:
 
     static double Now() { return Get().WallSeconds(); }
     static int64_t TickMs() { return Get().SteadyMs(); }
+    static void SleepMs(int64_t ms) { Get().Sleep(ms); }
     // Broken-down local time of the current wall time.
     static std::tm LocalNow();
 };
@@ -31,6 +34,7 @@ public:
     double WallSeconds() const override { return wall; }
     int64_t SteadyMs() const override { return steady; }
     void AdvanceMs(int64_t ms) { steady += ms; wall += static_cast<double>(ms) / 1000.0; }
+    void Sleep(int64_t ms) override { AdvanceMs(ms); }
     void SetWall(double seconds) { wall = seconds; }
 
     double wall;

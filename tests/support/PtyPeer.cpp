@@ -1,0 +1,131 @@
+#include "support/PtyPeer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <algorithm>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+PtyPeer::PtyPeer()
+{
+    char name[256] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
+        master = slave = -1;
+        return;
+    }
+    slaveName = name;
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+}
+
+PtyPeer::~PtyPeer()
+{
+    StopEcho();
+    Close();
+    if (slave >= 0)
+        ::close(slave);
+}
+
+bool PtyPeer::Write(const void* data, size_t size) { return Send(data, size, nullptr); }
+
+bool PtyPeer::Send(const void* data, size_t size, const std::atomic<bool>* keepGoing)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_t sent = 0;
+    while (sent < size) {
+        if (master < 0 || (keepGoing && !keepGoing->load()))
+            return false;
+        const ssize_t r = ::write(master, p + sent, size - sent);
+        if (r > 0) {
+            sent += static_cast<size_t>(r);
+            continue;
+        }
+        if (r < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        pollfd fds{master, POLLOUT, 0};
+        ::poll(&fds, 1, 100);
+    }
+    return true;
+}
+
+bool PtyPeer::WriteInPieces(const std::string& bytes, size_t piece, int pauseMs)
+{
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+        if (!Write(bytes.data() + at, std::min(piece, bytes.size() - at)))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    return true;
+}
+
+std::string PtyPeer::Read(size_t size, int timeoutMs)
+{
+    std::string out;
+    const int64_t end = NowMs() + timeoutMs;
+    char buf[4096];
+    while (out.size() < size && master >= 0) {
+        const int64_t left = end - NowMs();
+        if (left <= 0)
+            break;
+        pollfd fds{master, POLLIN, 0};
+        if (::poll(&fds, 1, static_cast<int>(left)) <= 0)
+            continue;
+        const ssize_t r = ::read(master, buf, std::min(sizeof buf, size - out.size()));
+        if (r > 0)
+            out.append(buf, static_cast<size_t>(r));
+        else if (r < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+    }
+    return out;
+}
+
+void PtyPeer::StartEcho()
+{
+    if (bEcho.exchange(true))
+        return;
+    echo = std::thread([this] {
+        char buf[4096];
+        while (bEcho.load() && master >= 0) {
+            pollfd fds{master, POLLIN, 0};
+            if (::poll(&fds, 1, 20) <= 0)
+                continue;
+            const ssize_t r = ::read(master, buf, sizeof buf);
+            if (r > 0)
+                Send(buf, static_cast<size_t>(r), &bEcho);
+            else if (r < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+        }
+    });
+}
+
+void PtyPeer::StopEcho()
+{
+    bEcho.store(false);
+    if (echo.joinable())
+        echo.join();
+}
+
+void PtyPeer::Close()
+{
+    StopEcho();
+    if (master >= 0) {
+        ::close(master);
+        master = -1;
+    }
+}
