@@ -1,5 +1,7 @@
 #include "app/AppState.h"
 
+#include "acquisition/AcquisitionWnd.h"
+#include "acquisition/OnlineData.h"
 #include "analysis/ArtifactDetector.h"
 #include "app/ZelApp.h"
 
@@ -8,6 +10,8 @@ void CreateAppObjects()
     // TrialNotes, Questionnaire, Password, GraphAdjust; Config is a plain member;
     // DialogRegistry, SessionData, ArtifactDetector, AcqWnd, OnlineBuf, Database.
     theApp.ArtifactDetector.Create();
+    theApp.AcqWnd.Create();
+    theApp.OnlineBuf.Create();
 }
 
 void DestroyAppObjects()

@@ -1,0 +1,176 @@
+#include "acquisition/AcquisitionWnd.h"
+
+#include "acquisition/AcquisitionHost.h"
+#include "acquisition/DeviceType.h"
+#include "acquisition/OnlineData.h"
+#include "platform/Clock.h"
+
+#include <cmath>
+#include <limits>
+
+CAcquisitionWnd::CAcquisitionWnd(DeviceSet devices) : CDeviceManager(std::move(devices))
+{
+    setObjectName("AcquisitionWnd");
+    timer.setInterval(kAcqTimerMs);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, &CAcquisitionWnd::OnTimer);
+    theApp.pDeviceType = this;
+}
+
+CAcquisitionWnd::~CAcquisitionWnd()
+{
+    StopTimer();
+    if (theApp.pDeviceType == this)
+        theApp.pDeviceType = nullptr;
+}
+
+BOOL CAcquisitionWnd::OpenDevice(int deviceType)
+{
+    bRestartRequest = 0;
+    return Open(deviceType, 4);
+}
+
+void CAcquisitionWnd::Start(BOOL bStartTimer)
+{
+    bStopped = 0;
+    StartReading(0);
+    if (theApp.OnlineBuf)
+        theApp.OnlineBuf->Clear();
+    if (pEcgFeed)
+        pEcgFeed->Setup(TRUE);
+    if (theApp.ArtifactDetector)
+        theApp.ArtifactDetector->Reset();
+    theApp.timeAcqStart = COleDateTime::GetCurrentTime();
+    nRawTaken = 0;
+    nBeatsTaken = 0;
+    if (OnlineData* online = theApp.OnlineBuf.get()) {
+        const int t = nSelDeviceType;
+        online->fYMin = (t == DevEcgArdo || t == DevEcgBemo || t == DevEcgCirro) ? -1000.0f
+                        : t == DevPulseWave                                     ? -127.0f
+                                                                                : 0.0f;
+        online->fYMax = t == DevPulseWave ? 127.0f : 1000.0f;
+    }
+    if (!timer.isActive() && bStartTimer) {
+        timer.start();
+        nAcqTimer = kAcqTimerId;
+    }
+}
+
+void CAcquisitionWnd::Stop()
+{
+    Close();
+    StopTimer();
+}
+
+void CAcquisitionWnd::StopTimer()
+{
+    bStopped = 1;
+    if (nAcqTimer) {
+        timer.stop();
+        nAcqTimer = 0;
+    }
+    StopReading();
+    CBandSet::Clear();
+}
+
+int CAcquisitionWnd::GetSampleRate() const
+{
+    if (nDeviceRate != 0)
+        return nDeviceRate;
+    switch (nSelDeviceType) {
+    case DevEcgArdo:
+    case DevEcgBemo:
+    case DevEcgCirro:
+        return 256;
+    case DevActiveEcg:
+        return 250;
+    case DevPulseWave:
+        return bSkipCalibration ? 120 : 125;
+    default:
+        return 62;
+    }
+}
+
+void CAcquisitionWnd::OnTimer()
+{
+    if (!bStopped)
+        Poll();
+    if (bRestartRequest) {
+        if (pHost)
+            pHost->RestartTrial();
+        bRestartRequest = 0;
+    }
+}
+
+void CAcquisitionWnd::SaveTrialSnapshot()
+{
+    if (pHost)
+        pHost->SetStatusText(std::to_string(theApp.GetTrialIndex()));
+}
+
+void CAcquisitionWnd::TransferNewData()
+{
+    if (!theApp.bOnlineRunning)
+        return;
+    OnlineData* online = theApp.OnlineBuf.get();
+    if (!online)
+        return;
+    if (theApp.bRestartAcq) {
+        Start(FALSE);
+        theApp.bRestartAcq = 0;
+    }
+    const int nHr = static_cast<int>(RRSeries.size());
+    const int nRaw = static_cast<int>(RawSamples.size());
+    online->nNewRaw = 0;
+    online->nNewHr = 0;
+    // Beats go on only in a tick that also brings raw samples.
+    if (nRaw <= nRawTaken)
+        return;
+    online->fYMin = nMinValue;
+    online->fYMax = nMaxValue;
+
+    const int base = pEcgFeed ? pEcgFeed->GetSampleCount() : 0;
+    for (int i = nRawTaken; i < nRaw; ++i) {
+        const float v = RawSamples[static_cast<size_t>(i)];
+        online->Raw.Add(v);
+        if (pEcgFeed)
+            pEcgFeed->AddSample(v);
+        ++online->nNewRaw;
+    }
+
+    // One trend value per fHrtUpdate seconds since the first beat; an update interval
+    // that is not a positive number leaves the trend without padding.
+    int target = 0;
+    const float update = theApp.fHrtUpdate;
+    if (update > 0.0f && std::isfinite(update)) {
+        const DWORD seconds = (DeviceTickCount() - dwFirstBeatTick) / 1000;
+        const double t = static_cast<double>(seconds) / update;
+        target = t >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(t);
+    }
+
+    float last = 0.0f;
+    for (int i = nBeatsTaken, k = 0; i < nHr; ++i, ++k) {
+        const float hr = static_cast<float>(60000.0 / RRSeries[static_cast<size_t>(i)]);
+        online->HrBeat.Add(hr);
+        if (pEcgFeed)
+            pEcgFeed->SetBeatAt(hr, base + k);
+        online->fLastHr = hr;
+        last = hr;
+        online->HrTrend.Add(hr);
+        ++online->nNewHr;
+        if (target > online->HrTrend.GetSize()) {
+            online->HrTrend.Add(hr);
+            ++online->nNewHr;
+        }
+    }
+    const int d = target - online->HrTrend.GetSize();
+    if (d > 0 && last != 0.0f) {
+        for (int i = 0; i < d; ++i)
+            online->HrTrend.Add(last);
+        online->nNewHr += d;
+    }
+    if (online->nNewHr > 0)
+        theApp.bTrialStarting = 0;
+    nRawTaken = nRaw;
+    nBeatsTaken = nHr;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The device manager: owns one object of each sensor class, opens and closes the device
+// of a device type, prepares it at the start of every trial, and collects the trial's
+// raw samples and R-R intervals on every tick of the acquisition window (Poll).
+// User interface thread only; only the serial sensors add reader threads of their own.
+#include "acquisition/SensorDevices.h"
+#include "analysis/ArtifactDetector.h"
+#include "platform/OleDateTime.h"
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSimulator;
+class IAcquisitionHost;
+
+class CDeviceManager {
+public:
+    explicit CDeviceManager(DeviceSet devices = CreateDeviceSet());
+    virtual ~CDeviceManager();
+    CDeviceManager(const CDeviceManager&) = delete;
+    CDeviceManager& operator=(const CDeviceManager&) = delete;
+
+    // Opens the device of a type (a device already open is closed first); the result
+    // is bDeviceOpen.
+    BOOL Open(int deviceType, int arg);
+    // Prepares the open device for a trial and empties the series; nSeconds only sizes
+    // the series' growth (0: 500).
+    BOOL StartReading(int nSeconds);
+    // One reading step (on every tick of the acquisition window).
+    void Poll();
+    void Close();
+    void StopReading();
+    void ResetSeries(int nSeconds);
+    // Appends one interval; from the 11th on, the one before it gets the artifact check.
+    void AddBeat(short rr, DWORD tick);
+    int GetDeviceType() const { return nDeviceType; }
+    BOOL IsCalibrationPending() const;
+    void SkipCalibration() { bSkipCalibration = 1; }
+    void SetShortPortTimeouts();
+    void SetSimulatorFiles(const std::string& rrFile, const std::string& ppgFile);
+    void ShowMessage(const char* text);
+    void ShowCalibrationProgress();
+    void StepCalibrationProgress();
+    void CloseCalibrationProgress();
+
+    // The windows and workflow above; null until they are there.
+    void SetHost(IAcquisitionHost* host) { pHost = host; }
+    IAcquisitionHost* GetHost() const { return pHost; }
+
+    short nMinValue = 0;
+    short nMaxValue = 1000;
+    std::vector<short> RawSamples;   // raw samples of the running trial
+    std::vector<short> RRSeries;     // the trial's R-R intervals in ms
+    std::vector<DWORD> BeatTicks;    // tick count (ms) at which each interval was taken
+    short nDeviceRate = 0;           // samples per second of RawSamples; 0 until the first start
+    int nDecimation = 0;             // sample counter of the type 3 reading
+    DWORD dwFirstBeatTick = 0;       // tick count of the trial's first beat (of the reset until one comes)
+    BYTE bStopped = 0;
+    BYTE bDeviceOpen = 0;
+    BYTE bRestartRequest = 0;        // the trial is to start again (calibration ended)
+    BYTE bCalibrationPending = 0;
+    int nDeviceType = 0;
+    COleDateTime timeReset;          // date and time of the last series reset
+    int64_t nResetTickMs = 0;        // the same moment on the steady clock (the simulator's clock)
+    std::string strSimRRFile;
+    std::string strSimPpgFile;
+    int nCalibProgress = 0;
+    int nLastBeatNumber = 0;         // last beat number of the second pulse-wave library
+    BYTE bSkipCalibration = 1;
+    int nAvgCount = 0;               // the 4-sample averaging of type 11
+    float fAvgSum = 0.0f;
+
+    // The sensor objects (a family this program has no class for is null and never opens).
+    std::unique_ptr<IDriverEcgDevice> DriverDevice;
+    std::unique_ptr<IPulseSensorDevice> PulseSensorPort;
+    std::unique_ptr<IActiveEcgDevice> ActiveEcgPort;
+    std::unique_ptr<IPulseWaveDevice> PulseWaveDriver;
+    std::unique_ptr<CSimulator> pSimRR;
+    std::unique_ptr<CSimulator> pSimPpg;
+    CArtifactDetector Detector;      // default settings; used by AddBeat only
+
+protected:
+    // The display range and sample rate of the device's raw signal.
+    void SetSignal(short minValue, short maxValue, short rate);
+    BOOL OpenActiveEcg();
+    BOOL OpenPulseWave();
+    void PollDriverUnit();
+    void PollActiveEcg();
+    void PollPulseSensor();
+    void PollPulseWave();
+    void PollSimulator();
+    void CalibrationStep();
+    // Takes a sensor's own beat (the first of a trial sets dwFirstBeatTick).
+    void AdmitBeat(short rr, DWORD& tick);
+    // Takes a beat without a check (the first of a trial sets dwFirstBeatTick).
+    void TakeBeat(short rr, DWORD tick);
+
+    IAcquisitionHost* pHost = nullptr;
+    BOOL bCalibWndShown = FALSE;
+};
+
+// The tick count of the device timing: ms on the steady clock, as 32 bits.
+DWORD DeviceTickCount();
+
+// A device value as a whole number, truncated toward zero, within the int range (a
+// value that is not a number gives 0).
+inline int TruncToInt(double x)
+{
+    if (!(x == x))
+        return 0;
+    if (x >= 2147483647.0)
+        return 2147483647;
+    if (x <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(x);
+}
+
+// A device value as a 16-bit sample, truncated toward zero; values beyond the range
+// stop at its ends and a value that is not a number gives 0.
+inline short TruncToShort(double x)
+{
+    if (!(x == x))
+        return 0;
+    if (x >= 32767.0)
+        return 32767;
+    if (x <= -32768.0)
+        return -32768;
+    return static_cast<short>(x);
+}

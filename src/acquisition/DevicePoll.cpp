@@ -1,0 +1,176 @@
+// The reading step of every acquisition tick, by device type.
+#include "acquisition/AcquisitionHost.h"
+#include "acquisition/DeviceManager.h"
+#include "acquisition/DeviceType.h"
+#include "acquisition/Simulator.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// A message box or a wait inside a device call can let the next tick through: a step
+// never starts inside another one.
+bool g_pollBusy = false;
+
+class BusyGuard {
+public:
+    BusyGuard() { g_pollBusy = true; }
+    ~BusyGuard() { g_pollBusy = false; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+};
+
+} // namespace
+
+void CDeviceManager::Poll()
+{
+    if (bStopped || !bDeviceOpen || g_pollBusy)
+        return;
+    BusyGuard busy;
+    switch (nDeviceType) {
+    case DevPulseSensor:
+        PollPulseSensor();
+        break;
+    case DevEcgArdo:
+    case DevEcgBemo:
+    case DevEcgCirro:
+        if (DriverDevice && DriverDevice->bPortOpen && DriverDevice->bReading.load()) {
+            DriverDevice->Read();
+            // Once the library has reported an error, no more samples until it is opened again.
+            if (DriverDevice->GetLastError() == 0)
+                PollDriverUnit();
+        }
+        break;
+    case DevActiveEcg:
+        PollActiveEcg();
+        break;
+    case DevPulseWave:
+        if (PulseWaveDriver && PulseWaveDriver->IsOpen() && PulseWaveDriver->IsReading()) {
+            CalibrationStep();
+            PollPulseWave();
+        }
+        break;
+    case DevSimulator:
+        PollSimulator();
+        break;
+    default:
+        break;
+    }
+}
+
+void CDeviceManager::TakeBeat(short rr, DWORD tick)
+{
+    if (RRSeries.empty() || BeatTicks.empty())
+        dwFirstBeatTick = tick;
+    AddBeat(rr, tick);
+}
+
+void CDeviceManager::AdmitBeat(short rr, DWORD& tick) { TakeBeat(rr, tick); }
+
+void CDeviceManager::PollDriverUnit()
+{
+    const int n = DriverDevice->GetSampleCount(0);
+    for (int i = 0; i < n; ++i) {
+        float x = DriverDevice->GetSample(0, i);
+        if (nDeviceType == DevEcgCirro) {
+            fAvgSum += x;
+            if (++nAvgCount % 4 != 0)
+                continue;
+            x = fAvgSum * 0.25f;
+            fAvgSum = 0.0f;
+        }
+        RawSamples.push_back(TruncToShort(x));
+    }
+}
+
+void CDeviceManager::PollActiveEcg()
+{
+    if (!ActiveEcgPort)
+        return;
+    ActiveEcgPort->Update();
+    const int n = ActiveEcgPort->GetNewCount();
+    for (int i = 0; i < n; ++i) {
+        RawSamples.push_back(ActiveEcgPort->GetNewSample(i));
+    }
+}
+
+void CDeviceManager::PollPulseSensor()
+{
+    if (!PulseSensorPort)
+        return;
+    DWORD tick = DeviceTickCount();
+    PulseSensorPort->Update();
+    const int waves = PulseSensorPort->GetSampleCount(0);
+    for (int i = 0; i < waves; ++i)
+        RawSamples.push_back(TruncToShort(PulseSensorPort->GetWaveValue(i)));
+    const int intervals = PulseSensorPort->GetSampleCount(1);
+    for (int j = 0; j < intervals; ++j) {
+        const short r = TruncToShort(PulseSensorPort->GetInterval(j));
+        if (r != 0)
+            AdmitBeat(r, tick);
+    }
+}
+
+void CDeviceManager::PollPulseWave()
+{
+    DWORD tick = DeviceTickCount();
+    const bool reading = bSkipCalibration || !bCalibrationPending;   // during the calibration its step reads
+    if (reading)
+        PulseWaveDriver->Read();
+    const int n = PulseWaveDriver->GetCount(0);
+    for (int i = 0; i < n; ++i) {
+        const float x = PulseWaveDriver->GetSample(0, i);
+        if (++nDecimation % 4 == 0)
+            RawSamples.push_back(TruncToShort(x));
+    }
+    if (!reading)
+        return;
+    const int beats = PulseWaveDriver->GetCount(1);
+    for (int j = 0; j < beats; ++j) {
+        const short r = TruncToShort(PulseWaveDriver->GetSample(1, j));
+        const int q = TruncToInt(PulseWaveDriver->GetSample(2, j));   // the library's beat number
+        if (r == 0)
+            continue;
+        if (bSkipCalibration && (q < 2 || q == nLastBeatNumber))
+            continue;
+        nLastBeatNumber = q;
+        if (r < 300 || r > 2000)
+            continue;
+        AdmitBeat(r, tick);
+    }
+}
+
+void CDeviceManager::CalibrationStep()
+{
+    if (bSkipCalibration || !bCalibrationPending)
+        return;
+    const int progress = PulseWaveDriver->GetProgress();
+    if (progress != nCalibProgress) {
+        nCalibProgress = progress;
+        StepCalibrationProgress();
+    }
+    if (!PulseWaveDriver->CalibrationStep()) {
+        bCalibrationPending = 0;
+        CloseCalibrationProgress();
+        ResetSeries(0);
+        bRestartRequest = 1;
+    }
+}
+
+void CDeviceManager::PollSimulator()
+{
+    if (pSimPpg) {
+        // One raw value per tick is shown and two are consumed.
+        RawSamples.push_back(TruncToShort(pSimPpg->GetNext()));
+        pSimPpg->GetNext();
+    }
+    if (pSimRR) {
+        // Whole seconds since the reset on the steady clock, so that a change of the
+        // wall clock neither releases a burst of beats nor stalls them.
+        const int64_t elapsedMs = Clock::TickMs() - nResetTickMs;
+        const int64_t seconds = elapsedMs > 0 ? elapsedMs / 1000 : 0;
+        std::vector<float> released;
+        pSimRR->TakeUntil(static_cast<float>(seconds) * 1000.0f, &released);
+        for (const float v : released)
+            AddBeat(TruncToShort(v), DeviceTickCount());
+    }
+}
