@@ -1,9 +1,11 @@
 #include "app/MainFrame.h"
 
+#include "acquisition/DevHelper.h"
 #include "app/AppState.h"
 #include "app/CloseRules.h"
 #include "app/ZelApp.h"
 #include "app/ZelDoc.h"
+#include "platform/CopyDataEvent.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
 
@@ -38,6 +40,25 @@ void CMainFrame::OnTerminationSignal()
 {
     if (System::TakeTerminationSignal() != 0)
         theApp.OnAppExit();
+}
+
+bool CMainFrame::event(QEvent* e)
+{
+    if (e->type() == CopyDataEvent::kType) {
+        OnCopyData(*static_cast<CopyDataEvent*>(e));
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+BOOL CMainFrame::OnCopyData(const CopyDataEvent& data)
+{
+    DevHelperReply reply;
+    if (!CDevHelper::ReadReply(data, &reply))
+        return FALSE;
+    if (ApplyDevHelperReply(reply))
+        bSearchDevices = 0;
+    return TRUE;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -15,15 +15,6 @@
 
 namespace {
 
-QByteArray Reply(int type, int a, int b)
-{
-    QByteArray bytes;
-    for (int v : {type, a, b})
-        for (int i = 0; i < 4; ++i)
-            bytes.append(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
-    return bytes;
-}
-
 // Takes the replies that arrive as events.
 class Receiver : public QObject {
 public:
@@ -67,11 +58,11 @@ std::string Script(const std::string& name, const std::string& body)
 TEST(DevHelper, OnlyAReplyOfTwelveBytesWithItsIdentifierIsRead)
 {
     DevHelperReply out{9, 9, 9};
-    EXPECT_FALSE(CDevHelper::ReadReply(CopyDataEvent(55, Reply(3, 1, 0) + QByteArray(4, '\0')), &out));
-    EXPECT_FALSE(CDevHelper::ReadReply(CopyDataEvent(54, Reply(3, 1, 0)), &out));
-    EXPECT_FALSE(CDevHelper::ReadReply(CopyDataEvent(55, Reply(3, 1, 0).left(11)), &out));
+    EXPECT_FALSE(CDevHelper::ReadReply(CopyDataEvent(55, ReplyBytes(3, 1, 0) + QByteArray(4, '\0')), &out));
+    EXPECT_FALSE(CDevHelper::ReadReply(CopyDataEvent(54, ReplyBytes(3, 1, 0)), &out));
+    EXPECT_FALSE(CDevHelper::ReadReply(CopyDataEvent(55, ReplyBytes(3, 1, 0).left(11)), &out));
     EXPECT_EQ(out.nReplyDeviceType, 9);
-    ASSERT_TRUE(CDevHelper::ReadReply(CopyDataEvent(55, Reply(3, 1, -2)), &out));
+    ASSERT_TRUE(CDevHelper::ReadReply(CopyDataEvent(55, ReplyBytes(3, 1, -2)), &out));
     EXPECT_EQ(out.nReplyDeviceType, 3);
     EXPECT_EQ(out.nReplyOptionA, 1);
     EXPECT_EQ(out.nReplyOptionB, -2);

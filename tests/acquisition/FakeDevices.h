@@ -4,6 +4,7 @@
 #include "acquisition/AcquisitionHost.h"
 #include "acquisition/SensorDevices.h"
 
+#include <QByteArray>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -224,6 +225,16 @@ inline std::string FloatBytes(std::initializer_list<float> values)
             s.push_back(static_cast<char>(bits >> (8 * i)));
     }
     return s;
+}
+
+// The detection program's 12-byte reply.
+inline QByteArray ReplyBytes(int type, int optionA, int optionB)
+{
+    QByteArray bytes;
+    for (int v : {type, optionA, optionB})
+        for (int i = 0; i < 4; ++i)
+            bytes.append(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
+    return bytes;
 }
 
 // The windows above acquisition, recording what they are asked.
