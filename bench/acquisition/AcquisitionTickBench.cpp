@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <functional>
 #include <unistd.h>
 
@@ -76,6 +77,26 @@ void BM_TickAt500SamplesPerSecond(benchmark::State& state)
     state.counters["samples/tick"] = benchmark::Counter(static_cast<double>(sampleClock) / s.tick);
 }
 BENCHMARK(BM_TickAt500SamplesPerSecond);
+
+// An ECG unit through its driver library delivering 500 samples per second, every sample
+// through the live beat detector: an R-like spike every 400 samples on a slow wave.
+void BM_TickEcgAt500SamplesPerSecond(benchmark::State& state)
+{
+    Setup s(DevEcgArdo);
+    int64_t sampleClock = 0;
+    s.feed = [&](int tick) {
+        const int64_t due = static_cast<int64_t>(tick) * 55 * 500 / 1000;
+        for (; sampleClock < due; ++sampleClock) {
+            const int64_t k = sampleClock % 400;
+            const float spike = k < 5 ? 200.0f * static_cast<float>(k) : (k < 10 ? 200.0f * static_cast<float>(10 - k) : 0.0f);
+            s.fakes.driver->next.push_back(spike + 50.0f * std::sin(static_cast<float>(sampleClock) * 0.01f));
+        }
+    };
+    for (auto _ : state)
+        s.Tick(state);
+    state.counters["beats"] = benchmark::Counter(static_cast<double>(s.acq->RRSeries.size()));
+}
+BENCHMARK(BM_TickEcgAt500SamplesPerSecond);
 
 // The simulator: one pulse-wave sample per tick and its intervals by the second.
 void BM_TickSimulator(benchmark::State& state)

@@ -1,6 +1,7 @@
 #include "acquisition/DeviceManager.h"
 
 #include "acquisition/AcquisitionHost.h"
+#include "acquisition/BeatDetector.h"
 #include "acquisition/DeviceType.h"
 #include "acquisition/Simulator.h"
 #include "platform/Clock.h"
@@ -188,6 +189,13 @@ BOOL CDeviceManager::StartReading(int nSeconds)
         break;
     }
     ResetSeries(nSeconds);
+    if (nDeviceType != DevSimulator) {
+        // The detector lives from the first trial after an open until the next stop, and
+        // starts every trial afresh.
+        if (!pBeatDetector)
+            pBeatDetector = std::make_unique<CBeatDetector>(nDeviceRate);
+        pBeatDetector->Reset();
+    }
     bStopped = 0;
     return TRUE;
 }
@@ -224,7 +232,11 @@ void CDeviceManager::AddBeat(short rr, DWORD tick)
     }
 }
 
-void CDeviceManager::StopReading() { bStopped = 1; }
+void CDeviceManager::StopReading()
+{
+    bStopped = 1;
+    pBeatDetector.reset();
+}
 
 void CDeviceManager::Close()
 {

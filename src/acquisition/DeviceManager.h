@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CBeatDetector;
 class CSimulator;
 class IAcquisitionHost;
 
@@ -72,6 +73,7 @@ public:
     BYTE bSkipCalibration = 1;
     int nAvgCount = 0;               // the 4-sample averaging of type 11
     float fAvgSum = 0.0f;
+    std::unique_ptr<CBeatDetector> pBeatDetector;   // from the first trial start after an open to the stop
 
     // The sensor objects (a family this program has no class for is null and never opens).
     std::unique_ptr<IDriverEcgDevice> DriverDevice;
@@ -93,7 +95,8 @@ protected:
     void PollPulseWave();
     void PollSimulator();
     void CalibrationStep();
-    // Takes a sensor's own beat (the first of a trial sets dwFirstBeatTick).
+    // Takes a sensor's own beat when the detector's admission rule passes it (the first
+    // beat of a trial always; it sets dwFirstBeatTick). The rule may move the tick.
     void AdmitBeat(short rr, DWORD& tick);
     // Takes a beat without a check (the first of a trial sets dwFirstBeatTick).
     void TakeBeat(short rr, DWORD tick);

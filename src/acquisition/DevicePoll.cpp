@@ -1,5 +1,6 @@
 // The reading step of every acquisition tick, by device type.
 #include "acquisition/AcquisitionHost.h"
+#include "acquisition/BeatDetector.h"
 #include "acquisition/DeviceManager.h"
 #include "acquisition/DeviceType.h"
 #include "acquisition/Simulator.h"
@@ -64,10 +65,17 @@ void CDeviceManager::TakeBeat(short rr, DWORD tick)
     AddBeat(rr, tick);
 }
 
-void CDeviceManager::AdmitBeat(short rr, DWORD& tick) { TakeBeat(rr, tick); }
+void CDeviceManager::AdmitBeat(short rr, DWORD& tick)
+{
+    if (!RRSeries.empty() && !BeatTicks.empty() &&
+        !CBeatDetector::CheckBeat(rr, &tick, RRSeries.back(), BeatTicks.back()))
+        return;
+    TakeBeat(rr, tick);
+}
 
 void CDeviceManager::PollDriverUnit()
 {
+    const DWORD tick = DeviceTickCount();
     const int n = DriverDevice->GetSampleCount(0);
     for (int i = 0; i < n; ++i) {
         float x = DriverDevice->GetSample(0, i);
@@ -78,7 +86,12 @@ void CDeviceManager::PollDriverUnit()
             x = fAvgSum * 0.25f;
             fAvgSum = 0.0f;
         }
-        RawSamples.push_back(TruncToShort(x));
+        const short s = TruncToShort(x);
+        const short r = pBeatDetector ? pBeatDetector->ProcessSample(s) : 0;
+        RawSamples.push_back(s);
+        // These units' beats come from the detector alone and are taken without a check.
+        if (r != 0 && r != 1)
+            TakeBeat(r, tick);
     }
 }
 
@@ -86,10 +99,20 @@ void CDeviceManager::PollActiveEcg()
 {
     if (!ActiveEcgPort)
         return;
+    const DWORD tick = DeviceTickCount();
     ActiveEcgPort->Update();
     const int n = ActiveEcgPort->GetNewCount();
     for (int i = 0; i < n; ++i) {
-        RawSamples.push_back(ActiveEcgPort->GetNewSample(i));
+        const short v = ActiveEcgPort->GetNewSample(i);
+        RawSamples.push_back(v);
+        const short r = pBeatDetector ? pBeatDetector->ProcessSample(v) : 0;
+        if (r == 0)
+            continue;
+        // The detector reports each beat once, so only the plausible range applies (the
+        // admission rule for repeating devices would drop every equal interval).
+        if (!RRSeries.empty() && !BeatTicks.empty() && !CBeatDetector::CheckRange(r))
+            continue;
+        TakeBeat(r, tick);
     }
 }
 
@@ -135,7 +158,14 @@ void CDeviceManager::PollPulseWave()
         nLastBeatNumber = q;
         if (r < 300 || r > 2000)
             continue;
-        AdmitBeat(r, tick);
+        if (!RRSeries.empty() && !BeatTicks.empty()) {
+            // With the second library the beat numbers are the only check.
+            if (!bSkipCalibration && !CBeatDetector::CheckBeat(r, &tick, RRSeries.back(), BeatTicks.back()))
+                continue;
+        } else {
+            dwFirstBeatTick = tick;
+        }
+        AddBeat(r, tick);
     }
 }
 

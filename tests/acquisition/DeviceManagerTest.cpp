@@ -1,4 +1,6 @@
 // Opening, preparing and closing devices, and the per-tick reading by device type.
+#include "SyntheticEcg.h"
+#include "acquisition/BeatDetector.h"
 #include "acquisition/DeviceManager.h"
 #include "acquisition/DeviceType.h"
 #include "acquisition/FakeDevices.h"
@@ -6,6 +8,8 @@
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -259,15 +263,105 @@ TEST_F(DeviceManagerTest, ThePulseSensorGivesWaveSamplesAndItsOwnIntervals)
     EXPECT_EQ(manager.BeatTicks, (std::vector<DWORD>{DeviceTickCount()}));
 }
 
-TEST_F(DeviceManagerTest, TheActiveEcgUnitGivesItsSamples)
+TEST_F(DeviceManagerTest, ThePulseSensorsRepeatedIntervalCountsOnceItsTimeHasCome)
 {
+    ASSERT_TRUE(manager.Open(DevPulseSensor, 4));
+    manager.StartReading(0);
+    struct Step {
+        int advanceMs;
+        int interval;
+        bool taken;
+    };
+    const Step steps[] = {
+        {0, 800, true},     // the first beat: no check
+        {500, 800, false},  // the same value again before 1200 ms have passed
+        {800, 800, true},   // 1300 ms: taken, and placed one interval after the last beat
+        {100, 250, false},  // outside the plausible range
+        {100, 900, true},   // a new value is taken at once
+    };
+    std::vector<short> expected;
+    for (const Step& s : steps) {
+        clock.AdvanceMs(s.advanceMs);
+        fakes.pulse->intervals = {s.interval};
+        manager.Poll();
+        if (s.taken)
+            expected.push_back(static_cast<short>(s.interval));
+        ASSERT_EQ(manager.RRSeries, expected) << s.interval;
+    }
+    EXPECT_EQ(manager.BeatTicks[1] - manager.BeatTicks[0], 800u);
+}
+
+// Hands the samples to the device in 55 ms pieces, as the ticks bring them, and polls.
+void FeedInTicks(CDeviceManager& manager, ManualClock& clock, const std::vector<float>& samples, int rate,
+                 const std::function<void(const float*, const float*)>& put)
+{
+    const size_t perTick = static_cast<size_t>(rate) * 55 / 1000;
+    for (size_t at = 0; at < samples.size(); at += perTick) {
+        clock.AdvanceMs(55);
+        put(samples.data() + at, samples.data() + std::min(at + perTick, samples.size()));
+        manager.Poll();
+    }
+}
+
+TEST_F(DeviceManagerTest, TheEcgUnitsBeatsComeFromTheDetectorAndARunOfEqualIntervalsIsKept)
+{
+    EcgShape clean;
+    clean.fNoise = 0;
+    clean.fWander = 0;
+    std::vector<int> rhythm(12, 600);
+    rhythm.insert(rhythm.end(), 30, 800);
+
+    // Serial unit, 250 per second: only the plausible range admits the detector's beats.
     ASSERT_TRUE(manager.Open(DevActiveEcg, 4));
     manager.StartReading(0);
-    EXPECT_EQ(manager.nDeviceRate, 250);
-    EXPECT_EQ(manager.nMaxValue, 1023);
-    fakes.ecg->next = {291, 1023, 0};
+    ASSERT_TRUE(manager.pBeatDetector);
+    EXPECT_EQ(manager.pBeatDetector->GetSampleRate(), 250);
+    const SyntheticEcg at250 = MakeSyntheticEcg(250, rhythm, clean);
+    FeedInTicks(manager, clock, at250.samples, 250, [this](const float* from, const float* to) {
+        fakes.ecg->next.clear();
+        for (const float* p = from; p < to; ++p)
+            fakes.ecg->next.push_back(static_cast<short>(*p));
+    });
+    EXPECT_EQ(manager.RawSamples.size(), at250.samples.size());
+    ASSERT_EQ(manager.RRSeries.size(), 42u);
+    EXPECT_EQ(std::vector<short>(manager.RRSeries.end() - 30, manager.RRSeries.end()), std::vector<short>(30, 800));
+
+    // Driver unit, 256 per second: every detector beat is taken without a check.
+    manager.Close();
+    ASSERT_TRUE(manager.Open(DevEcgArdo, 4));
+    manager.StartReading(0);
+    const SyntheticEcg at256 = MakeSyntheticEcg(256, rhythm, clean);
+    FeedInTicks(manager, clock, at256.samples, 256,
+                [this](const float* from, const float* to) { fakes.driver->next.assign(from, to); });
+    EXPECT_EQ(manager.RawSamples.size(), at256.samples.size());
+    ASSERT_EQ(manager.RRSeries.size(), 42u);
+    for (size_t i = 12; i < manager.RRSeries.size(); ++i)
+        EXPECT_NEAR(manager.RRSeries[i], 800, 4) << i;   // within one sample
+
+    // The stop ends the detector.
+    manager.StopReading();
+    EXPECT_FALSE(manager.pBeatDetector);
+}
+
+TEST_F(DeviceManagerTest, ASecondStartKeepsTheDetectorAndOnlyResetsIt)
+{
+    ASSERT_TRUE(manager.Open(DevEcgArdo, 4));
+    manager.StartReading(0);
+    const CBeatDetector* first = manager.pBeatDetector.get();
+    ASSERT_TRUE(first);
+    fakes.driver->next = std::vector<float>(100, 500.0f);
     manager.Poll();
-    EXPECT_EQ(manager.RawSamples, (std::vector<short>{291, 1023, 0}));
+    manager.StartReading(0);
+    EXPECT_EQ(manager.pBeatDetector.get(), first);
+    EXPECT_EQ(manager.pBeatDetector->GetPeakState().nLastBeatIndex, 0);
+    EXPECT_TRUE(manager.RawSamples.empty());
+
+    // The simulator has none.
+    manager.Close();
+    ASSERT_TRUE(manager.Open(DevSimulator, 4));
+    WriteText("nf", "800\n");
+    manager.StartReading(0);
+    EXPECT_FALSE(manager.pBeatDetector);
 }
 
 TEST_F(DeviceManagerTest, APollNeverRunsInsideAnotherOrOnAStoppedDevice)
