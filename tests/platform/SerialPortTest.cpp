@@ -118,12 +118,13 @@ TEST_F(SerialPortTest, ReadTimeoutsFollowTheDeviceSettings)
     };
     const uint32_t F = SerialPort::kForever;
     const Case cases[] = {
-        {"at once, nothing there", {F, 0, 0, 0, 0}, "", 0, 0, 100},
-        {"at once, what is there", {F, 0, 0, 0, 0}, "abc", 3, 0, 100},
+        // What returns without waiting has limits well below the time-outs it would wait.
+        {"at once, nothing there", {F, 0, 0, 0, 0}, "", 0, 0, 1000},
+        {"at once, what is there", {F, 0, 0, 0, 0}, "abc", 3, 0, 1000},
         {"first byte, nothing comes", {F, F, 150, 0, 0}, "", 0, 130, 2000},
-        {"first byte, what is there", {F, F, 150, 0, 0}, "ab", 2, 0, 100},
+        {"first byte, what is there", {F, F, 3000, 0, 0}, "ab", 2, 0, 1000},
         {"total limit, part comes", {F, 10, 100, 0, 0}, "abcd", 4, 160, 2000},
-        {"total limit, all comes", {F, 10, 100, 0, 0}, "abcdefgh", 8, 0, 150},
+        {"total limit, all comes", {F, 10, 3000, 0, 0}, "abcdefgh", 8, 0, 1000},
         {"gap between bytes", {50, 0, 0, 0, 0}, "ab", 2, 40, 2000},
     };
     for (const Case& c : cases) {
