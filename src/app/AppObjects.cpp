@@ -4,14 +4,19 @@
 #include "acquisition/OnlineData.h"
 #include "analysis/ArtifactDetector.h"
 #include "app/ZelApp.h"
+#include "database/FFDbase.h"
+#include "database/QuestionnaireData.h"
+#include "database/TrialNotes.h"
 
 void CreateAppObjects()
 {
-    // TrialNotes, Questionnaire, Password, GraphAdjust; Config is a plain member;
-    // DialogRegistry, SessionData, ArtifactDetector, AcqWnd, OnlineBuf, Database.
+    theApp.TrialNotes.Create();
+    theApp.Questionnaire.Create();
+    // Password, GraphAdjust; Config is a plain member; DialogRegistry, SessionData.
     theApp.ArtifactDetector.Create();
     theApp.AcqWnd.Create();
     theApp.OnlineBuf.Create();
+    theApp.Database.Create();
 }
 
 void DestroyAppObjects()
@@ -32,14 +37,9 @@ void DestroyAppObjects()
 
 namespace AppState {
 
-namespace {
-std::string g_databasePath;
-}
-
 bool Trial0Stored() { return false; }
 bool AnyTrialStored() { return false; }
 void SaveClientGraphSettings() {}
-std::string DatabasePath() { return g_databasePath; }
-void SetDatabasePath(const std::string& path) { g_databasePath = path; }
+std::string DatabasePath() { return theApp.Database ? theApp.Database->GetPath() : std::string(); }
 
 } // namespace AppState

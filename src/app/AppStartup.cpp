@@ -4,7 +4,10 @@
 #include "app/MainFrame.h"
 #include "app/ZelApp.h"
 #include "app/ZelDoc.h"
+#include "database/FFDbase.h"
+#include "database/ProtocolSet.h"
 #include "platform/Files.h"
+#include "platform/Prompt.h"
 #include "platform/System.h"
 
 #include <QApplication>
@@ -19,6 +22,10 @@ namespace {
 constexpr const char* kCompanyName = "ZEL Systems";
 constexpr const char* kApplicationName = "ZEL";
 constexpr int kRecentFiles = 4;
+// The code left for the crash line when the database can be neither opened nor created.
+constexpr int kDatabaseNotOpenCode = 59494;
+constexpr const char* kNoProtocolText =
+    "No ZEL protocols and/or clients record available. Please create at least one protocol to run session.";
 
 std::unique_ptr<CZelDoc> g_doc;
 std::unique_ptr<CMainFrame> g_frame;
@@ -47,7 +54,8 @@ void SaveProfileSettings()
 
 void CZelApp::LoadConfigFiles(const std::string& databaseName)
 {
-    AppState::SetDatabasePath(Files::WorkingFolder() + "/" + databaseName);
+    if (Database)
+        Database->SetPath(Files::WorkingFolder() + "/" + databaseName);
     Config.SetFileName("ZEL.CFG");
     Config.Load();
     if (ArtifactDetector) {
@@ -59,6 +67,13 @@ void CZelApp::LoadConfigFiles(const std::string& databaseName)
 BOOL CZelApp::OpenDatabase()
 {
     LoadConfigFiles("zel.mdb");
+    if (!Database)
+        return FALSE;
+    Database->Open();
+    if (!Database->IsOpen()) {
+        SetDebugCode(kDatabaseNotOpenCode);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -80,6 +95,13 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
     if (!OpenDatabase())
         return FALSE;
 
+    // 8. The client of ZEL.CFG.
+    bClientReadTried = 1;
+    if (!Database->GetClient(static_cast<int>(nClientRecID), &curClient)) {
+        bClientSelected = 0;
+        nClientRecID = 0;
+    }
+
     // 9. The document (vsr.dat) and the main frame.
     g_doc = std::make_unique<CZelDoc>();
     g_doc->OnNewDocument();
@@ -91,6 +113,13 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
     // 11. The settings files again, now that the windows exist.
     LoadConfigFiles("zel.mdb");
 
+    // 12. The client and the protocol of ZEL.CFG.
+    if (nClientRecID != 0)
+        bClientSelected = Database->GetClient(static_cast<int>(nClientRecID), &curClient) ? 1 : 0;
+    bProtocolReadTried = 1;
+    if (nProtocolRecID != 0)
+        bProtocolSelected = Database->GetProtocol(static_cast<int>(nProtocolRecID), &curProtocol) ? 1 : 0;
+
     // 13. The list screen is up.
     nToolbarId = 128;
 
@@ -99,6 +128,10 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
 
     // 15.
     strNormDll = "norm.dll";
+
+    // 16.
+    if (!Database->pProtocolSet->HasRecords())
+        Prompt::Show(kNoProtocolText, "", Prompt::Ok, Prompt::Stop);
 
     // 18. Login: with no password asked for, the user is admitted.
     nAccessLevel = 1;

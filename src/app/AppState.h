@@ -17,5 +17,4 @@ bool AnyTrialStored();
 void SaveClientGraphSettings();
 // The main database's full path.
 std::string DatabasePath();
-void SetDatabasePath(const std::string& path);
 } // namespace AppState

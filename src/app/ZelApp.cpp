@@ -99,3 +99,10 @@ void CZelApp::ShowFatalError()
 }
 
 int CZelApp::GetViewMode() const { return pfnGetViewMode ? pfnGetViewMode() : 0; }
+
+std::string CZelApp::ClientDisplayName(const CClientRecord& record) const
+{
+    if (nListClientsBy == 1 && record.ClientId.find_first_not_of(' ') != std::string::npos)
+        return record.ClientId;
+    return record.LastName + ", " + record.FirstName;
+}

@@ -183,6 +183,9 @@ public:
     BYTE IsRecording() const { return bRecording; }
     int GetTrialIndex() const { return curProtocol.nCurTrial; }
     int GetViewMode() const;
+    // The client as lists and titles name it: the alias as stored when clients are listed
+    // by alias and it is not blank, else "LastName, FirstName".
+    std::string ClientDisplayName(const CClientRecord& record) const;
 
     // Where the view's mode comes from once the view exists (the app library sets it).
     int (*pfnGetViewMode)() = nullptr;

@@ -1,5 +1,6 @@
 // Starts the real program headless in an empty folder and ends it the way the desktop
 // does at the end of a session (SIGTERM).
+#include "database/FFDbase.h"
 #include "platform/BinaryIO.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
@@ -47,11 +48,24 @@ int RunAndTerminate()
     return status;
 }
 
+// A database with one protocol: with none, start-up stops at the message that asks for
+// one, which a headless run cannot answer.
+void StoreOneProtocol()
+{
+    CFFDbase db;
+    db.SetPath(Files::WorkingFolder() + "/zel.mdb");
+    ASSERT_TRUE(db.Open());
+    CProtocolRecord protocol;
+    protocol.Name = "Baseline";
+    ASSERT_TRUE(db.AddProtocol(&protocol));
+}
+
 } // namespace
 
-TEST(Lifecycle, StartsInAnEmptyFolderAndLeavesItsFilesAtTheNormalExit)
+TEST(Lifecycle, StartsWithOneStoredProtocolAndLeavesItsFilesAtTheNormalExit)
 {
     TempFolder dir;
+    StoreOneProtocol();
     const int status = RunAndTerminate();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -81,4 +95,10 @@ TEST(Lifecycle, StartsInAnEmptyFolderAndLeavesItsFilesAtTheNormalExit)
     ASSERT_TRUE(Files::Read("ZEL.CFG", again));
     EXPECT_EQ(BlockReader(again).U32(0), 0x00336699u);
     EXPECT_EQ(BlockReader(again).I32(20), 0);
+
+    CFFDbase db;
+    db.SetPath(dir.File("zel.mdb"));
+    ASSERT_TRUE(db.Open());
+    CProtocolRecord stored;
+    EXPECT_TRUE(db.FindProtocolByName("Baseline", &stored));
 }

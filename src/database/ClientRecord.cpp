@@ -1,0 +1,56 @@
+#include "database/ClientRecord.h"
+
+#include <QDate>
+#include <QLocale>
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+bool ParseNumber(const std::string& text, size_t from, size_t count, int& out)
+{
+    for (size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return std::from_chars(text.data() + from, text.data() + from + count, out).ec == std::errc();
+}
+
+COleDateTime InvalidDate()
+{
+    COleDateTime d;
+    d.SetStatus(COleDateTime::invalid);
+    return d;
+}
+
+} // namespace
+
+std::string BirthdayToText(const COleDateTime& date)
+{
+    COleDateTime::Parts p{};
+    if (!date.IsValid() || !date.GetParts(p))
+        return {};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
+    return buf;
+}
+
+COleDateTime BirthdayFromText(const std::string& text)
+{
+    int y = 0, m = 0, d = 0;
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && ParseNumber(text, 0, 4, y) &&
+        ParseNumber(text, 5, 2, m) && ParseNumber(text, 8, 2, d)) {
+        COleDateTime date;
+        if (date.SetDate(y, m, d) == 0)
+            return date;
+        return InvalidDate();
+    }
+    if (text.empty())
+        return InvalidDate();
+    const QDate q = QLocale::system().toDate(QString::fromStdString(text), QLocale::ShortFormat);
+    if (!q.isValid())
+        return InvalidDate();
+    COleDateTime date;
+    if (date.SetDate(q.year(), q.month(), q.day()) != 0)
+        return InvalidDate();
+    return date;
+}

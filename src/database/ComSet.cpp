@@ -1,0 +1,417 @@
+#include "database/ComSet.h"
+
+#include "database/DbText.h"
+#include "database/Schema.h"
+#include "platform/Prompt.h"
+
+#include <algorithm>
+#include <cstring>
+
+// ---- The exchange of one column
+
+namespace {
+
+void LoadValue(const CSqlStatement& row, int column, LongField& f)
+{
+    f.Loaded(static_cast<int32_t>(row.Int(column)), row.IsNull(column));
+}
+void LoadValue(const CSqlStatement& row, int column, ShortField& f)
+{
+    f.Loaded(static_cast<int16_t>(row.Int(column)), row.IsNull(column));
+}
+void LoadValue(const CSqlStatement& row, int column, SingleField& f)
+{
+    f.Loaded(static_cast<float>(row.Double(column)), row.IsNull(column));
+}
+void LoadValue(const CSqlStatement& row, int column, DateField& f)
+{
+    f.Loaded(COleDateTime(row.Double(column)), row.IsNull(column));
+}
+void LoadValue(const CSqlStatement& row, int column, TextField& f) { f.Loaded(row.Text(column), row.IsNull(column)); }
+void LoadValue(const CSqlStatement& row, int column, BinaryField& f)
+{
+    f.Loaded(row.Blob(column), row.IsNull(column));
+}
+
+void BindValue(CSqlStatement& s, int index, const LongField& f, int) { s.BindInt(index, f.Get()); }
+void BindValue(CSqlStatement& s, int index, const ShortField& f, int) { s.BindInt(index, f.Get()); }
+void BindValue(CSqlStatement& s, int index, const SingleField& f, int) { s.BindDouble(index, f.Get()); }
+void BindValue(CSqlStatement& s, int index, const DateField& f, int)
+{
+    if (f.Get().IsValid())
+        s.BindDouble(index, f.Get().m_dt);
+    else
+        s.BindNull(index);
+}
+void BindValue(CSqlStatement& s, int index, const TextField& f, int width)
+{
+    s.BindText(index, width > 0 ? CutChars(f.Get(), static_cast<size_t>(width)) : f.Get());
+}
+void BindValue(CSqlStatement& s, int index, const BinaryField& f, int) { s.BindBlob(index, f.Get()); }
+
+} // namespace
+
+template <typename T> void CFieldExchange::Exchange(const char* name, CField<T>& f)
+{
+    const int ordinal = nOrdinal++;
+    switch (mode) {
+    case Names: names.push_back(name); break;
+    case Load: LoadValue(*row, firstColumn + ordinal, f); break;
+    case Reset: f.Clear(); break;
+    case DirtyNames:
+        if (f.IsDirty())
+            names.push_back(name);
+        break;
+    case BindDirty:
+        if (f.IsDirty()) {
+            ++nBound;
+            if (f.IsNull())
+                statement->BindNull(nBound);
+            else
+                BindValue(*statement, nBound, f, widths ? (*widths)[static_cast<size_t>(ordinal)] : 0);
+        }
+        break;
+    case Clean: f.Clean(); break;
+    }
+}
+
+template void CFieldExchange::Exchange(const char*, LongField&);
+template void CFieldExchange::Exchange(const char*, ShortField&);
+template void CFieldExchange::Exchange(const char*, SingleField&);
+template void CFieldExchange::Exchange(const char*, DateField&);
+template void CFieldExchange::Exchange(const char*, TextField&);
+template void CFieldExchange::Exchange(const char*, BinaryField&);
+
+// ---- CComSet
+
+CComSet::CComSet(CSqlDatabase* database, const char* table, const char* key)
+    : db(database), strTable(table), strKey(key)
+{
+}
+
+CComSet::~CComSet() = default;
+
+void CComSet::EnsureColumns()
+{
+    if (!columns.empty())
+        return;
+    CFieldExchange fx(CFieldExchange::Names);
+    DoFieldExchange(fx);
+    columns = fx.names;
+    const TableDesc* table = Schema::FindTable(strTable);
+    for (const char* name : columns) {
+        const FieldDesc* f = table ? Schema::FindField(*table, name) : nullptr;
+        widths.push_back(f && f->type == FieldType::Text ? f->size : 0);
+    }
+}
+
+std::string CComSet::SelectList()
+{
+    EnsureColumns();
+    std::string list = Schema::Quote(strKey);
+    for (const char* c : columns)
+        list += ", " + Schema::Quote(c);
+    return list;
+}
+
+void CComSet::Fields(CFieldExchange::Mode mode)
+{
+    CFieldExchange fx(mode);
+    DoFieldExchange(fx);
+}
+
+bool CComSet::LoadRow(const CSqlStatement& row)
+{
+    CFieldExchange fx(CFieldExchange::Load);
+    fx.row = &row;
+    fx.firstColumn = 1;
+    DoFieldExchange(fx);
+    current = row.Int(0);
+    bBOF = bEOF = FALSE;
+    return true;
+}
+
+bool CComSet::LoadByKey(int64_t key, bool& failed)
+{
+    failed = false;
+    CSqlStatement s = db->Prepare("SELECT " + SelectList() + " FROM " + Schema::Quote(strTable) + " WHERE " +
+                                  Schema::Quote(strKey) + " = ?");
+    if (!s) {
+        failed = true;
+        return false;
+    }
+    s.BindInt(1, key);
+    switch (s.Step()) {
+    case CSqlStatement::Row: return LoadRow(s);
+    case CSqlStatement::Done: return false;
+    case CSqlStatement::Error: failed = true; return false;
+    }
+    return false;
+}
+
+BOOL CComSet::QueryByIds(std::initializer_list<IdCondition> ids, const std::string& order)
+{
+    std::string where;
+    std::vector<SqlParam> params;
+    for (const IdCondition& c : ids) {
+        if (!where.empty())
+            where += " AND ";
+        where += Schema::Quote(c.column) + (c.id != 0 ? " = ?" : " <> ?");
+        params.emplace_back(static_cast<int64_t>(c.id));
+    }
+    return Query(where, params, order);
+}
+
+void CComSet::ReportError() const { Prompt::Show(db->LastError(), "", Prompt::Ok); }
+
+void CComSet::EndWalk()
+{
+    cursor = CSqlStatement();
+    pending.clear();
+    current.reset();
+    bEOF = TRUE;
+}
+
+void CComSet::Close()
+{
+    EndWalk();
+    editMode = NoEdit;
+    bOpen = FALSE;
+    bBOF = TRUE;
+}
+
+BOOL CComSet::Query(const std::string& where, const std::vector<SqlParam>& params, const std::string& order)
+{
+    Close();
+    strSort = order;
+    bOpen = TRUE;
+    std::string sql = "SELECT " + SelectList() + " FROM " + Schema::Quote(strTable);
+    if (!where.empty())
+        sql += " WHERE " + where;
+    // Rows that tie on the sort come in key order.
+    sql += " ORDER BY " + (order.empty() ? std::string() : order + ", ") + Schema::Quote(strKey);
+    CSqlStatement s = db->Prepare(sql);
+    if (!s) {
+        ReportError();
+        return FALSE;
+    }
+    int index = 0;
+    for (const SqlParam& p : params) {
+        ++index;
+        if (const auto* i = std::get_if<int64_t>(&p))
+            s.BindInt(index, *i);
+        else if (const auto* d = std::get_if<double>(&p))
+            s.BindDouble(index, *d);
+        else
+            s.BindText(index, std::get<std::string>(p));
+    }
+    switch (s.Step()) {
+    case CSqlStatement::Row:
+        LoadRow(s);
+        cursor = std::move(s);
+        return TRUE;
+    case CSqlStatement::Done: return FALSE;
+    case CSqlStatement::Error: ReportError(); return FALSE;
+    }
+    return FALSE;
+}
+
+void CComSet::DetachCursor()
+{
+    if (!cursor)
+        return;
+    while (cursor.Step() == CSqlStatement::Row)
+        pending.push_back(cursor.Int(0));
+    cursor = CSqlStatement();
+}
+
+BOOL CComSet::MoveNextRecord()
+{
+    if (!bOpen && !Query({}, {}, {}))
+        return FALSE;
+    if (bEOF)
+        return FALSE;
+    editMode = NoEdit;
+    if (cursor) {
+        switch (cursor.Step()) {
+        case CSqlStatement::Row: return LoadRow(cursor) ? TRUE : FALSE;
+        case CSqlStatement::Done: EndWalk(); return FALSE;
+        case CSqlStatement::Error:
+            ReportError();
+            EndWalk();
+            return FALSE;
+        }
+    }
+    while (!pending.empty()) {
+        const int64_t key = pending.front();
+        pending.pop_front();
+        bool failed = false;
+        if (LoadByKey(key, failed))
+            return TRUE;
+        if (failed) {
+            ReportError();
+            EndWalk();
+            return FALSE;
+        }
+        // The row was deleted meanwhile: on to the next.
+    }
+    EndWalk();
+    return FALSE;
+}
+
+BOOL CComSet::EditRecord()
+{
+    if (!bOpen)
+        Query({}, {}, {});
+    if (!current) {
+        db->SetError(0, "No current record.");
+        ReportError();
+        return FALSE;
+    }
+    DetachCursor();
+    Fields(CFieldExchange::Clean);
+    editMode = Editing;
+    return TRUE;
+}
+
+BOOL CComSet::AddNewRecord()
+{
+    EnsureColumns();
+    bOpen = TRUE;
+    DetachCursor();
+    beforeAdd = current;
+    Fields(CFieldExchange::Reset);
+    editMode = Adding;
+    return TRUE;
+}
+
+BOOL CComSet::UpdateRecord()
+{
+    if (editMode == NoEdit) {
+        db->SetError(0, "Update or CancelUpdate without AddNew or Edit.");
+        ReportError();
+        return FALSE;
+    }
+    const EditMode mode = editMode;
+    editMode = NoEdit;
+    CFieldExchange dirty(CFieldExchange::DirtyNames);
+    DoFieldExchange(dirty);
+    std::string sql;
+    if (mode == Adding) {
+        if (dirty.names.empty()) {
+            sql = "INSERT INTO " + Schema::Quote(strTable) + " DEFAULT VALUES";
+        } else {
+            std::string names, values;
+            for (const char* n : dirty.names) {
+                names += (names.empty() ? "" : ", ") + Schema::Quote(n);
+                values += values.empty() ? "?" : ", ?";
+            }
+            sql = "INSERT INTO " + Schema::Quote(strTable) + " (" + names + ") VALUES (" + values + ")";
+        }
+    } else {
+        if (dirty.names.empty())
+            return TRUE;
+        std::string set;
+        for (const char* n : dirty.names)
+            set += (set.empty() ? "" : ", ") + Schema::Quote(n) + " = ?";
+        sql = "UPDATE " + Schema::Quote(strTable) + " SET " + set + " WHERE " + Schema::Quote(strKey) + " = ?";
+    }
+
+    CSqlStatement s = db->Prepare(sql);
+    bool ok = static_cast<bool>(s);
+    if (ok) {
+        CFieldExchange bind(CFieldExchange::BindDirty);
+        bind.statement = &s;
+        bind.widths = &widths;
+        DoFieldExchange(bind);
+        if (mode == Editing)
+            s.BindInt(bind.nBound + 1, *current);
+        ok = s.Run();
+    }
+    if (ok && mode == Editing && db->Changes() == 0) {
+        db->SetError(0, "Record is deleted.");
+        ok = false;
+    }
+    bool failed = false;
+    if (!ok) {
+        ReportError();
+        // The buffer goes back to the row as it is stored.
+        const std::optional<int64_t> back = mode == Adding ? beforeAdd : current;
+        current.reset();
+        if (back)
+            LoadByKey(*back, failed);
+        return FALSE;
+    }
+    nLastModified = mode == Adding ? db->LastInsertRowId() : *current;
+    if (mode == Adding)
+        LoadByKey(nLastModified, failed);
+    else
+        Fields(CFieldExchange::Clean);
+    return TRUE;
+}
+
+BOOL CComSet::DeleteRecord()
+{
+    if (!current) {
+        db->SetError(0, "No current record.");
+        ReportError();
+        return FALSE;
+    }
+    DetachCursor();
+    editMode = NoEdit;
+    CSqlStatement s = db->Prepare("DELETE FROM " + Schema::Quote(strTable) + " WHERE " + Schema::Quote(strKey) +
+                                  " = ?");
+    bool ok = static_cast<bool>(s);
+    if (ok) {
+        s.BindInt(1, *current);
+        ok = s.Run();
+    }
+    if (!ok) {
+        ReportError();
+        return FALSE;
+    }
+    current.reset();
+    return TRUE;
+}
+
+// ---- Blobs
+
+BOOL CComSet::SetFloatBlob(const CCheckedArray<float>& series, BinaryField& column)
+{
+    Bytes& bytes = column.Edit();
+    bytes.assign(static_cast<size_t>(series.GetSize()) * 4, 0);
+    size_t offset = 0;
+    for (float v : series) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        for (int b = 0; b < 4; ++b)
+            bytes[offset++] = static_cast<uint8_t>(u >> (8 * b));
+    }
+    return TRUE;
+}
+
+BOOL CComSet::GetFloatBlob(CCheckedArray<float>& series, const BinaryField& column)
+{
+    series.SetSize(0, 10);
+    const Bytes& bytes = column.Get();
+    BlockReader r(bytes);
+    for (size_t offset = 0; offset + 4 <= bytes.size(); offset += 4)
+        series.Add(r.F32(offset));
+    return TRUE;
+}
+
+BOOL CComSet::SetByteBlob(const void* source, BinaryField& column, size_t count)
+{
+    const auto* p = static_cast<const uint8_t*>(source);
+    column.Edit().assign(p, p + count);
+    return TRUE;
+}
+
+BOOL CComSet::GetByteBlob(void* destination, const BinaryField& column, size_t count)
+{
+    const Bytes& bytes = column.Get();
+    const size_t n = std::min(bytes.size(), count);
+    if (n)
+        std::memcpy(destination, bytes.data(), n);
+    return TRUE;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The common base of the recordsets: a query over one table with a current row, an edit
+// buffer (the derived class's columns), and the wrappers that turn an engine failure
+// into one message box and FALSE.
+//
+// A query streams its rows. When a row is edited, added or deleted while rows are still
+// to come, the keys of the remaining rows are taken first and the walk goes on by key,
+// so that a write never disturbs the rows the walk has yet to visit.
+#include "app/CheckedArray.h"
+#include "database/DbField.h"
+#include "database/SqlDatabase.h"
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+using SqlParam = std::variant<int64_t, double, std::string>;
+
+class CComSet {
+public:
+    CComSet(CSqlDatabase* database, const char* table, const char* key);
+    virtual ~CComSet();
+    CComSet(const CComSet&) = delete;
+    CComSet& operator=(const CComSet&) = delete;
+
+    // Starts editing the current row (a closed recordset first selects every row).
+    BOOL EditRecord();
+    // Starts a new row: every column NULL until set.
+    BOOL AddNewRecord();
+    // Writes the columns set since EditRecord / AddNewRecord. After an insert the new
+    // row is current and is the last modified row; a refused insert leaves neither.
+    BOOL UpdateRecord();
+    // TRUE while the new current row is not past the end.
+    BOOL MoveNextRecord();
+    // Deletes the current row; there is no current row afterwards.
+    BOOL DeleteRecord();
+
+    // The series as little-endian 32-bit floats, no header; an empty series gives an
+    // empty block that is not NULL.
+    static BOOL SetFloatBlob(const CCheckedArray<float>& series, BinaryField& column);
+    // Empties the series, then one float per whole 4 bytes; trailing bytes are ignored.
+    static BOOL GetFloatBlob(CCheckedArray<float>& series, const BinaryField& column);
+    // The first `count` bytes of the source.
+    static BOOL SetByteBlob(const void* source, BinaryField& column, size_t count);
+    // Copies min(column size, count) bytes; the rest of the destination stays.
+    static BOOL GetByteBlob(void* destination, const BinaryField& column, size_t count);
+
+    BOOL IsOpen() const { return bOpen; }
+    BOOL IsBOF() const { return bBOF; }
+    BOOL IsEOF() const { return bEOF; }
+    BOOL HasCurrentRow() const { return current.has_value(); }
+    // Key of the current row, 0 when there is none.
+    int64_t GetCurrentKey() const { return current.value_or(0); }
+    // Key of the row the last successful update wrote, 0 before any.
+    int64_t GetLastModifiedKey() const { return nLastModified; }
+    // Ends the query; the recordset is closed.
+    void Close();
+
+    CSqlDatabase* GetDatabase() const { return db; }
+    const char* GetTableName() const { return strTable; }
+
+protected:
+    virtual void DoFieldExchange(CFieldExchange& fx) = 0;
+
+    // Selects the rows that meet `where` (the program's own text, one ? per value in
+    // `params`), sorted by `order`; the first becomes current. TRUE when a row matches.
+    BOOL Query(const std::string& where, const std::vector<SqlParam>& params, const std::string& order);
+    struct IdCondition {
+        const char* column;
+        int id;   // 0: any row (no row has key 0)
+    };
+    // Query() on "column = ?" for each id, "column <> ?" for each 0.
+    BOOL QueryByIds(std::initializer_list<IdCondition> ids, const std::string& order);
+    // Shows the engine's message of the last failing call.
+    void ReportError() const;
+    const std::string& GetSort() const { return strSort; }
+
+private:
+    void EnsureColumns();
+    std::string SelectList();
+    bool LoadRow(const CSqlStatement& row);
+    // Loads the row of `key` into the buffer; false when it no longer exists or on an
+    // engine error (`failed` tells which).
+    bool LoadByKey(int64_t key, bool& failed);
+    void DetachCursor();
+    void EndWalk();
+    void Fields(CFieldExchange::Mode mode);
+
+    CSqlDatabase* db;
+    const char* strTable;
+    const char* strKey;
+    std::vector<const char*> columns;
+    std::vector<int> widths;
+
+    CSqlStatement cursor;          // the streaming walk, while rows are still to come
+    std::deque<int64_t> pending;   // the rest of the walk by key, after a write
+    std::optional<int64_t> current;
+    std::optional<int64_t> beforeAdd;
+    int64_t nLastModified = 0;
+    enum EditMode { NoEdit, Editing, Adding } editMode = NoEdit;
+    BOOL bOpen = FALSE;
+    BOOL bBOF = TRUE;
+    BOOL bEOF = TRUE;
+    std::string strSort;
+};

@@ -1,0 +1,306 @@
+// The database facade: opening, creating and closing, and the clients.
+#include "database/FFDbase.h"
+
+#include "app/ZelApp.h"
+#include "database/AdjSet.h"
+#include "database/ClientRecord.h"
+#include "database/ClientSet.h"
+#include "database/DbText.h"
+#include "database/PrimDataSet.h"
+#include "database/ProtocolSet.h"
+#include "database/Schema.h"
+#include "database/SessionSet.h"
+#include "database/SqlDatabase.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+
+#include <new>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kAllocationFailedCode = 59493;   // "Unable to allocate memory!"
+constexpr const char* kCannotDeleteClientText = "Cannot delete selected user record!";          // 59499
+constexpr const char* kClientDeletedText = "The selected user record has been deleted!";       // 59498
+constexpr size_t kStreetChars = 19;
+
+void TraceText(const char* line)
+{
+    theApp.strDebugText = line;
+    theApp.DebugText();
+}
+
+void ShowEngineMessage(const std::string& text) { Prompt::Show(text, "", Prompt::Ok); }
+
+// The client's columns from the record, as an update or a new row writes them.
+void FillClientRow(CCSet& set, const CClientRecord& r)
+{
+    set.Birthday = BirthdayToText(r.Birthday);
+    set.City = r.City;
+    set.ClientId = r.ClientId;
+    set.FirstName = r.FirstName;
+    set.HomePhone = r.HomePhone;
+    set.LastName = r.LastName;
+    set.NoCnildren = r.NoCnildren;
+    set.ParentsName = r.ParentsName;
+    set.ReferredBy = r.ReferredBy;
+    set.SpouseName = r.SpouseName;
+    set.State = r.State;
+    set.Street = CutChars(r.Street, kStreetChars);
+    set.WorkPhone = r.WorkPhone;
+    set.Zip = r.Zip;
+    set.Marital = static_cast<int16_t>(r.Marital);
+    set.Sex = static_cast<int16_t>(r.Sex);
+    set.DateUpdated = COleDateTime::GetCurrentTime();
+}
+
+BOOL ReadClient(CCSet& set, int client, CClientRecord& record)
+{
+    if (!set.FindByClientRecID(client))
+        return FALSE;
+    record.Birthday = BirthdayFromText(set.Birthday);
+    record.City = set.City;
+    record.ClientId = set.ClientId;
+    record.FirstName = set.FirstName;
+    record.HomePhone = set.HomePhone;
+    record.LastName = set.LastName;
+    record.NoCnildren = set.NoCnildren;
+    record.ParentsName = set.ParentsName;
+    record.ReferredBy = set.ReferredBy;
+    record.SpouseName = set.SpouseName;
+    record.State = set.State;
+    record.Street = set.Street;
+    record.WorkPhone = set.WorkPhone;
+    record.Zip = set.Zip;
+    record.Marital = set.Marital;
+    record.Sex = set.Sex;
+    record.ClientRecID = set.ClientRecID;
+    return TRUE;
+}
+
+// Appends {key, "LastName, FirstName"} of the rows a search found.
+BOOL ListPersons(CCSet& set, BOOL found, std::vector<IdTextItem>& list)
+{
+    if (!found)
+        return FALSE;
+    do
+        list.push_back({set.ClientRecID, set.LastName.Get() + ", " + set.FirstName.Get()});
+    while (set.MoveNextRecord());
+    return !list.empty();
+}
+
+} // namespace
+
+// ---- Opening
+
+CFFDbase::CFFDbase()
+{
+    try {
+        dbDVX = std::make_unique<CSqlDatabase>();
+    } catch (const std::bad_alloc&) {
+        theApp.SetDebugCode(kAllocationFailedCode);
+    }
+}
+
+CFFDbase::~CFFDbase()
+{
+    TraceText("CFFDbase::~CFFDbase()\n");
+    pPrimDataSet.reset();
+    TraceText("delete pPrimDataSet\n");
+    pClientSet.reset();
+    TraceText("delete pClientSet\n");
+    pProtocolSet.reset();
+    TraceText("delete pProtocolSet\n");
+    pSessionSet.reset();
+    TraceText("delete pSessionSet\n");
+    pAdjSet.reset();
+    TraceText("delete pAdjSet\n");
+    dbDVX.reset();
+    TraceText("delete dbDVX\n");
+}
+
+BOOL CFFDbase::FileExists() const
+{
+    return !strPath.empty() && Files::Size(strPath) > 0;
+}
+
+BOOL CFFDbase::Open()
+{
+    if (!dbDVX)
+        return FALSE;
+    if (FileExists()) {
+        if (!dbDVX->IsOpen() && !dbDVX->Open(strPath, false)) {
+            std::string text = "Cannot open the database " + strPath + ": " + dbDVX->LastError() + ".";
+            if ((dbDVX->LastErrorCode() & 0xFF) == SQLITE_NOTADB)
+                text += "\nThe file is not a database this program can read; it has been left as it is.";
+            ShowEngineMessage(text);
+            bOpen = FALSE;
+            return bOpen;
+        }
+        bOpen = TRUE;
+    } else {
+        CreateDatabase();
+    }
+    if (!bOpen)
+        return bOpen;
+
+    try {
+        pClientSet = std::make_unique<CCSet>(dbDVX.get());
+    } catch (const std::bad_alloc&) {
+        theApp.SetDebugCode(kAllocationFailedCode);
+        return bOpen;
+    }
+    try {
+        pProtocolSet = std::make_unique<CProtocolSet>(dbDVX.get());
+        pSessionSet = std::make_unique<CSessionSet>(dbDVX.get());
+        pPrimDataSet = std::make_unique<CPrimDataSet>(dbDVX.get());
+        pAdjSet = std::make_unique<CAdjSet>(dbDVX.get());
+    } catch (const std::bad_alloc&) {
+        theApp.SetDebugCode(kAllocationFailedCode);
+    }
+    return bOpen;
+}
+
+void CFFDbase::Close()
+{
+    for (CComSet* set : {static_cast<CComSet*>(pClientSet.get()), static_cast<CComSet*>(pProtocolSet.get()),
+                         static_cast<CComSet*>(pSessionSet.get()), static_cast<CComSet*>(pPrimDataSet.get()),
+                         static_cast<CComSet*>(pAdjSet.get())})
+        if (set)
+            set->Close();
+    if (dbDVX)
+        dbDVX->Close();
+    bOpen = FALSE;
+}
+
+BOOL CFFDbase::CreateTable(CSqlDatabase* database, const TableDesc& table)
+{
+    // An old table of that name goes first; there may be none.
+    database->Exec("DROP TABLE IF EXISTS " + Schema::Quote(table.name));
+    if (!database->Exec(Schema::CreateTableSql(table)) || !database->Exec(Schema::CreateIndexSql(table))) {
+        ShowEngineMessage(database->LastError());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CFFDbase::CreateDatabase()
+{
+    bOpen = FALSE;
+    if (!dbDVX)
+        return bOpen;
+    if (FileExists()) {
+        ShowEngineMessage("Cannot create the database " + strPath + ": a file of that name exists.");
+        return bOpen;
+    }
+    dbDVX->Close();
+    const bool hadEmptyFile = Files::Size(strPath) == 0;
+    if (!dbDVX->Open(strPath, true)) {
+        ShowEngineMessage(dbDVX->LastError());
+        return bOpen;
+    }
+    bool ok = false;
+    {
+        CSqlSavepoint transaction(*dbDVX);
+        ok = transaction.Started();
+        if (!ok)
+            ShowEngineMessage(dbDVX->LastError());
+        for (const TableDesc& t : Schema::kTables)
+            ok = ok && CreateTable(dbDVX.get(), t);
+        if (ok && !transaction.Commit()) {
+            ShowEngineMessage(dbDVX->LastError());
+            ok = false;
+        }
+    }
+    if (!ok) {
+        // Leave nothing behind that the next start would take for a database.
+        dbDVX->Close();
+        if (!hadEmptyFile)
+            unlink(strPath.c_str());
+        return bOpen;
+    }
+    bOpen = TRUE;
+    return bOpen;
+}
+
+// ---- Clients
+
+BOOL CFFDbase::GetClient(int client, CClientRecord* record)
+{
+    if (!HasRecordsets())
+        return FALSE;
+    BOOL found = FALSE;
+    const bool guarded = RunGuarded([&] {
+        theApp.Checkpoint(18000);
+        found = ReadClient(*pClientSet, client, *record);
+        theApp.Checkpoint(180003);
+    });
+    return guarded ? found : FALSE;
+}
+
+BOOL CFFDbase::UpdateClient(int client, const CClientRecord* record)
+{
+    theApp.Checkpoint(18010);
+    // A key of 0 would pick any row: an update names its row.
+    if (!HasRecordsets() || client == 0 || !pClientSet->FindByClientRecID(client) || !pClientSet->EditRecord())
+        return FALSE;
+    FillClientRow(*pClientSet, *record);
+    return pClientSet->UpdateRecord();
+}
+
+int CFFDbase::AddClient(WORD, CClientRecord* record)
+{
+    theApp.Checkpoint(18020);
+    if (!HasRecordsets() || !pClientSet->AddNewRecord())
+        return 0;
+    FillClientRow(*pClientSet, *record);
+    pClientSet->DateCreated = pClientSet->DateUpdated.Get();
+    if (!pClientSet->UpdateRecord())
+        return 0;
+    record->ClientRecID = static_cast<int>(pClientSet->GetLastModifiedKey());
+    return record->ClientRecID;
+}
+
+void CFFDbase::GetClientList(std::vector<IdTextItem>& list)
+{
+    if (!HasRecordsets() || !pClientSet->FindByClientRecID(0))
+        return;
+    CCSet& set = *pClientSet;
+    do {
+        CClientRecord r;
+        r.ClientRecID = set.ClientRecID;
+        r.ClientId = set.ClientId;
+        r.FirstName = set.FirstName;
+        r.LastName = set.LastName;
+        list.push_back({r.ClientRecID, theApp.ClientDisplayName(r)});
+    } while (set.MoveNextRecord());
+}
+
+BOOL CFFDbase::FindClients(std::vector<IdTextItem>& list, const std::string& firstPart, const std::string& lastPart)
+{
+    list.clear();
+    return HasRecordsets() && ListPersons(*pClientSet, pClientSet->FindByNameParts(firstPart, lastPart), list);
+}
+
+BOOL CFFDbase::FindClientsByAlias(std::vector<IdTextItem>& list, const std::string& alias)
+{
+    list.clear();
+    return HasRecordsets() && ListPersons(*pClientSet, pClientSet->FindByAlias(alias), list);
+}
+
+BOOL CFFDbase::DeleteClient(int client)
+{
+    if (!HasRecordsets())
+        return FALSE;
+    if (client == 0 || !pClientSet->FindByClientRecID(client)) {
+        Prompt::Show(kCannotDeleteClientText, "", Prompt::Ok);
+        return FALSE;
+    }
+    if (!pClientSet->DeleteRecord())
+        return FALSE;
+    Prompt::Show(kClientDeletedText, "", Prompt::Ok);
+    return TRUE;
+}
+
+BOOL CFFDbase::ClientExists(int client) { return HasRecordsets() && pClientSet->FindByClientRecID(client); }

@@ -1,0 +1,106 @@
+#pragma once
+// The one way into the main database: opening and creating the file, and the operations
+// on clients, protocols, sessions, questionnaire columns and graph-settings rows.
+#include "app/Records.h"
+#include "database/DbTypes.h"
+#include "platform/OleDateTime.h"
+#include "platform/WinTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAdjSet;
+class CCSet;
+class CPrimDataSet;
+class CProtocolSet;
+class CSessionSet;
+class CSqlDatabase;
+struct TableDesc;
+
+// Session rows dated in this year are kept open to be continued.
+constexpr int kOpenSessionYear = 1990;
+
+class CFFDbase {
+public:
+    CFFDbase();
+    ~CFFDbase();
+    CFFDbase(const CFFDbase&) = delete;
+    CFFDbase& operator=(const CFFDbase&) = delete;
+
+    // ---- Opening
+    void SetPath(const std::string& path) { strPath = path; }
+    const std::string& GetPath() const { return strPath; }
+    // A file of at least one byte exists at the path (an empty file counts as missing).
+    BOOL FileExists() const;
+    // Opens the file, or creates it with the schema when it is missing; IsOpen() tells
+    // the outcome. A file that exists but cannot be opened is never replaced.
+    BOOL Open();
+    BOOL IsOpen() const { return bOpen; }
+    void Close();
+    // Creates the file at the path with every table; refuses when a file is there.
+    BOOL CreateDatabase();
+    // Replaces the table of that name in the database with an empty one.
+    static BOOL CreateTable(CSqlDatabase* database, const TableDesc& table);
+
+    // ---- Clients
+    BOOL GetClient(int client, CClientRecord* record);
+    BOOL UpdateClient(int client, const CClientRecord* record);
+    // The new key (also stored in the record), 0 when the row was not added.
+    int AddClient(WORD unused, CClientRecord* record);
+    // Appends {key, display name} of every client.
+    void GetClientList(std::vector<IdTextItem>& list);
+    // The clients whose first and last names contain the two parts.
+    BOOL FindClients(std::vector<IdTextItem>& list, const std::string& firstPart, const std::string& lastPart);
+    // The clients whose whole alias equals the text.
+    BOOL FindClientsByAlias(std::vector<IdTextItem>& list, const std::string& alias);
+    // Deletes the client with its sessions, trial rows and graph settings, and says so.
+    BOOL DeleteClient(int client);
+    BOOL ClientExists(int client);
+
+    // ---- Protocols
+    void GetProtocolList(std::vector<ProtocolListItem>& list);
+    BOOL GetProtocol(int protocol, CProtocolRecord* record);
+    BOOL AddProtocol(CProtocolRecord* record);
+    BOOL UpdateProtocol(int protocol, const CProtocolRecord* record);
+    BOOL DeleteProtocol(int protocol);
+    BOOL HasProtocols();
+    // TRUE when fewer than two protocols are stored; a single one becomes the selection.
+    BOOL SelectSingleProtocol();
+    BOOL FindProtocolByName(const std::string& name, CProtocolRecord* record);
+
+    // ---- Sessions (a key of 0 means any row where rows are read)
+    // The session row with the application's questionnaire answers, all or nothing.
+    BOOL AddSession(int client, int protocol, CSessionRecord* out, COleDateTime start, BOOL bResume);
+    // Appends the sessions of the client and protocol, kept-open ones first; FALSE.
+    BOOL GetSessionList(int client, int protocol, std::vector<CSessionRecord>& list);
+    // Appends only the sessions kept open to be continued; FALSE.
+    BOOL GetOpenSessionList(int client, int protocol, std::vector<CSessionRecord>& list);
+    // Fills the record and loads the session's questionnaire answers.
+    BOOL GetSession(int client, int protocol, int session, CSessionRecord* out);
+    BOOL CloseSession(int client, int protocol, int session);
+    BOOL MoveSession(int client, int protocol, int session, const CSessionRecord* target);
+    BOOL DeleteSession(int client, int protocol, int session, BOOL bMessage);
+    void GetProtocolSessions(int protocol, std::vector<int>& clientIds, std::vector<int>& sessionIds);
+    void GetSessionIds(std::vector<int>& sessionIds);
+
+    // ---- Questionnaire columns of a session and graph-settings rows
+    void LoadQuestionnaire(int client, int session, int protocol);
+    BOOL UpdateQuestionnaire(int client, int protocol, int session);
+    BOOL AddAdjust(int client, int graph, const AdjustBlock& data);
+    // Rewrites the row of that client and graph (the one GetAdjust selected).
+    BOOL UpdateAdjust(int client, int graph, const AdjustBlock& data);
+    BOOL GetAdjust(int client, int graph, AdjustBlock& buffer);
+
+    std::unique_ptr<CProtocolSet> pProtocolSet;
+    std::unique_ptr<CPrimDataSet> pPrimDataSet;
+    std::unique_ptr<CAdjSet> pAdjSet;
+    std::unique_ptr<CSessionSet> pSessionSet;
+    std::unique_ptr<CCSet> pClientSet;
+    int bOpen = FALSE;
+    std::string strPath;
+    std::unique_ptr<CSqlDatabase> dbDVX;
+
+private:
+    BOOL HasRecordsets() const { return pClientSet != nullptr; }
+};

@@ -1,0 +1,94 @@
+// The database facade: protocols and their trial definitions.
+#include "app/ZelApp.h"
+#include "database/FFDbase.h"
+#include "database/ProtocolSet.h"
+
+namespace {
+
+void ReadProtocol(const CProtocolSet& set, CProtocolRecord& record)
+{
+    record.ProtocolRecID = set.ProtocolRecID;
+    record.Name = set.Name;
+    record.Descriptor = set.Descriptor;
+    record.Questionary = set.Questionary;
+    set.ReadTrials(&record);
+}
+
+void FillProtocolRow(CProtocolSet& set, const CProtocolRecord& record)
+{
+    set.Name = record.Name;
+    set.Questionary = record.Questionary;
+    set.Descriptor = record.Descriptor;
+    set.SetTrials(record.Trials);
+}
+
+} // namespace
+
+void CFFDbase::GetProtocolList(std::vector<ProtocolListItem>& list)
+{
+    list.clear();
+    if (!HasRecordsets() || !pProtocolSet->Requery(0))
+        return;
+    do
+        list.push_back({pProtocolSet->Name, "", pProtocolSet->ProtocolRecID, pProtocolSet->Questionary});
+    while (pProtocolSet->MoveNextRecord());
+}
+
+BOOL CFFDbase::GetProtocol(int protocol, CProtocolRecord* record)
+{
+    if (!HasRecordsets() || !pProtocolSet->Requery(protocol))
+        return FALSE;
+    ReadProtocol(*pProtocolSet, *record);
+    return TRUE;
+}
+
+BOOL CFFDbase::AddProtocol(CProtocolRecord* record)
+{
+    if (!HasRecordsets() || !pProtocolSet->AddNewRecord())
+        return FALSE;
+    FillProtocolRow(*pProtocolSet, *record);
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    pProtocolSet->DateCreated = now;
+    pProtocolSet->DateUpdated = now;
+    if (!pProtocolSet->UpdateRecord())
+        return FALSE;
+    record->ProtocolRecID = static_cast<int>(pProtocolSet->GetLastModifiedKey());
+    return TRUE;
+}
+
+BOOL CFFDbase::UpdateProtocol(int protocol, const CProtocolRecord* record)
+{
+    // A key of 0 would pick any row: an update names its row.
+    if (!HasRecordsets() || protocol == 0 || !pProtocolSet->Requery(protocol) || !pProtocolSet->EditRecord())
+        return FALSE;
+    FillProtocolRow(*pProtocolSet, *record);
+    return pProtocolSet->UpdateRecord();
+}
+
+BOOL CFFDbase::DeleteProtocol(int protocol)
+{
+    if (!HasRecordsets() || protocol == 0 || !pProtocolSet->Requery(protocol))
+        return FALSE;
+    return pProtocolSet->DeleteRecord();
+}
+
+BOOL CFFDbase::HasProtocols() { return HasRecordsets() && pProtocolSet->Requery(0); }
+
+BOOL CFFDbase::SelectSingleProtocol()
+{
+    std::vector<ProtocolListItem> list;
+    GetProtocolList(list);
+    if (list.size() >= 2)
+        return FALSE;
+    if (list.size() == 1)
+        theApp.nProtocolRecID = list[0].ProtocolRecID;
+    return TRUE;
+}
+
+BOOL CFFDbase::FindProtocolByName(const std::string& name, CProtocolRecord* record)
+{
+    if (!HasRecordsets() || !pProtocolSet->FindByName(name))
+        return FALSE;
+    ReadProtocol(*pProtocolSet, *record);
+    return TRUE;
+}

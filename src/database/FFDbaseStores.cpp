@@ -1,0 +1,67 @@
+// The database facade: the questionnaire columns of a session and the graph-settings rows.
+#include "app/ZelApp.h"
+#include "database/AdjSet.h"
+#include "database/FFDbase.h"
+#include "database/Quest2Set.h"
+
+namespace {
+
+void FillAdjustRow(CAdjSet& set, int client, int graph, const AdjustBlock& data)
+{
+    set.ClientRecID = client;
+    set.Graph = graph;
+    CComSet::SetByteBlob(data.data(), set.Data1, data.size());
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    set.DateCreated = now;
+    set.DateUpdated = now;
+}
+
+} // namespace
+
+void CFFDbase::LoadQuestionnaire(int client, int session, int protocol)
+{
+    if (!HasRecordsets() || !theApp.Questionnaire)
+        return;
+    CQuest2Set questionnaire(dbDVX.get());
+    questionnaire.Read(client, session, protocol, *theApp.Questionnaire);
+}
+
+BOOL CFFDbase::UpdateQuestionnaire(int client, int protocol, int session)
+{
+    if (!HasRecordsets() || !theApp.Questionnaire)
+        return FALSE;
+    CQuest2Set questionnaire(dbDVX.get());
+    return questionnaire.Write(client, session, protocol, *theApp.Questionnaire);
+}
+
+BOOL CFFDbase::GetAdjust(int client, int graph, AdjustBlock& buffer)
+{
+    if (!HasRecordsets() || !pAdjSet->Find(client, graph))
+        return FALSE;
+    CComSet::GetByteBlob(buffer.data(), pAdjSet->Data1, buffer.size());
+    return TRUE;
+}
+
+BOOL CFFDbase::AddAdjust(int client, int graph, const AdjustBlock& data)
+{
+    if (!HasRecordsets() || !pAdjSet->AddNewRecord())
+        return FALSE;
+    FillAdjustRow(*pAdjSet, client, graph, data);
+    return pAdjSet->UpdateRecord();
+}
+
+BOOL CFFDbase::UpdateAdjust(int client, int graph, const AdjustBlock& data)
+{
+    if (!HasRecordsets())
+        return FALSE;
+    CAdjSet& set = *pAdjSet;
+    // The row GetAdjust left current, unless something else moved the recordset since:
+    // then that client's and graph's row is looked up again.
+    const bool onRow = set.HasCurrentRow() && set.ClientRecID.Get() == client && set.Graph.Get() == graph;
+    if (!onRow && !set.Find(client, graph))
+        return FALSE;
+    if (!set.EditRecord())
+        return FALSE;
+    FillAdjustRow(set, client, graph, data);
+    return set.UpdateRecord();
+}

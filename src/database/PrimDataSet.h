@@ -1,0 +1,49 @@
+#pragma once
+// The Primary Data table: one row per recorded trial of a session.
+#include "database/ComSet.h"
+#include "database/DbTypes.h"
+
+#include <vector>
+
+class CPrimDataSet : public CComSet {
+public:
+    explicit CPrimDataSet(CSqlDatabase* database);
+    ~CPrimDataSet() override;
+
+    // The rows of that client, session, key and protocol (0: any), by TrialNmb or, with
+    // byDate, by Date Created.
+    BOOL Requery(int client, int session, int test, int protocol, BOOL byDate);
+    // One trial row, and all rows of a session; the sort stays as the last query left it.
+    BOOL FindTrialRow(int client, int protocol, int session, int trial);
+    BOOL FindSessionRows(int client, int protocol, int session);
+
+    // The list := {TrialNmb, note} of every row of the session that carries notes.
+    void LoadTrialNotes(int client, int protocol, int session, std::vector<IdTextItem>& notes);
+    // Writes the note into the trial's row; rows of the older format keep no notes.
+    void SetTrialNote(int client, int protocol, int session, int trial, const std::string& text);
+
+    // A row of the current format carries minus the trial's duration in Time.
+    BOOL IsNewFormat() const { return !Time.IsNull() && Time.Get() < 0.0f; }
+
+    LongField TestRecID;
+    LongField ClientRecID;
+    LongField SessionRecID;
+    LongField TrialNmb;
+    BinaryField HRT;
+    BinaryField GSR;
+    BinaryField TMP;
+    SingleField Time;
+    DateField DateCreated;
+    DateField DateUpdated;
+    LongField ProtocolRecID;
+    SingleField GSRUpdate;
+    SingleField HRTUpdate;
+    SingleField TMPUpdate;
+    BinaryField ZEL;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// The refusal of a note on a row of the older format.
+extern const char* const kOldFormatNoteText;

@@ -1,0 +1,155 @@
+#include "database/Schema.h"
+
+#include <cstring>
+
+namespace {
+
+using T = FieldType;
+
+constexpr FieldDesc kClientFields[] = {
+    {"ClientRecID", T::Long, 0, true},  {"ClientId", T::Text, 20, false},   {"FirstName", T::Text, 20, false},
+    {"LastName", T::Text, 20, false},   {"Birthday", T::Text, 20, false},   {"City", T::Text, 20, false},
+    {"HomePhone", T::Text, 20, false},  {"NoCnildren", T::Text, 20, false}, {"ParentsName", T::Memo, 0, false},
+    {"ReferredBy", T::Memo, 0, false},  {"SpouseName", T::Memo, 0, false},  {"State", T::Text, 20, false},
+    {"Street", T::Text, 20, false},     {"WorkPhone", T::Text, 20, false},  {"Zip", T::Text, 20, false},
+    {"Marital", T::Integer, 0, false},  {"Sex", T::Integer, 0, false},      {"DOB", T::Text, 8, false},
+    {"Settings", T::LongBinary, 0, false}, {"Date Created", T::Date, 0, false}, {"Date Updated", T::Date, 0, false},
+};
+
+constexpr FieldDesc kPrimaryDataFields[] = {
+    {"TestRecID", T::Long, 0, true},      {"ClientRecID", T::Long, 0, false},   {"SessionRecID", T::Long, 0, false},
+    {"ProtocolRecID", T::Long, 0, false}, {"TrialNmb", T::Long, 0, false},      {"HRT", T::LongBinary, 0, false},
+    {"GSR", T::LongBinary, 0, false},     {"TMP", T::LongBinary, 0, false},     {"ZEL", T::LongBinary, 0, false},
+    {"Time", T::Single, 0, false},        {"HRTUpdate", T::Single, 0, false},   {"GSRUpdate", T::Single, 0, false},
+    {"TMPUpdate", T::Single, 0, false},   {"Date Created", T::Date, 0, false},  {"Date Updated", T::Date, 0, false},
+};
+
+constexpr FieldDesc kSessionFields[] = {
+    {"SessionRecID", T::Long, 0, true},    {"ClientRecID", T::Long, 0, false},   {"ProtocolRecID", T::Long, 0, false},
+    {"Date Created", T::Date, 0, false},   {"Date Updated", T::Date, 0, false},  {"PreTestData", T::LongBinary, 0, false},
+    {"PostTestData", T::LongBinary, 0, false}, {"Ans1", T::Text, 80, false}, {"Ans2", T::Text, 20, false},
+    {"Ans3", T::Text, 80, false},          {"Ans4", T::Text, 80, false},         {"Ans5", T::Text, 80, false},
+    {"Step1", T::Text, 80, false},         {"Step2", T::Text, 80, false},        {"Step3", T::Text, 80, false},
+    {"Step4", T::Text, 80, false},         {"Step5", T::Text, 80, false},
+};
+
+constexpr FieldDesc kProtocolFields[] = {
+    {"ProtocolRecID", T::Long, 0, true}, {"Name", T::Memo, 0, false},         {"Descriptor", T::Memo, 0, false},
+    {"Trial", T::LongBinary, 0, false},  {"Questionary", T::Long, 0, false},  {"Free", T::LongBinary, 0, false},
+    {"Date Created", T::Date, 0, false}, {"Date Updated", T::Date, 0, false},
+};
+
+constexpr FieldDesc kAdjustFields[] = {
+    {"AdjustRecID", T::Long, 0, true},   {"ClientRecID", T::Long, 0, false},  {"Graph", T::Long, 0, false},
+    {"FreeMemo", T::Memo, 0, false},     {"Data1", T::LongBinary, 0, false},  {"Data2", T::LongBinary, 0, false},
+    {"Date Created", T::Date, 0, false}, {"Date Updated", T::Date, 0, false},
+};
+
+constexpr IndexDesc kClientIndex[] = {{"Client Index", "ClientRecID"}};
+constexpr IndexDesc kTestIndex[] = {{"Test Index", "TestRecID"}};
+constexpr IndexDesc kSessionIndex[] = {{"Session Index", "SessionRecID"}};
+constexpr IndexDesc kProtocolIndex[] = {{"Protocol Index", "ProtocolRecID"}};
+constexpr IndexDesc kAdjustIndex[] = {{"Adjust Index", "AdjustRecID"}};
+
+template <size_t N> constexpr int Count(const FieldDesc (&)[N]) { return static_cast<int>(N); }
+
+const char* SqlType(FieldType type)
+{
+    switch (type) {
+    case T::Long:
+    case T::Integer: return "INTEGER";
+    case T::Single:
+    case T::Date: return "REAL";
+    case T::Text:
+    case T::Memo: return "TEXT";
+    case T::LongBinary: return "BLOB";
+    }
+    return "";
+}
+
+} // namespace
+
+namespace Schema {
+
+const TableDesc kTables[kTableCount] = {
+    {"Client", kClientFields, Count(kClientFields), 0, kClientIndex, 1},
+    {"Primary Data", kPrimaryDataFields, Count(kPrimaryDataFields), 0, kTestIndex, 1},
+    {"Session", kSessionFields, Count(kSessionFields), 0, kSessionIndex, 1},
+    {"Protocol", kProtocolFields, Count(kProtocolFields), 0, kProtocolIndex, 1},
+    {"Adjust", kAdjustFields, Count(kAdjustFields), 0, kAdjustIndex, 1},
+};
+
+const RelationDesc kRelations[4] = {
+    {"ProtocolToSession", "Protocol", "Session", "ProtocolRecID"},
+    {"ClientToSession", "Client", "Session", "ClientRecID"},
+    {"SessionToPrimaryData", "Session", "Primary Data", "SessionRecID"},
+    {"ClientToAdjust", "Client", "Adjust", "ClientRecID"},
+};
+
+const ExtraIndexDesc kExtraIndexes[4] = {
+    {"Session Client", "Session", "\"ClientRecID\", \"ProtocolRecID\""},
+    {"Session Protocol", "Session", "\"ProtocolRecID\""},
+    {"Primary Data Session", "Primary Data", "\"SessionRecID\", \"TrialNmb\""},
+    {"Adjust Client", "Adjust", "\"ClientRecID\", \"Graph\""},
+};
+
+const TableDesc* FindTable(const std::string& name)
+{
+    for (const TableDesc& t : kTables)
+        if (name == t.name)
+            return &t;
+    return nullptr;
+}
+
+const FieldDesc* FindField(const TableDesc& table, const std::string& field)
+{
+    for (int i = 0; i < table.nFields; ++i)
+        if (field == table.fields[i].name)
+            return &table.fields[i];
+    return nullptr;
+}
+
+std::string Quote(const char* name)
+{
+    std::string q = "\"";
+    for (const char* p = name; *p; ++p) {
+        if (*p == '"')
+            q += '"';
+        q += *p;
+    }
+    return q + "\"";
+}
+
+std::string CreateTableSql(const TableDesc& table)
+{
+    std::string sql = "CREATE TABLE " + Quote(table.name) + " (";
+    for (int i = 0; i < table.nFields; ++i) {
+        const FieldDesc& f = table.fields[i];
+        sql += i ? ",\n  " : "\n  ";
+        sql += Quote(f.name) + " " + SqlType(f.type);
+        if (f.autoIncrement) {
+            const char* index = table.nIndexes > 0 ? table.index[0].name : nullptr;
+            if (index)
+                sql += " CONSTRAINT " + Quote(index);
+            sql += " PRIMARY KEY AUTOINCREMENT";
+        }
+    }
+    for (const RelationDesc& r : kRelations) {
+        if (std::strcmp(r.foreignTable, table.name) != 0)
+            continue;
+        sql += ",\n  CONSTRAINT " + Quote(r.name) + " FOREIGN KEY (" + Quote(r.field) + ") REFERENCES " +
+               Quote(r.table) + " (" + Quote(r.field) + ") ON DELETE CASCADE";
+    }
+    return sql + "\n)";
+}
+
+std::string CreateIndexSql(const TableDesc& table)
+{
+    std::string sql;
+    for (const ExtraIndexDesc& x : kExtraIndexes)
+        if (std::strcmp(x.table, table.name) == 0)
+            sql += "CREATE INDEX " + Quote(x.name) + " ON " + Quote(x.table) + " (" + x.columns + ");\n";
+    return sql;
+}
+
+} // namespace Schema

@@ -1,0 +1,239 @@
+#include "database/SqlDatabase.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+namespace {
+// Statements kept for reuse per connection; more are finalised after use.
+constexpr size_t kCacheLimit = 96;
+} // namespace
+
+// ---- CSqlStatement
+
+CSqlStatement::CSqlStatement(CSqlDatabase* owner, sqlite3_stmt* handle, std::string text, unsigned generation)
+    : db(owner), stmt(handle), sql(std::move(text)), nGeneration(generation)
+{
+}
+
+CSqlStatement::~CSqlStatement() { Release(); }
+
+CSqlStatement::CSqlStatement(CSqlStatement&& other) noexcept
+    : db(std::exchange(other.db, nullptr)), stmt(std::exchange(other.stmt, nullptr)), sql(std::move(other.sql)),
+      nGeneration(other.nGeneration)
+{
+}
+
+CSqlStatement& CSqlStatement::operator=(CSqlStatement&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        db = std::exchange(other.db, nullptr);
+        stmt = std::exchange(other.stmt, nullptr);
+        sql = std::move(other.sql);
+        nGeneration = other.nGeneration;
+    }
+    return *this;
+}
+
+void CSqlStatement::Release()
+{
+    if (!stmt)
+        return;
+    if (db)
+        db->Recycle(sql, stmt, nGeneration);
+    else
+        sqlite3_finalize(stmt);
+    stmt = nullptr;
+    db = nullptr;
+}
+
+void CSqlStatement::BindInt(int index, int64_t value) { sqlite3_bind_int64(stmt, index, value); }
+void CSqlStatement::BindDouble(int index, double value) { sqlite3_bind_double(stmt, index, value); }
+void CSqlStatement::BindText(int index, const std::string& utf8)
+{
+    sqlite3_bind_text(stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+void CSqlStatement::BindBlob(int index, const Bytes& data)
+{
+    if (data.empty())
+        sqlite3_bind_zeroblob(stmt, index, 0);
+    else
+        sqlite3_bind_blob(stmt, index, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+}
+void CSqlStatement::BindNull(int index) { sqlite3_bind_null(stmt, index); }
+
+CSqlStatement::StepResult CSqlStatement::Step()
+{
+    if (!stmt)
+        return Error;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return Row;
+    if (rc == SQLITE_DONE)
+        return Done;
+    if (db)
+        db->TakeError();
+    sqlite3_reset(stmt);
+    return Error;
+}
+
+void CSqlStatement::Reset()
+{
+    if (stmt)
+        sqlite3_reset(stmt);
+}
+
+int CSqlStatement::Kind(int column) const { return sqlite3_column_type(stmt, column); }
+int64_t CSqlStatement::Int(int column) const { return sqlite3_column_int64(stmt, column); }
+double CSqlStatement::Double(int column) const { return sqlite3_column_double(stmt, column); }
+
+std::string CSqlStatement::Text(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    const int n = sqlite3_column_bytes(stmt, column);
+    return p ? std::string(p, static_cast<size_t>(n)) : std::string();
+}
+
+Bytes CSqlStatement::Blob(int column) const
+{
+    const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, column));
+    const int n = sqlite3_column_bytes(stmt, column);
+    return p && n > 0 ? Bytes(p, p + n) : Bytes();
+}
+
+// ---- CSqlDatabase
+
+CSqlDatabase::~CSqlDatabase() { Close(); }
+
+bool CSqlDatabase::Open(const std::string& path, bool create)
+{
+    Close();
+    sqlite3* h = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        SetError(rc, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
+        sqlite3_close(h);
+        return false;
+    }
+    sqlite3_extended_result_codes(h, 1);
+    sqlite3_busy_timeout(h, 5000);
+    // The first read of the header: a file of another kind fails here, before anything
+    // could be written to it.
+    rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        SetError(rc, sqlite3_errmsg(h));
+        sqlite3_close(h);
+        return false;
+    }
+    handle = h;
+    strPath = path;
+    ++nGeneration;
+    return true;
+}
+
+void CSqlDatabase::Close()
+{
+    if (!handle)
+        return;
+    for (auto& entry : cache)
+        sqlite3_finalize(entry.second);
+    cache.clear();
+    // Statements still held elsewhere are finalised when they go; the connection closes
+    // with the last of them.
+    sqlite3_close_v2(handle);
+    handle = nullptr;
+    ++nGeneration;
+}
+
+bool CSqlDatabase::Exec(const std::string& sql)
+{
+    if (!handle) {
+        SetError(SQLITE_MISUSE, "The database is not open.");
+        return false;
+    }
+    if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        TakeError();
+        return false;
+    }
+    return true;
+}
+
+CSqlStatement CSqlDatabase::Prepare(const std::string& sql)
+{
+    if (!handle) {
+        SetError(SQLITE_MISUSE, "The database is not open.");
+        return {};
+    }
+    auto it = cache.find(sql);
+    if (it != cache.end()) {
+        sqlite3_stmt* s = it->second;
+        cache.erase(it);
+        return CSqlStatement(this, s, sql, nGeneration);
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(handle, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s,
+                           nullptr) != SQLITE_OK) {
+        TakeError();
+        sqlite3_finalize(s);
+        return {};
+    }
+    return CSqlStatement(this, s, sql, nGeneration);
+}
+
+void CSqlDatabase::Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned generation)
+{
+    if (!handle || generation != nGeneration || cache.size() >= kCacheLimit) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    cache.emplace(sql, stmt);
+}
+
+int64_t CSqlDatabase::LastInsertRowId() const { return handle ? sqlite3_last_insert_rowid(handle) : 0; }
+int CSqlDatabase::Changes() const { return handle ? sqlite3_changes(handle) : 0; }
+
+void CSqlDatabase::TakeError()
+{
+    if (handle)
+        SetError(sqlite3_extended_errcode(handle), sqlite3_errmsg(handle));
+}
+
+void CSqlDatabase::SetError(int code, const std::string& message)
+{
+    nErrorCode = code;
+    strError = message;
+}
+
+// ---- CSqlSavepoint
+
+CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database) : db(database)
+{
+    static unsigned counter = 0;
+    strName = "zel_" + std::to_string(++counter);
+    bStarted = db.Exec("SAVEPOINT " + strName);
+}
+
+CSqlSavepoint::~CSqlSavepoint()
+{
+    if (bStarted && !bDone && db.IsOpen()) {
+        // Keep the failure's message: the rollback must not replace it.
+        const std::string message = db.LastError();
+        const int code = db.LastErrorCode();
+        db.Exec("ROLLBACK TO " + strName);
+        db.Exec("RELEASE " + strName);
+        db.SetError(code, message);
+    }
+}
+
+bool CSqlSavepoint::Commit()
+{
+    if (!bStarted || bDone)
+        return false;
+    bDone = db.Exec("RELEASE " + strName);
+    return bDone;
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The connection to one SQLite file, its prepared statements and nested transactions.
+// Statement texts are built from the program's own constant names only; every value
+// reaches SQL through a bound parameter.
+#include "platform/BinaryIO.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class CSqlDatabase;
+
+// One prepared statement, handed back to its connection's cache when it goes.
+class CSqlStatement {
+public:
+    enum StepResult { Row, Done, Error };
+    enum ColumnKind { KindInteger = 1, KindReal = 2, KindText = 3, KindBlob = 4, KindNull = 5 };
+
+    CSqlStatement() = default;
+    ~CSqlStatement();
+    CSqlStatement(CSqlStatement&& other) noexcept;
+    CSqlStatement& operator=(CSqlStatement&& other) noexcept;
+    CSqlStatement(const CSqlStatement&) = delete;
+    CSqlStatement& operator=(const CSqlStatement&) = delete;
+
+    explicit operator bool() const { return stmt != nullptr; }
+
+    // Parameters count from 1.
+    void BindInt(int index, int64_t value);
+    void BindDouble(int index, double value);
+    void BindText(int index, const std::string& utf8);
+    // An empty block binds as a zero-length blob, never as NULL.
+    void BindBlob(int index, const Bytes& data);
+    void BindNull(int index);
+
+    // Error: the connection's LastError() holds the engine's message.
+    StepResult Step();
+    // Steps a statement that returns no rows; false on an error.
+    bool Run() { return Step() == Done; }
+    void Reset();
+
+    // Columns count from 0.
+    int Kind(int column) const;
+    bool IsNull(int column) const { return Kind(column) == KindNull; }
+    int64_t Int(int column) const;
+    double Double(int column) const;
+    std::string Text(int column) const;
+    Bytes Blob(int column) const;
+
+private:
+    friend class CSqlDatabase;
+    CSqlStatement(CSqlDatabase* owner, sqlite3_stmt* handle, std::string text, unsigned generation);
+    void Release();
+
+    CSqlDatabase* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    std::string sql;
+    unsigned nGeneration = 0;
+};
+
+class CSqlDatabase {
+public:
+    CSqlDatabase() = default;
+    ~CSqlDatabase();
+    CSqlDatabase(const CSqlDatabase&) = delete;
+    CSqlDatabase& operator=(const CSqlDatabase&) = delete;
+
+    // Opens the file (creating it only with `create`), reads it once so that a file that
+    // is not a database is told apart at once, and turns on foreign keys. On failure the
+    // file is left as it was and LastError() says why.
+    bool Open(const std::string& path, bool create);
+    void Close();
+    bool IsOpen() const { return handle != nullptr; }
+    const std::string& GetPath() const { return strPath; }
+
+    // Runs statements without parameters (the program's own DDL and transaction control).
+    bool Exec(const std::string& sql);
+    // An empty statement on failure.
+    CSqlStatement Prepare(const std::string& sql);
+
+    int64_t LastInsertRowId() const;
+    int Changes() const;
+    const std::string& LastError() const { return strError; }
+    int LastErrorCode() const { return nErrorCode; }
+    // Records the engine's message for the last failing call (statements use it).
+    void TakeError();
+    void SetError(int code, const std::string& message);
+
+    sqlite3* Handle() const { return handle; }
+
+private:
+    friend class CSqlStatement;
+    void Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned generation);
+
+    sqlite3* handle = nullptr;
+    std::string strPath;
+    std::string strError;
+    int nErrorCode = 0;
+    unsigned nGeneration = 0;
+    std::multimap<std::string, sqlite3_stmt*> cache;
+};
+
+// A transaction that nests: SAVEPOINT on construction, RELEASE by Commit(), and when it
+// goes without Commit() everything since it began is rolled back.
+class CSqlSavepoint {
+public:
+    explicit CSqlSavepoint(CSqlDatabase& db);
+    ~CSqlSavepoint();
+    CSqlSavepoint(const CSqlSavepoint&) = delete;
+    CSqlSavepoint& operator=(const CSqlSavepoint&) = delete;
+
+    bool Started() const { return bStarted; }
+    bool Commit();
+
+private:
+    CSqlDatabase& db;
+    std::string strName;
+    bool bStarted = false;
+    bool bDone = false;
+};

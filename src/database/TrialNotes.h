@@ -1,0 +1,33 @@
+#pragma once
+// The notes of the open session, one per trial, kept in the ZEL column of the trial rows
+// of the current format.
+#include "database/DbTypes.h"
+
+#include <string>
+#include <vector>
+
+class CPrimDataSet;
+
+class CTrialNotes {
+public:
+    CTrialNotes();
+
+    // Keeps the three keys; for a session other than 0 the list becomes its stored notes.
+    void Load(int client, int protocol, int session);
+    // "" when the trial has no note.
+    std::string GetNote(int trial) const;
+    // Replaces the trial's note or appends one.
+    void SetNote(int trial, const std::string& text);
+    // Writes every note into its trial's row of that session.
+    void Save(int session);
+    void Clear();
+
+    std::vector<IdTextItem> Notes;
+    int ClientRecID = 0;
+    int ProtocolRecID = 0;
+    int SessionRecID = 0;
+
+private:
+    // The trial-row recordset of the application's database, null while none is open.
+    static CPrimDataSet* TrialRows();
+};

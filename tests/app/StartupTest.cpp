@@ -1,0 +1,92 @@
+// Start-up with the database: the selection of ZEL.CFG, the empty Protocol table and a
+// database that cannot be opened.
+#include "app/AppState.h"
+#include "app/Config.h"
+#include "app/ZelApp.h"
+#include "database/FFDbase.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    StartupTest()
+    {
+        theApp.curClient = {};
+        theApp.curProtocol = {};
+        theApp.nClientRecID = theApp.nProtocolRecID = 0;
+        theApp.bClientSelected = theApp.bProtocolSelected = 0;
+        theApp.bClientReadTried = theApp.bProtocolReadTried = 0;
+        theApp.nDebugCode = 0;
+        CreateAppObjects();
+    }
+    ~StartupTest() override
+    {
+        theApp.ExitInstance();
+        DestroyAppObjects();
+    }
+
+    // ZEL.CFG naming that client and protocol.
+    static void WriteConfig(int client, int protocol)
+    {
+        Bytes block = CConfig().Block();
+        BlockWriter(block).PutI32(688, client);
+        BlockWriter(block).PutI32(684, protocol);
+        ASSERT_TRUE(Files::WriteAtomic("ZEL.CFG", block));
+    }
+
+    TempFolder dir;
+    ScriptedPrompt prompt;
+};
+
+} // namespace
+
+TEST_F(StartupTest, TheClientAndProtocolOfTheConfigurationAreRead)
+{
+    int client = 0, protocol = 0;
+    {
+        CFFDbase db;
+        db.SetPath(dir.File("zel.mdb"));
+        ASSERT_TRUE(db.Open());
+        CClientRecord c;
+        c.LastName = "Stored";
+        client = db.AddClient(0, &c);
+        CProtocolRecord p;
+        p.Name = "Baseline";
+        ASSERT_TRUE(db.AddProtocol(&p));
+        protocol = p.ProtocolRecID;
+    }
+    WriteConfig(client, protocol);
+
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(AppState::DatabasePath(), dir.File("zel.mdb"));
+    EXPECT_TRUE(theApp.Database->IsOpen());
+    EXPECT_EQ(theApp.bClientSelected, 1);
+    EXPECT_EQ(theApp.curClient.LastName, "Stored");
+    EXPECT_EQ(theApp.bProtocolSelected, 1);
+    EXPECT_EQ(theApp.curProtocol.Name, "Baseline");
+    EXPECT_EQ(theApp.bClientReadTried, 1);
+    EXPECT_EQ(theApp.bProtocolReadTried, 1);
+}
+
+TEST_F(StartupTest, ADeletedClientIsNotSelectedAndAnEmptyProtocolTableIsReported)
+{
+    WriteConfig(12, 34);
+    prompt.Expect("Please create at least one protocol to run session.");
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_TRUE(Files::Exists("zel.mdb"));
+    EXPECT_EQ(theApp.bClientSelected, 0);
+    EXPECT_EQ(theApp.bProtocolSelected, 0);
+}
+
+TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStart)
+{
+    WriteText("zel.mdb", std::string(2048, 'J'));
+    prompt.Expect("not a database");
+    EXPECT_FALSE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(theApp.nDebugCode, 59494);
+    EXPECT_EQ(ReadText("zel.mdb"), std::string(2048, 'J'));
+}

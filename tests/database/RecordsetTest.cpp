@@ -1,0 +1,162 @@
+// The recordset layer: queries with "any" keys, sort orders, blobs, NULL against empty,
+// writes during a walk, and refused writes.
+#include "DbFixture.h"
+
+#include "database/ClientSet.h"
+#include "database/PrimDataSet.h"
+#include "database/SessionSet.h"
+
+using RecordsetTest = DbTest;
+
+TEST(Blobs, FloatAndByteBlobsKeepTheirBytes)
+{
+    CCheckedArray<float> series;
+    for (float v : {1.0f, -2.5f, 800.0f})
+        series.Add(v);
+    BinaryField column;
+    EXPECT_TRUE(CComSet::SetFloatBlob(series, column));
+    const Bytes expected = {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x20, 0xC0, 0x00, 0x00, 0x48, 0x44};
+    EXPECT_EQ(column.Get(), expected);
+    EXPECT_FALSE(column.IsNull());
+    EXPECT_TRUE(column.IsDirty());
+
+    // 13 bytes read as 3 floats; the series is emptied first.
+    Bytes thirteen = expected;
+    thirteen.push_back(0x7F);
+    column = thirteen;
+    CCheckedArray<float> back;
+    back.Add(99.0f);
+    CComSet::GetFloatBlob(back, column);
+    ASSERT_EQ(back.GetSize(), 3);
+    EXPECT_EQ(back[1], -2.5f);
+
+    CComSet::SetFloatBlob(CCheckedArray<float>(), column);
+    EXPECT_TRUE(column.Get().empty());
+    EXPECT_FALSE(column.IsNull()) << "an empty series is an empty block, not NULL";
+
+    // A short column fills only the first bytes of the destination.
+    column = Bytes{1, 2, 3};
+    BYTE buffer[6] = {9, 9, 9, 9, 9, 9};
+    CComSet::GetByteBlob(buffer, column, sizeof buffer);
+    EXPECT_EQ(Bytes(buffer, buffer + 6), (Bytes{1, 2, 3, 9, 9, 9}));
+    CComSet::SetByteBlob(buffer, column, 2);
+    EXPECT_EQ(column.Get(), (Bytes{1, 2}));
+}
+
+TEST_F(RecordsetTest, NullAndAnEmptyBlobStayApart)
+{
+    const int client = NewClient("C");
+    const int protocol = NewProtocol("P");
+    const int session = NewSession(client, protocol, COleDateTime(2024, 1, 2, 3, 4, 5));
+    const int test = NewTrialRow(client, protocol, session, 0, -60.0f);
+    CPrimDataSet& set = *db->pPrimDataSet;
+    ASSERT_TRUE(set.Requery(0, 0, test, 0, FALSE));
+    ASSERT_TRUE(set.EditRecord());
+    set.GSR = Bytes();
+    ASSERT_TRUE(set.UpdateRecord());
+
+    ASSERT_TRUE(set.Requery(0, 0, test, 0, FALSE));
+    EXPECT_TRUE(set.HRT.IsNull());
+    EXPECT_FALSE(set.GSR.IsNull());
+    EXPECT_TRUE(set.GSR.Get().empty());
+    EXPECT_EQ(Count("Primary Data", "GSR IS NOT NULL AND length(GSR) = 0 AND HRT IS NULL"), 1);
+    EXPECT_FLOAT_EQ(set.Time, -60.0f);
+}
+
+TEST_F(RecordsetTest, QueriesTakeZeroForAnyRowAndKeepTheirSortOrders)
+{
+    const int a = NewClient("A");
+    const int b = NewClient("B");
+    const int protocol = NewProtocol("P");
+    const int s1 = NewSession(a, protocol, COleDateTime(2024, 3, 1, 9, 0, 0));
+    const int s2 = NewSession(b, protocol, COleDateTime(2024, 2, 1, 9, 0, 0));
+    // Trials stored out of order, with starts that run the other way.
+    CPrimDataSet& rows = *db->pPrimDataSet;
+    for (int trial : {2, 0, 1}) {
+        NewTrialRow(a, protocol, s1, trial, -30.0f);
+        ASSERT_TRUE(rows.EditRecord());
+        rows.DateCreated = COleDateTime(2024, 3, 1, 12 - trial, 0, 0);
+        ASSERT_TRUE(rows.UpdateRecord());
+    }
+    NewTrialRow(b, protocol, s2, 0, -30.0f);
+
+    std::vector<int> trials;
+    ASSERT_TRUE(rows.Requery(0, 0, 0, 0, FALSE));
+    do
+        trials.push_back(rows.TrialNmb);
+    while (rows.MoveNextRecord());
+    EXPECT_EQ(trials, (std::vector<int>{0, 0, 1, 2}));
+
+    trials.clear();
+    ASSERT_TRUE(rows.Requery(a, s1, 0, 0, TRUE));
+    do
+        trials.push_back(rows.TrialNmb);
+    while (rows.MoveNextRecord());
+    EXPECT_EQ(trials, (std::vector<int>{2, 1, 0})) << "by Date Created";
+    EXPECT_TRUE(rows.IsEOF());
+
+    // The trial-row filters keep the sort of the last query.
+    trials.clear();
+    ASSERT_TRUE(rows.FindSessionRows(a, protocol, s1));
+    do
+        trials.push_back(rows.TrialNmb);
+    while (rows.MoveNextRecord());
+    EXPECT_EQ(trials, (std::vector<int>{2, 1, 0}));
+
+    EXPECT_FALSE(rows.Requery(b, s1, 0, 0, FALSE));
+    EXPECT_TRUE(rows.IsBOF());
+    EXPECT_TRUE(rows.IsEOF());
+
+    CSessionSet& sessions = *db->pSessionSet;
+    ASSERT_TRUE(sessions.Requery(0, protocol, 0));
+    EXPECT_EQ(sessions.SessionRecID.Get(), s2) << "earliest Date Updated first";
+    EXPECT_TRUE(db->pClientSet->FindByClientRecID(0));
+    EXPECT_FALSE(db->pClientSet->FindByClientRecID(99)) << "no message for a missing key";
+}
+
+TEST_F(RecordsetTest, AWalkThatDeletesAndEditsStillVisitsEveryRowOnce)
+{
+    for (int i = 0; i < 6; ++i)
+        NewClient("Client" + std::to_string(i));
+    CCSet& set = *db->pClientSet;
+    ASSERT_TRUE(set.FindByClientRecID(0));
+    std::vector<std::string> seen;
+    do {
+        seen.push_back(set.LastName);
+        if (seen.size() % 2 == 0) {
+            ASSERT_TRUE(set.DeleteRecord());
+        } else {
+            ASSERT_TRUE(set.EditRecord());
+            set.City = "Edited";
+            ASSERT_TRUE(set.UpdateRecord());
+        }
+    } while (set.MoveNextRecord());
+    EXPECT_EQ(seen.size(), 6u);
+    EXPECT_EQ(Count("Client"), 3);
+    EXPECT_EQ(Count("Client", "City = 'Edited'"), 3);
+}
+
+TEST_F(RecordsetTest, ARefusedWriteShowsTheEngineMessageOnceAndLeavesNoKey)
+{
+    const int kept = NewClient("Kept");
+    Refuse("Client", "INSERT");
+    prompt.Expect("refused by test");
+    CClientRecord r;
+    r.LastName = "Refused";
+    EXPECT_EQ(db->AddClient(0, &r), 0);
+    EXPECT_EQ(r.ClientRecID, 0);
+    EXPECT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(db->pClientSet->GetLastModifiedKey(), kept) << "the last modified row is still the earlier one";
+
+    Refuse("Client", "UPDATE");
+    prompt.Expect("refused by test");
+    r.LastName = "Changed";
+    EXPECT_FALSE(db->UpdateClient(kept, &r));
+    CClientRecord back;
+    ASSERT_TRUE(db->GetClient(kept, &back));
+    EXPECT_EQ(back.LastName, "Kept");
+
+    // Update without Edit or AddNew is refused too.
+    prompt.Expect("without AddNew or Edit");
+    EXPECT_FALSE(db->pClientSet->UpdateRecord());
+}

@@ -1,0 +1,218 @@
+// The file the facade creates, and how it opens files that are there already.
+#include "DbFixture.h"
+
+#include "database/Schema.h"
+#include "platform/Files.h"
+
+#include <vector>
+
+namespace {
+
+struct Column {
+    const char* name;
+    const char* type;
+};
+
+struct ExpectedTable {
+    const char* name;
+    const char* keyIndex;
+    std::vector<Column> columns;
+};
+
+const std::vector<ExpectedTable> kExpected = {
+    {"Client",
+     "Client Index",
+     {{"ClientRecID", "INTEGER"}, {"ClientId", "TEXT"},     {"FirstName", "TEXT"},   {"LastName", "TEXT"},
+      {"Birthday", "TEXT"},       {"City", "TEXT"},         {"HomePhone", "TEXT"},   {"NoCnildren", "TEXT"},
+      {"ParentsName", "TEXT"},    {"ReferredBy", "TEXT"},   {"SpouseName", "TEXT"},  {"State", "TEXT"},
+      {"Street", "TEXT"},         {"WorkPhone", "TEXT"},    {"Zip", "TEXT"},         {"Marital", "INTEGER"},
+      {"Sex", "INTEGER"},         {"DOB", "TEXT"},          {"Settings", "BLOB"},    {"Date Created", "REAL"},
+      {"Date Updated", "REAL"}}},
+    {"Primary Data",
+     "Test Index",
+     {{"TestRecID", "INTEGER"}, {"ClientRecID", "INTEGER"}, {"SessionRecID", "INTEGER"}, {"ProtocolRecID", "INTEGER"},
+      {"TrialNmb", "INTEGER"},  {"HRT", "BLOB"},            {"GSR", "BLOB"},             {"TMP", "BLOB"},
+      {"ZEL", "BLOB"},          {"Time", "REAL"},           {"HRTUpdate", "REAL"},       {"GSRUpdate", "REAL"},
+      {"TMPUpdate", "REAL"},    {"Date Created", "REAL"},   {"Date Updated", "REAL"}}},
+    {"Session",
+     "Session Index",
+     {{"SessionRecID", "INTEGER"}, {"ClientRecID", "INTEGER"}, {"ProtocolRecID", "INTEGER"}, {"Date Created", "REAL"},
+      {"Date Updated", "REAL"},    {"PreTestData", "BLOB"},    {"PostTestData", "BLOB"},     {"Ans1", "TEXT"},
+      {"Ans2", "TEXT"},            {"Ans3", "TEXT"},           {"Ans4", "TEXT"},             {"Ans5", "TEXT"},
+      {"Step1", "TEXT"},           {"Step2", "TEXT"},          {"Step3", "TEXT"},            {"Step4", "TEXT"},
+      {"Step5", "TEXT"}}},
+    {"Protocol",
+     "Protocol Index",
+     {{"ProtocolRecID", "INTEGER"}, {"Name", "TEXT"}, {"Descriptor", "TEXT"}, {"Trial", "BLOB"},
+      {"Questionary", "INTEGER"}, {"Free", "BLOB"}, {"Date Created", "REAL"}, {"Date Updated", "REAL"}}},
+    {"Adjust",
+     "Adjust Index",
+     {{"AdjustRecID", "INTEGER"}, {"ClientRecID", "INTEGER"}, {"Graph", "INTEGER"}, {"FreeMemo", "TEXT"},
+      {"Data1", "BLOB"}, {"Data2", "BLOB"}, {"Date Created", "REAL"}, {"Date Updated", "REAL"}}},
+};
+
+struct Relation {
+    const char* child;
+    const char* parent;
+    const char* column;
+};
+const Relation kRelations[] = {{"Session", "Protocol", "ProtocolRecID"},
+                               {"Session", "Client", "ClientRecID"},
+                               {"Primary Data", "Session", "SessionRecID"},
+                               {"Adjust", "Client", "ClientRecID"}};
+
+} // namespace
+
+using SchemaTest = DbTest;
+
+TEST_F(SchemaTest, ANewFileHoldsTheFiveTablesWithTheirFieldsKeysAndRelations)
+{
+    EXPECT_EQ(Count("sqlite_master", "type = 'table' AND name <> 'sqlite_sequence'"), 5);
+    for (const ExpectedTable& t : kExpected) {
+        SCOPED_TRACE(t.name);
+        CSqlStatement info = Sql(std::string("PRAGMA table_info(\"") + t.name + "\")");
+        size_t i = 0;
+        while (info.Step() == CSqlStatement::Row) {
+            ASSERT_LT(i, t.columns.size());
+            EXPECT_EQ(info.Text(1), t.columns[i].name);
+            EXPECT_EQ(info.Text(2), t.columns[i].type);
+            EXPECT_EQ(info.Int(5), i == 0 ? 1 : 0) << "key column";
+            ++i;
+        }
+        EXPECT_EQ(i, t.columns.size());
+        CSqlStatement sql = Sql(std::string("SELECT sql FROM sqlite_master WHERE name = '") + t.name + "'");
+        ASSERT_EQ(sql.Step(), CSqlStatement::Row);
+        const std::string ddl = sql.Text(0);
+        EXPECT_NE(ddl.find(std::string("\"") + t.columns[0].name + "\" INTEGER CONSTRAINT \"" + t.keyIndex +
+                           "\" PRIMARY KEY AUTOINCREMENT"),
+                  std::string::npos)
+            << ddl;
+    }
+    for (const Relation& r : kRelations) {
+        SCOPED_TRACE(std::string(r.child) + " -> " + r.parent);
+        CSqlStatement fk = Sql(std::string("PRAGMA foreign_key_list(\"") + r.child + "\")");
+        bool found = false;
+        while (fk.Step() == CSqlStatement::Row)
+            if (fk.Text(2) == r.parent) {
+                found = true;
+                EXPECT_EQ(fk.Text(3), r.column);
+                EXPECT_EQ(fk.Text(4), r.column);
+                EXPECT_EQ(fk.Text(6), "CASCADE");
+                EXPECT_EQ(fk.Text(5), "NO ACTION") << "updates do not cascade";
+            }
+        EXPECT_TRUE(found);
+    }
+    // The lists by client, protocol and session use indexes.
+    for (const char* q : {"SELECT * FROM \"Session\" WHERE \"ClientRecID\" = 1 AND \"ProtocolRecID\" = 2",
+                          "SELECT * FROM \"Session\" WHERE \"ProtocolRecID\" = 2",
+                          "SELECT * FROM \"Primary Data\" WHERE \"SessionRecID\" = 3",
+                          "SELECT * FROM \"Adjust\" WHERE \"ClientRecID\" = 1 AND \"Graph\" = 0"}) {
+        CSqlStatement plan = Sql(std::string("EXPLAIN QUERY PLAN ") + q);
+        ASSERT_EQ(plan.Step(), CSqlStatement::Row);
+        EXPECT_NE(plan.Text(3).find("USING INDEX"), std::string::npos) << q << ": " << plan.Text(3);
+    }
+}
+
+TEST_F(SchemaTest, CreateTableReplacesATableOfThatNameAndItsRows)
+{
+    NewClient("Old");
+    ASSERT_EQ(Count("Client"), 1);
+    EXPECT_TRUE(CFFDbase::CreateTable(db->dbDVX.get(), *Schema::FindTable("Client")));
+    EXPECT_EQ(Count("Client"), 0);
+    EXPECT_GT(NewClient("New"), 0);
+}
+
+TEST_F(SchemaTest, KeysAreNeverReusedAndZeroNamesNoRow)
+{
+    const int first = NewClient("A");
+    const int second = NewClient("B");
+    EXPECT_GT(first, 0);
+    prompt.Expect("has been deleted");
+    ASSERT_TRUE(db->DeleteClient(second));
+    EXPECT_GT(NewClient("C"), second);
+}
+
+TEST_F(SchemaTest, ARowNeedsItsParentRow)
+{
+    const int protocol = NewProtocol("P");
+    prompt.Expect("FOREIGN KEY constraint failed");
+    CSessionRecord s;
+    EXPECT_FALSE(db->AddSession(4711, protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE));
+    EXPECT_EQ(s.SessionRecID, 0) << "no key for a refused row";
+    EXPECT_EQ(Count("Session"), 0);
+    EXPECT_EQ(prompt.Shown().size(), 1u) << "the engine's message once";
+}
+
+TEST_F(SchemaTest, AnExistingFileOpensWithItsRowsAndTheDestructorLogsItsSteps)
+{
+    NewClient("Kept");
+    theApp.Database.reset();
+    const std::string log = ReadText("DebugText.log");
+    EXPECT_NE(log.find("CFFDbase::~CFFDbase()\n    CPrimDataSet::~CPrimDataSet()\ndelete pPrimDataSet\n"
+                       "delete pClientSet\ndelete pProtocolSet\ndelete pSessionSet\ndelete pAdjSet\ndelete dbDVX\n"),
+              std::string::npos)
+        << log;
+
+    db = &theApp.Database.Create();
+    db->SetPath(dir.File("zel.mdb"));
+    EXPECT_TRUE(db->Open());
+    std::vector<IdTextItem> list;
+    db->GetClientList(list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].text, "Kept, ");
+
+    // Closed, every operation fails with a message instead of touching the file.
+    db->Close();
+    EXPECT_FALSE(db->IsOpen());
+    prompt.Expect("not open");
+    EXPECT_FALSE(db->ClientExists(list[0].id));
+    EXPECT_TRUE(db->Open());
+    EXPECT_TRUE(db->ClientExists(list[0].id));
+}
+
+TEST(DatabaseFile, AFileThatIsNotADatabaseIsKeptAndTheOpenFails)
+{
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    std::string jet(4096, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+    WriteText("zel.mdb", jet);
+
+    prompt.Expect("not a database");
+    CFFDbase db;
+    db.SetPath(dir.File("zel.mdb"));
+    EXPECT_FALSE(db.Open());
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(ReadText("zel.mdb"), jet);
+
+    prompt.Expect("a file of that name exists");
+    EXPECT_FALSE(db.CreateDatabase());
+    EXPECT_EQ(ReadText("zel.mdb"), jet);
+}
+
+TEST(DatabaseFile, AnEmptyOrMissingFileGetsANewDatabase)
+{
+    for (bool emptyFile : {false, true}) {
+        TempFolder dir;
+        ScriptedPrompt prompt;
+        if (emptyFile)
+            WriteText("zel.mdb", "");
+        CFFDbase db;
+        db.SetPath(dir.File("zel.mdb"));
+        EXPECT_FALSE(db.FileExists());
+        EXPECT_TRUE(db.Open()) << "empty file " << emptyFile;
+        EXPECT_TRUE(db.FileExists());
+        EXPECT_FALSE(db.HasProtocols());
+    }
+}
+
+TEST(DatabaseFile, AFolderThatCannotTakeTheFileLeavesTheFacadeClosed)
+{
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    prompt.Expect("unable to open");
+    CFFDbase db;
+    db.SetPath(dir.File("no such folder/zel.mdb"));
+    EXPECT_FALSE(db.Open());
+    EXPECT_FALSE(Files::Exists("no such folder"));
+}
