@@ -4,7 +4,10 @@
 #include "platform/Prompt.h"
 #include "platform/Text1252.h"
 
-const char* const kOldFormatNoteText = "No trial notes allowed for sessions recorded with pervious versions of this program.";
+namespace {
+constexpr const char* kOldFormatNoteText =
+    "No trial notes allowed for sessions recorded with pervious versions of this program.";
+}
 
 CPrimDataSet::CPrimDataSet(CSqlDatabase* database) : CComSet(database, "Primary Data", "TestRecID") {}
 

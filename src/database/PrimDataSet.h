@@ -44,6 +44,3 @@ public:
 protected:
     void DoFieldExchange(CFieldExchange& fx) override;
 };
-
-// The refusal of a note on a row of the older format.
-extern const char* const kOldFormatNoteText;

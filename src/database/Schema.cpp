@@ -87,8 +87,9 @@ const RelationDesc kRelations[4] = {
 };
 
 const ExtraIndexDesc kExtraIndexes[4] = {
-    {"Session Client", "Session", "\"ClientRecID\", \"ProtocolRecID\""},
-    {"Session Protocol", "Session", "\"ProtocolRecID\""},
+    // The session lists read their rows from these alone, without the wide table rows.
+    {"Session Client", "Session", "\"ClientRecID\", \"ProtocolRecID\", \"Date Updated\", \"Date Created\""},
+    {"Session Protocol", "Session", "\"ProtocolRecID\", \"Date Updated\", \"ClientRecID\", \"Date Created\""},
     {"Primary Data Session", "Primary Data", "\"SessionRecID\", \"TrialNmb\""},
     {"Adjust Client", "Adjust", "\"ClientRecID\", \"Graph\""},
 };

@@ -109,7 +109,8 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
 {
     Close();
     sqlite3* h = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // One thread uses a connection: no locking per call.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
     if (rc != SQLITE_OK) {
         SetError(rc, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
