@@ -15,13 +15,6 @@ bool ParseNumber(const std::string& text, size_t from, size_t count, int& out)
     return std::from_chars(text.data() + from, text.data() + from + count, out).ec == std::errc();
 }
 
-COleDateTime InvalidDate()
-{
-    COleDateTime d;
-    d.SetStatus(COleDateTime::invalid);
-    return d;
-}
-
 } // namespace
 
 std::string BirthdayToText(const COleDateTime& date)
@@ -37,20 +30,18 @@ std::string BirthdayToText(const COleDateTime& date)
 COleDateTime BirthdayFromText(const std::string& text)
 {
     int y = 0, m = 0, d = 0;
-    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && ParseNumber(text, 0, 4, y) &&
-        ParseNumber(text, 5, 2, m) && ParseNumber(text, 8, 2, d)) {
-        COleDateTime date;
-        if (date.SetDate(y, m, d) == 0)
-            return date;
-        return InvalidDate();
+    const bool iso = text.size() == 10 && text[4] == '-' && text[7] == '-' && ParseNumber(text, 0, 4, y) &&
+                     ParseNumber(text, 5, 2, m) && ParseNumber(text, 8, 2, d);
+    if (!iso && !text.empty()) {
+        const QDate q = QLocale::system().toDate(QString::fromStdString(text), QLocale::ShortFormat);
+        if (q.isValid()) {
+            y = q.year();
+            m = q.month();
+            d = q.day();
+        }
     }
-    if (text.empty())
-        return InvalidDate();
-    const QDate q = QLocale::system().toDate(QString::fromStdString(text), QLocale::ShortFormat);
-    if (!q.isValid())
-        return InvalidDate();
+    // A part out of range (or none read) marks the date invalid.
     COleDateTime date;
-    if (date.SetDate(q.year(), q.month(), q.day()) != 0)
-        return InvalidDate();
+    date.SetDate(y, m, d);
     return date;
 }

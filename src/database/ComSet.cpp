@@ -120,7 +120,7 @@ void CComSet::Fields(CFieldExchange::Mode mode)
     DoFieldExchange(fx);
 }
 
-bool CComSet::LoadRow(const CSqlStatement& row)
+void CComSet::LoadRow(const CSqlStatement& row)
 {
     CFieldExchange fx(CFieldExchange::Load);
     fx.row = &row;
@@ -128,7 +128,6 @@ bool CComSet::LoadRow(const CSqlStatement& row)
     DoFieldExchange(fx);
     current = row.Int(0);
     bBOF = bEOF = FALSE;
-    return true;
 }
 
 bool CComSet::LoadByKey(int64_t key, bool& failed)
@@ -142,7 +141,7 @@ bool CComSet::LoadByKey(int64_t key, bool& failed)
     }
     s.BindInt(1, key);
     switch (s.Step()) {
-    case CSqlStatement::Row: return LoadRow(s);
+    case CSqlStatement::Row: LoadRow(s); return true;
     case CSqlStatement::Done: return false;
     case CSqlStatement::Error: failed = true; return false;
     }
@@ -234,7 +233,7 @@ BOOL CComSet::MoveNextRecord()
     editMode = NoEdit;
     if (cursor) {
         switch (cursor.Step()) {
-        case CSqlStatement::Row: return LoadRow(cursor) ? TRUE : FALSE;
+        case CSqlStatement::Row: LoadRow(cursor); return TRUE;
         case CSqlStatement::Done: EndWalk(); return FALSE;
         case CSqlStatement::Error:
             ReportError();

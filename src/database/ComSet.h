@@ -83,7 +83,7 @@ protected:
 private:
     void EnsureColumns();
     std::string SelectList();
-    bool LoadRow(const CSqlStatement& row);
+    void LoadRow(const CSqlStatement& row);
     // Loads the row of `key` into the buffer; false when it no longer exists or on an
     // engine error (`failed` tells which).
     bool LoadByKey(int64_t key, bool& failed);

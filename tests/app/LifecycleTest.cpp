@@ -80,6 +80,8 @@ TEST(Lifecycle, StartsWithOneStoredProtocolAndLeavesItsFilesAtTheNormalExit)
     const std::string debugText = ReadText("DebugText.log");
     EXPECT_NE(debugText.find("CZELApp::OnAppExit()\n"), std::string::npos) << debugText;
     EXPECT_NE(debugText.find("OnAppExit() End\n"), std::string::npos) << debugText;
+    EXPECT_NE(debugText.find("CFFDbase::~CFFDbase()\n"), std::string::npos) << debugText;
+    EXPECT_NE(debugText.find("delete dbDVX\n"), std::string::npos) << debugText;
     const std::string zelDebug = ReadText("ZelDebug.txt");
     ASSERT_GE(zelDebug.size(), 9u);
     EXPECT_EQ(zelDebug[2], ':');
