@@ -1,4 +1,5 @@
 #include "app/AppState.h"
+#include "app/EndOfSession.h"
 #include "app/ZelApp.h"
 #include "platform/System.h"
 #include "platform/gui/WidgetPrompt.h"
@@ -11,10 +12,15 @@ int main(int argc, char** argv)
     System::InstallTerminationPipe();
     QApplication application(argc, argv);
     InstallGuiPlatform();
+    CEndOfSessionWatcher endOfSession;
     CreateAppObjects();
     int code = 0;
-    if (theApp.InitInstance(argc, argv))
+    if (theApp.InitInstance(argc, argv)) {
+        if (endOfSession.QuitRequested())
+            QMetaObject::invokeMethod(&application, [] { theApp.OnAppExit(); }, Qt::QueuedConnection);
+        endOfSession.SetLoopRunning();
         code = QApplication::exec();
+    }
     const int exitCode = theApp.ExitInstance();
     DestroyAppObjects();
     return code != 0 ? code : exitCode;

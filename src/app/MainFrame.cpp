@@ -7,12 +7,10 @@
 #include "app/ZelDoc.h"
 #include "platform/CopyDataEvent.h"
 #include "platform/Prompt.h"
-#include "platform/System.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QSocketNotifier>
 
 CMainFrame::CMainFrame()
 {
@@ -21,25 +19,12 @@ CMainFrame::CMainFrame()
     theApp.m_pMainWnd = this;
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction("E&xit", [] { theApp.OnAppExit(); });
-
-    // The end of the desktop session (SIGTERM, SIGINT, SIGHUP) takes the normal exit.
-    const int fd = System::InstallTerminationPipe();
-    if (fd >= 0) {
-        pTermination = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(pTermination, &QSocketNotifier::activated, this, &CMainFrame::OnTerminationSignal);
-    }
 }
 
 CMainFrame::~CMainFrame()
 {
     if (theApp.m_pMainWnd == this)
         theApp.m_pMainWnd = nullptr;
-}
-
-void CMainFrame::OnTerminationSignal()
-{
-    if (System::TakeTerminationSignal() != 0)
-        theApp.OnAppExit();
 }
 
 bool CMainFrame::event(QEvent* e)

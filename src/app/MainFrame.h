@@ -5,8 +5,6 @@
 #include <QMainWindow>
 
 class CopyDataEvent;
-class QSocketNotifier;
-
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -24,7 +22,4 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void OnTerminationSignal();
-
-    QSocketNotifier* pTermination = nullptr;
 };

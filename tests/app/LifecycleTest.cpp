@@ -104,3 +104,17 @@ TEST(Lifecycle, StartsWithOneStoredProtocolAndLeavesItsFilesAtTheNormalExit)
     CProtocolRecord stored;
     EXPECT_TRUE(db.FindProtocolByName("Baseline", &stored));
 }
+
+TEST(Lifecycle, EndOfSessionWhileStartUpWaitsInAMessageBox)
+{
+    // An empty folder: start-up creates the database and stops at the message that asks
+    // for a first protocol. The signal closes the box and the program exits normally.
+    TempFolder dir;
+    const int status = RunAndTerminate();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Files::Size("ZEL.CFG"), 716);
+    EXPECT_TRUE(Files::Exists("vsr.dat"));
+    EXPECT_TRUE(Files::Exists("zel.mdb"));
+    EXPECT_NE(ReadText("DebugText.log").find("OnAppExit() End\n"), std::string::npos);
+}

@@ -6,8 +6,18 @@
 #include <QPushButton>
 #include <clocale>
 
+namespace {
+bool g_withdrawn = false;
+}
+
+void SetPromptsWithdrawn(bool withdrawn) { g_withdrawn = withdrawn; }
+
 int WidgetPromptHandler::Message(const Prompt::Request& r)
 {
+    if (g_withdrawn)
+        return r.buttons == Prompt::YesNo ? Prompt::IdNo
+               : (r.buttons == Prompt::Ok) ? Prompt::IdOk
+               : r.buttons == Prompt::AbortRetryIgnore ? Prompt::IdAbort : Prompt::IdCancel;
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(r.caption));
     box.setText(QString::fromStdString(r.text));

@@ -9,6 +9,10 @@ public:
     int Dialog(const Prompt::DialogRequest& request) override;
 };
 
+// While withdrawn, message boxes are not shown: each answers with its cancelling button
+// (the program is being ended from outside).
+void SetPromptsWithdrawn(bool withdrawn);
+
 // Everything a GUI process sets up once QApplication exists: the prompt handler and
 // numbers with a decimal point (LC_NUMERIC "C").
 void InstallGuiPlatform();
