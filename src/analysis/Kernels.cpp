@@ -67,3 +67,22 @@ void LinReg(const float* x, const float* y, float* slope, float* intercept, floa
     *seIntercept = static_cast<float>(seA);
     *r = static_cast<float>(ssxy / std::sqrt(ssxx * ssyy));
 }
+
+float VectorSum(const float* x, int n, int stride)
+{
+    double s = 0.0;
+    for (long long i = 0; i < n; ++i)
+        s += x[i * stride];
+    return static_cast<float>(s);
+}
+
+int TruncToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}

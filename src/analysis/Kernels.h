@@ -12,3 +12,10 @@ void MeanSD(const float* x, float* mean, float* sd, int n);
 // n = 2 gives standard errors of 0.
 void LinReg(const float* x, const float* y, float* slope, float* intercept, float* r, float* seSlope,
             float* seIntercept, int n);
+
+// The sum of n single-precision values taken with the given stride (accumulated in double).
+float VectorSum(const float* x, int n, int stride = 1);
+
+// v truncated toward zero as an int; 0 for a value that is not a number, and the nearest
+// int for one beyond the int range (where a plain conversion is undefined).
+int TruncToInt(double v);

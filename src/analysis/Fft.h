@@ -1,0 +1,24 @@
+#pragma once
+// Discrete Fourier transforms of the analysis, in double precision.
+#include <complex>
+#include <vector>
+
+// In place, the unnormalised transform X_k = sum_t x_t e^(-2 pi i k t / N) of N = 2^m real
+// values by the split-radix real-valued algorithm: bit-reversal permutation, length-2
+// butterflies, then the L-shaped butterflies stage by stage. The result is packed:
+// x[0] = Re X_0, x[k] = Re X_k for k = 1 .. N/2, x[N - k] = Im X_k for k = 1 .. N/2 - 1.
+// Needs no work storage. m < 0 does nothing.
+void RealFFT(double* x, int m);
+
+// The full spectrum of N = 2^m real samples given as the real parts of the buffer
+// (imaginary parts are ignored): entry k becomes X_k for k = 0 .. N - 1.
+void ComplexSpectrum(std::complex<double>* buffer, int m);
+
+// The periodogram ordinates I_k = (2/n) |sum_t (x_t - centre) e^(-2 pi i k t / n)|^2 for
+// k = 0 .. n/2 (n/2 + 1 values) of a series of any length n >= 1, without padding: a
+// power of two goes through RealFFT, any other length through Bluestein's chirp-z.
+// n < 1 gives no ordinates.
+void Periodogram(const float* x, int n, float centre, std::vector<double>& ordinates);
+
+// log2 of n when n is a power of two (n >= 1), else -1.
+int PowerOfTwoExponent(long long n);
