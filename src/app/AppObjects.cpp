@@ -3,6 +3,7 @@
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/OnlineData.h"
 #include "analysis/ArtifactDetector.h"
+#include "analysis/SessionData.h"
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
@@ -12,7 +13,8 @@ void CreateAppObjects()
 {
     theApp.TrialNotes.Create();
     theApp.Questionnaire.Create();
-    // Password, GraphAdjust; Config is a plain member; DialogRegistry, SessionData.
+    // Password, GraphAdjust; Config is a plain member; DialogRegistry.
+    theApp.SessionData.Create();
     theApp.ArtifactDetector.Create();
     theApp.AcqWnd.Create();
     theApp.OnlineBuf.Create();
@@ -37,8 +39,8 @@ void DestroyAppObjects()
 
 namespace AppState {
 
-bool Trial0Stored() { return false; }
-bool AnyTrialStored() { return false; }
+bool Trial0Stored() { return theApp.SessionData && theApp.SessionData->HasTrial(0); }
+bool AnyTrialStored() { return theApp.SessionData && theApp.SessionData->HasAnyTrial(); }
 void SaveClientGraphSettings() {}
 std::string DatabasePath() { return theApp.Database ? theApp.Database->GetPath() : std::string(); }
 

@@ -1,0 +1,12 @@
+#pragma once
+// Preparing a stored interval series for the analysis.
+#include "app/CheckedArray.h"
+
+#include <vector>
+
+// With flags (emptied first, one per value): a negative value is an artifact, made
+// positive and flagged 0; a 0 is flagged 0 too; every other value is flagged 1. Then, when
+// more than a quarter of the values (count > size / 4) lie strictly between 0 and 200, the
+// series held heart rates in beats per minute and every x becomes 60000 / x (ms); a 0
+// stays 0. Without flags negative values keep their sign.
+void NormalizeIntervals(CCheckedArray<float>& series, std::vector<BYTE>* flags);

@@ -1,0 +1,373 @@
+#include "analysis/SessionData.h"
+
+#include "analysis/ArtifactDetector.h"
+#include "analysis/Intervals.h"
+#include "analysis/Kernels.h"
+#include "analysis/ParamIndex.h"
+#include "analysis/PowerSpectrum.h"
+#include "app/ZelApp.h"
+
+#include <cmath>
+
+namespace {
+
+// View modes whose loads append every row (0: no view).
+constexpr int kModeMain = 1, kModeOnline = 2, kModeProgress = 4;
+// A stored row's trial index above this is not a trial of any protocol.
+constexpr int kMaxTrialIndex = 65535;
+// The resampling rate of the analysis, Hz.
+constexpr int kAnalysisRate = 2;
+
+void CopySeries(const std::vector<float>& from, CCheckedArray<float>& to)
+{
+    to.SetSize(static_cast<int>(from.size()));
+    if (!from.empty())
+        std::copy(from.begin(), from.end(), to.GetData());
+}
+
+void RebuildHr(CTrialData& rec, bool halfSecond)
+{
+    rec.Hr.SetSize(0, 500);
+    float t = 0.0f;
+    for (float v : rec.Ibi) {
+        const float hr = v > 0.0f ? 60000.0f / v : 0.0f;
+        rec.Hr.Add(hr);
+        if (halfSecond) {
+            t += v * 0.001f;
+            if (TruncToInt(2.0 * t) > rec.Hr.GetSize())
+                rec.Hr.Add(hr);
+        }
+    }
+}
+
+} // namespace
+
+CSessionData::CSessionData() : Bands(MakeBandTable()) { Slots.reserve(10); }
+
+CSessionData::~CSessionData()
+{
+    theApp.strDebugText = "~CSessionData()\n";
+    theApp.DebugText();
+}
+
+CTrialData* CSessionData::Find(int trial) const
+{
+    for (const auto& slot : Slots)
+        if (slot && slot->nTrial == trial)
+            return slot.get();
+    return nullptr;
+}
+
+BOOL CSessionData::HasTrial(int trial) const { return Find(trial) ? TRUE : FALSE; }
+
+BOOL CSessionData::HasAnyTrial() const
+{
+    for (const auto& slot : Slots)
+        if (slot)
+            return TRUE;
+    return FALSE;
+}
+
+void CSessionData::StoreLiveTrial(int trial, CCheckedArray<float>& hrBeat)
+{
+    if (trial < 0)
+        return;
+    // The trial's own record when it was stored before, else the empty slot that stands
+    // for it, else a new slot at the end; never another trial's slot.
+    CTrialData* rec = Find(trial);
+    std::unique_ptr<CTrialData>* place = nullptr;
+    std::unique_ptr<CTrialData> fresh;
+    if (!rec) {
+        if (trial < GetSize() && !Slots[static_cast<size_t>(trial)])
+            place = &Slots[static_cast<size_t>(trial)];
+        fresh = std::make_unique<CTrialData>();
+        rec = fresh.get();
+    }
+    *rec = CTrialData();
+    rec->Start = COleDateTime::GetCurrentTime();
+    rec->nRebuild = 0;
+    rec->nTrial = trial;
+    rec->nSessionKey = 0;
+    rec->fDuration = static_cast<float>(theApp.nElapsedSec);
+    if (Links.pBeats)
+        Links.pBeats->RebuildBeatValues(trial, hrBeat);
+    rec->Ibi.Copy(hrBeat);
+    rec->Gsr.SetSize(0, 10);
+    rec->Tmp.SetSize(0, 10);
+    ComputeTrial(*rec, TRUE);
+    if (fresh) {
+        if (place)
+            *place = std::move(fresh);
+        else
+            Slots.push_back(std::move(fresh));
+    }
+}
+
+BOOL CSessionData::AddTrialFromRecord(const CTrialData& row, int sessionKey)
+{
+    auto rec = std::make_unique<CTrialData>();
+    rec->Start = row.Start;
+    rec->fDuration = row.fDuration;
+    rec->nTrial = row.nTrial;
+    rec->nRebuild = 0;
+    rec->nSessionKey = sessionKey;
+    rec->Ibi.Copy(row.Ibi);
+    rec->Gsr.Copy(row.Gsr);
+    rec->Tmp.Copy(row.Tmp);
+    if (!theApp.IsNewFormatRow())
+        rec->Results.Copy(row.Results);
+
+    const int mode = theApp.GetViewMode();
+    if (mode == 0 || mode == kModeMain || mode == kModeOnline || mode == kModeProgress) {
+        ComputeTrial(*rec, FALSE);
+        Slots.push_back(std::move(rec));
+        return TRUE;
+    }
+    // Summary screens: slot position = trial index. A row fills its empty slot; a second
+    // row of a loaded index is dropped; earlier missing indices get empty slots.
+    const int index = row.nTrial;
+    if (index < 0 || index > kMaxTrialIndex)
+        return FALSE;
+    if (index < GetSize()) {
+        if (Slots[static_cast<size_t>(index)])
+            return FALSE;
+        ComputeTrial(*rec, FALSE);
+        Slots[static_cast<size_t>(index)] = std::move(rec);
+        return TRUE;
+    }
+    Slots.resize(static_cast<size_t>(index));
+    ComputeTrial(*rec, FALSE);
+    Slots.push_back(std::move(rec));
+    return TRUE;
+}
+
+void CSessionData::ComputeTrial(CTrialData& rec, BOOL live)
+{
+    if (!theApp.IsNewFormatRow())
+        return;
+    rec.Results.SetSize(kResultCount);
+    rec.Results[PARAM_GSR] = SeriesMean(rec.Gsr);
+    rec.Results[PARAM_TMP] = SeriesMean(rec.Tmp);
+    CPowerSpectrum spectrum(kAnalysisRate, TruncToInt(rec.fDuration));
+
+    std::vector<BYTE> flags;
+    if (live) {
+        // The live series holds heart rates; the detector marks them before conversion.
+        const std::vector<float> rates(rec.Ibi.begin(), rec.Ibi.end());
+        CArtifactDetector detector;
+        detector.Detect(rates, flags, TRUE);
+        NormalizeIntervals(rec.Ibi, nullptr);
+    } else {
+        NormalizeIntervals(rec.Ibi, &flags);
+    }
+    // A value that is no interval at all (0, negative, not finite) is an artifact too.
+    flags.resize(static_cast<size_t>(rec.Ibi.GetSize()), 1);
+    for (size_t i = 0; i < flags.size(); ++i) {
+        const float v = rec.Ibi[static_cast<int>(i)];
+        if (!(v > 0.0f) || !std::isfinite(v))
+            flags[i] = 0;
+    }
+
+    std::vector<float> a(rec.Ibi.begin(), rec.Ibi.end());
+    spectrum.Compute(a, &flags);
+    CopySeries(a, rec.Ibi);
+    nAnalysedSeconds = spectrum.GetDuration();
+
+    spectrum.ComputeBandPowers(Bands);
+    const ReportValues rv = spectrum.GetResults(Bands);
+    rec.Results[PARAM_HR] = rv[RV_HR];
+    rec.Results[PARAM_MEAN_NN] = rv[RV_MEAN_NN];
+    rec.Results[PARAM_SDNN] = rv[RV_SDNN];
+    rec.Results[PARAM_RMSSD] = rv[RV_RMSSD];
+    rec.Results[PARAM_HF] = rv[RV_HF];
+    rec.Results[PARAM_LF] = rv[RV_LF];
+    rec.Results[PARAM_VLF] = rv[RV_VLF];
+    rec.Results[PARAM_TOTAL_POWER] = rv[RV_TOTAL_POWER];
+    rec.Results[PARAM_LF_HF] = rv[RV_LF_HF];
+    rec.Results[PARAM_LF_NORM] = rv[RV_LF_NORM];
+    rec.Results[PARAM_HF_NORM] = rv[RV_HF_NORM];
+    spectrum.GetFrequencies(rec.Freq);
+    spectrum.GetPower(rec.Power);
+}
+
+void CSessionData::Clear()
+{
+    std::vector<std::unique_ptr<CTrialData>>().swap(Slots);
+    Slots.reserve(10);
+    if (Links.pSnapshots)
+        Links.pSnapshots->DiscardTrialSnapshots();
+}
+
+void CSessionData::SaveAllAndClear()
+{
+    // Each trial leaves the model as soon as its row is written.
+    for (size_t i = 0; i < Slots.size(); ++i) {
+        if (!Slots[i])
+            continue;
+        if (Links.pRows)
+            Links.pRows->AddPrimaryData(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID,
+                                        theApp.curProtocol.ProtocolRecID, Slots[i].get());
+        if (i < Slots.size())
+            Slots[i].reset();
+    }
+    if (Links.pNotes)
+        Links.pNotes->SaveNotes(theApp.curSession.SessionRecID);
+    Slots.clear();
+}
+
+void CSessionData::RemoveTrial(int slot)
+{
+    if (slot < 0 || slot >= GetSize())
+        return;
+    Slots.erase(Slots.begin() + slot);
+    if (theApp.curProtocol.nCurTrial != 0)
+        --theApp.curProtocol.nCurTrial;
+}
+
+BOOL CSessionData::TrialIndexAt(int& slot) const
+{
+    if (slot < 0 || slot >= GetSize() || !Slots[static_cast<size_t>(slot)])
+        return FALSE;
+    slot = Slots[static_cast<size_t>(slot)]->nTrial;
+    return TRUE;
+}
+
+float CSessionData::GetParam(int param, int trial) const
+{
+    for (const auto& slot : Slots)
+        if (slot && slot->nTrial == trial && param >= 0 && slot->Results.GetSize() > param)
+            return slot->Results[param];
+    return 0.0f;
+}
+
+void CSessionData::GetParamSeries(int param, CCheckedArray<float>& out, std::string& label) const
+{
+    GetParamLabel(param, label);
+    out.SetSize(0, 100);
+    const int n = static_cast<int>(theApp.curProtocol.Trials.size());
+    for (int t = 0; t < n; ++t)
+        out.Add(GetParam(param, t));
+}
+
+void CSessionData::GetParamOfTrial(int param, int trial, CCheckedArray<float>& out, std::string& label) const
+{
+    GetParamLabel(param, label);
+    out.SetSize(0, 100);
+    out.Add(GetParam(param, trial));
+}
+
+BOOL CSessionData::GetParamLabel(int param, std::string& label) const
+{
+    std::string unit;
+    GetParamName(param, label);
+    GetParamUnit(param, unit, TRUE);
+    label += unit;
+    return TRUE;
+}
+
+void CSessionData::GetSessionDates(std::vector<COleDateTime>& out) const
+{
+    out.clear();
+    for (const auto& slot : Slots)
+        if (slot && slot->nTrial == 0)
+            out.push_back(slot->Start);
+}
+
+BOOL CSessionData::GetSeries(int kind, int trial, CCheckedArray<float>& out, std::string& label, BOOL bHalfSecond)
+{
+    GetParamLabel(kind, label);
+    CTrialData* rec = Find(trial);
+    if (!rec)
+        return FALSE;
+    const CCheckedArray<float>* series = nullptr;
+    switch (kind) {
+    case 0:
+        if (rec->nRebuild == 0)
+            RebuildHr(*rec, bHalfSecond && theApp.IsNewFormatRow());
+        series = &rec->Hr;
+        break;
+    case 1:
+        series = &rec->Gsr;
+        break;
+    case 2:
+        series = &rec->Tmp;
+        break;
+    default:
+        return TRUE;
+    }
+    for (float v : *series)
+        out.Add(v);
+    return TRUE;
+}
+
+void CSessionData::GetSpectrum(int trial, std::vector<float>& power, std::vector<float>& freq) const
+{
+    power.clear();
+    freq.clear();
+    if (const CTrialData* rec = Find(trial)) {
+        power = rec->Power;
+        freq = rec->Freq;
+    }
+}
+
+BOOL CSessionData::CollectParam(int param, int trial, CCheckedArray<float>& out) const
+{
+    out.SetSize(0, 100);
+    int key = 0;
+    int session = -1;
+    for (const auto& slot : Slots) {
+        if (!slot)
+            continue;
+        if (slot->nSessionKey != key) {
+            key = slot->nSessionKey;
+            ++session;
+            if (session >= 1 && out.GetSize() < session)
+                out.Add(0.0f);   // the session before had no such trial
+        }
+        if (slot->nTrial == trial && param >= 0 && slot->Results.GetSize() > param) {
+            float v = slot->Results[param];
+            if (param >= PARAM_HF && param <= PARAM_LF_HF && theApp.IsLnDisplay())
+                v = std::log(v);
+            out.Add(v);
+        }
+    }
+    return TRUE;
+}
+
+BOOL CSessionData::HasEmptyTrial() const
+{
+    for (int i = 0; i < GetSize(); ++i)
+        if (IsTrialEmpty(i))
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CSessionData::IsTrialEmpty(int trial) const
+{
+    float sum = 0.0f;
+    for (int p = PARAM_MEAN_NN; p <= PARAM_HF_NORM; ++p)
+        sum += GetParam(p, trial);
+    return sum > 0.0f ? FALSE : TRUE;   // a sum that is not a number counts as empty
+}
+
+void CSessionData::GetTrialDate(COleDateTime& out, int trial) const
+{
+    const CTrialData* rec = Find(trial);
+    out = rec ? rec->Start : COleDateTime(0.0);
+}
+
+float CSessionData::GetTrialMinutes(int trial) const
+{
+    const CTrialData* rec = Find(trial);
+    return rec ? static_cast<float>(TruncToInt(rec->fDuration)) * 0.016666668f : 0.0f;
+}
+
+float CSessionData::SeriesMean(const CCheckedArray<float>& series)
+{
+    if (series.IsEmpty())
+        return 0.0f;
+    float sum = 0.0f;
+    for (float v : series)
+        sum += v;
+    return sum / static_cast<float>(series.GetSize());
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The open session in memory: one record per recorded or loaded trial, in slots. A slot's
+// position is not its trial index: lookups go by the trial index, the first match in slot
+// order. Only the load for the summary screens keeps position and index equal; there a
+// slot without a record stands for a trial the session lacks.
+#include "analysis/SessionLinks.h"
+#include "analysis/SpectralBand.h"
+#include "analysis/TrialData.h"
+#include "app/CheckedArray.h"
+#include "platform/OleDateTime.h"
+#include "platform/WinTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSessionData {
+public:
+    CSessionData();
+    virtual ~CSessionData();
+    CSessionData(const CSessionData&) = delete;
+    CSessionData& operator=(const CSessionData&) = delete;
+
+    BOOL HasTrial(int trial) const;
+    // Stores the trial just recorded from the per-beat heart rates of the hand-over block
+    // (OnlineData::HrBeat) and analyses it. A trial index stored before is replaced in its
+    // slot; a new one is appended. A negative index does nothing.
+    void StoreLiveTrial(int trial, CCheckedArray<float>& hrBeat);
+    // Adds a trial read from a stored row and analyses it. FALSE when the row was dropped
+    // (on the summary screens, a trial index that is already loaded).
+    BOOL AddTrialFromRecord(const CTrialData& row, int sessionKey);
+    // The analysis of one record in place: corrected intervals, results and spectrum.
+    void ComputeTrial(CTrialData& record, BOOL live);
+    void Clear();
+    void SaveAllAndClear();
+    void RemoveTrial(int slot);
+    BOOL TrialIndexAt(int& slot) const;
+
+    float GetParam(int param, int trial) const;
+    void GetParamSeries(int param, CCheckedArray<float>& out, std::string& label) const;
+    void GetParamOfTrial(int param, int trial, CCheckedArray<float>& out, std::string& label) const;
+    BOOL GetParamLabel(int param, std::string& label) const;
+    void GetSessionDates(std::vector<COleDateTime>& out) const;
+    // Kind 0 HR, 1 GSR, 2 TMP, appended to out. FALSE when no record has the index.
+    BOOL GetSeries(int kind, int trial, CCheckedArray<float>& out, std::string& label, BOOL bHalfSecond);
+    void GetSpectrum(int trial, std::vector<float>& power, std::vector<float>& freq) const;
+    BOOL CollectParam(int param, int trial, CCheckedArray<float>& out) const;
+    BOOL HasEmptyTrial() const;
+    BOOL IsTrialEmpty(int trial) const;
+    void GetTrialDate(COleDateTime& out, int trial) const;
+    float GetTrialMinutes(int trial) const;
+    static float SeriesMean(const CCheckedArray<float>& series);
+
+    // The number of slots, and whether any slot holds a trial.
+    int GetSize() const { return static_cast<int>(Slots.size()); }
+    BOOL HasAnyTrial() const;
+
+    // Whole seconds of the trial analysed last.
+    int nAnalysedSeconds = 0;
+    std::vector<SpectralBand> Bands;
+    SessionLinks Links;
+
+private:
+    CTrialData* Find(int trial) const;
+
+    std::vector<std::unique_ptr<CTrialData>> Slots;
+};
