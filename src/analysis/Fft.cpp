@@ -136,7 +136,8 @@ void RealFFT(double* x, int m)
         const double step = 2.0 * std::numbers::pi / static_cast<double>(len);
         for (long long k = 1; k < q8; ++k) {
             const double a = step * static_cast<double>(k);
-            const double c1 = std::cos(a), s1 = std::sin(a), c3 = std::cos(3.0 * a), s3 = std::sin(3.0 * a);
+            const double c1 = std::cos(a), s1 = std::sin(a);
+            const double c3 = c1 * (4.0 * c1 * c1 - 3.0), s3 = s1 * (3.0 - 4.0 * s1 * s1);   // triple angle
             ForEachBlock(n, len, [&](long long b) { c.At(b, k, c1, s1, c3, s3); });
         }
     }

@@ -13,7 +13,7 @@ std::vector<double> SecondDerivatives(int n, const float* x, const float* f)
     if (n == 2)
         return M;
     auto h = [x](int i) { return static_cast<double>(x[i + 1]) - x[i]; };
-    auto d = [x, f, &h](int i) { return (static_cast<double>(f[i + 1]) - f[i]) / h(i); };
+    auto d = [f, &h](int i) { return (static_cast<double>(f[i + 1]) - f[i]) / h(i); };
     if (n == 3) {   // the parabola: one second derivative everywhere
         const double c = 2.0 * (d(1) - d(0)) / (h(0) + h(1));
         std::fill(M.begin(), M.end(), c);

@@ -236,6 +236,32 @@ TEST_F(SessionDataTest, StoredRowsAreAnalysedAndOlderRowsKeepTheirResults)
     EXPECT_EQ(s.GetParam(13, 1), 0.0f);
 }
 
+TEST_F(SessionDataTest, StoredArtifactsAreReplacedOrDropped)
+{
+    CSessionData s;
+    CTrialData row;
+    for (float v : {800.0f, -1500.0f, 820.0f, 810.0f})
+        row.Ibi.Add(v);
+    for (int i = 0; i < 16; ++i)
+        row.Ibi.Add(805.0f);
+    s.AddTrialFromRecord(row, 1);
+    row.nTrial = 1;
+    row.Ibi[0] = -800.0f;   // the first two artifacts: dropped
+    row.Ibi[1] = -1500.0f;
+    s.AddTrialFromRecord(row, 1);
+    CCheckedArray<float> hr;
+    std::string label;
+    ASSERT_TRUE(s.GetSeries(0, 0, hr, label, FALSE));
+    ASSERT_EQ(hr.GetSize(), 20);
+    const float corrected[] = {800, 810, 820, 810};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(hr[i], 60000.0f / corrected[i]) << i;
+    hr.RemoveAll();
+    ASSERT_TRUE(s.GetSeries(0, 1, hr, label, FALSE));
+    ASSERT_EQ(hr.GetSize(), 18);
+    EXPECT_FLOAT_EQ(hr[0], 60000.0f / 820.0f);
+}
+
 TEST_F(SessionDataTest, HeartRateSeriesFromTheIntervals)
 {
     CSessionData s;
