@@ -118,10 +118,25 @@ void RasterLine(CDC::Impl& t, long long x1, long long y1, long long x2, long lon
         kLo = std::max(kLo, major0 - (majorLimit - 1));
         kHi = std::min(kHi, major0);
     }
+    if (kLo > kHi)
+        return;
+    // The minor offset of step k is round(k * minorDelta / n), kept as a quotient and a
+    // remainder of 2n so that each step only adds.
+    const long long twoN = 2 * n;
+    long long offset = 0, rem = n;
+    if (kLo > 0) {
+        const __int128 first = static_cast<__int128>(2) * kLo * minorDelta + n;
+        offset = static_cast<long long>(first / twoN);
+        rem = static_cast<long long>(first % twoN);
+    }
     const size_t period = dashes ? dashes->on.size() : 1;
     for (long long k = kLo; k <= kHi; ++k) {
-        const auto offset = static_cast<long long>((static_cast<__int128>(2) * k * minorDelta + n) / (2 * n));
         const long long minor = minor0 + minorStep * offset;
+        rem += 2 * minorDelta;
+        if (rem >= twoN) {
+            rem -= twoN;
+            ++offset;
+        }
         if (minor < 0 || minor >= minorLimit)
             continue;
         const long long major = major0 + majorStep * k;
@@ -909,6 +924,18 @@ int CDC::StartDoc(const std::string&) { return 1; }
 int CDC::StartPage() { return 1; }
 int CDC::EndPage() { return 1; }
 int CDC::EndDoc() { return 1; }
+
+std::string ShortenToExtent(const CDC& dc, std::string text, int maxExtent)
+{
+    while (!text.empty() && dc.GetTextExtent(text).cx > maxExtent) {
+        // Drop one character: its continuation bytes, then its lead byte.
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+            text.pop_back();
+        if (!text.empty())
+            text.pop_back();
+    }
+    return text;
+}
 
 // ---------------------------------------------------------------- targets
 

@@ -239,3 +239,7 @@ private:
 
 // The capabilities of a screen context: the primary screen's size and dots per inch.
 DeviceCaps ScreenCaps();
+
+// The text less as many characters from its end as make its extent in the context's
+// font no wider than maxExtent (empty when nothing fits).
+std::string ShortenToExtent(const CDC& dc, std::string text, int maxExtent);

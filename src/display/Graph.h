@@ -1,0 +1,184 @@
+#pragma once
+// The one graph object: a buffer of values, a view (the visible X and Y ranges and their
+// limits), display options that its owner sets directly, an off-screen picture of the
+// plot and a list of marks. It draws trends, live polylines, numbered bars, a value box,
+// a return map and the autonomic balance diagram into a device context.
+#include "display/GraphRecords.h"
+#include "platform/gui/Dc.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The plot area.
+struct PlotRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int Right() const { return left + width; }
+    int Bottom() const { return top + height; }
+};
+
+struct GraphMark {
+    int nIndex = 0;
+    COLORREF clr = 0;
+};
+
+class CGraph {
+public:
+    // nScaleMode 1: numeric X axis; 0 and 2: time X axis.
+    explicit CGraph(int nScaleMode = 2);
+    ~CGraph();
+    CGraph(const CGraph&) = delete;
+    CGraph& operator=(const CGraph&) = delete;
+
+    // ---- Set-up and values
+    void Setup(CDC* pDC, RECT rcPlot, float fXSpan, float fStep, float fYBase, float fYSpan, const char* xTitle,
+               const char* name, float fXStart, BOOL bClear, BOOL bSelected);
+    void AllocValues();
+    void FreeValues();
+    void AddValue(float v);
+    float GetValue(int i) const;
+    void ApplySettings(const GraphSettings* s);
+    void GetSettings(GraphSettings* out);
+    void SetValueStrip(CDC* pDC, int height);
+
+    // ---- Scaling and mapping
+    int AutoScale(CDC* pDC);
+    void FollowValue(CDC* pDC);
+    int ValueToY(float v) const;
+    int XToPixel(float x, BOOL* pClipped) const;
+    float IndexToX(int i) const;
+
+    // ---- Marks and pens
+    void AddMark(int index, COLORREF clr);
+    void ClearMarks();
+    void ShiftMarks(int origin);
+    BOOL FindMark(int i, COLORREF* pClr) const;
+    void PreparePens();
+
+    // ---- Drawing
+    void DrawFrame(CDC* pDC);
+    void DrawGrid(CDC* pDC);
+    void DrawValues(CDC* pDC, int mode, BOOL bRescale);
+    void DrawPolyline(CDC* pDC);
+    void DrawTrend(CDC* pDC);
+    void ClearStrip(CDC* pDC);
+    void DrawStripLabel(CDC* pDC, int x, const std::string& text);
+    void DrawValueLabel(CDC* pDC, float value, BOOL bShow);
+    void DrawReturnMap(CDC* pDC, int mode, int lag, COLORREF clr);
+    void DrawBalanceDiagram(CDC* pDC, int mode, int, int);
+    void DrawBalancePoints(CDC* pDC, int mode, float lfLow, float lfHigh, float hfLow, float hfHigh);
+
+    // ---- Helpers that use no graph member (the legend and the reports call them too)
+    static void DrawLine(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF clr, int penStyle);
+    static void DrawLabel(CDC* pDC, int x, int y, COLORREF clr, COLORREF clr2, const std::string& text, int fontHeight,
+                          int bkMode, BOOL bItalic);
+    static void DrawShadowText(CDC* pDC, int x, int y, COLORREF clr, COLORREF shadow, const std::string& text,
+                               int maxWidth, int fontHeight, BOOL bItalic);
+    static void DrawCenteredTitle(CDC* pDC, int x, int y, COLORREF clr, COLORREF shadow, const std::string& text,
+                                  int maxWidth, int fontHeight, int bandHeight);
+    static void DrawRotatedText(CDC* pDC, RECT rc, const std::string& text, COLORREF clr, COLORREF shadow, BOOL bBold,
+                                BOOL bItalic, int reserved, int fontHeight, int escapement, const char* face,
+                                int align);
+    static void FillShadedRect(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF clr, BOOL bFromBottom,
+                               float factor);
+    static COLORREF GetTrialColor(int i);
+    static COLORREF GetParamColor(int i);
+    static void DrawColorZones(CDC* pDC, int x1, int y1, int x2, int y2, int ox, int oy, int ow, int oh,
+                               BOOL bLines);
+    static void RampColor(int n, int k, int* r, int* g, int* b);
+    // The fonts of the graph's texts: labels are bold "MS Sans Serif" of character width 4,
+    // titles bold "Arial".
+    static CFont LabelFont(int height, BOOL bItalic);
+    static CFont TitleFont(int height);
+
+    // ---- Members, in the order of the object's layout
+    float fYMin = 0, fYMax = 0;
+    float fXMin = 0, fXMax = 0;
+    float fYBase = 0, fYSpan = 0;
+    float fXSpan = 10.0f;
+    float fXStart = 0;
+    int nYRound = 0, bAutoScale = 0, bAnchor = 0;
+    std::vector<POINT> aPoints;
+    int bMovingGrid = 0;
+    int bTimeLabels = 0;
+    float fStep = 0;
+    int bValueStrip = 0, nStripHeight = 0;
+    int nTotalAdded = 0;
+    int nStripFontHeight = 0;
+    int bHalt = 0;
+    int bAdjusted = 0;
+    GraphSettings Settings;
+    float fMinYSpan = 1.0f;
+    int bVerticalTitle = 0;
+    int bXYDiagram = 0;
+    int bCanScale = 1;
+    std::string strVerticalTitle;
+    RECT rcGraph{};
+    int bMarks = 0;
+    int bParamColor = 0, nParamColor = 0;
+    int bGridLines = 1;
+    int bInnerFrame = 0;
+    int nTitleFontHeight = 16;
+    std::vector<GraphMark> aMarks;
+    int nMarkOrigin = 0;
+    int bOneDecimal = 0;
+    int nTitlePos = 0;
+    int nScaleMode = 2;
+    int bXLabels = 1, bYLabels = 1;
+    int bFillPlot = 1;
+    int bViewReset = 0;
+    int bForceRescale = 0;
+    int bYScale = 1, bXScale = 1;
+    std::unique_ptr<CPen> pLinePen;
+    std::unique_ptr<CBrush> pFillBrush;
+    int nCapacity = 100;
+    int nWantedCapacity = 100;
+    int nCount = 0;
+    float fPxPerValue = 0;
+    PlotRect rcPlot;
+    COLORREF clrFill = 0x00003F;
+    COLORREF clrLine = 0x0000FF;
+    COLORREF clrGrid = 0x808080;
+    COLORREF clrText = 0x000000;
+    int nPenStyle = PS_SOLID, nPenWidth = 1;
+    std::vector<float> pValues;
+    std::string strXTitle, strName;
+    int bPensDirty = 0;
+    int nYDivisions = 4, nXDivisions = 4;
+    int nGridPenStyle = PS_SOLID, nGridPenWidth = 1;
+    int bSelected = 0;
+    std::unique_ptr<CDC> dcOffscreen;   // holds its own bitmap
+    int bSliding = 1;
+
+private:
+    struct MovingLine {
+        int x = 0;        // on the plot
+        bool drawn = false;
+        bool labelled = false;
+        std::string label;
+    };
+    struct XDivision {
+        int valuesPerDivision = 0;
+        float elapsed = 0;
+        int secondsPerDivision = 0;
+    };
+    XDivision Divisions() const;
+    MovingLine MovingGridLine(CDC* pDC, int x, const XDivision& div) const;
+    void DrawXLabels(CDC* pDC, const XDivision& div);
+    void RedrawFrame(CDC* pDC) { if (pDC) DrawFrame(pDC); }
+    // Prepares the pens, saves both contexts, moves the plot to the bitmap's origin, draws
+    // the grid into the bitmap when asked and selects the line pen; false without a bitmap.
+    bool BeginOffscreen(CDC* pDC, bool grid);
+    // Puts the plot back, copies it to the screen when asked and restores both contexts.
+    void EndOffscreen(CDC* pDC, bool copyPlot);
+    void RecreatePen();
+
+    int nSavedScreen = 0, nSavedOffscreen = 0;
+    PlotRect rcSavedPlot;
+    float fFollowSpan = 0;      // span that the recentring started from
+    float fFollowSetSpan = 0;   // span the last recentring left
+    bool bFollowing = false;
+};

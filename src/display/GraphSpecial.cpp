@@ -1,0 +1,255 @@
+// The graph's value box, return map and autonomic balance diagram with its colour zones.
+#include "app/ZelApp.h"
+#include "display/Graph.h"
+#include "display/GraphMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+RECT Inflate(const RECT& r, int by) { return {r.left - by, r.top - by, r.right + by, r.bottom + by}; }
+
+RECT Intersect(const RECT& a, const RECT& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+// The normal ranges of ln HF and ln LF that the diagram's zone shows; the values of the
+// normative data replace them once the application looks them up.
+void BalanceRanges(float* lnHfLow, float* lnHfHigh, float* lnLfLow, float* lnLfHigh)
+{
+    *lnHfLow = 3.8f;
+    *lnHfHigh = 7.0f;
+    *lnLfLow = 5.9f;
+    *lnLfHigh = 8.0f;
+}
+
+int Channel(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, 255)); }
+
+} // namespace
+
+void CGraph::DrawValueLabel(CDC* pDC, float value, BOOL bShow)
+{
+    if (!pDC)
+        return;
+    const int saved = pDC->SaveDC();
+    pDC->SetTextAlign(TA_RIGHT);
+    pDC->SetROP2(R2_COPYPEN);
+    pDC->FillSolidRect(rcPlot.left, rcPlot.top, rcPlot.width, rcPlot.height, 0x7F7F00);
+    if (bShow) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, bOneDecimal ? "%4.1f" : "%4.0f", static_cast<double>(value));
+        std::string text = buf;
+        text.erase(0, text.find_first_not_of(' '));
+        int fontHeight = (rcPlot.height / 6) * 6;
+        if (fontHeight < 12)
+            fontHeight = 8;
+        if (rcPlot.height > 10)
+            DrawCenteredTitle(pDC, rcPlot.left + rcPlot.width - 2, rcPlot.top, 0xFFFFFF, clrText, text, rcPlot.width,
+                              fontHeight, rcPlot.height);
+    }
+    pDC->RestoreDC(saved);
+}
+
+void CGraph::DrawReturnMap(CDC* pDC, int mode, int lag, COLORREF clr)
+{
+    if (nCount > 1 && AutoScale(nullptr)) {
+        fXStart = fYBase;
+        fXSpan = fYSpan;
+        RedrawFrame(pDC);
+    }
+    if (!BeginOffscreen(pDC, true))
+        return;
+    CDC* mem = dcOffscreen.get();
+    POINT previous;
+    // Each value against the one before it; the newest value itself is not plotted.
+    for (int i = std::max(lag + 1, 1); i <= nCount - 1; ++i) {
+        const int x = XToPixel(GetValue(i - lag - 1), nullptr);
+        const int y = ValueToY(GetValue(i - 1));
+        if (mode == 2 && i - lag - 1 != 0) {
+            mem->MoveTo(previous.x, previous.y);
+            mem->LineTo(x, y);
+        }
+        if (i == nCount - 1) {
+            mem->FillSolidRect(x - 3, y - 3, 7, 7, 0x000000);
+            mem->FillSolidRect(x - 2, y - 2, 5, 5, 0x00FF00);
+        } else {
+            const long long n = nCount;
+            const COLORREF older = RGB(Channel(GetRValue(clr) * static_cast<long long>(i) / n),
+                                       Channel(GetGValue(clr) * static_cast<long long>(i) / n),
+                                       Channel(GetBValue(clr) * static_cast<long long>(i) / n));
+            mem->FillSolidRect(x - 2, y - 2, 5, 5, older);
+        }
+        previous = {x, y};
+    }
+    EndOffscreen(pDC, true);
+}
+
+void CGraph::DrawBalanceDiagram(CDC* pDC, int mode, int, int)
+{
+    bGridLines = 0;
+    float hfLow = 0, hfHigh = 0, lfLow = 0, lfHigh = 0;
+    BalanceRanges(&hfLow, &hfHigh, &lfLow, &lfHigh);
+    DrawBalancePoints(pDC, mode, lfLow, lfHigh, hfLow, hfHigh);
+}
+
+void CGraph::DrawBalancePoints(CDC* pDC, int mode, float lfLow, float lfHigh, float hfLow, float hfHigh)
+{
+    bFillPlot = 0;
+    const int yLow = ValueToY(hfLow) - rcPlot.top;
+    const int yHigh = ValueToY(hfHigh) - rcPlot.top;
+    const int xLow = XToPixel(lfLow, nullptr) - rcPlot.left;
+    const int xHigh = XToPixel(lfHigh, nullptr) - rcPlot.left;
+    if (!BeginOffscreen(pDC, false))
+        return;
+    CDC* mem = dcOffscreen.get();
+    DrawColorZones(mem, xLow, yHigh, xHigh, yLow, 0, 0, rcPlot.width, rcPlot.height, TRUE);
+    mem->SetBkMode(TRANSPARENT);
+
+    if (mode != 3) {
+        // Each trial a disc of 15 x 15 cells, shaded towards its rim.
+        const int c = rcPlot.height / 15;
+        const float f = static_cast<float>(c) / 15.0f;
+        for (int k = 0; k < nCount / 2; ++k) {
+            const int px = XToPixel(GetValue(2 * k), nullptr);
+            const int py = ValueToY(GetValue(2 * k + 1));
+            const COLORREF base = GetTrialColor(k);
+            for (int row = 0; row < 15; ++row) {
+                for (int col = 0; col < 15; ++col) {
+                    const double d = std::sqrt(static_cast<double>((col - 7) * (col - 7) + (row - 7) * (row - 7)));
+                    if (d >= 7.0)
+                        continue;
+                    int r = 0, g = 0, b = 0;
+                    RampColor(9, static_cast<int>(d), &r, &g, &b);
+                    const COLORREF cell =
+                        RGB(GetRValue(base) * g / 255, GetGValue(base) * g / 255, GetBValue(base) * g / 255);
+                    const int xa = TruncToInt(col * f) - c / 2 + px;
+                    const int xb = TruncToInt((col + 1) * f) - c / 2 + px;
+                    const int ya = TruncToInt(row * f) - c / 2 + py;
+                    const int yb = TruncToInt((row + 1) * f) - c / 2 + py;
+                    mem->FillSolidRect(xa, ya, xb - xa, yb - ya, cell);
+                }
+            }
+        }
+    }
+    DrawGrid(mem);
+    EndOffscreen(pDC, true);
+}
+
+void CGraph::DrawColorZones(CDC* pDC, int x1, int y1, int x2, int y2, int ox, int oy, int ow, int oh, BOOL bLines)
+{
+    if (!pDC)
+        return;
+    const int right = ox + ow, bottom = oy + oh;
+    const int m = std::max(0, std::min({(x1 - ox) / 2, (right - x2) / 2, (y1 - oy) / 2, (bottom - y2) / 2}));
+    const RECT zone{x1, y1, x2, y2};
+    const RECT outer{ox, oy, right, bottom};
+    const RECT ra = Inflate(zone, 2 * m);
+
+    // The gradient runs over the free space of the outer area's longer side.
+    float f = 0.0f;
+    if (oh <= ow) {
+        const int h = (x1 - m - ox) + (right - x2 - m);
+        f = h > 0 ? 127.0f / static_cast<float>(h) : 0.0f;
+    } else {
+        const int v = (y1 - m - oy) + (bottom - y2 - m);
+        f = v > 0 ? 255.0f / static_cast<float>(v) : 0.0f;
+    }
+    const int s0 = TruncToInt(127.0f - static_cast<float>(m) * f);
+
+    const int saved = pDC->SaveDC();
+    pDC->SelectStockObject(NULL_BRUSH);
+    const auto outline = [&](const RECT& r, COLORREF clr) {
+        if (r.IsEmpty())
+            return;
+        pDC->SelectObject(CPen(PS_SOLID, 1, clr));
+        pDC->Rectangle(r);
+    };
+
+    // Outside RA: outlined rings from the outer edge in, red to orange.
+    const int k = std::max({0, ra.left - ox, ra.top - oy, right - ra.right, bottom - ra.bottom});
+    float v = 0.0f;
+    COLORREF ring = RGB(255, 128, 0);
+    for (int j = k; j >= 1; --j) {
+        ring = RGB(255, ((TruncToInt(v) + 128) % 256 + 256) % 256, 0);
+        outline(Intersect(Inflate(ra, j), outer), ring);
+        v += static_cast<float>(s0) / static_cast<float>(k);
+    }
+    outline(Intersect(ra, outer), ring);
+
+    // Inside RA: filled rings, orange to yellow over the margins, yellow to green inside
+    // the zone. Each ring covers the one before it but for its edge, so only the edge is
+    // drawn, and the last one whole.
+    const int wN = x2 - x1, hN = y2 - y1;
+    RECT r = ra;
+    while (!r.IsEmpty()) {
+        const int wR = r.Width(), hR = r.Height();
+        int red = 255, green = 255;
+        if (hR <= hN && wR <= wN) {
+            const int c = std::max(hR / 2, wR / 2);
+            const int d = std::max(hN, wN) / 2;
+            red = d > 0 ? TruncToInt(128.0f / static_cast<float>(d) * static_cast<float>(c)) : 0;
+        } else if (hR <= hN + 2 * m && wR <= wN + 2 * m) {
+            int c = (hR - hN) / 2;
+            if (c < wR / 2)
+                c = (wR - wN) / 2;
+            red = m > 0 ? TruncToInt(255.0f / static_cast<float>(m) * static_cast<float>(c) + 192.0f) : 255;
+        } else {
+            int c = (hR - hN - 2 * m) / 2;
+            if (c < wR / 2)
+                c = (wR - wN - 2 * m) / 2;
+            green = TruncToInt(255.0f - static_cast<float>(c) * f);
+        }
+        const COLORREF clr = RGB(Channel(red), Channel(green), 0);
+        const RECT inner = Inflate(r, -1);
+        if (inner.IsEmpty()) {
+            pDC->SelectObject(CPen(PS_SOLID, 1, clr));
+            pDC->SelectObject(CBrush(clr));
+            pDC->Rectangle(r);
+        } else {
+            outline(r, clr);
+        }
+        r = inner;
+    }
+    pDC->RestoreDC(saved);
+
+    if (bLines) {
+        pDC->MoveTo(ox, y2);
+        pDC->LineTo(right, y2);
+        pDC->MoveTo(ox, y1);
+        pDC->LineTo(right, y1);
+        pDC->MoveTo(x1, oy);
+        pDC->LineTo(x1, bottom);
+        pDC->MoveTo(x2, oy);
+        pDC->LineTo(x2, bottom);
+    }
+}
+
+void CGraph::RampColor(int n, int k, int* r, int* g, int* b)
+{
+    const int third = n / 3;
+    long long red = 0, green = 0;
+    if (k == 0) {
+        green = 255;
+    } else if (k >= n - 1) {
+        red = 255;
+    } else if (k == third) {
+        red = green = 255;
+    } else if (k < third) {
+        const int s1 = third - 1 > 2 ? 256 / (third - 1) : 128;
+        red = static_cast<long long>(k) * s1;
+        green = 255;
+    } else {
+        const int s2 = n - third - 1 > 2 ? 256 / (n - third - 1) : 128;
+        red = 255;
+        green = static_cast<long long>(n - k) * s2;
+    }
+    if (r)
+        *r = Channel(red);
+    if (g)
+        *g = Channel(green);
+    if (b)
+        *b = 0;
+}
