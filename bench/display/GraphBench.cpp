@@ -3,18 +3,17 @@
 #include "app/ZelApp.h"
 #include "display/Graph.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QGuiApplication>
 #include <QImage>
-
+#include <benchmark/benchmark.h>
 #include <cmath>
 
 namespace {
 
 struct Scene {
     explicit Scene(int capacity, float step)
-        : image(1280, 400, QImage::Format_RGB32), dc(image, DeviceCaps::Display(1280, 400))
+        : image(1280, 400, QImage::Format_RGB32)
+        , dc(image, DeviceCaps::Display(1280, 400))
     {
         image.fill(Qt::lightGray);
         graph.nScaleMode = 0;
@@ -22,8 +21,8 @@ struct Scene {
         graph.bTimeLabels = 1;
         graph.SetValueStrip(&dc, 16);
         graph.bViewReset = 1;
-        graph.Setup(&dc, RECT{40, 20, 1260, 364}, static_cast<float>(capacity) * step, step, -2000, 4000, "", "ECG",
-                    0, TRUE, FALSE);
+        graph.Setup(&dc, RECT { 40, 20, 1260, 364 }, static_cast<float>(capacity) * step, step, -2000, 4000, "", "ECG",
+            0, TRUE, FALSE);
         for (int i = 0; i < capacity; ++i)
             graph.AddValue(Sample(i));
     }
@@ -31,7 +30,7 @@ struct Scene {
 
     QImage image;
     CImageDC dc;
-    CGraph graph{0};
+    CGraph graph { 0 };
 };
 
 void LiveTrend600(benchmark::State& state)
@@ -50,7 +49,7 @@ void LiveSignal5000(benchmark::State& state)
     Scene s(5000, 0.004f);
     int i = 5000;
     for (auto _ : state) {
-        for (int k = 0; k < 14; ++k)  // one 55 ms tick at 256 samples a second
+        for (int k = 0; k < 14; ++k) // one 55 ms tick at 256 samples a second
             s.graph.AddValue(Scene::Sample(i++));
         s.graph.DrawPolyline(&s.dc);
     }

@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 CDbConvertDlg::CDbConvertDlg(QWidget* parent)
-    : QDialog(parent), ctlProgress(new QProgressBar(this)), pStatus(new QLabel(this))
+    : QDialog(parent)
+    , ctlProgress(new QProgressBar(this))
+    , pStatus(new QLabel(this))
 {
     setObjectName("DbConvertDlg");
     setWindowTitle("Database Conversion");

@@ -4,7 +4,6 @@
 #include "platform/WinTypes.h"
 
 #include <QDialog>
-
 #include <string>
 
 class QLabel;
@@ -22,7 +21,7 @@ public:
     // FALSE: the status text into its control (the text is not edited, so TRUE reads nothing).
     void UpdateData(BOOL bSaveAndValidate);
 
-    QProgressBar* ctlProgress;   // the upgrade sets its range and position directly
+    QProgressBar* ctlProgress; // the upgrade sets its range and position directly
     std::string strStatus;
 
 private:

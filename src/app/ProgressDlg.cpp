@@ -5,7 +5,9 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent), pBar(new QProgressBar(this))
+CProgressDlg::CProgressDlg(QWidget* parent)
+    : QDialog(parent)
+    , pBar(new QProgressBar(this))
 {
     setObjectName("ProgressDlg");
     setWindowTitle("Read Progress Data");

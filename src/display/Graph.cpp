@@ -36,11 +36,18 @@ float RoundBase(float base, int granule, bool* negative)
     return static_cast<float>(b);
 }
 
-int Granule(int nYRound) { return nYRound < 1 ? 1 : nYRound; }
+int Granule(int nYRound)
+{
+    return nYRound < 1 ? 1 : nYRound;
+}
 
 } // namespace
 
-CGraph::CGraph(int scaleMode) : nScaleMode(scaleMode) { AllocValues(); }
+CGraph::CGraph(int scaleMode)
+    : nScaleMode(scaleMode)
+{
+    AllocValues();
+}
 
 CGraph::~CGraph() = default;
 
@@ -140,12 +147,12 @@ void CGraph::GetSettings(GraphSettings* out)
 // ---------------------------------------------------------------- set-up
 
 void CGraph::Setup(CDC* pDC, RECT rc, float xSpan, float step, float yBase, float ySpan, const char* xTitle,
-                   const char* name, float xStart, BOOL bClear, BOOL sel)
+    const char* name, float xStart, BOOL bClear, BOOL sel)
 {
     fStep = step;
     bSelected = sel;
     rcGraph = rc;
-    rcPlot = {rc.left, rc.top, std::max(0, rc.right - rc.left), std::max(0, rc.bottom - rc.top)};
+    rcPlot = { rc.left, rc.top, std::max(0, rc.right - rc.left), std::max(0, rc.bottom - rc.top) };
 
     if (bViewReset && !bAdjusted) {
         fXStart = fXMin = xStart;
@@ -163,8 +170,8 @@ void CGraph::Setup(CDC* pDC, RECT rc, float xSpan, float step, float yBase, floa
         fPxPerValue = shown > 0 ? static_cast<float>(rcPlot.width) / static_cast<float>(shown) : 0.0f;
     } else {
         nWantedCapacity = ValuesIn(fXSpan, fStep);
-        fPxPerValue = nWantedCapacity > 0 ? static_cast<float>(rcPlot.width) / static_cast<float>(nWantedCapacity)
-                                          : 0.0f;
+        fPxPerValue
+            = nWantedCapacity > 0 ? static_cast<float>(rcPlot.width) / static_cast<float>(nWantedCapacity) : 0.0f;
     }
     if (bXYDiagram)
         nWantedCapacity = 400;
@@ -188,7 +195,8 @@ void CGraph::Setup(CDC* pDC, RECT rc, float xSpan, float step, float yBase, floa
 
     dcOffscreen.reset();
     if (pDC) {
-        dcOffscreen = pDC->CreateCompatibleDC(rcPlot.width, rcPlot.height + (bValueStrip ? std::max(0, nStripHeight) : 0));
+        dcOffscreen
+            = pDC->CreateCompatibleDC(rcPlot.width, rcPlot.height + (bValueStrip ? std::max(0, nStripHeight) : 0));
         dcOffscreen->FillSolidRect(0, 0, rcPlot.width, rcPlot.height + (bValueStrip ? nStripHeight : 0), 0x000000);
     }
 
@@ -354,7 +362,10 @@ float CGraph::IndexToX(int i) const
 
 // ---------------------------------------------------------------- marks and pens
 
-void CGraph::AddMark(int index, COLORREF clr) { aMarks.push_back({index, clr}); }
+void CGraph::AddMark(int index, COLORREF clr)
+{
+    aMarks.push_back({ index, clr });
+}
 
 void CGraph::ClearMarks()
 {
@@ -395,4 +406,7 @@ void CGraph::PreparePens()
         pFillBrush = std::make_unique<CBrush>(clrFill);
 }
 
-void CGraph::RecreatePen() { pLinePen = std::make_unique<CPen>(nPenStyle, nPenWidth, clrLine); }
+void CGraph::RecreatePen()
+{
+    pLinePen = std::make_unique<CPen>(nPenStyle, nPenWidth, clrLine);
+}

@@ -35,7 +35,7 @@ public:
 
     // ---- Set-up and values
     void Setup(CDC* pDC, RECT rcPlot, float fXSpan, float fStep, float fYBase, float fYSpan, const char* xTitle,
-               const char* name, float fXStart, BOOL bClear, BOOL bSelected);
+        const char* name, float fXStart, BOOL bClear, BOOL bSelected);
     void AllocValues();
     void FreeValues();
     void AddValue(float v);
@@ -74,20 +74,17 @@ public:
     // ---- Helpers that use no graph member (the legend and the reports call them too)
     static void DrawLine(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF clr, int penStyle);
     static void DrawLabel(CDC* pDC, int x, int y, COLORREF clr, COLORREF clr2, const std::string& text, int fontHeight,
-                          int bkMode, BOOL bItalic);
+        int bkMode, BOOL bItalic);
     static void DrawShadowText(CDC* pDC, int x, int y, COLORREF clr, COLORREF shadow, const std::string& text,
-                               int maxWidth, int fontHeight, BOOL bItalic);
+        int maxWidth, int fontHeight, BOOL bItalic);
     static void DrawCenteredTitle(CDC* pDC, int x, int y, COLORREF clr, COLORREF shadow, const std::string& text,
-                                  int maxWidth, int fontHeight, int bandHeight);
+        int maxWidth, int fontHeight, int bandHeight);
     static void DrawRotatedText(CDC* pDC, RECT rc, const std::string& text, COLORREF clr, COLORREF shadow, BOOL bBold,
-                                BOOL bItalic, int reserved, int fontHeight, int escapement, const char* face,
-                                int align);
-    static void FillShadedRect(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF clr, BOOL bFromBottom,
-                               float factor);
+        BOOL bItalic, int reserved, int fontHeight, int escapement, const char* face, int align);
+    static void FillShadedRect(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF clr, BOOL bFromBottom, float factor);
     static COLORREF GetTrialColor(int i);
     static COLORREF GetParamColor(int i);
-    static void DrawColorZones(CDC* pDC, int x1, int y1, int x2, int y2, int ox, int oy, int ow, int oh,
-                               BOOL bLines);
+    static void DrawColorZones(CDC* pDC, int x1, int y1, int x2, int y2, int ox, int oy, int ow, int oh, BOOL bLines);
     static void RampColor(int n, int k, int* r, int* g, int* b);
     // The fonts of the graph's texts: labels are bold "MS Sans Serif" of character width 4,
     // titles bold "Arial".
@@ -116,7 +113,7 @@ public:
     int bXYDiagram = 0;
     int bCanScale = 1;
     std::string strVerticalTitle;
-    RECT rcGraph{};
+    RECT rcGraph {};
     int bMarks = 0;
     int bParamColor = 0, nParamColor = 0;
     int bGridLines = 1;
@@ -150,12 +147,12 @@ public:
     int nYDivisions = 4, nXDivisions = 4;
     int nGridPenStyle = PS_SOLID, nGridPenWidth = 1;
     int bSelected = 0;
-    std::unique_ptr<CDC> dcOffscreen;   // holds its own bitmap
+    std::unique_ptr<CDC> dcOffscreen; // holds its own bitmap
     int bSliding = 1;
 
 private:
     struct MovingLine {
-        int x = 0;        // on the plot
+        int x = 0; // on the plot
         bool drawn = false;
         bool labelled = false;
         std::string label;
@@ -168,7 +165,11 @@ private:
     XDivision Divisions() const;
     MovingLine MovingGridLine(CDC* pDC, int x, const XDivision& div) const;
     void DrawXLabels(CDC* pDC, const XDivision& div);
-    void RedrawFrame(CDC* pDC) { if (pDC) DrawFrame(pDC); }
+    void RedrawFrame(CDC* pDC)
+    {
+        if (pDC)
+            DrawFrame(pDC);
+    }
     // Prepares the pens, saves both contexts, moves the plot to the bitmap's origin, draws
     // the grid into the bitmap when asked and selects the line pen; false without a bitmap.
     bool BeginOffscreen(CDC* pDC, bool grid);
@@ -178,7 +179,7 @@ private:
 
     int nSavedScreen = 0, nSavedOffscreen = 0;
     PlotRect rcSavedPlot;
-    float fFollowSpan = 0;      // span that the recentring started from
-    float fFollowSetSpan = 0;   // span the last recentring left
+    float fFollowSpan = 0;    // span that the recentring started from
+    float fFollowSetSpan = 0; // span the last recentring left
     bool bFollowing = false;
 };

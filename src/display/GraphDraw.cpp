@@ -79,8 +79,8 @@ void CGraph::DrawLine(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF clr, in
     pDC->SelectObject(old);
 }
 
-void CGraph::DrawLabel(CDC* pDC, int x, int y, COLORREF clr, COLORREF, const std::string& text, int fontHeight,
-                       int bkMode, BOOL bItalic)
+void CGraph::DrawLabel(
+    CDC* pDC, int x, int y, COLORREF clr, COLORREF, const std::string& text, int fontHeight, int bkMode, BOOL bItalic)
 {
     if (!pDC)
         return;
@@ -94,7 +94,7 @@ void CGraph::DrawLabel(CDC* pDC, int x, int y, COLORREF clr, COLORREF, const std
 }
 
 void CGraph::DrawShadowText(CDC* pDC, int x, int y, COLORREF clr, COLORREF shadow, const std::string& text,
-                            int maxWidth, int fontHeight, BOOL bItalic)
+    int maxWidth, int fontHeight, BOOL bItalic)
 {
     if (!pDC)
         return;
@@ -110,7 +110,7 @@ void CGraph::DrawShadowText(CDC* pDC, int x, int y, COLORREF clr, COLORREF shado
 }
 
 void CGraph::DrawCenteredTitle(CDC* pDC, int x, int y, COLORREF clr, COLORREF shadow, const std::string& text,
-                               int maxWidth, int fontHeight, int bandHeight)
+    int maxWidth, int fontHeight, int bandHeight)
 {
     if (!pDC)
         return;
@@ -127,7 +127,7 @@ void CGraph::DrawCenteredTitle(CDC* pDC, int x, int y, COLORREF clr, COLORREF sh
 }
 
 void CGraph::DrawRotatedText(CDC* pDC, RECT rc, const std::string& text, COLORREF clr, COLORREF shadow, BOOL bBold,
-                             BOOL bItalic, int, int fontHeight, int escapement, const char* face, int align)
+    BOOL bItalic, int, int fontHeight, int escapement, const char* face, int align)
 {
     if (!pDC)
         return;
@@ -135,11 +135,11 @@ void CGraph::DrawRotatedText(CDC* pDC, RECT rc, const std::string& text, COLORRE
     const int saved = pDC->SaveDC();
     CFont font;
     font.CreateFont(fontHeight != 0 ? fontHeight : rc.bottom - rc.top, 0, escapement, escapement,
-                    bBold ? FW_BOLD : FW_NORMAL, static_cast<BYTE>(bItalic ? 1 : 0), 0, 0, 0, 0, 0, 0, 0,
-                    face ? face : "MS Sans Serif");
+        bBold ? FW_BOLD : FW_NORMAL, static_cast<BYTE>(bItalic ? 1 : 0), 0, 0, 0, 0, 0, 0, 0,
+        face ? face : "MS Sans Serif");
     pDC->SelectObject(font);
     pDC->SetBkMode(TRANSPARENT);
-    const RECT moved{rc.left - 1, rc.top - 1, rc.right - 1, rc.bottom - 1};
+    const RECT moved { rc.left - 1, rc.top - 1, rc.right - 1, rc.bottom - 1 };
     const SIZE ext = pDC->GetTextExtent(text);
     theApp.Checkpoint(11031);
     theApp.Checkpoint(11032);
@@ -196,8 +196,14 @@ void CGraph::FillShadedRect(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF c
     }
 }
 
-COLORREF CGraph::GetTrialColor(int i) { return theApp.clrTrial[((i % 10) + 10) % 10]; }
-COLORREF CGraph::GetParamColor(int i) { return theApp.clrParam[((i % 14) + 14) % 14]; }
+COLORREF CGraph::GetTrialColor(int i)
+{
+    return theApp.clrTrial[((i % 10) + 10) % 10];
+}
+COLORREF CGraph::GetParamColor(int i)
+{
+    return theApp.clrParam[((i % 14) + 14) % 14];
+}
 
 // ---------------------------------------------------------------- frame
 
@@ -220,8 +226,8 @@ CGraph::MovingLine CGraph::MovingGridLine(CDC* pDC, int x, const XDivision& div)
     const int shift = div.valuesPerDivision > 0 ? TruncToInt((nTotalAdded % div.valuesPerDivision) * fPxPerValue) : 0;
     line.x = static_cast<int>((static_cast<long long>(x) - shift - left) % width) + left;
     line.drawn = left <= line.x && line.x < left + width;
-    const int t = TruncToInt(div.elapsed - static_cast<float>(left + width - line.x) * fXSpan / static_cast<float>(width)
-                             + 0.5f);
+    const int t = TruncToInt(
+        div.elapsed - static_cast<float>(left + width - line.x) * fXSpan / static_cast<float>(width) + 0.5f);
     int shown = t;
     if (div.secondsPerDivision > 0) {
         const int lo = (t / div.secondsPerDivision) * div.secondsPerDivision;
@@ -300,12 +306,12 @@ void CGraph::DrawFrame(CDC* pDC)
 
     if (rcGraph.top < top)
         pDC->FillSolidRect(rcGraph.left + 1, rcGraph.top + 1, rcGraph.right - rcGraph.left - 2, top - rcGraph.top - 2,
-                           theApp.clrBackground);
+            theApp.clrBackground);
 
     if (bYScale) {
         if (rcGraph.left < left && rcGraph.top < top)
             pDC->FillSolidRect(rcGraph.left + 1, rcGraph.top + 1, left - rcGraph.left - 3,
-                               rcGraph.bottom - rcGraph.top - 2, theApp.clrBackground);
+                rcGraph.bottom - rcGraph.top - 2, theApp.clrBackground);
         if (nYDivisions > 0) {
             const float pitch = static_cast<float>(height) / static_cast<float>(nYDivisions);
             for (int i = 0; i <= nYDivisions; ++i) {
@@ -326,7 +332,7 @@ void CGraph::DrawFrame(CDC* pDC)
     if (nTitlePos == 1) {
         pDC->SetTextAlign(TA_RIGHT);
         DrawCenteredTitle(pDC, left - 16, top, bSelected ? 0xFFFFFF : theApp.clrLabel, clrText, strName, width,
-                          nTitleFontHeight, height);
+            nTitleFontHeight, height);
     } else {
         DrawLabel(pDC, left, top - 6, clrText, 0, strName, nTitleFontHeight, TRANSPARENT, bSelected);
     }
@@ -345,8 +351,8 @@ void CGraph::DrawFrame(CDC* pDC)
     if (bVerticalTitle) {
         if (bXLabels)
             DrawLabel(pDC, left + width / 2, rcGraph.bottom - 4, clrText, 0, strXTitle, 16, OPAQUE, FALSE);
-        DrawRotatedText(pDC, RECT{rcGraph.left + 1, top, left - 10, top + height / 2}, strVerticalTitle, clrText,
-                        clrText, TRUE, FALSE, 0, 16, 900, "Arial", 1);
+        DrawRotatedText(pDC, RECT { rcGraph.left + 1, top, left - 10, top + height / 2 }, strVerticalTitle, clrText,
+            clrText, TRUE, FALSE, 0, 16, 900, "Arial", 1);
         pDC->Draw3dRect(rcGraph, 0x000000, 0xFFFFFF);
     }
     pDC->RestoreDC(saved);
@@ -379,7 +385,7 @@ void CGraph::DrawGrid(CDC* pDC)
             if (s <= 1) {
                 nYDivisions = 1;
             } else if (s % nYDivisions != 0) {
-                for (int divisor : {4, 5, 2, 10, 1}) {
+                for (int divisor : { 4, 5, 2, 10, 1 }) {
                     if (s % divisor == 0) {
                         nYDivisions = divisor;
                         break;
@@ -389,8 +395,8 @@ void CGraph::DrawGrid(CDC* pDC)
         }
         if (bGridLines && nYDivisions > 0) {
             for (int i = 1; i < nYDivisions; ++i) {
-                const int y = TruncToInt(static_cast<float>(bottom) - static_cast<float>(i) * static_cast<float>(height) /
-                                                                          static_cast<float>(nYDivisions));
+                const int y = TruncToInt(static_cast<float>(bottom)
+                    - static_cast<float>(i) * static_cast<float>(height) / static_cast<float>(nYDivisions));
                 pDC->MoveTo(left, y);
                 pDC->LineTo(left + width, y);
             }
@@ -406,8 +412,8 @@ void CGraph::DrawGrid(CDC* pDC)
             pDC->SetBkMode(TRANSPARENT);
         }
         for (int i = 1; i < n; ++i) {
-            const int x = TruncToInt(static_cast<float>(i) * static_cast<float>(width) / static_cast<float>(nXDivisions) +
-                                     static_cast<float>(left));
+            const int x = TruncToInt(static_cast<float>(i) * static_cast<float>(width) / static_cast<float>(nXDivisions)
+                + static_cast<float>(left));
             if (bMovingGrid) {
                 const MovingLine line = MovingGridLine(pDC, x, div);
                 if (line.drawn) {
@@ -501,7 +507,7 @@ void CGraph::DrawValues(CDC* pDC, int, BOOL bRescale)
         const int y = ValueToY(pValues[static_cast<size_t>(i)]);
         if (i >= 1)
             DrawLine(mem, previous.x, previous.y, x, y, clrLine, PS_SOLID);
-        previous = {x, y};
+        previous = { x, y };
     }
     EndOffscreen(pDC, true);
     DrawFrame(pDC);
@@ -520,7 +526,7 @@ void CGraph::DrawPolyline(CDC* pDC)
     const int offset = nCount < nCapacity ? TruncToInt(static_cast<float>(nCapacity - nCount) * fPxPerValue) : 0;
     for (int i = 0; i < nCount; ++i) {
         const float x = (static_cast<float>(i) + 0.5f) * fPxPerValue + static_cast<float>(offset);
-        aPoints[static_cast<size_t>(i)] = {TruncToInt(x), ValueToY(pValues[static_cast<size_t>(i)])};
+        aPoints[static_cast<size_t>(i)] = { TruncToInt(x), ValueToY(pValues[static_cast<size_t>(i)]) };
     }
     mem->Polyline(aPoints.data(), nCount);
 
@@ -536,7 +542,7 @@ void CGraph::DrawTrend(CDC* pDC)
     // Ratios shown as logarithms follow their newest value instead of scaling to all.
     bool followOnly = false;
     if (theApp.IsLnDisplay()) {
-        for (int param : {PARAM_LF_HF, PARAM_HF_NORM, PARAM_LF_NORM}) {
+        for (int param : { PARAM_LF_HF, PARAM_HF_NORM, PARAM_LF_NORM }) {
             std::string name, unit;
             GetParamName(param, name);
             GetParamUnit(param, unit, TRUE);

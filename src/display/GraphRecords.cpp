@@ -22,8 +22,8 @@ AxisScale ReadAxisScale(BlockReader& r, size_t offset)
 
 void WriteGraphAdjustRecord(BlockWriter& w, size_t offset, const GraphAdjustRecord& rec)
 {
-    const int32_t fields[8] = {rec.nYSpan,  rec.nYBase,  rec.nYRound, rec.bAutoScale,
-                               rec.bAnchor, rec.nXSpan, rec.nXStart, rec.nReserved};
+    const int32_t fields[8]
+        = { rec.nYSpan, rec.nYBase, rec.nYRound, rec.bAutoScale, rec.bAnchor, rec.nXSpan, rec.nXStart, rec.nReserved };
     for (size_t i = 0; i < 8; ++i)
         w.PutI32(offset + 4 * i, fields[i]);
     WriteAxisScale(w, offset + 32, rec.TimeScale);
@@ -32,8 +32,8 @@ void WriteGraphAdjustRecord(BlockWriter& w, size_t offset, const GraphAdjustReco
 GraphAdjustRecord ReadGraphAdjustRecord(BlockReader& r, size_t offset)
 {
     GraphAdjustRecord rec;
-    int32_t* fields[8] = {&rec.nYSpan,  &rec.nYBase,  &rec.nYRound, &rec.bAutoScale,
-                          &rec.bAnchor, &rec.nXSpan, &rec.nXStart, &rec.nReserved};
+    int32_t* fields[8] = { &rec.nYSpan, &rec.nYBase, &rec.nYRound, &rec.bAutoScale, &rec.bAnchor, &rec.nXSpan,
+        &rec.nXStart, &rec.nReserved };
     for (size_t i = 0; i < 8; ++i)
         *fields[i] = r.I32(offset + 4 * i);
     rec.TimeScale = ReadAxisScale(r, offset + 32);

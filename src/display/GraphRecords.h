@@ -9,20 +9,20 @@
 struct AxisScale {
     int32_t nMin = 0;
     int32_t nMax = 0;
-    int32_t nSteps = 0;        // valid entries of aSteps (1 to 20)
-    int32_t aSteps[20] = {};   // ranges the axis may take, ascending
+    int32_t nSteps = 0;      // valid entries of aSteps (1 to 20)
+    int32_t aSteps[20] = {}; // ranges the axis may take, ascending
 };
 
 struct GraphAdjustRecord {
     int32_t nYSpan = 0;
     int32_t nYBase = 0;
-    int32_t nYRound = 0;       // automatic scaling rounds the base down to a multiple of it
+    int32_t nYRound = 0; // automatic scaling rounds the base down to a multiple of it
     int32_t bAutoScale = 0;
-    int32_t bAnchor = 0;       // the base stays where it is when the range is adjusted
+    int32_t bAnchor = 0; // the base stays where it is when the range is adjusted
     int32_t nXSpan = 0;
     int32_t nXStart = 0;
     int32_t nReserved = 0;
-    AxisScale TimeScale;       // seconds
+    AxisScale TimeScale; // seconds
 };
 
 struct GraphSettings {

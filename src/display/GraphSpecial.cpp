@@ -9,11 +9,15 @@
 
 namespace {
 
-RECT Inflate(const RECT& r, int by) { return {r.left - by, r.top - by, r.right + by, r.bottom + by}; }
+RECT Inflate(const RECT& r, int by)
+{
+    return { r.left - by, r.top - by, r.right + by, r.bottom + by };
+}
 
 RECT Intersect(const RECT& a, const RECT& b)
 {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+        std::min(a.bottom, b.bottom) };
 }
 
 // The normal ranges of ln HF and ln LF that the diagram's zone shows; the values of the
@@ -26,7 +30,10 @@ void BalanceRanges(float* lnHfLow, float* lnHfHigh, float* lnLfLow, float* lnLfH
     *lnLfHigh = 8.0f;
 }
 
-int Channel(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, 255)); }
+int Channel(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, 0, 255));
+}
 
 } // namespace
 
@@ -48,7 +55,7 @@ void CGraph::DrawValueLabel(CDC* pDC, float value, BOOL bShow)
             fontHeight = 8;
         if (rcPlot.height > 10)
             DrawCenteredTitle(pDC, rcPlot.left + rcPlot.width - 2, rcPlot.top, 0xFFFFFF, clrText, text, rcPlot.width,
-                              fontHeight, rcPlot.height);
+                fontHeight, rcPlot.height);
     }
     pDC->RestoreDC(saved);
 }
@@ -78,11 +85,11 @@ void CGraph::DrawReturnMap(CDC* pDC, int mode, int lag, COLORREF clr)
         } else {
             const long long n = nCount;
             const COLORREF older = RGB(Channel(GetRValue(clr) * static_cast<long long>(i) / n),
-                                       Channel(GetGValue(clr) * static_cast<long long>(i) / n),
-                                       Channel(GetBValue(clr) * static_cast<long long>(i) / n));
+                Channel(GetGValue(clr) * static_cast<long long>(i) / n),
+                Channel(GetBValue(clr) * static_cast<long long>(i) / n));
             mem->FillSolidRect(x - 2, y - 2, 5, 5, older);
         }
-        previous = {x, y};
+        previous = { x, y };
     }
     EndOffscreen(pDC, true);
 }
@@ -123,8 +130,8 @@ void CGraph::DrawBalancePoints(CDC* pDC, int mode, float lfLow, float lfHigh, fl
                         continue;
                     int r = 0, g = 0, b = 0;
                     RampColor(9, static_cast<int>(d), &r, &g, &b);
-                    const COLORREF cell =
-                        RGB(GetRValue(base) * g / 255, GetGValue(base) * g / 255, GetBValue(base) * g / 255);
+                    const COLORREF cell
+                        = RGB(GetRValue(base) * g / 255, GetGValue(base) * g / 255, GetBValue(base) * g / 255);
                     const int xa = TruncToInt(col * f) - c / 2 + px;
                     const int xb = TruncToInt((col + 1) * f) - c / 2 + px;
                     const int ya = TruncToInt(row * f) - c / 2 + py;
@@ -143,9 +150,9 @@ void CGraph::DrawColorZones(CDC* pDC, int x1, int y1, int x2, int y2, int ox, in
     if (!pDC)
         return;
     const int right = ox + ow, bottom = oy + oh;
-    const int m = std::max(0, std::min({(x1 - ox) / 2, (right - x2) / 2, (y1 - oy) / 2, (bottom - y2) / 2}));
-    const RECT zone{x1, y1, x2, y2};
-    const RECT outer{ox, oy, right, bottom};
+    const int m = std::max(0, std::min({ (x1 - ox) / 2, (right - x2) / 2, (y1 - oy) / 2, (bottom - y2) / 2 }));
+    const RECT zone { x1, y1, x2, y2 };
+    const RECT outer { ox, oy, right, bottom };
     const RECT ra = Inflate(zone, 2 * m);
 
     // The gradient runs over the free space of the outer area's longer side.
@@ -169,7 +176,7 @@ void CGraph::DrawColorZones(CDC* pDC, int x1, int y1, int x2, int y2, int ox, in
     };
 
     // Outside RA: outlined rings from the outer edge in, red to orange.
-    const int k = std::max({0, ra.left - ox, ra.top - oy, right - ra.right, bottom - ra.bottom});
+    const int k = std::max({ 0, ra.left - ox, ra.top - oy, right - ra.right, bottom - ra.bottom });
     float v = 0.0f;
     COLORREF ring = RGB(255, 128, 0);
     for (int j = k; j >= 1; --j) {

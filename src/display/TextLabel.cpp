@@ -3,8 +3,7 @@
 #include "app/ZelApp.h"
 
 void CTextLabel::Draw(CDC* pDC, int left, int top, int right, int bottom, const std::string& text, COLORREF clrText,
-                      COLORREF clrShadow, BOOL bBold, BYTE bItalic, int maxWidth, int height, const char* face,
-                      int align)
+    COLORREF clrShadow, BOOL bBold, BYTE bItalic, int maxWidth, int height, const char* face, int align)
 {
     if (!pDC)
         return;
@@ -12,7 +11,7 @@ void CTextLabel::Draw(CDC* pDC, int left, int top, int right, int bottom, const 
     const int saved = pDC->SaveDC();
     CFont font;
     font.CreateFont(height != 0 ? height : bottom - top, 0, 0, 0, bBold ? FW_BOLD : FW_DONTCARE, bItalic ? 1 : 0, 0, 0,
-                    0, 0, 0, 0, 0, face ? face : "MS Sans Serif");
+        0, 0, 0, 0, 0, face ? face : "MS Sans Serif");
     pDC->SelectObject(font);
 
     std::string shown = text;
@@ -25,15 +24,23 @@ void CTextLabel::Draw(CDC* pDC, int left, int top, int right, int bottom, const 
 
     UINT format = DT_SINGLELINE | DT_VCENTER;
     switch (align) {
-    case 1: format |= DT_LEFT; break;
-    case 2: format |= DT_RIGHT; break;
-    case 3: format |= DT_CENTER; break;
-    default: format |= static_cast<UINT>(align); break;
+    case 1:
+        format |= DT_LEFT;
+        break;
+    case 2:
+        format |= DT_RIGHT;
+        break;
+    case 3:
+        format |= DT_CENTER;
+        break;
+    default:
+        format |= static_cast<UINT>(align);
+        break;
     }
-    RECT rc{left + 5, top, right - 5, bottom};
+    RECT rc { left + 5, top, right - 5, bottom };
     pDC->SetTextColor(clrShadow);
     pDC->DrawText(shown, &rc, format);
-    rc = {rc.left - 1, rc.top - 1, rc.right - 1, rc.bottom - 1};
+    rc = { rc.left - 1, rc.top - 1, rc.right - 1, rc.bottom - 1 };
     pDC->SetTextColor(clrText);
     pDC->DrawText(shown, &rc, format);
 

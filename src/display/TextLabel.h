@@ -11,6 +11,5 @@ public:
     // 3 centred (other values are DrawText formats as they stand). A maximum width other
     // than 0 shortens a wider text from its end.
     static void Draw(CDC* pDC, int left, int top, int right, int bottom, const std::string& text, COLORREF clrText,
-                     COLORREF clrShadow, BOOL bBold, BYTE bItalic, int maxWidth, int height, const char* face,
-                     int align);
+        COLORREF clrShadow, BOOL bBold, BYTE bItalic, int maxWidth, int height, const char* face, int align);
 };

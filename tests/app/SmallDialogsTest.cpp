@@ -2,10 +2,9 @@
 #include "app/ProgressDlg.h"
 #include "platform/gui/DialogUnits.h"
 
-#include <gtest/gtest.h>
-
 #include <QLabel>
 #include <QProgressBar>
+#include <gtest/gtest.h>
 
 TEST(ProgressDlg, CountsItsStepsWithinTheRange)
 {

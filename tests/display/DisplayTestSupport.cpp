@@ -20,7 +20,10 @@ void GraphTest::SetUp()
     theApp.bAdjustDlgOnline = 0;
 }
 
-void GraphTest::TearDown() { folder.reset(); }
+void GraphTest::TearDown()
+{
+    folder.reset();
+}
 
 GraphSettings HeartRateSettings(int yBase, int ySpan, int autoScale, int anchor)
 {
@@ -56,4 +59,7 @@ void SaveRendered(const QImage& image, const std::string& name)
     image.save(QString::fromStdString(std::string(ZEL_RENDER_DIR) + "/" + name + ".png"));
 }
 
-std::vector<const DcRecord*> TextsOf(const DcLog& log, int target) { return log.Find("Text", target); }
+std::vector<const DcRecord*> TextsOf(const DcLog& log, int target)
+{
+    return log.Find("Text", target);
+}

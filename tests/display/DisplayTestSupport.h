@@ -5,17 +5,15 @@
 #include "display/Graph.h"
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QImage>
-
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
 constexpr COLORREF kPlot = 0xFFFF00;
 constexpr COLORREF kBackground = 0xC0C0C0;
-constexpr COLORREF kTrialColors[10] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF,
-                                       0xFFFF80, 0x0080FF, 0x8000FF, 0x808000, 0x004080};
+constexpr COLORREF kTrialColors[10]
+    = { 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF80, 0x0080FF, 0x8000FF, 0x808000, 0x004080 };
 
 class GraphTest : public ::testing::Test {
 protected:

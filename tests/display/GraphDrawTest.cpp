@@ -1,6 +1,5 @@
 // The graph's drawing geometry on the recording target, and the colour rules.
 #include "DisplayTestSupport.h"
-
 #include "app/ZelApp.h"
 
 #include <algorithm>
@@ -10,7 +9,7 @@ namespace {
 
 using GraphDraw = GraphTest;
 
-constexpr RECT kPlot{60, 30, 460, 230};  // 400 x 200
+constexpr RECT kPlot { 60, 30, 460, 230 }; // 400 x 200
 
 // The graph laid out on the recording target with a default view.
 void Lay(CGraph& g, CRecordingDC& dc, RECT plot, float xSpan, float step, float yBase, float ySpan, float xStart = 0)
@@ -47,7 +46,7 @@ TEST_F(GraphDraw, YLabelsAreLeftJustifiedTrimmedAndBottomAlignedOnTheirTicks)
     for (const DcRecord* r : TextsOf(dc.Log()))
         if (r->v[0] == kPlot.left - 12)
             labels.push_back(r);
-    ASSERT_EQ(Strings(labels), (std::vector<std::string>{"40", "60", "80", "100", "120"}));
+    ASSERT_EQ(Strings(labels), (std::vector<std::string> { "40", "60", "80", "100", "120" }));
     for (size_t i = 0; i < labels.size(); ++i) {
         const int y = kPlot.bottom - static_cast<int>(i) * 50;
         EXPECT_EQ(labels[i]->v[1], y + labels[i]->width / 2);
@@ -64,10 +63,10 @@ TEST_F(GraphDraw, YDivisionsDivideTheSpan)
         std::vector<std::string> labels;
     };
     const Case cases[] = {
-        {7, 1, {"0", "7"}},
-        {20, 4, {"0", "5", "10", "15", "20"}},
-        {0.5f, 1, {"0.00", "0.50"}},
-        {30, 5, {"0", "6", "12", "18", "24", "30"}},
+        { 7, 1, { "0", "7" } },
+        { 20, 4, { "0", "5", "10", "15", "20" } },
+        { 0.5f, 1, { "0.00", "0.50" } },
+        { 30, 5, { "0", "6", "12", "18", "24", "30" } },
     };
     for (const Case& c : cases) {
         CGraph g(2);
@@ -95,10 +94,10 @@ TEST_F(GraphDraw, XLabelsShowTimesOrNumbers)
         std::vector<std::string> labels;
     };
     const Case cases[] = {
-        {2, 300, 0, {"0:0", "1:15", "2:30", "3:45", "5:0"}},
-        {0, 3600, 0, {"0:0", "15:0", "30:0", "45:0", "1:0:0"}},
-        {1, 40, 50, {"50", "60", "70", "80", "90"}},
-        {1, 2, 50, {"50.0", "50.5", "51.0", "51.5", "52.0"}},
+        { 2, 300, 0, { "0:0", "1:15", "2:30", "3:45", "5:0" } },
+        { 0, 3600, 0, { "0:0", "15:0", "30:0", "45:0", "1:0:0" } },
+        { 1, 40, 50, { "50", "60", "70", "80", "90" } },
+        { 1, 2, 50, { "50.0", "50.5", "51.0", "51.5", "52.0" } },
     };
     for (const Case& c : cases) {
         CGraph g(c.scaleMode);
@@ -124,11 +123,12 @@ TEST_F(GraphDraw, XLabelsThatWouldOverlapThePreviousOneAreLeftOut)
 {
     CGraph g(2);
     CRecordingDC dc;
-    const RECT narrow{60, 30, 92, 230};
+    const RECT narrow { 60, 30, 92, 230 };
     Lay(g, dc, narrow, 3600, 0.5f, 0, 100);
     g.DrawFrame(&dc);
     const auto labels = TextsAt(dc.Log(), narrow.bottom + 9);
-    const std::map<std::string, int> division = {{"0:0", 0}, {"15:0", 1}, {"30:0", 2}, {"45:0", 3}, {"1:0:0", 4}};
+    const std::map<std::string, int> division
+        = { { "0:0", 0 }, { "15:0", 1 }, { "30:0", 2 }, { "45:0", 3 }, { "1:0:0", 4 } };
     ASSERT_FALSE(labels.empty());
     EXPECT_EQ(labels.front()->text, "0:0");
     EXPECT_LT(labels.size(), 5u);
@@ -141,7 +141,7 @@ TEST_F(GraphDraw, XLabelsThatWouldOverlapThePreviousOneAreLeftOut)
 
 TEST_F(GraphDraw, TheFrameSurroundsThePlot)
 {
-    for (int inner : {0, 1}) {
+    for (int inner : { 0, 1 }) {
         CGraph g(2);
         g.bInnerFrame = inner;
         CRecordingDC dc;
@@ -150,10 +150,10 @@ TEST_F(GraphDraw, TheFrameSurroundsThePlot)
         const auto lines = dc.Log().Find("Line");
         ASSERT_GE(lines.size(), 4u);
         const int right = inner ? kPlot.right : kPlot.right + 1;
-        EXPECT_EQ(lines[0]->v, (std::vector<int>{59, 230, right, 230}));
-        EXPECT_EQ(lines[1]->v, (std::vector<int>{59, 29, right, 29}));
-        EXPECT_EQ(lines[2]->v, (std::vector<int>{59, 29, 59, 230}));
-        EXPECT_EQ(lines[3]->v, (std::vector<int>{right, 29, right, 230}));
+        EXPECT_EQ(lines[0]->v, (std::vector<int> { 59, 230, right, 230 }));
+        EXPECT_EQ(lines[1]->v, (std::vector<int> { 59, 29, right, 29 }));
+        EXPECT_EQ(lines[2]->v, (std::vector<int> { 59, 29, 59, 230 }));
+        EXPECT_EQ(lines[3]->v, (std::vector<int> { right, 29, right, 230 }));
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(lines[static_cast<size_t>(i)]->color, 0x000000u);
     }
@@ -170,14 +170,14 @@ TEST_F(GraphDraw, ShadedFillRowsDarkenAwayFromTheirEdge)
         BOOL fromBottom;
         std::vector<Row> rows;
     };
-    std::vector<Row> top = {{25, 225}, {49, 135}, {80, 47}};
+    std::vector<Row> top = { { 25, 225 }, { 49, 135 }, { 80, 47 } };
     for (int r = 0; r <= 18; ++r)
-        top.push_back({r, 255});
+        top.push_back({ r, 255 });
     for (int r = 81; r <= 99; ++r)
-        top.push_back({r, 0});
+        top.push_back({ r, 0 });
     const Case cases[] = {
-        {100, FALSE, top},
-        {9, TRUE, {{8, 255}, {7, 202}, {6, 162}, {5, 0}, {4, 0}, {3, 0}, {2, 0}, {1, 0}, {0, 0}}},
+        { 100, FALSE, top },
+        { 9, TRUE, { { 8, 255 }, { 7, 202 }, { 6, 162 }, { 5, 0 }, { 4, 0 }, { 3, 0 }, { 2, 0 }, { 1, 0 }, { 0, 0 } } },
     };
     const COLORREF base = RGB(255, 128, 60);
     for (const Case& c : cases) {
@@ -195,7 +195,7 @@ TEST_F(GraphDraw, ShadedFillRowsDarkenAwayFromTheirEdge)
     CGraph::FillShadedRect(&paper, 10, 20, 110, 120, base, FALSE, 1.0f);
     ASSERT_EQ(paper.Log().records.size(), 1u);
     EXPECT_EQ(paper.Log().records[0].op, "Fill");
-    EXPECT_EQ(paper.Log().records[0].v, (std::vector<int>{10, 20, 110, 120}));
+    EXPECT_EQ(paper.Log().records[0].v, (std::vector<int> { 10, 20, 110, 120 }));
     EXPECT_EQ(paper.Log().records[0].color, base);
 
     CRecordingDC empty;
@@ -205,8 +205,8 @@ TEST_F(GraphDraw, ShadedFillRowsDarkenAwayFromTheirEdge)
 
 TEST_F(GraphDraw, RampRunsFromGreenOverYellowToRed)
 {
-    const int greens[9] = {255, 255, 255, 255, 255, 204, 153, 102, 0};
-    const int reds[9] = {0, 128, 255, 255, 255, 255, 255, 255, 255};
+    const int greens[9] = { 255, 255, 255, 255, 255, 204, 153, 102, 0 };
+    const int reds[9] = { 0, 128, 255, 255, 255, 255, 255, 255, 255 };
     for (int k = 0; k < 9; ++k) {
         int r = -1, g = -1, b = -1;
         CGraph::RampColor(9, k, &r, &g, &b);
@@ -233,18 +233,18 @@ TEST_F(GraphDraw, TheReturnMapPlotsEachValueAgainstTheOneBefore)
 {
     struct Case {
         std::vector<float> values;
-        std::vector<std::pair<float, float>> points;  // the newest last
+        std::vector<std::pair<float, float>> points; // the newest last
     };
     const Case cases[] = {
-        {{60, 70}, {}},
-        {{60, 70, 80}, {{60, 70}}},
-        {{55, 60, 65, 70, 75, 80}, {{55, 60}, {60, 65}, {65, 70}, {70, 75}}},
+        { { 60, 70 }, {} },
+        { { 60, 70, 80 }, { { 60, 70 } } },
+        { { 55, 60, 65, 70, 75, 80 }, { { 55, 60 }, { 60, 65 }, { 65, 70 }, { 70, 75 } } },
     };
     for (const Case& c : cases) {
         CGraph g(1);
         g.bXYDiagram = 1;
         CRecordingDC dc;
-        Lay(g, dc, RECT{0, 0, 200, 200}, 40, 0.1f, 50, 40, 50);
+        Lay(g, dc, RECT { 0, 0, 200, 200 }, 40, 0.1f, 50, 40, 50);
         for (float v : c.values)
             g.AddValue(v);
         g.DrawReturnMap(&dc, 1, 1, 0xC0C0C0);
@@ -257,12 +257,12 @@ TEST_F(GraphDraw, TheReturnMapPlotsEachValueAgainstTheOneBefore)
             const int y = static_cast<int>(200 - (c.points[k].second - 50) * 5);
             if (k + 1 < n) {
                 const int i = static_cast<int>(k) + 2;
-                EXPECT_EQ(fills[k]->v, (std::vector<int>{x - 2, y - 2, x + 3, y + 3}));
+                EXPECT_EQ(fills[k]->v, (std::vector<int> { x - 2, y - 2, x + 3, y + 3 }));
                 EXPECT_EQ(fills[k]->color, RGB(0xC0 * i / count, 0xC0 * i / count, 0xC0 * i / count));
             } else {
-                EXPECT_EQ(fills[k]->v, (std::vector<int>{x - 3, y - 3, x + 4, y + 4}));
+                EXPECT_EQ(fills[k]->v, (std::vector<int> { x - 3, y - 3, x + 4, y + 4 }));
                 EXPECT_EQ(fills[k]->color, 0x000000u);
-                EXPECT_EQ(fills[k + 1]->v, (std::vector<int>{x - 2, y - 2, x + 3, y + 3}));
+                EXPECT_EQ(fills[k + 1]->v, (std::vector<int> { x - 2, y - 2, x + 3, y + 3 }));
                 EXPECT_EQ(fills[k + 1]->color, 0x00FF00u);
             }
         }
@@ -271,7 +271,7 @@ TEST_F(GraphDraw, TheReturnMapPlotsEachValueAgainstTheOneBefore)
 
 TEST_F(GraphDraw, TheMovingGridScrollsWithTheValuesAndLabelsWholeSteps)
 {
-    const RECT plot{50, 20, 530, 220};
+    const RECT plot { 50, 20, 530, 220 };
     auto laid = [&](CGraph& g, CRecordingDC& dc, int added) {
         g.nScaleMode = 0;
         g.bMovingGrid = 1;
@@ -290,10 +290,10 @@ TEST_F(GraphDraw, TheMovingGridScrollsWithTheValuesAndLabelsWholeSteps)
         for (const DcRecord* r : dc.Log().Find("Line"))
             if (r->v[1] == plot.top && r->v[3] == plot.bottom)
                 xs.push_back(r->v[0]);
-        EXPECT_EQ(xs, (std::vector<int>{164, 284, 404, 524}));
+        EXPECT_EQ(xs, (std::vector<int> { 164, 284, 404, 524 }));
         // The line at 524 has no room for its label before the right edge.
         const auto labels = TextsAt(dc.Log(), plot.bottom + 2);
-        EXPECT_EQ(Strings(labels), (std::vector<std::string>{"00:30", "01:00", "01:30"}));
+        EXPECT_EQ(Strings(labels), (std::vector<std::string> { "00:30", "01:00", "01:30" }));
         EXPECT_EQ(labels[0]->v[0], 164);
     }
     {
@@ -310,14 +310,14 @@ TEST_F(GraphDraw, TheMovingGridScrollsWithTheValuesAndLabelsWholeSteps)
         CGraph g(2);
         CRecordingDC dc;
         laid(g, dc, 30);
-        EXPECT_EQ(Strings(TextsAt(dc.Log(), plot.bottom + 2)), (std::vector<std::string>{"00:00"}));
+        EXPECT_EQ(Strings(TextsAt(dc.Log(), plot.bottom + 2)), (std::vector<std::string> { "00:00" }));
     }
 }
 
 TEST_F(GraphDraw, ALiveTrendFillsFromTheRightEdgeThenScrolls)
 {
-    const RECT plot{50, 20, 530, 220};
-    for (int added : {120, 241}) {
+    const RECT plot { 50, 20, 530, 220 };
+    for (int added : { 120, 241 }) {
         CGraph g(0);
         CRecordingDC dc;
         g.SetValueStrip(&dc, 16);
@@ -335,8 +335,8 @@ TEST_F(GraphDraw, ALiveTrendFillsFromTheRightEdgeThenScrolls)
         EXPECT_EQ(v[1], g.ValueToY(g.GetValue(0)) - plot.top) << added;
         const auto blts = dc.Log().Find("Blt", 0);
         ASSERT_EQ(blts.size(), 2u);
-        EXPECT_EQ(blts[0]->v, (std::vector<int>{51, 21, 479, 199, 1, 1}));
-        EXPECT_EQ(blts[1]->v, (std::vector<int>{50, 220, 480, 16, 0, 200}));
+        EXPECT_EQ(blts[0]->v, (std::vector<int> { 51, 21, 479, 199, 1, 1 }));
+        EXPECT_EQ(blts[1]->v, (std::vector<int> { 50, 220, 480, 16, 0, 200 }));
         EXPECT_TRUE(dc.Log().Find("Line", 0).empty()) << "the frame is not redrawn";
     }
 }
@@ -346,22 +346,22 @@ TEST_F(GraphDraw, BarsCarryTheirNumberAboveOrInsideAtTheTop)
     CGraph g(2);
     g.bMarks = 1;
     CRecordingDC dc;
-    Lay(g, dc, RECT{40, 20, 440, 220}, 20, 1.0f, 0, 200);
+    Lay(g, dc, RECT { 40, 20, 440, 220 }, 20, 1.0f, 0, 200);
     g.AddValue(50);
     g.AddValue(200);
     g.DrawTrend(&dc);
     const int mem = g.dcOffscreen->GetTargetNumber();
     const auto bars = dc.Log().Find("3dRect", mem);
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_EQ(bars[0]->v, (std::vector<int>{2, 150, 17, 200}));
-    EXPECT_EQ(bars[1]->v, (std::vector<int>{22, 0, 37, 200}));
+    EXPECT_EQ(bars[0]->v, (std::vector<int> { 2, 150, 17, 200 }));
+    EXPECT_EQ(bars[1]->v, (std::vector<int> { 22, 0, 37, 200 }));
     const auto numbers = TextsOf(dc.Log(), mem);
     ASSERT_EQ(numbers.size(), 2u);
     EXPECT_EQ(numbers[0]->text, "1");
-    EXPECT_EQ(numbers[0]->v, (std::vector<int>{9, 149}));
+    EXPECT_EQ(numbers[0]->v, (std::vector<int> { 9, 149 }));
     EXPECT_EQ(numbers[0]->style, static_cast<int>(TA_CENTER | TA_BOTTOM));
     EXPECT_EQ(numbers[1]->text, "2");
-    EXPECT_EQ(numbers[1]->v, (std::vector<int>{29, 0}));
+    EXPECT_EQ(numbers[1]->v, (std::vector<int> { 29, 0 }));
     EXPECT_EQ(numbers[1]->style, static_cast<int>(TA_CENTER | TA_TOP));
     // Bars take the trial colours, shaded from their top.
     std::vector<const DcRecord*> fills;
@@ -378,7 +378,7 @@ TEST_F(GraphDraw, LineValuesChangeColourAtTheirMarks)
     CGraph g(2);
     g.bMarks = 1;
     CRecordingDC dc;
-    Lay(g, dc, RECT{0, 0, 100, 100}, 10, 1.0f, 0, 100);
+    Lay(g, dc, RECT { 0, 0, 100, 100 }, 10, 1.0f, 0, 100);
     for (int i = 0; i < 6; ++i)
         g.AddValue(10.0f * i);
     g.AddMark(0, 0x0000FF);
@@ -390,14 +390,14 @@ TEST_F(GraphDraw, LineValuesChangeColourAtTheirMarks)
         if (r->color != g.clrGrid)
             (r->color == 0x7F007F ? purple : segments).push_back(r);
     ASSERT_EQ(purple.size(), 2u);
-    EXPECT_EQ(purple[0]->v, (std::vector<int>{35, 0, 35, 100}));
-    EXPECT_EQ(purple[1]->v, (std::vector<int>{36, 0, 36, 100}));
+    EXPECT_EQ(purple[0]->v, (std::vector<int> { 35, 0, 35, 100 }));
+    EXPECT_EQ(purple[1]->v, (std::vector<int> { 36, 0, 36, 100 }));
     EXPECT_EQ(purple[0]->style, PS_DOT);
     std::vector<COLORREF> colours;
     for (const DcRecord* r : segments)
         if (r->style == PS_SOLID && r->v[0] != r->v[2])
             colours.push_back(r->color);
-    EXPECT_EQ(colours, (std::vector<COLORREF>{0x0000FF, 0x0000FF, 0x00FF00, 0x00FF00, 0x00FF00}));
+    EXPECT_EQ(colours, (std::vector<COLORREF> { 0x0000FF, 0x0000FF, 0x00FF00, 0x00FF00, 0x00FF00 }));
     EXPECT_FALSE(dc.Log().Find("Line", 0).empty()) << "the frame follows the values";
 }
 
@@ -406,20 +406,20 @@ TEST_F(GraphDraw, TheValueBoxShowsTheNumberRightAlignedByItsHeight)
     struct Case {
         int height;
         BOOL oneDecimal;
-        const char* text;  // null: no text
+        const char* text; // null: no text
         int font;
     };
-    const Case cases[] = {
-        {60, FALSE, "72", 60}, {60, TRUE, "72.4", 60}, {11, FALSE, "72", 8}, {10, FALSE, nullptr, 0}};
+    const Case cases[]
+        = { { 60, FALSE, "72", 60 }, { 60, TRUE, "72.4", 60 }, { 11, FALSE, "72", 8 }, { 10, FALSE, nullptr, 0 } };
     for (const Case& c : cases) {
         CGraph g(2);
         g.bOneDecimal = c.oneDecimal;
-        g.rcPlot = {100, 50, 200, c.height};
+        g.rcPlot = { 100, 50, 200, c.height };
         CRecordingDC dc;
         g.DrawValueLabel(&dc, 72.4f, TRUE);
         const auto fills = dc.Log().Find("Fill");
         ASSERT_EQ(fills.size(), 1u);
-        EXPECT_EQ(fills[0]->v, (std::vector<int>{100, 50, 300, 50 + c.height}));
+        EXPECT_EQ(fills[0]->v, (std::vector<int> { 100, 50, 300, 50 + c.height }));
         EXPECT_EQ(fills[0]->color, 0x7F7F00u);
         const auto texts = TextsOf(dc.Log());
         if (!c.text) {
@@ -444,7 +444,7 @@ TEST_F(GraphDraw, TheVerticalTitleStandsRotatedBesideThePlot)
     g.strVerticalTitle = "HR [bpm]";
     CRecordingDC dc;
     Lay(g, dc, kPlot, 300, 0.5f, 0, 100);
-    g.rcGraph = {0, 0, 480, 280};
+    g.rcGraph = { 0, 0, 480, 280 };
     g.strXTitle = "Time";
     g.DrawFrame(&dc);
     const DcRecord* vertical = nullptr;
@@ -460,11 +460,11 @@ TEST_F(GraphDraw, TheVerticalTitleStandsRotatedBesideThePlot)
     EXPECT_EQ(vertical->style, static_cast<int>(TA_CENTER | TA_TOP));
     EXPECT_EQ(vertical->v[1], kPlot.top + 100 - 1 - 1);
     ASSERT_TRUE(xTitle);
-    EXPECT_EQ(xTitle->v, (std::vector<int>{260, 276}));
+    EXPECT_EQ(xTitle->v, (std::vector<int> { 260, 276 }));
     EXPECT_EQ(xTitle->fill, kBackground);
     const auto frames = dc.Log().Find("3dRect");
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0]->v, (std::vector<int>{0, 0, 480, 280}));
+    EXPECT_EQ(frames[0]->v, (std::vector<int> { 0, 0, 480, 280 }));
     EXPECT_NE(ReadText("Debug.log").find("Code 11033"), std::string::npos);
 }
 

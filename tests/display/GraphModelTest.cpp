@@ -1,6 +1,5 @@
 // The graph's value buffer, set-up, settings block, scaling and mapping.
 #include "DisplayTestSupport.h"
-
 #include "app/ZelApp.h"
 
 #include <cmath>
@@ -22,23 +21,23 @@ TEST_F(GraphModel, CapacityFollowsTheXRangeAndStep)
         int xyDiagram;
         float xSpan, step, xStart;
         int capacity;
-        float pxPerValue;  // for a plot 480 wide
+        float pxPerValue; // for a plot 480 wide
     };
     const Case cases[] = {
-        {"120 s of 0.5 s", 2, 0, 120.0f, 0.5f, 0.0f, 240, 2.0f},
-        {"return map", 1, 1, 40.0f, 0.1f, 50.0f, 400, 1.2f},
-        {"numeric axis", 1, 0, 40.0f, 0.5f, 0.0f, 80, 6.0f},
-        {"zero span", 2, 0, 0.0f, 0.5f, 0.0f, 0, 0.0f},
-        {"zero step", 2, 0, 120.0f, 0.0f, 0.0f, 0, 0.0f},
-        {"negative span", 0, 0, -10.0f, 0.5f, 0.0f, 0, 0.0f},
-        {"damaged span", 0, 0, 2e9f, 0.001f, 0.0f, 0, 0.0f},
+        { "120 s of 0.5 s", 2, 0, 120.0f, 0.5f, 0.0f, 240, 2.0f },
+        { "return map", 1, 1, 40.0f, 0.1f, 50.0f, 400, 1.2f },
+        { "numeric axis", 1, 0, 40.0f, 0.5f, 0.0f, 80, 6.0f },
+        { "zero span", 2, 0, 0.0f, 0.5f, 0.0f, 0, 0.0f },
+        { "zero step", 2, 0, 120.0f, 0.0f, 0.0f, 0, 0.0f },
+        { "negative span", 0, 0, -10.0f, 0.5f, 0.0f, 0, 0.0f },
+        { "damaged span", 0, 0, 2e9f, 0.001f, 0.0f, 0, 0.0f },
     };
     for (const Case& c : cases) {
         CGraph g(c.scaleMode);
         g.bXYDiagram = c.xyDiagram;
         g.bViewReset = 1;
         CRecordingDC dc;
-        g.Setup(&dc, RECT{10, 10, 490, 210}, c.xSpan, c.step, 50.0f, 40.0f, "", "", c.xStart, TRUE, FALSE);
+        g.Setup(&dc, RECT { 10, 10, 490, 210 }, c.xSpan, c.step, 50.0f, 40.0f, "", "", c.xStart, TRUE, FALSE);
         EXPECT_EQ(g.nCapacity, c.capacity) << c.name;
         EXPECT_NEAR(g.fPxPerValue, c.pxPerValue, 1e-5) << c.name;
         EXPECT_EQ(g.bViewReset, 0) << c.name;
@@ -49,7 +48,7 @@ TEST_F(GraphModel, ACapacityOfZeroOnlyCountsValues)
 {
     CGraph g(2);
     g.bViewReset = 1;
-    g.Setup(nullptr, RECT{0, 0, 100, 100}, 0.0f, 0.5f, 0.0f, 0.0f, "", "", 0.0f, TRUE, FALSE);
+    g.Setup(nullptr, RECT { 0, 0, 100, 100 }, 0.0f, 0.5f, 0.0f, 0.0f, "", "", 0.0f, TRUE, FALSE);
     ASSERT_EQ(g.nCapacity, 0);
     g.AddValue(5.0f);
     g.AddValue(6.0f);
@@ -61,11 +60,11 @@ TEST_F(GraphModel, ACapacityOfZeroOnlyCountsValues)
 
 TEST_F(GraphModel, AFullSlidingBufferKeepsTheNewestValues)
 {
-    for (int sliding : {1, 0}) {
+    for (int sliding : { 1, 0 }) {
         CGraph g(2);
         g.bSliding = sliding;
         g.bViewReset = 1;
-        g.Setup(nullptr, RECT{0, 0, 240, 100}, 120.0f, 0.5f, 0.0f, 100.0f, "", "", 0.0f, TRUE, FALSE);
+        g.Setup(nullptr, RECT { 0, 0, 240, 100 }, 120.0f, 0.5f, 0.0f, 100.0f, "", "", 0.0f, TRUE, FALSE);
         for (int v = 1; v <= 241; ++v)
             g.AddValue(static_cast<float>(v));
         EXPECT_EQ(g.nCount, 240);
@@ -81,12 +80,12 @@ TEST_F(GraphModel, ACapacityChangeUnderTheOnlineScaleDialogKeepsTheNewestValues)
 {
     CGraph g(2);
     g.bViewReset = 1;
-    g.Setup(nullptr, RECT{0, 0, 240, 100}, 120.0f, 0.5f, 0.0f, 100.0f, "", "", 0.0f, TRUE, FALSE);
+    g.Setup(nullptr, RECT { 0, 0, 240, 100 }, 120.0f, 0.5f, 0.0f, 100.0f, "", "", 0.0f, TRUE, FALSE);
     for (int v = 1; v <= 240; ++v)
         g.AddValue(static_cast<float>(v));
     theApp.bAdjustDlgOnline = 1;
     g.fXSpan = 60.0f;
-    g.Setup(nullptr, RECT{0, 0, 240, 100}, 60.0f, 0.5f, 0.0f, 100.0f, "", "", 0.0f, FALSE, FALSE);
+    g.Setup(nullptr, RECT { 0, 0, 240, 100 }, 60.0f, 0.5f, 0.0f, 100.0f, "", "", 0.0f, FALSE, FALSE);
     EXPECT_EQ(g.nCapacity, 120);
     EXPECT_EQ(g.nCount, 120);
     EXPECT_EQ(g.GetValue(0), 121.0f);
@@ -94,7 +93,7 @@ TEST_F(GraphModel, ACapacityChangeUnderTheOnlineScaleDialogKeepsTheNewestValues)
 
     theApp.bAdjustDlgOnline = 0;
     g.fXSpan = 30.0f;
-    g.Setup(nullptr, RECT{0, 0, 240, 100}, 30.0f, 0.5f, 0.0f, 100.0f, "", "", 0.0f, FALSE, FALSE);
+    g.Setup(nullptr, RECT { 0, 0, 240, 100 }, 30.0f, 0.5f, 0.0f, 100.0f, "", "", 0.0f, FALSE, FALSE);
     EXPECT_EQ(g.nCapacity, 60);
     EXPECT_EQ(g.nCount, 0);
 }
@@ -108,7 +107,7 @@ TEST_F(GraphModel, AppliedSettingsKeepTheirViewThroughSetup)
     EXPECT_EQ(g.fYMin, 10.0f);
     EXPECT_EQ(g.fYMax, 210.0f);
     g.bViewReset = 1;
-    g.Setup(nullptr, RECT{0, 0, 100, 100}, 300.0f, 0.5f, 50.0f, 100.0f, "", "", 0.0f, TRUE, FALSE);
+    g.Setup(nullptr, RECT { 0, 0, 100, 100 }, 300.0f, 0.5f, 50.0f, 100.0f, "", "", 0.0f, TRUE, FALSE);
     EXPECT_EQ(g.bViewReset, 0);
     EXPECT_EQ(g.fYBase, 40.0f);
     EXPECT_EQ(g.fYSpan, 80.0f);
@@ -118,7 +117,7 @@ TEST_F(GraphModel, AppliedSettingsKeepTheirViewThroughSetup)
     // A graph without applied settings takes the defaults of the set-up.
     CGraph fresh(2);
     fresh.bViewReset = 1;
-    fresh.Setup(nullptr, RECT{0, 0, 100, 100}, 300.0f, 0.5f, 50.0f, 100.0f, "", "", 5.0f, TRUE, FALSE);
+    fresh.Setup(nullptr, RECT { 0, 0, 100, 100 }, 300.0f, 0.5f, 50.0f, 100.0f, "", "", 5.0f, TRUE, FALSE);
     EXPECT_EQ(fresh.fYBase, 50.0f);
     EXPECT_EQ(fresh.fYMin, 50.0f);
     EXPECT_EQ(fresh.fYMax, 150.0f);
@@ -163,24 +162,19 @@ GraphSettings WithSteps(GraphSettings s, int lo, int hi, std::vector<int> steps)
 TEST_F(GraphModel, AutoScaleRoundsToTheStepsAndLimits)
 {
     const ScaleCase cases[] = {
-        {"47..93 gives base 45, span 60", HeartRateSettings(), {47, 70, 93}, 0, 1, 45, 60},
-        {"the top covers the largest value", HeartRateSettings(), {47, 106}, 0, 1, 45, 80},
-        {"data filling half the view stay", HeartRateSettings(), {40, 150}, 0, 0, 0, 200},
-        {"data filling less than half rescale", HeartRateSettings(), {90, 110}, 0, 1, 90, 40},
-        {"a forced rescale runs on data that fit", HeartRateSettings(), {40, 150}, 1, 1, 40, 120},
-        {"a negative base drops one granule and the span grows two",
-         WithSteps(HeartRateSettings(), -100, 100, {10, 20, 40}),
-         {-7, 13},
-         0,
-         1,
-         -10,
-         50},
-        {"the anchor keeps the base", HeartRateSettings(40, 200, 1, 1), {50, 60}, 0, 1, 40, 40},
-        {"a range past the limits shows the limits", HeartRateSettings(), {0, 500}, 0, 1, 10, 200},
-        {"no values leave the view", HeartRateSettings(), {}, 0, 0, 0, 200},
-        {"NaN and infinite values are passed over", HeartRateSettings(), {kNaN, 47, kInf, 93, -kInf}, 0, 1, 45, 60},
-        {"only NaN leaves the view", HeartRateSettings(), {kNaN, kNaN}, 0, 0, 0, 200},
-        {"scaling off", HeartRateSettings(0, 200, 0), {90, 110}, 0, 0, 0, 200},
+        { "47..93 gives base 45, span 60", HeartRateSettings(), { 47, 70, 93 }, 0, 1, 45, 60 },
+        { "the top covers the largest value", HeartRateSettings(), { 47, 106 }, 0, 1, 45, 80 },
+        { "data filling half the view stay", HeartRateSettings(), { 40, 150 }, 0, 0, 0, 200 },
+        { "data filling less than half rescale", HeartRateSettings(), { 90, 110 }, 0, 1, 90, 40 },
+        { "a forced rescale runs on data that fit", HeartRateSettings(), { 40, 150 }, 1, 1, 40, 120 },
+        { "a negative base drops one granule and the span grows two",
+            WithSteps(HeartRateSettings(), -100, 100, { 10, 20, 40 }), { -7, 13 }, 0, 1, -10, 50 },
+        { "the anchor keeps the base", HeartRateSettings(40, 200, 1, 1), { 50, 60 }, 0, 1, 40, 40 },
+        { "a range past the limits shows the limits", HeartRateSettings(), { 0, 500 }, 0, 1, 10, 200 },
+        { "no values leave the view", HeartRateSettings(), {}, 0, 0, 0, 200 },
+        { "NaN and infinite values are passed over", HeartRateSettings(), { kNaN, 47, kInf, 93, -kInf }, 0, 1, 45, 60 },
+        { "only NaN leaves the view", HeartRateSettings(), { kNaN, kNaN }, 0, 0, 0, 200 },
+        { "scaling off", HeartRateSettings(0, 200, 0), { 90, 110 }, 0, 0, 0, 200 },
     };
     for (const ScaleCase& c : cases) {
         CGraph g(2);
@@ -221,12 +215,12 @@ TEST_F(GraphModel, FollowValueRecentresOnTheNewestValueWithinTheLimits)
         float base, span;
     };
     const Case cases[] = {
-        {"above the top", 0, 0, 150, 110, 80},
-        {"against the upper limit", 0, 0, 200, 130, 80},
-        {"below zero, then at the lower limit", 0, 0, 12, 10, 90},
-        {"inside the view", 0, 0, 60, 40, 80},
-        {"anchored", 1, 0, 150, 40, 80},
-        {"scaling itself", 0, 1, 150, 40, 80},
+        { "above the top", 0, 0, 150, 110, 80 },
+        { "against the upper limit", 0, 0, 200, 130, 80 },
+        { "below zero, then at the lower limit", 0, 0, 12, 10, 90 },
+        { "inside the view", 0, 0, 60, 40, 80 },
+        { "anchored", 1, 0, 150, 40, 80 },
+        { "scaling itself", 0, 1, 150, 40, 80 },
     };
     for (const Case& c : cases) {
         CGraph g(2);
@@ -242,14 +236,14 @@ TEST_F(GraphModel, FollowValueRecentresOnTheNewestValueWithinTheLimits)
 TEST_F(GraphModel, RepeatedRecentringBelowZeroGrowsTheSpanOnlyOnce)
 {
     CGraph g(2);
-    GraphSettings s = WithSteps(HeartRateSettings(0, 100, 0, 0), -2000, 2000, {100, 200});
+    GraphSettings s = WithSteps(HeartRateSettings(0, 100, 0, 0), -2000, 2000, { 100, 200 });
     s.Record.nYRound = 10;
     g.ApplySettings(&s);
     g.AddValue(-37);
     g.FollowValue(nullptr);
     EXPECT_FLOAT_EQ(g.fYBase, -90);
     EXPECT_FLOAT_EQ(g.fYSpan, 120);
-    for (float v : {-500.0f, -1000.0f, -1500.0f}) {
+    for (float v : { -500.0f, -1000.0f, -1500.0f }) {
         g.AddValue(v);
         g.FollowValue(nullptr);
         EXPECT_FLOAT_EQ(g.fYSpan, 120) << v;
@@ -266,7 +260,7 @@ TEST_F(GraphModel, RepeatedRecentringBelowZeroGrowsTheSpanOnlyOnce)
 TEST_F(GraphModel, ValuesMapToPixelsInsideThePlot)
 {
     CGraph g(2);
-    g.rcPlot = {10, 20, 100, 50};
+    g.rcPlot = { 10, 20, 100, 50 };
     g.fYBase = 0;
     g.fYSpan = 100;
     g.fXStart = 0;
@@ -275,14 +269,16 @@ TEST_F(GraphModel, ValuesMapToPixelsInsideThePlot)
         float v;
         int y;
     };
-    for (const YCase& c : {YCase{0, 70}, {100, 20}, {50, 45}, {150, 20}, {-10, 70}, {kNaN, 70}, {kInf, 20}})
+    for (const YCase& c :
+        { YCase { 0, 70 }, { 100, 20 }, { 50, 45 }, { 150, 20 }, { -10, 70 }, { kNaN, 70 }, { kInf, 20 } })
         EXPECT_EQ(g.ValueToY(c.v), c.y) << c.v;
     struct XCase {
         float x;
         int px;
         BOOL clipped;
     };
-    for (const XCase& c : {XCase{0, 10, 0}, {10, 110, 0}, {5, 60, 0}, {11, 110, 1}, {-1, 10, 1}, {kNaN, 10, 1}}) {
+    for (const XCase& c :
+        { XCase { 0, 10, 0 }, { 10, 110, 0 }, { 5, 60, 0 }, { 11, 110, 1 }, { -1, 10, 1 }, { kNaN, 10, 1 } }) {
         BOOL clipped = 5;
         EXPECT_EQ(g.XToPixel(c.x, &clipped), c.px) << c.x;
         EXPECT_EQ(clipped, c.clipped) << c.x;

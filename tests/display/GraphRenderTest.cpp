@@ -40,7 +40,7 @@ void DrawTrendScene(CGraph& g, CDC* pDC)
 {
     g.clrLine = 0x000080;
     g.bViewReset = 1;
-    g.Setup(pDC, RECT{60, 30, 460, 230}, 120, 0.5f, 50, 100, "", "Heart Rate", 0, TRUE, FALSE);
+    g.Setup(pDC, RECT { 60, 30, 460, 230 }, 120, 0.5f, 50, 100, "", "Heart Rate", 0, TRUE, FALSE);
     for (int i = 0; i < 240; ++i)
         g.AddValue(100.0f + 20.0f * std::sin(static_cast<float>(i) / 10.0f));
     g.DrawPolyline(pDC);
@@ -59,19 +59,19 @@ TEST_F(GraphRender, TrendFrameGridAndCurve)
     EXPECT_EQ(At(200, 231), kBackground);
     // Plot colour, and the grid every quarter of the plot.
     EXPECT_EQ(At(110, 50), kPlot);
-    for (int y : {80, 130, 180})
+    for (int y : { 80, 130, 180 })
         EXPECT_EQ(At(110, y), g.clrGrid) << y;
     EXPECT_EQ(At(110, 81), kPlot);
-    for (int x : {160, 260, 360})
+    for (int x : { 160, 260, 360 })
         EXPECT_EQ(At(x, 50), g.clrGrid) << x;
     EXPECT_EQ(At(161, 50), kPlot);
     // The curve through its points.
-    for (int i : {30, 120, 200}) {
+    for (int i : { 30, 120, 200 }) {
         const int x = 60 + static_cast<int>((static_cast<float>(i) + 0.5f) * g.fPxPerValue);
         EXPECT_EQ(At(x, g.ValueToY(g.GetValue(i))), 0x000080u) << i;
     }
     // Y labels left of the plot, in the text colour.
-    EXPECT_TRUE(AnyIn(RECT{20, 215, 48, 232}, 0x000000));
+    EXPECT_TRUE(AnyIn(RECT { 20, 215, 48, 232 }, 0x000000));
 
     // The same drawing on the recording target names the same points.
     CRecordingDC rec(DeviceCaps::Display(800, 560));
@@ -90,8 +90,8 @@ TEST_F(GraphRender, BarsTakeTheTrialColoursWithTheirNumbers)
     CGraph g(2);
     g.bMarks = 1;
     g.bViewReset = 1;
-    g.Setup(dc.get(), RECT{520, 30, 780, 230}, 10, 1.0f, 0, 200, "", "Mean NN", 0, TRUE, FALSE);
-    const float values[] = {60, 80, 100, 70, 50};
+    g.Setup(dc.get(), RECT { 520, 30, 780, 230 }, 10, 1.0f, 0, 200, "", "Mean NN", 0, TRUE, FALSE);
+    const float values[] = { 60, 80, 100, 70, 50 };
     for (float v : values)
         g.AddValue(v);
     g.DrawTrend(dc.get());
@@ -102,7 +102,7 @@ TEST_F(GraphRender, BarsTakeTheTrialColoursWithTheirNumbers)
         const int y = g.ValueToY(values[i]);
         EXPECT_EQ(At(520 + x0, y + 5), 0x000000u) << "outline of bar " << i;
         EXPECT_EQ(At(520 + (x0 + x1) / 2, y + 2), kTrialColors[i]) << "bar " << i;
-        EXPECT_TRUE(AnyIn(RECT{520 + x0, y - 18, 520 + x1, y - 1}, 0x000000)) << "number of bar " << i;
+        EXPECT_TRUE(AnyIn(RECT { 520 + x0, y - 18, 520 + x1, y - 1 }, 0x000000)) << "number of bar " << i;
     }
     // The plot behind the bars is shaded toward its top.
     EXPECT_EQ(At(770, 228), kPlot);
@@ -112,18 +112,18 @@ TEST_F(GraphRender, BarsTakeTheTrialColoursWithTheirNumbers)
 TEST_F(GraphRender, ValueBoxAndReturnMap)
 {
     CGraph box(2);
-    box.rcPlot = {60, 300, 200, 80};
+    box.rcPlot = { 60, 300, 200, 80 };
     box.DrawValueLabel(dc.get(), 72.0f, TRUE);
     EXPECT_EQ(At(61, 301), 0x7F7F00u);
     EXPECT_EQ(At(258, 378), 0x7F7F00u);
-    EXPECT_TRUE(AnyIn(RECT{60, 300, 260, 380}, 0xFFFFFF)) << "the number in white";
-    EXPECT_TRUE(AnyIn(RECT{60, 300, 260, 380}, 0x000000)) << "its shadow";
+    EXPECT_TRUE(AnyIn(RECT { 60, 300, 260, 380 }, 0xFFFFFF)) << "the number in white";
+    EXPECT_TRUE(AnyIn(RECT { 60, 300, 260, 380 }, 0x000000)) << "its shadow";
 
     CGraph map(1);
     map.bXYDiagram = 1;
     map.bViewReset = 1;
-    map.Setup(dc.get(), RECT{300, 300, 500, 500}, 40, 0.1f, 50, 40, "", "HRT Variability", 50, TRUE, FALSE);
-    for (float v : {60.0f, 70.0f, 80.0f, 65.0f, 75.0f})
+    map.Setup(dc.get(), RECT { 300, 300, 500, 500 }, 40, 0.1f, 50, 40, "", "HRT Variability", 50, TRUE, FALSE);
+    for (float v : { 60.0f, 70.0f, 80.0f, 65.0f, 75.0f })
         map.AddValue(v);
     map.DrawReturnMap(dc.get(), 1, 1, 0xC0C0C0);
     // The newest point pairs the third-newest and the second-newest value: (80, 65).
@@ -136,11 +136,11 @@ TEST_F(GraphRender, ValueBoxAndReturnMap)
 
 TEST_F(GraphRender, BalanceDiagramZonesAndPoints)
 {
-    for (int mode : {2, 3}) {
+    for (int mode : { 2, 3 }) {
         CGraph g(1);
         g.bViewReset = 1;
         const int left = mode == 2 ? 540 : 280;
-        g.Setup(dc.get(), RECT{left, 300, left + 240, 540}, 8, 0.1f, 2, 8, "", "", 3, TRUE, FALSE);
+        g.Setup(dc.get(), RECT { left, 300, left + 240, 540 }, 8, 0.1f, 2, 8, "", "", 3, TRUE, FALSE);
         g.AddValue(6.5f);
         g.AddValue(5.0f);
         g.AddValue(9.5f);

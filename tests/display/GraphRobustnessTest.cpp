@@ -22,10 +22,10 @@ std::vector<ValueSet> ValueSets()
     std::vector<float> constant(50, 70.0f), nan(50, kNaN), inf, mixed;
     for (int i = 0; i < 50; ++i) {
         inf.push_back(i % 2 ? kInf : -kInf);
-        const float pick[] = {kNaN, 1e30f, -1e30f, 70.0f, kInf, 0.0f};
+        const float pick[] = { kNaN, 1e30f, -1e30f, 70.0f, kInf, 0.0f };
         mixed.push_back(pick[i % 6]);
     }
-    return {{"empty", {}}, {"constant", constant}, {"NaN", nan}, {"infinite", inf}, {"mixed", mixed}};
+    return { { "empty", {} }, { "constant", constant }, { "NaN", nan }, { "infinite", inf }, { "mixed", mixed } };
 }
 
 // Every drawing of the graph object on one plot rectangle.
@@ -63,7 +63,7 @@ void DrawEverything(CDC* dc, RECT plot, const std::vector<float>& values, bool z
     bars.bMarks = 1;
     bars.bViewReset = 1;
     bars.Setup(dc, plot, zeroSpans ? 0.0f : 60.0f, zeroSpans ? 0.0f : 1.0f, 0, ySpan, "", "LF/HF Ratio [ln(n.u.)]", 0,
-               TRUE, FALSE);
+        TRUE, FALSE);
     for (float v : values)
         bars.AddValue(v);
     bars.DrawTrend(dc);
@@ -91,13 +91,18 @@ void DrawEverything(CDC* dc, RECT plot, const std::vector<float>& values, bool z
 TEST_F(GraphRobustness, AnySizeAndAnyValuesDrawWithoutFailing)
 {
     const RECT plots[] = {
-        {40, 40, 40, 40}, {40, 40, 41, 41}, {40, 40, 42, 43}, {40, 40, 57, 49}, {40, 40, 680, 520}, {40, 40, 20, 10},
+        { 40, 40, 40, 40 },
+        { 40, 40, 41, 41 },
+        { 40, 40, 42, 43 },
+        { 40, 40, 57, 49 },
+        { 40, 40, 680, 520 },
+        { 40, 40, 20, 10 },
     };
     for (const RECT& plot : plots) {
         for (const ValueSet& set : ValueSets()) {
-            for (bool zeroSpans : {false, true}) {
-                SCOPED_TRACE(std::to_string(plot.right - plot.left) + "x" + std::to_string(plot.bottom - plot.top) +
-                             " " + set.name + (zeroSpans ? " zero spans" : ""));
+            for (bool zeroSpans : { false, true }) {
+                SCOPED_TRACE(std::to_string(plot.right - plot.left) + "x" + std::to_string(plot.bottom - plot.top) + " "
+                    + set.name + (zeroSpans ? " zero spans" : ""));
                 QImage img = BlankImage(760, 600);
                 CImageDC dc(img, DeviceCaps::Display(760, 600));
                 DrawEverything(&dc, plot, set.values, zeroSpans);
@@ -115,9 +120,9 @@ TEST_F(GraphRobustness, ALargeGraphDrawsWithoutFailing)
     CImageDC dc(img, DeviceCaps::Display(4080, 3080));
     for (const ValueSet& set : ValueSets()) {
         SCOPED_TRACE(set.name);
-        DrawEverything(&dc, RECT{40, 40, 4040, 3040}, set.values, false);
+        DrawEverything(&dc, RECT { 40, 40, 4040, 3040 }, set.values, false);
     }
-    DrawEverything(&dc, RECT{40, 40, 4040, 3040}, ValueSets()[4].values, true);
+    DrawEverything(&dc, RECT { 40, 40, 4040, 3040 }, ValueSets()[4].values, true);
     SaveRendered(img.scaled(1020, 770), "large");
 }
 

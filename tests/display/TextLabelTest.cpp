@@ -1,6 +1,6 @@
-#include "DisplayTestSupport.h"
-
 #include "display/TextLabel.h"
+
+#include "DisplayTestSupport.h"
 
 namespace {
 
@@ -12,14 +12,14 @@ TEST_F(TextLabel, DrawsTheShadowThenTheTextOnePixelUpAndLeft)
         int align;
         UINT horizontal;
     };
-    for (const Case& c : {Case{1, DT_LEFT}, Case{2, DT_RIGHT}, Case{3, DT_CENTER}}) {
+    for (const Case& c : { Case { 1, DT_LEFT }, Case { 2, DT_RIGHT }, Case { 3, DT_CENTER } }) {
         CRecordingDC dc;
         CTextLabel::Draw(&dc, 10, 20, 210, 44, "Heart Rate", 0xFFFFFF, 0x000000, TRUE, 0, 0, 16, "Arial", c.align);
         const auto texts = dc.Log().Find("DrawText");
         ASSERT_EQ(texts.size(), 2u);
-        EXPECT_EQ(texts[0]->v, (std::vector<int>{15, 20, 205, 44}));
+        EXPECT_EQ(texts[0]->v, (std::vector<int> { 15, 20, 205, 44 }));
         EXPECT_EQ(texts[0]->color, 0x000000u);
-        EXPECT_EQ(texts[1]->v, (std::vector<int>{14, 19, 204, 43}));
+        EXPECT_EQ(texts[1]->v, (std::vector<int> { 14, 19, 204, 43 }));
         EXPECT_EQ(texts[1]->color, 0xFFFFFFu);
         EXPECT_EQ(static_cast<UINT>(texts[1]->style), DT_SINGLELINE | DT_VCENTER | c.horizontal) << c.align;
         // Vertically centred in the rectangle.

@@ -1,16 +1,15 @@
-#include "platform/gui/BackingImage.h"
 #include "platform/gui/Dc.h"
+
+#include "platform/gui/BackingImage.h"
 #include "platform/gui/FontMap.h"
 #include "support/TestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
-
 #include <chrono>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,13 +37,13 @@ std::vector<POINT> PixelsOf(CDC& dc, COLORREF clr, int w, int h)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (dc.GetPixel(x, y) == clr)
-                out.push_back({x, y});
+                out.push_back({ x, y });
     return out;
 }
 
 RECT InkBox(CDC& dc, int w, int h)
 {
-    RECT box{w, h, -1, -1};
+    RECT box { w, h, -1, -1 };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (dc.GetPixel(x, y) != kWhite) {
@@ -63,13 +62,13 @@ TEST_F(DcTest, LinesLeaveOutTheirEndPointInEveryDirection)
         std::vector<POINT> pixels;
     };
     const std::vector<Case> cases = {
-        {{2, 2}, {6, 2}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}}},
-        {{6, 2}, {2, 2}, {{6, 2}, {5, 2}, {4, 2}, {3, 2}}},
-        {{3, 1}, {3, 4}, {{3, 1}, {3, 2}, {3, 3}}},
-        {{3, 4}, {3, 1}, {{3, 4}, {3, 3}, {3, 2}}},
-        {{1, 1}, {4, 4}, {{1, 1}, {2, 2}, {3, 3}}},
-        {{4, 4}, {1, 1}, {{4, 4}, {3, 3}, {2, 2}}},
-        {{5, 5}, {5, 5}, {}},
+        { { 2, 2 }, { 6, 2 }, { { 2, 2 }, { 3, 2 }, { 4, 2 }, { 5, 2 } } },
+        { { 6, 2 }, { 2, 2 }, { { 6, 2 }, { 5, 2 }, { 4, 2 }, { 3, 2 } } },
+        { { 3, 1 }, { 3, 4 }, { { 3, 1 }, { 3, 2 }, { 3, 3 } } },
+        { { 3, 4 }, { 3, 1 }, { { 3, 4 }, { 3, 3 }, { 3, 2 } } },
+        { { 1, 1 }, { 4, 4 }, { { 1, 1 }, { 2, 2 }, { 3, 3 } } },
+        { { 4, 4 }, { 1, 1 }, { { 4, 4 }, { 3, 3 }, { 2, 2 } } },
+        { { 5, 5 }, { 5, 5 }, {} },
     };
     for (const Case& c : cases) {
         QImage img = MakeImage(8, 8);
@@ -171,8 +170,8 @@ TEST_F(DcTest, SaveAndRestoreKeepTheWholeState)
     EXPECT_EQ(dc.GetBkColor(), kWhite);
     EXPECT_EQ(dc.GetBkMode(), OPAQUE);
     EXPECT_EQ(dc.GetTextAlign(), TA_LEFT | TA_TOP);
-    EXPECT_EQ(dc.GetCurrentPosition(), (POINT{0, 0}));
-    EXPECT_EQ(dc.GetViewportOrg(), (POINT{0, 0}));
+    EXPECT_EQ(dc.GetCurrentPosition(), (POINT { 0, 0 }));
+    EXPECT_EQ(dc.GetViewportOrg(), (POINT { 0, 0 }));
     EXPECT_FALSE(dc.RestoreDC(-1));
     EXPECT_FALSE(dc.RestoreDC(3));
 }
@@ -183,15 +182,15 @@ TEST_F(DcTest, TextSitsOnTheCellEdgesItsAlignmentNames)
     font.CreateFont(16, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     struct Case {
         UINT align;
-        int dx, dy;  // cell's left and top from the reference point, in units of w and h
+        int dx, dy; // cell's left and top from the reference point, in units of w and h
     };
     const Case cases[] = {
-        {TA_LEFT | TA_TOP, 0, 0},
-        {TA_RIGHT | TA_TOP, -2, 0},
-        {TA_CENTER | TA_TOP, -1, 0},
-        {TA_LEFT | TA_BOTTOM, 0, -2},
-        {TA_RIGHT | TA_BOTTOM, -2, -2},
-        {TA_CENTER | TA_BASELINE, -1, -1},
+        { TA_LEFT | TA_TOP, 0, 0 },
+        { TA_RIGHT | TA_TOP, -2, 0 },
+        { TA_CENTER | TA_TOP, -1, 0 },
+        { TA_LEFT | TA_BOTTOM, 0, -2 },
+        { TA_RIGHT | TA_BOTTOM, -2, -2 },
+        { TA_CENTER | TA_BASELINE, -1, -1 },
     };
     for (const Case& c : cases) {
         QImage img = MakeImage(200, 80);
@@ -218,7 +217,7 @@ TEST_F(DcTest, TextSitsOnTheCellEdgesItsAlignmentNames)
         rec.SetTextAlign(c.align);
         rec.TextOut(100, 40, "Hxg");
         const DcRecord& r = rec.Log().records.back();
-        EXPECT_EQ(r.box, (RECT{left, top, left + ext.cx, top + ext.cy})) << c.align;
+        EXPECT_EQ(r.box, (RECT { left, top, left + ext.cx, top + ext.cy })) << c.align;
         EXPECT_EQ(r.style, static_cast<int>(c.align));
         EXPECT_EQ(r.fill, kWhite) << "opaque by default";
     }
@@ -260,11 +259,11 @@ TEST_F(DcTest, FacesMapToTheLiberationFontsAndHeightsAreCellHeights)
     EXPECT_EQ(MapFaceName("MS Sans Serif"), "Liberation Sans");
     EXPECT_EQ(MapFaceName("Courier New"), "Liberation Mono");
     EXPECT_EQ(MapFaceName("Times New Roman"), "Liberation Serif");
-    for (const char* face : {"Arial", "Courier New", "Times New Roman"})
+    for (const char* face : { "Arial", "Courier New", "Times New Roman" })
         EXPECT_TRUE(IsFaceInstalled(face)) << face;
 
     CRecordingDC dc;
-    for (int h : {8, 12, 16, 24, 33, 50, 100}) {
+    for (int h : { 8, 12, 16, 24, 33, 50, 100 }) {
         CFont f;
         f.CreateFont(h, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Times New Roman");
         dc.SelectObject(f);
@@ -297,14 +296,14 @@ TEST_F(DcTest, FacesMapToTheLiberationFontsAndHeightsAreCellHeights)
     LOGFONT found;
     int calls = 0;
     EXPECT_EQ(dc.EnumFontFamilies("Courier New",
-                                  [&](const LOGFONT& lf, const TEXTMETRIC& m, DWORD type) {
-                                      found = lf;
-                                      ++calls;
-                                      EXPECT_EQ(type, TRUETYPE_FONTTYPE);
-                                      EXPECT_EQ(lf.lfHeight, m.tmHeight);
-                                      return 1;
-                                  }),
-              1);
+                  [&](const LOGFONT& lf, const TEXTMETRIC& m, DWORD type) {
+                      found = lf;
+                      ++calls;
+                      EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+                      EXPECT_EQ(lf.lfHeight, m.tmHeight);
+                      return 1;
+                  }),
+        1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(found.lfFaceName, "Courier New");
     EXPECT_EQ(dc.EnumFontFamilies("No Such Face 123", [&](const LOGFONT&, const TEXTMETRIC&, DWORD) { return 1; }), 0);
@@ -318,29 +317,29 @@ TEST_F(DcTest, DrawTextPlacesLinesByItsFormat)
         UINT format;
         int left, top;
     };
-    const RECT rc{10, 20, 210, 120};
+    const RECT rc { 10, 20, 210, 120 };
     const Case cases[] = {
-        {DT_LEFT | DT_SINGLELINE, 10, 20},
-        {DT_CENTER | DT_VCENTER | DT_SINGLELINE, 10 + (200 - ext.cx) / 2, 20 + (100 - ext.cy) / 2},
-        {DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, 210 - ext.cx, 120 - ext.cy},
-        {DT_RIGHT | DT_VCENTER, 210 - ext.cx, 20},  // vertical centring needs a single line
+        { DT_LEFT | DT_SINGLELINE, 10, 20 },
+        { DT_CENTER | DT_VCENTER | DT_SINGLELINE, 10 + (200 - ext.cx) / 2, 20 + (100 - ext.cy) / 2 },
+        { DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, 210 - ext.cx, 120 - ext.cy },
+        { DT_RIGHT | DT_VCENTER, 210 - ext.cx, 20 }, // vertical centring needs a single line
     };
     for (const Case& c : cases) {
         RECT r = rc;
         dc.Log().Clear();
         dc.DrawText("Title", &r, c.format);
         ASSERT_EQ(dc.Log().Find("DrawText").size(), 1u);
-        EXPECT_EQ(dc.Log().Find("DrawText")[0]->box, (RECT{c.left, c.top, c.left + ext.cx, c.top + ext.cy}))
+        EXPECT_EQ(dc.Log().Find("DrawText")[0]->box, (RECT { c.left, c.top, c.left + ext.cx, c.top + ext.cy }))
             << c.format;
     }
 
-    RECT calc{0, 0, 1000, 0};
+    RECT calc { 0, 0, 1000, 0 };
     EXPECT_EQ(dc.DrawText("Title", &calc, DT_CALCRECT | DT_SINGLELINE), ext.cy);
-    EXPECT_EQ(calc, (RECT{0, 0, ext.cx, ext.cy}));
+    EXPECT_EQ(calc, (RECT { 0, 0, ext.cx, ext.cy }));
 
     // Word breaks: three words that fit two to a line.
     const int two = dc.GetTextExtent("aaa bbb").cx;
-    RECT wrap{0, 0, two + 2, 0};
+    RECT wrap { 0, 0, two + 2, 0 };
     EXPECT_EQ(dc.DrawText("aaa bbb ccc", &wrap, DT_CALCRECT | DT_WORDBREAK), 2 * ext.cy);
 
     // "&" marks a mnemonic and is not drawn; "&&" draws one "&".
@@ -373,7 +372,7 @@ TEST_F(DcTest, MemoryContextsCopyToTheirTargetAndRecordUnderTheirNumber)
     EXPECT_EQ(mem->GetPixel(0, 0), kBlack) << "a new bitmap is black";
     mem->FillSolidRect(0, 0, 10, 10, kRed);
     mem->SetPixel(9, 9, 0x00FF00);
-    screen.BitBlt(58, 40, 10, 10, mem.get(), 0, 0, SRCCOPY);  // clipped at the right and bottom
+    screen.BitBlt(58, 40, 10, 10, mem.get(), 0, 0, SRCCOPY); // clipped at the right and bottom
     EXPECT_EQ(screen.GetPixel(58, 40), kRed);
     EXPECT_EQ(screen.GetPixel(63, 47), kRed);
     screen.BitBlt(-5, -5, 10, 10, mem.get(), 0, 0, SRCCOPY);
@@ -388,7 +387,7 @@ TEST_F(DcTest, MemoryContextsCopyToTheirTargetAndRecordUnderTheirNumber)
     rec.BitBlt(100, 200, 20, 20, recMem.get(), 0, 0, SRCCOPY);
     const auto fills = rec.Log().Find("Fill", recMem->GetTargetNumber());
     ASSERT_EQ(fills.size(), 1u);
-    EXPECT_EQ(fills[0]->v, (std::vector<int>{1, 2, 4, 6}));
+    EXPECT_EQ(fills[0]->v, (std::vector<int> { 1, 2, 4, 6 }));
     const auto blts = rec.Log().Find("Blt", 0);
     ASSERT_EQ(blts.size(), 1u);
     EXPECT_EQ(blts[0]->source, recMem->GetTargetNumber());
@@ -431,7 +430,7 @@ TEST_F(DcTest, PrinterPagesBecomeSheetsOfOneDocument)
         pdf.setResolution(300);
         CPrinterDC dc(pdf);
         ASSERT_EQ(dc.StartDoc("test"), 1);
-        for (const char* text : {"First sheet", "Second sheet"}) {
+        for (const char* text : { "First sheet", "Second sheet" }) {
             dc.StartPage();
             CFont f;
             f.CreateFont(60, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
@@ -443,12 +442,12 @@ TEST_F(DcTest, PrinterPagesBecomeSheetsOfOneDocument)
         dc.EndDoc();
     }
     QProcess info;
-    info.start("pdfinfo", {QString::fromStdString(path)});
+    info.start("pdfinfo", { QString::fromStdString(path) });
     ASSERT_TRUE(info.waitForFinished(20000));
     const QByteArray pages = info.readAllStandardOutput();
     EXPECT_TRUE(pages.contains(QByteArray("Pages:           2"))) << pages.toStdString();
     QProcess text;
-    text.start("pdftotext", {QString::fromStdString(path), "-"});
+    text.start("pdftotext", { QString::fromStdString(path), "-" });
     ASSERT_TRUE(text.waitForFinished(20000));
     const QByteArray out = text.readAllStandardOutput();
     EXPECT_TRUE(out.contains("First sheet")) << out.toStdString();

@@ -9,7 +9,11 @@ namespace {
 
 class CWindowImageDC final : public CImageDC {
 public:
-    CWindowImageDC(QImage& image, const DeviceCaps& caps, QWidget* window) : CImageDC(image, caps), owner(window) {}
+    CWindowImageDC(QImage& image, const DeviceCaps& caps, QWidget* window)
+        : CImageDC(image, caps)
+        , owner(window)
+    {
+    }
     ~CWindowImageDC() override
     {
         if (owner)
@@ -22,7 +26,10 @@ private:
 
 } // namespace
 
-CBackingImage::CBackingImage(QWidget* window) : owner(window) {}
+CBackingImage::CBackingImage(QWidget* window)
+    : owner(window)
+{
+}
 
 void CBackingImage::Resize(int width, int height, COLORREF fill)
 {

@@ -5,7 +5,6 @@
 #include "platform/gui/Dc.h"
 
 #include <QImage>
-
 #include <memory>
 
 class QPainter;

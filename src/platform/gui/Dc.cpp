@@ -11,7 +11,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QScreen>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,10 +19,10 @@
 struct CDC::Impl {
     DeviceCaps caps;
     bool printing = false;
-    QImage* image = nullptr;  // pixels of image targets
+    QImage* image = nullptr; // pixels of image targets
     uchar* bits = nullptr;
     qsizetype bytesPerLine = 0;
-    int width = 0;            // the drawable surface
+    int width = 0; // the drawable surface
     int height = 0;
     QPainter* painter = nullptr;
     std::shared_ptr<DcLog> log;
@@ -36,11 +35,14 @@ constexpr int kMaxBitmapSide = 32767;
 
 uint32_t Argb(COLORREF c)
 {
-    return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
-           static_cast<uint32_t>(GetBValue(c));
+    return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8)
+        | static_cast<uint32_t>(GetBValue(c));
 }
 
-COLORREF FromArgb(uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
+COLORREF FromArgb(uint32_t p)
+{
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
 
 // On/off runs of the styled pens, in pixels.
 struct DashPattern {
@@ -58,16 +60,21 @@ const DashPattern* PatternOf(int style)
         }
         return p;
     };
-    static const DashPattern dash = make({18, 6});
-    static const DashPattern dot = make({3, 3});
-    static const DashPattern dashDot = make({9, 6, 3, 6});
-    static const DashPattern dashDotDot = make({9, 3, 3, 3, 3, 3});
+    static const DashPattern dash = make({ 18, 6 });
+    static const DashPattern dot = make({ 3, 3 });
+    static const DashPattern dashDot = make({ 9, 6, 3, 6 });
+    static const DashPattern dashDotDot = make({ 9, 3, 3, 3, 3, 3 });
     switch (style) {
-    case PS_DASH: return &dash;
-    case PS_DOT: return &dot;
-    case PS_DASHDOT: return &dashDot;
-    case PS_DASHDOTDOT: return &dashDotDot;
-    default: return nullptr;
+    case PS_DASH:
+        return &dash;
+    case PS_DOT:
+        return &dot;
+    case PS_DASHDOT:
+        return &dashDot;
+    case PS_DASHDOTDOT:
+        return &dashDotDot;
+    default:
+        return nullptr;
     }
 }
 
@@ -94,7 +101,7 @@ QList<qreal> QtDashes(int style, qreal scale)
 // A one-pixel line on an image, the end point left out, pixels chosen by rounding the
 // minor coordinate. Only the steps that fall inside the bitmap are visited.
 void RasterLine(CDC::Impl& t, long long x1, long long y1, long long x2, long long y2, uint32_t argb,
-                const DashPattern* dashes, bool opaqueGaps, uint32_t bk)
+    const DashPattern* dashes, bool opaqueGaps, uint32_t bk)
 {
     const long long dx = x2 - x1, dy = y2 - y1;
     const long long adx = std::llabs(dx), ady = std::llabs(dy);
@@ -279,7 +286,8 @@ std::string DcLog::Dump() const
 
 // ---------------------------------------------------------------- the context
 
-CDC::CDC(const DeviceCaps& caps, bool printing) : d(std::make_unique<Impl>())
+CDC::CDC(const DeviceCaps& caps, bool printing)
+    : d(std::make_unique<Impl>())
 {
     d->caps = caps;
     d->printing = printing;
@@ -334,25 +342,49 @@ DcRecord* CDC::Record(const char* op)
     return &r;
 }
 
-BOOL CDC::IsPrinting() const { return d->printing ? TRUE : FALSE; }
-const DeviceCaps& CDC::Caps() const { return d->caps; }
-QImage* CDC::GetImage() const { return d->image; }
-DcLog* CDC::GetLog() const { return d->log.get(); }
-int CDC::GetTargetNumber() const { return d->target; }
+BOOL CDC::IsPrinting() const
+{
+    return d->printing ? TRUE : FALSE;
+}
+const DeviceCaps& CDC::Caps() const
+{
+    return d->caps;
+}
+QImage* CDC::GetImage() const
+{
+    return d->image;
+}
+DcLog* CDC::GetLog() const
+{
+    return d->log.get();
+}
+int CDC::GetTargetNumber() const
+{
+    return d->target;
+}
 
 int CDC::GetDeviceCaps(int index) const
 {
     const DeviceCaps& c = d->caps;
     switch (index) {
-    case TECHNOLOGY: return c.technology;
-    case HORZSIZE: return c.horzSize;
-    case VERTSIZE: return c.vertSize;
-    case HORZRES: return c.horzRes;
-    case VERTRES: return c.vertRes;
-    case BITSPIXEL: return c.bitsPixel;
-    case LOGPIXELSX: return c.logPixelsX;
-    case LOGPIXELSY: return c.logPixelsY;
-    default: return 0;
+    case TECHNOLOGY:
+        return c.technology;
+    case HORZSIZE:
+        return c.horzSize;
+    case VERTSIZE:
+        return c.vertSize;
+    case HORZRES:
+        return c.horzRes;
+    case VERTRES:
+        return c.vertRes;
+    case BITSPIXEL:
+        return c.bitsPixel;
+    case LOGPIXELSX:
+        return c.logPixelsX;
+    case LOGPIXELSY:
+        return c.logPixelsY;
+    default:
+        return 0;
     }
 }
 
@@ -393,52 +425,127 @@ template <typename T> T Select(T& slot, const T& object)
 }
 } // namespace
 
-CPen CDC::SelectObject(const CPen& pen) { return Select(state.pen, pen); }
-CBrush CDC::SelectObject(const CBrush& brush) { return Select(state.brush, brush); }
-CFont CDC::SelectObject(const CFont& font) { return Select(state.font, font); }
+CPen CDC::SelectObject(const CPen& pen)
+{
+    return Select(state.pen, pen);
+}
+CBrush CDC::SelectObject(const CBrush& brush)
+{
+    return Select(state.brush, brush);
+}
+CFont CDC::SelectObject(const CFont& font)
+{
+    return Select(state.font, font);
+}
 
 void CDC::SelectStockObject(int index)
 {
     switch (index) {
-    case WHITE_BRUSH: state.brush = CBrush(0xFFFFFF); break;
-    case LTGRAY_BRUSH: state.brush = CBrush(0xC0C0C0); break;
-    case GRAY_BRUSH: state.brush = CBrush(0x808080); break;
-    case DKGRAY_BRUSH: state.brush = CBrush(0x404040); break;
-    case BLACK_BRUSH: state.brush = CBrush(0x000000); break;
-    case NULL_BRUSH: state.brush.CreateHollowBrush(); break;
-    case WHITE_PEN: state.pen = CPen(PS_SOLID, 1, 0xFFFFFF); break;
-    case BLACK_PEN: state.pen = CPen(PS_SOLID, 1, 0x000000); break;
-    case NULL_PEN: state.pen = CPen(PS_NULL, 1, 0); break;
-    case SYSTEM_FONT: state.font = DefaultFont(); break;
-    default: break;
+    case WHITE_BRUSH:
+        state.brush = CBrush(0xFFFFFF);
+        break;
+    case LTGRAY_BRUSH:
+        state.brush = CBrush(0xC0C0C0);
+        break;
+    case GRAY_BRUSH:
+        state.brush = CBrush(0x808080);
+        break;
+    case DKGRAY_BRUSH:
+        state.brush = CBrush(0x404040);
+        break;
+    case BLACK_BRUSH:
+        state.brush = CBrush(0x000000);
+        break;
+    case NULL_BRUSH:
+        state.brush.CreateHollowBrush();
+        break;
+    case WHITE_PEN:
+        state.pen = CPen(PS_SOLID, 1, 0xFFFFFF);
+        break;
+    case BLACK_PEN:
+        state.pen = CPen(PS_SOLID, 1, 0x000000);
+        break;
+    case NULL_PEN:
+        state.pen = CPen(PS_NULL, 1, 0);
+        break;
+    case SYSTEM_FONT:
+        state.font = DefaultFont();
+        break;
+    default:
+        break;
     }
 }
 
-const CPen& CDC::GetCurrentPen() const { return state.pen; }
-const CBrush& CDC::GetCurrentBrush() const { return state.brush; }
-const CFont& CDC::GetCurrentFont() const { return state.font; }
+const CPen& CDC::GetCurrentPen() const
+{
+    return state.pen;
+}
+const CBrush& CDC::GetCurrentBrush() const
+{
+    return state.brush;
+}
+const CFont& CDC::GetCurrentFont() const
+{
+    return state.font;
+}
 
-COLORREF CDC::SetTextColor(COLORREF clr) { return std::exchange(state.textColor, clr & 0xFFFFFF); }
-COLORREF CDC::GetTextColor() const { return state.textColor; }
-COLORREF CDC::SetBkColor(COLORREF clr) { return std::exchange(state.bkColor, clr & 0xFFFFFF); }
-COLORREF CDC::GetBkColor() const { return state.bkColor; }
-int CDC::SetBkMode(int mode) { return (mode == TRANSPARENT || mode == OPAQUE) ? std::exchange(state.bkMode, mode) : 0; }
-int CDC::GetBkMode() const { return state.bkMode; }
-UINT CDC::SetTextAlign(UINT align) { return std::exchange(state.textAlign, align); }
-UINT CDC::GetTextAlign() const { return state.textAlign; }
-int CDC::SetROP2(int mode) { return std::exchange(state.rop2, mode); }
-int CDC::GetROP2() const { return state.rop2; }
+COLORREF CDC::SetTextColor(COLORREF clr)
+{
+    return std::exchange(state.textColor, clr & 0xFFFFFF);
+}
+COLORREF CDC::GetTextColor() const
+{
+    return state.textColor;
+}
+COLORREF CDC::SetBkColor(COLORREF clr)
+{
+    return std::exchange(state.bkColor, clr & 0xFFFFFF);
+}
+COLORREF CDC::GetBkColor() const
+{
+    return state.bkColor;
+}
+int CDC::SetBkMode(int mode)
+{
+    return (mode == TRANSPARENT || mode == OPAQUE) ? std::exchange(state.bkMode, mode) : 0;
+}
+int CDC::GetBkMode() const
+{
+    return state.bkMode;
+}
+UINT CDC::SetTextAlign(UINT align)
+{
+    return std::exchange(state.textAlign, align);
+}
+UINT CDC::GetTextAlign() const
+{
+    return state.textAlign;
+}
+int CDC::SetROP2(int mode)
+{
+    return std::exchange(state.rop2, mode);
+}
+int CDC::GetROP2() const
+{
+    return state.rop2;
+}
 
-POINT CDC::SetViewportOrg(int x, int y) { return std::exchange(state.origin, POINT{x, y}); }
+POINT CDC::SetViewportOrg(int x, int y)
+{
+    return std::exchange(state.origin, POINT { x, y });
+}
 POINT CDC::OffsetViewportOrg(int dx, int dy)
 {
-    return std::exchange(state.origin, POINT{state.origin.x + dx, state.origin.y + dy});
+    return std::exchange(state.origin, POINT { state.origin.x + dx, state.origin.y + dy });
 }
-POINT CDC::GetViewportOrg() const { return state.origin; }
+POINT CDC::GetViewportOrg() const
+{
+    return state.origin;
+}
 
 RECT CDC::GetClipBox() const
 {
-    return {-state.origin.x, -state.origin.y, d->width - state.origin.x, d->height - state.origin.y};
+    return { -state.origin.x, -state.origin.y, d->width - state.origin.x, d->height - state.origin.y };
 }
 
 CFont CDC::DefaultFont() const
@@ -476,20 +583,26 @@ void CDC::StrokeLine(int x1, int y1, int x2, int y2)
     d->painter->drawLine(x1, y1, x2, y2);
 }
 
-POINT CDC::MoveTo(int x, int y) { return std::exchange(state.current, POINT{x, y}); }
-POINT CDC::GetCurrentPosition() const { return state.current; }
+POINT CDC::MoveTo(int x, int y)
+{
+    return std::exchange(state.current, POINT { x, y });
+}
+POINT CDC::GetCurrentPosition() const
+{
+    return state.current;
+}
 
 BOOL CDC::LineTo(int x, int y)
 {
     const int x1 = state.current.x + state.origin.x, y1 = state.current.y + state.origin.y;
     const int x2 = x + state.origin.x, y2 = y + state.origin.y;
     if (DcRecord* r = Record("Line")) {
-        r->v = {x1, y1, x2, y2};
-        r->box = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+        r->v = { x1, y1, x2, y2 };
+        r->box = { std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2) };
         PenFields(r);
     }
     StrokeLine(x1, y1, x2, y2);
-    state.current = {x, y};
+    state.current = { x, y };
     return TRUE;
 }
 
@@ -500,13 +613,13 @@ BOOL CDC::Polyline(const POINT* points, int count)
     const int ox = state.origin.x, oy = state.origin.y;
     if (DcRecord* r = Record("Polyline")) {
         r->v.reserve(static_cast<size_t>(count) * 2);
-        r->box = {points[0].x + ox, points[0].y + oy, points[0].x + ox, points[0].y + oy};
+        r->box = { points[0].x + ox, points[0].y + oy, points[0].x + ox, points[0].y + oy };
         for (int i = 0; i < count; ++i) {
             const int x = points[i].x + ox, y = points[i].y + oy;
             r->v.push_back(x);
             r->v.push_back(y);
-            r->box = {std::min(r->box.left, x), std::min(r->box.top, y), std::max(r->box.right, x),
-                      std::max(r->box.bottom, y)};
+            r->box = { std::min(r->box.left, x), std::min(r->box.top, y), std::max(r->box.right, x),
+                std::max(r->box.bottom, y) };
         }
         PenFields(r);
     }
@@ -564,9 +677,9 @@ RECT CDC::ShapeBox(const char* op, int left, int top, int right, int bottom)
 {
     Normalise(left, right);
     Normalise(top, bottom);
-    const RECT box{left + state.origin.x, top + state.origin.y, right + state.origin.x, bottom + state.origin.y};
+    const RECT box { left + state.origin.x, top + state.origin.y, right + state.origin.x, bottom + state.origin.y };
     if (DcRecord* rec = Record(op)) {
-        rec->v = {box.left, box.top, box.right, box.bottom};
+        rec->v = { box.left, box.top, box.right, box.bottom };
         rec->box = box;
         PenFields(rec);
         rec->fill = state.brush.IsHollow() ? CLR_INVALID : state.brush.Color();
@@ -637,8 +750,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)
     x += state.origin.x;
     y += state.origin.y;
     if (DcRecord* r = Record("Fill")) {
-        r->v = {x, y, x + cx, y + cy};
-        r->box = {x, y, x + cx, y + cy};
+        r->v = { x, y, x + cx, y + cy };
+        r->box = { x, y, x + cx, y + cy };
         r->color = clr & 0xFFFFFF;
     }
     FillDevice(*d, x, y, cx, cy, clr);
@@ -649,8 +762,8 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
     x += state.origin.x;
     y += state.origin.y;
     if (DcRecord* r = Record("3dRect")) {
-        r->v = {x, y, x + cx, y + cy};
-        r->box = {x, y, x + cx, y + cy};
+        r->v = { x, y, x + cx, y + cy };
+        r->box = { x, y, x + cx, y + cy };
         r->color = topLeft & 0xFFFFFF;
         r->fill = bottomRight & 0xFFFFFF;
     }
@@ -684,7 +797,7 @@ void CDC::TextCell(int x, int y, const std::string& text, UINT align, DcRecord* 
         by = y - h;
     const bool opaque = state.bkMode == OPAQUE;
     if (rec) {
-        rec->box = {bx, by, bx + w, by + h};
+        rec->box = { bx, by, bx + w, by + h };
         rec->text = text;
         rec->color = state.textColor;
         rec->fill = opaque ? state.bkColor : CLR_INVALID;
@@ -719,7 +832,7 @@ BOOL CDC::TextOut(int x, int y, const std::string& text)
     const int dx = x + state.origin.x, dy = y + state.origin.y;
     DcRecord* r = Record("Text");
     if (r) {
-        r->v = {dx, dy};
+        r->v = { dx, dy };
         r->style = static_cast<int>(state.textAlign);
     }
     TextCell(dx, dy, text, state.textAlign, r);
@@ -772,7 +885,7 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format)
     const int ox = state.origin.x, oy = state.origin.y;
     DcRecord* rec = Record("DrawText");
     if (rec) {
-        rec->v = {rect->left + ox, rect->top + oy, rect->right + ox, rect->bottom + oy};
+        rec->v = { rect->left + ox, rect->top + oy, rect->right + ox, rect->bottom + oy };
         rec->style = static_cast<int>(format);
     }
     const bool clip = !(format & DT_NOCLIP) && d->painter;
@@ -812,7 +925,7 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format)
 SIZE CDC::GetTextExtent(const std::string& text) const
 {
     const ResolvedFont& f = state.font.Resolved();
-    return {QFontMetrics(f.font).horizontalAdvance(QString::fromStdString(text)), f.metrics.tmHeight};
+    return { QFontMetrics(f.font).horizontalAdvance(QString::fromStdString(text)), f.metrics.tmHeight };
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* out) const
@@ -845,8 +958,8 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF clr)
     x += state.origin.x;
     y += state.origin.y;
     if (DcRecord* r = Record("Pixel")) {
-        r->v = {x, y};
-        r->box = {x, y, x + 1, y + 1};
+        r->v = { x, y };
+        r->box = { x, y, x + 1, y + 1 };
         r->color = clr & 0xFFFFFF;
     }
     if (d->bits && x >= 0 && y >= 0 && x < d->width && y < d->height) {
@@ -878,20 +991,20 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, const CDC* source, int sx,
         sy += source->state.origin.y;
     }
     if (DcRecord* r = Record("Blt")) {
-        r->v = {x, y, width, height, sx, sy};
-        r->box = {x, y, x + width, y + height};
+        r->v = { x, y, width, height, sx, sy };
+        r->box = { x, y, x + width, y + height };
         r->source = source ? source->d->target : -1;
     }
     if (!source || !source->d->bits || width <= 0 || height <= 0)
         return source ? TRUE : FALSE;
     const Impl& s = *source->d;
     if (d->bits) {
-        const long long r0 = std::max({0LL, -static_cast<long long>(y), -static_cast<long long>(sy)});
-        const long long r1 = std::min({static_cast<long long>(height), static_cast<long long>(d->height) - y,
-                                       static_cast<long long>(s.height) - sy});
-        const long long c0 = std::max({0LL, -static_cast<long long>(x), -static_cast<long long>(sx)});
-        const long long c1 = std::min({static_cast<long long>(width), static_cast<long long>(d->width) - x,
-                                       static_cast<long long>(s.width) - sx});
+        const long long r0 = std::max({ 0LL, -static_cast<long long>(y), -static_cast<long long>(sy) });
+        const long long r1 = std::min({ static_cast<long long>(height), static_cast<long long>(d->height) - y,
+            static_cast<long long>(s.height) - sy });
+        const long long c0 = std::max({ 0LL, -static_cast<long long>(x), -static_cast<long long>(sx) });
+        const long long c1 = std::min({ static_cast<long long>(width), static_cast<long long>(d->width) - x,
+            static_cast<long long>(s.width) - sx });
         if (c1 <= c0)
             return TRUE;
         for (long long r = r0; r < r1; ++r) {
@@ -909,21 +1022,33 @@ BOOL CDC::DrawImage(const RECT& dest, const QImage& image, const RECT& source)
 {
     const int ox = state.origin.x, oy = state.origin.y;
     if (DcRecord* r = Record("Image")) {
-        r->v = {dest.left + ox, dest.top + oy, dest.right + ox, dest.bottom + oy};
-        r->box = {dest.left + ox, dest.top + oy, dest.right + ox, dest.bottom + oy};
+        r->v = { dest.left + ox, dest.top + oy, dest.right + ox, dest.bottom + oy };
+        r->box = { dest.left + ox, dest.top + oy, dest.right + ox, dest.bottom + oy };
     }
     if (image.isNull())
         return FALSE;
     if (d->painter)
         d->painter->drawImage(QRect(dest.left + ox, dest.top + oy, dest.Width(), dest.Height()), image,
-                              QRect(source.left, source.top, source.Width(), source.Height()));
+            QRect(source.left, source.top, source.Width(), source.Height()));
     return TRUE;
 }
 
-int CDC::StartDoc(const std::string&) { return 1; }
-int CDC::StartPage() { return 1; }
-int CDC::EndPage() { return 1; }
-int CDC::EndDoc() { return 1; }
+int CDC::StartDoc(const std::string&)
+{
+    return 1;
+}
+int CDC::StartPage()
+{
+    return 1;
+}
+int CDC::EndPage()
+{
+    return 1;
+}
+int CDC::EndDoc()
+{
+    return 1;
+}
 
 std::string ShortenToExtent(const CDC& dc, std::string text, int maxExtent)
 {
@@ -950,9 +1075,13 @@ DeviceCaps ScreenCaps()
     return DeviceCaps::Display(1024, 768, 96);
 }
 
-CImageDC::CImageDC(QImage& image) : CImageDC(image, ScreenCaps()) {}
+CImageDC::CImageDC(QImage& image)
+    : CImageDC(image, ScreenCaps())
+{
+}
 
-CImageDC::CImageDC(QImage& image, const DeviceCaps& caps) : CDC(caps, false)
+CImageDC::CImageDC(QImage& image, const DeviceCaps& caps)
+    : CDC(caps, false)
 {
     BindImage(&image);
     if (GetImage()) {
@@ -967,7 +1096,8 @@ CImageDC::~CImageDC()
     painter.reset();
 }
 
-CMemoryDC::CMemoryDC(int width, int height, const DeviceCaps& caps) : CDC(caps, false)
+CMemoryDC::CMemoryDC(int width, int height, const DeviceCaps& caps)
+    : CDC(caps, false)
 {
     width = std::clamp(width, 0, kMaxBitmapSide);
     height = std::clamp(height, 0, kMaxBitmapSide);
@@ -1004,9 +1134,16 @@ DeviceCaps PagedCaps(QPagedPaintDevice& device)
 }
 } // namespace
 
-CPrinterDC::CPrinterDC(QPagedPaintDevice& dev) : CDC(PagedCaps(dev), true), device(dev) {}
+CPrinterDC::CPrinterDC(QPagedPaintDevice& dev)
+    : CDC(PagedCaps(dev), true)
+    , device(dev)
+{
+}
 
-CPrinterDC::~CPrinterDC() { EndDoc(); }
+CPrinterDC::~CPrinterDC()
+{
+    EndDoc();
+}
 
 bool CPrinterDC::Begin()
 {
@@ -1043,7 +1180,10 @@ int CPrinterDC::StartPage()
     return 1;
 }
 
-int CPrinterDC::EndPage() { return painter ? 1 : -1; }
+int CPrinterDC::EndPage()
+{
+    return painter ? 1 : -1;
+}
 
 int CPrinterDC::EndDoc()
 {
@@ -1056,7 +1196,9 @@ int CPrinterDC::EndDoc()
     return 1;
 }
 
-CRecordingDC::CRecordingDC(const DeviceCaps& caps, bool printing) : CDC(caps, printing), log(std::make_shared<DcLog>())
+CRecordingDC::CRecordingDC(const DeviceCaps& caps, bool printing)
+    : CDC(caps, printing)
+    , log(std::make_shared<DcLog>())
 {
     BindLog(log, 0);
 }

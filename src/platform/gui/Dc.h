@@ -30,7 +30,7 @@ struct DcRecord {
     // "DrawText" l t r b, "Pixel" x y, "Blt" x y w h sx sy, "Image" l t r b.
     std::string op;
     std::vector<int> v;
-    RECT box{};                   // texts: the cell of the (first) line; others: v's bounds
+    RECT box {}; // texts: the cell of the (first) line; others: v's bounds
     std::string text;
     COLORREF color = CLR_INVALID; // pen (lines, outlines), fill colour, text colour
     COLORREF fill = CLR_INVALID;  // brush of shapes, background of opaque texts

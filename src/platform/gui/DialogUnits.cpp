@@ -6,5 +6,5 @@
 QSize DialogUnitsToPixels(const QWidget& dialog, int cx, int cy)
 {
     const QFontMetrics fm(dialog.font());
-    return {cx * fm.averageCharWidth() / 4, cy * fm.height() / 8};
+    return { cx * fm.averageCharWidth() / 4, cy * fm.height() / 8 };
 }

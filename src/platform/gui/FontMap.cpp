@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -21,7 +20,8 @@ bool textAntialiasing = true;
 std::string Lower(const std::string& s)
 {
     std::string out = s;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -32,7 +32,10 @@ bool IsRasterFace(const std::string& face)
     return f == "ms sans serif" || f == "system";
 }
 
-int ClampInt(long long v, int lo, int hi) { return static_cast<int>(std::clamp<long long>(v, lo, hi)); }
+int ClampInt(long long v, int lo, int hi)
+{
+    return static_cast<int>(std::clamp<long long>(v, lo, hi));
+}
 
 QFont BaseFont(const LOGFONT& lf)
 {
@@ -76,9 +79,9 @@ int PixelSizeForCell(const QFont& base, int cell)
 
 std::string CacheKey(const LOGFONT& lf)
 {
-    return std::to_string(lf.lfHeight) + '/' + std::to_string(lf.lfWidth) + '/' + std::to_string(lf.lfEscapement) +
-           '/' + std::to_string(lf.lfWeight) + '/' + std::to_string(lf.lfItalic) + std::to_string(lf.lfUnderline) +
-           std::to_string(lf.lfStrikeOut) + (textAntialiasing ? 'a' : 'p') + Lower(lf.lfFaceName);
+    return std::to_string(lf.lfHeight) + '/' + std::to_string(lf.lfWidth) + '/' + std::to_string(lf.lfEscapement) + '/'
+        + std::to_string(lf.lfWeight) + '/' + std::to_string(lf.lfItalic) + std::to_string(lf.lfUnderline)
+        + std::to_string(lf.lfStrikeOut) + (textAntialiasing ? 'a' : 'p') + Lower(lf.lfFaceName);
 }
 
 std::shared_ptr<const ResolvedFont> Build(const LOGFONT& lf)
@@ -89,7 +92,8 @@ std::shared_ptr<const ResolvedFont> Build(const LOGFONT& lf)
     if (lf.lfHeight < 0)
         pixelSize = ClampInt(-static_cast<long long>(lf.lfHeight), 1, kMaxPixelSize);
     else
-        pixelSize = PixelSizeForCell(font, lf.lfHeight == 0 ? kDefaultCellHeight : std::min(lf.lfHeight, kMaxPixelSize));
+        pixelSize
+            = PixelSizeForCell(font, lf.lfHeight == 0 ? kDefaultCellHeight : std::min(lf.lfHeight, kMaxPixelSize));
     font.setPixelSize(pixelSize);
 
     if (lf.lfWidth > 0 && !IsRasterFace(lf.lfFaceName)) {
@@ -118,14 +122,14 @@ std::shared_ptr<const ResolvedFont> Build(const LOGFONT& lf)
 QString MapFaceName(const std::string& face)
 {
     static const std::map<std::string, QString> faces = {
-        {"", "Liberation Sans"},
-        {"ms sans serif", "Liberation Sans"},
-        {"ms shell dlg", "Liberation Sans"},
-        {"system", "Liberation Sans"},
-        {"arial", "Liberation Sans"},
-        {"courier new", "Liberation Mono"},
-        {"courier", "Liberation Mono"},
-        {"times new roman", "Liberation Serif"},
+        { "", "Liberation Sans" },
+        { "ms sans serif", "Liberation Sans" },
+        { "ms shell dlg", "Liberation Sans" },
+        { "system", "Liberation Sans" },
+        { "arial", "Liberation Sans" },
+        { "courier new", "Liberation Mono" },
+        { "courier", "Liberation Mono" },
+        { "times new roman", "Liberation Serif" },
     };
     const auto it = faces.find(Lower(face));
     return it != faces.end() ? it->second : QString::fromStdString(face);
@@ -136,7 +140,7 @@ bool IsFaceInstalled(const std::string& face)
     const QString family = MapFaceName(face);
     const QStringList installed = QFontDatabase::families();
     return std::any_of(installed.begin(), installed.end(),
-                       [&](const QString& f) { return f.compare(family, Qt::CaseInsensitive) == 0; });
+        [&](const QString& f) { return f.compare(family, Qt::CaseInsensitive) == 0; });
 }
 
 std::shared_ptr<const ResolvedFont> ResolveFont(const LOGFONT& lf)
@@ -154,5 +158,11 @@ std::shared_ptr<const ResolvedFont> ResolveFont(const LOGFONT& lf)
     return made;
 }
 
-void SetTextAntialiasing(bool on) { textAntialiasing = on; }
-bool TextAntialiasing() { return textAntialiasing; }
+void SetTextAntialiasing(bool on)
+{
+    textAntialiasing = on;
+}
+bool TextAntialiasing()
+{
+    return textAntialiasing;
+}

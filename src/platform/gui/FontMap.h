@@ -5,13 +5,12 @@
 
 #include <QFont>
 #include <QString>
-
 #include <memory>
 
 struct ResolvedFont {
     QFont font;
     TEXTMETRIC metrics;
-    int escapement = 0;   // tenths of a degree
+    int escapement = 0; // tenths of a degree
 };
 
 // The installed family that draws a face name of the layouts ("Arial" -> "Liberation Sans").

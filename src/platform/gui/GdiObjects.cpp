@@ -29,9 +29,9 @@ BOOL CBrush::CreateHollowBrush()
     return TRUE;
 }
 
-BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                       BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                       BYTE quality, BYTE pitchAndFamily, const char* face)
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
+    const char* face)
 {
     LOGFONT lf;
     lf.lfHeight = height;
@@ -85,7 +85,10 @@ const ResolvedFont& CFont::Resolved() const
 }
 
 namespace {
-int Millimetres(int pixels, int dpi) { return dpi > 0 ? static_cast<int>(std::lround(pixels * 25.4 / dpi)) : 0; }
+int Millimetres(int pixels, int dpi)
+{
+    return dpi > 0 ? static_cast<int>(std::lround(pixels * 25.4 / dpi)) : 0;
+}
 } // namespace
 
 DeviceCaps DeviceCaps::Display(int width, int height, int dpi)

@@ -56,8 +56,8 @@ public:
     CFont() = default;
 
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
-                    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-                    BYTE pitchAndFamily, const char* face);
+        BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
+        const char* face);
     BOOL CreateFontIndirect(const LOGFONT* lf);
     void DeleteObject();
     bool IsCreated() const { return created; }

@@ -28,8 +28,14 @@ struct RECT {
     bool IsEmpty() const { return right <= left || bottom <= top; }
 };
 
-constexpr bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
-constexpr bool operator==(const SIZE& a, const SIZE& b) { return a.cx == b.cx && a.cy == b.cy; }
+constexpr bool operator==(const POINT& a, const POINT& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+constexpr bool operator==(const SIZE& a, const SIZE& b)
+{
+    return a.cx == b.cx && a.cy == b.cy;
+}
 constexpr bool operator==(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -144,10 +150,10 @@ struct TEXTMETRIC {
 
 // What GetDeviceCaps answers for a target.
 struct DeviceCaps {
-    int horzRes = 0;    // pixels across
-    int vertRes = 0;    // pixels down
-    int horzSize = 0;   // millimetres across
-    int vertSize = 0;   // millimetres down
+    int horzRes = 0;  // pixels across
+    int vertRes = 0;  // pixels down
+    int horzSize = 0; // millimetres across
+    int vertSize = 0; // millimetres down
     int logPixelsX = 96;
     int logPixelsY = 96;
     int technology = DT_RASDISPLAY;
