@@ -4,16 +4,20 @@
 #include "acquisition/OnlineData.h"
 #include "analysis/ArtifactDetector.h"
 #include "analysis/SessionData.h"
+#include "app/DialogRegistry.h"
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "database/TrialNotes.h"
 
+#include <set>
+
 void CreateAppObjects()
 {
     theApp.TrialNotes.Create();
     theApp.Questionnaire.Create();
-    // Password, GraphAdjust; Config is a plain member; DialogRegistry.
+    // Password, GraphAdjust; Config is a plain member;
+    theApp.DialogRegistry.Create();
     theApp.SessionData.Create();
     theApp.ArtifactDetector.Create();
     theApp.AcqWnd.Create();
@@ -43,5 +47,67 @@ bool Trial0Stored() { return theApp.SessionData && theApp.SessionData->HasTrial(
 bool AnyTrialStored() { return theApp.SessionData && theApp.SessionData->HasAnyTrial(); }
 void SaveClientGraphSettings() {}
 std::string DatabasePath() { return theApp.Database ? theApp.Database->GetPath() : std::string(); }
+
+namespace {
+// The clients (protocols) that have at least one session with the protocol (client);
+// one query, and no questionnaire is read. A key of 0 means any.
+std::set<int> WithSessions(int client, int protocol, bool clients)
+{
+    std::vector<CSessionRecord> sessions;
+    theApp.Database->GetSessionList(client, protocol, sessions);
+    std::set<int> ids;
+    for (const CSessionRecord& s : sessions)
+        ids.insert(clients ? s.ClientRecID : s.ProtocolRecID);
+    return ids;
+}
+} // namespace
+
+void ListClients(std::vector<ListEntry>& out, bool filtered, int protocolRecId)
+{
+    out.clear();
+    if (!theApp.Database)
+        return;
+    std::vector<IdTextItem> clients;
+    theApp.Database->GetClientList(clients);
+    const std::set<int> tested = filtered ? WithSessions(0, protocolRecId, true) : std::set<int>();
+    for (IdTextItem& c : clients)
+        if (!filtered || tested.count(c.id))
+            out.push_back({c.id, std::move(c.text)});
+}
+
+void ListProtocols(std::vector<ListEntry>& out, bool filtered, int clientRecId)
+{
+    out.clear();
+    if (!theApp.Database)
+        return;
+    std::vector<ProtocolListItem> protocols;
+    theApp.Database->GetProtocolList(protocols);
+    const std::set<int> used = filtered ? WithSessions(clientRecId, 0, false) : std::set<int>();
+    for (ProtocolListItem& p : protocols)
+        if (!filtered || used.count(p.ProtocolRecID))
+            out.push_back({p.ProtocolRecID, std::move(p.Name)});
+}
+
+bool ReadClient(int clientRecId, CClientRecord& record)
+{
+    return clientRecId != 0 && theApp.Database && theApp.Database->GetClient(clientRecId, &record);
+}
+
+bool ReadProtocol(int protocolRecId, CProtocolRecord& record)
+{
+    return protocolRecId != 0 && theApp.Database && theApp.Database->GetProtocol(protocolRecId, &record);
+}
+
+void ResetQuestionnaire()
+{
+    if (theApp.Questionnaire)
+        theApp.Questionnaire->Reset();
+}
+void SetGraphClient(long) {}
+void EditClient() {}
+void EditProtocol() {}
+int SessionTrialSlots() { return 0; }
+int SessionTrialCount() { return 0; }
+bool CalibrationPending() { return false; }
 
 } // namespace AppState

@@ -1,14 +1,18 @@
 // Start-up and shut-down of the application object.
 #include "analysis/ArtifactDetector.h"
 #include "app/AppState.h"
+#include "app/ClientTreeWnd.h"
 #include "app/MainFrame.h"
 #include "app/ZelApp.h"
 #include "app/ZelDoc.h"
+#include "app/ZelView.h"
 #include "database/FFDbase.h"
 #include "database/ProtocolSet.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,8 +22,6 @@
 
 namespace {
 
-// The company name under which the user settings are kept (string 59467).
-constexpr const char* kCompanyName = "ZEL Systems";
 constexpr const char* kApplicationName = "ZEL";
 constexpr int kRecentFiles = 4;
 // The code left for the crash line when the database can be neither opened nor created.
@@ -87,7 +89,7 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
     System::InstallCrashHandler(Files::WorkingFolder() + "/Debug.log");
 
     // 4. User settings under the company name, with the recent-file list.
-    QCoreApplication::setOrganizationName(kCompanyName);
+    QCoreApplication::setOrganizationName(QString::fromStdString(std::string(LoadString(IDS_COMPANY_NAME))));
     QCoreApplication::setApplicationName(kApplicationName);
     LoadProfileSettings();
 
@@ -113,15 +115,25 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
     // 11. The settings files again, now that the windows exist.
     LoadConfigFiles("zel.mdb");
 
-    // 12. The client and the protocol of ZEL.CFG.
-    if (nClientRecID != 0)
+    // 12. The client and the protocol of ZEL.CFG; the client's graph settings.
+    if (nClientRecID != 0) {
         bClientSelected = Database->GetClient(static_cast<int>(nClientRecID), &curClient) ? 1 : 0;
+        if (bClientSelected)
+            AppState::SetGraphClient(nClientRecID);
+    }
     bProtocolReadTried = 1;
     if (nProtocolRecID != 0)
         bProtocolSelected = Database->GetProtocol(static_cast<int>(nProtocolRecID), &curProtocol) ? 1 : 0;
 
-    // 13. The list screen is up.
-    nToolbarId = 128;
+    // 13. The title, the list screen with the protocols.
+    UpdateTitle(bClientSelected, bProtocolSelected, bSessionSelected);
+    if (pView)
+        pView->setFocus();
+    nToolbarId = IDR_PROTOCOL_TOOLBAR;
+    if (pClientTree) {
+        pClientTree->nListKind = 1;
+        pClientTree->Refresh();
+    }
 
     // 14. As much priority as this user may have, without starving the desktop.
     System::RaiseProcessPriority();

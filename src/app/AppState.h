@@ -1,6 +1,9 @@
 #pragma once
 // What the application's windows and workflow ask of the owned objects, in one place.
+#include "app/Records.h"
+
 #include <string>
+#include <vector>
 
 // Creates the owned objects of theApp in their order of construction; main() calls it
 // once the QApplication exists.
@@ -17,4 +20,33 @@ bool AnyTrialStored();
 void SaveClientGraphSettings();
 // The main database's full path.
 std::string DatabasePath();
+// One record of the list pane: its id and display text.
+struct ListEntry {
+    int id = 0;
+    std::string text;
+};
+// Every client (by CZelApp::ClientDisplayName); with the filter, only those with a
+// session of the protocol (0: of any protocol).
+void ListClients(std::vector<ListEntry>& out, bool filtered, int protocolRecId);
+// Every protocol; with the filter, only those with a session of the client.
+void ListProtocols(std::vector<ListEntry>& out, bool filtered, int clientRecId);
+// Reads a record into `record`; false when there is none.
+bool ReadClient(int clientRecId, CClientRecord& record);
+bool ReadProtocol(int protocolRecId, CProtocolRecord& record);
+
+// Every answer of the questionnaire block none, every text empty.
+void ResetQuestionnaire();
+
+// CGraphAdjust::SetClient: the graph settings of that client become the working ones.
+void SetGraphClient(long clientRecId);
+// The edit of the current client / protocol (a double click in the list pane).
+void EditClient();
+void EditProtocol();
+
+// The trial slots of the session in hand (the summary prints one page per slot) and the
+// number of trials it holds.
+int SessionTrialSlots();
+int SessionTrialCount();
+// The device's type and whether the pulse-wave sensor's calibration is pending.
+bool CalibrationPending();
 } // namespace AppState

@@ -3,28 +3,347 @@
 #include "acquisition/DevHelper.h"
 #include "app/AppState.h"
 #include "app/CloseRules.h"
+#include "app/FrameCommands.h"
+#include "app/PrePostToolBar.h"
+#include "app/StatusBar.h"
 #include "app/ZelApp.h"
 #include "app/ZelDoc.h"
+#include "app/ZelView.h"
 #include "platform/CopyDataEvent.h"
 #include "platform/Prompt.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr UINT kIndicators[]
+    = { ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL, ID_INDICATOR_SCRL, ID_INDICATOR_SCRL };
+constexpr int kIdleUpdateMs = 100;
+constexpr int kIndicatorPaneWidth = 20;
+const QSize kRecordIndicatorSize(24, 12);
+
+QString FromView(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The text of a command's menu item, searched through the whole menu tree.
+std::string_view MenuText(std::span<const MenuItem> items, UINT id)
+{
+    for (const MenuItem& item : items) {
+        if (item.IsPopup()) {
+            const std::string_view t = MenuText(item.sub, id);
+            if (!t.empty())
+                return t;
+        } else if (item.id == id) {
+            return item.text;
+        }
+    }
+    return {};
+}
+
+void Trace(const char* text)
+{
+    theApp.strDebugText = text;
+    theApp.DebugText();
+}
+
+} // namespace
 
 CMainFrame::CMainFrame()
 {
-    setObjectName("MainFrame");
-    setWindowTitle("ZEL");
+    setObjectName("CMainFrame");
     theApp.m_pMainWnd = this;
-    QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("E&xit", [] { theApp.OnAppExit(); });
+    AppState::ResetQuestionnaire();
+    InitResources();
+    setWindowIcon(QIcon(QString::fromStdString(IconPath(IDR_MAINFRAME))));
+
+    // 1. The menu.
+    for (const MenuItem& popup : MainMenu())
+        BuildMenu(menuBar()->addMenu(FromView(popup.text)), popup);
+
+    // 2. The main toolbar with the list of protocols, and the status bar.
+    wndToolBar = new CPrePostToolBar(this);
+    addToolBar(Qt::TopToolBarArea, wndToolBar);
+    wndToolBar->LoadToolBar(IDR_PROTOCOL_TOOLBAR, [this](UINT id) { return Action(id); });
+    wndStatusBar = new CStatusBar(this);
+    setStatusBar(wndStatusBar);
+    wndStatusBar->SetIndicators(kIndicators);
+
+    // 4. Pane widths from the width of the maximised window, fixed from now on.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int clientWidth = screen ? screen->availableGeometry().width() : width();
+    nPaneWidth = clientWidth * 18 / 100;
+    wndStatusBar->SetPaneWidth(0, clientWidth * 28 / 100);
+    for (int pane = 1; pane <= 4; ++pane)
+        wndStatusBar->SetPaneWidth(pane, nPaneWidth);
+    wndStatusBar->SetPaneWidth(5, kIndicatorPaneWidth);
+    wndStatusBar->SetPaneText(1, QString());
+    SetMessageText(QString());
+
+    // 5. The record indicator of the on-line screen.
+    bmpRecordIndicator = QIcon(QString::fromStdString(IconPath(IDB_RECORD_INDICATOR))).pixmap(kRecordIndicatorSize);
+
+    // 7. The session start runs the device detection while this is set.
+    bSearchDevices = 1;
+
+    // 8. The clock.
+    nClockTimer = startTimer(kClockPeriodMs);
+    // 9. The acquisition window is the application's own object, with its own timer.
+
+    // The view with its screens.
+    pView = new CZelView(this);
+    setCentralWidget(pView);
+
+    RegisterFrameCommands(commands, *this);
+
+    // The accelerators; Tab is taken before the widgets' focus traversal sees it.
+    for (const Accelerator& a : Accelerators()) {
+        if (a.key == Qt::Key_Tab && a.modifiers == Qt::NoModifier)
+            continue;
+        const UINT command = a.command;
+        auto* shortcut
+            = new QShortcut(QKeySequence(QKeyCombination(Qt::KeyboardModifiers(a.modifiers), Qt::Key(a.key))), this);
+        connect(shortcut, &QShortcut::activated, this, [this, command] { OnCommand(command); });
+    }
+    qApp->installEventFilter(this);
+
+    // The toolbar's buttons follow their rules while the program is idle.
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateToolbar);
+    idle->start(kIdleUpdateMs);
+    UpdateToolbar();
+
+    OnUpdateFrameTitle();
 }
 
 CMainFrame::~CMainFrame()
 {
+    Trace("CMainFrame::~CMainFrame\n");
+    qApp->removeEventFilter(this);
+    if (bHelpMode)
+        QApplication::restoreOverrideCursor();
+    // The view and its screens go before the frame's members.
+    delete pView;
+    pView = nullptr;
     if (theApp.m_pMainWnd == this)
         theApp.m_pMainWnd = nullptr;
+}
+
+void CMainFrame::BuildMenu(QMenu* menu, const MenuItem& popup)
+{
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+    for (const MenuItem& item : popup.sub) {
+        if (item.IsSeparator())
+            menu->addSeparator();
+        else if (item.IsPopup())
+            BuildMenu(menu->addMenu(FromView(item.text)), item);
+        else
+            menu->addAction(Action(item.id));
+    }
+}
+
+QAction* CMainFrame::Action(UINT id)
+{
+    const auto it = actions.find(id);
+    if (it != actions.end())
+        return it->second;
+    auto* a = new QAction(this);
+    std::string_view text = MenuText(MainMenu(), id);
+    if (text.empty())
+        text = CommandTip(id);
+    a->setText(FromView(text));
+    a->setStatusTip(FromView(CommandPrompt(id)));
+    a->setToolTip(FromView(CommandTip(id)));
+    const std::string icon = IconPath(id);
+    if (!icon.empty())
+        a->setIcon(QIcon(QString::fromStdString(icon)));
+    a->setProperty("commandId", id);
+    a->setEnabled(false);
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    actions.emplace(id, a);
+    return a;
+}
+
+void CMainFrame::UpdateAction(QAction* action, const UiState& state)
+{
+    const UINT id = action->property("commandId").toUInt();
+    action->setEnabled(commands.IsEnabled(id, state));
+    const std::optional<bool> mark = commands.IsMarked(id, state);
+    action->setCheckable(mark.has_value());
+    if (mark)
+        action->setChecked(*mark);
+}
+
+void CMainFrame::UpdateMenu(QMenu* menu)
+{
+    const UiState state = CurrentUiState();
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && !a->menu())
+            UpdateAction(a, state);
+}
+
+void CMainFrame::UpdateToolbar()
+{
+    if (!wndToolBar)
+        return;
+    const UiState state = CurrentUiState();
+    for (QAction* a : wndToolBar->actions())
+        if (!a->isSeparator())
+            UpdateAction(a, state);
+}
+
+bool CMainFrame::SendCommand(UINT id)
+{
+    const bool enabled = commands.IsEnabled(id, CurrentUiState());
+    OnCommand(id);
+    return enabled;
+}
+
+void CMainFrame::PostCommand(UINT id)
+{
+    QMetaObject::invokeMethod(
+        this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnCommand(UINT id)
+{
+    if (bHelpMode && id != ID_CONTEXT_HELP) {
+        // A menu item chosen in help mode shows the help of its command.
+        LeaveHelpMode();
+        theApp.WinHelp(HID_BASE_COMMAND + id, HELP_CONTEXT);
+        return;
+    }
+    commands.Execute(id, CurrentUiState());
+    UpdateToolbar();
+}
+
+void CMainFrame::LoadMainToolbar(WORD id)
+{
+    wndToolBar->HidePrePost();
+    wndToolBar->LoadToolBar(id, [this](UINT command) { return Action(command); });
+    SetWidePane(id == IDR_SUMMARY_TOOLBAR);
+    if (id == IDR_QUESTION_TOOLBAR)
+        wndToolBar->ShowPrePost();
+    UpdateToolbar();
+}
+
+void CMainFrame::SetWidePane(bool wide)
+{
+    wndStatusBar->SetPaneWidth(1, wide ? 2 * nPaneWidth : nPaneWidth);
+}
+
+QString ClockPaneText(const char* label, int seconds)
+{
+    seconds = std::max(seconds, 0);
+    int minutes = seconds / 60;
+    int hours = 0;
+    if (minutes > 59) {
+        hours = minutes / 60;
+        minutes %= 60;
+    }
+    return QString::asprintf("%s%d:%02d:%02d", label, hours, minutes, seconds % 60);
+}
+
+void CMainFrame::OnTimer()
+{
+    if (bInClockTick)
+        return;
+    bInClockTick = 1;
+    if (theApp.GetViewMode() != 2) {
+        wndStatusBar->SetTrialProgress(false, 0.0f);
+        wndStatusBar->SetRecordIndicator(false, bmpRecordIndicator);
+        wndStatusBar->SetPaneText(1,
+            theApp.nToolbarId == IDR_SUMMARY_TOOLBAR
+                ? " Session Date : " + QString::fromStdString(theApp.curSession.DateCreated.FormatLocale())
+                : QString());
+        wndStatusBar->SetPaneText(3, QString());
+        wndStatusBar->SetPaneText(4, QString());
+    } else {
+        wndStatusBar->SetRecordIndicator(true, bmpRecordIndicator);
+        wndStatusBar->SetPaneText(1, ClockPaneText("Time Elapsed: ", theApp.nElapsedSec));
+        wndStatusBar->SetPaneText(3, ClockPaneText("Time Left: ", theApp.nLeftSec));
+        wndStatusBar->SetPaneText(4, QString::asprintf("Trial %d ", theApp.curProtocol.nCurTrial + 1));
+        wndStatusBar->SetTrialProgress(true, std::min(theApp.GetTrialFraction(), 1.0f));
+    }
+    bInClockTick = 0;
+}
+
+void CMainFrame::SetMessageText(const QString& text)
+{
+    wndStatusBar->SetPaneText(0, text.isEmpty() ? FromView(LoadString(IDS_IDLE_MESSAGE)) : text);
+}
+
+void CMainFrame::OnUpdateFrameTitle()
+{
+    const QString title = theApp.pDoc ? QString::fromStdString(theApp.pDoc->GetTitle()) : QString("Untitled");
+    setWindowTitle(FromView(LoadString(IDS_APP_TITLE)) + " - " + title);
+}
+
+void CMainFrame::OnHelp()
+{
+    if (!pView || !pView->DoHelp(0))
+        theApp.WinHelp(HID_MAINFRAME, HELP_CONTEXT);
+}
+
+void CMainFrame::OnContextHelp()
+{
+    if (bHelpMode)
+        return;
+    bHelpMode = true;
+    QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+    SetMessageText(FromView(LoadString(IDS_HELP_MODE_MESSAGE)));
+}
+
+void CMainFrame::LeaveHelpMode()
+{
+    if (!bHelpMode)
+        return;
+    bHelpMode = false;
+    QApplication::restoreOverrideCursor();
+    SetMessageText(QString());
+}
+
+DWORD CMainFrame::HelpContextAt(QWidget* widget) const
+{
+    for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+        if (auto* button = qobject_cast<QToolButton*>(w); button && button->defaultAction()) {
+            const UINT id = button->defaultAction()->property("commandId").toUInt();
+            if (id != 0)
+                return HID_BASE_COMMAND + id;
+        }
+        const QVariant help = w->property("helpContextId");
+        if (help.isValid())
+            return help.toUInt();
+    }
+    return HID_MAINFRAME;
+}
+
+void CMainFrame::SetMessageHandler(UINT message, MessageHandler handler)
+{
+    messageHandlers[CFrameMessage::TypeOf(message)] = std::move(handler);
+}
+
+void CMainFrame::PostFrameMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    QCoreApplication::postEvent(this, new CFrameMessage(message, wParam, lParam));
+}
+
+bool CMainFrame::OwnsWidget(const QObject* object) const
+{
+    const auto* w = qobject_cast<const QWidget*>(object);
+    return w && w->window() == this;
 }
 
 bool CMainFrame::event(QEvent* e)
@@ -32,6 +351,19 @@ bool CMainFrame::event(QEvent* e)
     if (e->type() == CopyDataEvent::kType) {
         OnCopyData(*static_cast<CopyDataEvent*>(e));
         return true;
+    }
+    if (e->type() == QEvent::StatusTip) {
+        SetMessageText(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    if (e->type() >= QEvent::User && e->type() <= QEvent::MaxUser) {
+        const auto it = messageHandlers.find(e->type());
+        if (it != messageHandlers.end()) {
+            auto* m = static_cast<CFrameMessage*>(e);
+            const MessageHandler handler = it->second;
+            handler(m->wParam, m->lParam);
+            return true;
+        }
     }
     return QMainWindow::event(e);
 }
@@ -46,6 +378,58 @@ BOOL CMainFrame::OnCopyData(const CopyDataEvent& data)
     return TRUE;
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
+{
+    if (bHelpMode) {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            LeaveHelpMode();
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonPress && OwnsWidget(watched) && !qobject_cast<QMenuBar*>(watched)) {
+            const DWORD id = HelpContextAt(static_cast<QWidget*>(watched));
+            LeaveHelpMode();
+            theApp.WinHelp(id, HELP_CONTEXT);
+            return true;
+        }
+    }
+    if (e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && OwnsWidget(watched)
+            && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+            OnCommand(ID_NEXT_SELECTION);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void CMainFrame::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == nClockTimer)
+        OnTimer();
+    else
+        QMainWindow::timerEvent(e);
+}
+
+BOOL CMainFrame::DestroyWindow()
+{
+    if (bDestroyed)
+        return TRUE;
+    Trace("CMainFrame::DestroyWindow()\n");
+    hImpedanceDll.Free();
+    hPacerDll.Free();
+    Trace("111 CMainFrame::DestroyWindow()\n");
+    if (nClockTimer != 0) {
+        killTimer(nClockTimer);
+        nClockTimer = 0;
+    }
+    Trace("222 CMainFrame::DestroyWindow()\n");
+    hide();
+    bDestroyed = true;
+    Trace("333 CMainFrame::DestroyWindow()\n");
+    return TRUE;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     event->ignore();
@@ -55,7 +439,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             return;
         }
         // The exit closes the frame again, once this close has returned.
-        QMetaObject::invokeMethod(this, [] { theApp.OnAppExit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [] { theApp.OnAppExit(); }, Qt::QueuedConnection);
         return;
     }
     if (theApp.pDoc) {
@@ -63,6 +448,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             return;
         theApp.pDoc->OnCloseDocument();
     }
+    DestroyWindow();
     event->accept();
     QApplication::quit();
 }

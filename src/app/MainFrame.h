@@ -1,10 +1,46 @@
 #pragma once
-// The main window.
+// The program's one top-level window: the main menu, one main toolbar whose buttons
+// change with the screen, the six-pane status bar with its one-second clock, and the
+// view. Every menu item, toolbar button and accelerator reaches it as a command id.
+#include "app/CommandTable.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/WinTypes.h"
 
+#include <QEvent>
 #include <QMainWindow>
+#include <QPixmap>
+#include <functional>
+#include <map>
 
 class CopyDataEvent;
+class CPrePostToolBar;
+class CStatusBar;
+class CZelView;
+class QAction;
+class QMenu;
+
+// A message to the frame, posted as a Qt event of type QEvent::User + the message number
+// (as the detection program's reply, CopyDataEvent).
+class CFrameMessage : public QEvent {
+public:
+    static constexpr UINT WM_USER = 0x0400;
+    static QEvent::Type TypeOf(UINT message) { return static_cast<QEvent::Type>(QEvent::User + message); }
+
+    CFrameMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+        : QEvent(TypeOf(message))
+        , nMessage(message)
+        , wParam(wParam)
+        , lParam(lParam)
+    {
+    }
+    UINT nMessage;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// The text of a clock pane: the label and "h:mm:ss" of the seconds.
+QString ClockPaneText(const char* label, int seconds);
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -12,14 +48,80 @@ public:
     ~CMainFrame() override;
     Q_DISABLE_COPY(CMainFrame)
 
+    static constexpr int kClockPeriodMs = 1000;   // the clock, timer 10011
+
+    // Runs a command as a menu item, button or key would: only when it is enabled.
+    bool SendCommand(UINT id);
+    // The same from the event loop, after the caller has returned.
+    void PostCommand(UINT id);
+    // The action of a command, shared by its menu item and toolbar button.
+    QAction* Action(UINT id);
+
+    // Enables and marks the actions of a menu, or of the toolbar, by their rules.
+    void UpdateMenu(QMenu* menu);
+    void UpdateToolbar();
+
+    // Loads a toolbar resource into the main toolbar (CZelApp::SetToolbar).
+    void LoadMainToolbar(WORD id);
+    // Status pane 1 at twice its width while the session summary's toolbar is up.
+    void SetWidePane(bool wide);
+    // The one-second clock: fills status panes 1 to 5.
+    void OnTimer();
+    // The text of status pane 0; empty shows the idle text.
+    void SetMessageText(const QString& text);
+    // The caption: the application title, " - " and the document title.
+    void OnUpdateFrameTitle();
+
+    // F1: the view's help by mode, else the main window's topic.
+    void OnHelp();
+    // Shift+F1: the next click names the item whose help is shown.
+    void OnContextHelp();
+    bool InHelpMode() const { return bHelpMode; }
+
+    // Handlers of the frame's own messages (WM_USER + n), by message number.
+    using MessageHandler = std::function<void(WPARAM wParam, LPARAM lParam)>;
+    void SetMessageHandler(UINT message, MessageHandler handler);
+    void PostFrameMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
     // The reply of the device detection program; FALSE when the block is none.
     BOOL OnCopyData(const CopyDataEvent& data);
 
+    // Trace lines, libraries and clock, at the end of the window's life.
+    BOOL DestroyWindow();
+
+    CCommandTable& Commands() { return commands; }
+    CZelView* View() const { return pView; }
+    CPrePostToolBar& ToolBar() const { return *wndToolBar; }
+    CStatusBar& StatusBar() const { return *wndStatusBar; }
+
+    int nPaneWidth = 0;
+    int bInClockTick = 0;
+    int nClockTimer = 0;
+    QPixmap bmpRecordIndicator;
     BYTE bSearchDevices = 1;   // until the device detection program has answered
+    DynamicLibrary hImpedanceDll; // the impedance-check library while loaded
+    DynamicLibrary hPacerDll;     // the breath-pacer library while loaded
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    void BuildMenu(QMenu* menu, const struct MenuItem& popup);
+    void OnCommand(UINT id);
+    void UpdateAction(QAction* action, const UiState& state);
+    void LeaveHelpMode();
+    DWORD HelpContextAt(QWidget* widget) const;
+    bool OwnsWidget(const QObject* object) const;
+
+    CCommandTable commands;
+    std::map<UINT, QAction*> actions;
+    std::map<int, MessageHandler> messageHandlers;
+    CPrePostToolBar* wndToolBar = nullptr;
+    CStatusBar* wndStatusBar = nullptr;
+    CZelView* pView = nullptr;
+    bool bHelpMode = false;
+    bool bDestroyed = false;
 };

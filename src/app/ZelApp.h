@@ -166,6 +166,32 @@ public:
     BOOL OpenDatabase();
     void LoadConfigFiles(const std::string& databaseName);
 
+    // ---- Screens (app library)
+    void SetViewMode(int mode);
+    // Loads the main toolbar of a screen; the id tells every component which screen is up.
+    void SetToolbar(WORD id);
+    // The toolbar of the current mode: 2 -> 143, 3 -> 142, 4 -> 150; others leave it.
+    void SetModeToolbar();
+    // Back to the list screen.
+    void ReturnToMain();
+    // The page of the review window in mode 3 or of the progress window in mode 4, else 0.
+    int GetScreenPage() const;
+    // Tab and F5: steps the selection of the current screen in the current Select mode.
+    void StepScreen();
+    int ToggleZoom();
+    void AdjustScales();
+    // Help by context id (command 1) or the contents (any other command).
+    void WinHelp(DWORD data, UINT command);
+
+    // ---- Services the screens use (app library)
+    // Sets the selection flags and the document title from the current records.
+    void UpdateTitle(int client, int protocol, int session);
+    // In mode 1 the list of the list pane takes the keyboard focus.
+    void RefreshClientView();
+    // The text of status pane 0, shown at once.
+    void SetStatusText(const std::string& text);
+    float GetTrialFraction() const { return fTrialProgress; }
+
     // ---- Tracing
     int SetDebugCode(int code);
     void DebugCode();

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/CloseRules.h"
+#include "app/MainFrame.h"
 #include "app/SettingsArchive.h"
 #include "app/ZelApp.h"
 #include "platform/Files.h"
@@ -53,4 +54,11 @@ void CZelDoc::OnCloseDocument()
     v.nBackupCount = theApp.nBackupCount;
     v.bAutoSearchHardware = theApp.bAutoSearchHardware;
     Files::WriteAtomic(Files::Resolve(strSettingsFile), WriteSettingsArchive(v));
+}
+
+void CZelDoc::SetTitle(const std::string& title)
+{
+    strTitle = title;
+    if (theApp.m_pMainWnd)
+        theApp.m_pMainWnd->OnUpdateFrameTitle();
 }

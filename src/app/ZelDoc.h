@@ -18,5 +18,10 @@ public:
     // Writes vsr.dat anew.
     void OnCloseDocument();
 
+    // The document's title, which the frame shows after the program's name.
+    const std::string& GetTitle() const { return strTitle; }
+    void SetTitle(const std::string& title);
+
     std::string strSettingsFile = "vsr.dat";
+    std::string strTitle = "Untitled";
 };

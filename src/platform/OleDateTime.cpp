@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <cmath>
 #include <ctime>
 
@@ -138,4 +140,24 @@ double COleDateTime::ToUnixSeconds() const
     tm.tm_sec = p.second;
     tm.tm_isdst = -1;
     return static_cast<double>(std::mktime(&tm));
+}
+
+std::string COleDateTime::FormatLocale() const
+{
+    Parts p{};
+    if (m_status != valid || !GetParts(p))
+        return {};
+    const QLocale locale = QLocale::system();
+    const QDate date(p.year, p.month, p.day);
+    const QTime time(p.hour, p.minute, p.second);
+    const bool hasTime = p.hour != 0 || p.minute != 0 || p.second != 0;
+    const bool hasDate = std::floor(m_dt) != 0.0;
+    QString text;
+    if (hasDate && hasTime)
+        text = locale.toString(QDateTime(date, time), QLocale::ShortFormat);
+    else if (hasTime)
+        text = locale.toString(time, QLocale::ShortFormat);
+    else
+        text = locale.toString(date, QLocale::ShortFormat);
+    return text.toStdString();
 }

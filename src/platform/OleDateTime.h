@@ -36,6 +36,9 @@ public:
 
     // strftime codes on the value's own parts; empty for a null or invalid value.
     std::string Format(const char* format) const;
+    // The date and time in the user's locale, short form: the date alone when the time is
+    // midnight, the time alone on day 0; empty for a null or invalid value.
+    std::string FormatLocale() const;
     // Seconds since 1970 UTC of this value taken as local time.
     double ToUnixSeconds() const;
 

@@ -7,6 +7,9 @@ using BYTE = uint8_t;
 using WORD = uint16_t;
 using DWORD = uint32_t;
 using UINT = unsigned int;
+// The two parameters of a window message.
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
 
 #ifndef TRUE
 #define TRUE 1

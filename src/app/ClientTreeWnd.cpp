@@ -1,0 +1,229 @@
+#include "app/ClientTreeWnd.h"
+
+#include "app/AppState.h"
+#include "app/MyListView.h"
+#include "app/ZelApp.h"
+#include "platform/gui/QtColor.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kProtocolImage = 0;
+constexpr int kClientImage = 1;
+constexpr int kListClients = 0;
+constexpr int kListProtocols = 1;
+
+// Shows the wait cursor while it lives.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QIcon ResourceIcon(UINT id)
+{
+    return QIcon(QString::fromStdString(IconPath(id)));
+}
+
+} // namespace
+
+CClientTreeWnd::CClientTreeWnd(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName("CClientTreeWnd");
+    theApp.pClientTree = this;
+    InitResources();
+
+    wndList = new CMyListView(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(wndList);
+    // In image-list order: protocol, client, and one no item uses.
+    wndList->SetImageList(
+        { ResourceIcon(IDI_LIST_PROTOCOL), ResourceIcon(IDI_LIST_CLIENT), ResourceIcon(IDI_LIST_OTHER) });
+    QPalette pal = wndList->palette();
+    pal.setColor(QPalette::Base, ToQColor(theApp.clrBackground));
+    wndList->setPalette(pal);
+    wndList->setAutoFillBackground(true);
+
+    connect(wndList, &CMyListView::Clicked, this, &CClientTreeWnd::ApplySelection);
+    connect(wndList, &CMyListView::DoubleClicked, this, &CClientTreeWnd::OnDoubleClick);
+
+    theApp.UpdateTitle(0, 0, 0);
+    setProperty("helpContextId", static_cast<uint>(HID_LIST_CLIENTS));
+}
+
+CClientTreeWnd::~CClientTreeWnd()
+{
+    if (theApp.pClientTree == this)
+        theApp.pClientTree = nullptr;
+}
+
+DWORD CClientTreeWnd::OnHelpHitTest() const
+{
+    return nListKind == kListClients ? HID_LIST_CLIENTS : HID_LIST_PROTOCOLS;
+}
+
+void CClientTreeWnd::SetListFocus()
+{
+    wndList->setFocus();
+}
+
+void CClientTreeWnd::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    wndList->setFocus();
+}
+
+void CClientTreeWnd::Refresh()
+{
+    wndList->setUpdatesEnabled(false);
+    wndList->clear();
+    Fill();
+    wndList->Arrange();
+    wndList->setUpdatesEnabled(true);
+    wndList->update();
+    wndList->setFocus();
+    setProperty("helpContextId", static_cast<uint>(OnHelpHitTest()));
+    ApplySelection();
+    theApp.SetModeToolbar();
+}
+
+void CClientTreeWnd::Fill()
+{
+    std::vector<AppState::ListEntry> entries;
+    int current = 0;
+    int image = 0;
+    if (nListKind == kListClients) {
+        AppState::ListClients(entries, theApp.bFilterClients != 0, theApp.curProtocol.ProtocolRecID);
+        current = theApp.curClient.ClientRecID;
+        image = kClientImage;
+    } else if (nListKind == kListProtocols) {
+        AppState::ListProtocols(entries, theApp.bFilterProtocols != 0, theApp.curClient.ClientRecID);
+        current = theApp.curProtocol.ProtocolRecID;
+        image = kProtocolImage;
+    } else {
+        return;
+    }
+    // Appended in their sorted order, so the sort after filling finds them in place.
+    std::vector<std::pair<QString, int>> items;
+    items.reserve(entries.size());
+    for (const AppState::ListEntry& e : entries)
+        items.emplace_back(QString::fromStdString(e.text), e.id);
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return QStringView(a.first).left(199).compare(QStringView(b.first).left(199), Qt::CaseInsensitive) < 0;
+    });
+    for (const auto& [text, id] : items)
+        wndList->InsertEntry(text, id, image, id == current ? 2 : 0);
+    wndList->SortItems();
+}
+
+void CClientTreeWnd::ApplySelection()
+{
+    if (nListKind == kListClients) {
+        theApp.bClientSelected = 0;
+        if (theApp.nToolbarId != IDR_CLIENT_TOOLBAR)
+            theApp.SetToolbar(IDR_CLIENT_TOOLBAR);
+    } else if (nListKind == kListProtocols) {
+        if (theApp.nToolbarId != IDR_PROTOCOL_TOOLBAR)
+            theApp.SetToolbar(IDR_PROTOCOL_TOOLBAR);
+    }
+    const int index = wndList->GetLastSelectedIndex();
+    if (index < 0)
+        return;
+    const int id = wndList->ItemId(index);
+    int protocolRead = 0;
+    if (nListKind == kListProtocols) {
+        if (AppState::ReadProtocol(id, theApp.curProtocol)) {
+            theApp.nProtocolRecID = theApp.curProtocol.ProtocolRecID;
+            protocolRead = 1;
+        }
+    } else if (nListKind == kListClients) {
+        if (AppState::ReadClient(id, theApp.curClient)) {
+            theApp.nClientRecID = theApp.curClient.ClientRecID;
+            theApp.bClientSelected = 1;
+            WaitCursor wait;
+            AppState::SetGraphClient(theApp.nClientRecID);
+        }
+    }
+    theApp.UpdateTitle(theApp.bClientSelected, nListKind == kListProtocols ? protocolRead : theApp.bProtocolSelected,
+        theApp.bSessionSelected);
+    wndList->SortItems();
+}
+
+void CClientTreeWnd::AddClientItem(const CClientRecord& record)
+{
+    setFocus();
+    if (nListKind == kListClients)
+        wndList->InsertEntry(
+            QString::fromStdString(theApp.ClientDisplayName(record)), record.ClientRecID, kClientImage, 2);
+    theApp.curClient.ClientRecID = record.ClientRecID;
+    SelectById(record.ClientRecID);
+    wndList->update();
+}
+
+void CClientTreeWnd::AddProtocolItem(const CProtocolRecord& record)
+{
+    setFocus();
+    if (nListKind == kListProtocols)
+        wndList->InsertEntry(QString::fromStdString(record.Name), record.ProtocolRecID, kProtocolImage, 2);
+    theApp.curProtocol.ProtocolRecID = record.ProtocolRecID;
+    SelectById(record.ProtocolRecID);
+    wndList->update();
+}
+
+void CClientTreeWnd::RemoveSelectedClient()
+{
+    const int index = wndList->GetSelectedIndex();
+    if (index < 0)
+        return;
+    delete wndList->takeItem(index);
+    theApp.UpdateTitle(0, theApp.bProtocolSelected, theApp.bSessionSelected);
+    // The first item of the sorted list becomes current.
+    wndList->SelectOnly(0);
+    ApplySelection();
+    wndList->update();
+}
+
+void CClientTreeWnd::RemoveSelectedProtocol()
+{
+    const int index = wndList->GetSelectedIndex();
+    if (index < 0)
+        return;
+    delete wndList->takeItem(index);
+    theApp.UpdateTitle(theApp.bClientSelected, 0, theApp.bSessionSelected);
+    wndList->update();
+    wndList->SelectOnly(0);
+    ApplySelection();
+}
+
+void CClientTreeWnd::SelectById(int recordId)
+{
+    for (int i = 0; i < wndList->count(); ++i) {
+        if (wndList->ItemId(i) != recordId)
+            continue;
+        const bool readable = nListKind == kListProtocols ? AppState::ReadProtocol(recordId, theApp.curProtocol)
+                                                          : AppState::ReadClient(recordId, theApp.curClient);
+        if (readable) {
+            wndList->SelectOnly(i);
+            break;
+        }
+    }
+    ApplySelection();
+}
+
+void CClientTreeWnd::OnDoubleClick()
+{
+    if (nListKind == kListClients)
+        AppState::EditClient();
+    else if (nListKind == kListProtocols)
+        AppState::EditProtocol();
+}

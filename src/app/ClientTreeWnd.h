@@ -1,0 +1,47 @@
+#pragma once
+// The first screen (view mode 1): all clients or all protocols as a large-icon list.
+// A click makes an item the current client or protocol of the application object; a
+// double click opens it for editing. The main toolbar follows what the pane shows.
+#include "app/Records.h"
+#include "platform/WinTypes.h"
+
+#include <QWidget>
+
+class CMyListView;
+
+class CClientTreeWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit CClientTreeWnd(QWidget* parent = nullptr);
+    ~CClientTreeWnd() override;
+    Q_DISABLE_COPY(CClientTreeWnd)
+
+    // Empties the list, fills it anew and applies its selection.
+    void Refresh();
+    void Fill();
+    // The one place where a selection in the pane reaches the application object.
+    void ApplySelection();
+
+    void AddClientItem(const CClientRecord& record);
+    void AddProtocolItem(const CProtocolRecord& record);
+    void RemoveSelectedClient();
+    void RemoveSelectedProtocol();
+    void SelectById(int recordId);
+
+    // The help context of the pane: the client list or the protocol list.
+    DWORD OnHelpHitTest() const;
+    // The keyboard focus goes to the list.
+    void SetListFocus();
+
+    CMyListView& List() const { return *wndList; }
+
+    int nListKind = 0; // 0 clients, 1 protocols
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void OnDoubleClick();
+
+    CMyListView* wndList = nullptr;
+};

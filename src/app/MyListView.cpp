@@ -1,0 +1,149 @@
+#include "app/MyListView.h"
+
+#include <QMouseEvent>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kCompareLength = 199;
+
+int CompareTexts(const QString& a, const QString& b)
+{
+    return QStringView(a).left(kCompareLength).compare(QStringView(b).left(kCompareLength), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+CMyListView::CMyListView(QWidget* parent)
+    : QListWidget(parent)
+{
+    setObjectName("CMyListView");
+    setViewMode(QListView::IconMode);
+    setIconSize(QSize(32, 32));
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWrapping(true);
+    setFlow(QListView::LeftToRight);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(true);
+    setGridSize(QSize(120, 64));
+    setWordWrap(true);
+    setTextElideMode(Qt::ElideRight);
+}
+
+CMyListView::~CMyListView() = default;
+
+int CMyListView::GetSelectedIndex() const
+{
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->isSelected())
+            return i;
+    return -1;
+}
+
+int CMyListView::GetLastSelectedIndex() const
+{
+    for (int i = count() - 1; i >= 0; --i)
+        if (item(i)->isSelected())
+            return i;
+    return -1;
+}
+
+void CMyListView::SelectOnly(int index)
+{
+    setFocus();
+    clearSelection();
+    setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
+    if (index >= 0 && index < count())
+        setCurrentItem(item(index), QItemSelectionModel::ClearAndSelect);
+}
+
+void CMyListView::Arrange()
+{
+    setViewMode(QListView::IconMode);
+    doItemsLayout();
+}
+
+void CMyListView::InsertEntry(const QString& text, int id, int image, int state)
+{
+    auto* it = new QListWidgetItem(text);
+    it->setData(kIdRole, id);
+    if (image >= 0 && static_cast<size_t>(image) < imageList.size())
+        it->setIcon(imageList[static_cast<size_t>(image)]);
+    it->setToolTip(text);
+    addItem(it);
+    if (state == 2)
+        setCurrentItem(it, QItemSelectionModel::Select);
+}
+
+int CMyListView::ItemId(int index) const
+{
+    const QListWidgetItem* it = item(index);
+    return it ? it->data(kIdRole).toInt() : 0;
+}
+
+int CMyListView::FindId(int id) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->data(kIdRole).toInt() == id)
+            return i;
+    return -1;
+}
+
+int CMyListView::CompareItems(int id1, int id2) const
+{
+    const int a = FindId(id1);
+    const int b = FindId(id2);
+    if (a < 0 || b < 0)
+        return 0;
+    return CompareTexts(item(a)->text(), item(b)->text());
+}
+
+void CMyListView::SortItems()
+{
+    const int n = count();
+    if (n < 2)
+        return;
+    std::vector<QListWidgetItem*> items;
+    items.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        items.push_back(item(i));
+    const bool sorted = std::is_sorted(items.begin(), items.end(),
+        [](const QListWidgetItem* x, const QListWidgetItem* y) { return CompareTexts(x->text(), y->text()) < 0; });
+    if (sorted)
+        return;
+    // Takes the items out and puts them back in order, keeping their states.
+    const int currentId = currentItem() ? currentItem()->data(kIdRole).toInt() : -1;
+    std::vector<std::pair<QListWidgetItem*, bool>> taken;
+    taken.reserve(static_cast<size_t>(n));
+    for (int i = n - 1; i >= 0; --i) {
+        QListWidgetItem* it = item(i);
+        const bool selected = it->isSelected();
+        taken.emplace_back(takeItem(i), selected);
+    }
+    std::reverse(taken.begin(), taken.end());
+    std::stable_sort(taken.begin(), taken.end(),
+        [](const auto& x, const auto& y) { return CompareTexts(x.first->text(), y.first->text()) < 0; });
+    for (auto& [it, selected] : taken) {
+        addItem(it);
+        it->setSelected(selected);
+        if (it->data(kIdRole).toInt() == currentId)
+            setCurrentItem(it, QItemSelectionModel::NoUpdate);
+    }
+}
+
+void CMyListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit Clicked();
+}
+
+void CMyListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
+        emit DoubleClicked();
+}

@@ -1,0 +1,68 @@
+#include "app/Screens.h"
+
+#include "app/ScreenModes.h"
+#include "app/ZelApp.h"
+
+namespace Screens {
+
+namespace {
+int g_reviewPage = 0;
+int g_progressPage = 0;
+} // namespace
+
+void SetupOnline() { }
+void ResetReview() { }
+void InitProgressPage() { }
+void RequestResultsLayout() { }
+
+void SelectPage(int mode, int page)
+{
+    if (mode == ScreenModes::kSummaryMode && page >= 0 && page < ScreenModes::kReviewPages)
+        g_reviewPage = page;
+    else if (mode == ScreenModes::kProgressMode && page >= 0 && page < ScreenModes::kProgressPages)
+        g_progressPage = page;
+}
+
+int CurrentPage(int mode)
+{
+    if (mode == ScreenModes::kSummaryMode)
+        return g_reviewPage;
+    if (mode == ScreenModes::kProgressMode)
+        return g_progressPage;
+    return 0;
+}
+
+void Repaint(int) { }
+
+void SelectNextOnlineGraph() { }
+void SelectNextReviewGraph(int) { }
+void StepProgressTrial() { }
+void StepProgressParam() { }
+
+void ToggleZoom(int) { }
+void AdjustScales(int) { }
+
+void RefreshLegend() { }
+void CloseLegend() { }
+
+void SetStatisticsProtocol(int) { }
+void BuildStatisticsTable() { }
+int StatisticsPageCount()
+{
+    return 0;
+}
+
+bool HeartRateModified()
+{
+    return false;
+}
+bool HeartRateCanExpand()
+{
+    return false;
+}
+bool HeartRateCanShrink()
+{
+    return false;
+}
+
+} // namespace Screens

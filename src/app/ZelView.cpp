@@ -1,0 +1,307 @@
+#include "app/ZelView.h"
+
+#include "app/AppState.h"
+#include "app/ClientTreeWnd.h"
+#include "app/ScreenModes.h"
+#include "app/Screens.h"
+#include "app/ZelApp.h"
+#include "platform/Prompt.h"
+#include "res/ResourceIds.h"
+
+#include <QCursor>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollArea>
+
+using namespace ScreenModes;
+
+namespace {
+
+// A screen whose window comes with its own work: an empty child under the window's name.
+QWidget* Placeholder(QWidget* parent, const char* className, DWORD helpContextId = 0)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(className);
+    if (helpContextId != 0)
+        w->setProperty("helpContextId", static_cast<uint>(helpContextId));
+    return w;
+}
+
+int ViewMode()
+{
+    return theApp.pView ? theApp.pView->GetMode() : 0;
+}
+
+} // namespace
+
+QPrinter& AppPrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+CZelView::CZelView(QWidget* parent)
+    : QStackedWidget(parent)
+{
+    setObjectName("CZelView");
+    // The screens in their order: list pane, on-line, review, progress, questionnaire
+    // results, heart-rate edit (the statistics view is made on demand).
+    pListPane = new CClientTreeWnd(this);
+    pOnlineWnd = Placeholder(this, "COnlineWnd", HID_ONLINE);
+    pReviewWnd = Placeholder(this, "CReviewWnd");
+    pProgressWnd = Placeholder(this, "CProgressWnd");
+    pResultsScroll = new QScrollArea(this);
+    pResultsScroll->setObjectName("ResultsScroll");
+    pResultsScroll->setWidgetResizable(true);
+    pResultsScroll->setFrameShape(QFrame::NoFrame);
+    pResultsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pTestResultWnd = Placeholder(nullptr, "CTestResultWnd", HID_RESULTS);
+    pResultsScroll->setWidget(pTestResultWnd);
+    pEcgCheck = Placeholder(this, "CECGCheck");
+    for (QWidget* w : { static_cast<QWidget*>(pListPane), pOnlineWnd, pReviewWnd, pProgressWnd,
+             static_cast<QWidget*>(pResultsScroll), pEcgCheck })
+        addWidget(w);
+    ShowVerticalScrollBar(false);
+
+    theApp.pView = this;
+    theApp.pfnGetViewMode = ViewMode;
+    SetMode(kListMode);
+}
+
+CZelView::~CZelView()
+{
+    delete pStatistic;
+    pStatistic = nullptr;
+    if (theApp.pView == this) {
+        theApp.pView = nullptr;
+        theApp.pfnGetViewMode = nullptr;
+    }
+    delete pEcgCheck;
+    delete pResultsScroll;
+    delete pProgressWnd;
+    delete pReviewWnd;
+    delete pOnlineWnd;
+    delete pListPane;
+}
+
+QWidget* CZelView::ScreenWindow(int mode) const
+{
+    switch (mode) {
+    case kListMode:
+        return pListPane;
+    case kOnlineMode:
+        return pOnlineWnd;
+    case kSummaryMode:
+        return pReviewWnd;
+    case kProgressMode:
+        return pProgressWnd;
+    case kResultsMode:
+    case kCheckListMode:
+        return pTestResultWnd;
+    case kHeartRateEditMode:
+        return pEcgCheck;
+    case kStatisticsMode:
+        return pStatistic;
+    default:
+        return nullptr;
+    }
+}
+
+void CZelView::SetMode(int mode)
+{
+    // 1. The window of the current mode goes.
+    if (nMode == kResultsMode || nMode == kCheckListMode)
+        ShowVerticalScrollBar(false);
+    const int old = nMode;
+    // 2.
+    nMode = mode;
+    // 3. The window of the new mode comes.
+    switch (mode) {
+    case kListMode:
+        setCurrentWidget(pListPane);
+        if (old != 0)
+            pListPane->SetListFocus();
+        break;
+    case kOnlineMode:
+        Screens::SetupOnline();
+        setCurrentWidget(pOnlineWnd);
+        break;
+    case kSummaryMode:
+        Screens::ResetReview();
+        setCurrentWidget(pReviewWnd);
+        Screens::SelectPage(kSummaryMode, 0);
+        Screens::Repaint(kSummaryMode);
+        break;
+    case kProgressMode:
+        setCurrentWidget(pProgressWnd);
+        Screens::InitProgressPage();
+        Screens::SelectPage(kProgressMode, 0);
+        break;
+    case kResultsMode:
+    case kCheckListMode:
+        Screens::RequestResultsLayout();
+        ShowVerticalScrollBar(true);
+        setCurrentWidget(pResultsScroll);
+        break;
+    case kHeartRateEditMode:
+        setCurrentWidget(pEcgCheck);
+        break;
+    case kStatisticsMode:
+        if (pStatistic)
+            setCurrentWidget(pStatistic);
+        break;
+    default:
+        break;
+    }
+    // 4.
+    if (theApp.pLegend)
+        Screens::RefreshLegend();
+}
+
+void CZelView::ShowVerticalScrollBar(bool shown)
+{
+    pResultsScroll->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+bool CZelView::IsVerticalScrollBarShown() const
+{
+    return pResultsScroll->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+void CZelView::SetScrollSizes(int width, int height)
+{
+    pTestResultWnd->setMinimumSize(width, height);
+}
+
+void CZelView::ShowStatistics(int protocolRecId)
+{
+    if (pStatistic)
+        return;
+    pStatistic = Placeholder(this, "CViewStatistic");
+    Screens::SetStatisticsProtocol(protocolRecId);
+    Screens::BuildStatisticsTable();
+    addWidget(pStatistic);
+    SetMode(kStatisticsMode);
+}
+
+void CZelView::CloseStatistics()
+{
+    if (!pStatistic)
+        return;
+    removeWidget(pStatistic);
+    delete pStatistic;
+    pStatistic = nullptr;
+    theApp.ReturnToMain();
+}
+
+bool CZelView::DoHelp(DWORD requestId)
+{
+    if (!rect().contains(mapFromGlobal(QCursor::pos())))
+        return false;
+    const int listKind = pListPane ? pListPane->nListKind : 0;
+    theApp.WinHelp(HelpContext(nMode, listKind, theApp.GetScreenPage(), requestId), HELP_CONTEXT);
+    return true;
+}
+
+void CZelView::SetPagePrinter(int mode, PagePrinter printer)
+{
+    if (mode >= 0 && static_cast<size_t>(mode) < printers.size())
+        printers[static_cast<size_t>(mode)] = std::move(printer);
+}
+
+unsigned CZelView::OnPreparePrinting(CPrintInfo& info) const
+{
+    const unsigned count
+        = PrintPageCount(nMode, theApp.GetScreenPage(), AppState::SessionTrialSlots(), Screens::StatisticsPageCount());
+    info.nMinPage = 1;
+    info.SetMaxPage(count > 0 ? count : 1);
+    return count;
+}
+
+void CZelView::OnFilePrint()
+{
+    RunPrint(true);
+}
+
+void CZelView::OnFilePrintDirect()
+{
+    RunPrint(false);
+}
+
+void CZelView::RunPrint(bool withDialog)
+{
+    CPrintInfo info;
+    info.bDirect = !withDialog;
+    const unsigned count = OnPreparePrinting(info);
+    // A summary without a trial (or a statistics view without a group) prints one page
+    // that says so, not an empty job.
+    bNothingToPrint = count == 0 && (nMode == kSummaryMode || nMode == kStatisticsMode);
+    QPrinter& printer = AppPrinter();
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFromTo(0, 0);
+    if (withDialog) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(static_cast<int>(info.nMinPage), static_cast<int>(info.nMaxPage));
+        if (Prompt::Dialog(IDD_PRINT, &dialog, [&dialog] { return dialog.exec() == QDialog::Accepted ? 1 : 0; }) != 1)
+            return;
+    }
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        info.nMinPage = std::max(info.nMinPage, static_cast<unsigned>(printer.fromPage()));
+        info.nMaxPage = std::min(info.nMaxPage, static_cast<unsigned>(std::max(printer.toPage(), printer.fromPage())));
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        Prompt::Show("The printer could not be started.", "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
+    PrintPages(painter, printer, info);
+    painter.end();
+    bPrintEnded = 1;
+}
+
+void CZelView::OnFilePrintPreview()
+{
+    CPrintInfo info;
+    info.bPreview = true;
+    const unsigned count = OnPreparePrinting(info);
+    bNothingToPrint = count == 0 && (nMode == kSummaryMode || nMode == kStatisticsMode);
+    QPrintPreviewDialog preview(&AppPrinter(), this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, info](QPrinter* printer) {
+        CPrintInfo pageInfo = info;
+        QPainter painter(printer);
+        PrintPages(painter, *printer, pageInfo);
+    });
+    Prompt::Dialog(IDD_PRINT_PREVIEW, &preview, [&preview] { return preview.exec() == QDialog::Accepted ? 1 : 0; });
+    bPrintEnded = 1;
+}
+
+void CZelView::PrintPages(QPainter& painter, QPrinter& printer, CPrintInfo& info)
+{
+    pPrintInfo = &info;
+    for (unsigned page = info.nMinPage; page <= info.nMaxPage; ++page) {
+        if (page != info.nMinPage)
+            printer.newPage();
+        info.nCurPage = page;
+        info.rectDraw = QRect(0, 0, printer.width(), printer.height());
+        painter.save();
+        if (bNothingToPrint)
+            PrintNoticePage(painter, info);
+        else if (const PagePrinter& print = printers[static_cast<size_t>(nMode >= 0 && nMode < 9 ? nMode : 0)])
+            print(painter, info);
+        painter.restore();
+    }
+    pPrintInfo = nullptr;
+}
+
+void CZelView::PrintNoticePage(QPainter& painter, const CPrintInfo& info)
+{
+    QFont font("Arial");
+    font.setPointSize(14);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QString text = nMode == kSummaryMode ? "The session holds no trial to print." : "There is nothing to print.";
+    painter.drawText(
+        info.rectDraw.adjusted(0, info.rectDraw.height() / 10, 0, 0), Qt::AlignHCenter | Qt::AlignTop, text);
+}

@@ -1,0 +1,70 @@
+#include "display/MyListCtrl.h"
+
+namespace {
+constexpr int kDataRole = Qt::UserRole;
+}
+
+CMyListCtrl::CMyListCtrl(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+CMyListCtrl::~CMyListCtrl() = default;
+
+int CMyListCtrl::SetItemText(int item, int subItem, const QString& text, DWORD data, int image)
+{
+    if (subItem < 0 || subItem >= std::max(columnCount(), 1))
+        return subItem == 0 ? -1 : 0;
+    QTreeWidgetItem* row = nullptr;
+    if (subItem == 0) {
+        if (item < 0)
+            return -1;
+        row = new QTreeWidgetItem();
+        row->setData(0, kDataRole, static_cast<uint>(data));
+        const int at = std::min(item, topLevelItemCount());
+        insertTopLevelItem(at, row);
+        item = at;
+    } else {
+        row = topLevelItem(item);
+        if (!row)
+            return 0;
+    }
+    row->setText(subItem, text);
+    if (image != 0 && image - 1 >= 0 && static_cast<size_t>(image - 1) < imageList.size())
+        row->setIcon(subItem, imageList[static_cast<size_t>(image - 1)]);
+    return subItem == 0 ? item : 1;
+}
+
+int CMyListCtrl::SelectItem(int index)
+{
+    if (index < 0 || index >= topLevelItemCount())
+        return topLevelItemCount();
+    setFocus();
+    setCurrentItem(topLevelItem(index), 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    scrollToItem(topLevelItem(index));
+    return 1;
+}
+
+int CMyListCtrl::GetSelectedIndex() const
+{
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->isSelected())
+            return i;
+    return -1;
+}
+
+DWORD CMyListCtrl::GetItemData(int item) const
+{
+    const QTreeWidgetItem* row = topLevelItem(item);
+    return row ? row->data(0, kDataRole).toUInt() : 0;
+}
+
+QString CMyListCtrl::GetItemText(int item, int subItem) const
+{
+    const QTreeWidgetItem* row = topLevelItem(item);
+    return row ? row->text(subItem) : QString();
+}

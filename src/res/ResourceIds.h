@@ -1,0 +1,248 @@
+#pragma once
+// The numbers of the program's resources: commands, menus and toolbars, dialogs, strings,
+// bitmaps, icons, child windows and help contexts. Other components compare with them, so
+// they never change.
+#include "platform/WinTypes.h"
+
+// ---- Menu, accelerators, document template, main toolbar and program icon
+inline constexpr UINT IDR_MAINFRAME = 128;
+
+// ---- Main toolbars, one per screen; the loaded one tells which screen is up
+inline constexpr WORD IDR_PROTOCOL_TOOLBAR = 128;   // list of protocols (view mode 1)
+inline constexpr WORD IDR_CLIENT_TOOLBAR = 130;     // list of clients (view mode 1)
+inline constexpr WORD IDR_SUMMARY_TOOLBAR = 142;    // session summary (view mode 3)
+inline constexpr WORD IDR_ONLINE_TOOLBAR = 143;     // on-line session (view mode 2)
+inline constexpr WORD IDR_PROGRESS_TOOLBAR = 150;   // progress summary (view mode 4)
+inline constexpr WORD IDR_QUESTION_TOOLBAR = 153;   // questionnaire results (view modes 5, 6)
+inline constexpr WORD IDR_HREDIT_TOOLBAR = 155;     // heart-rate edit (view mode 7)
+inline constexpr WORD IDR_STATISTICS_TOOLBAR = 156; // group statistics (view mode 8)
+
+// ---- Bitmaps and icons
+inline constexpr UINT IDB_SPLASH = 103;
+inline constexpr UINT IDB_RECORD_INDICATOR = 131; // 24 x 12, status pane 5 on the on-line screen
+inline constexpr UINT IDB_SPLASH_REGIONAL = 227;
+inline constexpr UINT IDI_LIST_OTHER = 315; // in the list pane's image lists, used by no item
+inline constexpr UINT IDI_LIST_CLIENT = 316;
+inline constexpr UINT IDI_LIST_PROTOCOL = 318;
+
+// ---- Commands: Mode menu and list screens
+inline constexpr UINT ID_CLIENT_NEW = 32761;
+inline constexpr UINT ID_CLIENT_EDIT = 32762;
+inline constexpr UINT ID_CLIENT_DELETE = 32763;
+inline constexpr UINT ID_MODE_RUN_SESSION = 32767;
+inline constexpr UINT ID_MODE_SESSION_SUMMARY = 32768;
+inline constexpr UINT ID_PROTOCOL_EDIT = 32770;
+inline constexpr UINT ID_PROTOCOL_NEW = 32771;
+inline constexpr UINT ID_PROTOCOL_DELETE = 32772;
+inline constexpr UINT ID_TOOLBAR_EXIT = 32774;
+inline constexpr UINT ID_MODE_PROGRESS_SUMMARY = 32775;
+inline constexpr UINT ID_COMMAND_START_TRIAL = 32776;
+inline constexpr UINT ID_COMMAND_STOP_TRIAL = 32778;
+inline constexpr UINT ID_COMMAND_ZOOM = 32780;
+inline constexpr UINT ID_COMMAND_ADJUST_SCALES = 32781;
+inline constexpr UINT ID_MODE_BACK_TO_MAIN = 32790;
+inline constexpr UINT ID_BACK_TO_MAIN = 32792;
+inline constexpr UINT ID_VIEW_LEGEND = 32794;
+inline constexpr UINT ID_VIEW_OPTIONS = 32800;
+inline constexpr UINT ID_COLOR_BACKGROUND = 32801;
+inline constexpr UINT ID_COLOR_LABEL_TEXT = 32802;
+inline constexpr UINT ID_COLOR_PLOT_SURFACE = 32803;
+inline constexpr UINT ID_MODE_PRINT_PREVIEW = 32804;
+inline constexpr UINT ID_MODE_PRINT = 32805;
+inline constexpr UINT ID_COLOR_PARAM_FIRST = 32806; // HRT .. Norm HF: 32806 .. 32818
+inline constexpr UINT ID_COLOR_PARAM_LAST = 32818;
+inline constexpr UINT ID_COLOR_TRIAL_FIRST = 32820; // trials 1 .. 10: 32820 .. 32829
+inline constexpr UINT ID_COLOR_TRIAL_LAST = 32829;
+inline constexpr UINT ID_VIEW_TRIAL_DIALOG = 32830;
+inline constexpr UINT ID_QUESTIONNAIRE_INITIAL = 32831;
+inline constexpr UINT ID_QUESTIONNAIRE_FINAL = 32832;
+inline constexpr UINT ID_QUESTIONNAIRE_VIEW = 32833;
+inline constexpr UINT ID_QUESTIONNAIRE_BACK = 32834;
+inline constexpr UINT ID_QUESTIONNAIRE_INTERPRET = 32837;
+inline constexpr UINT ID_SELECT_WINDOW = 32838;
+inline constexpr UINT ID_SELECT_PAGE = 32839;
+inline constexpr UINT ID_SELECT_TRIAL = 32840;
+inline constexpr UINT ID_SELECT_PARAMETER = 32841;
+inline constexpr UINT ID_VIEW_SIGNALS = 32844;
+inline constexpr UINT ID_COMMAND_RESTART_TRIAL = 32845;
+inline constexpr UINT ID_NEXT_SELECTION = 32846;
+inline constexpr UINT ID_MODE_CLIENT = 32847;
+inline constexpr UINT ID_MODE_PROTOCOL = 32848;
+inline constexpr UINT ID_COLOR_POWER_SPECTRUM = 32876;
+inline constexpr UINT ID_MODE_TRIAL_SUMMARY = 32909;
+inline constexpr UINT ID_MODE_BACK_TO_RUN_SESSION = 32910;
+inline constexpr UINT ID_CLIENT_FIND = 32915;
+inline constexpr UINT ID_SESSION_MOVE = 32916;
+inline constexpr UINT ID_VIEW_FILTER_PROTOCOLS = 32917;
+inline constexpr UINT ID_VIEW_FILTER_CLIENTS = 32918;
+inline constexpr UINT ID_VIEW_AMPLITUDE_SCALE = 32945;
+inline constexpr UINT ID_VIEW_PARAMETER_SCALES = 32946;
+inline constexpr UINT ID_VIEW_TIME_SCALE = 32947;
+inline constexpr UINT ID_VIEW_PASSWORD = 32948;
+inline constexpr UINT ID_MODE_FULL_COLOR_PRINT = 32949;
+inline constexpr UINT ID_SESSION_PUT_FILE = 32950;
+inline constexpr UINT ID_SESSION_PUT_DATABASE = 32952;
+inline constexpr UINT ID_SESSION_GET_FILE = 32953;
+inline constexpr UINT ID_SESSION_GET_DATABASE = 32954;
+inline constexpr UINT ID_DATABASE_BACKUP = 32955;
+inline constexpr UINT ID_DATABASE_RESTORE = 32956;
+inline constexpr UINT ID_DATABASE_COMPACT = 32957;
+inline constexpr UINT ID_SESSION_EXPORT_DATA = 32959;
+inline constexpr UINT ID_MODE_EDIT_HR_DATA = 32961;
+inline constexpr UINT ID_HREDIT_SAVE = 32962;
+inline constexpr UINT ID_HREDIT_BACK = 32963;
+inline constexpr UINT ID_COMMAND_EDIT_TRIAL_NOTES = 32967;
+inline constexpr UINT ID_VIEW_DEVICE_PORT = 32968;
+inline constexpr UINT ID_ONLINE_END_SESSION = 32969;
+inline constexpr UINT ID_COMMAND_BREATH_PACER = 32972;
+inline constexpr UINT ID_COMMAND_EXPAND_TIME_SCALE = 32975;
+inline constexpr UINT ID_COMMAND_DETECT_ARTIFACTS = 32976;
+inline constexpr UINT ID_COMMAND_SHRINK_TIME_SCALE = 32977;
+inline constexpr UINT ID_COMMAND_REMOVE_ARTIFACT_TAGS = 32978;
+inline constexpr UINT ID_DATABASE_CREATE = 32981;
+inline constexpr UINT ID_DATABASE_OPEN = 32982;
+inline constexpr UINT ID_SESSION_GROUP_STATISTICS = 32983;
+inline constexpr UINT ID_STATISTICS_BACK = 32984;
+inline constexpr UINT ID_SESSION_IMPORT_ASCII = 32986;
+inline constexpr UINT ID_SESSION_IMPORT_EXCEL = 32987;
+inline constexpr UINT ID_SESSION_IMPORT_COMPLEX = 32988;
+inline constexpr UINT ID_SESSION_CHECK_ECG = 32989;
+
+// ---- Commands of the framework
+inline constexpr UINT ID_FILE_NEW = 57600;
+inline constexpr UINT ID_FILE_OPEN = 57601;
+inline constexpr UINT ID_FILE_SAVE = 57603;
+inline constexpr UINT ID_FILE_PRINT_SETUP = 57606;
+inline constexpr UINT ID_FILE_PRINT = 57607;
+inline constexpr UINT ID_FILE_PRINT_DIRECT = 57608;
+inline constexpr UINT ID_FILE_PRINT_PREVIEW = 57609;
+inline constexpr UINT ID_EDIT_COPY = 57634;
+inline constexpr UINT ID_EDIT_CUT = 57635;
+inline constexpr UINT ID_EDIT_PASTE = 57637;
+inline constexpr UINT ID_EDIT_UNDO = 57643;
+inline constexpr UINT ID_APP_ABOUT = 57664;
+inline constexpr UINT ID_APP_EXIT = 57665;
+inline constexpr UINT ID_HELP_FINDER = 57667;
+inline constexpr UINT ID_CONTEXT_HELP = 57669;
+inline constexpr UINT ID_HELP = 57670;
+inline constexpr UINT ID_DEFAULT_HELP = 57671;
+inline constexpr UINT ID_NEXT_PANE = 57680;
+inline constexpr UINT ID_PREV_PANE = 57681;
+inline constexpr UINT ID_VIEW_TOOLBAR = 59392;
+inline constexpr UINT ID_VIEW_STATUS_BAR = 59393;
+
+// ---- Status-bar indicators (panes 1 to 5 only carry these numbers)
+inline constexpr UINT ID_SEPARATOR = 0;
+inline constexpr UINT ID_INDICATOR_CAPS = 59137;
+inline constexpr UINT ID_INDICATOR_NUM = 59138;
+inline constexpr UINT ID_INDICATOR_SCRL = 59139;
+
+// ---- Child windows (the resources give two windows 32843; windows are found by their
+//      object names, never by these numbers)
+inline constexpr UINT IDW_LIST = 32765;
+inline constexpr UINT IDW_LIST_PANE = 32766;
+inline constexpr UINT IDW_REVIEW = 32796;
+inline constexpr UINT IDW_PROGRESS = 32797;
+inline constexpr UINT IDW_TEST_RESULT = 32843;
+inline constexpr UINT IDW_ECG_CHECK = 32843;
+inline constexpr UINT IDW_ONLINE = 32881;
+inline constexpr UINT IDW_STATISTICS = 335;
+inline constexpr UINT IDW_ACQUISITION = 339;
+inline constexpr UINT IDW_PRE_COMBO = 32934;
+inline constexpr UINT IDW_POST_COMBO = 32935;
+inline constexpr UINT IDW_PRE_POST_LABEL = 1092;
+
+// ---- Dialogs
+inline constexpr UINT IDD_ABOUTBOX = 100;
+inline constexpr UINT IDD_PROTOCOL = 133;
+inline constexpr UINT IDD_TRIAL_PROPERTIES = 141;
+inline constexpr UINT IDD_LEGEND = 151;
+inline constexpr UINT IDD_OPTIONS = 152;
+inline constexpr UINT IDD_SIGNAL_SETTINGS = 154;
+inline constexpr UINT IDD_SELECT_PROTOCOL = 158;
+inline constexpr UINT IDD_SAVE_SESSION = 161;
+inline constexpr UINT IDD_ADJUST_SCALES = 162;
+inline constexpr UINT IDD_RUN_PROTOCOL = 164;
+inline constexpr UINT IDD_VIEW_SESSION = 183;
+inline constexpr UINT IDD_CLIENT_INFO = 184;
+inline constexpr UINT IDD_QUEST_PAGE2 = 185;
+inline constexpr UINT IDD_QUEST_PAGE = 186;
+inline constexpr UINT IDD_QUEST_FINISH = 187;
+inline constexpr UINT IDD_DB_CONVERT = 188;
+inline constexpr UINT IDD_FIND_CLIENT = 190;
+inline constexpr UINT IDD_SCALE_SETTINGS = 194;
+inline constexpr UINT IDD_PARAM_SCALE = 195;
+inline constexpr UINT IDD_TIME_SCALE = 196;
+inline constexpr UINT IDD_PASSWORD = 197;
+inline constexpr UINT IDD_PROGRESS = 198;
+inline constexpr UINT IDD_END_SESSION = 201;
+inline constexpr UINT IDD_EDIT_HR_DATA = 204;
+inline constexpr UINT IDD_SAVE_EDITED = 205;
+inline constexpr UINT IDD_TRIAL_NOTE = 207;
+inline constexpr UINT IDD_CONFIGURE_ECG = 212;
+inline constexpr UINT IDD_PROTOCOL_TRIAL = 213;
+inline constexpr UINT IDD_IMPORT_ASCII = 217;
+inline constexpr UINT IDD_IMPORT_COMPLEX = 218;
+inline constexpr UINT IDD_ELECTRODE_NOTICE = 224;
+// The print, print setup and colour pickers of the desktop, by the numbers of the
+// common dialog templates.
+inline constexpr UINT IDD_PRINT = 1538;
+inline constexpr UINT IDD_PRINT_SETUP = 1539;
+inline constexpr UINT IDD_COLOR = 10;
+// Print preview has no template of its own.
+inline constexpr UINT IDD_PRINT_PREVIEW = 57609;
+
+// ---- Strings of the framework
+inline constexpr UINT IDS_DOC_TEMPLATE = 128;
+inline constexpr UINT IDS_APP_TITLE = 57344;
+inline constexpr UINT IDS_IDLE_MESSAGE = 57345;
+inline constexpr UINT IDS_HELP_MODE_MESSAGE = 57346;
+
+// ---- Message strings
+inline constexpr UINT IDS_NON_STANDARD_TEST = 59394;
+inline constexpr UINT IDS_PROTOCOL_SAVED_AS_NEW = 59396;
+inline constexpr UINT IDS_ZERO_DATA_TRIALS = 59397;
+inline constexpr UINT IDS_DELETE_CLIENT = 59399;
+inline constexpr UINT IDS_DELETE_PROTOCOL = 59400;
+inline constexpr UINT IDS_DELETE_SESSION = 59401;
+inline constexpr UINT IDS_INVALID_PASSWORD = 59403;
+inline constexpr UINT IDS_PROTOCOL_NOT_SELECTED = 59455;
+inline constexpr UINT IDS_NO_SESSION_DATA = 59456;
+inline constexpr UINT IDS_SESSION_NOT_CHOSEN = 59463;
+inline constexpr UINT IDS_COMPANY_NAME = 59467;
+inline constexpr UINT IDS_CANNOT_DELETE_SESSION = 59479;
+inline constexpr UINT IDS_NOT_SELECTED = 59481;
+inline constexpr UINT IDS_TERMINATE_SESSION = 59482;
+inline constexpr UINT IDS_SESSION_DELETED = 59487;
+inline constexpr UINT IDS_NO_MEMORY = 59493;
+inline constexpr UINT IDS_CANNOT_OPEN_DATABASE = 59494;
+inline constexpr UINT IDS_USER_DELETED = 59498;
+inline constexpr UINT IDS_CANNOT_DELETE_USER = 59499;
+inline constexpr UINT IDS_DEVELOPER_ACCESS = 59511;
+inline constexpr UINT IDS_USER_ACCESS = 59512;
+inline constexpr UINT IDS_PASSWORD_MISMATCH = 59513;
+inline constexpr UINT IDS_STOP_TRIAL = 59514;
+inline constexpr UINT IDS_NO_AGE_OR_GENDER = 59515;
+
+// ---- Help contexts
+inline constexpr DWORD HID_BASE_COMMAND = 0x10000;  // + a command id
+inline constexpr DWORD HID_BASE_RESOURCE = 0x20000; // + a resource id
+inline constexpr DWORD HID_MAINFRAME = HID_BASE_RESOURCE + IDR_MAINFRAME;
+inline constexpr DWORD HID_LIST_CLIENTS = 98302;
+inline constexpr DWORD HID_RESULTS = 98379;
+inline constexpr DWORD HID_REVIEW_PAGE1 = 98410;
+inline constexpr DWORD HID_LIST_PROTOCOLS = 98413;
+inline constexpr DWORD HID_PROGRESS_PAGE1 = 98416;
+inline constexpr DWORD HID_PROGRESS_PAGE2 = 98418;
+inline constexpr DWORD HID_REVIEW_PAGE2 = 98419;
+inline constexpr DWORD HID_REVIEW_PAGE3 = 98420;
+inline constexpr DWORD HID_REVIEW_PAGE4 = 98421;
+inline constexpr DWORD HID_REVIEW_PAGE5 = 98422;
+inline constexpr DWORD HID_CHECK_LIST = 98430;
+inline constexpr DWORD HID_ONLINE = 98448;
+inline constexpr DWORD HID_REVIEW_REPORT = 98449;
+inline constexpr DWORD HID_PROGRESS_REPORT = 98450;
+
+// HtmlHelp-style commands of CZelApp::WinHelp.
+inline constexpr UINT HELP_CONTEXT = 1;
+inline constexpr UINT HELP_FINDER = 11;

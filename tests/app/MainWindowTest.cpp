@@ -1,0 +1,522 @@
+// The main window started headless: menus, toolbars, status bar, clock, keys and help.
+#include "StartedApp.h"
+#include "app/ClientTreeWnd.h"
+#include "app/PrePostToolBar.h"
+#include "app/StatusBar.h"
+#include "app/ZelView.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QToolButton>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString Text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+UINT IdOf(const QAction* a)
+{
+    return a->property("commandId").toUInt();
+}
+
+// Walks a menu of the window against its resource, item by item.
+void ExpectMenu(const QMenu* menu, const MenuItem& popup, const std::string& path)
+{
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(static_cast<size_t>(items.size()), popup.sub.size()) << path;
+    for (size_t i = 0; i < popup.sub.size(); ++i) {
+        const MenuItem& want = popup.sub[i];
+        const QAction* got = items[static_cast<qsizetype>(i)];
+        const std::string where = path + " / " + std::string(want.text) + " #" + std::to_string(i);
+        if (want.IsSeparator()) {
+            EXPECT_TRUE(got->isSeparator()) << where;
+        } else if (want.IsPopup()) {
+            ASSERT_NE(got->menu(), nullptr) << where;
+            EXPECT_EQ(got->text(), Text(want.text)) << where;
+            ExpectMenu(got->menu(), want, where);
+        } else {
+            EXPECT_EQ(IdOf(got), want.id) << where;
+            EXPECT_EQ(got->text(), Text(want.text)) << where;
+            EXPECT_EQ(got->statusTip(), Text(CommandPrompt(want.id))) << where;
+        }
+    }
+}
+
+// The output of a shell command.
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+int PdfPages(const std::string& path)
+{
+    const std::string info = Shell("pdfinfo '" + path + "' 2>/dev/null");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+// Answers the print dialog: everything into a PDF file.
+ScriptedPrompt& ExpectPrintToPdf(ScriptedPrompt& prompt, const std::string& path)
+{
+    return prompt.ExpectDialog(IDD_PRINT, [path](void* dialog) {
+        QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(path));
+        return 1;
+    });
+}
+
+} // namespace
+
+TEST(MainWindow, MenusToolbarAndStatusBarFollowTheResources)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+
+    const QList<QAction*> top = frame.menuBar()->actions();
+    const std::span<const MenuItem> menu = MainMenu();
+    ASSERT_EQ(static_cast<size_t>(top.size()), menu.size());
+    for (size_t i = 0; i < menu.size(); ++i) {
+        ASSERT_NE(top[static_cast<qsizetype>(i)]->menu(), nullptr);
+        EXPECT_EQ(top[static_cast<qsizetype>(i)]->text(), Text(menu[i].text));
+        ExpectMenu(top[static_cast<qsizetype>(i)]->menu(), menu[i], std::string(menu[i].text));
+    }
+
+    // The list of protocols is up with its toolbar.
+    EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR);
+    const ToolbarResource* tb = FindToolbar(IDR_PROTOCOL_TOOLBAR);
+    const QList<QAction*> buttons = frame.ToolBar().actions();
+    ASSERT_EQ(static_cast<size_t>(buttons.size()), tb->buttons.size());
+    for (size_t i = 0; i < tb->buttons.size(); ++i) {
+        const QAction* b = buttons[static_cast<qsizetype>(i)];
+        if (tb->buttons[i] == 0) {
+            EXPECT_TRUE(b->isSeparator()) << i;
+            continue;
+        }
+        EXPECT_EQ(IdOf(b), tb->buttons[i]) << i;
+        EXPECT_EQ(b->toolTip(), Text(CommandTip(tb->buttons[i]))) << i;
+        EXPECT_FALSE(b->toolTip().isEmpty()) << i;
+        EXPECT_FALSE(b->icon().isNull()) << i;
+        const QWidget* button = frame.ToolBar().widgetForAction(const_cast<QAction*>(b));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->size(), QSize(kToolbarButtonWidth, kToolbarButtonHeight)) << i;
+    }
+
+    CStatusBar& bar = frame.StatusBar();
+    ASSERT_EQ(bar.GetCount(), 6);
+    const UINT ids[] = { 0, 59137, 59138, 59139, 59139, 59139 };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(bar.GetItemID(i), ids[i]) << i;
+    EXPECT_GT(frame.nPaneWidth, 0);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(bar.GetPaneWidth(i), frame.nPaneWidth) << i;
+    EXPECT_EQ(bar.GetPaneWidth(5), 20);
+    EXPECT_EQ(bar.GetPaneText(0), "For Help, press F1");
+    EXPECT_EQ(frame.windowTitle(), "Vessaro - Untitled");
+}
+
+TEST(MainWindow, EachScreenLoadsItsToolbar)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    for (const WORD id : { 128, 130, 142, 143, 150, 153, 155, 156, 128 }) {
+        theApp.bZoomed = 1;
+        theApp.SetToolbar(id);
+        EXPECT_EQ(theApp.nToolbarId, id);
+        EXPECT_EQ(theApp.bZoomed, 0);
+        const ToolbarResource* tb = FindToolbar(id);
+        ASSERT_NE(tb, nullptr);
+        EXPECT_EQ(frame.ToolBar().GetButtonIds(), std::vector<UINT>(tb->buttons.begin(), tb->buttons.end())) << id;
+        for (QAction* a : frame.ToolBar().actions()) {
+            if (!a->isSeparator()) {
+                EXPECT_EQ(a->toolTip(), Text(CommandTip(IdOf(a)))) << id;
+            }
+        }
+        // Status pane 1 is twice as wide exactly while the summary's toolbar is up.
+        EXPECT_EQ(frame.StatusBar().GetPaneWidth(1), id == 142 ? 2 * frame.nPaneWidth : frame.nPaneWidth) << id;
+    }
+}
+
+TEST(MainWindow, TheClockFillsTheStatusPanes)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    CStatusBar& bar = frame.StatusBar();
+
+    // Any screen but the on-line one: pane 2 grey, panes 3 and 4 emptied every second.
+    bar.SetPaneText(3, "left over");
+    bar.SetPaneText(4, "left over");
+    frame.OnTimer();
+    EXPECT_FALSE(bar.TrialProgressShown());
+    EXPECT_EQ(bar.GetPaneText(1), "");
+    EXPECT_EQ(bar.GetPaneText(3), "");
+    EXPECT_EQ(bar.GetPaneText(4), "");
+
+    theApp.curSession.DateCreated = COleDateTime(2024, 3, 14, 10, 22, 5);
+    theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
+    frame.OnTimer();
+    EXPECT_EQ(bar.GetPaneText(1).toStdString(), " Session Date : " + theApp.curSession.DateCreated.FormatLocale());
+    EXPECT_TRUE(bar.GetPaneText(1).contains("2024") || bar.GetPaneText(1).contains("24"));
+
+    theApp.SetToolbar(IDR_ONLINE_TOOLBAR);
+    theApp.SetViewMode(2);
+    theApp.nElapsedSec = 3725;
+    theApp.nLeftSec = 59;
+    theApp.curProtocol.nCurTrial = 2;
+    theApp.fTrialProgress = 1.7f;
+    frame.OnTimer();
+    EXPECT_EQ(bar.GetPaneText(1), "Time Elapsed: 1:02:05");
+    EXPECT_EQ(bar.GetPaneText(3), "Time Left: 0:00:59");
+    EXPECT_EQ(bar.GetPaneText(4), "Trial 3 ");
+    EXPECT_TRUE(bar.TrialProgressShown());
+    EXPECT_FLOAT_EQ(bar.TrialProgress(), 1.0f);
+    EXPECT_TRUE(bar.RecordIndicatorShown());
+
+    // A tick inside a tick does nothing.
+    frame.bInClockTick = 1;
+    theApp.nElapsedSec = 1;
+    frame.OnTimer();
+    EXPECT_EQ(bar.GetPaneText(1), "Time Elapsed: 1:02:05");
+    frame.bInClockTick = 0;
+
+    theApp.SetViewMode(1);
+    frame.OnTimer();
+    EXPECT_FALSE(bar.TrialProgressShown());
+    EXPECT_FALSE(bar.RecordIndicatorShown());
+}
+
+TEST(MainWindow, PromptsShowInPaneZero)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    QStatusTipEvent tip("Print the active document");
+    QApplication::sendEvent(&app.Frame(), &tip);
+    EXPECT_EQ(app.Frame().StatusBar().GetPaneText(0), "Print the active document");
+    QStatusTipEvent none("");
+    QApplication::sendEvent(&app.Frame(), &none);
+    EXPECT_EQ(app.Frame().StatusBar().GetPaneText(0), "For Help, press F1");
+    theApp.SetStatusText("Reading");
+    EXPECT_EQ(app.Frame().StatusBar().GetPaneText(0), "Reading");
+}
+
+TEST(MainWindow, TabStepsOnceAndF5HasNoAccelerator)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
+    theApp.SetViewMode(3);
+    theApp.nSelectMode = 1;
+    ASSERT_EQ(theApp.GetScreenPage(), 0);
+    QWidget* target = frame.View()->currentWidget();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Tab);
+    EXPECT_EQ(theApp.GetScreenPage(), 1);
+    QTest::keyClick(target, Qt::Key_F5);
+    EXPECT_EQ(theApp.GetScreenPage(), 1);
+    // From the last page back to the first.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(target, Qt::Key_Tab);
+    EXPECT_EQ(theApp.GetScreenPage(), 5);
+    QTest::keyClick(target, Qt::Key_Tab);
+    EXPECT_EQ(theApp.GetScreenPage(), 0);
+    // The Select menu's items set the mode and carry its mark.
+    frame.SendCommand(ID_SELECT_TRIAL);
+    EXPECT_EQ(theApp.nSelectMode, 2);
+    frame.UpdateMenu(frame.menuBar()->actions()[1]->menu());
+    EXPECT_TRUE(frame.Action(ID_SELECT_TRIAL)->isChecked());
+    EXPECT_FALSE(frame.Action(ID_SELECT_PAGE)->isChecked());
+}
+
+TEST(MainWindow, HelpByScreenAndPointer)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    frame.showNormal();
+    frame.resize(1280, 800);
+    QApplication::processEvents();
+    CZelView* view = frame.View();
+
+    QCursor::setPos(view->mapToGlobal(view->rect().center()));
+    frame.SendCommand(ID_HELP);
+    ASSERT_EQ(app.opened.size(), 1u);
+    EXPECT_NE(app.opened.back().find("/98413.html"), std::string::npos);
+
+    frame.SendCommand(ID_MODE_CLIENT);
+    frame.SendCommand(ID_HELP);
+    EXPECT_NE(app.opened.back().find("/98302.html"), std::string::npos);
+
+    // Outside the view: the main window's topic.
+    QCursor::setPos(frame.mapToGlobal(QPoint(5, 5)));
+    frame.SendCommand(ID_HELP);
+    EXPECT_NE(app.opened.back().find("/131200.html"), std::string::npos);
+
+    frame.SendCommand(ID_HELP_FINDER);
+    EXPECT_NE(app.opened.back().find("/index.html"), std::string::npos);
+
+    // Context help: the next click names the item.
+    frame.SendCommand(ID_CONTEXT_HELP);
+    EXPECT_TRUE(frame.InHelpMode());
+    QTest::mouseClick(view->ListPane(), Qt::LeftButton);
+    EXPECT_FALSE(frame.InHelpMode());
+    EXPECT_NE(app.opened.back().find("/98302.html"), std::string::npos);
+
+    // A button has no page of its own: the user is told so.
+    const size_t shown = app.opened.size();
+    frame.SendCommand(ID_CONTEXT_HELP);
+    app.prompt.Expect("There is no help topic for this item");
+    QTest::mouseClick(frame.ToolBar().widgetForAction(frame.Action(ID_CONTEXT_HELP)), Qt::LeftButton);
+    EXPECT_EQ(app.opened.size(), shown);
+    EXPECT_TRUE(app.prompt.Done());
+
+    // Escape leaves the help mode.
+    frame.SendCommand(ID_CONTEXT_HELP);
+    QTest::keyClick(view->ListPane(), Qt::Key_Escape);
+    EXPECT_FALSE(frame.InHelpMode());
+
+    // No help folder at all.
+    Help::SetFolder(app.dir.File("nowhere"));
+    app.prompt.Expect("The help pages were not found");
+    frame.SendCommand(ID_HELP_FINDER);
+    EXPECT_TRUE(app.prompt.Done());
+}
+
+TEST(MainWindow, MessagesReachTheirHandlers)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    constexpr UINT kElectrodesOff = CFrameMessage::WM_USER + 1007;
+    WPARAM gotW = 0;
+    LPARAM gotL = 0;
+    int calls = 0;
+    app.Frame().SetMessageHandler(kElectrodesOff, [&](WPARAM w, LPARAM l) {
+        ++calls;
+        gotW = w;
+        gotL = l;
+    });
+    app.Frame().PostFrameMessage(kElectrodesOff, 3, -4);
+    app.Frame().PostFrameMessage(CFrameMessage::WM_USER + 1, 1, 1); // no handler: ignored
+    QApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(gotW, 3u);
+    EXPECT_EQ(gotL, -4);
+}
+
+TEST(MainWindow, DisabledCommandsDoNothing)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    // Printing is off on the list screen: no print dialog comes up (the scripted prompt
+    // would fail on it), and the action is greyed.
+    EXPECT_FALSE(frame.SendCommand(ID_MODE_PRINT));
+    EXPECT_FALSE(frame.SendCommand(ID_FILE_PRINT));
+    frame.UpdateToolbar();
+    EXPECT_FALSE(frame.Action(ID_MODE_PRINT)->isEnabled());
+    // A key without a handler does nothing.
+    QTest::keyClick(frame.View()->currentWidget(), Qt::Key_P, Qt::ControlModifier);
+    // A menu item without a handler is greyed.
+    frame.UpdateMenu(frame.menuBar()->actions()[4]->menu());
+    EXPECT_FALSE(frame.Action(ID_DATABASE_CREATE)->isEnabled());
+    // The list kinds carry their mark by the toolbar that is up.
+    frame.UpdateToolbar();
+    EXPECT_TRUE(frame.Action(ID_MODE_PROTOCOL)->isChecked());
+    EXPECT_FALSE(frame.Action(ID_MODE_CLIENT)->isChecked());
+    EXPECT_TRUE(frame.SendCommand(ID_MODE_CLIENT));
+    EXPECT_EQ(theApp.nToolbarId, IDR_CLIENT_TOOLBAR);
+    EXPECT_TRUE(frame.Action(ID_MODE_CLIENT)->isChecked());
+    // The toolbar and the status bar can be hidden and shown again.
+    EXPECT_TRUE(frame.SendCommand(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(frame.ToolBar().isHidden());
+    EXPECT_TRUE(frame.SendCommand(ID_VIEW_TOOLBAR));
+    EXPECT_FALSE(frame.ToolBar().isHidden());
+}
+
+TEST(MainWindow, PrintsTheScreenThatIsUpToPdf)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    CZelView* view = frame.View();
+    int printed = 0;
+    view->SetPagePrinter(5, [&printed](QPainter& painter, CPrintInfo& info) {
+        ++printed;
+        painter.drawText(info.rectDraw, Qt::AlignCenter, QString("Results page %1").arg(info.nCurPage));
+    });
+    // The questionnaire results print five pages.
+    theApp.SetToolbar(IDR_QUESTION_TOOLBAR);
+    theApp.SetViewMode(5);
+    const std::string results = app.dir.File("results.pdf");
+    ExpectPrintToPdf(app.prompt, results);
+    EXPECT_TRUE(frame.SendCommand(ID_FILE_PRINT));
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(printed, 5);
+    EXPECT_EQ(PdfPages(results), 5);
+    EXPECT_NE(Shell("pdftotext '" + results + "' -").find("Results page 5"), std::string::npos);
+    EXPECT_EQ(view->bPrintEnded, 1);
+
+    // A session summary without a trial prints one page saying so.
+    theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
+    theApp.SetViewMode(3);
+    const std::string empty = app.dir.File("empty.pdf");
+    ExpectPrintToPdf(app.prompt, empty);
+    EXPECT_TRUE(frame.SendCommand(ID_MODE_PRINT));
+    EXPECT_EQ(PdfPages(empty), 1);
+    EXPECT_NE(Shell("pdftotext '" + empty + "' -").find("no trial to print"), std::string::npos);
+
+    // The preview draws the same pages.
+    theApp.SetToolbar(IDR_QUESTION_TOOLBAR);
+    theApp.SetViewMode(5);
+    int previewPages = 0;
+    view->bPrintEnded = 0;
+    app.prompt.ExpectDialog(IDD_PRINT_PREVIEW, [&previewPages](void* dialog) {
+        auto* preview = static_cast<QPrintPreviewDialog*>(dialog)->findChild<QPrintPreviewWidget*>();
+        preview->updatePreview();
+        previewPages = preview->pageCount();
+        return 0;
+    });
+    EXPECT_TRUE(frame.SendCommand(ID_MODE_PRINT_PREVIEW));
+    EXPECT_EQ(previewPages, 5);
+    EXPECT_EQ(view->bPrintEnded, 1);
+
+    // Cancelling the print dialog prints nothing.
+    app.prompt.ExpectDialog(IDD_PRINT, [](void*) { return 0; });
+    const int before = printed;
+    theApp.SetToolbar(IDR_QUESTION_TOOLBAR);
+    theApp.SetViewMode(5);
+    EXPECT_TRUE(frame.SendCommand(ID_MODE_PRINT));
+    EXPECT_EQ(printed, before);
+}
+
+TEST(MainWindow, ExitWritesTheFramesTraceLines)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    theApp.OnAppExit();
+    QApplication::processEvents();
+    const std::string log = ReadText("DebugText.log");
+    const char* lines[]
+        = { "CZELApp::OnAppExit()\n", "CMainFrame::DestroyWindow()\n", "111 CMainFrame::DestroyWindow()\n",
+              "222 CMainFrame::DestroyWindow()\n", "333 CMainFrame::DestroyWindow()\n", "OnAppExit() End\n" };
+    size_t at = 0;
+    for (const char* line : lines) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+        at = found + 1;
+    }
+    EXPECT_EQ(app.Frame().nClockTimer, 0);
+}
+
+TEST(ZelView, EachModeBringsItsWindowToTheFront)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CZelView* view = app.Frame().View();
+    EXPECT_EQ(theApp.pView, view);
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    const char* windows[] = { "", "CClientTreeWnd", "COnlineWnd", "CReviewWnd", "CProgressWnd", "CTestResultWnd",
+        "CTestResultWnd", "CECGCheck" };
+    for (int mode = 1; mode <= 7; ++mode) {
+        theApp.SetViewMode(mode);
+        EXPECT_EQ(view->GetMode(), mode);
+        ASSERT_NE(view->ScreenWindow(mode), nullptr);
+        EXPECT_EQ(view->ScreenWindow(mode)->objectName(), windows[mode]);
+        QWidget* front = view->currentWidget();
+        EXPECT_TRUE(front == view->ScreenWindow(mode) || front->isAncestorOf(view->ScreenWindow(mode))) << mode;
+        EXPECT_EQ(view->IsVerticalScrollBarShown(), mode == 5 || mode == 6) << mode;
+    }
+    // From the results back to the list: the scroll bar goes again.
+    theApp.SetViewMode(5);
+    EXPECT_TRUE(view->IsVerticalScrollBarShown());
+    theApp.ReturnToMain();
+    EXPECT_EQ(view->GetMode(), 1);
+    EXPECT_FALSE(view->IsVerticalScrollBarShown());
+    EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR);
+
+    // The mode's toolbar: 2 -> 143, 3 -> 142, 4 -> 150; the list keeps its own.
+    const std::pair<int, WORD> modeToolbars[] = { { 2, 143 }, { 3, 142 }, { 4, 150 }, { 1, 150 } };
+    for (const auto& [mode, toolbar] : modeToolbars) {
+        theApp.SetViewMode(mode);
+        theApp.SetModeToolbar();
+        EXPECT_EQ(theApp.nToolbarId, toolbar) << mode;
+    }
+}
+
+TEST(ZelView, StatisticsAreMadeOnceAndClosedBackToTheList)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CZelView* view = app.Frame().View();
+    view->ShowStatistics(4);
+    ASSERT_NE(view->pStatistic, nullptr);
+    QWidget* first = view->pStatistic;
+    EXPECT_EQ(view->GetMode(), 8);
+    EXPECT_EQ(view->currentWidget(), first);
+    view->ShowStatistics(5);
+    EXPECT_EQ(view->pStatistic, first);
+    view->CloseStatistics();
+    EXPECT_EQ(view->pStatistic, nullptr);
+    EXPECT_EQ(view->GetMode(), 1);
+}
+
+TEST(ZelView, ZoomAndPagesFollowTheScreen)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    // Zoom works on the on-line screen and on the summary's graph pages.
+    EXPECT_FALSE(frame.SendCommand(ID_COMMAND_ZOOM));
+    theApp.SetToolbar(IDR_ONLINE_TOOLBAR);
+    theApp.SetViewMode(2);
+    EXPECT_TRUE(frame.SendCommand(ID_COMMAND_ZOOM));
+    EXPECT_EQ(theApp.bZoomed, 1);
+    frame.UpdateToolbar();
+    EXPECT_TRUE(frame.Action(ID_COMMAND_ZOOM)->isChecked());
+    EXPECT_TRUE(frame.SendCommand(ID_COMMAND_ZOOM));
+    EXPECT_EQ(theApp.bZoomed, 0);
+    // A toolbar change ends the zoom.
+    theApp.ToggleZoom();
+    theApp.SetToolbar(IDR_ONLINE_TOOLBAR);
+    EXPECT_EQ(theApp.bZoomed, 0);
+
+    // The progress summary steps through its three pages; entering it starts at page 0.
+    theApp.SetToolbar(IDR_PROGRESS_TOOLBAR);
+    theApp.SetViewMode(4);
+    theApp.nSelectMode = 1;
+    for (const int want : { 1, 2, 0 }) {
+        frame.SendCommand(ID_NEXT_SELECTION);
+        EXPECT_EQ(theApp.GetScreenPage(), want);
+    }
+    frame.SendCommand(ID_NEXT_SELECTION);
+    theApp.SetViewMode(1);
+    EXPECT_EQ(theApp.GetScreenPage(), 0);
+    theApp.SetViewMode(4);
+    EXPECT_EQ(theApp.GetScreenPage(), 0);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The program started in-process, headless, in a fresh working folder: the application
+// objects, start-up and the main window. Help pages open nowhere; they are recorded.
+#include "app/AppState.h"
+#include "app/MainFrame.h"
+#include "app/ZelApp.h"
+#include "database/FFDbase.h"
+#include "platform/gui/Help.h"
+#include "support/TestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+class StartedApp {
+public:
+    // `fill` puts records into the database before the program starts; without a
+    // protocol, start-up says that one is needed.
+    explicit StartedApp(const std::function<void(CFFDbase&)>& fill = {})
+    {
+        ResetAppState();
+        bool anyProtocol = false;
+        {
+            CFFDbase db;
+            db.SetPath(dir.File("zel.mdb"));
+            EXPECT_TRUE(db.Open());
+            if (fill)
+                fill(db);
+            anyProtocol = db.HasProtocols() != 0;
+        }
+        if (!anyProtocol)
+            prompt.Expect("Please create at least one protocol to run session.");
+        Help::SetFolder(BinPath("help"));
+        previousOpener = Help::SetOpener([this](const std::string& path) {
+            opened.push_back(path);
+            return true;
+        });
+        CreateAppObjects();
+        started = theApp.InitInstance(0, nullptr) != 0;
+        EXPECT_TRUE(prompt.Done());
+    }
+    ~StartedApp()
+    {
+        theApp.ExitInstance();
+        DestroyAppObjects();
+        Help::SetOpener(previousOpener);
+        Help::SetFolder({});
+        ResetAppState();
+    }
+    StartedApp(const StartedApp&) = delete;
+    StartedApp& operator=(const StartedApp&) = delete;
+
+    CMainFrame& Frame() const { return *theApp.m_pMainWnd; }
+
+    // The start values of the members the screens change.
+    static void ResetAppState()
+    {
+        theApp.nToolbarId = 0;
+        theApp.bZoomed = 0;
+        theApp.nSelectMode = 0;
+        theApp.bClientSelected = theApp.bProtocolSelected = theApp.bSessionSelected = 0;
+        theApp.curClient = {};
+        theApp.curProtocol = {};
+        theApp.curSession = {};
+        theApp.nClientRecID = theApp.nProtocolRecID = theApp.nSessionRecID = 0;
+        theApp.bFilterClients = theApp.bFilterProtocols = theApp.bPermitFilter = 0;
+        theApp.bColorPrint = 0;
+        theApp.nElapsedSec = theApp.nLeftSec = 0;
+        theApp.fTrialProgress = 0.0f;
+        theApp.bExiting = 0;
+        theApp.nAccessLevel = 0;
+        theApp.bClientReadTried = theApp.bProtocolReadTried = 0;
+        theApp.nListClientsBy = 0;
+    }
+
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    bool started = false;
+    std::vector<std::string> opened; // the help pages shown
+
+private:
+    Help::Opener previousOpener;
+};
