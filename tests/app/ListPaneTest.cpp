@@ -78,19 +78,32 @@ void ShowList(CMainFrame& frame, UINT command)
     QApplication::processEvents();
 }
 
+// The program started on three clients and two protocols, its window at 1280 x 800.
+class ListPane : public ::testing::Test {
+protected:
+    ListPane()
+        : app(ThreeClientsTwoProtocols(r))
+        , frame(app.Frame())
+        , pane(frame.View()->ListPane())
+        , list(pane->List())
+    {
+        frame.showNormal();
+        frame.resize(1280, 800);
+        QApplication::processEvents();
+    }
+
+    Records r;
+    StartedApp app;
+    CMainFrame& frame;
+    CClientTreeWnd* pane;
+    CMyListView& list;
+};
+
 } // namespace
 
-TEST(ListPane, MainWindowAfterStartUpWithThreeClientsAndTwoProtocols)
+TEST_F(ListPane, MainWindowAfterStartUpWithThreeClientsAndTwoProtocols)
 {
-    Records r;
-    StartedApp app(ThreeClientsTwoProtocols(r));
     ASSERT_TRUE(app.started);
-    CMainFrame& frame = app.Frame();
-    frame.showNormal();
-    frame.resize(1280, 800);
-    QApplication::processEvents();
-    CClientTreeWnd* pane = frame.View()->ListPane();
-    CMyListView& list = pane->List();
     EXPECT_EQ(pane->nListKind, 1);
     EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR);
     EXPECT_EQ(Texts(list), QStringList({ "Baseline", "Relaxation" }));
@@ -126,17 +139,9 @@ TEST(ListPane, MainWindowAfterStartUpWithThreeClientsAndTwoProtocols)
     EXPECT_EQ(Texts(list), QStringList({ "Adams, Ann", "baker, Bob", "C-3" }));
 }
 
-TEST(ListPane, AClickSelectsAndAKeyboardMoveDoesNot)
+TEST_F(ListPane, AClickSelectsAndAKeyboardMoveDoesNot)
 {
-    Records r;
-    StartedApp app(ThreeClientsTwoProtocols(r));
     ASSERT_TRUE(app.started);
-    CMainFrame& frame = app.Frame();
-    frame.showNormal();
-    frame.resize(1280, 800);
-    QApplication::processEvents();
-    CMyListView& list = frame.View()->ListPane()->List();
-
     ClickItem(list, 1);
     EXPECT_EQ(theApp.curProtocol.Name, "Relaxation");
     EXPECT_EQ(theApp.nProtocolRecID, r.protocols["Relaxation"]);
@@ -172,21 +177,16 @@ TEST(ListPane, AClickSelectsAndAKeyboardMoveDoesNot)
     EXPECT_EQ(theApp.bClientSelected, 0);
 
     // Finding by id selects only that item.
-    frame.View()->ListPane()->SelectById(r.clients["baker"]);
+    pane->SelectById(r.clients["baker"]);
     EXPECT_EQ(list.GetSelectedIndex(), 1);
     EXPECT_EQ(list.GetLastSelectedIndex(), 1);
     EXPECT_EQ(theApp.curClient.LastName, "baker");
     EXPECT_EQ(theApp.bClientSelected, 1);
 }
 
-TEST(ListPane, FiltersListOnlyRecordsWithSessions)
+TEST_F(ListPane, FiltersListOnlyRecordsWithSessions)
 {
-    Records r;
-    StartedApp app(ThreeClientsTwoProtocols(r));
     ASSERT_TRUE(app.started);
-    CMainFrame& frame = app.Frame();
-    CClientTreeWnd* pane = frame.View()->ListPane();
-    CMyListView& list = pane->List();
     theApp.bPermitFilter = 1;
 
     // The client filter with no protocol chosen: every client with a session.
@@ -214,20 +214,15 @@ TEST(ListPane, FiltersListOnlyRecordsWithSessions)
     EXPECT_EQ(theApp.bFilterProtocols, 1);
 }
 
-TEST(ListPane, AfterADeleteTheFirstItemBecomesCurrent)
+TEST_F(ListPane, AfterADeleteTheFirstItemBecomesCurrent)
 {
-    Records r;
-    StartedApp app(ThreeClientsTwoProtocols(r));
     ASSERT_TRUE(app.started);
-    CMainFrame& frame = app.Frame();
-    CClientTreeWnd* pane = frame.View()->ListPane();
-    CMyListView& list = pane->List();
     ShowList(frame, ID_MODE_CLIENT);
     pane->SelectById(r.clients["baker"]);
     ASSERT_EQ(theApp.curClient.LastName, "baker");
     app.prompt.Expect("deleted");
-    theApp.Database->DeleteClient(r.clients["baker"]);
-    app.prompt = ScriptedPrompt();
+    ASSERT_TRUE(theApp.Database->DeleteClient(r.clients["baker"]));
+    EXPECT_TRUE(app.prompt.Done());
     pane->RemoveSelectedClient();
     EXPECT_EQ(Texts(list), QStringList({ "Adams, Ann", "Carter, Cleo" }));
     EXPECT_EQ(list.GetSelectedIndex(), 0);
@@ -253,7 +248,7 @@ TEST(ListPane, AfterADeleteTheFirstItemBecomesCurrent)
     EXPECT_EQ(theApp.curProtocol.Name, "Baseline");
 }
 
-TEST(ListPane, AnEmptyDatabaseSelectsNothing)
+TEST(EmptyListPane, SelectsNothing)
 {
     StartedApp app;
     ASSERT_TRUE(app.started);
