@@ -106,8 +106,8 @@ void ResetQuestionnaire()
 void SetGraphClient(long) {}
 void EditClient() {}
 void EditProtocol() {}
-int SessionTrialSlots() { return 0; }
-int SessionTrialCount() { return 0; }
+int SessionTrialSlots() { return theApp.SessionData ? theApp.SessionData->GetSize() : 0; }
+bool SessionHoldsTrial() { return theApp.SessionData && theApp.SessionData->HasAnyTrial(); }
 bool CalibrationPending() { return false; }
 
 } // namespace AppState

@@ -158,7 +158,8 @@ UiState CurrentUiState()
     s.summaryFromRun = theApp.bSummaryFromRun != 0;
     s.sessionFinished = theApp.bSessionFinished != 0;
     s.recording = theApp.IsRecording() != 0;
-    s.trialCount = AppState::SessionTrialCount();
+    s.trialSlots = AppState::SessionTrialSlots();
+    s.trialHeld = AppState::SessionHoldsTrial();
     s.accessLevel = theApp.nAccessLevel;
     s.trialDialog = theApp.bTrialDialog != 0;
     s.colorPrint = theApp.bColorPrint != 0;

@@ -43,10 +43,10 @@ void SetGraphClient(long clientRecId);
 void EditClient();
 void EditProtocol();
 
-// The trial slots of the session in hand (the summary prints one page per slot) and the
-// number of trials it holds.
+// The trial slots of the session in hand (the summary prints one page per slot), and
+// whether any slot holds a trial.
 int SessionTrialSlots();
-int SessionTrialCount();
+bool SessionHoldsTrial();
 // The device's type and whether the pulse-wave sensor's calibration is pending.
 bool CalibrationPending();
 } // namespace AppState

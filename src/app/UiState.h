@@ -23,7 +23,8 @@ struct UiState {
     bool summaryFromRun = false;
     bool sessionFinished = false;
     bool recording = false;
-    int trialCount = 0; // trials held by the session data
+    int trialSlots = 0;     // slots of the session data
+    bool trialHeld = false; // the session data hold at least one trial
 
     int accessLevel = 0;
 

@@ -1,5 +1,6 @@
 // The main window started headless: menus, toolbars, status bar, clock, keys and help.
 #include "StartedApp.h"
+#include "analysis/SessionData.h"
 #include "app/ClientTreeWnd.h"
 #include "app/PrePostToolBar.h"
 #include "app/StatusBar.h"
@@ -381,6 +382,28 @@ TEST(MainWindow, PrintsTheScreenThatIsUpToPdf)
     EXPECT_EQ(PdfPages(results), 5);
     EXPECT_NE(Shell("pdftotext '" + results + "' -").find("Results page 5"), std::string::npos);
     EXPECT_EQ(view->bPrintEnded, 1);
+
+    // The summary's report prints one page per trial slot of the session in hand.
+    CCheckedArray<float> beats;
+    for (int i = 0; i < 120; ++i)
+        beats.Add(60.0f + static_cast<float>(i % 7));
+    theApp.SessionData->StoreLiveTrial(0, beats);
+    theApp.SessionData->StoreLiveTrial(1, beats);
+    ASSERT_EQ(theApp.SessionData->GetSize(), 2);
+    std::vector<unsigned> reportPages;
+    view->SetPagePrinter(3, [&reportPages](QPainter& painter, CPrintInfo& info) {
+        reportPages.push_back(info.nCurPage);
+        painter.drawText(info.rectDraw, Qt::AlignCenter, QString("Report of trial %1").arg(info.nCurPage));
+    });
+    theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
+    theApp.SetViewMode(3);
+    const std::string report = app.dir.File("report.pdf");
+    ExpectPrintToPdf(app.prompt, report);
+    EXPECT_TRUE(frame.SendCommand(ID_MODE_PRINT));
+    EXPECT_EQ(PdfPages(report), 2);
+    EXPECT_EQ(reportPages, (std::vector<unsigned> { 1, 2 }));
+    EXPECT_NE(Shell("pdftotext '" + report + "' -").find("Report of trial 2"), std::string::npos);
+    theApp.SessionData->Clear();
 
     // A session summary without a trial prints one page saying so.
     theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
