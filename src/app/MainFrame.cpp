@@ -93,7 +93,8 @@ CMainFrame::CMainFrame()
     SetMessageText(QString());
 
     // 5. The record indicator of the on-line screen.
-    bmpRecordIndicator = QIcon(QString::fromStdString(IconPath(IDB_RECORD_INDICATOR))).pixmap(kRecordIndicatorSize);
+    bmpRecordIndicator
+        = QIcon(QString::fromStdString(IconPath(IDB_RECORD_INDICATOR))).pixmap(kRecordIndicatorSize).toImage();
 
     // 7. The session start runs the device detection while this is set.
     bSearchDevices = 1;
@@ -261,9 +262,14 @@ void CMainFrame::OnTimer()
     if (bInClockTick)
         return;
     bInClockTick = 1;
+    RECT bar = wndStatusBar->GetItemRect(2);
+    bar = RECT { bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1 };
     if (theApp.GetViewMode() != 2) {
-        wndStatusBar->SetTrialProgress(false, 0.0f);
-        wndStatusBar->SetRecordIndicator(false, bmpRecordIndicator);
+        if (auto dc = wndStatusBar->GetPaneDC(2))
+            dc->FillSolidRect(bar, 0xC0C0C0);
+        // The record indicator belongs to the on-line screen only.
+        if (auto dc = wndStatusBar->GetPaneDC(5))
+            dc->FillSolidRect(wndStatusBar->GetItemRect(5), 0xC0C0C0);
         wndStatusBar->SetPaneText(1,
             theApp.nToolbarId == IDR_SUMMARY_TOOLBAR
                 ? " Session Date : " + QString::fromStdString(theApp.curSession.DateCreated.FormatLocale())
@@ -271,11 +277,13 @@ void CMainFrame::OnTimer()
         wndStatusBar->SetPaneText(3, QString());
         wndStatusBar->SetPaneText(4, QString());
     } else {
-        wndStatusBar->SetRecordIndicator(true, bmpRecordIndicator);
+        if (auto dc = wndStatusBar->GetPaneDC(5))
+            DrawRecordIndicator(*dc, wndStatusBar->GetItemRect(5), bmpRecordIndicator);
         wndStatusBar->SetPaneText(1, ClockPaneText("Time Elapsed: ", theApp.nElapsedSec));
         wndStatusBar->SetPaneText(3, ClockPaneText("Time Left: ", theApp.nLeftSec));
         wndStatusBar->SetPaneText(4, QString::asprintf("Trial %d ", theApp.curProtocol.nCurTrial + 1));
-        wndStatusBar->SetTrialProgress(true, std::min(theApp.GetTrialFraction(), 1.0f));
+        if (auto dc = wndStatusBar->GetPaneDC(2))
+            DrawTrialBar(*dc, bar, std::min(theApp.GetTrialFraction(), 1.0f));
     }
     bInClockTick = 0;
 }

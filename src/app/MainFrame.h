@@ -7,8 +7,8 @@
 #include "platform/WinTypes.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QMainWindow>
-#include <QPixmap>
 #include <functional>
 #include <map>
 
@@ -48,7 +48,7 @@ public:
     ~CMainFrame() override;
     Q_DISABLE_COPY(CMainFrame)
 
-    static constexpr int kClockPeriodMs = 1000;   // the clock, timer 10011
+    static constexpr int kClockPeriodMs = 1000; // the clock, timer 10011
 
     // Runs a command as a menu item, button or key would: only when it is enabled.
     bool SendCommand(UINT id);
@@ -97,8 +97,8 @@ public:
     int nPaneWidth = 0;
     int bInClockTick = 0;
     int nClockTimer = 0;
-    QPixmap bmpRecordIndicator;
-    BYTE bSearchDevices = 1;   // until the device detection program has answered
+    QImage bmpRecordIndicator;    // bitmap 131, 24 x 12
+    BYTE bSearchDevices = 1;      // until the device detection program has answered
     DynamicLibrary hImpedanceDll; // the impedance-check library while loaded
     DynamicLibrary hPacerDll;     // the breath-pacer library while loaded
 

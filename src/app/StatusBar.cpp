@@ -1,5 +1,7 @@
 #include "app/StatusBar.h"
 
+#include "platform/gui/BackingImage.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
@@ -8,13 +10,7 @@ namespace {
 
 constexpr int kProgressPane = 2;
 constexpr int kIndicatorPane = 5;
-const QColor kPaneGrey(0xC0, 0xC0, 0xC0);
-
-// The rectangle from (l, t) to (r, b), right and bottom outside; empty when inverted.
-QRect Span(int l, int t, int r, int b)
-{
-    return r > l && b > t ? QRect(l, t, r - l, b - t) : QRect();
-}
+constexpr COLORREF kPaneGrey = 0xC0C0C0;
 
 // A pane asks for its width but may be squeezed when the window is narrower than all
 // panes together, as the panes of the desktop's status bar are clipped.
@@ -23,15 +19,15 @@ public:
     using Base::Base;
     void SetWidth(int w)
     {
-        width = std::max(0, w);
+        nWidth = std::max(0, w);
         this->updateGeometry();
     }
-    int Width() const { return width; }
-    QSize sizeHint() const override { return QSize(width, Base::sizeHint().height()); }
+    int Width() const { return nWidth; }
+    QSize sizeHint() const override { return QSize(nWidth, Base::sizeHint().height()); }
     QSize minimumSizeHint() const override { return QSize(0, Base::minimumSizeHint().height()); }
 
 private:
-    int width = 0;
+    int nWidth = 0;
 };
 
 class TextPane : public Sized<QLabel> {
@@ -44,78 +40,63 @@ public:
     }
 };
 
+// A pane that others draw into: it keeps the picture and shows it.
 class DrawnPane : public Sized<QWidget> {
 public:
     explicit DrawnPane(QWidget* parent)
         : Sized<QWidget>(parent)
+        , backing(this)
     {
         setMinimumHeight(18);
     }
     QSize sizeHint() const override { return QSize(Width(), 18); }
-
-    bool shown = false;
-    float fraction = 0.0f;
-    QPixmap bitmap;
-    bool indicator = false;
+    CBackingImage backing;
 
 protected:
+    void resizeEvent(QResizeEvent*) override { backing.Resize(width(), height(), kPaneGrey); }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        const QRect r = rect().adjusted(1, 1, -1, -1);
-        if (!indicator) {
-            if (!shown) {
-                p.fillRect(r, kPaneGrey);
-                return;
-            }
-            p.fillRect(r, Qt::white);
-            const TrialBarGeometry g = TrialBarGeometry::Compute(r, fraction);
-            p.fillRect(g.elapsed, Qt::black);
-            p.fillRect(g.left, Qt::black);
-            p.setPen(Qt::black);
-            for (const QLine& l : g.ticks)
-                p.drawLine(l);
-            return;
-        }
-        if (!shown)
-            return;
-        p.fillRect(r, kPaneGrey);
-        if (!bitmap.isNull())
-            p.drawPixmap(r.left() + 1, r.top() + 2, bitmap);
-        // The 3-D frame: dark at the top and left, white at the bottom and right.
-        p.setPen(QColor(0x80, 0x80, 0x80));
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
-        p.setPen(Qt::white);
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
+        backing.Paint(p);
     }
 };
 
 } // namespace
 
-TrialBarGeometry TrialBarGeometry::Compute(const QRect& rect, float fraction)
+void DrawTrialBar(CDC& dc, const RECT& rect, float fraction)
 {
-    const int left = rect.left();
-    const int top = rect.top();
-    const int right = rect.left() + rect.width();
-    const int bottom = rect.top() + rect.height();
     const float f = std::clamp(fraction, 0.0f, 1.0f);
-    const int x = left + static_cast<int>(static_cast<float>(rect.width()) * f);
-    const int mid = top + rect.height() / 2;
-    TrialBarGeometry g;
-    g.elapsed = Span(left + 1, top, x, mid);
-    g.left = Span(x, mid, right, bottom);
-    // A line from y0 to y1 leaves out its end point.
-    for (int xi = x; xi > left + 1; xi -= 10)
-        if (bottom - 2 >= mid + 1)
-            g.ticks.emplace_back(xi, mid + 1, xi, bottom - 2);
-    for (int xi = x; xi < right; xi += 10)
-        if (mid - 2 >= top + 1)
-            g.ticks.emplace_back(xi - 1, top + 1, xi - 1, mid - 2);
-    return g;
+    dc.FillSolidRect(rect, RGB(255, 255, 255));
+    const int x = rect.left + static_cast<int>(static_cast<float>(rect.Width()) * f);
+    const int mid = rect.top + rect.Height() / 2;
+    const RECT elapsed { rect.left + 1, rect.top, x, mid };
+    const RECT left { x, mid, rect.right, rect.bottom };
+    if (!elapsed.IsEmpty())
+        dc.FillSolidRect(elapsed, RGB(0, 0, 0));
+    if (!left.IsEmpty())
+        dc.FillSolidRect(left, RGB(0, 0, 0));
+    const CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+    const CPen old = dc.SelectObject(black);
+    for (int xi = x; xi > rect.left + 1; xi -= 10) {
+        dc.MoveTo(xi, mid + 1);
+        dc.LineTo(xi, rect.bottom - 1);
+    }
+    for (int xi = x; xi < rect.right; xi += 10) {
+        dc.MoveTo(xi - 1, rect.top + 1);
+        dc.LineTo(xi - 1, mid - 1);
+    }
+    dc.SelectObject(old);
 }
 
+void DrawRecordIndicator(CDC& dc, const RECT& pane, const QImage& bitmap)
+{
+    dc.FillSolidRect(pane, kPaneGrey);
+    if (!bitmap.isNull()) {
+        const RECT dest { pane.left + 1, pane.top + 2, pane.left + 1 + bitmap.width(), pane.top + 2 + bitmap.height() };
+        dc.DrawImage(dest, bitmap, RECT { 0, 0, bitmap.width(), bitmap.height() });
+    }
+    dc.Draw3dRect(pane, RGB(0x80, 0x80, 0x80), RGB(0xFF, 0xFF, 0xFF));
+}
 CStatusBar::CStatusBar(QWidget* parent)
     : QStatusBar(parent)
 {
@@ -136,9 +117,7 @@ bool CStatusBar::SetIndicators(std::span<const UINT> ids)
         PaneInfo info;
         info.id = ids[i];
         if (i == kProgressPane || i == kIndicatorPane) {
-            auto* w = new DrawnPane(this);
-            w->indicator = i == kIndicatorPane;
-            info.widget = w;
+            info.widget = new DrawnPane(this);
         } else {
             auto* label = new TextPane(this);
             info.widget = label;
@@ -196,38 +175,23 @@ int CStatusBar::GetPaneWidth(int pane) const
     return 0;
 }
 
-void CStatusBar::SetTrialProgress(bool shown, float fraction)
+RECT CStatusBar::GetItemRect(int pane) const
 {
-    if (auto* d = dynamic_cast<DrawnPane*>(Pane(kProgressPane))) {
-        d->shown = shown;
-        d->fraction = std::min(fraction, 1.0f);
-        d->update();
-    }
+    const QWidget* w = Pane(pane);
+    return w ? RECT { 0, 0, w->width(), w->height() } : RECT {};
 }
 
-bool CStatusBar::TrialProgressShown() const
+std::unique_ptr<CDC> CStatusBar::GetPaneDC(int pane)
 {
-    const auto* d = dynamic_cast<DrawnPane*>(Pane(kProgressPane));
-    return d && d->shown;
+    auto* d = dynamic_cast<DrawnPane*>(Pane(pane));
+    if (!d)
+        return nullptr;
+    d->backing.Resize(d->width(), d->height(), kPaneGrey);
+    return d->backing.GetDC();
 }
 
-float CStatusBar::TrialProgress() const
+const QImage* CStatusBar::PaneImage(int pane) const
 {
-    const auto* d = dynamic_cast<DrawnPane*>(Pane(kProgressPane));
-    return d ? d->fraction : 0.0f;
-}
-
-void CStatusBar::SetRecordIndicator(bool shown, const QPixmap& bitmap)
-{
-    if (auto* d = dynamic_cast<DrawnPane*>(Pane(kIndicatorPane))) {
-        d->shown = shown;
-        d->bitmap = bitmap;
-        d->update();
-    }
-}
-
-bool CStatusBar::RecordIndicatorShown() const
-{
-    const auto* d = dynamic_cast<DrawnPane*>(Pane(kIndicatorPane));
-    return d && d->shown;
+    auto* d = dynamic_cast<DrawnPane*>(Pane(pane));
+    return d ? &d->backing.Image() : nullptr;
 }

@@ -2,26 +2,23 @@
 // The main frame's status bar: a row of panes, each with its indicator id and width.
 // Pane 0 is the message line; the frame's clock writes the others.
 #include "platform/WinTypes.h"
+#include "platform/gui/Dc.h"
 
-#include <QPixmap>
 #include <QStatusBar>
 #include <QString>
+#include <memory>
 #include <span>
 #include <vector>
 
+class QImage;
 class QLabel;
 
-// The trial progress bar of status pane 2, drawn into the pane's rectangle shrunk by one
-// pixel: the time elapsed as the black upper half left of the position, the time left as
-// the black lower half right of it, with a tick every 10 pixels.
-struct TrialBarGeometry {
-    QRect elapsed;            // filled black
-    QRect left;               // filled black
-    std::vector<QLine> ticks; // one-pixel black lines
-
-    // `rect` is the pane's inner rectangle, `fraction` the part of the trial done.
-    static TrialBarGeometry Compute(const QRect& rect, float fraction);
-};
+// The trial progress bar of status pane 2 in `rect` (the pane shrunk by one pixel): the
+// time elapsed as the black upper half left of the position, the time left as the black
+// lower half right of it, with a tick every 10 pixels. The fraction is limited to 1.
+void DrawTrialBar(CDC& dc, const RECT& rect, float fraction);
+// Status pane 5 on the on-line screen: the record indicator bitmap in a 3-D frame.
+void DrawRecordIndicator(CDC& dc, const RECT& pane, const QImage& bitmap);
 
 class CStatusBar : public QStatusBar {
     Q_OBJECT
@@ -41,13 +38,13 @@ public:
     int GetPaneWidth(int pane) const;
     QWidget* Pane(int pane) const;
 
-    // Pane 2: plain grey, or the trial progress bar at that fraction (at most 1).
-    void SetTrialProgress(bool shown, float fraction);
-    bool TrialProgressShown() const;
-    float TrialProgress() const;
-    // Pane 5: the record indicator bitmap in a 3-D frame, or nothing.
-    void SetRecordIndicator(bool shown, const QPixmap& bitmap);
-    bool RecordIndicatorShown() const;
+    // The rectangle of a pane in its own pixels, (0, 0) at its top left.
+    RECT GetItemRect(int pane) const;
+    // A context that draws into a drawn pane (2 and 5); null for the text panes. The
+    // pane shows what was drawn until it is drawn again.
+    std::unique_ptr<CDC> GetPaneDC(int pane);
+    // The picture of a drawn pane; null for the text panes.
+    const QImage* PaneImage(int pane) const;
 
 private:
     struct PaneInfo {

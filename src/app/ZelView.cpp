@@ -6,10 +6,10 @@
 #include "app/Screens.h"
 #include "app/ZelApp.h"
 #include "platform/Prompt.h"
+#include "platform/gui/Dc.h"
 #include "res/ResourceIds.h"
 
 #include <QCursor>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -33,6 +33,9 @@ int ViewMode()
 {
     return theApp.pView ? theApp.pView->GetMode() : 0;
 }
+
+// The name of a print job: the document type of the document template.
+constexpr const char* kDocName = "ZEL Document";
 
 } // namespace
 
@@ -251,13 +254,13 @@ void CZelView::RunPrint(bool withDialog)
         info.nMinPage = std::max(info.nMinPage, static_cast<unsigned>(printer.fromPage()));
         info.nMaxPage = std::min(info.nMaxPage, static_cast<unsigned>(std::max(printer.toPage(), printer.fromPage())));
     }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
+    CPrinterDC dc(printer);
+    if (dc.StartDoc(kDocName) < 0) {
         Prompt::Show("The printer could not be started.", "", Prompt::Ok, Prompt::Stop);
         return;
     }
-    PrintPages(painter, printer, info);
-    painter.end();
+    PrintPages(dc, info);
+    dc.EndDoc();
     bPrintEnded = 1;
 }
 
@@ -270,38 +273,47 @@ void CZelView::OnFilePrintPreview()
     QPrintPreviewDialog preview(&AppPrinter(), this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, info](QPrinter* printer) {
         CPrintInfo pageInfo = info;
-        QPainter painter(printer);
-        PrintPages(painter, *printer, pageInfo);
+        CPrinterDC dc(*printer);
+        if (dc.StartDoc(kDocName) < 0)
+            return;
+        PrintPages(dc, pageInfo);
+        dc.EndDoc();
     });
     Prompt::Dialog(IDD_PRINT_PREVIEW, &preview, [&preview] { return preview.exec() == QDialog::Accepted ? 1 : 0; });
     bPrintEnded = 1;
 }
 
-void CZelView::PrintPages(QPainter& painter, QPrinter& printer, CPrintInfo& info)
+void CZelView::PrintPages(CDC& dc, CPrintInfo& info)
 {
     pPrintInfo = &info;
     for (unsigned page = info.nMinPage; page <= info.nMaxPage; ++page) {
-        if (page != info.nMinPage)
-            printer.newPage();
+        if (dc.StartPage() < 0)
+            break;
         info.nCurPage = page;
-        info.rectDraw = QRect(0, 0, printer.width(), printer.height());
-        painter.save();
+        info.rectDraw = RECT { 0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES) };
+        const int saved = dc.SaveDC();
         if (bNothingToPrint)
-            PrintNoticePage(painter, info);
+            PrintNoticePage(dc, info);
         else if (const PagePrinter& print = printers[static_cast<size_t>(nMode >= 0 && nMode < 9 ? nMode : 0)])
-            print(painter, info);
-        painter.restore();
+            print(&dc, &info);
+        dc.RestoreDC(saved);
+        dc.EndPage();
     }
     pPrintInfo = nullptr;
 }
 
-void CZelView::PrintNoticePage(QPainter& painter, const CPrintInfo& info)
+void CZelView::PrintNoticePage(CDC& dc, const CPrintInfo& info)
 {
-    QFont font("Arial");
-    font.setPointSize(14);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QString text = nMode == kSummaryMode ? "The session holds no trial to print." : "There is nothing to print.";
-    painter.drawText(
-        info.rectDraw.adjusted(0, info.rectDraw.height() / 10, 0, 0), Qt::AlignHCenter | Qt::AlignTop, text);
+    // 14 points at the printer's resolution.
+    CFont font;
+    font.CreateFont(-14 * dc.GetDeviceCaps(LOGPIXELSY) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    const CFont old = dc.SelectObject(font);
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.SetBkMode(TRANSPARENT);
+    RECT box = info.rectDraw;
+    box.top += info.rectDraw.Height() / 10;
+    const std::string text
+        = nMode == kSummaryMode ? "The session holds no trial to print." : "There is nothing to print.";
+    dc.DrawText(text, &box, DT_CENTER | DT_TOP | DT_SINGLELINE);
+    dc.SelectObject(old);
 }

@@ -9,7 +9,7 @@
 #include <functional>
 
 class CClientTreeWnd;
-class QPainter;
+class CDC;
 class QPrinter;
 class QScrollArea;
 
@@ -44,12 +44,12 @@ public:
     // The page count of the screen that is up; 0 when there is nothing to print (the
     // printout is one page saying so).
     unsigned OnPreparePrinting(CPrintInfo& info) const;
-    // Prints every page of the job on the printer's painter.
-    void PrintPages(QPainter& painter, QPrinter& printer, CPrintInfo& info);
+    // Prints every page of the job on the printer's context.
+    void PrintPages(CDC& dc, CPrintInfo& info);
 
     // What draws a printed page of a mode: the mode's window (3 the review, 4 the
     // progress, 5 and 6 the questionnaire results, 8 the statistics).
-    using PagePrinter = std::function<void(QPainter& painter, CPrintInfo& info)>;
+    using PagePrinter = std::function<void(CDC* dc, CPrintInfo* info)>;
     void SetPagePrinter(int mode, PagePrinter printer);
 
     // The vertical scroll bar of modes 5 and 6, and the size of the content it scrolls.
@@ -66,7 +66,7 @@ public:
 
 private:
     void ShowVerticalScrollBar(bool shown);
-    void PrintNoticePage(QPainter& painter, const CPrintInfo& info);
+    void PrintNoticePage(CDC& dc, const CPrintInfo& info);
     void RunPrint(bool withDialog);
 
     CClientTreeWnd* pListPane = nullptr;

@@ -4,7 +4,10 @@
 
 namespace {
 struct Reports {
-    Reports() { SetArrayDiagnosticHook([this](const std::string& t) { texts.push_back(t); }); }
+    Reports()
+    {
+        SetArrayDiagnosticHook([this](const std::string& t) { texts.push_back(t); });
+    }
     ~Reports() { SetArrayDiagnosticHook(nullptr); }
     std::vector<std::string> texts;
 };
@@ -21,13 +24,29 @@ TEST(CheckedArray, OutOfRangeAccessTable)
         std::vector<float> after;
     };
     const Case cases[] = {
-        {"get past the end gives element 0", 3, [](auto& a) { return a.Get(5); }, 1.0f, {"float :Get!"}, {1, 2, 3}},
-        {"GetAt with a negative index", 3, [](auto& a) { return a.GetAt(-1); }, 1.0f, {"float :Get!"}, {1, 2, 3}},
-        {"get of an empty array gives 0", 0, [](auto& a) { return a.Get(0); }, 0.0f, {"float :Get!"}, {}},
-        {"write through index -1 is lost", 3, [](auto& a) { a[-1] = 9.0f; return a[1]; }, 2.0f, {"float :operator[]!"}, {1, 2, 3}},
-        {"remove at the count removes nothing", 3, [](auto& a) { a.RemoveAt(3); return 0.0f; }, 0.0f, {"float :Remove!"}, {1, 2, 3}},
-        {"remove in range closes the gap", 3, [](auto& a) { a.RemoveAt(0, 2); return a.Get(0); }, 3.0f, {}, {3}},
-        {"in-range read reports nothing", 3, [](auto& a) { return a[2]; }, 3.0f, {}, {1, 2, 3}},
+        { "get past the end gives element 0", 3, [](auto& a) { return a.Get(5); }, 1.0f, { "float :Get!" },
+            { 1, 2, 3 } },
+        { "GetAt with a negative index", 3, [](auto& a) { return a.GetAt(-1); }, 1.0f, { "float :Get!" }, { 1, 2, 3 } },
+        { "get of an empty array gives 0", 0, [](auto& a) { return a.Get(0); }, 0.0f, { "float :Get!" }, {} },
+        { "write through index -1 is lost", 3,
+            [](auto& a) {
+                a[-1] = 9.0f;
+                return a[1];
+            },
+            2.0f, { "float :operator[]!" }, { 1, 2, 3 } },
+        { "remove at the count removes nothing", 3,
+            [](auto& a) {
+                a.RemoveAt(3);
+                return 0.0f;
+            },
+            0.0f, { "float :Remove!" }, { 1, 2, 3 } },
+        { "remove in range closes the gap", 3,
+            [](auto& a) {
+                a.RemoveAt(0, 2);
+                return a.Get(0);
+            },
+            3.0f, {}, { 3 } },
+        { "in-range read reports nothing", 3, [](auto& a) { return a[2]; }, 3.0f, {}, { 1, 2, 3 } },
     };
     for (const Case& c : cases) {
         CCheckedArray<float> a;
@@ -49,26 +68,26 @@ TEST(CheckedArray, TypeNamesOfTheInstances)
     d.Get(0);
     CCheckedArray<void*> p;
     EXPECT_EQ(p.Get(2), nullptr);
-    EXPECT_EQ(reports.texts, (std::vector<std::string>{"dword :Get!", ":Get!"}));
+    EXPECT_EQ(reports.texts, (std::vector<std::string> { "dword :Get!", ":Get!" }));
 }
 
 TEST(CheckedArray, GrowthFollowsTheFrameworkRule)
 {
     CCheckedArray<float> a;
     a.SetSize(10);
-    EXPECT_EQ(a.GetCapacity(), 10u);   // a first allocation holds exactly the count
+    EXPECT_EQ(a.GetCapacity(), 10u); // a first allocation holds exactly the count
     a.Add(1.0f);
-    EXPECT_EQ(a.GetCapacity(), 14u);   // 10 + max(4, 10 / 8)
+    EXPECT_EQ(a.GetCapacity(), 14u); // 10 + max(4, 10 / 8)
     a.SetSize(0);
-    EXPECT_EQ(a.GetCapacity(), 0u);    // storage freed
+    EXPECT_EQ(a.GetCapacity(), 0u); // storage freed
     EXPECT_EQ(a.GetData(), nullptr);
     a.Add(5.0f);
     EXPECT_EQ(a.GetCapacity(), 1u);
     a.SetSize(3, 100);
     a.SetSize(5);
-    EXPECT_EQ(a.GetCapacity(), 101u);  // the stored grow-by value
+    EXPECT_EQ(a.GetCapacity(), 101u); // the stored grow-by value
     EXPECT_EQ(a[0], 5.0f);
-    EXPECT_EQ(a[4], 0.0f);             // new elements are zero
+    EXPECT_EQ(a[4], 0.0f); // new elements are zero
     CCheckedArray<float> b;
     b.Copy(a);
     EXPECT_EQ(b.GetSize(), 5);

@@ -248,27 +248,37 @@ TEST(StatusPanes, ClockTextsAndTheTrialBar)
     EXPECT_EQ(ClockPaneText("", 3599), "0:59:59");
     EXPECT_EQ(ClockPaneText("", 0), "0:00:00");
 
-    // A pane of 100 x 16 inside (10, 2): elapsed in the upper half up to x, left in the
-    // lower half from x, ticks every 10 pixels from x.
-    const QRect pane(10, 2, 100, 16);
-    TrialBarGeometry g = TrialBarGeometry::Compute(pane, 0.25f);
-    EXPECT_EQ(g.elapsed, QRect(11, 2, 24, 8));
-    EXPECT_EQ(g.left, QRect(35, 10, 75, 8));
-    ASSERT_FALSE(g.ticks.empty());
-    EXPECT_EQ(g.ticks.front(), QLine(35, 11, 35, 16));
-    // Lower-half ticks at 35, 25, 15 (greater than 11); upper-half at 35 .. 105.
-    int lower = 0, upper = 0;
-    for (const QLine& l : g.ticks)
-        (l.y1() == 11 ? lower : upper)++;
-    EXPECT_EQ(lower, 3);
-    EXPECT_EQ(upper, 8);
-    EXPECT_EQ(g.ticks.back(), QLine(104, 3, 104, 8));
+    // A pane of 100 x 16 at (10, 2): white, the elapsed time black in the upper half up
+    // to x, the time left black in the lower half from x, ticks every 10 pixels from x.
+    CRecordingDC dc;
+    const RECT pane { 10, 2, 110, 18 };
+    DrawTrialBar(dc, pane, 0.25f);
+    std::vector<const DcRecord*> fills = dc.Log().Find("Fill");
+    ASSERT_EQ(fills.size(), 3u);
+    EXPECT_EQ(fills[0]->v, (std::vector<int> { 10, 2, 110, 18 }));
+    EXPECT_EQ(fills[0]->color, RGB(255, 255, 255));
+    EXPECT_EQ(fills[1]->v, (std::vector<int> { 11, 2, 35, 10 }));
+    EXPECT_EQ(fills[1]->color, RGB(0, 0, 0));
+    EXPECT_EQ(fills[2]->v, (std::vector<int> { 35, 10, 110, 18 }));
+    std::vector<const DcRecord*> lines = dc.Log().Find("Line");
+    // Lower half at 35, 25, 15 (greater than 11); upper half at 35 .. 105, one pixel left.
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0]->v, (std::vector<int> { 35, 11, 35, 17 }));
+    EXPECT_EQ(lines[2]->v, (std::vector<int> { 15, 11, 15, 17 }));
+    EXPECT_EQ(lines[3]->v, (std::vector<int> { 34, 3, 34, 9 }));
+    EXPECT_EQ(lines[10]->v, (std::vector<int> { 104, 3, 104, 9 }));
+    for (const DcRecord* l : lines)
+        EXPECT_EQ(l->color, RGB(0, 0, 0));
 
     // A fraction above 1 draws a full bar; 0 an empty upper half.
-    g = TrialBarGeometry::Compute(pane, 1.7f);
-    EXPECT_EQ(g.elapsed, QRect(11, 2, 99, 8));
-    EXPECT_TRUE(g.left.isNull());
-    g = TrialBarGeometry::Compute(pane, 0.0f);
-    EXPECT_TRUE(g.elapsed.isNull());
-    EXPECT_EQ(g.left, QRect(10, 10, 100, 8));
+    dc.Log().Clear();
+    DrawTrialBar(dc, pane, 1.7f);
+    fills = dc.Log().Find("Fill");
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[1]->v, (std::vector<int> { 11, 2, 110, 10 }));
+    dc.Log().Clear();
+    DrawTrialBar(dc, pane, 0.0f);
+    fills = dc.Log().Find("Fill");
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[1]->v, (std::vector<int> { 10, 10, 110, 18 }));
 }

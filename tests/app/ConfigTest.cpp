@@ -12,22 +12,22 @@ Bytes NewBlockGolden()
     // Every field of a new block, written out by hand from the layout.
     Bytes b(716, 0);
     BlockWriter w(b);
-    const uint32_t head[6] = {0xFFFFFF, 0xFFFFFF, 0xBFBFBF, 0x7F7F7F, 1, 1};
+    const uint32_t head[6] = { 0xFFFFFF, 0xFFFFFF, 0xBFBFBF, 0x7F7F7F, 1, 1 };
     for (size_t i = 0; i < 6; ++i)
         w.PutU32(4 * i, head[i]);
-    const uint32_t params[14] = {0x00007F, 0x007F00, 0x007F7F, 0x7FBF00, 0xBF7F00, 0xBFBF00, 0x00BF00,
-                                 0x00BF7F, 0x007FBF, 0x0000BF, 0xBF00BF, 0x00BF7F, 0x00BF00, 0x7F0000};
+    const uint32_t params[14] = { 0x00007F, 0x007F00, 0x007F7F, 0x7FBF00, 0xBF7F00, 0xBFBF00, 0x00BF00, 0x00BF7F,
+        0x007FBF, 0x0000BF, 0xBF00BF, 0x00BF7F, 0x00BF00, 0x7F0000 };
     for (size_t i = 0; i < 14; ++i)
         w.PutU32(24 + 4 * i, params[i]);
-    const uint32_t trials[10] = {0x0000FF, 0x007FFF, 0x00FFFF, 0x00FFBF, 0x00FF00,
-                                 0x7FFF00, 0xFFFF00, 0xFF7F00, 0xFF0000, 0xFF00FF};
+    const uint32_t trials[10]
+        = { 0x0000FF, 0x007FFF, 0x00FFFF, 0x00FFBF, 0x00FF00, 0x7FFF00, 0xFFFF00, 0xFF7F00, 0xFF0000, 0xFF00FF };
     for (size_t i = 0; i < 10; ++i)
         w.PutU32(80 + 4 * i, trials[i]);
     b[120] = 'n';
     b[121] = 'f';
     w.PutU32(380, 1);
     w.PutU32(384, 1);
-    const int32_t channels[9] = {1, 2, 3, 0, 16, 5, 0, 16, 5};
+    const int32_t channels[9] = { 1, 2, 3, 0, 16, 5, 0, 16, 5 };
     for (size_t i = 0; i < 9; ++i)
         w.PutI32(388 + 4 * i, channels[i]);
     const char* ppg = "KLF.PPG";
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(ConfigTest, NewBlockIsByteExact)
 {
-    config.Load();   // no file: the new block
+    config.Load(); // no file: the new block
     ASSERT_TRUE(config.Save());
     Bytes written;
     ASSERT_TRUE(Files::Read("ZEL.CFG", written));
@@ -93,16 +93,16 @@ TEST_F(ConfigTest, FieldsAreReadAndRatesOfZeroBecomeOne)
     Bytes b = NewBlockGolden();
     BlockWriter w(b);
     w.PutU32(0, 0x010203);
-    w.PutI32(392, 0);     // HRT rate
-    w.PutI32(404, 0);     // GSR rate
-    w.PutI32(416, -3);    // TMP rate
+    w.PutI32(392, 0);  // HRT rate
+    w.PutI32(404, 0);  // GSR rate
+    w.PutI32(416, -3); // TMP rate
     w.PutI32(688, 17);
     w.PutI32(684, 4);
     w.PutI32(692, 5);
     w.PutI32(708, 99);
     w.PutI32(712, 1234);
-    b.resize(800, 0xEE);  // bytes after the block are ignored
-    ASSERT_TRUE(Files::WriteAtomic("zel.cfg", b));   // found regardless of case
+    b.resize(800, 0xEE);                           // bytes after the block are ignored
+    ASSERT_TRUE(Files::WriteAtomic("zel.cfg", b)); // found regardless of case
     config.Load();
     EXPECT_EQ(theApp.clrPlot, 0x010203u);
     EXPECT_EQ(theApp.nHrtRate, 1);
@@ -119,7 +119,7 @@ TEST_F(ConfigTest, FieldsAreReadAndRatesOfZeroBecomeOne)
     ASSERT_TRUE(Files::Read(Files::Find("ZEL.CFG"), back));
     ASSERT_EQ(back.size(), 716u);
     EXPECT_EQ(BlockReader(back).I32(708), 99);
-    EXPECT_EQ(BlockReader(back).I32(712), 1234);   // the second reserved field as read
+    EXPECT_EQ(BlockReader(back).I32(712), 1234); // the second reserved field as read
 }
 
 TEST_F(ConfigTest, ClientIdZeroKeepsNoSelection)
@@ -131,11 +131,17 @@ TEST_F(ConfigTest, ClientIdZeroKeepsNoSelection)
 
 TEST_F(ConfigTest, SavedIdsFollowTheSelectionOnceTheRecordsWereRead)
 {
-    struct Case { int tried; int selected; int recordId; int fileId; int expected; };
+    struct Case {
+        int tried;
+        int selected;
+        int recordId;
+        int fileId;
+        int expected;
+    };
     const Case cases[] = {
-        {1, 1, 42, 7, 42},   // the record in hand
-        {1, 0, 42, 7, 0},    // no client selected: 0 even though nClientRecID is set
-        {0, 0, 0, 7, 7},     // start-up ended before the read: the loaded id stays
+        { 1, 1, 42, 7, 42 }, // the record in hand
+        { 1, 0, 42, 7, 0 },  // no client selected: 0 even though nClientRecID is set
+        { 0, 0, 0, 7, 7 },   // start-up ended before the read: the loaded id stays
     };
     for (const Case& c : cases) {
         Bytes b = NewBlockGolden();

@@ -21,7 +21,7 @@ namespace {
 int RunAndTerminate()
 {
     const std::string program = BinPath("zel");
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* argv[] = { const_cast<char*>(program.c_str()), nullptr };
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)

@@ -34,7 +34,7 @@ TEST(MyListView, SortsWithoutRegardToCaseAndKeepsSelection)
         EXPECT_EQ(list.item(i)->text(), sorted[i]) << i;
     EXPECT_EQ(list.ItemId(list.GetSelectedIndex()), 3);
     EXPECT_EQ(list.currentItem()->text(), "charlie");
-    EXPECT_LT(list.CompareItems(2, 4), 0); // Alpha before Bravo
+    EXPECT_LT(list.CompareItems(2, 4), 0);  // Alpha before Bravo
     EXPECT_EQ(list.CompareItems(2, 99), 0); // an id not in the list
     // Names that differ only in case compare equal; only the first 199 characters count.
     CMyListView same;

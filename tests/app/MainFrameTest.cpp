@@ -1,8 +1,9 @@
 // The main frame as the receiver of the device detection program's reply.
+#include "app/MainFrame.h"
+
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/DevHelper.h"
 #include "acquisition/FakeDevices.h"
-#include "app/MainFrame.h"
 #include "app/ZelApp.h"
 #include "platform/CopyDataEvent.h"
 #include "support/TestSupport.h"

@@ -5,6 +5,7 @@
 #include "app/PrePostToolBar.h"
 #include "app/StatusBar.h"
 #include "app/ZelView.h"
+#include "platform/gui/Dc.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -173,8 +173,16 @@ TEST(MainWindow, TheClockFillsTheStatusPanes)
     // Any screen but the on-line one: pane 2 grey, panes 3 and 4 emptied every second.
     bar.SetPaneText(3, "left over");
     bar.SetPaneText(4, "left over");
+    QApplication::processEvents();
     frame.OnTimer();
-    EXPECT_FALSE(bar.TrialProgressShown());
+    const QImage* progress = bar.PaneImage(2);
+    const QImage* indicator = bar.PaneImage(5);
+    ASSERT_TRUE(progress && indicator);
+    ASSERT_GT(progress->width(), 20);
+    ASSERT_GT(indicator->width(), 10);
+    const int w = progress->width(), h = progress->height();
+    const QColor grey(0xC0, 0xC0, 0xC0);
+    EXPECT_EQ(progress->pixelColor(w / 2, h / 2), grey);
     EXPECT_EQ(bar.GetPaneText(1), "");
     EXPECT_EQ(bar.GetPaneText(3), "");
     EXPECT_EQ(bar.GetPaneText(4), "");
@@ -190,14 +198,25 @@ TEST(MainWindow, TheClockFillsTheStatusPanes)
     theApp.nElapsedSec = 3725;
     theApp.nLeftSec = 59;
     theApp.curProtocol.nCurTrial = 2;
+    theApp.fTrialProgress = 0.5f;
+    frame.OnTimer();
+    // Inside the pane (shrunk by one pixel): black upper half before the position x,
+    // black lower half after it.
+    const int x = 1 + (w - 2) / 2;
+    EXPECT_EQ(progress->pixelColor(x - 5, 3), QColor(Qt::black));
+    EXPECT_EQ(progress->pixelColor(x + 5, 3), QColor(Qt::white));
+    EXPECT_EQ(progress->pixelColor(x + 5, h - 3), QColor(Qt::black));
+    EXPECT_EQ(progress->pixelColor(x - 5, h - 3), QColor(Qt::white));
+    // The record indicator's red dot.
+    EXPECT_GT(indicator->pixelColor(6, 8).red(), 150);
+    EXPECT_LT(indicator->pixelColor(6, 8).green(), 100);
+    // A fraction above 1 draws a full bar.
     theApp.fTrialProgress = 1.7f;
     frame.OnTimer();
+    EXPECT_EQ(progress->pixelColor(w - 5, 3), QColor(Qt::black));
     EXPECT_EQ(bar.GetPaneText(1), "Time Elapsed: 1:02:05");
     EXPECT_EQ(bar.GetPaneText(3), "Time Left: 0:00:59");
     EXPECT_EQ(bar.GetPaneText(4), "Trial 3 ");
-    EXPECT_TRUE(bar.TrialProgressShown());
-    EXPECT_FLOAT_EQ(bar.TrialProgress(), 1.0f);
-    EXPECT_TRUE(bar.RecordIndicatorShown());
 
     // A tick inside a tick does nothing.
     frame.bInClockTick = 1;
@@ -208,8 +227,8 @@ TEST(MainWindow, TheClockFillsTheStatusPanes)
 
     theApp.SetViewMode(1);
     frame.OnTimer();
-    EXPECT_FALSE(bar.TrialProgressShown());
-    EXPECT_FALSE(bar.RecordIndicatorShown());
+    EXPECT_EQ(progress->pixelColor(x - 5, 3), grey);
+    EXPECT_EQ(indicator->pixelColor(6, 8), grey);
 }
 
 TEST(MainWindow, PromptsShowInPaneZero)
@@ -367,9 +386,10 @@ TEST(MainWindow, PrintsTheScreenThatIsUpToPdf)
     CMainFrame& frame = app.Frame();
     CZelView* view = frame.View();
     int printed = 0;
-    view->SetPagePrinter(5, [&printed](QPainter& painter, CPrintInfo& info) {
+    view->SetPagePrinter(5, [&printed](CDC* dc, CPrintInfo* info) {
         ++printed;
-        painter.drawText(info.rectDraw, Qt::AlignCenter, QString("Results page %1").arg(info.nCurPage));
+        dc->TextOut(
+            info->rectDraw.left + 100, info->rectDraw.top + 100, "Results page " + std::to_string(info->nCurPage));
     });
     // The questionnaire results print five pages.
     theApp.SetToolbar(IDR_QUESTION_TOOLBAR);
@@ -391,9 +411,11 @@ TEST(MainWindow, PrintsTheScreenThatIsUpToPdf)
     theApp.SessionData->StoreLiveTrial(1, beats);
     ASSERT_EQ(theApp.SessionData->GetSize(), 2);
     std::vector<unsigned> reportPages;
-    view->SetPagePrinter(3, [&reportPages](QPainter& painter, CPrintInfo& info) {
-        reportPages.push_back(info.nCurPage);
-        painter.drawText(info.rectDraw, Qt::AlignCenter, QString("Report of trial %1").arg(info.nCurPage));
+    view->SetPagePrinter(3, [&reportPages](CDC* dc, CPrintInfo* info) {
+        reportPages.push_back(info->nCurPage);
+        EXPECT_TRUE(dc->IsPrinting());
+        EXPECT_GT(info->rectDraw.Width(), 1000);
+        dc->TextOut(100, 100, "Report of trial " + std::to_string(info->nCurPage));
     });
     theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
     theApp.SetViewMode(3);

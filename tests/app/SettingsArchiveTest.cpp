@@ -40,10 +40,8 @@ TEST(SettingsArchive, ShortOrCorruptDataChangesNothing)
     good.nBackupCount = 5;
     const Bytes data = WriteSettingsArchive(good);
     const Bytes cases[] = {
-        {},
-        Bytes(data.begin(), data.end() - 1),
-        {0xFF, 0xFE, 0xFF, 1, 2},     // a wide-character string
-        {200, 'a', 'b'},              // length beyond the data
+        {}, Bytes(data.begin(), data.end() - 1), { 0xFF, 0xFE, 0xFF, 1, 2 }, // a wide-character string
+        { 200, 'a', 'b' },                                                   // length beyond the data
     };
     for (const Bytes& c : cases) {
         SettingsArchive out;

@@ -17,7 +17,7 @@ TEST(Trace, FirstCheckpointRecreatesDebugLogAndLaterOnesAppend)
     theApp.bDebugLogNew = 1;
     theApp.SetDebugCode(10001);
     theApp.DebugCode();
-    theApp.nDebugCode = 180003;   // above 65535: stored directly, written in full
+    theApp.nDebugCode = 180003; // above 65535: stored directly, written in full
     theApp.DebugCode();
     EXPECT_EQ(ReadText("Debug.log"), "01/01/1970 00:00:00\nCode 10001\nCode 180003\n");
     EXPECT_EQ(theApp.SetDebugCode(180003), 180003 & 0xFFFF);
@@ -50,7 +50,7 @@ TEST(Trace, LogsAreSkippedWithoutWriteAccess)
     ASSERT_EQ(mkdir("Debug.log", 0755), 0);
     theApp.SetDebugCode(5);
     theApp.DebugCode();
-    EXPECT_EQ(theApp.bDebugLogNew, 1);   // the next call tries again
+    EXPECT_EQ(theApp.bDebugLogNew, 1); // the next call tries again
 }
 
 TEST(Trace, EditionFromTheMarkerFile)
@@ -59,7 +59,7 @@ TEST(Trace, EditionFromTheMarkerFile)
     {
         auto app = std::make_unique<CZelApp>();
         EXPECT_EQ(app->nEdition, 0);
-        EXPECT_EQ(ReadText("ZelDebug.txt").size(), 9u);   // "%H:%M:%S\n"
+        EXPECT_EQ(ReadText("ZelDebug.txt").size(), 9u); // "%H:%M:%S\n"
     }
     WriteText("JAPAN.VER", "");
     auto app = std::make_unique<CZelApp>();
@@ -68,16 +68,23 @@ TEST(Trace, EditionFromTheMarkerFile)
 
 TEST(CloseRules, OnlyTheOnlineScreenRefuses)
 {
-    struct Case { WORD toolbar; bool anyTrial; bool trial0; bool online; bool frame; bool document; };
+    struct Case {
+        WORD toolbar;
+        bool anyTrial;
+        bool trial0;
+        bool online;
+        bool frame;
+        bool document;
+    };
     const Case cases[] = {
-        {143, false, false, false, true, true},
-        {143, true, false, false, false, true},    // a later trial stored: the frame refuses
-        {143, true, true, false, false, false},
-        {143, false, false, true, false, false},
-        {128, true, true, true, true, true},
-        {130, true, true, true, true, true},
-        {142, true, true, true, true, true},
-        {155, false, false, true, true, true},
+        { 143, false, false, false, true, true },
+        { 143, true, false, false, false, true }, // a later trial stored: the frame refuses
+        { 143, true, true, false, false, false },
+        { 143, false, false, true, false, false },
+        { 128, true, true, true, true, true },
+        { 130, true, true, true, true, true },
+        { 142, true, true, true, true, true },
+        { 155, false, false, true, true, true },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FrameAllowsClose(c.toolbar, c.anyTrial, c.online), c.frame) << c.toolbar;

@@ -1,7 +1,8 @@
+#include "app/ZelDoc.h"
+
 #include "app/CloseRules.h"
 #include "app/SettingsArchive.h"
 #include "app/ZelApp.h"
-#include "app/ZelDoc.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
@@ -41,7 +42,7 @@ TEST(ZelDoc, ShortOrCorruptArchiveIsReportedAndKeepsTheStartValues)
     SettingsArchive v;
     v.nBackupCount = 9;
     Bytes good = WriteSettingsArchive(v);
-    const Bytes cases[] = {Bytes(good.begin(), good.end() - 3), Bytes{0xFF, 0xFF}, Bytes{}};
+    const Bytes cases[] = { Bytes(good.begin(), good.end() - 3), Bytes { 0xFF, 0xFF }, Bytes {} };
     for (const Bytes& c : cases) {
         ASSERT_TRUE(Files::WriteAtomic("vsr.dat", c));
         StartValues();
@@ -62,7 +63,7 @@ TEST(ZelDoc, RefusesToCloseOnTheOnlineScreenWhileTheTrialClockRuns)
     CZelDoc doc;
     theApp.nToolbarId = kOnlineToolbarId;
     theApp.bOnlineRunning = 1;
-    theApp.bExiting = 1;   // also after the exit has begun
+    theApp.bExiting = 1; // also after the exit has begun
     {
         ScriptedPrompt prompt;
         prompt.Expect("You cannot quit program while running session!.\nTerminate session,then quit!");

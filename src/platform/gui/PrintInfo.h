@@ -1,13 +1,13 @@
 #pragma once
 // What a print job tells the code that draws its pages: the page range, the page being
 // drawn and its drawing rectangle (device pixels of the printer).
-#include <QRect>
+#include "platform/gui/GdiTypes.h"
 
 struct CPrintInfo {
     unsigned nMinPage = 1;
     unsigned nMaxPage = 1;
     unsigned nCurPage = 1; // 1-based
-    QRect rectDraw;        // the printable area of the page
+    RECT rectDraw;         // the printable area of the page
     bool bPreview = false; // drawn for the print preview, not for paper
     bool bDirect = false;  // printed without the print dialog
 
