@@ -133,7 +133,7 @@ void CComSet::LoadRow(const CSqlStatement& row)
 bool CComSet::LoadByKey(int64_t key, bool& failed)
 {
     failed = false;
-    CSqlStatement s = db->Prepare("SELECT " + SelectList() + " FROM " + Schema::Quote(strTable) + " WHERE " +
+    CSqlStatement s = db->Prepare("SELECT " + SelectList() + " FROM " + TableRef() + " WHERE " +
                                   Schema::Quote(strKey) + " = ?");
     if (!s) {
         failed = true;
@@ -161,6 +161,12 @@ BOOL CComSet::QueryByIds(std::initializer_list<IdCondition> ids, const std::stri
     return Query(where, params, order);
 }
 
+std::string CComSet::TableRef() const
+{
+    const std::string table = Schema::Quote(strTable);
+    return strSchema.empty() ? table : Schema::Quote(strSchema.c_str()) + "." + table;
+}
+
 void CComSet::ReportError() const { Prompt::Show(db->LastError(), "", Prompt::Ok); }
 
 void CComSet::EndWalk()
@@ -184,7 +190,7 @@ BOOL CComSet::Query(const std::string& where, const std::vector<SqlParam>& param
     Close();
     strSort = order;
     bOpen = TRUE;
-    std::string sql = "SELECT " + SelectList() + " FROM " + Schema::Quote(strTable);
+    std::string sql = "SELECT " + SelectList() + " FROM " + TableRef();
     if (!where.empty())
         sql += " WHERE " + where;
     // Rows that tie on the sort come in key order.
@@ -298,14 +304,14 @@ BOOL CComSet::UpdateRecord()
     std::string sql;
     if (mode == Adding) {
         if (dirty.names.empty()) {
-            sql = "INSERT INTO " + Schema::Quote(strTable) + " DEFAULT VALUES";
+            sql = "INSERT INTO " + TableRef() + " DEFAULT VALUES";
         } else {
             std::string names, values;
             for (const char* n : dirty.names) {
                 names += (names.empty() ? "" : ", ") + Schema::Quote(n);
                 values += values.empty() ? "?" : ", ?";
             }
-            sql = "INSERT INTO " + Schema::Quote(strTable) + " (" + names + ") VALUES (" + values + ")";
+            sql = "INSERT INTO " + TableRef() + " (" + names + ") VALUES (" + values + ")";
         }
     } else {
         if (dirty.names.empty())
@@ -313,7 +319,7 @@ BOOL CComSet::UpdateRecord()
         std::string set;
         for (const char* n : dirty.names)
             set += (set.empty() ? "" : ", ") + Schema::Quote(n) + " = ?";
-        sql = "UPDATE " + Schema::Quote(strTable) + " SET " + set + " WHERE " + Schema::Quote(strKey) + " = ?";
+        sql = "UPDATE " + TableRef() + " SET " + set + " WHERE " + Schema::Quote(strKey) + " = ?";
     }
 
     CSqlStatement s = db->Prepare(sql);
@@ -358,7 +364,7 @@ BOOL CComSet::DeleteRecord()
     }
     DetachCursor();
     editMode = NoEdit;
-    CSqlStatement s = db->Prepare("DELETE FROM " + Schema::Quote(strTable) + " WHERE " + Schema::Quote(strKey) +
+    CSqlStatement s = db->Prepare("DELETE FROM " + TableRef() + " WHERE " + Schema::Quote(strKey) +
                                   " = ?");
     bool ok = static_cast<bool>(s);
     if (ok) {

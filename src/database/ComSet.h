@@ -63,6 +63,10 @@ public:
 
     CSqlDatabase* GetDatabase() const { return db; }
     const char* GetTableName() const { return strTable; }
+    // The table of that name in an attached database (empty: the connection's own).
+    void SetSchemaName(const std::string& name) { strSchema = name; }
+    // The table as statements name it, quoted and qualified by its schema.
+    std::string TableRef() const;
 
 protected:
     virtual void DoFieldExchange(CFieldExchange& fx) = 0;
@@ -94,6 +98,7 @@ private:
     CSqlDatabase* db;
     const char* strTable;
     const char* strKey;
+    std::string strSchema;
     std::vector<const char*> columns;
     std::vector<int> widths;
 

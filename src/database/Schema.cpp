@@ -45,11 +45,18 @@ constexpr FieldDesc kAdjustFields[] = {
     {"Date Created", T::Date, 0, false}, {"Date Updated", T::Date, 0, false},
 };
 
+constexpr FieldDesc kEcgFields[] = {
+    {"ECGID", T::Long, 0, true},           {"ClientRecID", T::Long, 0, false},  {"SessionRecID", T::Long, 0, false},
+    {"ProtocolRecID", T::Long, 0, false},  {"TrialNmb", T::Long, 0, false},     {"ECG", T::LongBinary, 0, false},
+    {"Free", T::LongBinary, 0, false},     {"Date Created", T::Date, 0, false}, {"Date Updated", T::Date, 0, false},
+};
+
 constexpr IndexDesc kClientIndex[] = {{"Client Index", "ClientRecID"}};
 constexpr IndexDesc kTestIndex[] = {{"Test Index", "TestRecID"}};
 constexpr IndexDesc kSessionIndex[] = {{"Session Index", "SessionRecID"}};
 constexpr IndexDesc kProtocolIndex[] = {{"Protocol Index", "ProtocolRecID"}};
 constexpr IndexDesc kAdjustIndex[] = {{"Adjust Index", "AdjustRecID"}};
+constexpr IndexDesc kEcgIndex[] = {{"Test Index", "ECGID"}};
 
 template <size_t N> constexpr int Count(const FieldDesc (&)[N]) { return static_cast<int>(N); }
 
@@ -86,12 +93,16 @@ const RelationDesc kRelations[4] = {
     {"ClientToAdjust", "Client", "Adjust", "ClientRecID"},
 };
 
-const ExtraIndexDesc kExtraIndexes[4] = {
+const TableDesc kEcgTable = {"ECG", kEcgFields, Count(kEcgFields), 0, kEcgIndex, 1};
+
+const ExtraIndexDesc kExtraIndexes[kExtraIndexCount] = {
     // The session lists read their rows from these alone, without the wide table rows.
     {"Session Client", "Session", "\"ClientRecID\", \"ProtocolRecID\", \"Date Updated\", \"Date Created\""},
     {"Session Protocol", "Session", "\"ProtocolRecID\", \"Date Updated\", \"ClientRecID\", \"Date Created\""},
     {"Primary Data Session", "Primary Data", "\"SessionRecID\", \"TrialNmb\""},
     {"Adjust Client", "Adjust", "\"ClientRecID\", \"Graph\""},
+    // The raw records of the ECG database, found by their trial's keys.
+    {"ECG Trial", "ECG", "\"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\", \"TrialNmb\""},
 };
 
 const TableDesc* FindTable(const std::string& name)

@@ -49,7 +49,10 @@ namespace Schema {
 constexpr int kTableCount = 5;
 extern const TableDesc kTables[kTableCount];
 extern const RelationDesc kRelations[4];
-extern const ExtraIndexDesc kExtraIndexes[4];
+// The one table of the ECG database, a file of its own.
+extern const TableDesc kEcgTable;
+constexpr int kExtraIndexCount = 5;
+extern const ExtraIndexDesc kExtraIndexes[kExtraIndexCount];
 
 const TableDesc* FindTable(const std::string& name);
 const FieldDesc* FindField(const TableDesc& table, const std::string& field);

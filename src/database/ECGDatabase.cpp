@@ -1,0 +1,246 @@
+#include "database/ECGDatabase.h"
+
+#include "app/ZelApp.h"
+#include "database/ECGSet.h"
+#include "database/FFDbase.h"
+#include "database/Schema.h"
+#include "database/SqlDatabase.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kAllocationFailedCode = 59493;
+
+void TraceText(const char* line)
+{
+    theApp.strDebugText = line;
+    theApp.DebugText();
+}
+
+bool HasEcgTable(CSqlDatabase& db)
+{
+    CSqlStatement s = db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ECG'");
+    return s && s.Step() == CSqlStatement::Row;
+}
+
+// Table ECG in one transaction; a failure has been shown.
+bool CreateTableIn(CSqlDatabase& db)
+{
+    CSqlSavepoint transaction(db);
+    if (!transaction.Started() || !CFFDbase::CreateTable(&db, Schema::kEcgTable))
+        return false;
+    if (!transaction.Commit()) {
+        Prompt::Show(db.LastError(), "", Prompt::Ok);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CECGDatabase::CECGDatabase()
+{
+    try {
+        db = std::make_unique<CSqlDatabase>();
+    } catch (const std::bad_alloc&) {
+        theApp.SetDebugCode(kAllocationFailedCode);
+    }
+}
+
+CECGDatabase::~CECGDatabase()
+{
+    TraceText("\t\tCECGDatabase::~CECGDatabase()\n");
+    db.reset();
+    TraceText("END\t\tCECGDatabase::~CECGDatabase()\n");
+}
+
+std::string CECGDatabase::FileNameFor(const std::string& databaseName)
+{
+    std::string stem = databaseName;
+    if (stem.size() >= 4) {
+        std::string tail = stem.substr(stem.size() - 4);
+        std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (tail == ".mdb")
+            stem.resize(stem.size() - 4);
+    }
+    return stem + "ecg.mdb";
+}
+
+BOOL CECGDatabase::Exists() const { return !strPath.empty() && Files::Size(strPath) >= 0; }
+
+BOOL CECGDatabase::Open()
+{
+    if (!db || strPath.empty())
+        return FALSE;
+    if (db->IsOpen())
+        return TRUE;
+    if (!Exists())
+        return CreateEcgTable();
+    if (!db->Open(strPath, false)) {
+        // Never created over: the file may hold the only copy of the raw records.
+        Prompt::Show("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".", "", Prompt::Ok);
+        return FALSE;
+    }
+    if (!HasEcgTable(*db) && !CreateTableIn(*db)) {
+        db->Close();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CECGDatabase::CreateEcgTable()
+{
+    if (!db || strPath.empty())
+        return FALSE;
+    if (Exists()) {
+        Prompt::Show("Cannot create the ECG database " + strPath + ": a file of that name exists.", "", Prompt::Ok);
+        return FALSE;
+    }
+    db->Close();
+    if (!db->Open(strPath, true)) {
+        Prompt::Show(db->LastError(), "", Prompt::Ok);
+        return FALSE;
+    }
+    if (!CreateTableIn(*db)) {
+        db->Close();
+        unlink(strPath.c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CECGDatabase::CloseDb()
+{
+    if (db)
+        db->Close();
+}
+
+void CECGDatabase::UseConnection(CSqlDatabase* connection, const std::string& schema)
+{
+    CloseDb();
+    pAttached = connection;
+    strSchema = connection ? schema : std::string();
+}
+
+template <typename F> BOOL CECGDatabase::Run(F&& operation)
+{
+    if (pAttached) {
+        CECGSet set(pAttached, strSchema);
+        operation(set);
+        return TRUE;
+    }
+    if (!db || (!db->IsOpen() && !Open()))
+        return FALSE;
+    {
+        CECGSet set(db.get());
+        operation(set);
+    }
+    CloseDb();
+    return TRUE;
+}
+
+void CECGDatabase::GetECG(int id, EcgSampleArray& samples)
+{
+    samples.clear();
+    Run([&](CECGSet& set) { set.GetSamplesById(id, samples); });
+}
+
+int CECGDatabase::FindECG(int client, int protocol, int session, int trial)
+{
+    int id = 0;
+    Run([&](CECGSet& set) { id = set.FindTrialECG(client, protocol, session, trial); });
+    return id;
+}
+
+int CECGDatabase::SaveECG(int client, int session, int protocol, int trial, const EcgSampleArray& samples)
+{
+    int id = 0;
+    Run([&](CECGSet& set) { id = set.SaveTrialECG(client, protocol, session, trial, samples); });
+    return id;
+}
+
+void CECGDatabase::GetECGIds(int client, int protocol, std::vector<EcgTrialRef>& list)
+{
+    list.clear();
+    list.reserve(10);
+    Run([&](CECGSet& set) { set.GetTrialIds(client, protocol, list); });
+}
+
+void CECGDatabase::GetSessionECGs(int client, int protocol, int session, std::vector<EcgTrialRef>& list)
+{
+    GetECGIds(client, protocol, list);
+    std::erase_if(list, [session](const EcgTrialRef& r) { return r.SessionRecID != session; });
+}
+
+void CECGDatabase::GetAllECGIds(std::vector<int>& ids)
+{
+    ids.clear();
+    Run([&](CECGSet& set) { set.GetAllIds(ids); });
+}
+
+int CECGDatabase::DeleteSessionECG(int session)
+{
+    int n = 0;
+    Run([&](CECGSet& set) { n = set.DeleteBySession(session); });
+    return n;
+}
+
+int CECGDatabase::DeleteProtocolECG(int protocol)
+{
+    int n = 0;
+    Run([&](CECGSet& set) { n = set.DeleteByProtocol(protocol); });
+    return n;
+}
+
+int CECGDatabase::DeleteClientECG(int client)
+{
+    int n = 0;
+    Run([&](CECGSet& set) { n = set.DeleteByClient(client); });
+    return n;
+}
+
+int CECGDatabase::DeleteECG(int id)
+{
+    int n = 0;
+    Run([&](CECGSet& set) { n = set.DeleteById(id); });
+    return n;
+}
+
+void CECGDatabase::GetECGInfo(int id, EcgInfo& info)
+{
+    info = {};
+    theApp.Checkpoint(180003);
+    Run([&](CECGSet& set) {
+        theApp.Checkpoint(180004);
+        theApp.Checkpoint(180005);
+        set.GetInfo(id, info);
+        theApp.Checkpoint(180006);
+    });
+}
+
+BOOL CECGDatabase::UpdateECG(int id, const EcgSampleArray& samples)
+{
+    BOOL done = FALSE;
+    Run([&](CECGSet& set) { done = set.UpdateSamplesById(id, samples); });
+    return done;
+}
+
+BOOL CECGDatabase::HasSessionECG(int session)
+{
+    BOOL found = FALSE;
+    Run([&](CECGSet& set) { found = set.HasSession(session); });
+    return found;
+}
+
+int CECGDatabase::GetECGCount()
+{
+    int n = 0;
+    Run([&](CECGSet& set) { n = set.GetRowCount(); });
+    return n;
+}

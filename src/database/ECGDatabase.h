@@ -1,0 +1,75 @@
+#pragma once
+// The ECG database: the raw signal of every recorded trial, one row per trial, in a
+// file of its own beside the main database ("zelecg.mdb" beside "zel.mdb"). Each
+// operation opens the file, runs on a recordset of its own and closes the file again;
+// while a session save has the file attached to the main connection, the operations
+// run inside that save's transaction instead.
+#include "database/EcgTypes.h"
+#include "platform/WinTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CECGSet;
+class CSqlDatabase;
+
+class CECGDatabase {
+public:
+    CECGDatabase();
+    ~CECGDatabase();
+    CECGDatabase(const CECGDatabase&) = delete;
+    CECGDatabase& operator=(const CECGDatabase&) = delete;
+
+    // The name of the ECG database that belongs to a main database: its name up to
+    // ".mdb" (any case) followed by "ecg.mdb".
+    static std::string FileNameFor(const std::string& databaseName);
+
+    void SetPath(const std::string& path) { strPath = path; }
+    const std::string& GetPath() const { return strPath; }
+    // A file exists at the path.
+    BOOL Exists() const;
+    // Opens the file, creating it (or its table) when missing. A file that exists but
+    // cannot be opened is shown with the engine's message and left as it is.
+    BOOL Open();
+    // Creates the file with table ECG and leaves it open; refuses when a file is there.
+    BOOL CreateEcgTable();
+    void CloseDb();
+
+    // The samples of that row; empty when there is none.
+    void GetECG(int id, EcgSampleArray& samples);
+    // The key of the trial's row, 0 when none. Note the order: protocol before session.
+    int FindECG(int client, int protocol, int session, int trial);
+    // Adds or rewrites the trial's row; its key, 0 on failure. Session before protocol.
+    int SaveECG(int client, int session, int protocol, int trial, const EcgSampleArray& samples);
+    // The lists are emptied first.
+    void GetECGIds(int client, int protocol, std::vector<EcgTrialRef>& list);
+    void GetSessionECGs(int client, int protocol, int session, std::vector<EcgTrialRef>& list);
+    void GetAllECGIds(std::vector<int>& ids);
+    // The deletions answer the number of rows deleted.
+    int DeleteSessionECG(int session);
+    int DeleteProtocolECG(int protocol);
+    int DeleteClientECG(int client);
+    int DeleteECG(int id);
+    // All 0 when there is no such row.
+    void GetECGInfo(int id, EcgInfo& info);
+    // Rewrites the samples of an existing row; FALSE (nothing written) when there is none.
+    BOOL UpdateECG(int id, const EcgSampleArray& samples);
+    BOOL HasSessionECG(int session);
+    int GetECGCount();
+
+    // While a connection is given, every operation runs on it, on the ECG file attached
+    // there under `schema`, and the file is neither opened nor closed; nullptr ends it.
+    void UseConnection(CSqlDatabase* connection, const std::string& schema);
+    BOOL IsAttached() const { return pAttached != nullptr; }
+
+private:
+    // Runs one operation on a recordset of its own: opens the file first when it is not
+    // open (and not attached) and closes it afterwards. FALSE when it could not run.
+    template <typename F> BOOL Run(F&& operation);
+
+    std::unique_ptr<CSqlDatabase> db;
+    std::string strPath;
+    CSqlDatabase* pAttached = nullptr;
+    std::string strSchema;
+};

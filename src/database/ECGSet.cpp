@@ -1,0 +1,254 @@
+#include "database/ECGSet.h"
+
+#include "app/ZelApp.h"
+
+#include <cstring>
+#include <unordered_set>
+
+namespace {
+
+constexpr const char* kTrialFilter =
+    "\"ClientRecID\" = ? AND \"ProtocolRecID\" = ? AND \"SessionRecID\" = ? AND \"TrialNmb\" = ?";
+
+void PutFloat(uint8_t* p, float v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+float GetFloat(const uint8_t* p)
+{
+    const uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                       (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+}
+
+} // namespace
+
+CECGSet::CECGSet(CSqlDatabase* database, const std::string& schema) : CComSet(database, "ECG", "ECGID")
+{
+    SetSchemaName(schema);
+}
+
+CECGSet::~CECGSet()
+{
+    theApp.strDebugText = "     CECGSet::~CECGSet()\n";
+    theApp.DebugText();
+}
+
+void CECGSet::DoFieldExchange(CFieldExchange& fx)
+{
+    fx.Field("ECGID", ECGID);
+    fx.Field("ClientRecID", ClientRecID);
+    fx.Field("SessionRecID", SessionRecID);
+    fx.Field("ProtocolRecID", ProtocolRecID);
+    fx.Field("TrialNmb", TrialNmb);
+    fx.Field("Date Created", DateCreated);
+    fx.Field("Date Updated", DateUpdated);
+    fx.Field("ECG", ECG);
+}
+
+// ---- Samples
+
+void CECGSet::SetSamples(const EcgSampleArray& samples, BinaryField& column)
+{
+    Bytes& bytes = column.Edit();
+    bytes.assign(samples.size() * EcgSample::kSize, 0);
+    uint8_t* p = bytes.data();
+    for (const EcgSample& s : samples) {
+        PutFloat(p, s.value);
+        PutFloat(p + 4, s.beat);
+        p[8] = s.state;
+        p += EcgSample::kSize;
+    }
+}
+
+void CECGSet::GetSamples(EcgSampleArray& samples, const BinaryField& column)
+{
+    const Bytes& bytes = column.Get();
+    const size_t n = bytes.size() / EcgSample::kSize;
+    samples.clear();
+    samples.resize(n);
+    const uint8_t* p = bytes.data();
+    for (size_t i = 0; i < n; ++i, p += EcgSample::kSize) {
+        samples[i].value = GetFloat(p);
+        samples[i].beat = GetFloat(p + 4);
+        samples[i].state = p[8];
+    }
+}
+
+// ---- Plain statements for keys and counts (they never read the samples)
+
+CSqlStatement CECGSet::Statement(const std::string& sql, std::initializer_list<int64_t> values)
+{
+    std::string text = sql;
+    const size_t at = text.find("$T");
+    if (at != std::string::npos)
+        text.replace(at, 2, TableRef());
+    CSqlStatement s = GetDatabase()->Prepare(text);
+    if (!s) {
+        ReportError();
+        return s;
+    }
+    int index = 0;
+    for (int64_t v : values)
+        s.BindInt(++index, v);
+    return s;
+}
+
+template <typename F> void CECGSet::ForEachRow(CSqlStatement& s, F&& row)
+{
+    if (!s)
+        return;
+    for (;;) {
+        switch (s.Step()) {
+        case CSqlStatement::Row: row(s); break;
+        case CSqlStatement::Done: return;
+        case CSqlStatement::Error: ReportError(); return;
+        }
+    }
+}
+
+int CECGSet::FindTrialECG(int client, int protocol, int session, int trial)
+{
+    CSqlStatement s = Statement(std::string("SELECT \"ECGID\" FROM $T WHERE ") + kTrialFilter + " ORDER BY \"ECGID\"",
+                                {client, protocol, session, trial});
+    int id = 0;
+    if (s) {
+        switch (s.Step()) {
+        case CSqlStatement::Row: id = static_cast<int>(s.Int(0)); break;
+        case CSqlStatement::Done: break;
+        case CSqlStatement::Error: ReportError(); break;
+        }
+    }
+    return id;
+}
+
+void CECGSet::GetTrialIds(int client, int protocol, std::vector<EcgTrialRef>& list)
+{
+    CSqlStatement s = Statement("SELECT \"ECGID\", \"SessionRecID\", \"TrialNmb\" FROM $T "
+                                "WHERE \"ClientRecID\" = ? AND \"ProtocolRecID\" = ? ORDER BY \"ECGID\"",
+                                {client, protocol});
+    ForEachRow(s, [&](const CSqlStatement& r) {
+        list.push_back({static_cast<int>(r.Int(0)), static_cast<int>(r.Int(1)), static_cast<int>(r.Int(2))});
+    });
+}
+
+BOOL CECGSet::GetInfo(int id, EcgInfo& info)
+{
+    CSqlStatement s = Statement("SELECT \"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\", \"TrialNmb\" FROM $T "
+                                "WHERE \"ECGID\" = ?",
+                                {id});
+    BOOL found = FALSE;
+    ForEachRow(s, [&](const CSqlStatement& r) {
+        if (found)
+            return;
+        info = {static_cast<int>(r.Int(0)), static_cast<int>(r.Int(1)), static_cast<int>(r.Int(2)),
+                static_cast<int>(r.Int(3))};
+        found = TRUE;
+    });
+    return found;
+}
+
+BOOL CECGSet::HasSession(int session)
+{
+    CSqlStatement s = Statement("SELECT 1 FROM $T WHERE \"SessionRecID\" = ? LIMIT 1", {session});
+    BOOL found = FALSE;
+    ForEachRow(s, [&](const CSqlStatement&) { found = TRUE; });
+    return found;
+}
+
+int CECGSet::GetRowCount()
+{
+    CSqlStatement s = Statement("SELECT count(*) FROM $T", {});
+    int count = 0;
+    ForEachRow(s, [&](const CSqlStatement& r) { count = static_cast<int>(r.Int(0)); });
+    return count;
+}
+
+void CECGSet::GetAllIds(std::vector<int>& ids)
+{
+    CSqlStatement s = Statement("SELECT \"ECGID\" FROM $T ORDER BY \"ECGID\"", {});
+    ForEachRow(s, [&](const CSqlStatement& r) { ids.push_back(static_cast<int>(r.Int(0))); });
+}
+
+void CECGSet::GetDistinctIds(std::vector<int>& clients, std::vector<int>& protocols, std::vector<int>& sessions)
+{
+    CSqlStatement s =
+        Statement("SELECT \"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\" FROM $T ORDER BY \"ECGID\"", {});
+    std::unordered_set<int> seen[3];
+    std::vector<int>* lists[3] = {&clients, &protocols, &sessions};
+    ForEachRow(s, [&](const CSqlStatement& r) {
+        for (int c = 0; c < 3; ++c) {
+            const int id = static_cast<int>(r.Int(c));
+            if (seen[c].insert(id).second)
+                lists[c]->push_back(id);
+        }
+    });
+}
+
+int CECGSet::DeleteWhere(const char* column, int id)
+{
+    CSqlStatement s = Statement(std::string("DELETE FROM $T WHERE \"") + column + "\" = ?", {id});
+    if (!s)
+        return 0;
+    if (!s.Run()) {
+        ReportError();
+        return 0;
+    }
+    return GetDatabase()->Changes();
+}
+
+int CECGSet::DeleteById(int id) { return DeleteWhere("ECGID", id); }
+int CECGSet::DeleteBySession(int session) { return DeleteWhere("SessionRecID", session); }
+int CECGSet::DeleteByClient(int client) { return DeleteWhere("ClientRecID", client); }
+int CECGSet::DeleteByProtocol(int protocol) { return DeleteWhere("ProtocolRecID", protocol); }
+
+// ---- Rows with their samples
+
+int CECGSet::SaveTrialECG(int client, int protocol, int session, int trial, const EcgSampleArray& samples)
+{
+    const int existing = FindTrialECG(client, protocol, session, trial);
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    if (existing != 0) {
+        if (!Query("\"ECGID\" = ?", {static_cast<int64_t>(existing)}, {}) || !EditRecord())
+            return 0;
+    } else {
+        if (!AddNewRecord())
+            return 0;
+        DateCreated = now;
+    }
+    DateUpdated = now;
+    ClientRecID = client;
+    SessionRecID = session;
+    ProtocolRecID = protocol;
+    TrialNmb = trial;
+    SetSamples(samples, ECG);
+    if (!UpdateRecord())
+        return 0;
+    return static_cast<int>(GetLastModifiedKey());
+}
+
+BOOL CECGSet::GetSamplesById(int id, EcgSampleArray& samples)
+{
+    samples.clear();
+    if (!Query("\"ECGID\" = ?", {static_cast<int64_t>(id)}, {}))
+        return FALSE;
+    GetSamples(samples, ECG);
+    return TRUE;
+}
+
+BOOL CECGSet::UpdateSamplesById(int id, const EcgSampleArray& samples)
+{
+    if (!Query("\"ECGID\" = ?", {static_cast<int64_t>(id)}, {}) || !EditRecord())
+        return FALSE;
+    SetSamples(samples, ECG);
+    DateUpdated = COleDateTime::GetCurrentTime();
+    return UpdateRecord();
+}
