@@ -12,6 +12,11 @@ public:
     int nTrial = 0;           // 0-based position of the trial in its protocol
     int nRebuild = 0;         // 0: the HR series is rebuilt from the intervals when asked for
     int nSessionKey = 0;      // session record id; 0 for a trial of the live run
+    // Seconds per value of the HR, GSR and TMP series of a record read from a stored row
+    // (a copy writes them again); 0: the application's current ones.
+    float fHrtUpdate = 0.0f;
+    float fGsrUpdate = 0.0f;
+    float fTmpUpdate = 0.0f;
     CCheckedArray<float> Ibi;       // beat intervals; in ms with artifacts replaced once analysed
     CCheckedArray<float> Gsr;       // skin conductance, one value per update interval
     CCheckedArray<float> Tmp;       // skin temperature, one value per update interval

@@ -4,6 +4,7 @@
 #include "acquisition/OnlineData.h"
 #include "analysis/ArtifactDetector.h"
 #include "analysis/SessionData.h"
+#include "app/AppEcgCheck.h"
 #include "app/DialogRegistry.h"
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
@@ -23,11 +24,13 @@ void CreateAppObjects()
     theApp.AcqWnd.Create();
     theApp.OnlineBuf.Create();
     theApp.Database.Create();
+    CreateEcgCheck();
 }
 
 void DestroyAppObjects()
 {
     theApp.Config.Save();
+    DestroyEcgCheck();
     theApp.Database.reset();
     theApp.OnlineBuf.reset();
     theApp.pDeviceType = nullptr;

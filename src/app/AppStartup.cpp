@@ -6,8 +6,10 @@
 #include "app/ZelApp.h"
 #include "app/ZelDoc.h"
 #include "app/ZelView.h"
+#include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/ProtocolSet.h"
+#include "display/ECGCheck.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
@@ -18,6 +20,9 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -28,6 +33,9 @@ constexpr int kRecentFiles = 4;
 constexpr int kDatabaseNotOpenCode = 59494;
 constexpr const char* kNoProtocolText =
     "No ZEL protocols and/or clients record available. Please create at least one protocol to run session.";
+
+// The name the ECG database had in older versions of the program.
+constexpr const char* kOlderEcgName = "ecg.mdb";
 
 std::unique_ptr<CZelDoc> g_doc;
 std::unique_ptr<CMainFrame> g_frame;
@@ -52,6 +60,20 @@ void SaveProfileSettings()
         settings.setValue(QString("Recent File List/File%1").arg(i + 1), g_recentFiles[i]);
 }
 
+// The ECG database of an older version takes the new name, unless a file of the new name
+// is there already (a rename would replace it).
+void AdoptOlderEcgDatabase(const std::string& newPath)
+{
+    const std::string older = Files::Find(kOlderEcgName);
+    if (older.empty() || Files::Size(newPath) >= 0)
+        return;
+    int rc = renameat2(AT_FDCWD, older.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL)   // a file system without the no-replace rename
+        rc = std::rename(older.c_str(), newPath.c_str());
+    if (rc != 0 && errno != EEXIST)
+        Prompt::Show(std::string("File ") + kOlderEcgName + " not found, cause = " + std::to_string(errno));
+}
+
 } // namespace
 
 void CZelApp::LoadConfigFiles(const std::string& databaseName)
@@ -63,6 +85,12 @@ void CZelApp::LoadConfigFiles(const std::string& databaseName)
     if (ArtifactDetector) {
         ArtifactDetector->SetFileName("ZEL.ART");
         ArtifactDetector->Load();
+    }
+    // 6. The ECG database beside the main one, once the heart-rate edit screen is there.
+    if (CECGCheck* check = AppState::EcgCheck()) {
+        const std::string path = Files::Resolve(CECGDatabase::FileNameFor(databaseName));
+        AdoptOlderEcgDatabase(path);
+        check->SetDatabasePath(path);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class CECGCheck;
+
 // Creates the owned objects of theApp in their order of construction; main() calls it
 // once the QApplication exists.
 void CreateAppObjects();
@@ -49,4 +51,10 @@ int SessionTrialSlots();
 bool SessionHoldsTrial();
 // The device's type and whether the pulse-wave sensor's calibration is pending.
 bool CalibrationPending();
+// The heart-rate edit screen: the store of the raw records and the program's ECG
+// database object; null while there is none. Its owner (the view) attaches it, which
+// wires it to the acquisition window, the database facade and the session data, and
+// detaches it (nullptr) before it goes.
+CECGCheck* EcgCheck();
+void AttachEcgCheck(CECGCheck* check);
 } // namespace AppState

@@ -1,6 +1,7 @@
 #pragma once
 // The one way into the main database: opening and creating the file, and the operations
 // on clients, protocols, sessions, questionnaire columns and graph-settings rows.
+#include "analysis/SessionLinks.h"
 #include "app/Records.h"
 #include "database/DbTypes.h"
 #include "platform/OleDateTime.h"
@@ -11,6 +12,8 @@
 #include <vector>
 
 class CAdjSet;
+class CTrialData;
+class IEcgStore;
 class CCSet;
 class CPrimDataSet;
 class CProtocolSet;
@@ -21,10 +24,10 @@ struct TableDesc;
 // Session rows dated in this year are kept open to be continued.
 constexpr int kOpenSessionYear = 1990;
 
-class CFFDbase {
+class CFFDbase : public ITrialRowWriter {
 public:
     CFFDbase();
-    ~CFFDbase();
+    ~CFFDbase() override;
     CFFDbase(const CFFDbase&) = delete;
     CFFDbase& operator=(const CFFDbase&) = delete;
 
@@ -92,6 +95,27 @@ public:
     BOOL UpdateAdjust(int client, int graph, const AdjustBlock& data);
     BOOL GetAdjust(int client, int graph, AdjustBlock& buffer);
 
+    // ---- Trial rows (Primary Data) and the session data model
+    // A new row for the trial, then the heart-rate edit screen's save of that trial's raw
+    // record. The row's result: FALSE (shown) when it could not be written.
+    BOOL AddPrimaryData(int client, int session, int protocol, CTrialData* trial) override;
+    // bSaveEcg FALSE: the row alone, for paths that write rows for another purpose
+    // (imports, transfers).
+    BOOL AddPrimaryData(int client, int session, int protocol, CTrialData* trial, BOOL bSaveEcg);
+    // The session data model holds that session's trials, in trial order, analysed.
+    void LoadSession(int client, int session);
+    // The model holds every trial of every session of the client and protocol, by start.
+    void LoadProgressData(int client, int protocol);
+    // The array holds one record per row of the session, in trial order, not analysed;
+    // FALSE when the session has no rows.
+    BOOL LoadExportTrials(int client, int session, std::vector<CTrialData>& trials);
+    int GetTrialCount(int client, int session);
+    // Every row of the session gets the new keys, all or none; a session key of 0 names
+    // no session here.
+    BOOL MovePrimaryData(int client, int protocol, int session, int newClient, int newProtocol);
+    // Who stores the raw records after each trial row (the heart-rate edit screen).
+    void SetEcgStore(IEcgStore* store) { pEcgStore = store; }
+
     std::unique_ptr<CProtocolSet> pProtocolSet;
     std::unique_ptr<CPrimDataSet> pPrimDataSet;
     std::unique_ptr<CAdjSet> pAdjSet;
@@ -100,6 +124,7 @@ public:
     int bOpen = FALSE;
     std::string strPath;
     std::unique_ptr<CSqlDatabase> dbDVX;
+    IEcgStore* pEcgStore = nullptr;
 
 private:
     BOOL HasRecordsets() const { return pClientSet != nullptr; }

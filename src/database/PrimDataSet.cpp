@@ -1,5 +1,6 @@
 #include "database/PrimDataSet.h"
 
+#include "analysis/Intervals.h"
 #include "app/ZelApp.h"
 #include "platform/Prompt.h"
 #include "platform/Text1252.h"
@@ -85,4 +86,64 @@ void CPrimDataSet::SetTrialNote(int client, int protocol, int session, int trial
     const std::string bytes = Utf8To1252(text);
     ZEL = Bytes(bytes.begin(), bytes.end());
     UpdateRecord();
+}
+
+BOOL CPrimDataSet::SetChannels(const CCheckedArray<float>& intervals, const CCheckedArray<float>& gsr,
+                               const CCheckedArray<float>& tmp, const CCheckedArray<float>&)
+{
+    SetFloatBlob(intervals, HRT);
+    if (!gsr.IsEmpty())
+        SetFloatBlob(gsr, GSR);
+    if (!tmp.IsEmpty())
+        SetFloatBlob(tmp, TMP);
+    return TRUE;
+}
+
+BOOL CPrimDataSet::GetChannels(CCheckedArray<float>& intervals, CCheckedArray<float>& gsr, CCheckedArray<float>& tmp,
+                               CCheckedArray<float>& results)
+{
+    GetFloatBlob(intervals, HRT);
+    GetFloatBlob(gsr, GSR);
+    GetFloatBlob(tmp, TMP);
+    if (!theApp.IsNewFormatRow())
+        GetFloatBlob(results, ZEL);
+    return TRUE;
+}
+
+BOOL CPrimDataSet::SaveIntervals(int client, int protocol, int session, int trial, CCheckedArray<float>* series)
+{
+    Close();
+    if (!series || !FindTrialRow(client, protocol, session, trial))
+        return FALSE;
+    NormalizeIntervals(*series, nullptr);
+    if (!EditRecord())
+        return FALSE;
+    SetFloatBlob(*series, HRT);
+    return UpdateRecord();
+}
+
+BOOL CPrimDataSet::HasTrialRow(int client, int protocol, int session, int trial)
+{
+    Close();
+    return FindTrialRow(client, protocol, session, trial);
+}
+
+int CPrimDataSet::CountRows(int client, int session)
+{
+    // 0 stands for any row, as in the queries: no row has key 0.
+    const std::string where = std::string("\"ClientRecID\"") + (client ? " = ?" : " <> ?") + " AND \"SessionRecID\"" +
+                              (session ? " = ?" : " <> ?");
+    CSqlStatement s = GetDatabase()->Prepare("SELECT count(*) FROM " + TableRef() + " WHERE " + where);
+    if (!s) {
+        ReportError();
+        return 0;
+    }
+    s.BindInt(1, client);
+    s.BindInt(2, session);
+    switch (s.Step()) {
+    case CSqlStatement::Row: return static_cast<int>(s.Int(0));
+    case CSqlStatement::Done: return 0;
+    case CSqlStatement::Error: ReportError(); return 0;
+    }
+    return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The Primary Data table: one row per recorded trial of a session.
+#include "app/CheckedArray.h"
 #include "database/ComSet.h"
 #include "database/DbTypes.h"
 
@@ -21,6 +22,24 @@ public:
     void LoadTrialNotes(int client, int protocol, int session, std::vector<IdTextItem>& notes);
     // Writes the note into the trial's row; rows of the older format keep no notes.
     void SetTrialNote(int client, int protocol, int session, int trial, const std::string& text);
+
+    // The series columns of the edit buffer: HRT from the intervals, GSR and TMP from
+    // their series when these hold values (whatever channels are enabled now); the
+    // results are never written. TRUE.
+    BOOL SetChannels(const CCheckedArray<float>& intervals, const CCheckedArray<float>& gsr,
+                     const CCheckedArray<float>& tmp, const CCheckedArray<float>& results);
+    // The series of the current row, each emptied first: intervals, GSR and TMP always,
+    // the results (ZEL as floats) only from a row of the older format (the application's
+    // new-format flag, which the reader sets from the row). TRUE.
+    BOOL GetChannels(CCheckedArray<float>& intervals, CCheckedArray<float>& gsr, CCheckedArray<float>& tmp,
+                     CCheckedArray<float>& results);
+    // Replaces HRT of the one row of the trial with the series, normalised in place
+    // first (a series of heart rates becomes intervals in ms). FALSE without that row or
+    // when the write failed.
+    BOOL SaveIntervals(int client, int protocol, int session, int trial, CCheckedArray<float>* series);
+    BOOL HasTrialRow(int client, int protocol, int session, int trial);
+    // The number of rows of that client and session (0: any), without reading them.
+    int CountRows(int client, int session);
 
     // A row of the current format carries minus the trial's duration in Time.
     BOOL IsNewFormat() const { return !Time.IsNull() && Time.Get() < 0.0f; }

@@ -1,0 +1,172 @@
+// The database facade: trial rows (table Primary Data) and the loads of the session data
+// model.
+#include "analysis/SessionData.h"
+#include "analysis/TrialData.h"
+#include "app/ZelApp.h"
+#include "database/EcgStore.h"
+#include "database/FFDbase.h"
+#include "database/PrimDataSet.h"
+#include "database/SqlDatabase.h"
+#include "platform/Prompt.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr int kAddPrimaryDataCode = 18030;
+
+// Time of a row of the current format: minus the duration, and negative even for a
+// duration of 0 (Time = 0 would read back as a row of the older format).
+float RowTime(float duration)
+{
+    const float t = -std::fabs(duration);
+    return t < 0.0f ? t : -FLT_MIN;
+}
+
+// The current row into the record. The sign of Time tells the generations apart (the
+// readers look at the application's flag), and the row's update intervals become the
+// application's.
+void ReadRow(CPrimDataSet& set, CTrialData& r)
+{
+    if (set.IsNewFormat())
+        theApp.SetNewFormatRow();
+    else
+        theApp.ClearNewFormatRow();
+    theApp.fGsrUpdate = set.GSRUpdate;
+    theApp.fTmpUpdate = set.TMPUpdate;
+    theApp.fHrtUpdate = set.HRTUpdate;
+    set.GetChannels(r.Ibi, r.Gsr, r.Tmp, r.Results);
+    r.nTrial = set.TrialNmb;
+    r.Start = set.DateCreated;
+    r.fDuration = std::fabs(set.Time.Get());
+    r.fHrtUpdate = set.HRTUpdate;
+    r.fGsrUpdate = set.GSRUpdate;
+    r.fTmpUpdate = set.TMPUpdate;
+}
+
+// The session data model, emptied; null without one.
+CSessionData* EmptiedModel()
+{
+    CSessionData* model = theApp.SessionData.get();
+    if (model)
+        model->Clear();
+    return model;
+}
+
+float UpdateInterval(float own, float application) { return own > 0.0f ? own : application; }
+
+} // namespace
+
+BOOL CFFDbase::AddPrimaryData(int client, int session, int protocol, CTrialData* trial)
+{
+    return AddPrimaryData(client, session, protocol, trial, TRUE);
+}
+
+BOOL CFFDbase::AddPrimaryData(int client, int session, int protocol, CTrialData* trial, BOOL bSaveEcg)
+{
+    theApp.Checkpoint(kAddPrimaryDataCode);
+    if (!HasRecordsets() || !trial)
+        return FALSE;
+    BOOL written = FALSE;
+    const bool guarded = RunGuarded([&] {
+        CPrimDataSet& set = *pPrimDataSet;
+        if (!set.AddNewRecord())
+            return;
+        set.ClientRecID = client;
+        set.SessionRecID = session;
+        set.ProtocolRecID = protocol;
+        set.TrialNmb = trial->nTrial;
+        set.SetChannels(trial->Ibi, trial->Gsr, trial->Tmp, trial->Results);
+        set.DateCreated = trial->Start;
+        set.DateUpdated = trial->Start;
+        // A record copied from a stored row keeps that row's intervals.
+        set.GSRUpdate = UpdateInterval(trial->fGsrUpdate, theApp.fGsrUpdate);
+        set.TMPUpdate = UpdateInterval(trial->fTmpUpdate, theApp.fTmpUpdate);
+        set.HRTUpdate = UpdateInterval(trial->fHrtUpdate, theApp.fHrtUpdate);
+        set.Time = RowTime(trial->fDuration);
+        written = set.UpdateRecord();
+        if (bSaveEcg && pEcgStore)
+            pEcgStore->SaveEcgData(client, session, protocol, trial->nTrial);
+    });
+    return guarded ? written : FALSE;
+}
+
+void CFFDbase::LoadSession(int client, int session)
+{
+    CSessionData* model = EmptiedModel();
+    if (!model || !HasRecordsets() || !pPrimDataSet->Requery(client, session, 0, 0, FALSE))
+        return;
+    CPrimDataSet& set = *pPrimDataSet;
+    CTrialData work;
+    do {
+        ReadRow(set, work);
+        model->AddTrialFromRecord(work, session);
+        // The analysed duration becomes the row's; a duration of 0 would turn the row
+        // into one of the older format, so such a row keeps its own.
+        if (theApp.bRewriteTime && model->nAnalysedSeconds > 0 && set.EditRecord()) {
+            set.Time = -static_cast<float>(model->nAnalysedSeconds);
+            set.UpdateRecord();
+        }
+    } while (set.MoveNextRecord());
+}
+
+void CFFDbase::LoadProgressData(int client, int protocol)
+{
+    CSessionData* model = EmptiedModel();
+    if (!model || !HasRecordsets() || !pPrimDataSet->Requery(client, 0, 0, protocol, TRUE))
+        return;
+    CPrimDataSet& set = *pPrimDataSet;
+    do {
+        CTrialData work;
+        ReadRow(set, work);
+        model->AddTrialFromRecord(work, set.SessionRecID);
+    } while (set.MoveNextRecord());
+}
+
+BOOL CFFDbase::LoadExportTrials(int client, int session, std::vector<CTrialData>& trials)
+{
+    trials.clear();
+    if (!HasRecordsets())
+        return FALSE;
+    CPrimDataSet& set = *pPrimDataSet;
+    if (!set.Requery(client, session, 0, 0, FALSE))
+        return FALSE;
+    do {
+        trials.emplace_back();
+        ReadRow(set, trials.back());
+    } while (set.MoveNextRecord());
+    return TRUE;
+}
+
+int CFFDbase::GetTrialCount(int client, int session)
+{
+    return HasRecordsets() ? pPrimDataSet->CountRows(client, session) : 0;
+}
+
+BOOL CFFDbase::MovePrimaryData(int client, int, int session, int newClient, int newProtocol)
+{
+    if (!HasRecordsets() || session == 0)
+        return FALSE;
+    CSqlSavepoint transaction(*dbDVX);
+    if (!transaction.Started()) {
+        Prompt::Show(dbDVX->LastError(), "", Prompt::Ok);
+        return FALSE;
+    }
+    CPrimDataSet& set = *pPrimDataSet;
+    if (set.Requery(client, session, 0, 0, FALSE)) {
+        do {
+            if (!set.EditRecord())
+                return FALSE;
+            set.ClientRecID = newClient;
+            set.ProtocolRecID = newProtocol;
+            if (!set.UpdateRecord())
+                return FALSE;
+        } while (set.MoveNextRecord());
+    }
+    if (!transaction.Commit()) {
+        Prompt::Show(dbDVX->LastError(), "", Prompt::Ok);
+        return FALSE;
+    }
+    return TRUE;
+}

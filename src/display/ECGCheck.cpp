@@ -1,0 +1,408 @@
+#include "display/ECGCheck.h"
+
+#include "acquisition/AcquisitionWnd.h"
+#include "acquisition/BeatDetector.h"
+#include "acquisition/DeviceType.h"
+#include "analysis/ArtifactDetector.h"
+#include "analysis/SessionData.h"
+#include "app/ZelApp.h"
+#include "database/FFDbase.h"
+#include "database/PrimDataSet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A trial index beyond this is no trial of any protocol (a damaged row, say).
+constexpr int kMaxTrialIndex = 65535;
+constexpr size_t kSampleGrowth = 50000;
+constexpr size_t kBeatGrowth = 200;
+constexpr size_t kSignalGrowth = 500;
+constexpr int kDefaultStepSeconds = 5;
+
+void TraceText(const char* line)
+{
+    theApp.strDebugText = line;
+    theApp.DebugText();
+}
+
+int DeviceTypeNow() { return theApp.AcqWnd ? theApp.AcqWnd->GetDeviceType() : DevPulseSensor; }
+
+int SampleRate() { return theApp.AcqWnd ? std::max(1, theApp.AcqWnd->GetSampleRate()) : 1; }
+
+// The pulse-wave sensors report their beats, and the simulator replays its intervals:
+// their beats are the ones the live feed marked. The other devices' beats are found
+// again in the raw signal.
+bool KeepsFedBeats(int type) { return type == DevPulseSensor || type == DevPulseWave || type == DevSimulator; }
+
+} // namespace
+
+CECGCheck::CECGCheck() { SetSignalRange(); }
+
+CECGCheck::~CECGCheck()
+{
+    TraceText("~CECGCheck\n");
+    records.clear();
+    TraceText("End ~CECGCheck\n");
+    nRecordKey = 0;
+}
+
+EcgRecord* CECGCheck::GetRecord(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(records.size()))
+        return nullptr;
+    return records[static_cast<size_t>(index)].get();
+}
+
+EcgRecord* CECGCheck::MakeRecord(int index)
+{
+    if (index < 0 || index > kMaxTrialIndex)
+        return nullptr;
+    while (static_cast<int>(records.size()) <= index) {
+        auto r = std::make_unique<EcgRecord>();
+        r->nTrial = static_cast<int>(records.size());
+        records.push_back(std::move(r));
+    }
+    return records[static_cast<size_t>(index)].get();
+}
+
+void CECGCheck::SetSignalRange()
+{
+    switch (DeviceTypeNow()) {
+    case DevEcgArdo:
+    case DevEcgBemo:
+    case DevEcgCirro:
+        fSignalMin = -2000.0f;
+        fSignalMax = 2000.0f;
+        break;
+    case DevActiveEcg:
+        fSignalMin = 0.0f;
+        fSignalMax = 1023.0f;
+        break;
+    case DevType10:
+        fSignalMin = -5.0f;
+        fSignalMax = 5.0f;
+        break;
+    default:
+        fSignalMin = 0.0f;
+        fSignalMax = 1000.0f;
+        break;
+    }
+}
+
+void CECGCheck::SetTitle(const std::string& caption)
+{
+    strCaption = caption;
+    nStepSeconds = kDefaultStepSeconds;
+}
+
+// ---- Set-up and loading
+
+void CECGCheck::Setup(BOOL bLive)
+{
+    bModified = FALSE;
+    SetSignalRange();
+    if (bLive) {
+        nCurRecord = theApp.curProtocol.nCurTrial;
+        if (EcgRecord* r = MakeRecord(nCurRecord)) {
+            EcgSampleArray().swap(r->samples);
+            r->samples.reserve(kSampleGrowth);
+        }
+        signal.clear();
+        signal.reserve(kSignalGrowth);
+    } else {
+        if (nCurRecord == 0)
+            ClearRecords();
+        if (EcgRecord* r = MakeRecord(nCurRecord))
+            dbEcg.GetECG(nRecordKey, r->samples);
+        const EcgRecord* r = GetRecord(nCurRecord);
+        const int64_t n = r ? static_cast<int64_t>(r->samples.size()) : 0;
+        nScrollRange = static_cast<int>(n / (static_cast<int64_t>(nStepSeconds) * SampleRate()) + 1);
+        RebuildBeats(nCurRecord);
+        SetRateRange();
+    }
+    strTitle = "ECG";
+    ResetView(TRUE);
+}
+
+void CECGCheck::SetRateRange()
+{
+    // The scale starts at a multiple of 5 and spans four equal steps that are multiples of 5.
+    double hi = 30.0, lo = 130.0;
+    for (const BeatRecord& b : beats) {
+        if (!std::isfinite(b.value))
+            continue;
+        const double v = std::clamp(static_cast<double>(b.value), -1e6, 1e6);
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+    }
+    const int step = (static_cast<int>(std::trunc((hi - lo) / 4.0)) / 5 + 1) * 5;
+    const int min = static_cast<int>(std::trunc(lo)) / 5 * 5;
+    const int top = min + 4 * step;
+    fRateMin = static_cast<float>(min);
+    fRateMax = top > hi ? static_cast<float>(top) : static_cast<float>(min + 4 * (step + 5));
+}
+
+void CECGCheck::LoadSession(int client, int protocol, int session)
+{
+    // Another session's records must never be saved into this one.
+    ClearRecords();
+    std::vector<EcgTrialRef> list;
+    dbEcg.GetSessionECGs(client, protocol, session, list);
+    theApp.Checkpoint(180006);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const EcgTrialRef& a, const EcgTrialRef& b) { return a.TrialNmb < b.TrialNmb; });
+    theApp.Checkpoint(180007);
+    for (const EcgTrialRef& ref : list) {
+        if (ref.TrialNmb < 0 || ref.TrialNmb > kMaxTrialIndex)
+            continue;
+        nRecordKey = ref.ECGID;
+        nCurRecord = ref.TrialNmb;
+        Setup(FALSE);
+    }
+    theApp.Checkpoint(180008);
+}
+
+void CECGCheck::ClearRecords()
+{
+    records.clear();
+    // The beats belong to the records that went.
+    beats.clear();
+    nCurRecord = 0;
+    ResetView(TRUE);
+}
+
+// ---- Live feed
+
+int CECGCheck::GetSampleCount()
+{
+    const EcgRecord* r = GetRecord(nCurRecord);
+    return r ? static_cast<int>(r->samples.size()) : 0;
+}
+
+void CECGCheck::AddSample(float value)
+{
+    if (EcgRecord* r = MakeRecord(nCurRecord)) {
+        if (r->samples.size() == r->samples.capacity())
+            r->samples.reserve(r->samples.size() + kSampleGrowth);
+        r->samples.push_back({value, 0.0f, 1});
+    }
+}
+
+void CECGCheck::SetBeatAt(float value, int index)
+{
+    EcgRecord* r = GetRecord(nCurRecord);
+    if (r && index >= 0 && static_cast<size_t>(index) < r->samples.size())
+        r->samples[static_cast<size_t>(index)].beat = value;
+}
+
+// ---- Beats
+
+void CECGCheck::RebuildBeats(int index)
+{
+    // Emptied first: a record without samples must not keep another record's beats.
+    beats.clear();
+    beats.reserve(kBeatGrowth);
+    const EcgRecord* r = GetRecord(index);
+    if (!r || r->samples.empty())
+        return;
+    const EcgSampleArray& samples = r->samples;
+    if (KeepsFedBeats(DeviceTypeNow())) {
+        for (size_t k = 0; k < samples.size(); ++k)
+            if (samples[k].beat != 0.0f)
+                beats.push_back({60000.0f / samples[k].beat, static_cast<int>(k), samples[k].state});
+        return;
+    }
+    signal.clear();
+    signal.reserve(samples.size());
+    for (const EcgSample& s : samples)
+        signal.push_back(s.value);
+    const int rate = SampleRate();
+    CBeatDetector detector(rate);
+    detector.Process(signal);
+    const std::vector<int>& p = detector.GetBeatPositions();
+    for (size_t j = 1; j < p.size(); ++j) {
+        const int at = p[j];
+        if (at <= p[j - 1] || at < 0 || static_cast<size_t>(at) >= samples.size())
+            continue;
+        const float interval = static_cast<float>(at - p[j - 1]) * 1000.0f / static_cast<float>(rate);
+        beats.push_back({60000.0f / interval, at, samples[static_cast<size_t>(at)].state});
+    }
+}
+
+void CECGCheck::GetBeatValues(CCheckedArray<float>* out) const
+{
+    if (!out || beats.empty())
+        return;
+    out->SetSize(0, static_cast<int>(beats.size()));
+    for (const BeatRecord& b : beats)
+        out->Add(b.value);
+}
+
+void CECGCheck::RebuildBeatValues(int trial, CCheckedArray<float>& hrBeat)
+{
+    RebuildBeats(trial);
+    GetBeatValues(&hrBeat);
+}
+
+void CECGCheck::DetectArtifacts(BOOL bRedraw)
+{
+    // The built-in settings, not those of ZEL.ART.
+    CArtifactDetector detector;
+    if (detector.DetectBeats(beats)) {
+        if (EcgRecord* r = GetRecord(nCurRecord))
+            for (const BeatRecord& b : beats)
+                if (b.bFlag == 0 && static_cast<size_t>(b.nSample) < r->samples.size())
+                    r->samples[static_cast<size_t>(b.nSample)].state = 0;
+        bModified = TRUE;
+    }
+    if (bRedraw) {
+        ScrollTo(0);
+        nScrollPos = 0;
+    }
+}
+
+void CECGCheck::RemoveArtifactTags()
+{
+    EcgRecord* r = GetRecord(nCurRecord);
+    for (BeatRecord& b : beats) {
+        if (b.bFlag != 0)
+            continue;
+        b.bFlag = 1;
+        if (r && static_cast<size_t>(b.nSample) < r->samples.size())
+            r->samples[static_cast<size_t>(b.nSample)].state = 1;
+    }
+    if (!beats.empty())
+        bModified = TRUE;
+    ScrollTo(0);
+    nScrollPos = 0;
+}
+
+void CECGCheck::ToggleBeats(RECT rc, BYTE bFlag)
+{
+    for (BeatRecord& b : beats) {
+        if (b.nSample < nFirstSample || b.nSample >= nLastSample)
+            continue;
+        if (b.x < rc.left || b.x >= rc.right || b.y < rc.top || b.y >= rc.bottom)
+            continue;
+        b.bFlag = bFlag;
+        EcgRecord* r = GetRecord(nCurRecord);
+        if (r && static_cast<size_t>(b.nSample) < r->samples.size())
+            r->samples[static_cast<size_t>(b.nSample)].state = bFlag;
+        bModified = TRUE;
+        return;
+    }
+}
+
+// ---- Saving
+
+void CECGCheck::GetIntervals(CCheckedArray<float>& out) const
+{
+    out.SetSize(0, static_cast<int>(std::max<size_t>(beats.size(), 1)));
+    for (const BeatRecord& b : beats)
+        out.Add(b.bFlag ? b.value : -b.value);
+}
+
+void CECGCheck::WriteIntervals()
+{
+    CCheckedArray<float> intervals;
+    GetIntervals(intervals);
+    // Fewer than two beats found leave the stored series as it is.
+    if (intervals.IsEmpty())
+        return;
+    CFFDbase* db = theApp.Database.get();
+    if (!db || !db->IsOpen() || !db->pPrimDataSet)
+        return;
+    db->pPrimDataSet->SaveIntervals(trialKey.ClientRecID, trialKey.ProtocolRecID, trialKey.SessionRecID,
+                                    trialKey.TrialNmb, &intervals);
+}
+
+void CECGCheck::Save(BOOL bKeep)
+{
+    const EcgRecord* r = GetRecord(nCurRecord);
+    // A record that did not load has nothing to put over the stored one.
+    if (bKeep && r && !r->samples.empty())
+        dbEcg.UpdateECG(nRecordKey, r->samples);
+    WriteIntervals();
+    if (!bKeep)
+        dbEcg.DeleteECG(nRecordKey);
+    bModified = FALSE;
+}
+
+void CECGCheck::SaveEcgData(int client, int session, int protocol, int trial)
+{
+    // The facade calls this once per trial row it writes: the record of that trial is
+    // handled then (the rows of later trials do not exist yet).
+    const EcgRecord* r = GetRecord(trial);
+    if (!r || r->samples.empty() || !theApp.SessionData || !theApp.SessionData->HasTrial(trial))
+        return;
+    const int previous = nCurRecord;
+    nCurRecord = trial;
+    RebuildBeats(trial);
+    DetectArtifacts(FALSE);
+    trialKey = {client, protocol, session, trial};
+    WriteIntervals();
+    nCurRecord = previous;
+    dbEcg.SaveECG(client, session, protocol, trial, r->samples);
+}
+
+// ---- View position
+
+void CECGCheck::ResetView(BOOL bButtons)
+{
+    nStartSec = 0;
+    nEndSec = 2 * nStepSeconds;
+    nFirstSample = 0;
+    nScrollPos = 0;
+    if (bButtons) {
+        bCanExpand = TRUE;
+        bCanShrink = FALSE;
+    }
+}
+
+void CECGCheck::ScrollTo(int position)
+{
+    const int64_t rate = SampleRate();
+    const int64_t span = static_cast<int64_t>(nStepSeconds) * rate;
+    const int64_t first = std::clamp<int64_t>(std::max(position, 0) * span, 0, INT_MAX);
+    nFirstSample = static_cast<int>(first);
+    if (first + span < GetSampleCount()) {
+        nStartSec = static_cast<int>(first / rate);
+        nEndSec = nStartSec + 2 * nStepSeconds;
+        DisplayGraph();
+    }
+}
+
+void CECGCheck::ExpandTimeScale()
+{
+    ResetView(FALSE);
+    const int64_t rate = SampleRate();
+    const int64_t n = GetSampleCount();
+    if (2 * static_cast<int64_t>(nStepSeconds) * rate < n) {
+        nStepSeconds *= 2;
+        bCanShrink = TRUE;
+    }
+    if (2 * static_cast<int64_t>(nStepSeconds) * rate >= n)
+        bCanExpand = FALSE;
+    DisplayGraph();
+    ScrollTo(0);
+    nScrollPos = 0;
+}
+
+void CECGCheck::ShrinkTimeScale()
+{
+    ResetView(FALSE);
+    if (nStepSeconds >= 10) {
+        nStepSeconds /= 2;
+        bCanExpand = TRUE;
+    }
+    if (nStepSeconds <= 5)
+        bCanShrink = FALSE;
+    DisplayGraph();
+    ScrollTo(0);
+    nScrollPos = 0;
+}
+
+// The plot is drawn by the window; without one there is nothing to draw.
+void CECGCheck::DisplayGraph() {}

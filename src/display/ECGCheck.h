@@ -1,0 +1,134 @@
+#pragma once
+// The heart-rate edit screen's data: the raw record of every trial of the running
+// session (fed tick by tick by the acquisition window), the beats found again in a
+// record, their normal/artifact flags, and the writing of the intervals and raw records
+// into the two databases. The drawing and the mouse handling belong to the window.
+#include "acquisition/AcquisitionHost.h"
+#include "analysis/SessionLinks.h"
+#include "app/CheckedArray.h"
+#include "database/ECGDatabase.h"
+#include "database/EcgStore.h"
+#include "database/EcgTypes.h"
+#include "platform/WinTypes.h"
+#include "platform/gui/GdiTypes.h"
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One beat of a raw record.
+struct BeatRecord {
+    static constexpr int kNotDrawn = INT_MIN;
+
+    // The heart rate (bpm) for the ECG devices; the R-R interval (ms) where the device
+    // reported the beats itself (pulse-wave sensors and the simulator).
+    float value = 0.0f;
+    int nSample = 0;   // index of the beat's sample in the record
+    BYTE bFlag = 1;    // 1 normal, 0 artifact
+    int x = kNotDrawn; // the beat's dot as last drawn
+    int y = kNotDrawn;
+};
+
+// The raw record of one trial.
+struct EcgRecord {
+    int nTrial = 0;
+    EcgSampleArray samples;
+};
+
+class CECGCheck : public IEcgRecordFeed, public ILiveBeatSource, public IEcgStore {
+public:
+    CECGCheck();
+    ~CECGCheck() override;
+    CECGCheck(const CECGCheck&) = delete;
+    CECGCheck& operator=(const CECGCheck&) = delete;
+
+    // ---- Set-up and loading
+    void SetDatabasePath(const std::string& path) { dbEcg.SetPath(path); }
+    void SetRecordKey(int id) { nRecordKey = id; }
+    void SetTrialKey(EcgInfo key) { trialKey = key; }
+    void SetTitle(const std::string& caption);
+    // TRUE: an empty record for the running trial. FALSE: the record at the current index
+    // becomes the stored row nRecordKey, with its beats and rate range.
+    void Setup(BOOL bLive) override;
+    // The raw records of a stored session, each at its trial index; the list starts empty.
+    void LoadSession(int client, int protocol, int session);
+    void ClearRecords();
+
+    // ---- Live feed
+    int GetSampleCount() override;
+    void AddSample(float value) override;
+    void SetBeatAt(float value, int index) override;
+
+    // ---- Beats
+    // The beat list of records[index]; empty when there is no such record or it has no
+    // samples.
+    void RebuildBeats(int index);
+    // Replaces out by the beats' values; with no beats out is left as it is.
+    void GetBeatValues(CCheckedArray<float>* out) const;
+    void DetectArtifacts(BOOL bRedraw);
+    void RemoveArtifactTags();
+    // The first shown beat whose dot lies in rc gets the flag (at most one per call).
+    void ToggleBeats(RECT rc, BYTE bFlag);
+    BYTE IsModified() const { return bModified; }
+    BYTE CanExpand() const { return bCanExpand; }
+    BYTE CanShrink() const { return bCanShrink; }
+
+    // ---- Saving
+    // The intervals into the Primary Data row of trialKey; the raw row nRecordKey is
+    // rewritten (bKeep) or deleted.
+    void Save(BOOL bKeep);
+    // After the row of `trial` was written: that trial's beats found again, flagged, its
+    // intervals rewritten and its raw record stored.
+    void SaveEcgData(int client, int session, int protocol, int trial) override;
+    // The end of a recorded trial: the beats found again replace the live heart rates.
+    void RebuildBeatValues(int trial, CCheckedArray<float>& hrBeat) override;
+
+    // ---- View position
+    void ResetView(BOOL bButtons);
+    void ScrollTo(int position);
+    void ExpandTimeScale();
+    void ShrinkTimeScale();
+    void DisplayGraph();
+
+    // The record at the index, or null.
+    EcgRecord* GetRecord(int index) const;
+    int GetRecordCount() const { return static_cast<int>(records.size()); }
+    const std::vector<BeatRecord>& GetBeats() const { return beats; }
+    CECGDatabase& GetDatabase() { return dbEcg; }
+
+    CECGDatabase dbEcg;
+    std::vector<std::unique_ptr<EcgRecord>> records;
+    std::vector<BeatRecord> beats;
+    std::vector<float> signal;
+    int nCurRecord = 0;
+    int nRecordKey = 0;
+    EcgInfo trialKey;
+    BYTE bModified = FALSE;
+    int nStepSeconds = 5;
+    int nFirstSample = 0;
+    int nLastSample = 0;
+    int nStartSec = 0;
+    int nEndSec = 10;
+    float fSignalMin = 0.0f;
+    float fSignalMax = 1000.0f;
+    float fRateMin = 40.0f;
+    float fRateMax = 120.0f;
+    std::string strTitle = "ECG";
+    std::string strCaption;
+    BYTE bCanExpand = TRUE;
+    BYTE bCanShrink = FALSE;
+    int nScrollRange = 0;  // the plot's scroll bar: 0 .. nScrollRange
+    int nScrollPos = 0;
+
+private:
+    void SetSignalRange();
+    void SetRateRange();
+    // The record at the index, made (with empty ones before it) when missing; null for an
+    // index that is no trial.
+    EcgRecord* MakeRecord(int index);
+    // Beats in order, an artifact's value negated.
+    void GetIntervals(CCheckedArray<float>& out) const;
+    // Into the Primary Data row of trialKey; an empty list replaces nothing.
+    void WriteIntervals();
+};

@@ -1,0 +1,235 @@
+// The ECG database: its file and table made on first use, the 12-byte samples, one row
+// per trial, the finds and lists by the main database's keys, and a file that is not a
+// database.
+#include "app/ZelApp.h"
+#include "database/ECGDatabase.h"
+#include "database/ECGSet.h"
+#include "database/SqlDatabase.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+EcgSampleArray Samples(std::initializer_list<EcgSample> list) { return EcgSampleArray(list); }
+
+bool Same(const EcgSampleArray& a, const EcgSampleArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].value != b[i].value || a[i].beat != b[i].beat || a[i].state != b[i].state)
+            return false;
+    return true;
+}
+
+class EcgDatabaseTest : public ::testing::Test {
+protected:
+    EcgDatabaseTest() { ecg.SetPath(dir.File("zelecg.mdb")); }
+
+    // Straight SQL on the file, for the checks.
+    CSqlStatement Sql(const std::string& sql)
+    {
+        if (!raw.IsOpen()) {
+            EXPECT_TRUE(raw.Open(dir.File("zelecg.mdb"), false)) << raw.LastError();
+        }
+        CSqlStatement s = raw.Prepare(sql);
+        EXPECT_TRUE(static_cast<bool>(s)) << raw.LastError();
+        return s;
+    }
+
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    ManualClock clock{1.7e9};
+    ScopedClock scopedClock{&clock};
+    CECGDatabase ecg;
+    CSqlDatabase raw;
+};
+
+} // namespace
+
+TEST(EcgFileName, FollowsTheMainDatabasesName)
+{
+    EXPECT_EQ(CECGDatabase::FileNameFor("zel.mdb"), "zelecg.mdb");
+    EXPECT_EQ(CECGDatabase::FileNameFor("ZEL.MDB"), "ZELecg.mdb");
+    EXPECT_EQ(CECGDatabase::FileNameFor("clinic"), "clinicecg.mdb");
+}
+
+TEST_F(EcgDatabaseTest, TheFirstCallMakesTheFileAndSamplesRoundTripIn12Bytes)
+{
+    EXPECT_FALSE(ecg.Exists());
+    EXPECT_EQ(ecg.GetECGCount(), 0);
+    EXPECT_TRUE(ecg.Exists());
+    const EcgSampleArray samples = Samples({{1.5f, 0.0f, 1}, {-2000.0f, 72.0f, 0}, {1023.0f, 0.0f, 1}});
+    const int id = ecg.SaveECG(3, 7, 5, 2, samples);
+    ASSERT_NE(id, 0);
+
+    EcgSampleArray back = Samples({{9.0f, 9.0f, 9}});
+    ecg.GetECG(id, back);
+    EXPECT_TRUE(Same(back, samples));
+
+    CSqlStatement s = Sql("SELECT ECG, \"Free\", ClientRecID, SessionRecID, ProtocolRecID, TrialNmb FROM ECG");
+    ASSERT_EQ(s.Step(), CSqlStatement::Row);
+    const Bytes blob = s.Blob(0);
+    ASSERT_EQ(blob.size(), 36u);
+    // Sample 1: -2000.0f, 72.0f, state 0, three reserved bytes 0.
+    EXPECT_EQ(Bytes(blob.begin() + 12, blob.begin() + 24),
+              (Bytes{0x00, 0x00, 0xFA, 0xC4, 0x00, 0x00, 0x90, 0x42, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(s.IsNull(1)) << "Free is never written";
+    EXPECT_EQ(s.Int(2), 3);
+    EXPECT_EQ(s.Int(3), 7);
+    EXPECT_EQ(s.Int(4), 5);
+    EXPECT_EQ(s.Int(5), 2);
+
+    EcgInfo info;
+    ecg.GetECGInfo(id, info);
+    EXPECT_EQ(info.ClientRecID, 3);
+    EXPECT_EQ(info.ProtocolRecID, 5);
+    EXPECT_EQ(info.SessionRecID, 7);
+    EXPECT_EQ(info.TrialNmb, 2);
+    EXPECT_EQ(theApp.nDebugCode, 180006);
+}
+
+TEST_F(EcgDatabaseTest, SavingATrialAgainKeepsOneRow)
+{
+    const int id = ecg.SaveECG(1, 2, 3, 0, Samples({{1.0f, 0.0f, 1}}));
+    clock.SetWall(1.7e9 + 86400.0);
+    const EcgSampleArray second = Samples({{4.0f, 60.0f, 1}, {5.0f, 0.0f, 1}});
+    EXPECT_EQ(ecg.SaveECG(1, 2, 3, 0, second), id);
+    EXPECT_EQ(ecg.GetECGCount(), 1);
+    EcgSampleArray back;
+    ecg.GetECG(id, back);
+    EXPECT_TRUE(Same(back, second));
+    {
+        CSqlStatement s = Sql("SELECT \"Date Created\", \"Date Updated\" FROM ECG");
+        ASSERT_EQ(s.Step(), CSqlStatement::Row);
+        EXPECT_DOUBLE_EQ(s.Double(1) - s.Double(0), 1.0) << "created kept, updated a day later";
+    }
+
+    // UpdateECG rewrites an existing row only.
+    EXPECT_TRUE(ecg.UpdateECG(id, Samples({{7.0f, 0.0f, 0}})));
+    ecg.GetECG(id, back);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].state, 0);
+}
+
+TEST_F(EcgDatabaseTest, UnknownIdsGiveEmptyResultsAndChangeNothing)
+{
+    const int id = ecg.SaveECG(1, 2, 3, 0, Samples({{1.0f, 0.0f, 1}}));
+    EcgSampleArray back = Samples({{9.0f, 9.0f, 9}});
+    ecg.GetECG(id + 1, back);
+    EXPECT_TRUE(back.empty());
+    EcgInfo info{4, 4, 4, 4};
+    ecg.GetECGInfo(id + 1, info);
+    EXPECT_EQ(info.ClientRecID + info.ProtocolRecID + info.SessionRecID + info.TrialNmb, 0);
+    EXPECT_FALSE(ecg.UpdateECG(id + 1, Samples({{2.0f, 0.0f, 1}})));
+    EXPECT_EQ(ecg.DeleteECG(id + 1), 0);
+    EXPECT_EQ(ecg.FindECG(1, 3, 2, 1), 0);
+    EXPECT_EQ(ecg.GetECGCount(), 1);
+    ecg.GetECG(id, back);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].value, 1.0f);
+}
+
+TEST_F(EcgDatabaseTest, ABlobOf25BytesHoldsTwoSamples)
+{
+    const int id = ecg.SaveECG(1, 2, 3, 0, {});
+    Bytes blob(25, 0);
+    blob[8] = 1;
+    blob[12 + 8] = 1;
+    blob[24] = 0x55;
+    CSqlStatement s = Sql("UPDATE ECG SET ECG = ?");
+    s.BindBlob(1, blob);
+    ASSERT_TRUE(s.Run());
+    EcgSampleArray back;
+    ecg.GetECG(id, back);
+    EXPECT_EQ(back.size(), 2u);
+}
+
+TEST_F(EcgDatabaseTest, FindTakesProtocolBeforeSessionAndSaveTheOtherWay)
+{
+    // SaveECG(client, session, protocol, trial); FindECG(client, protocol, session, trial).
+    const int id = ecg.SaveECG(1, 20, 30, 4, {});
+    EXPECT_EQ(ecg.FindECG(1, 30, 20, 4), id);
+    EXPECT_EQ(ecg.FindECG(1, 20, 30, 4), 0) << "a swapped call names another row";
+    EXPECT_NE(ecg.SaveECG(1, 30, 20, 4, {}), id);
+    EXPECT_EQ(ecg.GetECGCount(), 2);
+}
+
+TEST_F(EcgDatabaseTest, ListsAndDeletionsGoByTheirKeys)
+{
+    const int a0 = ecg.SaveECG(1, 10, 5, 0, {});
+    const int b0 = ecg.SaveECG(1, 11, 5, 0, {});
+    const int a1 = ecg.SaveECG(1, 10, 5, 1, {});
+    const int otherProtocol = ecg.SaveECG(1, 12, 6, 0, {});
+    const int otherClient = ecg.SaveECG(2, 13, 5, 0, {});
+
+    std::vector<EcgTrialRef> list(3);
+    ecg.GetECGIds(1, 5, list);
+    ASSERT_EQ(list.size(), 3u) << "emptied first";
+    EXPECT_EQ(list[0].ECGID, a0);
+    EXPECT_EQ(list[1].ECGID, b0);
+    EXPECT_EQ(list[2].ECGID, a1);
+    EXPECT_EQ(list[2].SessionRecID, 10);
+    EXPECT_EQ(list[2].TrialNmb, 1);
+    ecg.GetSessionECGs(1, 5, 10, list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].ECGID, a1);
+    EXPECT_TRUE(ecg.HasSessionECG(11));
+    EXPECT_FALSE(ecg.HasSessionECG(99));
+
+    std::vector<int> ids;
+    ecg.GetAllECGIds(ids);
+    EXPECT_EQ(ids, (std::vector<int>{a0, b0, a1, otherProtocol, otherClient}));
+
+    EXPECT_EQ(ecg.DeleteSessionECG(10), 2);
+    EXPECT_EQ(ecg.DeleteClientECG(1), 2) << "the other client's row with the same protocol stays";
+    EXPECT_NE(ecg.FindECG(2, 5, 13, 0), 0);
+    EXPECT_EQ(ecg.DeleteProtocolECG(5), 1);
+    EXPECT_EQ(ecg.DeleteClientECG(0), 0) << "0 names no row";
+    EXPECT_EQ(ecg.GetECGCount(), 0);
+}
+
+TEST_F(EcgDatabaseTest, DistinctIdsInTheOrderOfTheirFirstRow)
+{
+    ecg.SaveECG(2, 20, 7, 0, {});
+    ecg.SaveECG(1, 21, 7, 0, {});
+    ecg.SaveECG(2, 20, 8, 1, {});
+    CSqlDatabase db;
+    ASSERT_TRUE(db.Open(ecg.GetPath(), false));
+    std::vector<int> clients, protocols, sessions;
+    CECGSet(&db).GetDistinctIds(clients, protocols, sessions);
+    EXPECT_EQ(clients, (std::vector<int>{2, 1}));
+    EXPECT_EQ(protocols, (std::vector<int>{7, 8}));
+    EXPECT_EQ(sessions, (std::vector<int>{20, 21}));
+}
+
+TEST_F(EcgDatabaseTest, AFileThatIsNoDatabaseIsLeftAsItIs)
+{
+    WriteText(ecg.GetPath(), "these are not raw records, but they are somebody's bytes");
+    const std::string before = ReadText(ecg.GetPath());
+    prompt.Expect("Cannot open the ECG database");
+    EXPECT_EQ(ecg.SaveECG(1, 2, 3, 0, Samples({{1.0f, 0.0f, 1}})), 0);
+    prompt.Expect("Cannot open the ECG database");
+    EXPECT_EQ(ecg.GetECGCount(), 0);
+    prompt.Expect("a file of that name exists");
+    EXPECT_FALSE(ecg.CreateEcgTable());
+    EXPECT_EQ(ReadText(ecg.GetPath()), before);
+    EXPECT_TRUE(prompt.Done());
+}
+
+TEST_F(EcgDatabaseTest, AnEmptyFileGetsItsTableAndTheObjectLeavesItsTrace)
+{
+    WriteText(ecg.GetPath(), "");
+    {
+        CECGDatabase other;
+        other.SetPath(ecg.GetPath());
+        EXPECT_NE(other.SaveECG(1, 2, 3, 0, {}), 0);
+    }
+    EXPECT_EQ(ecg.GetECGCount(), 1);
+    const std::string log = ReadText("DebugText.log");
+    EXPECT_NE(log.find("     CECGSet::~CECGSet()\n"), std::string::npos);
+    EXPECT_NE(log.find("\t\tCECGDatabase::~CECGDatabase()\nEND\t\tCECGDatabase::~CECGDatabase()\n"), std::string::npos);
+}
