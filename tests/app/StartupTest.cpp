@@ -4,6 +4,7 @@
 #include "app/Config.h"
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
+#include "display/ECGCheck.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
@@ -89,4 +90,25 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStart)
     EXPECT_FALSE(theApp.InitInstance(0, nullptr));
     EXPECT_EQ(theApp.nDebugCode, 59494);
     EXPECT_EQ(ReadText("zel.mdb"), std::string(2048, 'J'));
+}
+
+TEST_F(StartupTest, TheOlderEcgDatabaseTakesTheNewNameOnlyWhenThatIsFree)
+{
+    CECGCheck* check = AppState::EcgCheck();
+    ASSERT_NE(check, nullptr);
+    theApp.LoadConfigFiles("zel.mdb");
+    EXPECT_EQ(check->dbEcg.GetPath(), dir.File("zelecg.mdb"));
+    EXPECT_FALSE(Files::Exists("zelecg.mdb")) << "nothing to rename";
+
+    WriteText("ecg.mdb", "older raw records");
+    theApp.LoadConfigFiles("zel.mdb");
+    EXPECT_FALSE(Files::Exists("ecg.mdb"));
+    EXPECT_EQ(ReadText("zelecg.mdb"), "older raw records");
+
+    // Both there: the newer file is never replaced.
+    WriteText("ecg.mdb", "another copy");
+    theApp.LoadConfigFiles("zel.mdb");
+    EXPECT_EQ(ReadText("zelecg.mdb"), "older raw records");
+    EXPECT_EQ(ReadText("ecg.mdb"), "another copy");
+    EXPECT_EQ(check->dbEcg.GetPath(), dir.File("zelecg.mdb"));
 }

@@ -1,0 +1,408 @@
+// The heart-rate edit screen's data: live records, beats found again, flags, saving into
+// both databases and loading back.
+#include "EcgCheckFixture.h"
+
+#include "acquisition/AcquisitionWnd.h"
+#include "analysis/SessionData.h"
+#include "analysis/TrialData.h"
+#include "database/ECGDatabase.h"
+#include "database/PrimDataSet.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+class ECGCheckTest : public ::testing::Test {
+protected:
+    explicit ECGCheckTest(int deviceType = 2) : world(dir.Path(), deviceType) {}
+
+    CECGCheck& check() { return *world.check; }
+    void Device(int type) { theApp.AcqWnd->SetDeviceType(type); }
+
+    // A record of n flat samples at the current index, beats marked by the feed.
+    void FedRecord(int n, std::initializer_list<std::pair<int, float>> marks)
+    {
+        check().Setup(TRUE);
+        for (int i = 0; i < n; ++i)
+            check().AddSample(100.0f);
+        for (const auto& [index, hr] : marks)
+            check().SetBeatAt(hr, index);
+    }
+
+    std::vector<CTrialData> StoredRows()
+    {
+        std::vector<CTrialData> rows;
+        world.db().LoadExportTrials(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID, rows);
+        return rows;
+    }
+
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    ManualClock clock{1.7e9};
+    ScopedClock scopedClock{&clock};
+    EcgWorld world;
+};
+
+class PulseCheckTest : public ECGCheckTest {
+protected:
+    PulseCheckTest() : ECGCheckTest(0) {}
+};
+
+std::vector<float> Values(const CCheckedArray<float>& a) { return std::vector<float>(a.begin(), a.end()); }
+
+} // namespace
+
+TEST_F(ECGCheckTest, ALiveSessionSavedAndLoadedBackKeepsItsIntervalsAndSamples)
+{
+    world.SelectClientAndProtocol(2);
+    const LiveTrial t0 = MakeLiveTrial(250, 70, 1), t1 = MakeLiveTrial(250, 60, 2);
+    world.RecordTrial(0, t0);
+    world.RecordTrial(1, t1);
+    ASSERT_TRUE(theApp.SessionData->HasTrial(0));
+    ASSERT_TRUE(world.SaveSession());
+
+    const std::string ecgFile = dir.File("zelecg.mdb");
+    EXPECT_EQ(CountRows(ecgFile, "ECG"), 2);
+    const std::vector<CTrialData> rows = StoredRows();
+    ASSERT_EQ(rows.size(), 2u);
+    // The re-detected intervals (the first beat gives none), within one sample of the truth.
+    for (int trial = 0; trial < 2; ++trial) {
+        const LiveTrial& t = trial ? t1 : t0;
+        const CCheckedArray<float>& hrt = rows[static_cast<size_t>(trial)].Ibi;
+        ASSERT_EQ(hrt.GetSize(), static_cast<int>(t.rrMs.size())) << trial;
+        for (int i = 0; i < hrt.GetSize(); ++i)
+            ASSERT_NEAR(hrt[i], static_cast<float>(t.rrMs[static_cast<size_t>(i)]), 4.1f) << trial << " " << i;
+    }
+
+    // Continuing the stored session brings the raw records back as they were fed.
+    CECGCheck& edit = check();
+    edit.LoadSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID);
+    ASSERT_EQ(edit.GetRecordCount(), 2);
+    const EcgSampleArray& back = edit.GetRecord(1)->samples;
+    ASSERT_EQ(back.size(), t1.samples.size());
+    for (size_t i = 0; i < back.size(); ++i)
+        ASSERT_EQ(back[i].value, t1.samples[i]) << i;
+    EXPECT_EQ(back[0].state, 1);
+    const size_t marked =
+        static_cast<size_t>(std::count_if(back.begin(), back.end(), [](const EcgSample& x) { return x.beat > 0.0f; }));
+    EXPECT_EQ(marked, t1.beats.size()) << "every live beat marks a sample";
+    EXPECT_EQ(theApp.nDebugCode, 180008);
+
+    // Its beats found again give the stored intervals.
+    CCheckedArray<float> values;
+    edit.GetBeatValues(&values);
+    ASSERT_EQ(values.GetSize(), rows[1].Ibi.GetSize());
+    for (int i = 0; i < values.GetSize(); ++i)
+        EXPECT_NEAR(60000.0f / values[i], rows[1].Ibi[i], 0.01f);
+}
+
+TEST_F(ECGCheckTest, AToggledBeatIsSavedNegativeWithItsSampleMarked)
+{
+    world.SelectClientAndProtocol(1);
+    world.RecordTrial(0, MakeLiveTrial(250, 40));
+    ASSERT_TRUE(world.SaveSession());
+    const EcgInfo key{theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID,
+                      0};
+    const int id = check().dbEcg.FindECG(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, 0);
+    ASSERT_NE(id, 0);
+
+    check().ClearRecords();
+    check().SetRecordKey(id);
+    check().SetTrialKey(key);
+    check().SetTitle("Session: x  Trial: y");
+    check().Setup(FALSE);
+    ASSERT_EQ(check().GetBeats().size(), 40u);
+    EXPECT_FALSE(check().IsModified());
+    // The window has drawn beat 5 at (100, 50) and shows every sample.
+    check().beats[5].x = 100;
+    check().beats[5].y = 50;
+    check().nLastSample = check().GetSampleCount();
+    check().ToggleBeats(RECT{93, 43, 107, 57}, 0);
+    ASSERT_TRUE(check().IsModified());
+    const int marked = check().beats[5].nSample;
+    const float interval = 60000.0f / check().beats[5].value;
+    check().Save(TRUE);
+    EXPECT_FALSE(check().IsModified());
+
+    const std::vector<CTrialData> rows = StoredRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(rows[0].Ibi[5], -interval, 0.01f);
+    EXPECT_GT(rows[0].Ibi[4], 0.0f);
+    EcgSampleArray stored;
+    check().dbEcg.GetECG(id, stored);
+    EXPECT_EQ(stored[static_cast<size_t>(marked)].state, 0);
+
+    // Reopened, the beat is an artifact again.
+    check().Setup(FALSE);
+    EXPECT_EQ(check().GetBeats()[5].bFlag, 0);
+    EXPECT_EQ(check().GetBeats()[4].bFlag, 1);
+
+    // Save without keeping: the raw row goes, the intervals are written.
+    check().Save(FALSE);
+    EXPECT_EQ(CountRows(dir.File("zelecg.mdb"), "ECG"), 0);
+    EXPECT_EQ(StoredRows()[0].Ibi.GetSize(), 40);
+}
+
+TEST_F(ECGCheckTest, EachTrialsRawRecordIsStoredOnceItsRowIsWritten)
+{
+    world.SelectClientAndProtocol(3);
+    for (int trial = 0; trial < 3; ++trial)
+        world.RecordTrial(trial, MakeLiveTrial(250, 30, trial + 1));
+    CSessionRecord s;
+    ASSERT_TRUE(world.db().AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &s,
+                                      COleDateTime(2024, 1, 1, 0, 0, 0), FALSE));
+    CTrialData first;
+    first.nTrial = 0;
+    first.fDuration = 30.0f;
+    first.Ibi.Add(1.0f);
+    ASSERT_TRUE(world.db().AddPrimaryData(s.ClientRecID, s.SessionRecID, s.ProtocolRecID, &first));
+    const std::string ecgFile = dir.File("zelecg.mdb");
+    EXPECT_EQ(CountRows(ecgFile, "ECG"), 1) << "the later trials wait for their rows";
+    EXPECT_EQ(CountRows(ecgFile, "ECG", "TrialNmb = 0"), 1);
+
+    // A row for the next trial written with the ECG save skipped: no raw record.
+    first.nTrial = 1;
+    ASSERT_TRUE(world.db().AddPrimaryData(s.ClientRecID, s.SessionRecID, s.ProtocolRecID, &first, FALSE));
+    EXPECT_EQ(CountRows(ecgFile, "ECG"), 1);
+}
+
+TEST_F(ECGCheckTest, FewerThanTwoBeatsLeaveTheStoredIntervalsAlone)
+{
+    world.SelectClientAndProtocol(1);
+    // A flat signal: the detector finds no beat.
+    theApp.curProtocol.nCurTrial = 0;
+    check().Setup(TRUE);
+    for (int i = 0; i < 2500; ++i)
+        check().AddSample(100.0f);
+    check().RebuildBeats(0);
+    EXPECT_TRUE(check().GetBeats().empty());
+
+    CCheckedArray<float> live;
+    live.Add(70.0f);
+    live.Add(71.0f);
+    theApp.SessionData->StoreLiveTrial(0, live);
+    EXPECT_EQ(Values(live), (std::vector<float>{70.0f, 71.0f})) << "no beats: the live values stay";
+    ASSERT_TRUE(world.SaveSession());
+    const std::vector<CTrialData> rows = StoredRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Ibi.GetSize(), 2) << "the row keeps the series it was written with";
+    EXPECT_EQ(CountRows(dir.File("zelecg.mdb"), "ECG"), 1) << "the raw record is stored all the same";
+}
+
+TEST_F(ECGCheckTest, ARecordWithoutSamplesHasNoBeatsAndLeavesTheOutputAlone)
+{
+    world.RecordTrial(0, MakeLiveTrial(250, 20));
+    check().RebuildBeats(0);
+    ASSERT_EQ(check().GetBeats().size(), 20u);
+    theApp.curProtocol.nCurTrial = 2;
+    check().Setup(TRUE);
+    EXPECT_EQ(check().GetRecordCount(), 3);
+    EXPECT_EQ(check().GetRecord(1)->nTrial, 1);
+    check().RebuildBeats(1);
+    EXPECT_TRUE(check().GetBeats().empty()) << "not the previous record's beats";
+    check().RebuildBeats(40);
+    check().RebuildBeats(-1);
+    EXPECT_TRUE(check().GetBeats().empty());
+    CCheckedArray<float> out;
+    out.Add(5.0f);
+    check().GetBeatValues(&out);
+    EXPECT_EQ(Values(out), std::vector<float>{5.0f});
+
+    // The feed never writes outside the record.
+    check().AddSample(1.0f);
+    check().SetBeatAt(60.0f, 1);
+    check().SetBeatAt(60.0f, -1);
+    check().SetBeatAt(60.0f, 0);
+    ASSERT_EQ(check().GetSampleCount(), 1);
+    EXPECT_EQ(check().GetRecord(2)->samples[0].beat, 60.0f);
+}
+
+TEST_F(ECGCheckTest, LoadingASessionStartsFromNoRecords)
+{
+    world.SelectClientAndProtocol(3);
+    world.RecordTrial(1, MakeLiveTrial(250, 20, 5));
+    world.RecordTrial(2, MakeLiveTrial(250, 20, 6));
+    ASSERT_TRUE(world.SaveSession());
+    // Another run fills trial 0 and trial 2 in memory, then continues the stored session,
+    // which has no trial 0.
+    world.RecordTrial(0, MakeLiveTrial(250, 25, 7));
+    world.RecordTrial(2, MakeLiveTrial(250, 25, 8));
+    check().LoadSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
+                        theApp.curSession.SessionRecID);
+    ASSERT_EQ(check().GetRecordCount(), 3);
+    EXPECT_TRUE(check().GetRecord(0)->samples.empty()) << "no other run's record survives";
+    EXPECT_EQ(check().GetRecord(2)->samples.size(), MakeLiveTrial(250, 20, 6).samples.size());
+    EXPECT_EQ(check().nCurRecord, 2);
+}
+
+TEST_F(PulseCheckTest, DeviceBeatsAreKeptAsIntervalsForPulseSensorsAndTheSimulator)
+{
+    for (int type : {0, 3, 5}) {
+        Device(type);
+        theApp.curProtocol.nCurTrial = 0;
+        FedRecord(200, {{3, 75.0f}, {90, 80.0f}, {150, 60.0f}});
+        check().RebuildBeats(0);
+        const std::vector<BeatRecord>& b = check().GetBeats();
+        ASSERT_EQ(b.size(), 3u) << type;
+        EXPECT_FLOAT_EQ(b[0].value, 800.0f) << "the first beat is kept, as an interval in ms";
+        EXPECT_EQ(b[0].nSample, 3);
+        EXPECT_FLOAT_EQ(b[2].value, 1000.0f);
+    }
+}
+
+TEST_F(PulseCheckTest, ArtifactDetectionAndTagRemovalMarkBeatsAndSamples)
+{
+    std::initializer_list<std::pair<int, float>> marks = {
+        {10, 75.0f}, {20, 74.0f}, {30, 76.0f}, {40, 75.0f}, {50, 75.5f}, {60, 74.5f},
+        {70, 75.0f}, {80, 76.0f}, {90, 74.0f}, {100, 75.0f}, {110, 75.2f}, {120, 74.8f}};
+    FedRecord(200, marks);
+    check().RebuildBeats(0);
+    check().beats[3].bFlag = 0;   // a tag set by hand
+    check().DetectArtifacts(FALSE);
+    EXPECT_FALSE(check().IsModified()) << "no outliers: nothing changes";
+    EXPECT_EQ(check().GetBeats()[3].bFlag, 0);
+
+    FedRecord(200, marks);
+    check().SetBeatAt(30.0f, 60);   // one interval of 2 s among 800 ms
+    check().RebuildBeats(0);
+    check().beats[3].bFlag = 0;
+    check().DetectArtifacts(TRUE);
+    ASSERT_TRUE(check().IsModified());
+    EXPECT_EQ(check().GetBeats()[5].bFlag, 0);
+    EXPECT_EQ(check().GetRecord(0)->samples[60].state, 0);
+    EXPECT_EQ(check().GetBeats()[3].bFlag, 1) << "the verdict replaces the tags";
+    EXPECT_EQ(check().GetRecord(0)->samples[10].state, 1);
+
+    check().Setup(TRUE);   // not modified any more, and no samples
+    check().RebuildBeats(0);
+    check().RemoveArtifactTags();
+    EXPECT_FALSE(check().IsModified()) << "no beats";
+    FedRecord(200, marks);
+    check().RebuildBeats(0);
+    check().beats[2].bFlag = 0;
+    check().GetRecord(0)->samples[30].state = 0;
+    check().RemoveArtifactTags();
+    EXPECT_TRUE(check().IsModified());
+    EXPECT_EQ(check().GetBeats()[2].bFlag, 1);
+    EXPECT_EQ(check().GetRecord(0)->samples[30].state, 1);
+}
+
+TEST_F(PulseCheckTest, ToggleHitsTheFirstShownBeatInsideTheSquare)
+{
+    FedRecord(200, {{10, 75.0f}, {20, 75.0f}, {30, 75.0f}});
+    check().RebuildBeats(0);
+    for (BeatRecord& b : check().beats) {
+        b.x = 50;
+        b.y = 50;
+    }
+    check().nFirstSample = 15;
+    check().nLastSample = 31;
+    check().ToggleBeats(RECT{51, 51, 60, 60}, 0);
+    EXPECT_FALSE(check().IsModified()) << "left and top are inside, the dot is not";
+    check().ToggleBeats(RECT{40, 40, 50, 50}, 0);
+    EXPECT_FALSE(check().IsModified()) << "right and bottom are outside";
+    check().ToggleBeats(RECT{50, 50, 51, 51}, 0);
+    EXPECT_TRUE(check().IsModified());
+    EXPECT_EQ(check().GetBeats()[0].bFlag, 1) << "sample 10 is not shown";
+    EXPECT_EQ(check().GetBeats()[1].bFlag, 0);
+    EXPECT_EQ(check().GetBeats()[2].bFlag, 1) << "at most one beat per call";
+    EXPECT_EQ(check().GetRecord(0)->samples[20].state, 0);
+}
+
+TEST_F(PulseCheckTest, TheRateRangeSpansFourStepsOfMultiplesOfFive)
+{
+    check().SetRecordKey(12345);   // no such row
+    check().Setup(FALSE);
+    EXPECT_EQ(check().fRateMin, 130.0f);
+    EXPECT_EQ(check().fRateMax, 50.0f);
+    EXPECT_EQ(check().nScrollRange, 1);
+
+    const int id = check().dbEcg.SaveECG(1, 1, 1, 0, EcgSampleArray(300, EcgSample{}));
+    EcgSampleArray samples(300, EcgSample{});
+    samples[10].beat = 75.0f;   // 800 ms
+    samples[200].beat = 100.0f; // 600 ms
+    check().dbEcg.UpdateECG(id, samples);
+    check().SetRecordKey(id);
+    check().Setup(FALSE);
+    // max 800, min 130: step (167 / 5 + 1) * 5 = 170, top 130 + 680 = 810.
+    EXPECT_EQ(check().fRateMin, 130.0f);
+    EXPECT_EQ(check().fRateMax, 810.0f);
+    EXPECT_EQ(check().nScrollRange, 300 / (5 * 62) + 1) << "the default rate of the type is 62";
+}
+
+TEST_F(ECGCheckTest, TheTimeScaleCommandsDoubleAndHalveWithinTheRecord)
+{
+    theApp.curProtocol.nCurTrial = 0;
+    check().Setup(TRUE);
+    for (int i = 0; i < 5000; ++i)   // 20 s at 250 Hz
+        check().AddSample(0.0f);
+    EXPECT_TRUE(check().CanExpand());
+    EXPECT_FALSE(check().CanShrink());
+    check().ScrollTo(1);
+    EXPECT_EQ(check().nFirstSample, 1250);
+    EXPECT_EQ(check().nStartSec, 5);
+    EXPECT_EQ(check().nEndSec, 15);
+    check().ScrollTo(3);
+    EXPECT_EQ(check().nFirstSample, 3750);
+    EXPECT_EQ(check().nStartSec, 5) << "the last half screen keeps the labels";
+
+    check().ExpandTimeScale();
+    EXPECT_EQ(check().nStepSeconds, 10);
+    EXPECT_TRUE(check().CanShrink());
+    EXPECT_FALSE(check().CanExpand()) << "the whole record fits";
+    EXPECT_EQ(check().nEndSec, 20);
+    check().ExpandTimeScale();
+    EXPECT_EQ(check().nStepSeconds, 10);
+
+    check().ShrinkTimeScale();
+    EXPECT_EQ(check().nStepSeconds, 5);
+    EXPECT_TRUE(check().CanExpand());
+    EXPECT_FALSE(check().CanShrink());
+    check().ShrinkTimeScale();
+    EXPECT_EQ(check().nStepSeconds, 5);
+
+    check().nStepSeconds = 40;
+    check().SetTitle("t");
+    EXPECT_EQ(check().nStepSeconds, 5);
+    EXPECT_EQ(check().strCaption, "t");
+}
+
+TEST_F(ECGCheckTest, SignalRangeFollowsTheDeviceAndTheDestructorLeavesItsTrace)
+{
+    struct Case {
+        int type;
+        float lo, hi;
+    };
+    for (const Case& c : {Case{1, -2000, 2000}, Case{11, -2000, 2000}, Case{2, 0, 1023}, Case{10, -5, 5},
+                          Case{5, 0, 1000}, Case{3, 0, 1000}}) {
+        Device(c.type);
+        check().Setup(TRUE);
+        EXPECT_EQ(check().fSignalMin, c.lo) << c.type;
+        EXPECT_EQ(check().fSignalMax, c.hi) << c.type;
+    }
+    world.check.reset();
+    const std::string log = ReadText("DebugText.log");
+    const size_t a = log.find("~CECGCheck\n"), b = log.find("End ~CECGCheck\n"),
+                 c = log.find("END\t\tCECGDatabase::~CECGDatabase()\n");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    ASSERT_NE(c, std::string::npos);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    world.check = std::make_unique<CECGCheck>();
+}
+
+TEST_F(ECGCheckTest, ASaveThatDoesNotCommitLeavesNeitherFile)
+{
+    world.SelectClientAndProtocol(2);
+    world.RecordTrial(0, MakeLiveTrial(250, 30, 3));
+    world.RecordTrial(1, MakeLiveTrial(250, 30, 4));
+    EXPECT_FALSE(world.SaveSession(FALSE));
+    EXPECT_EQ(CountRows(dir.File("zel.mdb"), "Session"), 0);
+    EXPECT_EQ(CountRows(dir.File("zel.mdb"), "Primary Data"), 0);
+    EXPECT_EQ(CountRows(dir.File("zelecg.mdb"), "ECG"), 0);
+    EXPECT_FALSE(check().dbEcg.IsAttached());
+    // The ECG database works on its own again afterwards.
+    EXPECT_NE(check().dbEcg.SaveECG(1, 1, 1, 0, {}), 0);
+}
