@@ -3,6 +3,7 @@
 // one transaction over both databases, finding each trial's beats again; the load reads
 // the trial rows into the session data model (with their analysis) and the raw records
 // back into the heart-rate edit screen (with their beats).
+#include "SyntheticEcg.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
 #include "app/ZelApp.h"
@@ -10,7 +11,6 @@
 #include "database/QuestionnaireData.h"
 #include "database/SessionSave.h"
 #include "display/ECGCheck.h"
-#include "SyntheticEcg.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -71,8 +71,8 @@ public:
             shape.nSeed = static_cast<uint32_t>(t + 1);
             const SyntheticEcg ecg = MakeSyntheticEcg(kRate, rr, shape);
             Trial trial;
-            trial.samples.assign(ecg.samples.begin(), ecg.samples.begin() + std::min<size_t>(ecg.samples.size(),
-                                                                                            kRate * kSeconds));
+            trial.samples.assign(
+                ecg.samples.begin(), ecg.samples.begin() + std::min<size_t>(ecg.samples.size(), kRate * kSeconds));
             for (double b : ecg.beats)
                 trial.beatAt.push_back(static_cast<int>(std::lround(b)));
             trials.push_back(std::move(trial));
@@ -111,9 +111,9 @@ public:
     bool Save()
     {
         CSessionSaveTransaction transaction(*theApp.Database, &check->dbEcg);
-        if (!transaction.CoversEcg() ||
-            !theApp.Database->AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
-                                         &theApp.curSession, COleDateTime::GetCurrentTime(), FALSE))
+        if (!transaction.CoversEcg()
+            || !theApp.Database->AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
+                &theApp.curSession, COleDateTime::GetCurrentTime(), FALSE))
             return false;
         theApp.SessionData->SaveAllAndClear();
         return transaction.Commit();
@@ -157,8 +157,8 @@ void BM_LoadRawRecords(benchmark::State& state)
 {
     World& w = TheWorld();
     for (auto _ : state)
-        w.check->LoadSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
-                             theApp.curSession.SessionRecID);
+        w.check->LoadSession(
+            theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID);
     if (w.check->GetRecordCount() != kTrials || w.check->GetRecord(kTrials - 1)->samples.size() != kRate * kSeconds)
         state.SkipWithError("the raw records did not load");
 }
@@ -168,8 +168,8 @@ void BM_LoadSession(benchmark::State& state)
     World& w = TheWorld();
     for (auto _ : state) {
         theApp.Database->LoadSession(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID);
-        w.check->LoadSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
-                             theApp.curSession.SessionRecID);
+        w.check->LoadSession(
+            theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID);
     }
 }
 

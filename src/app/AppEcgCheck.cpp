@@ -17,7 +17,10 @@ std::unique_ptr<CECGCheck> g_owned;
 
 namespace AppState {
 
-CECGCheck* EcgCheck() { return g_attached; }
+CECGCheck* EcgCheck()
+{
+    return g_attached;
+}
 
 void AttachEcgCheck(CECGCheck* check)
 {

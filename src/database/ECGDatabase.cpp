@@ -72,7 +72,10 @@ std::string CECGDatabase::FileNameFor(const std::string& databaseName)
     return stem + "ecg.mdb";
 }
 
-BOOL CECGDatabase::Exists() const { return !strPath.empty() && Files::Size(strPath) >= 0; }
+BOOL CECGDatabase::Exists() const
+{
+    return !strPath.empty() && Files::Size(strPath) >= 0;
+}
 
 BOOL CECGDatabase::Open()
 {

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr const char* kTrialFilter =
-    "\"ClientRecID\" = ? AND \"ProtocolRecID\" = ? AND \"SessionRecID\" = ? AND \"TrialNmb\" = ?";
+constexpr const char* kTrialFilter
+    = "\"ClientRecID\" = ? AND \"ProtocolRecID\" = ? AND \"SessionRecID\" = ? AND \"TrialNmb\" = ?";
 
 void PutFloat(uint8_t* p, float v)
 {
@@ -22,8 +22,8 @@ void PutFloat(uint8_t* p, float v)
 
 float GetFloat(const uint8_t* p)
 {
-    const uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                       (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    const uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)
+        | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
     float v;
     std::memcpy(&v, &u, 4);
     return v;
@@ -31,7 +31,8 @@ float GetFloat(const uint8_t* p)
 
 } // namespace
 
-CECGSet::CECGSet(CSqlDatabase* database, const std::string& schema) : CComSet(database, "ECG", "ECGID")
+CECGSet::CECGSet(CSqlDatabase* database, const std::string& schema)
+    : CComSet(database, "ECG", "ECGID")
 {
     SetSchemaName(schema);
 }
@@ -108,9 +109,14 @@ template <typename F> void CECGSet::ForEachRow(CSqlStatement& s, F&& row)
         return;
     for (;;) {
         switch (s.Step()) {
-        case CSqlStatement::Row: row(s); break;
-        case CSqlStatement::Done: return;
-        case CSqlStatement::Error: ReportError(); return;
+        case CSqlStatement::Row:
+            row(s);
+            break;
+        case CSqlStatement::Done:
+            return;
+        case CSqlStatement::Error:
+            ReportError();
+            return;
         }
     }
 }
@@ -118,13 +124,18 @@ template <typename F> void CECGSet::ForEachRow(CSqlStatement& s, F&& row)
 int CECGSet::FindTrialECG(int client, int protocol, int session, int trial)
 {
     CSqlStatement s = Statement(std::string("SELECT \"ECGID\" FROM $T WHERE ") + kTrialFilter + " ORDER BY \"ECGID\"",
-                                {client, protocol, session, trial});
+        { client, protocol, session, trial });
     int id = 0;
     if (s) {
         switch (s.Step()) {
-        case CSqlStatement::Row: id = static_cast<int>(s.Int(0)); break;
-        case CSqlStatement::Done: break;
-        case CSqlStatement::Error: ReportError(); break;
+        case CSqlStatement::Row:
+            id = static_cast<int>(s.Int(0));
+            break;
+        case CSqlStatement::Done:
+            break;
+        case CSqlStatement::Error:
+            ReportError();
+            break;
         }
     }
     return id;
@@ -134,9 +145,9 @@ void CECGSet::GetTrialIds(int client, int protocol, std::vector<EcgTrialRef>& li
 {
     CSqlStatement s = Statement("SELECT \"ECGID\", \"SessionRecID\", \"TrialNmb\" FROM $T "
                                 "WHERE \"ClientRecID\" = ? AND \"ProtocolRecID\" = ? ORDER BY \"ECGID\"",
-                                {client, protocol});
+        { client, protocol });
     ForEachRow(s, [&](const CSqlStatement& r) {
-        list.push_back({static_cast<int>(r.Int(0)), static_cast<int>(r.Int(1)), static_cast<int>(r.Int(2))});
+        list.push_back({ static_cast<int>(r.Int(0)), static_cast<int>(r.Int(1)), static_cast<int>(r.Int(2)) });
     });
 }
 
@@ -144,13 +155,13 @@ BOOL CECGSet::GetInfo(int id, EcgInfo& info)
 {
     CSqlStatement s = Statement("SELECT \"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\", \"TrialNmb\" FROM $T "
                                 "WHERE \"ECGID\" = ?",
-                                {id});
+        { id });
     BOOL found = FALSE;
     ForEachRow(s, [&](const CSqlStatement& r) {
         if (found)
             return;
-        info = {static_cast<int>(r.Int(0)), static_cast<int>(r.Int(1)), static_cast<int>(r.Int(2)),
-                static_cast<int>(r.Int(3))};
+        info = { static_cast<int>(r.Int(0)), static_cast<int>(r.Int(1)), static_cast<int>(r.Int(2)),
+            static_cast<int>(r.Int(3)) };
         found = TRUE;
     });
     return found;
@@ -158,7 +169,7 @@ BOOL CECGSet::GetInfo(int id, EcgInfo& info)
 
 BOOL CECGSet::HasSession(int session)
 {
-    CSqlStatement s = Statement("SELECT 1 FROM $T WHERE \"SessionRecID\" = ? LIMIT 1", {session});
+    CSqlStatement s = Statement("SELECT 1 FROM $T WHERE \"SessionRecID\" = ? LIMIT 1", { session });
     BOOL found = FALSE;
     ForEachRow(s, [&](const CSqlStatement&) { found = TRUE; });
     return found;
@@ -180,10 +191,10 @@ void CECGSet::GetAllIds(std::vector<int>& ids)
 
 void CECGSet::GetDistinctIds(std::vector<int>& clients, std::vector<int>& protocols, std::vector<int>& sessions)
 {
-    CSqlStatement s =
-        Statement("SELECT \"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\" FROM $T ORDER BY \"ECGID\"", {});
+    CSqlStatement s
+        = Statement("SELECT \"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\" FROM $T ORDER BY \"ECGID\"", {});
     std::unordered_set<int> seen[3];
-    std::vector<int>* lists[3] = {&clients, &protocols, &sessions};
+    std::vector<int>* lists[3] = { &clients, &protocols, &sessions };
     ForEachRow(s, [&](const CSqlStatement& r) {
         for (int c = 0; c < 3; ++c) {
             const int id = static_cast<int>(r.Int(c));
@@ -195,7 +206,7 @@ void CECGSet::GetDistinctIds(std::vector<int>& clients, std::vector<int>& protoc
 
 int CECGSet::DeleteWhere(const char* column, int id)
 {
-    CSqlStatement s = Statement(std::string("DELETE FROM $T WHERE \"") + column + "\" = ?", {id});
+    CSqlStatement s = Statement(std::string("DELETE FROM $T WHERE \"") + column + "\" = ?", { id });
     if (!s)
         return 0;
     if (!s.Run()) {
@@ -205,10 +216,22 @@ int CECGSet::DeleteWhere(const char* column, int id)
     return GetDatabase()->Changes();
 }
 
-int CECGSet::DeleteById(int id) { return DeleteWhere("ECGID", id); }
-int CECGSet::DeleteBySession(int session) { return DeleteWhere("SessionRecID", session); }
-int CECGSet::DeleteByClient(int client) { return DeleteWhere("ClientRecID", client); }
-int CECGSet::DeleteByProtocol(int protocol) { return DeleteWhere("ProtocolRecID", protocol); }
+int CECGSet::DeleteById(int id)
+{
+    return DeleteWhere("ECGID", id);
+}
+int CECGSet::DeleteBySession(int session)
+{
+    return DeleteWhere("SessionRecID", session);
+}
+int CECGSet::DeleteByClient(int client)
+{
+    return DeleteWhere("ClientRecID", client);
+}
+int CECGSet::DeleteByProtocol(int protocol)
+{
+    return DeleteWhere("ProtocolRecID", protocol);
+}
 
 // ---- Rows with their samples
 
@@ -217,7 +240,7 @@ int CECGSet::SaveTrialECG(int client, int protocol, int session, int trial, cons
     const int existing = FindTrialECG(client, protocol, session, trial);
     const COleDateTime now = COleDateTime::GetCurrentTime();
     if (existing != 0) {
-        if (!Query("\"ECGID\" = ?", {static_cast<int64_t>(existing)}, {}) || !EditRecord())
+        if (!Query("\"ECGID\" = ?", { static_cast<int64_t>(existing) }, {}) || !EditRecord())
             return 0;
     } else {
         if (!AddNewRecord())
@@ -238,7 +261,7 @@ int CECGSet::SaveTrialECG(int client, int protocol, int session, int trial, cons
 BOOL CECGSet::GetSamplesById(int id, EcgSampleArray& samples)
 {
     samples.clear();
-    if (!Query("\"ECGID\" = ?", {static_cast<int64_t>(id)}, {}))
+    if (!Query("\"ECGID\" = ?", { static_cast<int64_t>(id) }, {}))
         return FALSE;
     GetSamples(samples, ECG);
     return TRUE;
@@ -246,7 +269,7 @@ BOOL CECGSet::GetSamplesById(int id, EcgSampleArray& samples)
 
 BOOL CECGSet::UpdateSamplesById(int id, const EcgSampleArray& samples)
 {
-    if (!Query("\"ECGID\" = ?", {static_cast<int64_t>(id)}, {}) || !EditRecord())
+    if (!Query("\"ECGID\" = ?", { static_cast<int64_t>(id) }, {}) || !EditRecord())
         return FALSE;
     SetSamples(samples, ECG);
     DateUpdated = COleDateTime::GetCurrentTime();

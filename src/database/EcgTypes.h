@@ -9,9 +9,9 @@
 struct EcgSample {
     static constexpr size_t kSize = 12;
 
-    float value = 0.0f;   // the raw sample in the device's units
-    float beat = 0.0f;    // 0, or the value its producer put at a beat (a heart rate)
-    BYTE state = 1;       // 1 normal, 0 marked as an artifact
+    float value = 0.0f; // the raw sample in the device's units
+    float beat = 0.0f;  // 0, or the value its producer put at a beat (a heart rate)
+    BYTE state = 1;     // 1 normal, 0 marked as an artifact
 };
 using EcgSampleArray = std::vector<EcgSample>;
 

@@ -54,7 +54,10 @@ CSessionData* EmptiedModel()
     return model;
 }
 
-float UpdateInterval(float own, float application) { return own > 0.0f ? own : application; }
+float UpdateInterval(float own, float application)
+{
+    return own > 0.0f ? own : application;
+}
 
 } // namespace
 

@@ -48,7 +48,10 @@ CSessionSaveTransaction::~CSessionSaveTransaction()
         pMain->Exec(std::string("DETACH DATABASE ") + kEcgSchema);
 }
 
-BOOL CSessionSaveTransaction::Started() const { return transaction != nullptr; }
+BOOL CSessionSaveTransaction::Started() const
+{
+    return transaction != nullptr;
+}
 
 BOOL CSessionSaveTransaction::Commit()
 {

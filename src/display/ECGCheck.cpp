@@ -27,18 +27,30 @@ void TraceText(const char* line)
     theApp.DebugText();
 }
 
-int DeviceTypeNow() { return theApp.AcqWnd ? theApp.AcqWnd->GetDeviceType() : DevPulseSensor; }
+int DeviceTypeNow()
+{
+    return theApp.AcqWnd ? theApp.AcqWnd->GetDeviceType() : DevPulseSensor;
+}
 
-int SampleRate() { return theApp.AcqWnd ? std::max(1, theApp.AcqWnd->GetSampleRate()) : 1; }
+int SampleRate()
+{
+    return theApp.AcqWnd ? std::max(1, theApp.AcqWnd->GetSampleRate()) : 1;
+}
 
 // The pulse-wave sensors report their beats, and the simulator replays its intervals:
 // their beats are the ones the live feed marked. The other devices' beats are found
 // again in the raw signal.
-bool KeepsFedBeats(int type) { return type == DevPulseSensor || type == DevPulseWave || type == DevSimulator; }
+bool KeepsFedBeats(int type)
+{
+    return type == DevPulseSensor || type == DevPulseWave || type == DevSimulator;
+}
 
 } // namespace
 
-CECGCheck::CECGCheck() { SetSignalRange(); }
+CECGCheck::CECGCheck()
+{
+    SetSignalRange();
+}
 
 CECGCheck::~CECGCheck()
 {
@@ -151,8 +163,8 @@ void CECGCheck::LoadSession(int client, int protocol, int session)
     std::vector<EcgTrialRef> list;
     dbEcg.GetSessionECGs(client, protocol, session, list);
     theApp.Checkpoint(180006);
-    std::stable_sort(list.begin(), list.end(),
-                     [](const EcgTrialRef& a, const EcgTrialRef& b) { return a.TrialNmb < b.TrialNmb; });
+    std::stable_sort(
+        list.begin(), list.end(), [](const EcgTrialRef& a, const EcgTrialRef& b) { return a.TrialNmb < b.TrialNmb; });
     theApp.Checkpoint(180007);
     for (const EcgTrialRef& ref : list) {
         if (ref.TrialNmb < 0 || ref.TrialNmb > kMaxTrialIndex)
@@ -186,7 +198,7 @@ void CECGCheck::AddSample(float value)
     if (EcgRecord* r = MakeRecord(nCurRecord)) {
         if (r->samples.size() == r->samples.capacity())
             r->samples.reserve(r->samples.size() + kSampleGrowth);
-        r->samples.push_back({value, 0.0f, 1});
+        r->samples.push_back({ value, 0.0f, 1 });
     }
 }
 
@@ -211,7 +223,7 @@ void CECGCheck::RebuildBeats(int index)
     if (KeepsFedBeats(DeviceTypeNow())) {
         for (size_t k = 0; k < samples.size(); ++k)
             if (samples[k].beat != 0.0f)
-                beats.push_back({60000.0f / samples[k].beat, static_cast<int>(k), samples[k].state});
+                beats.push_back({ 60000.0f / samples[k].beat, static_cast<int>(k), samples[k].state });
         return;
     }
     signal.clear();
@@ -227,7 +239,7 @@ void CECGCheck::RebuildBeats(int index)
         if (at <= p[j - 1] || at < 0 || static_cast<size_t>(at) >= samples.size())
             continue;
         const float interval = static_cast<float>(at - p[j - 1]) * 1000.0f / static_cast<float>(rate);
-        beats.push_back({60000.0f / interval, at, samples[static_cast<size_t>(at)].state});
+        beats.push_back({ 60000.0f / interval, at, samples[static_cast<size_t>(at)].state });
     }
 }
 
@@ -314,8 +326,8 @@ void CECGCheck::WriteIntervals()
     CFFDbase* db = theApp.Database.get();
     if (!db || !db->IsOpen() || !db->pPrimDataSet)
         return;
-    db->pPrimDataSet->SaveIntervals(trialKey.ClientRecID, trialKey.ProtocolRecID, trialKey.SessionRecID,
-                                    trialKey.TrialNmb, &intervals);
+    db->pPrimDataSet->SaveIntervals(
+        trialKey.ClientRecID, trialKey.ProtocolRecID, trialKey.SessionRecID, trialKey.TrialNmb, &intervals);
 }
 
 void CECGCheck::Save(BOOL bKeep)
@@ -341,7 +353,7 @@ void CECGCheck::SaveEcgData(int client, int session, int protocol, int trial)
     nCurRecord = trial;
     RebuildBeats(trial);
     DetectArtifacts(FALSE);
-    trialKey = {client, protocol, session, trial};
+    trialKey = { client, protocol, session, trial };
     WriteIntervals();
     nCurRecord = previous;
     dbEcg.SaveECG(client, session, protocol, trial, r->samples);
@@ -405,4 +417,4 @@ void CECGCheck::ShrinkTimeScale()
 }
 
 // The plot is drawn by the window; without one there is nothing to draw.
-void CECGCheck::DisplayGraph() {}
+void CECGCheck::DisplayGraph() { }

@@ -118,7 +118,7 @@ public:
     std::string strCaption;
     BYTE bCanExpand = TRUE;
     BYTE bCanShrink = FALSE;
-    int nScrollRange = 0;  // the plot's scroll bar: 0 .. nScrollRange
+    int nScrollRange = 0; // the plot's scroll bar: 0 .. nScrollRange
     int nScrollPos = 0;
 
 private:

@@ -1,8 +1,9 @@
 // The ECG database: its file and table made on first use, the 12-byte samples, one row
 // per trial, the finds and lists by the main database's keys, and a file that is not a
 // database.
-#include "app/ZelApp.h"
 #include "database/ECGDatabase.h"
+
+#include "app/ZelApp.h"
 #include "database/ECGSet.h"
 #include "database/SqlDatabase.h"
 #include "platform/Clock.h"
@@ -13,7 +14,10 @@
 
 namespace {
 
-EcgSampleArray Samples(std::initializer_list<EcgSample> list) { return EcgSampleArray(list); }
+EcgSampleArray Samples(std::initializer_list<EcgSample> list)
+{
+    return EcgSampleArray(list);
+}
 
 bool Same(const EcgSampleArray& a, const EcgSampleArray& b)
 {
@@ -42,8 +46,8 @@ protected:
 
     TempFolder dir;
     ScriptedPrompt prompt;
-    ManualClock clock{1.7e9};
-    ScopedClock scopedClock{&clock};
+    ManualClock clock { 1.7e9 };
+    ScopedClock scopedClock { &clock };
     CECGDatabase ecg;
     CSqlDatabase raw;
 };
@@ -62,11 +66,11 @@ TEST_F(EcgDatabaseTest, TheFirstCallMakesTheFileAndSamplesRoundTripIn12Bytes)
     EXPECT_FALSE(ecg.Exists());
     EXPECT_EQ(ecg.GetECGCount(), 0);
     EXPECT_TRUE(ecg.Exists());
-    const EcgSampleArray samples = Samples({{1.5f, 0.0f, 1}, {-2000.0f, 72.0f, 0}, {1023.0f, 0.0f, 1}});
+    const EcgSampleArray samples = Samples({ { 1.5f, 0.0f, 1 }, { -2000.0f, 72.0f, 0 }, { 1023.0f, 0.0f, 1 } });
     const int id = ecg.SaveECG(3, 7, 5, 2, samples);
     ASSERT_NE(id, 0);
 
-    EcgSampleArray back = Samples({{9.0f, 9.0f, 9}});
+    EcgSampleArray back = Samples({ { 9.0f, 9.0f, 9 } });
     ecg.GetECG(id, back);
     EXPECT_TRUE(Same(back, samples));
 
@@ -76,7 +80,7 @@ TEST_F(EcgDatabaseTest, TheFirstCallMakesTheFileAndSamplesRoundTripIn12Bytes)
     ASSERT_EQ(blob.size(), 36u);
     // Sample 1: -2000.0f, 72.0f, state 0, three reserved bytes 0.
     EXPECT_EQ(Bytes(blob.begin() + 12, blob.begin() + 24),
-              (Bytes{0x00, 0x00, 0xFA, 0xC4, 0x00, 0x00, 0x90, 0x42, 0x00, 0x00, 0x00, 0x00}));
+        (Bytes { 0x00, 0x00, 0xFA, 0xC4, 0x00, 0x00, 0x90, 0x42, 0x00, 0x00, 0x00, 0x00 }));
     EXPECT_TRUE(s.IsNull(1)) << "Free is never written";
     EXPECT_EQ(s.Int(2), 3);
     EXPECT_EQ(s.Int(3), 7);
@@ -94,9 +98,9 @@ TEST_F(EcgDatabaseTest, TheFirstCallMakesTheFileAndSamplesRoundTripIn12Bytes)
 
 TEST_F(EcgDatabaseTest, SavingATrialAgainKeepsOneRow)
 {
-    const int id = ecg.SaveECG(1, 2, 3, 0, Samples({{1.0f, 0.0f, 1}}));
+    const int id = ecg.SaveECG(1, 2, 3, 0, Samples({ { 1.0f, 0.0f, 1 } }));
     clock.SetWall(1.7e9 + 86400.0);
-    const EcgSampleArray second = Samples({{4.0f, 60.0f, 1}, {5.0f, 0.0f, 1}});
+    const EcgSampleArray second = Samples({ { 4.0f, 60.0f, 1 }, { 5.0f, 0.0f, 1 } });
     EXPECT_EQ(ecg.SaveECG(1, 2, 3, 0, second), id);
     EXPECT_EQ(ecg.GetECGCount(), 1);
     EcgSampleArray back;
@@ -109,7 +113,7 @@ TEST_F(EcgDatabaseTest, SavingATrialAgainKeepsOneRow)
     }
 
     // UpdateECG rewrites an existing row only.
-    EXPECT_TRUE(ecg.UpdateECG(id, Samples({{7.0f, 0.0f, 0}})));
+    EXPECT_TRUE(ecg.UpdateECG(id, Samples({ { 7.0f, 0.0f, 0 } })));
     ecg.GetECG(id, back);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].state, 0);
@@ -117,14 +121,14 @@ TEST_F(EcgDatabaseTest, SavingATrialAgainKeepsOneRow)
 
 TEST_F(EcgDatabaseTest, UnknownIdsGiveEmptyResultsAndChangeNothing)
 {
-    const int id = ecg.SaveECG(1, 2, 3, 0, Samples({{1.0f, 0.0f, 1}}));
-    EcgSampleArray back = Samples({{9.0f, 9.0f, 9}});
+    const int id = ecg.SaveECG(1, 2, 3, 0, Samples({ { 1.0f, 0.0f, 1 } }));
+    EcgSampleArray back = Samples({ { 9.0f, 9.0f, 9 } });
     ecg.GetECG(id + 1, back);
     EXPECT_TRUE(back.empty());
-    EcgInfo info{4, 4, 4, 4};
+    EcgInfo info { 4, 4, 4, 4 };
     ecg.GetECGInfo(id + 1, info);
     EXPECT_EQ(info.ClientRecID + info.ProtocolRecID + info.SessionRecID + info.TrialNmb, 0);
-    EXPECT_FALSE(ecg.UpdateECG(id + 1, Samples({{2.0f, 0.0f, 1}})));
+    EXPECT_FALSE(ecg.UpdateECG(id + 1, Samples({ { 2.0f, 0.0f, 1 } })));
     EXPECT_EQ(ecg.DeleteECG(id + 1), 0);
     EXPECT_EQ(ecg.FindECG(1, 3, 2, 1), 0);
     EXPECT_EQ(ecg.GetECGCount(), 1);
@@ -182,7 +186,7 @@ TEST_F(EcgDatabaseTest, ListsAndDeletionsGoByTheirKeys)
 
     std::vector<int> ids;
     ecg.GetAllECGIds(ids);
-    EXPECT_EQ(ids, (std::vector<int>{a0, b0, a1, otherProtocol, otherClient}));
+    EXPECT_EQ(ids, (std::vector<int> { a0, b0, a1, otherProtocol, otherClient }));
 
     EXPECT_EQ(ecg.DeleteSessionECG(10), 2);
     EXPECT_EQ(ecg.DeleteClientECG(1), 2) << "the other client's row with the same protocol stays";
@@ -201,9 +205,9 @@ TEST_F(EcgDatabaseTest, DistinctIdsInTheOrderOfTheirFirstRow)
     ASSERT_TRUE(db.Open(ecg.GetPath(), false));
     std::vector<int> clients, protocols, sessions;
     CECGSet(&db).GetDistinctIds(clients, protocols, sessions);
-    EXPECT_EQ(clients, (std::vector<int>{2, 1}));
-    EXPECT_EQ(protocols, (std::vector<int>{7, 8}));
-    EXPECT_EQ(sessions, (std::vector<int>{20, 21}));
+    EXPECT_EQ(clients, (std::vector<int> { 2, 1 }));
+    EXPECT_EQ(protocols, (std::vector<int> { 7, 8 }));
+    EXPECT_EQ(sessions, (std::vector<int> { 20, 21 }));
 }
 
 TEST_F(EcgDatabaseTest, AFileThatIsNoDatabaseIsLeftAsItIs)
@@ -211,7 +215,7 @@ TEST_F(EcgDatabaseTest, AFileThatIsNoDatabaseIsLeftAsItIs)
     WriteText(ecg.GetPath(), "these are not raw records, but they are somebody's bytes");
     const std::string before = ReadText(ecg.GetPath());
     prompt.Expect("Cannot open the ECG database");
-    EXPECT_EQ(ecg.SaveECG(1, 2, 3, 0, Samples({{1.0f, 0.0f, 1}})), 0);
+    EXPECT_EQ(ecg.SaveECG(1, 2, 3, 0, Samples({ { 1.0f, 0.0f, 1 } })), 0);
     prompt.Expect("Cannot open the ECG database");
     EXPECT_EQ(ecg.GetECGCount(), 0);
     prompt.Expect("a file of that name exists");

@@ -2,7 +2,6 @@
 // data model, the export reader and its copies, the interval write-back and its
 // normalisation, counts and moves.
 #include "DbFixture.h"
-
 #include "analysis/Intervals.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
@@ -23,7 +22,10 @@ CCheckedArray<float> Series(std::initializer_list<float> values)
     return a;
 }
 
-std::vector<float> Values(const CCheckedArray<float>& a) { return std::vector<float>(a.begin(), a.end()); }
+std::vector<float> Values(const CCheckedArray<float>& a)
+{
+    return std::vector<float>(a.begin(), a.end());
+}
 
 struct RecordingStore : IEcgStore {
     std::vector<int> trials;
@@ -60,7 +62,7 @@ protected:
         t.Start = COleDateTime(2024, 3, 1, 9, index, 0);
         for (int i = 0; i < n; ++i)
             t.Ibi.Add(i % 2 ? 780.0f : 820.0f);
-        t.Gsr = Series({1.5f, 1.6f});
+        t.Gsr = Series({ 1.5f, 1.6f });
         return t;
     }
 
@@ -76,7 +78,7 @@ TEST_F(TrialRowsTest, ATrialRowCarriesMinusItsDurationAndLoadsBackAsCurrentForma
     theApp.fHrtUpdate = 0.25f;
     CTrialData t = Trial(1, 300.0f, 400);
     ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t));
-    EXPECT_EQ(store.trials, std::vector<int>{1}) << "the raw record of the trial just written";
+    EXPECT_EQ(store.trials, std::vector<int> { 1 }) << "the raw record of the trial just written";
 
     CSqlStatement s = Sql("SELECT Time, TrialNmb, HRTUpdate, GSR IS NULL, TMP IS NULL, length(HRT), "
                           "\"Date Created\" = \"Date Updated\" FROM \"Primary Data\"");
@@ -110,7 +112,7 @@ TEST_F(TrialRowsTest, RowsOfTheOlderFormatBringTheirResults)
     set.SessionRecID = session;
     set.TrialNmb = 0;
     set.Time = 120.0f;
-    CComSet::SetFloatBlob(Series({75.0f, 80.0f, 70.0f}), set.HRT);
+    CComSet::SetFloatBlob(Series({ 75.0f, 80.0f, 70.0f }), set.HRT);
     CCheckedArray<float> results;
     for (int i = 0; i < kResultCount; ++i)
         results.Add(10.0f + static_cast<float>(i));
@@ -125,7 +127,7 @@ TEST_F(TrialRowsTest, RowsOfTheOlderFormatBringTheirResults)
     std::vector<CTrialData> rows;
     ASSERT_TRUE(db->LoadExportTrials(client, session, rows));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(Values(rows[0].Ibi), (std::vector<float>{75.0f, 80.0f, 70.0f}));
+    EXPECT_EQ(Values(rows[0].Ibi), (std::vector<float> { 75.0f, 80.0f, 70.0f }));
     EXPECT_EQ(rows[0].Results.GetSize(), kResultCount);
     NormalizeIntervals(rows[0].Ibi, nullptr);
     EXPECT_NEAR(rows[0].Ibi[2], 857.14f, 0.01f) << "heart rates are read for analysis as intervals";
@@ -134,15 +136,15 @@ TEST_F(TrialRowsTest, RowsOfTheOlderFormatBringTheirResults)
 TEST_F(TrialRowsTest, ChannelSeriesDoNotDependOnTheChannelsEnabledNow)
 {
     CTrialData t = Trial(0, 60.0f, 80);
-    t.Tmp = Series({30.5f});
+    t.Tmp = Series({ 30.5f });
     theApp.bGsrEnable = theApp.bTmpEnable = 0;
     ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t));
 
     std::vector<CTrialData> rows(4);
     ASSERT_TRUE(db->LoadExportTrials(client, session, rows));
     ASSERT_EQ(rows.size(), 1u) << "the array holds one record per row";
-    EXPECT_EQ(Values(rows[0].Gsr), (std::vector<float>{1.5f, 1.6f}));
-    EXPECT_EQ(Values(rows[0].Tmp), (std::vector<float>{30.5f}));
+    EXPECT_EQ(Values(rows[0].Gsr), (std::vector<float> { 1.5f, 1.6f }));
+    EXPECT_EQ(Values(rows[0].Tmp), (std::vector<float> { 30.5f }));
     EXPECT_EQ(rows[0].fDuration, 60.0f);
     EXPECT_EQ(rows[0].Ibi.GetSize(), 80);
 }
@@ -177,7 +179,7 @@ TEST_F(TrialRowsTest, AFailedRowWriteIsShownAndAnswersFalse)
 TEST_F(TrialRowsTest, RewritingTheTimeKeepsEveryRowOfTheCurrentFormat)
 {
     theApp.bRewriteTime = 1;
-    CTrialData full = Trial(0, 400.0f, 375);   // 300 s of intervals
+    CTrialData full = Trial(0, 400.0f, 375); // 300 s of intervals
     CTrialData empty = Trial(1, 90.0f, 0);
     CTrialData zero = Trial(2, 0.0f, 0);
     ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &full));
@@ -201,7 +203,7 @@ TEST_F(TrialRowsTest, TheProgressLoadTakesTrialsInStartOrderWithTheirSessions)
 {
     const int later = NewSession(client, protocol, COleDateTime(2024, 5, 1, 9, 0, 0));
     CTrialData a = Trial(0, 60.0f, 80), b = Trial(1, 60.0f, 80), c = Trial(0, 60.0f, 80);
-    c.Start = COleDateTime(2024, 3, 1, 8, 0, 0);   // before a
+    c.Start = COleDateTime(2024, 3, 1, 8, 0, 0); // before a
     ASSERT_TRUE(db->AddPrimaryData(client, later, protocol, &c));
     ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &a));
     ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &b));
@@ -240,9 +242,9 @@ TEST_F(TrialRowsTest, CountsLoadsAndMovesOfASession)
     EXPECT_FALSE(db->MovePrimaryData(client, protocol, 0, other, p2)) << "0 names no session";
     ASSERT_TRUE(db->MovePrimaryData(client, protocol, session, other, p2));
     EXPECT_EQ(db->GetTrialCount(client, session), 0);
-    EXPECT_EQ(Count("Primary Data", "ClientRecID = " + std::to_string(other) +
-                                        " AND ProtocolRecID = " + std::to_string(p2)),
-              2);
+    EXPECT_EQ(
+        Count("Primary Data", "ClientRecID = " + std::to_string(other) + " AND ProtocolRecID = " + std::to_string(p2)),
+        2);
 }
 
 TEST_F(TrialRowsTest, EditedIntervalsReplaceOneRowsSeriesNormalised)
@@ -255,16 +257,16 @@ TEST_F(TrialRowsTest, EditedIntervalsReplaceOneRowsSeriesNormalised)
     EXPECT_FALSE(set.HasTrialRow(client, protocol, session, 2));
 
     // Heart rates, one of them an artifact: they become intervals, the artifact stays negative.
-    CCheckedArray<float> rates = Series({75.0f, -80.0f, 60.0f});
+    CCheckedArray<float> rates = Series({ 75.0f, -80.0f, 60.0f });
     ASSERT_TRUE(set.SaveIntervals(client, protocol, session, 1, &rates));
-    EXPECT_EQ(Values(rates), (std::vector<float>{800.0f, -750.0f, 1000.0f}));
-    CCheckedArray<float> none = Series({1.0f});
+    EXPECT_EQ(Values(rates), (std::vector<float> { 800.0f, -750.0f, 1000.0f }));
+    CCheckedArray<float> none = Series({ 1.0f });
     EXPECT_FALSE(set.SaveIntervals(client, protocol, session, 2, &none));
 
     std::vector<CTrialData> rows;
     ASSERT_TRUE(db->LoadExportTrials(client, session, rows));
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(Values(rows[1].Ibi), (std::vector<float>{800.0f, -750.0f, 1000.0f}));
+    EXPECT_EQ(Values(rows[1].Ibi), (std::vector<float> { 800.0f, -750.0f, 1000.0f }));
     EXPECT_EQ(rows[0].Ibi.GetSize(), 80) << "the other trial's row is untouched";
 }
 
@@ -278,21 +280,21 @@ TEST(NormalizeIntervalsTable, HeartRatesBecomeIntervalsAndZeroStaysZero)
         std::vector<BYTE> outFlags;
     };
     const std::vector<Case> cases = {
-        {"intervals stay", {800, 750, 780}, false, {800, 750, 780}, {}},
-        {"rates convert", {75, 80, 70}, false, {800, 750, 60000.0f / 70}, {}},
-        {"a quarter is not more than a quarter", {50, 900, 900, 900}, false, {50, 900, 900, 900}, {}},
-        {"more than a quarter", {50, 60, 900, 900, 900}, false, {1200, 1000, 60000.0f / 900, 60000.0f / 900,
-                                                                  60000.0f / 900}, {}},
-        {"flagged artifact made positive", {800, -900, 780}, true, {800, 900, 780}, {1, 0, 1}},
-        {"negative rates keep their sign", {75, -80, 70}, false, {800, -750, 60000.0f / 70}, {}},
-        {"zero stays zero", {75, 0, 80}, true, {800, 0, 750}, {1, 0, 1}},
-        {"empty", {}, true, {}, {}},
+        { "intervals stay", { 800, 750, 780 }, false, { 800, 750, 780 }, {} },
+        { "rates convert", { 75, 80, 70 }, false, { 800, 750, 60000.0f / 70 }, {} },
+        { "a quarter is not more than a quarter", { 50, 900, 900, 900 }, false, { 50, 900, 900, 900 }, {} },
+        { "more than a quarter", { 50, 60, 900, 900, 900 }, false,
+            { 1200, 1000, 60000.0f / 900, 60000.0f / 900, 60000.0f / 900 }, {} },
+        { "flagged artifact made positive", { 800, -900, 780 }, true, { 800, 900, 780 }, { 1, 0, 1 } },
+        { "negative rates keep their sign", { 75, -80, 70 }, false, { 800, -750, 60000.0f / 70 }, {} },
+        { "zero stays zero", { 75, 0, 80 }, true, { 800, 0, 750 }, { 1, 0, 1 } },
+        { "empty", {}, true, {}, {} },
     };
     for (const Case& c : cases) {
         CCheckedArray<float> series;
         for (float v : c.in)
             series.Add(v);
-        std::vector<BYTE> flags{9};
+        std::vector<BYTE> flags { 9 };
         NormalizeIntervals(series, c.flags ? &flags : nullptr);
         ASSERT_EQ(series.GetSize(), static_cast<int>(c.out.size())) << c.name;
         for (size_t i = 0; i < c.out.size(); ++i)

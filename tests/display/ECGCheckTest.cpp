@@ -1,7 +1,6 @@
 // The heart-rate edit screen's data: live records, beats found again, flags, saving into
 // both databases and loading back.
 #include "EcgCheckFixture.h"
-
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
@@ -15,7 +14,10 @@ namespace {
 
 class ECGCheckTest : public ::testing::Test {
 protected:
-    explicit ECGCheckTest(int deviceType = 2) : world(dir.Path(), deviceType) {}
+    explicit ECGCheckTest(int deviceType = 2)
+        : world(dir.Path(), deviceType)
+    {
+    }
 
     CECGCheck& check() { return *world.check; }
     void Device(int type) { theApp.AcqWnd->SetDeviceType(type); }
@@ -39,17 +41,23 @@ protected:
 
     TempFolder dir;
     ScriptedPrompt prompt;
-    ManualClock clock{1.7e9};
-    ScopedClock scopedClock{&clock};
+    ManualClock clock { 1.7e9 };
+    ScopedClock scopedClock { &clock };
     EcgWorld world;
 };
 
 class PulseCheckTest : public ECGCheckTest {
 protected:
-    PulseCheckTest() : ECGCheckTest(0) {}
+    PulseCheckTest()
+        : ECGCheckTest(0)
+    {
+    }
 };
 
-std::vector<float> Values(const CCheckedArray<float>& a) { return std::vector<float>(a.begin(), a.end()); }
+std::vector<float> Values(const CCheckedArray<float>& a)
+{
+    return std::vector<float>(a.begin(), a.end());
+}
 
 } // namespace
 
@@ -84,8 +92,8 @@ TEST_F(ECGCheckTest, ALiveSessionSavedAndLoadedBackKeepsItsIntervalsAndSamples)
     for (size_t i = 0; i < back.size(); ++i)
         ASSERT_EQ(back[i].value, t1.samples[i]) << i;
     EXPECT_EQ(back[0].state, 1);
-    const size_t marked =
-        static_cast<size_t>(std::count_if(back.begin(), back.end(), [](const EcgSample& x) { return x.beat > 0.0f; }));
+    const size_t marked = static_cast<size_t>(
+        std::count_if(back.begin(), back.end(), [](const EcgSample& x) { return x.beat > 0.0f; }));
     EXPECT_EQ(marked, t1.beats.size()) << "every live beat marks a sample";
     EXPECT_EQ(theApp.nDebugCode, 180008);
 
@@ -102,8 +110,8 @@ TEST_F(ECGCheckTest, AToggledBeatIsSavedNegativeWithItsSampleMarked)
     world.SelectClientAndProtocol(1);
     world.RecordTrial(0, MakeLiveTrial(250, 40));
     ASSERT_TRUE(world.SaveSession());
-    const EcgInfo key{theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID,
-                      0};
+    const EcgInfo key { theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID,
+        0 };
     const int id = check().dbEcg.FindECG(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, 0);
     ASSERT_NE(id, 0);
 
@@ -118,7 +126,7 @@ TEST_F(ECGCheckTest, AToggledBeatIsSavedNegativeWithItsSampleMarked)
     check().beats[5].x = 100;
     check().beats[5].y = 50;
     check().nLastSample = check().GetSampleCount();
-    check().ToggleBeats(RECT{93, 43, 107, 57}, 0);
+    check().ToggleBeats(RECT { 93, 43, 107, 57 }, 0);
     ASSERT_TRUE(check().IsModified());
     const int marked = check().beats[5].nSample;
     const float interval = 60000.0f / check().beats[5].value;
@@ -150,8 +158,8 @@ TEST_F(ECGCheckTest, EachTrialsRawRecordIsStoredOnceItsRowIsWritten)
     for (int trial = 0; trial < 3; ++trial)
         world.RecordTrial(trial, MakeLiveTrial(250, 30, trial + 1));
     CSessionRecord s;
-    ASSERT_TRUE(world.db().AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &s,
-                                      COleDateTime(2024, 1, 1, 0, 0, 0), FALSE));
+    ASSERT_TRUE(world.db().AddSession(
+        theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &s, COleDateTime(2024, 1, 1, 0, 0, 0), FALSE));
     CTrialData first;
     first.nTrial = 0;
     first.fDuration = 30.0f;
@@ -182,7 +190,7 @@ TEST_F(ECGCheckTest, FewerThanTwoBeatsLeaveTheStoredIntervalsAlone)
     live.Add(70.0f);
     live.Add(71.0f);
     theApp.SessionData->StoreLiveTrial(0, live);
-    EXPECT_EQ(Values(live), (std::vector<float>{70.0f, 71.0f})) << "no beats: the live values stay";
+    EXPECT_EQ(Values(live), (std::vector<float> { 70.0f, 71.0f })) << "no beats: the live values stay";
     ASSERT_TRUE(world.SaveSession());
     const std::vector<CTrialData> rows = StoredRows();
     ASSERT_EQ(rows.size(), 1u);
@@ -207,7 +215,7 @@ TEST_F(ECGCheckTest, ARecordWithoutSamplesHasNoBeatsAndLeavesTheOutputAlone)
     CCheckedArray<float> out;
     out.Add(5.0f);
     check().GetBeatValues(&out);
-    EXPECT_EQ(Values(out), std::vector<float>{5.0f});
+    EXPECT_EQ(Values(out), std::vector<float> { 5.0f });
 
     // The feed never writes outside the record.
     check().AddSample(1.0f);
@@ -228,8 +236,7 @@ TEST_F(ECGCheckTest, LoadingASessionStartsFromNoRecords)
     // which has no trial 0.
     world.RecordTrial(0, MakeLiveTrial(250, 25, 7));
     world.RecordTrial(2, MakeLiveTrial(250, 25, 8));
-    check().LoadSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
-                        theApp.curSession.SessionRecID);
+    check().LoadSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID);
     ASSERT_EQ(check().GetRecordCount(), 3);
     EXPECT_TRUE(check().GetRecord(0)->samples.empty()) << "no other run's record survives";
     EXPECT_EQ(check().GetRecord(2)->samples.size(), MakeLiveTrial(250, 20, 6).samples.size());
@@ -238,10 +245,10 @@ TEST_F(ECGCheckTest, LoadingASessionStartsFromNoRecords)
 
 TEST_F(PulseCheckTest, DeviceBeatsAreKeptAsIntervalsForPulseSensorsAndTheSimulator)
 {
-    for (int type : {0, 3, 5}) {
+    for (int type : { 0, 3, 5 }) {
         Device(type);
         theApp.curProtocol.nCurTrial = 0;
-        FedRecord(200, {{3, 75.0f}, {90, 80.0f}, {150, 60.0f}});
+        FedRecord(200, { { 3, 75.0f }, { 90, 80.0f }, { 150, 60.0f } });
         check().RebuildBeats(0);
         const std::vector<BeatRecord>& b = check().GetBeats();
         ASSERT_EQ(b.size(), 3u) << type;
@@ -253,18 +260,18 @@ TEST_F(PulseCheckTest, DeviceBeatsAreKeptAsIntervalsForPulseSensorsAndTheSimulat
 
 TEST_F(PulseCheckTest, ArtifactDetectionAndTagRemovalMarkBeatsAndSamples)
 {
-    std::initializer_list<std::pair<int, float>> marks = {
-        {10, 75.0f}, {20, 74.0f}, {30, 76.0f}, {40, 75.0f}, {50, 75.5f}, {60, 74.5f},
-        {70, 75.0f}, {80, 76.0f}, {90, 74.0f}, {100, 75.0f}, {110, 75.2f}, {120, 74.8f}};
+    std::initializer_list<std::pair<int, float>> marks
+        = { { 10, 75.0f }, { 20, 74.0f }, { 30, 76.0f }, { 40, 75.0f }, { 50, 75.5f }, { 60, 74.5f }, { 70, 75.0f },
+              { 80, 76.0f }, { 90, 74.0f }, { 100, 75.0f }, { 110, 75.2f }, { 120, 74.8f } };
     FedRecord(200, marks);
     check().RebuildBeats(0);
-    check().beats[3].bFlag = 0;   // a tag set by hand
+    check().beats[3].bFlag = 0; // a tag set by hand
     check().DetectArtifacts(FALSE);
     EXPECT_FALSE(check().IsModified()) << "no outliers: nothing changes";
     EXPECT_EQ(check().GetBeats()[3].bFlag, 0);
 
     FedRecord(200, marks);
-    check().SetBeatAt(30.0f, 60);   // one interval of 2 s among 800 ms
+    check().SetBeatAt(30.0f, 60); // one interval of 2 s among 800 ms
     check().RebuildBeats(0);
     check().beats[3].bFlag = 0;
     check().DetectArtifacts(TRUE);
@@ -274,7 +281,7 @@ TEST_F(PulseCheckTest, ArtifactDetectionAndTagRemovalMarkBeatsAndSamples)
     EXPECT_EQ(check().GetBeats()[3].bFlag, 1) << "the verdict replaces the tags";
     EXPECT_EQ(check().GetRecord(0)->samples[10].state, 1);
 
-    check().Setup(TRUE);   // not modified any more, and no samples
+    check().Setup(TRUE); // not modified any more, and no samples
     check().RebuildBeats(0);
     check().RemoveArtifactTags();
     EXPECT_FALSE(check().IsModified()) << "no beats";
@@ -290,7 +297,7 @@ TEST_F(PulseCheckTest, ArtifactDetectionAndTagRemovalMarkBeatsAndSamples)
 
 TEST_F(PulseCheckTest, ToggleHitsTheFirstShownBeatInsideTheSquare)
 {
-    FedRecord(200, {{10, 75.0f}, {20, 75.0f}, {30, 75.0f}});
+    FedRecord(200, { { 10, 75.0f }, { 20, 75.0f }, { 30, 75.0f } });
     check().RebuildBeats(0);
     for (BeatRecord& b : check().beats) {
         b.x = 50;
@@ -298,11 +305,11 @@ TEST_F(PulseCheckTest, ToggleHitsTheFirstShownBeatInsideTheSquare)
     }
     check().nFirstSample = 15;
     check().nLastSample = 31;
-    check().ToggleBeats(RECT{51, 51, 60, 60}, 0);
+    check().ToggleBeats(RECT { 51, 51, 60, 60 }, 0);
     EXPECT_FALSE(check().IsModified()) << "left and top are inside, the dot is not";
-    check().ToggleBeats(RECT{40, 40, 50, 50}, 0);
+    check().ToggleBeats(RECT { 40, 40, 50, 50 }, 0);
     EXPECT_FALSE(check().IsModified()) << "right and bottom are outside";
-    check().ToggleBeats(RECT{50, 50, 51, 51}, 0);
+    check().ToggleBeats(RECT { 50, 50, 51, 51 }, 0);
     EXPECT_TRUE(check().IsModified());
     EXPECT_EQ(check().GetBeats()[0].bFlag, 1) << "sample 10 is not shown";
     EXPECT_EQ(check().GetBeats()[1].bFlag, 0);
@@ -312,14 +319,14 @@ TEST_F(PulseCheckTest, ToggleHitsTheFirstShownBeatInsideTheSquare)
 
 TEST_F(PulseCheckTest, TheRateRangeSpansFourStepsOfMultiplesOfFive)
 {
-    check().SetRecordKey(12345);   // no such row
+    check().SetRecordKey(12345); // no such row
     check().Setup(FALSE);
     EXPECT_EQ(check().fRateMin, 130.0f);
     EXPECT_EQ(check().fRateMax, 50.0f);
     EXPECT_EQ(check().nScrollRange, 1);
 
-    const int id = check().dbEcg.SaveECG(1, 1, 1, 0, EcgSampleArray(300, EcgSample{}));
-    EcgSampleArray samples(300, EcgSample{});
+    const int id = check().dbEcg.SaveECG(1, 1, 1, 0, EcgSampleArray(300, EcgSample {}));
+    EcgSampleArray samples(300, EcgSample {});
     samples[10].beat = 75.0f;   // 800 ms
     samples[200].beat = 100.0f; // 600 ms
     check().dbEcg.UpdateECG(id, samples);
@@ -335,7 +342,7 @@ TEST_F(ECGCheckTest, TheTimeScaleCommandsDoubleAndHalveWithinTheRecord)
 {
     theApp.curProtocol.nCurTrial = 0;
     check().Setup(TRUE);
-    for (int i = 0; i < 5000; ++i)   // 20 s at 250 Hz
+    for (int i = 0; i < 5000; ++i) // 20 s at 250 Hz
         check().AddSample(0.0f);
     EXPECT_TRUE(check().CanExpand());
     EXPECT_FALSE(check().CanShrink());
@@ -374,8 +381,8 @@ TEST_F(ECGCheckTest, SignalRangeFollowsTheDeviceAndTheDestructorLeavesItsTrace)
         int type;
         float lo, hi;
     };
-    for (const Case& c : {Case{1, -2000, 2000}, Case{11, -2000, 2000}, Case{2, 0, 1023}, Case{10, -5, 5},
-                          Case{5, 0, 1000}, Case{3, 0, 1000}}) {
+    for (const Case& c : { Case { 1, -2000, 2000 }, Case { 11, -2000, 2000 }, Case { 2, 0, 1023 }, Case { 10, -5, 5 },
+             Case { 5, 0, 1000 }, Case { 3, 0, 1000 } }) {
         Device(c.type);
         check().Setup(TRUE);
         EXPECT_EQ(check().fSignalMin, c.lo) << c.type;

@@ -23,7 +23,8 @@ LiveTrial MakeLiveTrial(int rate, int beats, uint32_t seed)
     return t;
 }
 
-EcgWorld::EcgWorld(const std::string& folder, int deviceType, int rate) : strFolder(folder)
+EcgWorld::EcgWorld(const std::string& folder, int deviceType, int rate)
+    : strFolder(folder)
 {
     theApp.Questionnaire.Create();
     theApp.Questionnaire->Reset();
@@ -97,7 +98,7 @@ BOOL EcgWorld::SaveSession(BOOL bCommit)
     if (!transaction.Started() || !transaction.CoversEcg())
         return FALSE;
     if (!db().AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &theApp.curSession,
-                         COleDateTime::GetCurrentTime(), FALSE))
+            COleDateTime::GetCurrentTime(), FALSE))
         return FALSE;
     theApp.SessionData->SaveAllAndClear();
     return bCommit ? transaction.Commit() : FALSE;
@@ -108,7 +109,6 @@ int64_t CountRows(const std::string& file, const std::string& table, const std::
     CSqlDatabase raw;
     if (!raw.Open(file, false))
         return -1;
-    CSqlStatement s =
-        raw.Prepare("SELECT count(*) FROM \"" + table + "\"" + (where.empty() ? "" : " WHERE " + where));
+    CSqlStatement s = raw.Prepare("SELECT count(*) FROM \"" + table + "\"" + (where.empty() ? "" : " WHERE " + where));
     return s && s.Step() == CSqlStatement::Row ? s.Int(0) : -1;
 }

@@ -19,7 +19,7 @@
 struct LiveTrial {
     std::vector<float> samples;
     std::vector<std::pair<int, float>> beats;
-    std::vector<int> rrMs;   // the intervals behind the signal
+    std::vector<int> rrMs; // the intervals behind the signal
 };
 
 // A synthetic ECG at `rate` with R-R intervals around 800 ms (a slow, smooth swing, no

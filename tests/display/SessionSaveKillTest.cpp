@@ -1,7 +1,6 @@
 // The session save across both databases, killed at random points: afterwards both files
 // open, pass the engine's integrity check and hold the whole session or none of it.
 #include "EcgCheckFixture.h"
-
 #include "database/ECGDatabase.h"
 #include "database/SqlDatabase.h"
 
@@ -34,8 +33,8 @@ constexpr int kRuns = 24;
         if (write(pipeOut, &started, 1) == 1) {
             const auto t0 = std::chrono::steady_clock::now();
             const BOOL saved = world.SaveSession();
-            const long long us =
-                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+            const long long us
+                = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
             if (saved && write(pipeOut, &us, sizeof us) == sizeof us)
                 code = 0;
         }
@@ -45,7 +44,7 @@ constexpr int kRuns = 24;
 
 struct Outcome {
     bool killed = false;
-    long long saveUs = 0;   // when the child finished
+    long long saveUs = 0; // when the child finished
 };
 
 // Runs one child in `folder`, killed `delayUs` after its save started (negative: never).
@@ -107,7 +106,8 @@ TEST(SessionSaveKill, ASaveKilledAnywhereLeavesTheWholeSessionOrNoneOfIt)
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         // Spread over the save and a little beyond it.
         std::uniform_real_distribution<double> within(run, run + 1.0);
-        const long long delay = static_cast<long long>(within(random) / kRuns * 1.2 * static_cast<double>(whole.saveUs));
+        const long long delay
+            = static_cast<long long>(within(random) / kRuns * 1.2 * static_cast<double>(whole.saveUs));
         RunChild(folder, delay);
 
         const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
