@@ -29,10 +29,8 @@ void AttachEcgCheck(CECGCheck* check)
         theApp.AcqWnd->SetEcgFeed(check);
     if (theApp.Database)
         theApp.Database->SetEcgStore(check);
-    if (theApp.SessionData) {
+    if (theApp.SessionData)
         theApp.SessionData->Links.pBeats = check;
-        theApp.SessionData->Links.pRows = theApp.Database.get();
-    }
 }
 
 } // namespace AppState

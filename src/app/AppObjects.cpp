@@ -24,6 +24,9 @@ void CreateAppObjects()
     theApp.AcqWnd.Create();
     theApp.OnlineBuf.Create();
     theApp.Database.Create();
+    // The session save writes its trial rows and their notes through these.
+    theApp.SessionData->Links.pRows = theApp.Database.get();
+    theApp.SessionData->Links.pNotes = theApp.TrialNotes.get();
     CreateEcgCheck();
 }
 
@@ -31,6 +34,8 @@ void DestroyAppObjects()
 {
     theApp.Config.Save();
     DestroyEcgCheck();
+    if (theApp.SessionData)
+        theApp.SessionData->Links = {};
     theApp.Database.reset();
     theApp.OnlineBuf.reset();
     theApp.pDeviceType = nullptr;

@@ -1,6 +1,5 @@
 #include "database/PrimDataSet.h"
 
-#include "analysis/Intervals.h"
 #include "app/ZelApp.h"
 #include "platform/Prompt.h"
 #include "platform/Text1252.h"

@@ -1,5 +1,6 @@
 #pragma once
 // The Primary Data table: one row per recorded trial of a session.
+#include "analysis/Intervals.h"
 #include "app/CheckedArray.h"
 #include "database/ComSet.h"
 #include "database/DbTypes.h"
@@ -33,6 +34,11 @@ public:
     // new-format flag, which the reader sets from the row). TRUE.
     BOOL GetChannels(CCheckedArray<float>& intervals, CCheckedArray<float>& gsr, CCheckedArray<float>& tmp,
                      CCheckedArray<float>& results);
+    // A stored interval series prepared for the analysis (the one rule, of the analysis).
+    static void NormalizeIntervals(CCheckedArray<float>& series, std::vector<BYTE>* flags)
+    {
+        ::NormalizeIntervals(series, flags);
+    }
     // Replaces HRT of the one row of the trial with the series, normalised in place
     // first (a series of heart rates becomes intervals in ms). FALSE without that row or
     // when the write failed.

@@ -1,6 +1,7 @@
 #pragma once
 // The notes of the open session, one per trial, kept in the ZEL column of the trial rows
 // of the current format.
+#include "analysis/SessionLinks.h"
 #include "database/DbTypes.h"
 
 #include <string>
@@ -8,7 +9,7 @@
 
 class CPrimDataSet;
 
-class CTrialNotes {
+class CTrialNotes : public ITrialNotesWriter {
 public:
     CTrialNotes();
 
@@ -20,6 +21,8 @@ public:
     void SetNote(int trial, const std::string& text);
     // Writes every note into its trial's row of that session.
     void Save(int session);
+    // The session save writes the notes with the session's trial rows.
+    void SaveNotes(int session) override { Save(session); }
     void Clear();
 
     std::vector<IdTextItem> Notes;

@@ -3,7 +3,9 @@
 #include "app/AppState.h"
 #include "app/Config.h"
 #include "app/ZelApp.h"
+#include "analysis/SessionData.h"
 #include "database/FFDbase.h"
+#include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
@@ -96,6 +98,10 @@ TEST_F(StartupTest, TheOlderEcgDatabaseTakesTheNewNameOnlyWhenThatIsFree)
 {
     CECGCheck* check = AppState::EcgCheck();
     ASSERT_NE(check, nullptr);
+    // The session save reaches the rows, the notes and the raw records.
+    EXPECT_EQ(theApp.SessionData->Links.pRows, theApp.Database.get());
+    EXPECT_EQ(theApp.SessionData->Links.pNotes, theApp.TrialNotes.get());
+    EXPECT_EQ(theApp.SessionData->Links.pBeats, check);
     theApp.LoadConfigFiles("zel.mdb");
     EXPECT_EQ(check->dbEcg.GetPath(), dir.File("zelecg.mdb"));
     EXPECT_FALSE(Files::Exists("zelecg.mdb")) << "nothing to rename";
