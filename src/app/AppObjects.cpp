@@ -10,6 +10,7 @@
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "database/TrialNotes.h"
+#include "display/GraphAdjust.h"
 
 #include <set>
 
@@ -17,7 +18,9 @@ void CreateAppObjects()
 {
     theApp.TrialNotes.Create();
     theApp.Questionnaire.Create();
-    // Password, GraphAdjust; Config is a plain member;
+    // Password;
+    theApp.GraphAdjust.Create();
+    // Config is a plain member;
     theApp.DialogRegistry.Create();
     theApp.SessionData.Create();
     theApp.ArtifactDetector.Create();
@@ -53,7 +56,11 @@ namespace AppState {
 
 bool Trial0Stored() { return theApp.SessionData && theApp.SessionData->HasTrial(0); }
 bool AnyTrialStored() { return theApp.SessionData && theApp.SessionData->HasAnyTrial(); }
-void SaveClientGraphSettings() {}
+void SaveClientGraphSettings()
+{
+    if (theApp.GraphAdjust)
+        theApp.GraphAdjust->SaveClient();
+}
 std::string DatabasePath() { return theApp.Database ? theApp.Database->GetPath() : std::string(); }
 
 namespace {
@@ -111,7 +118,11 @@ void ResetQuestionnaire()
     if (theApp.Questionnaire)
         theApp.Questionnaire->Reset();
 }
-void SetGraphClient(long) {}
+void SetGraphClient(long clientRecId)
+{
+    if (theApp.GraphAdjust)
+        theApp.GraphAdjust->SetClient(static_cast<int>(clientRecId));
+}
 void EditClient() {}
 void EditProtocol() {}
 int SessionTrialSlots() { return theApp.SessionData ? theApp.SessionData->GetSize() : 0; }

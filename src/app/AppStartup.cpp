@@ -10,6 +10,7 @@
 #include "database/FFDbase.h"
 #include "database/ProtocolSet.h"
 #include "display/ECGCheck.h"
+#include "display/GraphAdjust.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
@@ -82,6 +83,10 @@ void CZelApp::LoadConfigFiles(const std::string& databaseName)
         Database->SetPath(Files::WorkingFolder() + "/" + databaseName);
     Config.SetFileName("ZEL.CFG");
     Config.Load();
+    if (GraphAdjust) {
+        GraphAdjust->SetFileName("ZEL.ADJ");
+        GraphAdjust->Load();
+    }
     if (ArtifactDetector) {
         ArtifactDetector->SetFileName("ZEL.ART");
         ArtifactDetector->Load();

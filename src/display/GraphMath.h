@@ -1,7 +1,10 @@
 #pragma once
-// Float to int as the graph's pixel arithmetic needs it: truncation toward zero, with
+// Pixel arithmetic of the graphs and pages. Float to int by truncation toward zero, with
 // values outside the int range clamped and NaN replaced by a given value, so no
-// conversion is ever undefined.
+// conversion is ever undefined; rectangles that never have crossed edges.
+#include "platform/gui/GdiTypes.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,4 +17,12 @@ inline int TruncToInt(double v, int nanValue = 0)
     if (v <= static_cast<double>(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return static_cast<int>(v);
+}
+
+// A rectangle whose edges crossed collapses onto its left and top edges.
+inline RECT Collapsed(RECT rc)
+{
+    rc.right = std::max(rc.right, rc.left);
+    rc.bottom = std::max(rc.bottom, rc.top);
+    return rc;
 }

@@ -1,5 +1,7 @@
 #include "display/GraphRecords.h"
 
+#include <algorithm>
+
 void WriteAxisScale(BlockWriter& w, size_t offset, const AxisScale& s)
 {
     w.PutI32(offset, s.nMin);
@@ -14,7 +16,8 @@ AxisScale ReadAxisScale(BlockReader& r, size_t offset)
     AxisScale s;
     s.nMin = r.I32(offset);
     s.nMax = r.I32(offset + 4);
-    s.nSteps = r.I32(offset + 8);
+    // Readers take at most 20 steps; a damaged count never reaches them.
+    s.nSteps = std::clamp<int32_t>(r.I32(offset + 8), 0, 20);
     for (size_t i = 0; i < 20; ++i)
         s.aSteps[i] = r.I32(offset + 12 + 4 * i);
     return s;

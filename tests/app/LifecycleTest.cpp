@@ -77,6 +77,7 @@ TEST(Lifecycle, StartsWithOneStoredProtocolAndLeavesItsFilesAtTheNormalExit)
     EXPECT_EQ(BlockReader(cfg).Text(424, 260), "KLF.PPG");
     EXPECT_EQ(BlockReader(cfg).U32(0), 0xFFFFFFu);
     EXPECT_TRUE(Files::Exists("vsr.dat"));
+    EXPECT_EQ(Files::Size("ZEL.ADJ"), 6680);
     const std::string debugText = ReadText("DebugText.log");
     EXPECT_NE(debugText.find("CZELApp::OnAppExit()\n"), std::string::npos) << debugText;
     EXPECT_NE(debugText.find("OnAppExit() End\n"), std::string::npos) << debugText;

@@ -7,6 +7,7 @@
 #include "database/FFDbase.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
+#include "display/GraphAdjust.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
@@ -63,6 +64,13 @@ TEST_F(StartupTest, TheClientAndProtocolOfTheConfigurationAreRead)
         protocol = p.ProtocolRecID;
     }
     WriteConfig(client, protocol);
+    GraphAdjustBlock adjustments;
+    {
+        CGraphAdjust defaults;
+        adjustments = defaults.Saved;
+    }
+    adjustments.aRecords[GraphHrTrend].nXSpan = 240;
+    ASSERT_TRUE(Files::WriteAtomic("ZEL.ADJ", CGraphAdjust::ToBytes(adjustments)));
 
     ASSERT_TRUE(theApp.InitInstance(0, nullptr));
     EXPECT_EQ(AppState::DatabasePath(), dir.File("zel.mdb"));
@@ -73,6 +81,18 @@ TEST_F(StartupTest, TheClientAndProtocolOfTheConfigurationAreRead)
     EXPECT_EQ(theApp.curProtocol.Name, "Baseline");
     EXPECT_EQ(theApp.bClientReadTried, 1);
     EXPECT_EQ(theApp.bProtocolReadTried, 1);
+
+    // The graph settings: ZEL.ADJ read, the client's layer chosen, and stored whole when
+    // the document closes.
+    EXPECT_EQ(theApp.GraphAdjust->Saved.aRecords[GraphHrTrend].nXSpan, 240);
+    EXPECT_EQ(theApp.GraphAdjust->nClient, client);
+    AppState::SaveClientGraphSettings();
+    int rows = 0;
+    for (int t = 0; t < kGraphTypes; ++t) {
+        AdjustBlock row {};
+        rows += theApp.Database->GetAdjust(client, t, row) ? 1 : 0;
+    }
+    EXPECT_EQ(rows, kGraphTypes);
 }
 
 TEST_F(StartupTest, ADeletedClientIsNotSelectedAndAnEmptyProtocolTableIsReported)
