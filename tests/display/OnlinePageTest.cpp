@@ -71,6 +71,7 @@ TEST_F(OnlinePageTest, PanelsByTheNumberOfChannels)
         theApp.bGsrEnable = c.gsr;
         theApp.bTmpEnable = c.tmp;
         OnlineHost host(1280, 800);
+        SaveRendered(host.Picture(), "online_layout_gsr" + std::to_string(c.gsr) + "_tmp" + std::to_string(c.tmp));
         COnlinePage& p = host.page;
         EXPECT_EQ(p.HrTrend.rcGraph, (RECT { 0, 0, c.xs, c.trendBottom })) << c.gsr << c.tmp;
         EXPECT_EQ(p.HrDiagram.rcGraph, (RECT { c.xs, c.diagramTop, 1280, 666 })) << c.gsr << c.tmp;

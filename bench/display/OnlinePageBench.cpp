@@ -1,0 +1,90 @@
+// One tick of the on-line page on a 1920 x 1080 screen: 14 new samples of a 256 Hz ECG
+// and one new heart rate, drawn into the window's picture, with two minutes of the trial
+// already shown.
+#include "acquisition/AcquisitionWnd.h"
+#include "acquisition/OnlineData.h"
+#include "app/ZelApp.h"
+#include "display/GraphAdjust.h"
+#include "display/OnlinePage.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+namespace {
+
+struct Screen {
+    Screen()
+    {
+        theApp.bHrtEnable = 1;
+        theApp.fHrtUpdate = 0.5f;
+        theApp.GraphAdjust.Create();
+        theApp.OnlineBuf.Create();
+        theApp.AcqWnd.Create().nSelDeviceType = 1;
+        data = theApp.OnlineBuf.get();
+        data->fYMin = -500.0f;
+        data->fYMax = 1500.0f;
+        window.Resize(1920, 1080);
+        page.Init(&window);
+        const auto dc = window.GetDC(DeviceCaps::Display(1920, 1080));
+        page.Layout(dc.get(), RECT { 0, 0, 1920, 1080 }, TRUE);
+        for (int k = 0; k < 2180; ++k)
+            Tick(dc.get());
+    }
+    ~Screen()
+    {
+        theApp.AcqWnd.reset();
+        theApp.OnlineBuf.reset();
+        theApp.GraphAdjust.reset();
+    }
+    void Tick(CDC* dc)
+    {
+        for (int i = 0; i < 14; ++i, ++sample)
+            data->Raw.Add(static_cast<float>(1400.0 * std::exp(-std::pow((sample % 220) / 3.0, 2.0)) - 100.0));
+        const float hr = 70.0f + 6.0f * std::sin(static_cast<float>(beat++) * 0.6f);
+        data->HrTrend.Add(hr);
+        data->nNewHr = 1;
+        data->fLastHr = hr;
+        page.Update(dc, data);
+    }
+
+    CBackingImage window;
+    COnlinePage page;
+    OnlineData* data = nullptr;
+    long sample = 0;
+    int beat = 0;
+};
+
+// Every tick as it comes: the value box on one tick in 29.
+void OnlineTick(benchmark::State& state)
+{
+    Screen s;
+    for (auto _ : state) {
+        const auto dc = s.window.GetDC(DeviceCaps::Display(1920, 1080));
+        s.Tick(dc.get());
+    }
+}
+BENCHMARK(OnlineTick)->Unit(benchmark::kMicrosecond);
+
+// The tick that also draws the value box.
+void OnlineTickWithValueBox(benchmark::State& state)
+{
+    Screen s;
+    for (auto _ : state) {
+        s.page.nUpdateCount = COnlinePage::kValueBoxTicks;
+        const auto dc = s.window.GetDC(DeviceCaps::Display(1920, 1080));
+        s.Tick(dc.get());
+    }
+}
+BENCHMARK(OnlineTickWithValueBox)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
