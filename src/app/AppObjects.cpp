@@ -5,7 +5,9 @@
 #include "analysis/ArtifactDetector.h"
 #include "analysis/SessionData.h"
 #include "app/AppEcgCheck.h"
+#include "app/AppServices.h"
 #include "app/DialogRegistry.h"
+#include "app/Password.h"
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
@@ -18,7 +20,7 @@ void CreateAppObjects()
 {
     theApp.TrialNotes.Create();
     theApp.Questionnaire.Create();
-    // Password;
+    theApp.Password.Create();
     theApp.GraphAdjust.Create();
     // Config is a plain member;
     theApp.DialogRegistry.Create();
@@ -31,11 +33,14 @@ void CreateAppObjects()
     theApp.SessionData->Links.pRows = theApp.Database.get();
     theApp.SessionData->Links.pNotes = theApp.TrialNotes.get();
     CreateEcgCheck();
+    theApp.pProgressWindow = &AppServices::ProgressWindow();
 }
 
 void DestroyAppObjects()
 {
     theApp.Config.Save();
+    theApp.ProgressClose();
+    theApp.pProgressWindow = nullptr;
     DestroyEcgCheck();
     if (theApp.SessionData)
         theApp.SessionData->Links = {};

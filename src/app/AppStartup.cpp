@@ -3,6 +3,8 @@
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
 #include "app/MainFrame.h"
+#include "app/Password.h"
+#include "app/SplashWnd.h"
 #include "app/ZelApp.h"
 #include "app/ZelDoc.h"
 #include "app/ZelView.h"
@@ -41,6 +43,17 @@ constexpr const char* kOlderEcgName = "ecg.mdb";
 std::unique_ptr<CZelDoc> g_doc;
 std::unique_ptr<CMainFrame> g_frame;
 QStringList g_recentFiles;
+
+// The command-line switch that turns the splash window off.
+constexpr std::string_view kNoSplashSwitch = "--no-splash";
+
+bool SplashWanted(int argc, char** argv)
+{
+    for (int i = 1; i < argc && argv; ++i)
+        if (argv[i] && kNoSplashSwitch == argv[i])
+            return false;
+    return true;
+}
 
 void LoadProfileSettings()
 {
@@ -87,6 +100,10 @@ void CZelApp::LoadConfigFiles(const std::string& databaseName)
         GraphAdjust->SetFileName("ZEL.ADJ");
         GraphAdjust->Load();
     }
+    if (Password) {
+        Password->SetFileName("ZEL.ADP");
+        Password->Load();
+    }
     if (ArtifactDetector) {
         ArtifactDetector->SetFileName("ZEL.ART");
         ArtifactDetector->Load();
@@ -114,17 +131,22 @@ BOOL CZelApp::OpenDatabase()
 
 BOOL CZelApp::InitInstance(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
     // 1. Nothing to register on this platform; the crash handler takes the place of the
     //    fault guard for processor faults.
     bClassRegistered = 1;
     System::InstallCrashHandler(Files::WorkingFolder() + "/Debug.log");
 
+    // 2. The splash unless the command line turns it off.
+    CSplashWnd::EnableSplashScreen(SplashWanted(argc, argv) ? TRUE : FALSE);
+
     // 4. User settings under the company name, with the recent-file list.
     QCoreApplication::setOrganizationName(QString::fromStdString(std::string(LoadString(IDS_COMPANY_NAME))));
     QCoreApplication::setApplicationName(kApplicationName);
     LoadProfileSettings();
+
+    // 5. The mains frequency of device.ini from the time zone; 6. blk.cfg.
+    UpdateMainsFrequency();
+    ReadBlkCfg();
 
     // 7. Settings files and the database.
     if (!OpenDatabase())
@@ -144,6 +166,7 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
 
     // 10. Shown maximised.
     g_frame->showMaximized();
+    CSplashWnd::ShowSplashScreen(g_frame.get());
 
     // 11. The settings files again, now that the windows exist.
     LoadConfigFiles("zel.mdb");
@@ -172,14 +195,18 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
     System::RaiseProcessPriority();
 
     // 15.
-    strNormDll = "norm.dll";
+    strNormDll = DefaultNormDllName();
+    FindPacerDll();
 
     // 16.
     if (!Database->pProtocolSet->HasRecords())
         Prompt::Show(kNoProtocolText, "", Prompt::Ok, Prompt::Stop);
 
-    // 18. Login: with no password asked for, the user is admitted.
-    nAccessLevel = 1;
+    // 17. The backup reminder and the ECG data warning.
+    CheckDatabaseSize();
+
+    // 18. The login follows from the event loop, when the splash has closed.
+    CSplashWnd::StartupDone(g_frame.get());
     return TRUE;
 }
 

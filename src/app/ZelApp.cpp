@@ -106,3 +106,62 @@ std::string CZelApp::ClientDisplayName(const CClientRecord& record) const
         return record.ClientId;
     return record.LastName + ", " + record.FirstName;
 }
+
+int CZelApp::GetClientAge(int& day, int& month, int& year) const
+{
+    day = curClient.Birthday.GetDay();
+    month = curClient.Birthday.GetMonth();
+    year = curClient.Birthday.GetYear();
+    const COleDateTime today = COleDateTime::GetCurrentTime();
+    const int thisYear = today.GetYear();
+    if (year <= thisYear - 100 || year >= thisYear - 5)
+        return 0;
+    int age = thisYear - year;
+    if (month > today.GetMonth() || (month == today.GetMonth() && day > today.GetDay()))
+        --age;
+    return age;
+}
+
+void CZelApp::ProgressOpen(const std::string& title, int range, QWidget* waitWnd)
+{
+    if (pProgressWindow)
+        pProgressWindow->Open(title, range, waitWnd);
+}
+
+void CZelApp::ProgressStep()
+{
+    if (pProgressWindow)
+        pProgressWindow->Step();
+}
+
+void CZelApp::ProgressClose()
+{
+    if (pProgressWindow)
+        pProgressWindow->Close();
+}
+
+namespace {
+IScreenPreview* PreviewOf(const CZelApp& app)
+{
+    const int mode = app.GetViewMode();
+    return mode >= 2 && mode <= 4 ? app.pScreenPreview[mode - 2] : nullptr;
+}
+} // namespace
+
+int CZelApp::ForwardHwnd(QWidget* preview)
+{
+    IScreenPreview* p = PreviewOf(*this);
+    return p ? p->SetPreviewWnd(preview) : 0;
+}
+
+int CZelApp::ForwardPaint(CDC* dc)
+{
+    IScreenPreview* p = PreviewOf(*this);
+    return p ? p->DrawPreview(dc) : 0;
+}
+
+int CZelApp::ForwardClose()
+{
+    IScreenPreview* p = PreviewOf(*this);
+    return p ? p->EndPreview() : 0;
+}

@@ -30,6 +30,8 @@ class CZelView;
 class CClientTreeWnd;
 class COnlineWnd;
 class CLegendDlg;
+class CDC;
+class QWidget;
 
 // What the configuration block needs of the acquisition window (which lives in a
 // higher library): its device type.
@@ -38,6 +40,24 @@ public:
     virtual ~IDeviceTypeHolder() = default;
     virtual int GetDeviceType() const = 0;
     virtual void SetDeviceType(int type) = 0;
+};
+
+// The modeless progress window ("Read Progress Data"); the windows library shows it.
+class IProgressWindow {
+public:
+    virtual ~IProgressWindow() = default;
+    virtual void Open(const std::string& title, int range, QWidget* waitWnd) = 0;
+    virtual void Step() = 0;
+    virtual void Close() = 0;
+};
+
+// The preview of the scale dialogs, drawn by the window of a graph screen.
+class IScreenPreview {
+public:
+    virtual ~IScreenPreview() = default;
+    virtual int SetPreviewWnd(QWidget* preview) = 0;
+    virtual int DrawPreview(CDC* dc) = 0;
+    virtual int EndPreview() = 0;
 };
 
 class CZelApp {
@@ -84,6 +104,9 @@ public:
     float fTrialProgress = 0.0f;
     COleDateTime timeAcqStart;
     BYTE bNewFormatRow = 1;
+    // A session runs: from CZelApp::StartSession until CZelApp::EndSession has ended it,
+    // whatever screen is up.
+    int bSessionRunning = 0;
     WORD nToolbarId = 0;
     int bZoomed = 0;
 
@@ -215,6 +238,45 @@ public:
 
     // Where the view's mode comes from once the view exists (the app library sets it).
     int (*pfnGetViewMode)() = nullptr;
+
+    // ---- Services
+    // The current client's birthday, and the age in completed years today; 0 (unknown)
+    // when the birth year is not strictly between 100 and 5 years before this year.
+    int GetClientAge(int& day, int& month, int& year) const;
+    // The normal ranges of ln HF and ln LF for the current client and protocol, from the
+    // normative data (3.8, 7.0, 5.9 and 8.0 without them). Defined with the normative data.
+    void GetNormRanges(float* lnHfLow, float* lnHfHigh, float* lnLfLow, float* lnLfHigh);
+    std::string GetNormDllName() const { return strNormDll; }
+    static std::string DefaultNormDllName() { return "norm.dll"; }
+    std::string GetPacerDll() const { return strPacerDll; }
+    // The one progress window: a second open while one is up is ignored; a window given
+    // shows the wait cursor until the close.
+    void ProgressOpen(const std::string& title, int range, QWidget* waitWnd = nullptr);
+    void ProgressStep();
+    void ProgressClose();
+    // The parameter index the progress window shows; 0 without it.
+    int GetProgressParam() const { return pfnGetProgressParam ? pfnGetProgressParam() : 0; }
+    // The scale dialogs' preview, handed to the window of view mode 2, 3 or 4; 0 in any
+    // other mode or while that window does not offer one.
+    int ForwardHwnd(QWidget* preview);
+    int ForwardPaint(CDC* dc);
+    int ForwardClose();
+    // The commands without function.
+    void OnNoOp() {}
+
+    IProgressWindow* pProgressWindow = nullptr;   // set by the app library
+    IScreenPreview* pScreenPreview[3] = {};       // the windows of view modes 2, 3 and 4
+    int (*pfnGetProgressParam)() = nullptr;       // set by the progress window
+
+    // ---- Services of start-up and the login (app library)
+    void UpdateMainsFrequency();
+    void ReadBlkCfg();
+    void FindPacerDll();
+    void CheckDatabaseSize();
+    // The access level from the password store or the developer access code.
+    void Login();
+    // The Password command: the current password, then a new one twice.
+    void ChangePassword();
 };
 
 extern CZelApp theApp;

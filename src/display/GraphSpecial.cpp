@@ -20,16 +20,6 @@ RECT Intersect(const RECT& a, const RECT& b)
         std::min(a.bottom, b.bottom) };
 }
 
-// The normal ranges of ln HF and ln LF that the diagram's zone shows; the values of the
-// normative data replace them once the application looks them up.
-void BalanceRanges(float* lnHfLow, float* lnHfHigh, float* lnLfLow, float* lnLfHigh)
-{
-    *lnHfLow = 3.8f;
-    *lnHfHigh = 7.0f;
-    *lnLfLow = 5.9f;
-    *lnLfHigh = 8.0f;
-}
-
 int Channel(long long v)
 {
     return static_cast<int>(std::clamp<long long>(v, 0, 255));
@@ -98,7 +88,7 @@ void CGraph::DrawBalanceDiagram(CDC* pDC, int mode, int, int)
 {
     bGridLines = 0;
     float hfLow = 0, hfHigh = 0, lfLow = 0, lfHigh = 0;
-    BalanceRanges(&hfLow, &hfHigh, &lfLow, &lfHigh);
+    theApp.GetNormRanges(&hfLow, &hfHigh, &lfLow, &lfHigh);
     DrawBalancePoints(pDC, mode, lfLow, lfHigh, hfLow, hfHigh);
 }
 

@@ -1,0 +1,175 @@
+// The application's small services: start-up helpers and the progress window.
+#include "app/AppServices.h"
+
+#include "acquisition/AcquisitionWnd.h"
+#include "app/MainFrame.h"
+#define REBASE_BACKUP_COMMAND (void)0
+#include "app/ProgressDlg.h"
+#include "app/ZelApp.h"
+#include "database/FFDbase.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+std::string g_libraryFolder;
+
+constexpr const char* kDeviceIni = "device.ini";
+constexpr const char* kFrequencyKey = "frq=";
+constexpr const char* kBlkCfg = "blk.cfg";
+constexpr uint32_t kShortTimeoutsFlag = 0x0000202F;
+constexpr const char* kPacerDll = "Pacer.dll";
+constexpr int64_t kEcgWarningBytes = 500000000;
+constexpr DWORD kBackupReminderCount = 10;
+constexpr const char* kBackupQuestion = "Would you like to make a backup copy of the ZEL database?";
+constexpr const char* kTooMuchEcgText = "Too much ECG/PPG data collected in the database.\nUse 'Remove raw data' button "
+                                        "in 'Edit Heart Rate Data dialog box,\nthen compress database.";
+
+class CProgressWindow final : public IProgressWindow {
+public:
+    void Open(const std::string& title, int range, QWidget* waitWnd) override
+    {
+        if (pDialog)
+            return;
+        bWaitCursor = waitWnd != nullptr;
+        if (bWaitCursor)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        pDialog = new CProgressDlg();
+        pDialog->setWindowTitle(QString::fromStdString(title));
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            pDialog->move(screen->geometry().center() - QPoint(pDialog->width() / 2, pDialog->height() / 2));
+        pDialog->show();
+        pDialog->repaint();
+        pDialog->SetRange(range);
+    }
+    void Step() override
+    {
+        if (pDialog)
+            pDialog->Step();
+    }
+    void Close() override
+    {
+        if (!pDialog)
+            return;
+        delete pDialog.data();
+        if (bWaitCursor)
+            QApplication::restoreOverrideCursor();
+        bWaitCursor = false;
+    }
+
+private:
+    QPointer<CProgressDlg> pDialog;
+    bool bWaitCursor = false;
+};
+
+} // namespace
+
+namespace AppServices {
+
+void SetLibraryFolder(const std::string& folder) { g_libraryFolder = folder; }
+const std::string& LibraryFolder() { return g_libraryFolder; }
+
+int StandardBiasMinutes()
+{
+    tzset();
+    return static_cast<int>(timezone / 60);
+}
+
+double MainsFrequency(int biasMinutes) { return biasMinutes / 60 >= 2 ? 60.0 : 50.0; }
+
+bool SetFrequencyLine(std::string& text, double frequency)
+{
+    const size_t key = text.find(kFrequencyKey);
+    if (key == std::string::npos)
+        return false;
+    const size_t start = key + std::char_traits<char>::length(kFrequencyKey);
+    size_t number = start;
+    while (number < text.size() && (text[number] == ' ' || text[number] == '\t'))
+        ++number;
+    size_t end = number;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'
+                                    || text[end] == '+' || text[end] == '-'))
+        ++end;
+    // The value as read from the line's first 8 characters.
+    const size_t valueEnd = std::min(end, key + 8);
+    double value = NAN;
+    const char* first = text.data() + std::min(number, valueEnd);
+    if (first < text.data() + valueEnd && *first == '+')
+        ++first;
+    std::from_chars(first, text.data() + valueEnd, value);
+    if (value == frequency)
+        return false;
+    // Only the value is replaced: the rest of the line and the lines after it stay.
+    text.replace(key, end - key, frequency == 60.0 ? "frq=60.0" : "frq=50.0");
+    return true;
+}
+
+std::string EcgDatabaseName(const std::string& databasePath)
+{
+    std::string name = databasePath.substr(databasePath.find_last_of('/') + 1);
+    const size_t dot = name.rfind(".mdb");
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name + "ecg.mdb";
+}
+
+IProgressWindow& ProgressWindow()
+{
+    static CProgressWindow window;
+    return window;
+}
+
+} // namespace AppServices
+
+void CZelApp::UpdateMainsFrequency()
+{
+    const double frequency = AppServices::MainsFrequency(AppServices::StandardBiasMinutes());
+    const std::string path = Files::Find(kDeviceIni);
+    Bytes data;
+    if (path.empty() || !Files::Read(path, data))
+        return;
+    std::string text(data.begin(), data.end());
+    if (AppServices::SetFrequencyLine(text, frequency))
+        Files::WriteAtomic(path, text.data(), text.size());
+}
+
+void CZelApp::ReadBlkCfg()
+{
+    const std::string path = Files::Find(kBlkCfg);
+    Bytes data;
+    if (path.empty() || !Files::Read(path, data, 4) || data.size() < 4)
+        return;
+    if (BlockReader(data).U32(0) == kShortTimeoutsFlag && AcqWnd)
+        AcqWnd->SetShortPortTimeouts();
+}
+
+void CZelApp::FindPacerDll()
+{
+    const std::string& folder = AppServices::LibraryFolder();
+    strPacerDll = Files::Exists(kPacerDll, folder.empty() ? Files::ProgramFolder() : folder) ? kPacerDll : "";
+}
+
+void CZelApp::CheckDatabaseSize()
+{
+    if (!pView)
+        return;
+    const int64_t dbSize = Database ? Files::Size(Database->GetPath()) : -1;
+    if (dbSize >= 0) {
+        dwDbSize = static_cast<DWORD>(std::min<int64_t>(dbSize, UINT32_MAX));
+        if (nBackupCount > kBackupReminderCount) {
+            nBackupCount = 0;
+            if (Prompt::Show(kBackupQuestion, "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes && m_pMainWnd)
+                REBASE_BACKUP_COMMAND;
+        }
+    }
+    const std::string ecg = Files::Find(AppServices::EcgDatabaseName(Database ? Database->GetPath() : "zel.mdb"));
+    if (!ecg.empty() && Files::Size(ecg) > kEcgWarningBytes)
+        Prompt::Show(kTooMuchEcgText, "", Prompt::Ok);
+}

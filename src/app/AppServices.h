@@ -1,0 +1,29 @@
+#pragma once
+// Helpers behind the application's start-up services, and the one progress window.
+#include <string>
+
+class IProgressWindow;
+
+namespace AppServices {
+
+// The folder of the program's run-time libraries (the breath pacer); empty means the
+// program's own folder. Tests point it elsewhere.
+void SetLibraryFolder(const std::string& folder);
+const std::string& LibraryFolder();
+
+// The local time zone's bias in minutes without daylight saving: UTC minus local
+// standard time (300 for UTC-5).
+int StandardBiasMinutes();
+// The mains frequency of a time zone: 60 Hz from UTC-2 westwards, else 50 Hz.
+double MainsFrequency(int biasMinutes);
+// The text of device.ini with its "frq=" value set to the frequency; false when the text
+// has no such line or already holds that value.
+bool SetFrequencyLine(std::string& text, double frequency);
+
+// The ECG database's file name beside the main database: "zel.mdb" gives "zelecg.mdb".
+std::string EcgDatabaseName(const std::string& databasePath);
+
+// The progress window of the application object.
+IProgressWindow& ProgressWindow();
+
+} // namespace AppServices

@@ -1,0 +1,163 @@
+// The splash window at start-up and the login that follows it, in the started program.
+#include "app/AppState.h"
+#include "app/Config.h"
+#include "app/MainFrame.h"
+#include "app/SplashWnd.h"
+#include "app/ZelApp.h"
+#include "database/FFDbase.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts the key and mouse presses that reach an object.
+class PressCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::ShortcutOverride)
+            ++presses;
+        return false;
+    }
+    int presses = 0;
+};
+
+class Splash : public ::testing::Test {
+protected:
+    explicit Splash(bool askPassword = false)
+    {
+        theApp.nAccessLevel = 0;
+        theApp.bExiting = 0;
+        theApp.bAskPassword = 0;
+        {
+            CFFDbase db;
+            db.SetPath(dir.File("zel.mdb"));
+            EXPECT_TRUE(db.Open());
+            CProtocolRecord p;
+            p.Name = "Baseline";
+            EXPECT_TRUE(db.AddProtocol(&p));
+        }
+        Bytes cfg = CConfig().Block();
+        BlockWriter(cfg).PutI32(704, askPassword ? 1 : 0);
+        EXPECT_TRUE(Files::WriteAtomic("ZEL.CFG", cfg));
+        CreateAppObjects();
+    }
+    ~Splash() override
+    {
+        theApp.ExitInstance();
+        DestroyAppObjects();
+        theApp.nAccessLevel = 0;
+        theApp.bExiting = 0;
+        theApp.bAskPassword = 0;
+    }
+    bool Start(bool splash = true)
+    {
+        static char name[] = "zel";
+        static char off[] = "--no-splash";
+        char* argv[] = {name, off, nullptr};
+        return theApp.InitInstance(splash ? 1 : 2, argv) != FALSE;
+    }
+
+    TempFolder dir;
+    ScriptedPrompt prompt;
+};
+
+class SplashWithPassword : public Splash {
+protected:
+    SplashWithPassword() : Splash(true) {}
+};
+
+} // namespace
+
+TEST_F(SplashWithPassword, AKeyPressClosesTheSplashUnseenThenARefusedLoginEndsTheProgramNormally)
+{
+    ASSERT_TRUE(Start());
+    CSplashWnd* splash = CSplashWnd::c_pSplashWnd;
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->size(), QSize(600, 352));
+    EXPECT_EQ(theApp.nAccessLevel, 0) << "nobody is admitted before the login";
+
+    PressCounter seen;
+    theApp.m_pMainWnd->installEventFilter(&seen);
+    QTest::keyClick(theApp.m_pMainWnd, Qt::Key_Tab);
+    EXPECT_EQ(seen.presses, 0) << "the key that closes the splash reaches no window";
+    EXPECT_EQ(CSplashWnd::c_pSplashWnd, nullptr);
+    QTest::keyClick(theApp.m_pMainWnd, Qt::Key_A);
+    EXPECT_GT(seen.presses, 0) << "later keys are the program's again";
+    theApp.m_pMainWnd->removeEventFilter(&seen);
+
+    // The login runs from the event loop: Escape, no password, refused, exit.
+    prompt.ExpectDialog(197, [](void* d) {
+        QTest::keyClick(static_cast<QDialog*>(d), Qt::Key_Escape);
+        return 0;
+    });
+    prompt.Expect("Invalid user's password.");
+    QTimer::singleShot(20000, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(theApp.nAccessLevel, 0);
+    EXPECT_EQ(theApp.bExiting, 1) << "ended through the program's exit";
+
+    theApp.ExitInstance();
+    DestroyAppObjects();
+    Bytes cfg;
+    ASSERT_TRUE(Files::Read("ZEL.CFG", cfg));
+    EXPECT_EQ(cfg.size(), 716u);
+    EXPECT_EQ(BlockReader(cfg).I32(704), 1);
+    EXPECT_TRUE(Files::Exists("ZEL.ADP"));
+    EXPECT_NE(ReadText("DebugText.log").find("OnAppExit() End\n"), std::string::npos);
+}
+
+TEST_F(Splash, AMouseButtonClosesItTooAndTheLoginFollows)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(CSplashWnd::c_pSplashWnd);
+    PressCounter seen;
+    theApp.m_pMainWnd->installEventFilter(&seen);
+    QTest::mouseClick(theApp.m_pMainWnd, Qt::RightButton);
+    EXPECT_EQ(seen.presses, 0);
+    EXPECT_EQ(CSplashWnd::c_pSplashWnd, nullptr);
+    theApp.m_pMainWnd->removeEventFilter(&seen);
+    EXPECT_EQ(theApp.nAccessLevel, 0);
+    QTRY_COMPARE(theApp.nAccessLevel, 1);
+}
+
+TEST_F(Splash, ItClosesByItselfAfterItsTime)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(CSplashWnd::c_pSplashWnd);
+    QTest::qWait(CSplashWnd::kShowMs - 750);
+    EXPECT_TRUE(CSplashWnd::c_pSplashWnd) << "still up before its time";
+    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::c_pSplashWnd == nullptr, 5000);
+    QTRY_COMPARE(theApp.nAccessLevel, 1);
+}
+
+TEST_F(Splash, TheCommandLineSwitchTurnsItOffAndTheLoginStillRuns)
+{
+    ASSERT_TRUE(Start(false));
+    EXPECT_EQ(CSplashWnd::c_pSplashWnd, nullptr);
+    EXPECT_EQ(theApp.nAccessLevel, 0);
+    QTRY_COMPARE(theApp.nAccessLevel, 1);
+}
+
+TEST_F(Splash, TheRegionalEditionShowsTheOtherPicture)
+{
+    const QImage worldwide = CSplashWnd::LoadBitmap(CSplashWnd::IDB_SPLASH);
+    const QImage regional = CSplashWnd::LoadBitmap(CSplashWnd::IDB_SPLASH_REGIONAL);
+    EXPECT_EQ(worldwide.size(), QSize(600, 352));
+    EXPECT_EQ(regional.size(), QSize(600, 352));
+    EXPECT_NE(worldwide, regional);
+    EXPECT_TRUE(CSplashWnd::LoadBitmap(128).isNull());
+
+    WriteText("japan.ver", "");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(CSplashWnd::c_pSplashWnd);
+    EXPECT_EQ(CSplashWnd::c_pSplashWnd->Bitmap(), regional);
+}
