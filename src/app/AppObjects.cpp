@@ -128,8 +128,8 @@ void SetGraphClient(long clientRecId)
     if (theApp.GraphAdjust)
         theApp.GraphAdjust->SetClient(static_cast<int>(clientRecId));
 }
-void EditClient() {}
-void EditProtocol() {}
+void EditClient() { theApp.EditClient(); }
+void EditProtocol() { theApp.EditProtocol(); }
 int SessionTrialSlots() { return theApp.SessionData ? theApp.SessionData->GetSize() : 0; }
 bool SessionHoldsTrial() { return theApp.SessionData && theApp.SessionData->HasAnyTrial(); }
 bool CalibrationPending() { return false; }

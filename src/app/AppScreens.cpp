@@ -154,6 +154,7 @@ UiState CurrentUiState()
     s.sessionSelected = theApp.bSessionSelected != 0;
     s.clientRecId = theApp.curClient.ClientRecID;
     s.protocolRecId = theApp.curProtocol.ProtocolRecID;
+    s.sessionRunning = theApp.bSessionRunning != 0;
     s.trialEnded = theApp.bTrialEnded != 0;
     s.summaryFromRun = theApp.bSummaryFromRun != 0;
     s.sessionFinished = theApp.bSessionFinished != 0;

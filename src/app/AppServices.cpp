@@ -2,13 +2,15 @@
 #include "app/AppServices.h"
 
 #include "acquisition/AcquisitionWnd.h"
+#include "app/AppState.h"
 #include "app/MainFrame.h"
-#define REBASE_BACKUP_COMMAND (void)0
 #include "app/ProgressDlg.h"
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
+#include "display/ECGCheck.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
+#include "res/ResourceIds.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -111,15 +113,6 @@ bool SetFrequencyLine(std::string& text, double frequency)
     return true;
 }
 
-std::string EcgDatabaseName(const std::string& databasePath)
-{
-    std::string name = databasePath.substr(databasePath.find_last_of('/') + 1);
-    const size_t dot = name.rfind(".mdb");
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return name + "ecg.mdb";
-}
-
 IProgressWindow& ProgressWindow()
 {
     static CProgressWindow window;
@@ -166,10 +159,10 @@ void CZelApp::CheckDatabaseSize()
         if (nBackupCount > kBackupReminderCount) {
             nBackupCount = 0;
             if (Prompt::Show(kBackupQuestion, "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes && m_pMainWnd)
-                REBASE_BACKUP_COMMAND;
+                m_pMainWnd->SendCommand(ID_DATABASE_BACKUP);
         }
     }
-    const std::string ecg = Files::Find(AppServices::EcgDatabaseName(Database ? Database->GetPath() : "zel.mdb"));
-    if (!ecg.empty() && Files::Size(ecg) > kEcgWarningBytes)
+    const CECGCheck* check = AppState::EcgCheck();
+    if (check && Files::Size(check->dbEcg.GetPath()) > kEcgWarningBytes)
         Prompt::Show(kTooMuchEcgText, "", Prompt::Ok);
 }

@@ -20,9 +20,6 @@ double MainsFrequency(int biasMinutes);
 // has no such line or already holds that value.
 bool SetFrequencyLine(std::string& text, double frequency);
 
-// The ECG database's file name beside the main database: "zel.mdb" gives "zelecg.mdb".
-std::string EcgDatabaseName(const std::string& databasePath);
-
 // The progress window of the application object.
 IProgressWindow& ProgressWindow();
 

@@ -49,9 +49,7 @@ CClientTreeWnd::CClientTreeWnd(QWidget* parent)
     // In image-list order: protocol, client, and one no item uses.
     wndList->SetImageList(
         { ResourceIcon(IDI_LIST_PROTOCOL), ResourceIcon(IDI_LIST_CLIENT), ResourceIcon(IDI_LIST_OTHER) });
-    QPalette pal = wndList->palette();
-    pal.setColor(QPalette::Base, ToQColor(theApp.clrBackground));
-    wndList->setPalette(pal);
+    ApplyBackground();
     wndList->setAutoFillBackground(true);
 
     connect(wndList, &CMyListView::Clicked, this, &CClientTreeWnd::ApplySelection);
@@ -70,6 +68,13 @@ CClientTreeWnd::~CClientTreeWnd()
 DWORD CClientTreeWnd::OnHelpHitTest() const
 {
     return nListKind == kListClients ? HID_LIST_CLIENTS : HID_LIST_PROTOCOLS;
+}
+
+void CClientTreeWnd::ApplyBackground()
+{
+    QPalette pal = wndList->palette();
+    pal.setColor(QPalette::Base, ToQColor(theApp.clrBackground));
+    wndList->setPalette(pal);
 }
 
 void CClientTreeWnd::SetListFocus()

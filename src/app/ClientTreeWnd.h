@@ -30,6 +30,8 @@ public:
 
     // The help context of the pane: the client list or the protocol list.
     DWORD OnHelpHitTest() const;
+    // The list takes the background colour clrBackground.
+    void ApplyBackground();
     // The keyboard focus goes to the list.
     void SetListFocus();
 

@@ -50,9 +50,9 @@ void RegisterFrameCommands(CCommandTable& t, CMainFrame& frame)
 
     // Mode menu and the list screens.
     t.Add(
-        ID_MODE_CLIENT, [] { ShowList(kListClients); }, Idle, ClientListShown);
+        ID_MODE_CLIENT, [] { ShowList(kListClients); }, IdleNoSession, ClientListShown);
     t.Add(
-        ID_MODE_PROTOCOL, [] { ShowList(kListProtocols); }, Idle, ProtocolListShown);
+        ID_MODE_PROTOCOL, [] { ShowList(kListProtocols); }, IdleNoSession, ProtocolListShown);
     t.Add(
         ID_MODE_PRINT, [view] { view->OnFilePrint(); }, Print);
     t.Add(
@@ -93,21 +93,23 @@ void RegisterFrameCommands(CCommandTable& t, CMainFrame& frame)
             theApp.bFilterProtocols = !theApp.bFilterProtocols;
             RefreshListOf(kListProtocols);
         },
-        PermitFilter, FilterProtocols);
+        FilterAllowed, FilterProtocols);
     t.Add(
         ID_VIEW_FILTER_CLIENTS,
         [] {
             theApp.bFilterClients = !theApp.bFilterClients;
             RefreshListOf(kListClients);
         },
-        PermitFilter, FilterClients);
+        FilterAllowed, FilterClients);
 
     // The graph screens.
     t.Add(
         ID_COMMAND_ZOOM, [] { theApp.ToggleZoom(); }, Zoom, Zoomed);
     t.Add(
         ID_COMMAND_ADJUST_SCALES, [] { theApp.AdjustScales(); }, Scalable);
-    t.Add(ID_BACK_TO_MAIN, [] { theApp.ReturnToMain(); });
+    // Not while a session runs: the run ends through its own Back to Main Mode (32790).
+    t.Add(
+        ID_BACK_TO_MAIN, [] { theApp.ReturnToMain(); }, NoSession);
     t.Add(ID_QUESTIONNAIRE_BACK, [] { theApp.ReturnToMain(); });
     t.Add(ID_STATISTICS_BACK, [view] { view->CloseStatistics(); });
 

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "acquisition/DevHelper.h"
+#include "app/AppCommands.h"
 #include "app/AppState.h"
 #include "app/CloseRules.h"
 #include "app/FrameCommands.h"
@@ -108,6 +109,7 @@ CMainFrame::CMainFrame()
     setCentralWidget(pView);
 
     RegisterFrameCommands(commands, *this);
+    RegisterAppCommands(commands, *this);
 
     // The accelerators; Tab is taken before the widgets' focus traversal sees it.
     for (const Accelerator& a : Accelerators()) {

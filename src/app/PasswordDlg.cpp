@@ -4,6 +4,8 @@
 #include "app/Password.h"
 #include "platform/Prompt.h"
 #include "platform/gui/DialogUnits.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -12,12 +14,7 @@
 
 namespace {
 
-constexpr const char* kDeveloperAccess = "Developer's access granted.";
-constexpr const char* kUserAccess = "User's access granted.";
-constexpr const char* kInvalidPassword = "Invalid user's password.";
-constexpr const char* kMismatch = "The password you typed don't match.Please type and confirm the password again.";
-
-void Say(const char* text) { Prompt::Show(text, "", Prompt::Ok, Prompt::Exclamation); }
+void Say(UINT textId) { Prompt::Show(std::string(LoadString(textId)), "", Prompt::Ok, Prompt::Exclamation); }
 
 QLineEdit* PasswordEdit(QWidget* parent, const char* name, int id)
 {
@@ -101,7 +98,7 @@ void CPasswordDlg::OnOK()
         return;
     }
     if (!strConfirm.empty()) {
-        Say(kMismatch);
+        Say(IDS_PASSWORD_MISMATCH);
         strPassword.clear();
         strConfirm.clear();
         pEnter->clear();
@@ -115,16 +112,16 @@ void CPasswordDlg::OnOK()
 int CPasswordDlg::CheckAccess()
 {
     if (DeveloperCode::Matches(strPassword)) {
-        Say(kDeveloperAccess);
+        Say(IDS_DEVELOPER_ACCESS);
         return 2;
     }
     if (!bHadPassword)
         Store.SetPassword(strConfirm);
     if (Store.HasPassword() && Store.Matches(strPassword)) {
-        Say(kUserAccess);
+        Say(IDS_USER_ACCESS);
         return 1;
     }
-    Say(kInvalidPassword);
+    Say(IDS_INVALID_PASSWORD);
     return 0;
 }
 

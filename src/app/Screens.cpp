@@ -1,7 +1,9 @@
 #include "app/Screens.h"
 
+#include "app/AppState.h"
 #include "app/ScreenModes.h"
 #include "app/ZelApp.h"
+#include "display/ECGCheck.h"
 
 namespace Screens {
 
@@ -54,15 +56,18 @@ int StatisticsPageCount()
 
 bool HeartRateModified()
 {
-    return false;
+    const CECGCheck* check = AppState::EcgCheck();
+    return check && check->IsModified();
 }
 bool HeartRateCanExpand()
 {
-    return false;
+    const CECGCheck* check = AppState::EcgCheck();
+    return check && check->CanExpand();
 }
 bool HeartRateCanShrink()
 {
-    return false;
+    const CECGCheck* check = AppState::EcgCheck();
+    return check && check->CanShrink();
 }
 
 } // namespace Screens

@@ -1,7 +1,9 @@
 #include "app/SplashWnd.h"
 
+#include "app/MainFrame.h"
 #include "app/ZelApp.h"
 #include "platform/Files.h"
+#include "res/ResourceIds.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -243,6 +245,6 @@ void StartupLogin()
         return;
     g_startupDone = false;
     theApp.Login();
-    if (theApp.nAccessLevel == 0 && g_mainWindow)
-        QMetaObject::invokeMethod(g_mainWindow.data(), [] { theApp.OnAppExit(); }, Qt::QueuedConnection);
+    if (theApp.nAccessLevel == 0 && theApp.m_pMainWnd && theApp.m_pMainWnd == g_mainWindow)
+        theApp.m_pMainWnd->PostCommand(ID_TOOLBAR_EXIT);
 }

@@ -10,7 +10,6 @@
 class CSplashWnd : public QWidget {
     Q_OBJECT
 public:
-    enum { IDB_SPLASH = 103, IDB_SPLASH_REGIONAL = 227 };
     static constexpr int kTimerId = 1;
     static constexpr int kShowMs = 3750;
 
@@ -27,7 +26,7 @@ public:
     // Start-up is over: the login runs now when no splash is up, else when it closes.
     static void StartupDone(QWidget* mainWindow);
 
-    // The picture of a bitmap resource (600 x 352); null for another id.
+    // The picture of bitmap IDB_SPLASH or IDB_SPLASH_REGIONAL (600 x 352); null for another id.
     static QImage LoadBitmap(UINT id);
 
     void HideSplashScreen();

@@ -19,6 +19,7 @@ struct UiState {
     int protocolRecId = 0; // of curProtocol
 
     // Run state
+    bool sessionRunning = false; // from the session start until its end, on any screen
     bool trialEnded = true;
     bool summaryFromRun = false;
     bool sessionFinished = false;

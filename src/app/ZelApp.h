@@ -186,6 +186,8 @@ public:
     BOOL InitInstance(int argc, char** argv);
     int ExitInstance();
     void OnAppExit();
+    // The about box (app library).
+    void OnAppAbout();
     BOOL OpenDatabase();
     void LoadConfigFiles(const std::string& databaseName);
 
@@ -267,6 +269,25 @@ public:
     IProgressWindow* pProgressWindow = nullptr;   // set by the app library
     IScreenPreview* pScreenPreview[3] = {};       // the windows of view modes 2, 3 and 4
     int (*pfnGetProgressParam)() = nullptr;       // set by the progress window
+
+    // ---- The database facade's client operations (database library)
+    BOOL GetClient(int id, CClientRecord& record);
+    // The write's result.
+    BOOL UpdateClient(int id, CClientRecord& record);
+    // The new ClientRecID, 0 when the row was not added.
+    int AddClient(int id, CClientRecord& record);
+
+    // ---- The list screen's records and the summaries (app library)
+    void NewClient();
+    void EditClient();
+    void DeleteClient();
+    void NewProtocol();
+    void EditProtocol();
+    int DeleteProtocol();
+    int DeleteSession();
+    void ShowSessionSummary();
+    void ShowProgressSummary();
+    CZelDoc* GetDocument() const { return pDoc; }
 
     // ---- Services of start-up and the login (app library)
     void UpdateMainsFrequency();

@@ -6,6 +6,7 @@
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
 #include "platform/Files.h"
+#include "res/ResourceIds.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -149,8 +150,8 @@ TEST_F(Splash, TheCommandLineSwitchTurnsItOffAndTheLoginStillRuns)
 
 TEST_F(Splash, TheRegionalEditionShowsTheOtherPicture)
 {
-    const QImage worldwide = CSplashWnd::LoadBitmap(CSplashWnd::IDB_SPLASH);
-    const QImage regional = CSplashWnd::LoadBitmap(CSplashWnd::IDB_SPLASH_REGIONAL);
+    const QImage worldwide = CSplashWnd::LoadBitmap(IDB_SPLASH);
+    const QImage regional = CSplashWnd::LoadBitmap(IDB_SPLASH_REGIONAL);
     EXPECT_EQ(worldwide.size(), QSize(600, 352));
     EXPECT_EQ(regional.size(), QSize(600, 352));
     EXPECT_NE(worldwide, regional);

@@ -1,0 +1,23 @@
+#pragma once
+// The about box (dialog 100): the program's name and version, the date of the program
+// file, and the edition's distribution line.
+#include <QDialog>
+#include <string>
+
+class QLabel;
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum { IDD = 100, IDC_RELEASE = 1318, IDC_EDITION = 1319 };
+
+    // `programFile`: the file whose last write is the release date (the running program
+    // when empty).
+    explicit CAboutDlg(QWidget* parent = nullptr, const std::string& programFile = {});
+    ~CAboutDlg() override;
+    Q_DISABLE_COPY(CAboutDlg)
+
+    // "Software release: " and the date, or the bare prefix without the file.
+    static std::string ReleaseText(const std::string& programFile);
+    static std::string EditionText(int edition);
+};

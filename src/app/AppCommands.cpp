@@ -1,0 +1,279 @@
+#include "app/AppCommands.h"
+
+#include "app/AppServices.h"
+#include "app/AppState.h"
+#include "app/ClientTreeWnd.h"
+#include "app/CommandRules.h"
+#include "app/CommandTable.h"
+#include "app/CommandTargets.h"
+#include "app/MainFrame.h"
+#include "app/PacerExports.h"
+#include "app/Screens.h"
+#include "app/ZelApp.h"
+#include "app/ZelView.h"
+#include "database/FFDbase.h"
+#include "database/QuestionnaireData.h"
+#include "display/ECGCheck.h"
+#include "platform/Prompt.h"
+#include "platform/gui/QtColor.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
+
+#include <QColorDialog>
+
+namespace {
+
+using CommandTargets::NotAvailable;
+
+constexpr const char* kPacerExport = "PacerShow";
+
+void Unavailable() { NotAvailable(); }
+
+// The colour dialog on a colour; true (and the colour changed) on OK.
+bool ChooseColor(COLORREF& color)
+{
+    QColorDialog dlg(ToQColor(color), theApp.m_pMainWnd);
+    const int ok = Prompt::Dialog(IDD_COLOR, static_cast<QDialog*>(&dlg),
+        [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
+    if (ok != 1)
+        return false;
+    color = FromQColor(dlg.currentColor());
+    return true;
+}
+
+void InvalidateView()
+{
+    if (theApp.pView)
+        theApp.pView->update();
+}
+
+// Background, label text and plot surface: the view is redrawn, OK or not.
+void ChooseFrameColor(COLORREF& color)
+{
+    if (ChooseColor(color) && &color == &theApp.clrBackground && theApp.pClientTree)
+        theApp.pClientTree->ApplyBackground();
+    InvalidateView();
+    theApp.RefreshClientView();
+}
+
+// A parameter or trial colour: the view is redrawn only when the colour changed.
+void ChooseDataColor(COLORREF& color)
+{
+    if (ChooseColor(color))
+        InvalidateView();
+    theApp.RefreshClientView();
+}
+
+void ProgressSummary()
+{
+    std::vector<CSessionRecord> sessions;
+    if (theApp.Database)
+        theApp.Database->GetSessionList(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, sessions);
+    if (sessions.empty()) {
+        Prompt::Show(std::string(LoadString(IDS_NO_SESSION_DATA)), "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
+    theApp.ShowProgressSummary();
+}
+
+// The initial or final questionnaire of a stored session. A wizard that is cancelled
+// leaves the stored answers, and the block in hand, as they were.
+void RunQuestionnaire(bool initial)
+{
+    CommandTargets::Dialogs& dialogs = CommandTargets::Get();
+    if (dialogs.viewSession() != Prompt::IdOk)
+        return;
+    QuestionnaireData* block = theApp.Questionnaire.get();
+    const QuestionnaireData before = block ? *block : QuestionnaireData{};
+    if (dialogs.questionnaire(initial) == Prompt::IdOk) {
+        if (theApp.Database)
+            theApp.Database->UpdateQuestionnaire(static_cast<int>(theApp.nClientRecID),
+                static_cast<int>(theApp.nProtocolRecID), static_cast<int>(theApp.nSessionRecID));
+    } else if (block) {
+        *block = before;
+    }
+    if (initial)
+        theApp.RefreshClientView();
+}
+
+void ViewQuestionnaire()
+{
+    theApp.SetToolbar(IDR_QUESTION_TOOLBAR);
+    if (CommandTargets::Get().viewSession() == Prompt::IdOk)
+        theApp.SetViewMode(5);
+    else
+        theApp.SetToolbar(IDR_PROTOCOL_TOOLBAR);
+}
+
+void OnPacerClosed(void* context)
+{
+    static_cast<CMainFrame*>(context)->PostFrameMessage(kPacerClosedMessage);
+}
+
+void ShowPacer(CMainFrame& frame)
+{
+    const std::string name = theApp.GetPacerDll();
+    if (frame.hPacerDll.IsLoaded() || name.empty())
+        return;
+    if (!frame.hPacerDll.Load(name, AppServices::LibraryFolder())) {
+        Prompt::Show("The breath pacer could not be started: " + frame.hPacerDll.Error(), "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
+    const auto show = frame.hPacerDll.Function<PacerShowFn>(kPacerExport);
+    if (!show) {
+        frame.hPacerDll.Free();
+        Prompt::Show("The breath pacer could not be started: " + name + " has no " + kPacerExport + ".", "",
+            Prompt::Ok, Prompt::Stop);
+        return;
+    }
+    show(&OnPacerClosed, &frame);
+}
+
+template <typename F> void WithEcgCheck(F&& action)
+{
+    if (CECGCheck* check = AppState::EcgCheck())
+        action(*check);
+}
+
+void HeartRateBack()
+{
+    // The Save Session Data question comes with the session-end dialogs; until then
+    // changed data are kept on the screen, where Save stores them.
+    if (Screens::HeartRateModified()) {
+        NotAvailable();
+        return;
+    }
+    theApp.ReturnToMain();
+}
+
+} // namespace
+
+void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
+{
+    using namespace Rules;
+
+    // Mode menu.
+    t.Add(ID_MODE_RUN_SESSION, Unavailable, RunNoSession);
+    t.Add(
+        ID_MODE_SESSION_SUMMARY,
+        [] {
+            if (CommandTargets::Get().viewSession() == Prompt::IdOk)
+                theApp.ShowSessionSummary();
+        },
+        RunNoSession);
+    t.Add(ID_MODE_PROGRESS_SUMMARY, ProgressSummary, RunNoSession);
+    t.Add(ID_MODE_EDIT_HR_DATA, Unavailable, RunNoSession);
+    t.Add(ID_MODE_BACK_TO_RUN_SESSION, Unavailable, BackToRun);
+    t.Add(ID_MODE_TRIAL_SUMMARY, Unavailable, TrialSummary);
+    t.Add(ID_MODE_BACK_TO_MAIN, Unavailable, EndOfRun);
+
+    // View menu.
+    t.Add(
+        ID_VIEW_LEGEND,
+        [] {
+            if (theApp.pLegend)
+                Screens::CloseLegend();
+            else
+                NotAvailable();
+        },
+        Graph, LegendOpen);
+    t.Add(
+        ID_VIEW_TRIAL_DIALOG, [] { theApp.bTrialDialog = !theApp.bTrialDialog; }, Always, TrialDialogOn);
+    t.Add(
+        ID_VIEW_DEVICE_PORT, [] { theApp.OnNoOp(); }, Never);
+    t.Add(
+        ID_VIEW_OPTIONS,
+        [] {
+            NotAvailable();
+            if (theApp.pClientTree)
+                theApp.pClientTree->Refresh();
+            theApp.RefreshClientView();
+        },
+        Options);
+    t.Add(ID_COLOR_BACKGROUND, [] { ChooseFrameColor(theApp.clrBackground); });
+    t.Add(ID_COLOR_LABEL_TEXT, [] { ChooseFrameColor(theApp.clrLabel); });
+    t.Add(ID_COLOR_PLOT_SURFACE, [] { ChooseFrameColor(theApp.clrPlot); });
+    for (UINT id = ID_COLOR_PARAM_FIRST; id <= ID_COLOR_PARAM_LAST; ++id)
+        t.Add(id, [k = id - ID_COLOR_PARAM_FIRST] { ChooseDataColor(theApp.clrParam[k]); });
+    t.Add(ID_COLOR_POWER_SPECTRUM, [] { ChooseDataColor(theApp.clrParam[13]); });
+    for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)
+        t.Add(id, [k = id - ID_COLOR_TRIAL_FIRST] { ChooseDataColor(theApp.clrTrial[k]); });
+    t.Add(ID_VIEW_SIGNALS, Unavailable, Signals);
+    t.Add(ID_VIEW_PARAMETER_SCALES, Unavailable, Developer);
+    t.Add(ID_VIEW_AMPLITUDE_SCALE, Unavailable, AmplitudeScale);
+    t.Add(ID_VIEW_TIME_SCALE, Unavailable, TimeScale);
+    t.Add(
+        ID_VIEW_PASSWORD, [] { theApp.ChangePassword(); }, AskPassword);
+
+    // Command menu and the on-line, summary and heart-rate edit toolbars.
+    t.Add(ID_COMMAND_START_TRIAL, Unavailable, StartTrial);
+    t.Add(ID_COMMAND_STOP_TRIAL, Unavailable, StopTrial);
+    t.Add(ID_COMMAND_RESTART_TRIAL, Unavailable, RestartTrial);
+    t.Add(ID_COMMAND_EDIT_TRIAL_NOTES, Unavailable, SummaryScreen);
+    t.Add(ID_ONLINE_END_SESSION, Unavailable, EndSession);
+    t.Add(
+        ID_COMMAND_EXPAND_TIME_SCALE, [] { WithEcgCheck([](CECGCheck& c) { c.ExpandTimeScale(); }); }, ExpandTime);
+    t.Add(
+        ID_COMMAND_SHRINK_TIME_SCALE, [] { WithEcgCheck([](CECGCheck& c) { c.ShrinkTimeScale(); }); }, ShrinkTime);
+    t.Add(
+        ID_COMMAND_DETECT_ARTIFACTS, [] { WithEcgCheck([](CECGCheck& c) { c.DetectArtifacts(TRUE); }); },
+        HeartRateScreen);
+    t.Add(
+        ID_COMMAND_REMOVE_ARTIFACT_TAGS, [] { WithEcgCheck([](CECGCheck& c) { c.RemoveArtifactTags(); }); },
+        HeartRateScreen);
+    t.Add(
+        ID_HREDIT_SAVE, [] { WithEcgCheck([](CECGCheck& c) { c.Save(TRUE); }); }, HeartRateModified);
+    t.Add(ID_HREDIT_BACK, HeartRateBack);
+    t.Add(
+        ID_COMMAND_BREATH_PACER, [&frame] { ShowPacer(frame); }, PacerAvailable);
+    frame.SetMessageHandler(kPacerClosedMessage, [&frame](WPARAM, LPARAM) { frame.hPacerDll.Free(); });
+
+    // Database, client, protocol and session menus.
+    t.Add(ID_DATABASE_COMPACT, Unavailable, IdleNoSession);
+    t.Add(ID_DATABASE_BACKUP, Unavailable, IdleNoSession);
+    t.Add(ID_DATABASE_RESTORE, Unavailable, IdleNoSession);
+    t.Add(
+        ID_DATABASE_CREATE, [] { theApp.OnNoOp(); }, Never);
+    t.Add(
+        ID_DATABASE_OPEN, [] { theApp.OnNoOp(); }, Never);
+    t.Add(
+        ID_CLIENT_NEW, [] { theApp.NewClient(); }, ClientList);
+    t.Add(
+        ID_CLIENT_EDIT, [] { theApp.EditClient(); }, ClientChosen);
+    t.Add(
+        ID_CLIENT_DELETE, [] { theApp.DeleteClient(); }, ClientDeletable);
+    t.Add(
+        ID_CLIENT_FIND,
+        [] {
+            NotAvailable();
+            theApp.RefreshClientView();
+        },
+        FindClient);
+    t.Add(
+        ID_PROTOCOL_NEW, [] { theApp.NewProtocol(); }, ProtocolList);
+    t.Add(
+        ID_PROTOCOL_EDIT, [] { theApp.EditProtocol(); }, ProtocolChosen);
+    t.Add(
+        ID_PROTOCOL_DELETE, [] { theApp.DeleteProtocol(); }, ProtocolDeletable);
+    for (UINT id : { ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE,
+             ID_SESSION_GET_DATABASE })
+        t.Add(id, Unavailable, IdleNoSession);
+    t.Add(ID_SESSION_EXPORT_DATA, Unavailable, Idle);
+    t.Add(ID_SESSION_IMPORT_ASCII, Unavailable, NoSession);
+    t.Add(ID_SESSION_IMPORT_COMPLEX, Unavailable, NoSession);
+    for (UINT id : { ID_SESSION_IMPORT_EXCEL, ID_SESSION_GROUP_STATISTICS, ID_SESSION_CHECK_ECG })
+        t.Add(
+            id, [] { theApp.OnNoOp(); }, Never);
+
+    // Questionnaire menu.
+    t.Add(
+        ID_QUESTIONNAIRE_INITIAL, [] { RunQuestionnaire(true); }, Questionnaire);
+    t.Add(
+        ID_QUESTIONNAIRE_FINAL, [] { RunQuestionnaire(false); }, Questionnaire);
+    t.Add(ID_QUESTIONNAIRE_VIEW, ViewQuestionnaire, Questionnaire);
+    t.Add(
+        ID_QUESTIONNAIRE_INTERPRET, [] { theApp.OnNoOp(); }, Never);
+
+    // About.
+    t.Add(ID_APP_ABOUT, [] { theApp.OnAppAbout(); });
+}

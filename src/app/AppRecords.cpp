@@ -1,0 +1,143 @@
+// The list screen's records: clients, protocols and sessions with their confirmations,
+// and the two summary screens.
+#include "app/AppState.h"
+#include "app/ClientTreeWnd.h"
+#include "app/CommandTargets.h"
+#include "app/ZelApp.h"
+#include "database/FFDbase.h"
+#include "display/ECGCheck.h"
+#include "platform/Prompt.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
+
+namespace {
+
+constexpr const char* kClientNotSavedText = "The client record could not be saved.";
+
+bool Confirmed(UINT textId)
+{
+    return Prompt::Show(std::string(LoadString(textId)), "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes;
+}
+
+// The raw records on the heart-rate edit screen's ECG database; none without it.
+CECGDatabase* EcgDatabase()
+{
+    CECGCheck* check = AppState::EcgCheck();
+    return check ? &check->GetDatabase() : nullptr;
+}
+
+} // namespace
+
+void CZelApp::NewClient()
+{
+    CClientRecord record;
+    if (CommandTargets::Get().client(record) == Prompt::IdOk) {
+        // Nothing of a row that was not written becomes current.
+        if (AddClient(0, record) == 0) {
+            Prompt::Show(kClientNotSavedText, "", Prompt::Ok, Prompt::Stop);
+        } else {
+            if (pClientTree)
+                pClientTree->AddClientItem(record);
+            curClient = record;
+            nClientRecID = record.ClientRecID;
+        }
+    }
+    RefreshClientView();
+}
+
+void CZelApp::EditClient()
+{
+    CClientRecord record = curClient;
+    if (CommandTargets::Get().client(record) != Prompt::IdOk)
+        return;
+    if (!UpdateClient(curClient.ClientRecID, record)) {
+        Prompt::Show(kClientNotSavedText, "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
+    record.ClientRecID = curClient.ClientRecID;
+    curClient = record;
+    UpdateTitle(1, 0, 0);
+    if (pClientTree) {
+        pClientTree->Refresh();
+        pClientTree->SelectById(curClient.ClientRecID);
+    }
+    RefreshClientView();
+}
+
+void CZelApp::DeleteClient()
+{
+    if (!Confirmed(IDS_DELETE_CLIENT) || !Database || !Database->DeleteClient(curClient.ClientRecID))
+        return;
+    if (CECGDatabase* ecg = EcgDatabase())
+        ecg->DeleteClientECG(curClient.ClientRecID);
+    if (pClientTree)
+        pClientTree->RemoveSelectedClient();
+}
+
+void CZelApp::NewProtocol()
+{
+    CProtocolRecord stored;
+    if (CommandTargets::Get().protocol(0, stored) == Prompt::IdOk && stored.ProtocolRecID != 0) {
+        curProtocol.Name = stored.Name;
+        curProtocol.Descriptor = stored.Descriptor;
+        curProtocol.ProtocolRecID = stored.ProtocolRecID;
+        curProtocol.Trials = stored.Trials;
+        if (pClientTree)
+            pClientTree->AddProtocolItem(curProtocol);
+    }
+    RefreshClientView();
+}
+
+void CZelApp::EditProtocol()
+{
+    CProtocolRecord stored;
+    if (CommandTargets::Get().protocol(curProtocol.ProtocolRecID, stored) == Prompt::IdOk && stored.ProtocolRecID != 0) {
+        curProtocol.Name = stored.Name;
+        curProtocol.Descriptor = stored.Descriptor;
+        curProtocol.ProtocolRecID = stored.ProtocolRecID;
+        curProtocol.Questionary = stored.Questionary;
+        curProtocol.Trials = stored.Trials;
+        if (pClientTree) {
+            pClientTree->Refresh();
+            pClientTree->SelectById(curProtocol.ProtocolRecID);
+        }
+    }
+    RefreshClientView();
+}
+
+int CZelApp::DeleteProtocol()
+{
+    if (!Confirmed(IDS_DELETE_PROTOCOL) || !Database || !Database->DeleteProtocol(curProtocol.ProtocolRecID))
+        return FALSE;
+    if (CECGDatabase* ecg = EcgDatabase())
+        ecg->DeleteProtocolECG(curProtocol.ProtocolRecID);
+    if (pClientTree)
+        pClientTree->RemoveSelectedProtocol();
+    return TRUE;
+}
+
+int CZelApp::DeleteSession()
+{
+    if (!Confirmed(IDS_DELETE_SESSION) || !Database)
+        return FALSE;
+    return Database->DeleteSession(curClient.ClientRecID, curProtocol.ProtocolRecID, curSession.SessionRecID, TRUE);
+}
+
+void CZelApp::ShowSessionSummary()
+{
+    if (Database)
+        Database->LoadSession(curClient.ClientRecID, curSession.SessionRecID);
+    int day = 0, month = 0, year = 0;
+    if (GetClientAge(day, month, year) == 0 && IsNewFormatRow())
+        Prompt::Show(std::string(LoadString(IDS_NO_AGE_OR_GENDER)), "", Prompt::Ok, Prompt::Exclamation);
+    SetToolbar(IDR_SUMMARY_TOOLBAR);
+    SetViewMode(3);
+}
+
+void CZelApp::ShowProgressSummary()
+{
+    SetToolbar(IDR_PROGRESS_TOOLBAR);
+    if (Database)
+        Database->LoadProgressData(curClient.ClientRecID, curProtocol.ProtocolRecID);
+    SetViewMode(4);
+}

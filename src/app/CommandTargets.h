@@ -1,0 +1,34 @@
+#pragma once
+// The dialogs that the list screen's commands open around their own work, reached
+// through one place: the part of the program that builds a dialog puts it in, tests put
+// theirs. Until then each says "Not available yet." and answers Cancel.
+#include "app/Records.h"
+
+#include <functional>
+
+namespace CommandTargets {
+
+inline constexpr const char* kNotAvailableText = "Not available yet.";
+// Says so through Prompt; answers Prompt::IdCancel.
+int NotAvailable();
+
+struct Dialogs {
+    // The client dialog (IDD 184) on the record: IdOk with the record as entered.
+    std::function<int(CClientRecord& record)> client;
+    // The protocol dialog (IDD 133): new (protocolRecId 0) or on that stored protocol.
+    // IdOk once it has stored the protocol, with the stored record in `out`.
+    std::function<int(int protocolRecId, CProtocolRecord& out)> protocol;
+    // The View Session dialog (IDD 183) in its "View Session" way: IdOk once the chosen
+    // client, protocol and session are the application's selection.
+    std::function<int()> viewSession;
+    // The questionnaire wizard ("Test"), initial or final: IdOk when it was finished, the
+    // answers then in the application's questionnaire block.
+    std::function<int(bool initial)> questionnaire;
+};
+
+// The dialogs in use; each starts as the notice.
+Dialogs& Get();
+// Back to the notices.
+void Reset();
+
+} // namespace CommandTargets
