@@ -1,0 +1,641 @@
+// Every command of menu 128 triggered in the started program, on a screen where its rule
+// enables it, with scripted answers to its dialogs and messages.
+#include "analysis/SessionData.h"
+#include "app/AboutDlg.h"
+#include "app/AppServices.h"
+#include "app/ClientTreeWnd.h"
+#include "app/CommandTargets.h"
+#include "app/MainFrame.h"
+#include "app/MyListView.h"
+#include "app/Password.h"
+#include "app/PrePostToolBar.h"
+#include "app/Screens.h"
+#include "app/StatusBar.h"
+#include "database/QuestionnaireData.h"
+#include "display/ECGCheck.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
+#include "StartedApp.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+#include <set>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr const char* kNotAvailable = "Not available yet.";
+
+enum class Screen { ProtocolList, ClientList, Summary, Progress, Results, HeartRate, Recording, TrialEnded, SummaryOfRun };
+
+struct Records {
+    int client = 0, protocol = 0, session = 0;
+};
+
+// Every later write of a client row fails in the engine.
+void FailClientWrites(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                  "CREATE TRIGGER no_insert BEFORE INSERT ON Client BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+                  "CREATE TRIGGER no_update BEFORE UPDATE ON Client BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+}
+
+enum class Data { Plain, WithSession, FailingClientWrites };
+
+void Fill(CFFDbase& db, Records& r, bool withSession)
+{
+    CClientRecord c;
+    c.LastName = "Adams";
+    c.FirstName = "Ann";
+    r.client = db.AddClient(0, &c);
+    CProtocolRecord p;
+    p.Name = "Baseline";
+    CTrialDefinition t;
+    t.DurationSec = 300;
+    p.Trials.push_back(t);
+    EXPECT_TRUE(db.AddProtocol(&p));
+    r.protocol = p.ProtocolRecID;
+    if (withSession) {
+        CSessionRecord s;
+        EXPECT_TRUE(db.AddSession(r.client, r.protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE));
+        r.session = s.SessionRecID;
+    }
+}
+
+class Commands : public ::testing::Test {
+protected:
+    explicit Commands(Data data = Data::Plain)
+        : app([this, data](CFFDbase& db) {
+            Fill(db, records, data == Data::WithSession);
+            if (data == Data::FailingClientWrites)
+                FailClientWrites(db.GetPath());
+        })
+    {
+        CommandTargets::Reset();
+        theApp.nAccessLevel = 1;
+    }
+    ~Commands() override
+    {
+        CommandTargets::Reset();
+        theApp.bSessionRunning = theApp.bRecording = theApp.bSummaryFromRun = theApp.bSessionFinished = 0;
+        theApp.bTrialEnded = 1;
+        theApp.bAskPassword = 0;
+        theApp.nAccessLevel = 0;
+        theApp.bPermitFilter = 0;
+        theApp.strPacerDll.clear();
+        AppServices::SetLibraryFolder({});
+        if (theApp.SessionData)
+            theApp.SessionData->Clear();
+    }
+
+    CMainFrame& Frame() { return app.Frame(); }
+
+    void Show(Screen screen)
+    {
+        theApp.bSessionRunning = theApp.bRecording = theApp.bSummaryFromRun = theApp.bSessionFinished = 0;
+        theApp.bTrialEnded = 1;
+        theApp.bClientSelected = theApp.bProtocolSelected = 1;
+        AppState::ReadClient(records.client, theApp.curClient);
+        AppState::ReadProtocol(records.protocol, theApp.curProtocol);
+        switch (screen) {
+        case Screen::ProtocolList:
+        case Screen::ClientList: {
+            const bool clients = screen == Screen::ClientList;
+            theApp.pClientTree->nListKind = clients ? 0 : 1;
+            theApp.SetViewMode(1);
+            theApp.SetToolbar(clients ? IDR_CLIENT_TOOLBAR : IDR_PROTOCOL_TOOLBAR);
+            break;
+        }
+        case Screen::Summary:
+            theApp.SetViewMode(3);
+            theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
+            Screens::SelectPage(3, 1);
+            break;
+        case Screen::Progress:
+            theApp.SetViewMode(4);
+            theApp.SetToolbar(IDR_PROGRESS_TOOLBAR);
+            break;
+        case Screen::Results:
+            theApp.SetViewMode(5);
+            theApp.SetToolbar(IDR_QUESTION_TOOLBAR);
+            break;
+        case Screen::HeartRate:
+            theApp.SetViewMode(7);
+            theApp.SetToolbar(IDR_HREDIT_TOOLBAR);
+            break;
+        case Screen::Recording:
+        case Screen::TrialEnded: {
+            theApp.SetViewMode(2);
+            theApp.SetToolbar(IDR_ONLINE_TOOLBAR);
+            theApp.bSessionRunning = 1;
+            const bool recording = screen == Screen::Recording;
+            theApp.bRecording = recording ? 1 : 0;
+            theApp.bTrialEnded = recording ? 0 : 1;
+            if (!recording) {
+                CCheckedArray<float> hr;
+                for (int i = 0; i < 60; ++i)
+                    hr.Add(70.0f);
+                theApp.SessionData->StoreLiveTrial(0, hr);
+            }
+            break;
+        }
+        case Screen::SummaryOfRun:
+            theApp.SetViewMode(3);
+            theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
+            Screens::SelectPage(3, 1);
+            theApp.bSessionRunning = 1;
+            theApp.bSummaryFromRun = 1;
+            break;
+        }
+    }
+
+    // Runs the command as the menu would; it must be enabled there.
+    void Trigger(UINT id)
+    {
+        ASSERT_TRUE(Frame().Commands().IsEnabled(id, CurrentUiState())) << id;
+        EXPECT_TRUE(Frame().SendCommand(id)) << id;
+    }
+
+    Records records;
+    StartedApp app;
+};
+
+class CommandsWithSession : public Commands {
+protected:
+    CommandsWithSession() : Commands(Data::WithSession) {}
+};
+
+class CommandsOnAFailingDisk : public Commands {
+protected:
+    CommandsOnAFailingDisk() : Commands(Data::FailingClientWrites) {}
+};
+
+// The menu's commands; every one appears in exactly one test below.
+std::set<UINT> MenuCommands()
+{
+    std::set<UINT> ids;
+    std::function<void(std::span<const MenuItem>)> walk = [&](std::span<const MenuItem> items) {
+        for (const MenuItem& item : items) {
+            if (item.IsPopup())
+                walk(item.sub);
+            else if (!item.IsSeparator())
+                ids.insert(item.id);
+        }
+    };
+    walk(MainMenu());
+    return ids;
+}
+
+struct Waiting {
+    UINT id;
+    Screen screen;
+};
+
+// The commands whose targets are built elsewhere.
+const Waiting kWaiting[] = {
+    {ID_MODE_BACK_TO_MAIN, Screen::TrialEnded},
+    {ID_MODE_RUN_SESSION, Screen::ProtocolList},
+    {ID_MODE_SESSION_SUMMARY, Screen::ProtocolList},
+    {ID_MODE_EDIT_HR_DATA, Screen::ProtocolList},
+    {ID_MODE_BACK_TO_RUN_SESSION, Screen::SummaryOfRun},
+    {ID_MODE_TRIAL_SUMMARY, Screen::TrialEnded},
+    {ID_VIEW_LEGEND, Screen::Summary},
+    {ID_VIEW_SIGNALS, Screen::ProtocolList},
+    {ID_VIEW_PARAMETER_SCALES, Screen::ProtocolList},
+    {ID_VIEW_AMPLITUDE_SCALE, Screen::Summary},
+    {ID_VIEW_TIME_SCALE, Screen::Summary},
+    {ID_COMMAND_START_TRIAL, Screen::TrialEnded},
+    {ID_COMMAND_STOP_TRIAL, Screen::Recording},
+    {ID_COMMAND_RESTART_TRIAL, Screen::Recording},
+    {ID_COMMAND_EDIT_TRIAL_NOTES, Screen::Summary},
+    {ID_DATABASE_COMPACT, Screen::ProtocolList},
+    {ID_DATABASE_BACKUP, Screen::ProtocolList},
+    {ID_DATABASE_RESTORE, Screen::ProtocolList},
+    {ID_CLIENT_NEW, Screen::ClientList},
+    {ID_CLIENT_EDIT, Screen::ClientList},
+    {ID_CLIENT_FIND, Screen::ClientList},
+    {ID_PROTOCOL_NEW, Screen::ProtocolList},
+    {ID_PROTOCOL_EDIT, Screen::ProtocolList},
+    {ID_SESSION_MOVE, Screen::ProtocolList},
+    {ID_SESSION_PUT_FILE, Screen::ProtocolList},
+    {ID_SESSION_GET_FILE, Screen::ProtocolList},
+    {ID_SESSION_PUT_DATABASE, Screen::ProtocolList},
+    {ID_SESSION_GET_DATABASE, Screen::ProtocolList},
+    {ID_SESSION_EXPORT_DATA, Screen::ProtocolList},
+    {ID_SESSION_IMPORT_ASCII, Screen::ProtocolList},
+    {ID_SESSION_IMPORT_COMPLEX, Screen::ProtocolList},
+    {ID_QUESTIONNAIRE_INITIAL, Screen::ClientList},
+    {ID_QUESTIONNAIRE_FINAL, Screen::ClientList},
+    {ID_QUESTIONNAIRE_VIEW, Screen::ClientList},
+};
+
+const UINT kNeverEnabled[] = {ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
+    ID_SESSION_GROUP_STATISTICS, ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG};
+
+} // namespace
+
+TEST_F(Commands, TheCommandsWhoseTargetsComeLaterSaySo)
+{
+    ASSERT_TRUE(app.started);
+    theApp.nAccessLevel = 2;
+    for (const Waiting& w : kWaiting) {
+        Show(w.screen);
+        app.prompt.Expect(kNotAvailable);
+        Trigger(w.id);
+        EXPECT_TRUE(app.prompt.Done()) << w.id;
+    }
+    // The questionnaire results go back to the list's toolbar when no session is chosen.
+    EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR);
+    // Options refreshes the list afterwards: with the notice only.
+    Show(Screen::ProtocolList);
+    app.prompt.Expect(kNotAvailable);
+    Trigger(ID_VIEW_OPTIONS);
+    // The never-enabled ones do nothing, on every screen.
+    for (Screen s : {Screen::ProtocolList, Screen::ClientList, Screen::Summary, Screen::Recording})
+        for (UINT id : kNeverEnabled) {
+            Show(s);
+            EXPECT_FALSE(Frame().SendCommand(id)) << id;
+        }
+}
+
+TEST_F(Commands, ModesSelectModesTogglesAndPrinting)
+{
+    Show(Screen::ProtocolList);
+    Trigger(ID_MODE_CLIENT);
+    EXPECT_EQ(theApp.nToolbarId, IDR_CLIENT_TOOLBAR);
+    Trigger(ID_MODE_PROTOCOL);
+    EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR);
+
+    app.prompt.Expect("No session data.");
+    Trigger(ID_MODE_PROGRESS_SUMMARY);
+    EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR) << "stays on the list screen";
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+
+    const std::pair<UINT, int> selects[] = {
+        {ID_SELECT_PAGE, 1}, {ID_SELECT_TRIAL, 2}, {ID_SELECT_PARAMETER, 3}, {ID_SELECT_WINDOW, 0}};
+    for (const auto& [id, mode] : selects) {
+        Trigger(id);
+        EXPECT_EQ(theApp.nSelectMode, mode);
+    }
+    const int trialDialog = theApp.bTrialDialog;
+    Trigger(ID_VIEW_TRIAL_DIALOG);
+    EXPECT_NE(theApp.bTrialDialog, trialDialog);
+    Trigger(ID_MODE_FULL_COLOR_PRINT);
+    EXPECT_EQ(theApp.bColorPrint, 1);
+    const bool toolbarShown = !Frame().ToolBar().isHidden();
+    Trigger(ID_VIEW_TOOLBAR);
+    EXPECT_NE(!Frame().ToolBar().isHidden(), toolbarShown);
+    Trigger(ID_VIEW_TOOLBAR);
+    Trigger(ID_VIEW_STATUS_BAR);
+    Trigger(ID_VIEW_STATUS_BAR);
+    theApp.bPermitFilter = 1;
+    Trigger(ID_VIEW_FILTER_CLIENTS);
+    Trigger(ID_VIEW_FILTER_PROTOCOLS);
+    EXPECT_EQ(theApp.bFilterClients, 1);
+    EXPECT_EQ(theApp.bFilterProtocols, 1);
+
+    app.prompt.ExpectDialog(IDD_PRINT_SETUP, [](void*) { return 0; });
+    Trigger(ID_FILE_PRINT_SETUP);
+    Trigger(ID_HELP_FINDER);
+    EXPECT_FALSE(app.opened.empty());
+
+    Show(Screen::Results);
+    app.prompt.ExpectDialog(IDD_PRINT, [](void*) { return 0; });
+    Trigger(ID_MODE_PRINT);
+    app.prompt.ExpectDialog(IDD_PRINT_PREVIEW, [](void*) { return 0; });
+    Trigger(ID_MODE_PRINT_PREVIEW);
+
+    Show(Screen::Summary);
+    Trigger(ID_COMMAND_ZOOM);
+    EXPECT_EQ(theApp.bZoomed, 1);
+    Trigger(ID_COMMAND_ADJUST_SCALES);
+    EXPECT_TRUE(app.prompt.Done());
+}
+
+TEST_F(Commands, ColoursChangeOnlyWhenTheDialogIsConfirmed)
+{
+    Show(Screen::ProtocolList);
+    auto pick = [](QColor c) {
+        return [c](void* d) {
+            static_cast<QColorDialog*>(static_cast<QDialog*>(d))->setCurrentColor(c);
+            return 1;
+        };
+    };
+    auto cancel = [](void* d) {
+        static_cast<QColorDialog*>(static_cast<QDialog*>(d))->setCurrentColor(Qt::red);
+        return 0;
+    };
+    struct Row {
+        UINT id;
+        COLORREF* color;
+    };
+    std::vector<Row> rows = {{ID_COLOR_BACKGROUND, &theApp.clrBackground}, {ID_COLOR_LABEL_TEXT, &theApp.clrLabel},
+        {ID_COLOR_PLOT_SURFACE, &theApp.clrPlot}, {ID_COLOR_POWER_SPECTRUM, &theApp.clrParam[13]}};
+    for (UINT id = ID_COLOR_PARAM_FIRST; id <= ID_COLOR_PARAM_LAST; ++id)
+        rows.push_back({id, &theApp.clrParam[id - ID_COLOR_PARAM_FIRST]});
+    for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)
+        rows.push_back({id, &theApp.clrTrial[id - ID_COLOR_TRIAL_FIRST]});
+    for (const Row& r : rows) {
+        const COLORREF before = *r.color;
+        app.prompt.ExpectDialog(IDD_COLOR, cancel);
+        Trigger(r.id);
+        EXPECT_EQ(*r.color, before) << r.id << " cancelled";
+        app.prompt.ExpectDialog(IDD_COLOR, pick(QColor(0x12, 0x34, 0x56)));
+        Trigger(r.id);
+        EXPECT_EQ(*r.color, RGB(0x12, 0x34, 0x56)) << r.id;
+    }
+    EXPECT_EQ(theApp.pClientTree->List().palette().color(QPalette::Base), QColor(0x12, 0x34, 0x56))
+        << "the list takes the new background";
+}
+
+TEST_F(Commands, ClientsAndProtocolsAreCreatedEditedAndDeleted)
+{
+    CommandTargets::Dialogs& dialogs = CommandTargets::Get();
+    Show(Screen::ClientList);
+    dialogs.client = [](CClientRecord& r) {
+        r.LastName = "Baker";
+        r.FirstName = "Bob";
+        return Prompt::IdOk;
+    };
+    Trigger(ID_CLIENT_NEW);
+    EXPECT_EQ(theApp.curClient.LastName, "Baker");
+    EXPECT_NE(theApp.nClientRecID, records.client);
+    EXPECT_EQ(theApp.nClientRecID, theApp.curClient.ClientRecID);
+    EXPECT_EQ(theApp.pClientTree->List().count(), 2);
+
+    dialogs.client = [](CClientRecord& r) {
+        EXPECT_EQ(r.LastName, "Baker") << "the dialog edits a copy of the current client";
+        r.FirstName = "Robert";
+        return Prompt::IdOk;
+    };
+    Trigger(ID_CLIENT_EDIT);
+    CClientRecord stored;
+    ASSERT_TRUE(theApp.GetClient(theApp.curClient.ClientRecID, stored));
+    EXPECT_EQ(stored.FirstName, "Robert");
+    EXPECT_EQ(theApp.curClient.FirstName, "Robert");
+
+    const int baker = theApp.curClient.ClientRecID;
+    app.prompt.Expect("You are about to delete selected client record.", Prompt::IdNo);
+    Trigger(ID_CLIENT_DELETE);
+    EXPECT_TRUE(theApp.GetClient(baker, stored)) << "No keeps the client";
+    app.prompt.Expect("You are about to delete selected client record.", Prompt::IdYes)
+        .Expect("The selected user record has been deleted!");
+    Trigger(ID_CLIENT_DELETE);
+    EXPECT_FALSE(theApp.GetClient(baker, stored));
+    EXPECT_EQ(theApp.pClientTree->List().count(), 1);
+
+    Show(Screen::ProtocolList);
+    dialogs.protocol = [](int id, CProtocolRecord& out) {
+        EXPECT_EQ(id, 0) << "new";
+        CProtocolRecord p;
+        p.Name = "Paced";
+        p.Descriptor = "six per minute";
+        p.Trials.resize(2);
+        theApp.Database->AddProtocol(&p);
+        out = p;
+        return Prompt::IdOk;
+    };
+    Trigger(ID_PROTOCOL_NEW);
+    EXPECT_EQ(theApp.curProtocol.Name, "Paced");
+    EXPECT_EQ(theApp.curProtocol.Trials.size(), 2u);
+    EXPECT_EQ(theApp.pClientTree->List().count(), 2);
+    const int paced = theApp.curProtocol.ProtocolRecID;
+
+    dialogs.protocol = [paced](int id, CProtocolRecord& out) {
+        EXPECT_EQ(id, paced);
+        theApp.Database->GetProtocol(id, &out);
+        out.Name = "Paced breathing";
+        out.Questionary = 1;
+        theApp.Database->UpdateProtocol(id, &out);
+        return Prompt::IdOk;
+    };
+    Trigger(ID_PROTOCOL_EDIT);
+    EXPECT_EQ(theApp.curProtocol.Name, "Paced breathing");
+    EXPECT_EQ(theApp.curProtocol.Questionary, 1);
+
+    app.prompt.Expect("You are about to delete selected protocol.", Prompt::IdYes);
+    Trigger(ID_PROTOCOL_DELETE);
+    CProtocolRecord gone;
+    EXPECT_FALSE(theApp.Database->GetProtocol(paced, &gone) && gone.ProtocolRecID == paced);
+    EXPECT_EQ(theApp.pClientTree->List().count(), 1);
+    EXPECT_TRUE(app.prompt.Done());
+}
+
+TEST_F(CommandsOnAFailingDisk, AFailedWriteIsReportedAndNothingOfIdZeroBecomesCurrent)
+{
+    CommandTargets::Dialogs& dialogs = CommandTargets::Get();
+    Show(Screen::ClientList);
+    const CClientRecord before = theApp.curClient;
+    const long beforeId = theApp.nClientRecID;
+    dialogs.client = [](CClientRecord& r) {
+        r.LastName = "Lost";
+        return Prompt::IdOk;
+    };
+    app.prompt.Expect("disk full").Expect("The client record could not be saved.");
+    Trigger(ID_CLIENT_NEW);
+    EXPECT_EQ(theApp.curClient.LastName, before.LastName);
+    EXPECT_EQ(theApp.nClientRecID, beforeId);
+    EXPECT_EQ(theApp.pClientTree->List().count(), 1);
+
+    app.prompt.Expect("disk full").Expect("The client record could not be saved.");
+    Trigger(ID_CLIENT_EDIT);
+    EXPECT_EQ(theApp.curClient.LastName, before.LastName) << "an edit that was not written is not taken";
+
+    // A protocol dialog that stored nothing leaves the current protocol.
+    Show(Screen::ProtocolList);
+    const int protocol = theApp.curProtocol.ProtocolRecID;
+    dialogs.protocol = [](int, CProtocolRecord& out) {
+        out.Name = "Unsaved";
+        out.ProtocolRecID = 0;
+        return Prompt::IdOk;
+    };
+    Trigger(ID_PROTOCOL_NEW);
+    EXPECT_EQ(theApp.curProtocol.ProtocolRecID, protocol);
+    EXPECT_NE(theApp.curProtocol.Name, "Unsaved");
+    EXPECT_TRUE(app.prompt.Done());
+}
+
+TEST_F(CommandsWithSession, SummariesOpenFromTheChosenSession)
+{
+    Show(Screen::ProtocolList);
+    Trigger(ID_MODE_PROGRESS_SUMMARY);
+    EXPECT_EQ(theApp.nToolbarId, IDR_PROGRESS_TOOLBAR);
+    EXPECT_EQ(theApp.GetViewMode(), 4);
+
+    Show(Screen::ProtocolList);
+    CommandTargets::Get().viewSession = [this] {
+        theApp.curSession.SessionRecID = records.session;
+        theApp.nSessionRecID = records.session;
+        return Prompt::IdOk;
+    };
+    // The client has no birthday: the report's norms are left out, and it says so.
+    app.prompt.Expect("No GENDER and/or AGE information available for this client!");
+    Trigger(ID_MODE_SESSION_SUMMARY);
+    EXPECT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    EXPECT_EQ(theApp.GetViewMode(), 3);
+}
+
+TEST_F(CommandsWithSession, ACancelledQuestionnaireKeepsTheStoredAnswers)
+{
+    CommandTargets::Dialogs& dialogs = CommandTargets::Get();
+    Show(Screen::ClientList);
+    const int client = records.client, protocol = records.protocol, session = records.session;
+    dialogs.viewSession = [=] {
+        theApp.nClientRecID = client;
+        theApp.nProtocolRecID = protocol;
+        theApp.nSessionRecID = session;
+        theApp.Database->LoadQuestionnaire(client, session, protocol);
+        return Prompt::IdOk;
+    };
+    for (bool initial : {true, false}) {
+        dialogs.questionnaire = [initial](bool asked) {
+            EXPECT_EQ(asked, initial);
+            (initial ? theApp.Questionnaire->InitialAnswers : theApp.Questionnaire->FinalAnswers)[0] = 3;
+            return Prompt::IdOk;
+        };
+        Trigger(initial ? ID_QUESTIONNAIRE_INITIAL : ID_QUESTIONNAIRE_FINAL);
+    }
+    dialogs.questionnaire = [](bool) {
+        theApp.Questionnaire->InitialAnswers[0] = 1;
+        theApp.Questionnaire->FinalAnswers[0] = 1;
+        return Prompt::IdCancel;
+    };
+    Trigger(ID_QUESTIONNAIRE_INITIAL);
+    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3) << "the block in hand is put back";
+    Trigger(ID_QUESTIONNAIRE_FINAL);
+    theApp.Questionnaire->Reset();
+    theApp.Database->LoadQuestionnaire(client, session, protocol);
+    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3);
+    EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 3);
+
+    // The results: the session chosen, mode 5.
+    Trigger(ID_QUESTIONNAIRE_VIEW);
+    EXPECT_EQ(theApp.GetViewMode(), 5);
+    EXPECT_EQ(theApp.nToolbarId, IDR_QUESTION_TOOLBAR);
+}
+
+TEST_F(Commands, TheHeartRateEditScreensCommands)
+{
+    Show(Screen::HeartRate);
+    CECGCheck& check = *AppState::EcgCheck();
+    check.bCanShrink = TRUE;
+    Trigger(ID_COMMAND_EXPAND_TIME_SCALE);
+    Trigger(ID_COMMAND_SHRINK_TIME_SCALE);
+    Trigger(ID_COMMAND_DETECT_ARTIFACTS);
+    Trigger(ID_COMMAND_REMOVE_ARTIFACT_TAGS);
+    check.bModified = TRUE;
+    Trigger(ID_HREDIT_SAVE);
+    // Changed data wait for the save question, which comes with the session-end dialogs.
+    check.bModified = TRUE;
+    app.prompt.Expect(kNotAvailable);
+    Trigger(ID_HREDIT_BACK);
+    EXPECT_EQ(theApp.GetViewMode(), 7);
+    check.bModified = FALSE;
+    Trigger(ID_HREDIT_BACK);
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+}
+
+TEST_F(Commands, TheBreathPacerIsUnloadedOnlyAfterItsWindowHasClosed)
+{
+    AppServices::SetLibraryFolder(BinPath(""));
+    theApp.FindPacerDll();
+    ASSERT_EQ(theApp.GetPacerDll(), "Pacer.dll");
+    Show(Screen::Recording);
+    Trigger(ID_COMMAND_BREATH_PACER);
+    ASSERT_TRUE(Frame().hPacerDll.IsLoaded());
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "PacerWindow" && w->isVisible())
+            window = w;
+    ASSERT_TRUE(window);
+    Trigger(ID_COMMAND_BREATH_PACER); // loaded: nothing more
+    window->close();
+    QTRY_VERIFY(!Frame().hPacerDll.IsLoaded());
+
+    // A library without the export is refused and let go.
+    WriteText("Pacer.dll", "");
+    AppServices::SetLibraryFolder(app.dir.Path());
+    app.prompt.Expect("The breath pacer could not be started");
+    Trigger(ID_COMMAND_BREATH_PACER);
+    EXPECT_FALSE(Frame().hPacerDll.IsLoaded());
+}
+
+TEST_F(Commands, ThePasswordCommandAndTheAboutBox)
+{
+    theApp.bAskPassword = 1;
+    theApp.Password->nIterations = 1000;
+    theApp.Password->SetPassword("Opal");
+    Show(Screen::ProtocolList);
+    app.prompt
+        .ExpectDialog(IDD_PASSWORD,
+            [](void* d) {
+                auto* dlg = static_cast<QDialog*>(d);
+                dlg->findChild<QLineEdit*>("enter")->setText("opal");
+                QTest::keyClick(dlg, Qt::Key_Return);
+                return 1;
+            })
+        .Expect("User's access granted.")
+        .ExpectDialog(IDD_PASSWORD,
+            [](void* d) {
+                QTest::keyClick(static_cast<QDialog*>(d), Qt::Key_Escape);
+                return 0;
+            })
+        .Expect("Invalid user's password.");
+    Trigger(ID_VIEW_PASSWORD);
+    EXPECT_EQ(theApp.nAccessLevel, 0);
+    EXPECT_FALSE(theApp.Password->HasPassword());
+
+    std::string release, edition;
+    app.prompt.ExpectDialog(IDD_ABOUTBOX, [&](void* d) {
+        auto* dlg = static_cast<QDialog*>(d);
+        release = dlg->findChild<QLabel*>("release")->text().toStdString();
+        edition = dlg->findChild<QLabel*>("edition")->text().toStdString();
+        return 1;
+    });
+    Trigger(ID_APP_ABOUT);
+    EXPECT_EQ(release.rfind("Software release: ", 0), 0u) << release;
+    EXPECT_EQ(edition, "For worldwide distribution");
+    EXPECT_EQ(CAboutDlg::ReleaseText(app.dir.File("missing")), "Software release: ");
+    EXPECT_EQ(CAboutDlg::EditionText(2), "For distribution exclusively in Japan");
+}
+
+TEST_F(Commands, ExitEndsTheProgramThroughItsExit)
+{
+    Show(Screen::ProtocolList);
+    Trigger(ID_APP_EXIT);
+    EXPECT_EQ(theApp.bExiting, 1);
+}
+
+TEST_F(Commands, EveryMenuCommandIsCoveredHere)
+{
+    // The ids the tests above trigger, with the ones they check disabled.
+    std::set<UINT> covered = {ID_MODE_CLIENT, ID_MODE_PROTOCOL, ID_MODE_PROGRESS_SUMMARY, ID_MODE_SESSION_SUMMARY,
+        ID_SELECT_PAGE, ID_SELECT_TRIAL, ID_SELECT_PARAMETER, ID_SELECT_WINDOW, ID_VIEW_TRIAL_DIALOG,
+        ID_MODE_FULL_COLOR_PRINT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_FILTER_CLIENTS,
+        ID_VIEW_FILTER_PROTOCOLS, ID_FILE_PRINT_SETUP, ID_HELP_FINDER, ID_MODE_PRINT, ID_MODE_PRINT_PREVIEW,
+        ID_COMMAND_ZOOM, ID_COMMAND_ADJUST_SCALES, ID_COLOR_BACKGROUND, ID_COLOR_LABEL_TEXT, ID_COLOR_PLOT_SURFACE,
+        ID_COLOR_POWER_SPECTRUM, ID_CLIENT_NEW, ID_CLIENT_EDIT, ID_CLIENT_DELETE, ID_PROTOCOL_NEW, ID_PROTOCOL_EDIT,
+        ID_PROTOCOL_DELETE, ID_QUESTIONNAIRE_INITIAL, ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW,
+        ID_COMMAND_EXPAND_TIME_SCALE, ID_COMMAND_SHRINK_TIME_SCALE, ID_COMMAND_DETECT_ARTIFACTS,
+        ID_COMMAND_REMOVE_ARTIFACT_TAGS, ID_COMMAND_BREATH_PACER, ID_VIEW_PASSWORD, ID_APP_ABOUT, ID_APP_EXIT,
+        ID_VIEW_OPTIONS};
+    for (UINT id = ID_COLOR_PARAM_FIRST; id <= ID_COLOR_PARAM_LAST; ++id)
+        covered.insert(id);
+    for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)
+        covered.insert(id);
+    for (const Waiting& w : kWaiting)
+        covered.insert(w.id);
+    for (UINT id : kNeverEnabled)
+        covered.insert(id);
+    for (UINT id : MenuCommands())
+        EXPECT_TRUE(covered.count(id)) << "menu command " << id << " is triggered by no test";
+}
