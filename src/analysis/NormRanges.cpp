@@ -18,7 +18,7 @@ using Key = std::tuple<std::string, std::string, int, int, int, bool>;
 struct Cache {
     Key key;
     bool valid = false;
-    std::array<float, 4> ranges{};
+    std::array<float, 4> ranges {};
 };
 
 std::string g_folder;
@@ -32,18 +32,21 @@ void SetNormRangesFolder(const std::string& folder)
     g_cache.reset();
 }
 
-void ClearNormRangesCache() { g_cache.reset(); }
+void ClearNormRangesCache()
+{
+    g_cache.reset();
+}
 
 void CZelApp::GetNormRanges(float* lnHfLow, float* lnHfHigh, float* lnLfLow, float* lnLfHigh)
 {
-    std::array<float, 4> r = {3.8f, 7.0f, 5.9f, 8.0f};
+    std::array<float, 4> r = { 3.8f, 7.0f, 5.9f, 8.0f };
     // Without a trial there is no trial length to look the norms up by.
     if (!strNormDll.empty() && !curProtocol.Trials.empty()) {
         int day = 0, month = 0, year = 0;
         const int age = GetClientAge(day, month, year);
         const int seconds = TruncToInt(curProtocol.Trials[0].DurationSec);
         const bool male = curClient.Sex == 0;
-        const Key key{strNormDll, g_folder, nEdition, seconds, age, male};
+        const Key key { strNormDll, g_folder, nEdition, seconds, age, male };
         if (!g_cache || g_cache->key != key) {
             Cache c;
             c.key = key;
@@ -51,8 +54,8 @@ void CZelApp::GetNormRanges(float* lnHfLow, float* lnHfHigh, float* lnLfLow, flo
             norms.Load(nEdition, seconds, age, male ? TRUE : FALSE);
             c.valid = norms.IsValid() != FALSE;
             if (c.valid)
-                c.ranges = {norms.GetLow()[NORM_LN_HF], norms.GetHigh()[NORM_LN_HF], norms.GetLow()[NORM_LN_LF],
-                    norms.GetHigh()[NORM_LN_LF]};
+                c.ranges = { norms.GetLow()[NORM_LN_HF], norms.GetHigh()[NORM_LN_HF], norms.GetLow()[NORM_LN_LF],
+                    norms.GetHigh()[NORM_LN_LF] };
             g_cache = c;
         }
         if (g_cache->valid)

@@ -59,7 +59,8 @@ std::string CAboutDlg::ReleaseText(const std::string& programFile)
     const QFileInfo info(QString::fromStdString(programFile));
     if (!info.exists())
         return prefix;
-    const COleDateTime written = COleDateTime::FromUnixSeconds(static_cast<double>(info.lastModified().toSecsSinceEpoch()));
+    const COleDateTime written
+        = COleDateTime::FromUnixSeconds(static_cast<double>(info.lastModified().toSecsSinceEpoch()));
     return written.Format("Software release: %m-%d-%Y %H:%M");
 }
 
@@ -71,7 +72,8 @@ std::string CAboutDlg::EditionText(int edition)
 void CZelApp::OnAppAbout()
 {
     CAboutDlg dlg(m_pMainWnd);
-    Prompt::Dialog(CAboutDlg::IDD, static_cast<QDialog*>(&dlg), [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
+    Prompt::Dialog(
+        CAboutDlg::IDD, static_cast<QDialog*>(&dlg), [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
     if (GetViewMode() == 1)
         RefreshClientView();
 }

@@ -27,14 +27,17 @@ using CommandTargets::NotAvailable;
 
 constexpr const char* kPacerExport = "PacerShow";
 
-void Unavailable() { NotAvailable(); }
+void Unavailable()
+{
+    NotAvailable();
+}
 
 // The colour dialog on a colour; true (and the colour changed) on OK.
 bool ChooseColor(COLORREF& color)
 {
     QColorDialog dlg(ToQColor(color), theApp.m_pMainWnd);
-    const int ok = Prompt::Dialog(IDD_COLOR, static_cast<QDialog*>(&dlg),
-        [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
+    const int ok = Prompt::Dialog(
+        IDD_COLOR, static_cast<QDialog*>(&dlg), [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
     if (ok != 1)
         return false;
     color = FromQColor(dlg.currentColor());
@@ -84,7 +87,7 @@ void RunQuestionnaire(bool initial)
     if (dialogs.viewSession() != Prompt::IdOk)
         return;
     QuestionnaireData* block = theApp.Questionnaire.get();
-    const QuestionnaireData before = block ? *block : QuestionnaireData{};
+    const QuestionnaireData before = block ? *block : QuestionnaireData {};
     if (dialogs.questionnaire(initial) == Prompt::IdOk) {
         if (theApp.Database)
             theApp.Database->UpdateQuestionnaire(static_cast<int>(theApp.nClientRecID),
@@ -122,8 +125,8 @@ void ShowPacer(CMainFrame& frame)
     const auto show = frame.hPacerDll.Function<PacerShowFn>(kPacerExport);
     if (!show) {
         frame.hPacerDll.Free();
-        Prompt::Show("The breath pacer could not be started: " + name + " has no " + kPacerExport + ".", "",
-            Prompt::Ok, Prompt::Stop);
+        Prompt::Show("The breath pacer could not be started: " + name + " has no " + kPacerExport + ".", "", Prompt::Ok,
+            Prompt::Stop);
         return;
     }
     show(&OnPacerClosed, &frame);
@@ -255,8 +258,8 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
         ID_PROTOCOL_EDIT, [] { theApp.EditProtocol(); }, ProtocolChosen);
     t.Add(
         ID_PROTOCOL_DELETE, [] { theApp.DeleteProtocol(); }, ProtocolDeletable);
-    for (UINT id : { ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE,
-             ID_SESSION_GET_DATABASE })
+    for (UINT id :
+        { ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE, ID_SESSION_GET_DATABASE })
         t.Add(id, Unavailable, IdleNoSession);
     t.Add(ID_SESSION_EXPORT_DATA, Unavailable, Idle);
     t.Add(ID_SESSION_IMPORT_ASCII, Unavailable, NoSession);

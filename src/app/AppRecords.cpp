@@ -91,7 +91,8 @@ void CZelApp::NewProtocol()
 void CZelApp::EditProtocol()
 {
     CProtocolRecord stored;
-    if (CommandTargets::Get().protocol(curProtocol.ProtocolRecID, stored) == Prompt::IdOk && stored.ProtocolRecID != 0) {
+    if (CommandTargets::Get().protocol(curProtocol.ProtocolRecID, stored) == Prompt::IdOk
+        && stored.ProtocolRecID != 0) {
         curProtocol.Name = stored.Name;
         curProtocol.Descriptor = stored.Descriptor;
         curProtocol.ProtocolRecID = stored.ProtocolRecID;

@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/MainFrame.h"
 #include "app/ProgressDlg.h"
+#include "app/SettingsArchive.h"
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"
@@ -31,8 +32,9 @@ constexpr const char* kPacerDll = "Pacer.dll";
 constexpr int64_t kEcgWarningBytes = 500000000;
 constexpr DWORD kBackupReminderCount = 10;
 constexpr const char* kBackupQuestion = "Would you like to make a backup copy of the ZEL database?";
-constexpr const char* kTooMuchEcgText = "Too much ECG/PPG data collected in the database.\nUse 'Remove raw data' button "
-                                        "in 'Edit Heart Rate Data dialog box,\nthen compress database.";
+constexpr const char* kTooMuchEcgText
+    = "Too much ECG/PPG data collected in the database.\nUse 'Remove raw data' button "
+      "in 'Edit Heart Rate Data dialog box,\nthen compress database.";
 
 class CProgressWindow final : public IProgressWindow {
 public:
@@ -75,8 +77,14 @@ private:
 
 namespace AppServices {
 
-void SetLibraryFolder(const std::string& folder) { g_libraryFolder = folder; }
-const std::string& LibraryFolder() { return g_libraryFolder; }
+void SetLibraryFolder(const std::string& folder)
+{
+    g_libraryFolder = folder;
+}
+const std::string& LibraryFolder()
+{
+    return g_libraryFolder;
+}
 
 int StandardBiasMinutes()
 {
@@ -84,7 +92,10 @@ int StandardBiasMinutes()
     return static_cast<int>(timezone / 60);
 }
 
-double MainsFrequency(int biasMinutes) { return biasMinutes / 60 >= 2 ? 60.0 : 50.0; }
+double MainsFrequency(int biasMinutes)
+{
+    return biasMinutes / 60 >= 2 ? 60.0 : 50.0;
+}
 
 bool SetFrequencyLine(std::string& text, double frequency)
 {
@@ -96,8 +107,9 @@ bool SetFrequencyLine(std::string& text, double frequency)
     while (number < text.size() && (text[number] == ' ' || text[number] == '\t'))
         ++number;
     size_t end = number;
-    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'
-                                    || text[end] == '+' || text[end] == '-'))
+    while (end < text.size()
+        && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' || text[end] == '+'
+            || text[end] == '-'))
         ++end;
     // The value as read from the line's first 8 characters.
     const size_t valueEnd = std::min(end, key + 8);
@@ -155,7 +167,7 @@ void CZelApp::CheckDatabaseSize()
         return;
     const int64_t dbSize = Database ? Files::Size(Database->GetPath()) : -1;
     if (dbSize >= 0) {
-        dwDbSize = static_cast<DWORD>(std::min<int64_t>(dbSize, UINT32_MAX));
+        dwDbSize = SaturateToDword(dbSize);
         if (nBackupCount > kBackupReminderCount) {
             nBackupCount = 0;
             if (Prompt::Show(kBackupQuestion, "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes && m_pMainWnd)

@@ -90,14 +90,14 @@ bool AskPassword(const UiState& s);
 bool PacerAvailable(const UiState& s);
 
 // ---- Clients, protocols, questionnaires
-bool ClientList(const UiState& s);        // TB 130
-bool ClientChosen(const UiState& s);      // and a client selected
-bool ClientDeletable(const UiState& s);   // and its key not 0
-bool FindClient(const UiState& s);        // the list pane lists clients
-bool ProtocolList(const UiState& s);      // TB 128
+bool ClientList(const UiState& s);      // TB 130
+bool ClientChosen(const UiState& s);    // and a client selected
+bool ClientDeletable(const UiState& s); // and its key not 0
+bool FindClient(const UiState& s);      // the list pane lists clients
+bool ProtocolList(const UiState& s);    // TB 128
 bool ProtocolChosen(const UiState& s);
 bool ProtocolDeletable(const UiState& s);
-bool Questionnaire(const UiState& s);     // a client selected on TB 130
+bool Questionnaire(const UiState& s); // a client selected on TB 130
 
 // The Select modes window (0), page (1), trial (2) and parameter (3).
 template <int Mode> bool SelectMode(const UiState& s)

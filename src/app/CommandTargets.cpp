@@ -28,6 +28,9 @@ Dialogs& Get()
     return dialogs;
 }
 
-void Reset() { Get() = Notices(); }
+void Reset()
+{
+    Get() = Notices();
+}
 
 } // namespace CommandTargets

@@ -12,7 +12,10 @@ std::string g_folder;
 constexpr size_t kMaxFileSize = 4096;
 } // namespace
 
-void SetFolder(const std::string& folder) { g_folder = folder; }
+void SetFolder(const std::string& folder)
+{
+    g_folder = folder;
+}
 
 bool Matches(const std::string& text)
 {

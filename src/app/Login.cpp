@@ -1,7 +1,7 @@
 // The login: the access level from the password store or the developer access code.
+#include "app/MainFrame.h"
 #include "app/Password.h"
 #include "app/PasswordDlg.h"
-#include "app/MainFrame.h"
 #include "app/ZelApp.h"
 #include "platform/Prompt.h"
 
@@ -13,7 +13,8 @@ void CZelApp::Login()
     }
     if (bAskPassword) {
         CPasswordDlg dlg(*Password, m_pMainWnd);
-        Prompt::Dialog(CPasswordDlg::IDD, static_cast<QDialog*>(&dlg), [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
+        Prompt::Dialog(
+            CPasswordDlg::IDD, static_cast<QDialog*>(&dlg), [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
         nAccessLevel = dlg.CheckAccess();
     } else {
         nAccessLevel = 1;

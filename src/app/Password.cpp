@@ -16,7 +16,7 @@ constexpr size_t kLegacyCell = 11;
 // The hashed form. The old layout's length field stays 0, so that a reader of that
 // layout finds no password; the marker cannot start an old file, whose first 17 bytes
 // are all below 40.
-constexpr char kMarker[8] = {'Z', 'E', 'L', '-', 'P', 'B', 'K', '2'};
+constexpr char kMarker[8] = { 'Z', 'E', 'L', '-', 'P', 'B', 'K', '2' };
 constexpr size_t kVersion = 8;
 constexpr size_t kIsSet = 12;
 constexpr size_t kIterations = 16;
@@ -31,9 +31,15 @@ bool HasMarker(const Bytes& data)
 
 } // namespace
 
-CPassword::CPassword() { Reset(); }
+CPassword::CPassword()
+{
+    Reset();
+}
 
-CPassword::~CPassword() { Save(); }
+CPassword::~CPassword()
+{
+    Save();
+}
 
 void CPassword::Reset()
 {
@@ -129,7 +135,10 @@ BOOL CPassword::HasPassword() const
     return BlockReader(block).U32(kIsSet) != 0 ? TRUE : FALSE;
 }
 
-std::string CPassword::GetPassword() const { return bLegacy ? LegacyText() : std::string(); }
+std::string CPassword::GetPassword() const
+{
+    return bLegacy ? LegacyText() : std::string();
+}
 
 BOOL CPassword::SetPassword(const std::string& text)
 {

@@ -14,7 +14,10 @@
 
 namespace {
 
-void Say(UINT textId) { Prompt::Show(std::string(LoadString(textId)), "", Prompt::Ok, Prompt::Exclamation); }
+void Say(UINT textId)
+{
+    Prompt::Show(std::string(LoadString(textId)), "", Prompt::Ok, Prompt::Exclamation);
+}
 
 QLineEdit* PasswordEdit(QWidget* parent, const char* name, int id)
 {

@@ -31,14 +31,15 @@ QPointer<QWidget> g_mainWindow;
 void QueueLogin()
 {
     if (g_startupDone && g_mainWindow)
-        QMetaObject::invokeMethod(g_mainWindow.data(), [] { StartupLogin(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            g_mainWindow.data(), [] { StartupLogin(); }, Qt::QueuedConnection);
 }
 
 // One heart beat of the trace as (x, y) offsets in a period of 100.
 void AddBeat(QPainterPath& path, double x0, double base, double scale)
 {
-    static const double shape[][2] = {{0, 0},   {18, 0},  {24, -8}, {30, 0}, {38, 0}, {41, 10},
-        {45, -70}, {49, 22}, {53, 0}, {66, 0}, {74, -14}, {84, 0}, {100, 0}};
+    static const double shape[][2] = { { 0, 0 }, { 18, 0 }, { 24, -8 }, { 30, 0 }, { 38, 0 }, { 41, 10 }, { 45, -70 },
+        { 49, 22 }, { 53, 0 }, { 66, 0 }, { 74, -14 }, { 84, 0 }, { 100, 0 } };
     for (const auto& p : shape)
         path.lineTo(x0 + p[0] * scale, base + p[1] * scale);
 }

@@ -81,7 +81,7 @@ std::optional<Hash> Make(const std::string& secret, uint32_t iterations)
 
 bool Matches(const Hash& hash, const std::string& secret)
 {
-    Digest d{};
+    Digest d {};
     return Derive(secret, hash.salt, hash.iterations, d) && CRYPTO_memcmp(d.data(), hash.digest.data(), d.size()) == 0;
 }
 

@@ -22,8 +22,8 @@ using Digest = std::array<uint8_t, kDigestSize>;
 
 struct Hash {
     uint32_t iterations = 0;
-    Salt salt{};
-    Digest digest{};
+    Salt salt {};
+    Digest digest {};
 };
 
 // The secret as it is hashed: UTF-8, upper case (every script that has case).

@@ -1,5 +1,6 @@
 // Every command of menu 128 triggered in the started program, on a screen where its rule
 // enables it, with scripted answers to its dialogs and messages.
+#include "StartedApp.h"
 #include "analysis/SessionData.h"
 #include "app/AboutDlg.h"
 #include "app/AppServices.h"
@@ -11,11 +12,11 @@
 #include "app/PrePostToolBar.h"
 #include "app/Screens.h"
 #include "app/StatusBar.h"
+#include "app/ZelDoc.h"
 #include "database/QuestionnaireData.h"
 #include "display/ECGCheck.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
-#include "StartedApp.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -30,7 +31,17 @@ namespace {
 
 constexpr const char* kNotAvailable = "Not available yet.";
 
-enum class Screen { ProtocolList, ClientList, Summary, Progress, Results, HeartRate, Recording, TrialEnded, SummaryOfRun };
+enum class Screen {
+    ProtocolList,
+    ClientList,
+    Summary,
+    Progress,
+    Results,
+    HeartRate,
+    Recording,
+    TrialEnded,
+    SummaryOfRun
+};
 
 struct Records {
     int client = 0, protocol = 0, session = 0;
@@ -171,12 +182,18 @@ protected:
 
 class CommandsWithSession : public Commands {
 protected:
-    CommandsWithSession() : Commands(Data::WithSession) {}
+    CommandsWithSession()
+        : Commands(Data::WithSession)
+    {
+    }
 };
 
 class CommandsOnAFailingDisk : public Commands {
 protected:
-    CommandsOnAFailingDisk() : Commands(Data::FailingClientWrites) {}
+    CommandsOnAFailingDisk()
+        : Commands(Data::FailingClientWrites)
+    {
+    }
 };
 
 // The menu's commands; every one appears in exactly one test below.
@@ -202,44 +219,44 @@ struct Waiting {
 
 // The commands whose targets are built elsewhere.
 const Waiting kWaiting[] = {
-    {ID_MODE_BACK_TO_MAIN, Screen::TrialEnded},
-    {ID_MODE_RUN_SESSION, Screen::ProtocolList},
-    {ID_MODE_SESSION_SUMMARY, Screen::ProtocolList},
-    {ID_MODE_EDIT_HR_DATA, Screen::ProtocolList},
-    {ID_MODE_BACK_TO_RUN_SESSION, Screen::SummaryOfRun},
-    {ID_MODE_TRIAL_SUMMARY, Screen::TrialEnded},
-    {ID_VIEW_LEGEND, Screen::Summary},
-    {ID_VIEW_SIGNALS, Screen::ProtocolList},
-    {ID_VIEW_PARAMETER_SCALES, Screen::ProtocolList},
-    {ID_VIEW_AMPLITUDE_SCALE, Screen::Summary},
-    {ID_VIEW_TIME_SCALE, Screen::Summary},
-    {ID_COMMAND_START_TRIAL, Screen::TrialEnded},
-    {ID_COMMAND_STOP_TRIAL, Screen::Recording},
-    {ID_COMMAND_RESTART_TRIAL, Screen::Recording},
-    {ID_COMMAND_EDIT_TRIAL_NOTES, Screen::Summary},
-    {ID_DATABASE_COMPACT, Screen::ProtocolList},
-    {ID_DATABASE_BACKUP, Screen::ProtocolList},
-    {ID_DATABASE_RESTORE, Screen::ProtocolList},
-    {ID_CLIENT_NEW, Screen::ClientList},
-    {ID_CLIENT_EDIT, Screen::ClientList},
-    {ID_CLIENT_FIND, Screen::ClientList},
-    {ID_PROTOCOL_NEW, Screen::ProtocolList},
-    {ID_PROTOCOL_EDIT, Screen::ProtocolList},
-    {ID_SESSION_MOVE, Screen::ProtocolList},
-    {ID_SESSION_PUT_FILE, Screen::ProtocolList},
-    {ID_SESSION_GET_FILE, Screen::ProtocolList},
-    {ID_SESSION_PUT_DATABASE, Screen::ProtocolList},
-    {ID_SESSION_GET_DATABASE, Screen::ProtocolList},
-    {ID_SESSION_EXPORT_DATA, Screen::ProtocolList},
-    {ID_SESSION_IMPORT_ASCII, Screen::ProtocolList},
-    {ID_SESSION_IMPORT_COMPLEX, Screen::ProtocolList},
-    {ID_QUESTIONNAIRE_INITIAL, Screen::ClientList},
-    {ID_QUESTIONNAIRE_FINAL, Screen::ClientList},
-    {ID_QUESTIONNAIRE_VIEW, Screen::ClientList},
+    { ID_MODE_BACK_TO_MAIN, Screen::TrialEnded },
+    { ID_MODE_RUN_SESSION, Screen::ProtocolList },
+    { ID_MODE_SESSION_SUMMARY, Screen::ProtocolList },
+    { ID_MODE_EDIT_HR_DATA, Screen::ProtocolList },
+    { ID_MODE_BACK_TO_RUN_SESSION, Screen::SummaryOfRun },
+    { ID_MODE_TRIAL_SUMMARY, Screen::TrialEnded },
+    { ID_VIEW_LEGEND, Screen::Summary },
+    { ID_VIEW_SIGNALS, Screen::ProtocolList },
+    { ID_VIEW_PARAMETER_SCALES, Screen::ProtocolList },
+    { ID_VIEW_AMPLITUDE_SCALE, Screen::Summary },
+    { ID_VIEW_TIME_SCALE, Screen::Summary },
+    { ID_COMMAND_START_TRIAL, Screen::TrialEnded },
+    { ID_COMMAND_STOP_TRIAL, Screen::Recording },
+    { ID_COMMAND_RESTART_TRIAL, Screen::Recording },
+    { ID_COMMAND_EDIT_TRIAL_NOTES, Screen::Summary },
+    { ID_DATABASE_COMPACT, Screen::ProtocolList },
+    { ID_DATABASE_BACKUP, Screen::ProtocolList },
+    { ID_DATABASE_RESTORE, Screen::ProtocolList },
+    { ID_CLIENT_NEW, Screen::ClientList },
+    { ID_CLIENT_EDIT, Screen::ClientList },
+    { ID_CLIENT_FIND, Screen::ClientList },
+    { ID_PROTOCOL_NEW, Screen::ProtocolList },
+    { ID_PROTOCOL_EDIT, Screen::ProtocolList },
+    { ID_SESSION_MOVE, Screen::ProtocolList },
+    { ID_SESSION_PUT_FILE, Screen::ProtocolList },
+    { ID_SESSION_GET_FILE, Screen::ProtocolList },
+    { ID_SESSION_PUT_DATABASE, Screen::ProtocolList },
+    { ID_SESSION_GET_DATABASE, Screen::ProtocolList },
+    { ID_SESSION_EXPORT_DATA, Screen::ProtocolList },
+    { ID_SESSION_IMPORT_ASCII, Screen::ProtocolList },
+    { ID_SESSION_IMPORT_COMPLEX, Screen::ProtocolList },
+    { ID_QUESTIONNAIRE_INITIAL, Screen::ClientList },
+    { ID_QUESTIONNAIRE_FINAL, Screen::ClientList },
+    { ID_QUESTIONNAIRE_VIEW, Screen::ClientList },
 };
 
-const UINT kNeverEnabled[] = {ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
-    ID_SESSION_GROUP_STATISTICS, ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG};
+const UINT kNeverEnabled[] = { ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
+    ID_SESSION_GROUP_STATISTICS, ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG };
 
 } // namespace
 
@@ -260,7 +277,7 @@ TEST_F(Commands, TheCommandsWhoseTargetsComeLaterSaySo)
     app.prompt.Expect(kNotAvailable);
     Trigger(ID_VIEW_OPTIONS);
     // The never-enabled ones do nothing, on every screen.
-    for (Screen s : {Screen::ProtocolList, Screen::ClientList, Screen::Summary, Screen::Recording})
+    for (Screen s : { Screen::ProtocolList, Screen::ClientList, Screen::Summary, Screen::Recording })
         for (UINT id : kNeverEnabled) {
             Show(s);
             EXPECT_FALSE(Frame().SendCommand(id)) << id;
@@ -280,8 +297,8 @@ TEST_F(Commands, ModesSelectModesTogglesAndPrinting)
     EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR) << "stays on the list screen";
     EXPECT_EQ(theApp.GetViewMode(), 1);
 
-    const std::pair<UINT, int> selects[] = {
-        {ID_SELECT_PAGE, 1}, {ID_SELECT_TRIAL, 2}, {ID_SELECT_PARAMETER, 3}, {ID_SELECT_WINDOW, 0}};
+    const std::pair<UINT, int> selects[]
+        = { { ID_SELECT_PAGE, 1 }, { ID_SELECT_TRIAL, 2 }, { ID_SELECT_PARAMETER, 3 }, { ID_SELECT_WINDOW, 0 } };
     for (const auto& [id, mode] : selects) {
         Trigger(id);
         EXPECT_EQ(theApp.nSelectMode, mode);
@@ -338,12 +355,12 @@ TEST_F(Commands, ColoursChangeOnlyWhenTheDialogIsConfirmed)
         UINT id;
         COLORREF* color;
     };
-    std::vector<Row> rows = {{ID_COLOR_BACKGROUND, &theApp.clrBackground}, {ID_COLOR_LABEL_TEXT, &theApp.clrLabel},
-        {ID_COLOR_PLOT_SURFACE, &theApp.clrPlot}, {ID_COLOR_POWER_SPECTRUM, &theApp.clrParam[13]}};
+    std::vector<Row> rows = { { ID_COLOR_BACKGROUND, &theApp.clrBackground }, { ID_COLOR_LABEL_TEXT, &theApp.clrLabel },
+        { ID_COLOR_PLOT_SURFACE, &theApp.clrPlot }, { ID_COLOR_POWER_SPECTRUM, &theApp.clrParam[13] } };
     for (UINT id = ID_COLOR_PARAM_FIRST; id <= ID_COLOR_PARAM_LAST; ++id)
-        rows.push_back({id, &theApp.clrParam[id - ID_COLOR_PARAM_FIRST]});
+        rows.push_back({ id, &theApp.clrParam[id - ID_COLOR_PARAM_FIRST] });
     for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)
-        rows.push_back({id, &theApp.clrTrial[id - ID_COLOR_TRIAL_FIRST]});
+        rows.push_back({ id, &theApp.clrTrial[id - ID_COLOR_TRIAL_FIRST] });
     for (const Row& r : rows) {
         const COLORREF before = *r.color;
         app.prompt.ExpectDialog(IDD_COLOR, cancel);
@@ -496,7 +513,7 @@ TEST_F(CommandsWithSession, ACancelledQuestionnaireKeepsTheStoredAnswers)
         theApp.Database->LoadQuestionnaire(client, session, protocol);
         return Prompt::IdOk;
     };
-    for (bool initial : {true, false}) {
+    for (bool initial : { true, false }) {
         dialogs.questionnaire = [initial](bool asked) {
             EXPECT_EQ(asked, initial);
             (initial ? theApp.Questionnaire->InitialAnswers : theApp.Questionnaire->FinalAnswers)[0] = 3;
@@ -618,16 +635,16 @@ TEST_F(Commands, ExitEndsTheProgramThroughItsExit)
 TEST_F(Commands, EveryMenuCommandIsCoveredHere)
 {
     // The ids the tests above trigger, with the ones they check disabled.
-    std::set<UINT> covered = {ID_MODE_CLIENT, ID_MODE_PROTOCOL, ID_MODE_PROGRESS_SUMMARY, ID_MODE_SESSION_SUMMARY,
+    std::set<UINT> covered = { ID_MODE_CLIENT, ID_MODE_PROTOCOL, ID_MODE_PROGRESS_SUMMARY, ID_MODE_SESSION_SUMMARY,
         ID_SELECT_PAGE, ID_SELECT_TRIAL, ID_SELECT_PARAMETER, ID_SELECT_WINDOW, ID_VIEW_TRIAL_DIALOG,
-        ID_MODE_FULL_COLOR_PRINT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_FILTER_CLIENTS,
-        ID_VIEW_FILTER_PROTOCOLS, ID_FILE_PRINT_SETUP, ID_HELP_FINDER, ID_MODE_PRINT, ID_MODE_PRINT_PREVIEW,
-        ID_COMMAND_ZOOM, ID_COMMAND_ADJUST_SCALES, ID_COLOR_BACKGROUND, ID_COLOR_LABEL_TEXT, ID_COLOR_PLOT_SURFACE,
+        ID_MODE_FULL_COLOR_PRINT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_FILTER_CLIENTS, ID_VIEW_FILTER_PROTOCOLS,
+        ID_FILE_PRINT_SETUP, ID_HELP_FINDER, ID_MODE_PRINT, ID_MODE_PRINT_PREVIEW, ID_COMMAND_ZOOM,
+        ID_COMMAND_ADJUST_SCALES, ID_COLOR_BACKGROUND, ID_COLOR_LABEL_TEXT, ID_COLOR_PLOT_SURFACE,
         ID_COLOR_POWER_SPECTRUM, ID_CLIENT_NEW, ID_CLIENT_EDIT, ID_CLIENT_DELETE, ID_PROTOCOL_NEW, ID_PROTOCOL_EDIT,
         ID_PROTOCOL_DELETE, ID_QUESTIONNAIRE_INITIAL, ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW,
         ID_COMMAND_EXPAND_TIME_SCALE, ID_COMMAND_SHRINK_TIME_SCALE, ID_COMMAND_DETECT_ARTIFACTS,
         ID_COMMAND_REMOVE_ARTIFACT_TAGS, ID_COMMAND_BREATH_PACER, ID_VIEW_PASSWORD, ID_APP_ABOUT, ID_APP_EXIT,
-        ID_VIEW_OPTIONS};
+        ID_VIEW_OPTIONS };
     for (UINT id = ID_COLOR_PARAM_FIRST; id <= ID_COLOR_PARAM_LAST; ++id)
         covered.insert(id);
     for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)
@@ -638,4 +655,34 @@ TEST_F(Commands, EveryMenuCommandIsCoveredHere)
         covered.insert(id);
     for (UINT id : MenuCommands())
         EXPECT_TRUE(covered.count(id)) << "menu command " << id << " is triggered by no test";
+}
+
+TEST_F(Commands, TheWindowTitleNamesTheClientAndTheProtocol)
+{
+    theApp.curClient.LastName = "L";
+    theApp.curClient.FirstName = "F";
+    theApp.curClient.ClientId = "   ";
+    theApp.curProtocol.Name = "P";
+    theApp.nListClientsBy = 1; // by alias, but the alias is blank
+    theApp.UpdateTitle(1, 1, 0);
+    EXPECT_EQ(theApp.GetDocument()->GetTitle(), "L, F - [P] ");
+    EXPECT_EQ(Frame().windowTitle(), "Vessaro - L, F - [P] ");
+    EXPECT_EQ(theApp.bClientSelected, 1);
+    EXPECT_EQ(theApp.bProtocolSelected, 1);
+
+    theApp.curClient.ClientId = "A-17";
+    theApp.UpdateTitle(1, 0, 1);
+    EXPECT_EQ(theApp.GetDocument()->GetTitle(), "A-17");
+    EXPECT_EQ(theApp.bSessionSelected, 1);
+    EXPECT_EQ(theApp.bProtocolSelected, 0);
+
+    // Nothing to name: only the client is deselected; no protocol name: the title stays.
+    theApp.UpdateTitle(0, 0, 0);
+    EXPECT_EQ(theApp.bClientSelected, 0);
+    EXPECT_EQ(theApp.GetDocument()->GetTitle(), "A-17");
+    theApp.curProtocol.Name.clear();
+    theApp.bProtocolSelected = 1;
+    theApp.UpdateTitle(1, 1, 0);
+    EXPECT_EQ(theApp.bProtocolSelected, 0);
+    EXPECT_EQ(theApp.GetDocument()->GetTitle(), "A-17");
 }

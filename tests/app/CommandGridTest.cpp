@@ -1,11 +1,11 @@
 // The enable and mark rules of the command table, over a grid of states (screens, pages,
 // run states, selections, access levels and list kinds) and in the cases the rules turn
 // on. The table is the started frame's own; the states are made up, no window changes.
+#include "StartedApp.h"
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
-#include "StartedApp.h"
 
 #include <functional>
 #include <set>
@@ -27,13 +27,20 @@ struct Cell {
 int ModeOf(WORD tb)
 {
     switch (tb) {
-    case 143: return 2;
-    case 142: return 3;
-    case 150: return 4;
-    case 153: return 5;
-    case 155: return 7;
-    case 156: return 8;
-    default: return 1;
+    case 143:
+        return 2;
+    case 142:
+        return 3;
+    case 150:
+        return 4;
+    case 153:
+        return 5;
+    case 155:
+        return 7;
+    case 156:
+        return 8;
+    default:
+        return 1;
     }
 }
 
@@ -64,34 +71,34 @@ UiState Make(const Cell& c)
 std::vector<Cell> Grid()
 {
     std::vector<Cell> cells;
-    for (WORD tb : {128, 130, 142, 143, 150, 153, 155, 156})
-        for (int page : {0, 1, 4, 5})
-            for (Run run : {Run::None, Run::Recording, Run::TrialEnded, Run::SummaryOfRun, Run::FinishedRun})
-                for (bool selected : {false, true})
-                    for (int access : {1, 2})
-                        for (int listKind : {0, 1})
-                            cells.push_back({tb, page, run, selected, access, listKind});
+    for (WORD tb : { 128, 130, 142, 143, 150, 153, 155, 156 })
+        for (int page : { 0, 1, 4, 5 })
+            for (Run run : { Run::None, Run::Recording, Run::TrialEnded, Run::SummaryOfRun, Run::FinishedRun })
+                for (bool selected : { false, true })
+                    for (int access : { 1, 2 })
+                        for (int listKind : { 0, 1 })
+                            cells.push_back({ tb, page, run, selected, access, listKind });
     return cells;
 }
 
 std::string Describe(const Cell& c)
 {
-    return "TB " + std::to_string(c.tb) + " page " + std::to_string(c.page) + " run " +
-        std::to_string(static_cast<int>(c.run)) + (c.selected ? " selected" : " none") + " level " +
-        std::to_string(c.access) + " list " + std::to_string(c.listKind);
+    return "TB " + std::to_string(c.tb) + " page " + std::to_string(c.page) + " run "
+        + std::to_string(static_cast<int>(c.run)) + (c.selected ? " selected" : " none") + " level "
+        + std::to_string(c.access) + " list " + std::to_string(c.listKind);
 }
 
 // The commands that change the selection, the device or the database.
-const std::set<UINT> kChangeWhileRunning = {ID_MODE_CLIENT, ID_MODE_PROTOCOL, ID_MODE_RUN_SESSION,
+const std::set<UINT> kChangeWhileRunning = { ID_MODE_CLIENT, ID_MODE_PROTOCOL, ID_MODE_RUN_SESSION,
     ID_MODE_SESSION_SUMMARY, ID_MODE_PROGRESS_SUMMARY, ID_MODE_EDIT_HR_DATA, ID_VIEW_OPTIONS, ID_VIEW_SIGNALS,
     ID_VIEW_FILTER_PROTOCOLS, ID_VIEW_FILTER_CLIENTS, ID_DATABASE_COMPACT, ID_DATABASE_BACKUP, ID_DATABASE_RESTORE,
     ID_CLIENT_NEW, ID_CLIENT_EDIT, ID_CLIENT_DELETE, ID_CLIENT_FIND, ID_PROTOCOL_NEW, ID_PROTOCOL_EDIT,
     ID_PROTOCOL_DELETE, ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE,
     ID_SESSION_GET_DATABASE, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX, ID_QUESTIONNAIRE_INITIAL,
-    ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW, ID_BACK_TO_MAIN};
+    ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW, ID_BACK_TO_MAIN };
 
-const UINT kNeverEnabled[] = {ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
-    ID_SESSION_GROUP_STATISTICS, ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG};
+const UINT kNeverEnabled[] = { ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
+    ID_SESSION_GROUP_STATISTICS, ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG };
 
 class CommandGrid : public ::testing::Test {
 protected:
@@ -118,14 +125,14 @@ TEST_F(CommandGrid, InvariantsOverEveryState)
                 ASSERT_FALSE(On(id, s)) << id << " while a session runs, " << where;
         }
         if (c.access == 1) {
-            for (UINT id : {ID_VIEW_SIGNALS, ID_VIEW_PARAMETER_SCALES, ID_VIEW_AMPLITUDE_SCALE, ID_VIEW_TIME_SCALE})
+            for (UINT id : { ID_VIEW_SIGNALS, ID_VIEW_PARAMETER_SCALES, ID_VIEW_AMPLITUDE_SCALE, ID_VIEW_TIME_SCALE })
                 ASSERT_FALSE(On(id, s)) << id << " for a user, " << where;
         }
         if (c.tb == 143) {
-            for (UINT id : {ID_DATABASE_COMPACT, ID_DATABASE_BACKUP, ID_DATABASE_RESTORE, ID_SESSION_MOVE,
-                     ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE, ID_SESSION_GET_DATABASE,
-                     ID_SESSION_EXPORT_DATA, ID_FILE_PRINT_SETUP, ID_MODE_FULL_COLOR_PRINT, ID_MODE_CLIENT,
-                     ID_MODE_PROTOCOL})
+            for (UINT id :
+                { ID_DATABASE_COMPACT, ID_DATABASE_BACKUP, ID_DATABASE_RESTORE, ID_SESSION_MOVE, ID_SESSION_PUT_FILE,
+                    ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE, ID_SESSION_GET_DATABASE, ID_SESSION_EXPORT_DATA,
+                    ID_FILE_PRINT_SETUP, ID_MODE_FULL_COLOR_PRINT, ID_MODE_CLIENT, ID_MODE_PROTOCOL })
                 ASSERT_FALSE(On(id, s)) << id << " on the on-line screen, " << where;
         }
         // Start Trial only on the on-line screen of a run.
@@ -167,17 +174,17 @@ TEST_F(CommandGrid, TheGraphScreensCommands)
         bool zoom, legend, adjust;
     };
     const Row rows[] = {
-        {142, 0, true, false, false, false},
-        {142, 1, true, true, true, true},
-        {142, 4, false, true, true, false},
-        {142, 5, true, false, false, false},
-        {150, 1, false, false, true, true},
-        {150, 0, true, false, false, false},
-        {143, 0, false, true, false, true},
-        {128, 0, true, false, false, false},
+        { 142, 0, true, false, false, false },
+        { 142, 1, true, true, true, true },
+        { 142, 4, false, true, true, false },
+        { 142, 5, true, false, false, false },
+        { 150, 1, false, false, true, true },
+        { 150, 0, true, false, false, false },
+        { 143, 0, false, true, false, true },
+        { 128, 0, true, false, false, false },
     };
     for (const Row& r : rows) {
-        UiState s = Make({r.tb, r.page, Run::None, true, 2, 1});
+        UiState s = Make({ r.tb, r.page, Run::None, true, 2, 1 });
         s.selGraphScalable = r.scalable;
         EXPECT_EQ(On(ID_COMMAND_ZOOM, s), r.zoom) << r.tb << " " << r.page;
         EXPECT_EQ(On(ID_VIEW_LEGEND, s), r.legend) << r.tb << " " << r.page;
@@ -187,7 +194,7 @@ TEST_F(CommandGrid, TheGraphScreensCommands)
         EXPECT_EQ(Mark(ID_VIEW_LEGEND, s), std::optional<bool>(true));
     }
     // The time scale only for the graphs with a time axis.
-    UiState s = Make({143, 0, Run::Recording, true, 2, 1});
+    UiState s = Make({ 143, 0, Run::Recording, true, 2, 1 });
     for (int graph = 0; graph < 30; ++graph) {
         s.selGraph = graph;
         const bool timeAxis = graph <= 2 || (graph >= 21 && graph <= 23);
@@ -206,31 +213,52 @@ TEST_F(CommandGrid, TheRunOfASession)
         bool start, stop, restart, backToRun, trialSummary, endOfRun, endSession;
     };
     const Row rows[] = {
-        {"list, no session", [](UiState& s) { s = Make({128, 0, Run::None, true, 1, 1}); }, false, false, false,
-            false, false, false, false},
-        {"on-line, waiting for Start", [](UiState& s) {
-             s = Make({143, 0, Run::None, true, 1, 1});
-             s.sessionRunning = true;
-             s.trialEnded = false;
-         }, true, false, false, false, false, true, false},
-        {"on-line, recording", [](UiState& s) { s = Make({143, 0, Run::Recording, true, 1, 1}); }, false, true,
-            true, false, false, false, false},
-        {"on-line, trial ended", [](UiState& s) { s = Make({143, 0, Run::TrialEnded, true, 1, 1}); }, true, false,
-            false, false, true, true, false},
-        {"summary of a run", [](UiState& s) { s = Make({142, 1, Run::SummaryOfRun, true, 1, 1}); }, false, false,
-            false, true, false, false, false},
-        {"summary of a finished run", [](UiState& s) { s = Make({142, 1, Run::FinishedRun, true, 1, 1}); }, false,
-            false, false, false, false, true, true},
-        {"calibration pending", [](UiState& s) {
-             s = Make({143, 0, Run::TrialEnded, true, 1, 1});
-             s.deviceType = 3;
-             s.calibrationPending = true;
-         }, false, false, false, false, true, true, false},
-        {"calibration pending on another device", [](UiState& s) {
-             s = Make({143, 0, Run::TrialEnded, true, 1, 1});
-             s.deviceType = 0;
-             s.calibrationPending = true;
-         }, true, false, false, false, true, true, false},
+        { "list, no session",
+            [](UiState& s) {
+                s = Make({ 128, 0, Run::None, true, 1, 1 });
+            },
+            false, false, false, false, false, false, false },
+        { "on-line, waiting for Start",
+            [](UiState& s) {
+                s = Make({ 143, 0, Run::None, true, 1, 1 });
+                s.sessionRunning = true;
+                s.trialEnded = false;
+            },
+            true, false, false, false, false, true, false },
+        { "on-line, recording",
+            [](UiState& s) {
+                s = Make({ 143, 0, Run::Recording, true, 1, 1 });
+            },
+            false, true, true, false, false, false, false },
+        { "on-line, trial ended",
+            [](UiState& s) {
+                s = Make({ 143, 0, Run::TrialEnded, true, 1, 1 });
+            },
+            true, false, false, false, true, true, false },
+        { "summary of a run",
+            [](UiState& s) {
+                s = Make({ 142, 1, Run::SummaryOfRun, true, 1, 1 });
+            },
+            false, false, false, true, false, false, false },
+        { "summary of a finished run",
+            [](UiState& s) {
+                s = Make({ 142, 1, Run::FinishedRun, true, 1, 1 });
+            },
+            false, false, false, false, false, true, true },
+        { "calibration pending",
+            [](UiState& s) {
+                s = Make({ 143, 0, Run::TrialEnded, true, 1, 1 });
+                s.deviceType = 3;
+                s.calibrationPending = true;
+            },
+            false, false, false, false, true, true, false },
+        { "calibration pending on another device",
+            [](UiState& s) {
+                s = Make({ 143, 0, Run::TrialEnded, true, 1, 1 });
+                s.deviceType = 0;
+                s.calibrationPending = true;
+            },
+            true, false, false, false, true, true, false },
     };
     for (const Row& r : rows) {
         UiState s;
@@ -244,7 +272,7 @@ TEST_F(CommandGrid, TheRunOfASession)
         EXPECT_EQ(On(ID_ONLINE_END_SESSION, s), r.endSession) << r.what;
     }
     // Trial Summary needs a held trial, on the on-line screen.
-    UiState s = Make({143, 0, Run::TrialEnded, true, 1, 1});
+    UiState s = Make({ 143, 0, Run::TrialEnded, true, 1, 1 });
     s.trialHeld = false;
     EXPECT_FALSE(On(ID_MODE_TRIAL_SUMMARY, s));
 }
@@ -259,19 +287,19 @@ TEST_F(CommandGrid, TheListScreensRecords)
         bool newClient, editClient, deleteClient, find, newProtocol, editProtocol, deleteProtocol, run, quest;
     };
     const Row rows[] = {
-        {130, true, true, 5, 6, 0, false, true, true, true, true, false, false, false, true, true},
-        {130, true, true, 0, 6, 0, false, true, true, false, true, false, false, false, true, true},
-        {130, false, true, 0, 6, 0, false, true, false, false, true, false, false, false, false, false},
-        {128, true, true, 5, 6, 1, false, false, false, false, false, true, true, true, true, false},
-        {128, true, true, 5, 0, 1, false, false, false, false, false, true, true, false, true, false},
-        {128, true, false, 5, 6, 1, false, false, false, false, false, true, false, false, false, false},
+        { 130, true, true, 5, 6, 0, false, true, true, true, true, false, false, false, true, true },
+        { 130, true, true, 0, 6, 0, false, true, true, false, true, false, false, false, true, true },
+        { 130, false, true, 0, 6, 0, false, true, false, false, true, false, false, false, false, false },
+        { 128, true, true, 5, 6, 1, false, false, false, false, false, true, true, true, true, false },
+        { 128, true, true, 5, 0, 1, false, false, false, false, false, true, true, false, true, false },
+        { 128, true, false, 5, 6, 1, false, false, false, false, false, true, false, false, false, false },
         // Find Client follows the list kind, on any screen, but never during a run.
-        {142, true, true, 5, 6, 0, false, false, false, false, true, false, false, false, true, false},
-        {142, true, true, 5, 6, 0, true, false, false, false, false, false, false, false, false, false},
-        {143, true, true, 5, 6, 0, true, false, false, false, false, false, false, false, false, false},
+        { 142, true, true, 5, 6, 0, false, false, false, false, true, false, false, false, true, false },
+        { 142, true, true, 5, 6, 0, true, false, false, false, false, false, false, false, false, false },
+        { 143, true, true, 5, 6, 0, true, false, false, false, false, false, false, false, false, false },
     };
     for (const Row& r : rows) {
-        UiState s = Make({r.tb, 0, Run::None, false, 1, r.listKind});
+        UiState s = Make({ r.tb, 0, Run::None, false, 1, r.listKind });
         s.clientSelected = r.client;
         s.protocolSelected = r.protocol;
         s.clientRecId = r.clientId;
@@ -285,19 +313,19 @@ TEST_F(CommandGrid, TheListScreensRecords)
         EXPECT_EQ(On(ID_PROTOCOL_NEW, s), r.newProtocol) << where;
         EXPECT_EQ(On(ID_PROTOCOL_EDIT, s), r.editProtocol) << where;
         EXPECT_EQ(On(ID_PROTOCOL_DELETE, s), r.deleteProtocol) << where << " id " << r.protocolId;
-        for (UINT id : {ID_MODE_RUN_SESSION, ID_MODE_SESSION_SUMMARY, ID_MODE_PROGRESS_SUMMARY, ID_MODE_EDIT_HR_DATA})
+        for (UINT id : { ID_MODE_RUN_SESSION, ID_MODE_SESSION_SUMMARY, ID_MODE_PROGRESS_SUMMARY, ID_MODE_EDIT_HR_DATA })
             EXPECT_EQ(On(id, s), r.run) << id << " " << where;
-        for (UINT id : {ID_QUESTIONNAIRE_INITIAL, ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW})
+        for (UINT id : { ID_QUESTIONNAIRE_INITIAL, ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW })
             EXPECT_EQ(On(id, s), r.quest) << id << " " << where;
     }
 }
 
 TEST_F(CommandGrid, SettingsTogglesAndTheHeartRateEditScreen)
 {
-    UiState s = Make({128, 0, Run::None, true, 1, 1});
+    UiState s = Make({ 128, 0, Run::None, true, 1, 1 });
     // Always enabled, marked by their flags.
-    for (UINT id : {ID_VIEW_TRIAL_DIALOG, ID_COLOR_BACKGROUND, ID_COLOR_PARAM_FIRST, ID_COLOR_POWER_SPECTRUM,
-             ID_COLOR_TRIAL_LAST, ID_HREDIT_BACK, ID_SESSION_IMPORT_ASCII, ID_SELECT_PAGE})
+    for (UINT id : { ID_VIEW_TRIAL_DIALOG, ID_COLOR_BACKGROUND, ID_COLOR_PARAM_FIRST, ID_COLOR_POWER_SPECTRUM,
+             ID_COLOR_TRIAL_LAST, ID_HREDIT_BACK, ID_SESSION_IMPORT_ASCII, ID_SELECT_PAGE })
         EXPECT_TRUE(On(id, s)) << id;
     s.trialDialog = true;
     EXPECT_EQ(Mark(ID_VIEW_TRIAL_DIALOG, s), std::optional<bool>(true));
@@ -307,8 +335,8 @@ TEST_F(CommandGrid, SettingsTogglesAndTheHeartRateEditScreen)
 
     // Options everywhere but on the session summary.
     EXPECT_TRUE(On(ID_VIEW_OPTIONS, s));
-    EXPECT_FALSE(On(ID_VIEW_OPTIONS, Make({142, 0, Run::None, true, 1, 1})));
-    EXPECT_TRUE(On(ID_VIEW_OPTIONS, Make({150, 0, Run::None, true, 1, 1})));
+    EXPECT_FALSE(On(ID_VIEW_OPTIONS, Make({ 142, 0, Run::None, true, 1, 1 })));
+    EXPECT_TRUE(On(ID_VIEW_OPTIONS, Make({ 150, 0, Run::None, true, 1, 1 })));
 
     // The Password command with the option, the breath pacer with its library, the
     // filters when permitted.
@@ -330,7 +358,7 @@ TEST_F(CommandGrid, SettingsTogglesAndTheHeartRateEditScreen)
     EXPECT_TRUE(On(ID_VIEW_PARAMETER_SCALES, s));
 
     // The heart-rate edit screen.
-    UiState hr = Make({155, 0, Run::None, true, 1, 1});
+    UiState hr = Make({ 155, 0, Run::None, true, 1, 1 });
     EXPECT_TRUE(On(ID_COMMAND_DETECT_ARTIFACTS, hr));
     EXPECT_TRUE(On(ID_COMMAND_REMOVE_ARTIFACT_TAGS, hr));
     EXPECT_FALSE(On(ID_COMMAND_EXPAND_TIME_SCALE, hr));
@@ -345,6 +373,6 @@ TEST_F(CommandGrid, SettingsTogglesAndTheHeartRateEditScreen)
     EXPECT_TRUE(On(ID_HREDIT_SAVE, hr)) << "Save follows the data, not the screen";
 
     // Trial notes on the session summary only.
-    EXPECT_TRUE(On(ID_COMMAND_EDIT_TRIAL_NOTES, Make({142, 0, Run::None, true, 1, 1})));
-    EXPECT_FALSE(On(ID_COMMAND_EDIT_TRIAL_NOTES, Make({150, 0, Run::None, true, 1, 1})));
+    EXPECT_TRUE(On(ID_COMMAND_EDIT_TRIAL_NOTES, Make({ 142, 0, Run::None, true, 1, 1 })));
+    EXPECT_FALSE(On(ID_COMMAND_EDIT_TRIAL_NOTES, Make({ 150, 0, Run::None, true, 1, 1 })));
 }

@@ -10,8 +10,8 @@
 #include "support/TestSupport.h"
 
 #include <QLineEdit>
-#include <algorithm>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -64,7 +64,8 @@ public:
     TestDeveloperCode()
     {
         const std::string line = SecretHash::Format(*SecretHash::Make(kTestDeveloperCode, kTestIterations)) + "\n";
-        EXPECT_TRUE(Files::WriteAtomic(Files::WorkingFolder() + "/" + DeveloperCode::kFileName, line.data(), line.size()));
+        EXPECT_TRUE(
+            Files::WriteAtomic(Files::WorkingFolder() + "/" + DeveloperCode::kFileName, line.data(), line.size()));
         DeveloperCode::SetFolder(Files::WorkingFolder());
     }
     ~TestDeveloperCode() { DeveloperCode::SetFolder({}); }
@@ -79,7 +80,10 @@ inline void Type(CPasswordDlg& dlg, const char* edit, const std::string& text)
     ASSERT_TRUE(e);
     e->setText(QString::fromStdString(text));
 }
-inline void Press(CPasswordDlg& dlg, Qt::Key key) { QTest::keyClick(&dlg, key); }
+inline void Press(CPasswordDlg& dlg, Qt::Key key)
+{
+    QTest::keyClick(&dlg, key);
+}
 
 // A scripted answer to the password dialog: types the entry, and the repeated entry
 // after an Enter when one is given, then presses the last key.

@@ -1,7 +1,8 @@
 // The password store ZEL.ADP and the password dialog with its access check.
 #include "app/Password.h"
-#include "app/PasswordDlg.h"
+
 #include "LoginSupport.h"
+#include "app/PasswordDlg.h"
 
 #include <QLabel>
 
@@ -70,13 +71,13 @@ TEST_F(PasswordStore, FilesThatHoldNoValidPassword)
     std::memcpy(badVersion.data(), "ZEL-PBK2", 8);
     BlockWriter(badVersion).PutU32(8, 7);
     const Case cases[] = {
-        {"length 31", WithLength(LegacyStore("abc"), 31)},
-        {"length -1", WithLength(LegacyStore("abc"), -1)},
-        {"length 2^31-1", WithLength(LegacyStore("abc"), 0x7FFFFFFF)},
-        {"length 0", WithLength(LegacyStore("abc"), 0)},
-        {"one byte short", shortFile},
-        {"empty", Bytes()},
-        {"hashed form of an unknown version", badVersion},
+        { "length 31", WithLength(LegacyStore("abc"), 31) },
+        { "length -1", WithLength(LegacyStore("abc"), -1) },
+        { "length 2^31-1", WithLength(LegacyStore("abc"), 0x7FFFFFFF) },
+        { "length 0", WithLength(LegacyStore("abc"), 0) },
+        { "one byte short", shortFile },
+        { "empty", Bytes() },
+        { "hashed form of an unknown version", badVersion },
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Files::WriteAtomic("ZEL.ADP", c.data));
@@ -146,8 +147,14 @@ protected:
     ScriptedPrompt prompt;
 };
 
-bool Enabled(CPasswordDlg& dlg, const char* name) { return dlg.findChild<QWidget*>(name)->isEnabled(); }
-bool Hidden(CPasswordDlg& dlg, const char* name) { return dlg.findChild<QWidget*>(name)->isHidden(); }
+bool Enabled(CPasswordDlg& dlg, const char* name)
+{
+    return dlg.findChild<QWidget*>(name)->isEnabled();
+}
+bool Hidden(CPasswordDlg& dlg, const char* name)
+{
+    return dlg.findChild<QWidget*>(name)->isHidden();
+}
 
 } // namespace
 
@@ -236,7 +243,7 @@ TEST_F(PasswordDialog, EscapeCountsAsALoginWithTheTextsAsTheyStand)
 
 TEST_F(PasswordDialog, TheDeveloperCodeGivesLevelTwoWithoutTouchingTheStore)
 {
-    for (bool withPassword : {false, true}) {
+    for (bool withPassword : { false, true }) {
         if (withPassword)
             store->SetPassword("Opal");
         const Bytes before = store->Block();

@@ -62,15 +62,15 @@ TEST(ClientAge, CountsCompletedYearsAndIsUnknownOutsideTheRange)
         int y, m, d, age;
     };
     const Row rows[] = {
-        {2019, 6, 15, 0},  // exactly 5 years: unknown
-        {2019, 1, 1, 0},
-        {2018, 6, 15, 6},  // birthday today
-        {2018, 6, 16, 5},  // tomorrow
-        {2018, 7, 1, 5},
-        {2018, 5, 31, 6},
-        {1925, 1, 1, 99},
-        {1924, 6, 15, 0},  // exactly 100 years: unknown
-        {2030, 1, 1, 0},
+        { 2019, 6, 15, 0 }, // exactly 5 years: unknown
+        { 2019, 1, 1, 0 },
+        { 2018, 6, 15, 6 }, // birthday today
+        { 2018, 6, 16, 5 }, // tomorrow
+        { 2018, 7, 1, 5 },
+        { 2018, 5, 31, 6 },
+        { 1925, 1, 1, 99 },
+        { 1924, 6, 15, 0 }, // exactly 100 years: unknown
+        { 2030, 1, 1, 0 },
     };
     for (const Row& r : rows) {
         theApp.curClient.Birthday = Date(r.y, r.m, r.d);
@@ -109,15 +109,15 @@ protected:
     }
     std::array<float, 4> Ranges()
     {
-        std::array<float, 4> r{};
+        std::array<float, 4> r {};
         theApp.GetNormRanges(&r[0], &r[1], &r[2], &r[3]);
         return r;
     }
 
-    ManualClock clock{kToday};
-    ScopedClock use{&clock};
+    ManualClock clock { kToday };
+    ScopedClock use { &clock };
     TempFolder dir;
-    const std::array<float, 4> defaults = {3.8f, 7.0f, 5.9f, 8.0f};
+    const std::array<float, 4> defaults = { 3.8f, 7.0f, 5.9f, 8.0f };
 };
 
 } // namespace
@@ -158,8 +158,8 @@ TEST_F(NormRanges, TheLibraryIsLoadedOncePerEditionLengthAgeAndSex)
 
 TEST(MainsFrequency, SixtyHertzFromUtcMinusTwoWestwards)
 {
-    const std::pair<int, double> rows[] = {{300, 60.0}, {120, 60.0}, {119, 50.0}, {60, 50.0}, {0, 50.0},
-        {-60, 50.0}, {-330, 50.0}, {600, 60.0}};
+    const std::pair<int, double> rows[] = { { 300, 60.0 }, { 120, 60.0 }, { 119, 50.0 }, { 60, 50.0 }, { 0, 50.0 },
+        { -60, 50.0 }, { -330, 50.0 }, { 600, 60.0 } };
     for (const auto& [bias, hz] : rows)
         EXPECT_EQ(AppServices::MainsFrequency(bias), hz) << bias;
 
@@ -182,16 +182,16 @@ TEST(MainsFrequency, OnlyTheValueOfTheLineChanges)
         const char* after; // nullptr: left alone
     };
     const Row rows[] = {
-        {"[ecg]\r\nfrq=50.0\r\nport=2\r\n", 60.0, "[ecg]\r\nfrq=60.0\r\nport=2\r\n"},
-        {"frq=60.0", 50.0, "frq=50.0"},
-        {"frq=60.0\n", 60.0, nullptr},
-        {"frq=50\nport=2\n", 60.0, "frq=60.0\nport=2\n"},
-        {"frq=60\n", 60.0, nullptr},
-        {"frq= 50.0\n", 60.0, "frq=60.0\n"},
-        {"frq=\nport=2\n", 50.0, "frq=50.0\nport=2\n"},
-        {"frq=50.05\n", 50.0, nullptr},  // read from its first 8 characters
-        {"port=2\n", 60.0, nullptr},
-        {"frq=", 60.0, "frq=60.0"},
+        { "[ecg]\r\nfrq=50.0\r\nport=2\r\n", 60.0, "[ecg]\r\nfrq=60.0\r\nport=2\r\n" },
+        { "frq=60.0", 50.0, "frq=50.0" },
+        { "frq=60.0\n", 60.0, nullptr },
+        { "frq=50\nport=2\n", 60.0, "frq=60.0\nport=2\n" },
+        { "frq=60\n", 60.0, nullptr },
+        { "frq= 50.0\n", 60.0, "frq=60.0\n" },
+        { "frq=\nport=2\n", 50.0, "frq=50.0\nport=2\n" },
+        { "frq=50.05\n", 50.0, nullptr }, // read from its first 8 characters
+        { "port=2\n", 60.0, nullptr },
+        { "frq=", 60.0, "frq=60.0" },
     };
     for (const Row& r : rows) {
         std::string text = r.before;
@@ -226,9 +226,9 @@ TEST(BlkCfg, OnlyTheFlagValueShortensThePulseSensorsTimeOuts)
         int shortened;
     };
     const Row rows[] = {
-        {"the flag", {0x2F, 0x20, 0x00, 0x00, 0x11}, 1},
-        {"another value", {0x2F, 0x20, 0x00, 0x01}, 0},
-        {"three bytes", {0x2F, 0x20, 0x00}, 0},
+        { "the flag", { 0x2F, 0x20, 0x00, 0x00, 0x11 }, 1 },
+        { "another value", { 0x2F, 0x20, 0x00, 0x01 }, 0 },
+        { "three bytes", { 0x2F, 0x20, 0x00 }, 0 },
     };
     for (const Row& r : rows) {
         ASSERT_TRUE(Files::WriteAtomic("BLK.CFG", r.data));
@@ -258,7 +258,10 @@ TEST(PacerLibrary, IsFoundInTheLibraryFolderOnly)
 }
 
 namespace {
-void OnPacerClosed(void* context) { ++*static_cast<int*>(context); }
+void OnPacerClosed(void* context)
+{
+    ++*static_cast<int*>(context);
+}
 } // namespace
 
 TEST(PacerLibrary, ShowsItsWindowAndReportsItsClosingOnceTheWindowIsGone)

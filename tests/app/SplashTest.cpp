@@ -2,6 +2,7 @@
 #include "app/AppState.h"
 #include "app/Config.h"
 #include "app/MainFrame.h"
+#include "app/SettingsArchive.h"
 #include "app/SplashWnd.h"
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
@@ -13,6 +14,7 @@
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,7 +24,8 @@ class PressCounter : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::ShortcutOverride)
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress
+            || e->type() == QEvent::ShortcutOverride)
             ++presses;
         return false;
     }
@@ -61,7 +64,7 @@ protected:
     {
         static char name[] = "zel";
         static char off[] = "--no-splash";
-        char* argv[] = {name, off, nullptr};
+        char* argv[] = { name, off, nullptr };
         return theApp.InitInstance(splash ? 1 : 2, argv) != FALSE;
     }
 
@@ -71,7 +74,10 @@ protected:
 
 class SplashWithPassword : public Splash {
 protected:
-    SplashWithPassword() : Splash(true) {}
+    SplashWithPassword()
+        : Splash(true)
+    {
+    }
 };
 
 } // namespace
@@ -161,4 +167,44 @@ TEST_F(Splash, TheRegionalEditionShowsTheOtherPicture)
     ASSERT_TRUE(Start());
     ASSERT_TRUE(CSplashWnd::c_pSplashWnd);
     EXPECT_EQ(CSplashWnd::c_pSplashWnd->Bitmap(), regional);
+}
+
+TEST_F(Splash, StartUpOffersABackupAfterTheEleventhSessionAndWarnsOfTooMuchEcgData)
+{
+    struct Row {
+        DWORD sessions;
+        int answer;
+        uintmax_t ecgBytes;
+        bool warned;
+    };
+    const Row rows[] = {
+        { 11, Prompt::IdNo, 500000001, true },
+        { 11, Prompt::IdYes, 500000000, false },
+        { 10, Prompt::IdNo, 0, false },
+    };
+    for (const Row& r : rows) {
+        SettingsArchive settings;
+        settings.nBackupCount = r.sessions;
+        ASSERT_TRUE(Files::WriteAtomic("vsr.dat", WriteSettingsArchive(settings)));
+        std::filesystem::remove("zelecg.mdb");
+        if (r.ecgBytes) {
+            WriteText("zelecg.mdb", "");
+            std::filesystem::resize_file("zelecg.mdb", r.ecgBytes);
+        }
+        if (r.sessions > 10) {
+            prompt.Expect("Would you like to make a backup copy of the ZEL database?", r.answer);
+            if (r.answer == Prompt::IdYes)
+                prompt.Expect("Not available yet."); // the backup command
+        }
+        if (r.warned)
+            prompt.Expect("Too much ECG/PPG data collected in the database.");
+        ASSERT_TRUE(Start(false));
+        EXPECT_TRUE(prompt.Done()) << r.sessions << " " << r.ecgBytes;
+        EXPECT_EQ(theApp.nBackupCount, r.sessions > 10 ? 0u : r.sessions) << "No resets the count all the same";
+        EXPECT_EQ(theApp.dwDbSize, static_cast<DWORD>(Files::Size("zel.mdb")));
+        theApp.ExitInstance();
+        DestroyAppObjects();
+        CreateAppObjects();
+    }
+    std::filesystem::remove("zelecg.mdb");
 }

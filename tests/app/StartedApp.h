@@ -40,7 +40,7 @@ public:
         // No splash: it would take the tests' first key or click for itself.
         static char name[] = "zel";
         static char noSplash[] = "--no-splash";
-        char* argv[] = {name, noSplash, nullptr};
+        char* argv[] = { name, noSplash, nullptr };
         started = theApp.InitInstance(2, argv) != 0;
         EXPECT_TRUE(prompt.Done());
     }

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double kDefaultRate = 6.0;   // breaths per minute
+constexpr double kDefaultRate = 6.0; // breaths per minute
 constexpr double kMinRate = 2.0;
 constexpr double kMaxRate = 20.0;
 constexpr int kFrameMs = 30;
@@ -30,7 +30,11 @@ constexpr int kFrameMs = 30;
 // The bar: its height is the breath's level (0 empty lungs, 1 full).
 class BreathBar : public QWidget {
 public:
-    explicit BreathBar(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 260); }
+    explicit BreathBar(QWidget* parent)
+        : QWidget(parent)
+    {
+        setMinimumSize(120, 260);
+    }
 
     void SetLevel(double level, bool inhaling)
     {
@@ -59,6 +63,24 @@ private:
     double fLevel = 0.0;
     bool bInhaling = true;
 };
+
+class PacerWindow;
+
+// What the library holds while loaded: the open window, and the object its queued calls
+// go to. Unloading deletes both, so that nothing of the library's code is left waiting
+// in the host's event queue.
+struct Library {
+    ~Library();
+    QObject* Receiver()
+    {
+        if (!receiver)
+            receiver = new QObject;
+        return receiver;
+    }
+    QPointer<PacerWindow> window;
+    QObject* receiver = nullptr;
+};
+Library g_library;
 
 class PacerWindow : public QWidget {
 public:
@@ -109,7 +131,7 @@ protected:
         void* context = pContext;
         pfnClosed = nullptr;
         QMetaObject::invokeMethod(
-            qApp,
+            g_library.Receiver(),
             [self = QPointer<PacerWindow>(this), closed, context] {
                 delete self.data();
                 if (closed)
@@ -124,7 +146,8 @@ private:
         const double period = 60.0 / pRate->value();
         const double phase = std::fmod(clock.elapsed() / 1000.0, period) / period;
         const bool inhaling = phase < 0.5;
-        const double level = inhaling ? (1 - std::cos(M_PI * 2 * phase)) / 2 : (1 + std::cos(M_PI * (2 * phase - 1))) / 2;
+        const double level
+            = inhaling ? (1 - std::cos(M_PI * 2 * phase)) / 2 : (1 + std::cos(M_PI * (2 * phase - 1))) / 2;
         pPhase->setText(inhaling ? "Breathe in" : "Breathe out");
         pBar->SetLevel(level, inhaling);
     }
@@ -138,16 +161,13 @@ private:
     QElapsedTimer clock;
 };
 
-// The open window; deleted when the library is unloaded while it is still up.
-struct OpenWindow {
-    ~OpenWindow()
-    {
-        if (window && QCoreApplication::instance())
-            delete window.data();
+Library::~Library()
+{
+    if (QCoreApplication::instance()) {
+        delete window.data();
+        delete receiver;
     }
-    QPointer<PacerWindow> window;
-};
-OpenWindow g_open;
+}
 
 } // namespace
 
@@ -155,12 +175,12 @@ extern "C" __attribute__((visibility("default"))) void PacerShow(PacerClosedFn c
 {
     if (!QApplication::instance())
         return;
-    if (g_open.window) {
-        g_open.window->raise();
-        g_open.window->activateWindow();
+    if (g_library.window) {
+        g_library.window->raise();
+        g_library.window->activateWindow();
         return;
     }
-    g_open.window = new PacerWindow(closed, context);
-    g_open.window->resize(280, 440);
-    g_open.window->show();
+    g_library.window = new PacerWindow(closed, context);
+    g_library.window->resize(280, 440);
+    g_library.window->show();
 }
