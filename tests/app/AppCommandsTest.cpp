@@ -92,7 +92,8 @@ protected:
         })
     {
         CommandTargets::Reset();
-        theApp.nAccessLevel = 1;
+        QCoreApplication::processEvents(); // the login of start-up: no password asked
+        EXPECT_EQ(theApp.nAccessLevel, 1);
     }
     ~Commands() override
     {
