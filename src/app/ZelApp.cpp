@@ -148,7 +148,7 @@ IScreenPreview* PreviewOf(const CZelApp& app)
 }
 } // namespace
 
-int CZelApp::ForwardHwnd(QWidget* preview)
+int CZelApp::ForwardHwnd(CBackingImage* preview)
 {
     IScreenPreview* p = PreviewOf(*this);
     return p ? p->SetPreviewWnd(preview) : 0;

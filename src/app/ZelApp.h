@@ -30,6 +30,7 @@ class CZelView;
 class CClientTreeWnd;
 class COnlineWnd;
 class CLegendDlg;
+class CBackingImage;
 class CDC;
 class QWidget;
 
@@ -51,11 +52,12 @@ public:
     virtual void Close() = 0;
 };
 
-// The preview of the scale dialogs, drawn by the window of a graph screen.
+// The preview of the scale dialogs, drawn by the window of a graph screen into the
+// preview window's picture.
 class IScreenPreview {
 public:
     virtual ~IScreenPreview() = default;
-    virtual int SetPreviewWnd(QWidget* preview) = 0;
+    virtual int SetPreviewWnd(CBackingImage* preview) = 0;
     virtual int DrawPreview(CDC* dc) = 0;
     virtual int EndPreview() = 0;
 };
@@ -260,7 +262,7 @@ public:
     int GetProgressParam() const { return pfnGetProgressParam ? pfnGetProgressParam() : 0; }
     // The scale dialogs' preview, handed to the window of view mode 2, 3 or 4; 0 in any
     // other mode or while that window does not offer one.
-    int ForwardHwnd(QWidget* preview);
+    int ForwardHwnd(CBackingImage* preview);
     int ForwardPaint(CDC* dc);
     int ForwardClose();
     // The commands without function.

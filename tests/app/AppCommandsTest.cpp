@@ -654,8 +654,17 @@ TEST_F(Commands, EveryMenuCommandIsCoveredHere)
         covered.insert(w.id);
     for (UINT id : kNeverEnabled)
         covered.insert(id);
-    for (UINT id : MenuCommands())
+    for (UINT id : MenuCommands()) {
+        EXPECT_TRUE(Frame().Commands().Has(id)) << "menu command " << id << " has no entry";
         EXPECT_TRUE(covered.count(id)) << "menu command " << id << " is triggered by no test";
+    }
+    for (const ToolbarResource& bar : Toolbars()) {
+        for (UINT id : bar.buttons) {
+            if (id != 0) {
+                EXPECT_TRUE(Frame().Commands().Has(id)) << "toolbar " << bar.id << " button " << id;
+            }
+        }
+    }
 }
 
 TEST_F(Commands, TheWindowTitleNamesTheClientAndTheProtocol)
@@ -686,4 +695,25 @@ TEST_F(Commands, TheWindowTitleNamesTheClientAndTheProtocol)
     theApp.UpdateTitle(1, 1, 0);
     EXPECT_EQ(theApp.bProtocolSelected, 0);
     EXPECT_EQ(theApp.GetDocument()->GetTitle(), "A-17");
+}
+
+TEST_F(Commands, TheScaleDialogsPreviewGoesToTheWindowOfTheMode)
+{
+    struct Preview : IScreenPreview {
+        int calls = 0;
+        int SetPreviewWnd(CBackingImage*) override { return ++calls; }
+        int DrawPreview(CDC*) override { return ++calls; }
+        int EndPreview() override { return ++calls; }
+    } summary;
+    theApp.pScreenPreview[1] = &summary; // view mode 3
+    Show(Screen::Summary);
+    EXPECT_EQ(theApp.ForwardHwnd(nullptr), 1);
+    EXPECT_EQ(theApp.ForwardPaint(nullptr), 2);
+    EXPECT_EQ(theApp.ForwardClose(), 3);
+    for (Screen other : { Screen::ProtocolList, Screen::Progress, Screen::Recording }) {
+        Show(other);
+        EXPECT_EQ(theApp.ForwardPaint(nullptr), 0) << "no window of that mode offers one";
+    }
+    EXPECT_EQ(summary.calls, 3);
+    theApp.pScreenPreview[1] = nullptr;
 }

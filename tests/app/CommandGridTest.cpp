@@ -5,11 +5,9 @@
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "res/ResourceIds.h"
-#include "res/Resources.h"
 
 #include <functional>
 #include <set>
-#include <span>
 
 namespace {
 
@@ -143,26 +141,6 @@ TEST_F(CommandGrid, InvariantsOverEveryState)
         ASSERT_EQ(Mark(ID_MODE_CLIENT, s), std::optional<bool>(c.tb == 130)) << where;
         ASSERT_EQ(Mark(ID_MODE_PROTOCOL, s), std::optional<bool>(c.tb == 128)) << where;
     }
-}
-
-TEST_F(CommandGrid, EveryMenuCommandHasAnEntry)
-{
-    std::function<void(std::span<const MenuItem>)> walk = [&](std::span<const MenuItem> items) {
-        for (const MenuItem& item : items) {
-            if (item.IsPopup()) {
-                walk(item.sub);
-            } else if (!item.IsSeparator()) {
-                EXPECT_TRUE(app.Frame().Commands().Has(item.id)) << item.id << " " << item.text;
-            }
-        }
-    };
-    walk(MainMenu());
-    for (const ToolbarResource& bar : Toolbars())
-        for (UINT id : bar.buttons) {
-            if (id != 0) {
-                EXPECT_TRUE(app.Frame().Commands().Has(id)) << "toolbar " << bar.id << " button " << id;
-            }
-        }
 }
 
 TEST_F(CommandGrid, TheGraphScreensCommands)
