@@ -132,6 +132,15 @@ void EditClient() { theApp.EditClient(); }
 void EditProtocol() { theApp.EditProtocol(); }
 int SessionTrialSlots() { return theApp.SessionData ? theApp.SessionData->GetSize() : 0; }
 bool SessionHoldsTrial() { return theApp.SessionData && theApp.SessionData->HasAnyTrial(); }
+int SessionHeldTrials()
+{
+    int held = 0;
+    const int n = static_cast<int>(theApp.curProtocol.Trials.size());
+    for (int i = 0; theApp.SessionData && i < n; ++i)
+        if (theApp.SessionData->HasTrial(i))
+            ++held;
+    return held;
+}
 bool CalibrationPending() { return false; }
 
 } // namespace AppState

@@ -49,6 +49,9 @@ void EditProtocol();
 // whether any slot holds a trial.
 int SessionTrialSlots();
 bool SessionHoldsTrial();
+// The trials of the current protocol that the session in hand holds: the printed summary
+// has one sheet for each.
+int SessionHeldTrials();
 // The device's type and whether the pulse-wave sensor's calibration is pending.
 bool CalibrationPending();
 // The heart-rate edit screen: the store of the raw records and the program's ECG

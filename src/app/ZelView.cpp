@@ -7,6 +7,8 @@
 #include "app/ZelApp.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Dc.h"
+#include "reports/ReportScrView.h"
+#include "reports/ReportView.h"
 #include "res/ResourceIds.h"
 
 #include <QCursor>
@@ -53,7 +55,11 @@ CZelView::CZelView(QWidget* parent)
     // results, heart-rate edit (the statistics view is made on demand).
     pListPane = new CClientTreeWnd(this);
     pOnlineWnd = Placeholder(this, "COnlineWnd", HID_ONLINE);
-    pReviewWnd = Placeholder(this, "CReviewWnd");
+    // Until the review window hosts it as its first page, the session summary is the
+    // report scroll view itself.
+    pReportScrView = new CReportScrView(this);
+    pReportScrView->setProperty("helpContextId", static_cast<uint>(HID_REVIEW_REPORT));
+    pReviewWnd = pReportScrView;
     pProgressWnd = Placeholder(this, "CProgressWnd");
     pResultsScroll = new QScrollArea(this);
     pResultsScroll->setObjectName("ResultsScroll");
@@ -67,6 +73,14 @@ CZelView::CZelView(QWidget* parent)
              static_cast<QWidget*>(pResultsScroll), pEcgCheck })
         addWidget(w);
     ShowVerticalScrollBar(false);
+
+    // The printed summary: one sheet per trial the session holds, drawn by a renderer of
+    // its own.
+    SetPagePrinter(kSummaryMode, [printView = std::make_shared<CReportView>()](CDC* dc, CPrintInfo* info) {
+        printView->SetPrintInfo(info);
+        printView->OnDraw(dc);
+        printView->SetPrintInfo(nullptr);
+    });
 
     theApp.pView = this;
     theApp.pfnGetViewMode = ViewMode;
@@ -133,9 +147,11 @@ void CZelView::SetMode(int mode)
         break;
     case kSummaryMode:
         Screens::ResetReview();
+        pReportScrView->SetMode(0);
         setCurrentWidget(pReviewWnd);
         Screens::SelectPage(kSummaryMode, 0);
         Screens::Repaint(kSummaryMode);
+        pReportScrView->viewport()->update();
         break;
     case kProgressMode:
         setCurrentWidget(pProgressWnd);
@@ -217,7 +233,7 @@ void CZelView::SetPagePrinter(int mode, PagePrinter printer)
 unsigned CZelView::OnPreparePrinting(CPrintInfo& info) const
 {
     const unsigned count
-        = PrintPageCount(nMode, theApp.GetScreenPage(), AppState::SessionTrialSlots(), Screens::StatisticsPageCount());
+        = PrintPageCount(nMode, theApp.GetScreenPage(), AppState::SessionHeldTrials(), Screens::StatisticsPageCount());
     info.nMinPage = 1;
     info.SetMaxPage(count > 0 ? count : 1);
     return count;

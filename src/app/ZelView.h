@@ -10,6 +10,7 @@
 
 class CClientTreeWnd;
 class CDC;
+class CReportScrView;
 class QPrinter;
 class QScrollArea;
 
@@ -57,6 +58,7 @@ public:
     void SetScrollSizes(int width, int height);
 
     CClientTreeWnd* ListPane() const { return pListPane; }
+    CReportScrView* ReportScrView() const { return pReportScrView; }
     QWidget* ScreenWindow(int mode) const;
 
     int bPrintEnded = 0;
@@ -72,6 +74,7 @@ private:
     CClientTreeWnd* pListPane = nullptr;
     QWidget* pOnlineWnd = nullptr;
     QWidget* pReviewWnd = nullptr;
+    CReportScrView* pReportScrView = nullptr; // mode 3's window for now
     QWidget* pProgressWnd = nullptr;
     QWidget* pTestResultWnd = nullptr;
     QScrollArea* pResultsScroll = nullptr;

@@ -58,27 +58,6 @@ void ExpectMenu(const QMenu* menu, const MenuItem& popup, const std::string& pat
     }
 }
 
-// The output of a shell command.
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n = 0;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-int PdfPages(const std::string& path)
-{
-    const std::string info = Shell("pdfinfo '" + path + "' 2>/dev/null");
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-
 // Answers the print dialog: everything into a PDF file.
 ScriptedPrompt& ExpectPrintToPdf(ScriptedPrompt& prompt, const std::string& path)
 {
@@ -403,12 +382,14 @@ TEST(MainWindow, PrintsTheScreenThatIsUpToPdf)
     EXPECT_NE(Shell("pdftotext '" + results + "' -").find("Results page 5"), std::string::npos);
     EXPECT_EQ(view->bPrintEnded, 1);
 
-    // The summary's report prints one page per trial slot of the session in hand.
+    // The summary's report prints one page per trial of the protocol that the session
+    // in hand holds.
     CCheckedArray<float> beats;
     for (int i = 0; i < 120; ++i)
         beats.Add(60.0f + static_cast<float>(i % 7));
+    theApp.curProtocol.Trials.resize(3);
     theApp.SessionData->StoreLiveTrial(0, beats);
-    theApp.SessionData->StoreLiveTrial(1, beats);
+    theApp.SessionData->StoreLiveTrial(2, beats);
     ASSERT_EQ(theApp.SessionData->GetSize(), 2);
     std::vector<unsigned> reportPages;
     view->SetPagePrinter(3, [&reportPages](CDC* dc, CPrintInfo* info) {
@@ -426,6 +407,7 @@ TEST(MainWindow, PrintsTheScreenThatIsUpToPdf)
     EXPECT_EQ(reportPages, (std::vector<unsigned> { 1, 2 }));
     EXPECT_NE(Shell("pdftotext '" + report + "' -").find("Report of trial 2"), std::string::npos);
     theApp.SessionData->Clear();
+    theApp.curProtocol.Trials.clear();
 
     // A session summary without a trial prints one page saying so.
     theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
@@ -486,7 +468,7 @@ TEST(ZelView, EachModeBringsItsWindowToTheFront)
     CZelView* view = app.Frame().View();
     EXPECT_EQ(theApp.pView, view);
     EXPECT_EQ(theApp.GetViewMode(), 1);
-    const char* windows[] = { "", "CClientTreeWnd", "COnlineWnd", "CReviewWnd", "CProgressWnd", "CTestResultWnd",
+    const char* windows[] = { "", "CClientTreeWnd", "COnlineWnd", "CReportScrView", "CProgressWnd", "CTestResultWnd",
         "CTestResultWnd", "CECGCheck" };
     for (int mode = 1; mode <= 7; ++mode) {
         theApp.SetViewMode(mode);

@@ -64,3 +64,8 @@ std::string BinPath(const std::string& name);
 // Whole-file helpers for tests.
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
+
+// The standard output of a shell command.
+std::string Shell(const std::string& command);
+// The page count of a PDF file by pdfinfo; -1 when it cannot be read.
+int PdfPages(const std::string& path);

@@ -1,0 +1,377 @@
+// The Autonomic Balance Report page: its geometry, texts, tables and the order of drawing.
+#include "app/ZelApp.h"
+#include "database/TrialNotes.h"
+#include "reports/ReportView.h"
+
+#include <algorithm>
+
+namespace {
+
+void Trace(const char* text)
+{
+    theApp.strDebugText = text;
+    theApp.DebugText();
+}
+
+// Device units per millimetre (a device that reports no size counts one per unit).
+int PerMillimetre(const CDC* dc, int res, int size)
+{
+    return dc->GetDeviceCaps(res) / std::max(1, dc->GetDeviceCaps(size));
+}
+
+bool Colored(const CDC* dc)
+{
+    return !dc->IsPrinting() || theApp.bColorPrint;
+}
+
+// The length of the longest start of a text without a blank whose width is below w; at
+// least one whole character, so that every cut makes progress.
+size_t FittingPrefix(const CDC* dc, const std::string& text, int w)
+{
+    size_t best = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t next = at + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        if (best != 0 && dc->GetTextExtent(text.substr(0, next)).cx >= w)
+            break;
+        best = next;
+        at = next;
+    }
+    return best;
+}
+
+} // namespace
+
+void CReportView::SelectFont(CDC* dc, int index)
+{
+    if (bOldFont) {
+        dc->SelectObject(pOldFont);
+        bOldFont = false;
+    }
+    const int i = index >= 1 && index <= 4 ? index : 0;
+    pOldFont = dc->SelectObject(pFont[i]);
+    bOldFont = true;
+}
+
+void CReportView::DrawTextBox(CDC* dc, int left, int top, int right, int bottom, int indent, const std::string& text,
+    UINT format, int font, BYTE framed)
+{
+    SelectFont(dc, font);
+    const CBrush oldBrush = dc->GetCurrentBrush();
+    if (Colored(dc))
+        dc->SelectObject(CBrush(theApp.clrBackground));
+    const CPen oldPen = dc->GetCurrentPen();
+    if (!framed)
+        dc->SelectObject(CPen(PS_SOLID, 1, dc->IsPrinting() ? 0xFFFFFF : theApp.clrBackground));
+    dc->Rectangle(left, top, right, bottom);
+    dc->SetBkMode(TRANSPARENT);
+    RECT box { left + indent, top, right, bottom };
+    dc->DrawText(text, &box, format);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}
+
+void CReportView::PrintTable(CDC* dc, RECT rect, const std::vector<ReportTableRow>* rows, const TableStyle* style)
+{
+    if (!dc || !rows || rows->empty())
+        return;
+    // Cells by column; every row must have as many as the one before.
+    std::vector<std::vector<std::string>> columns;
+    size_t count = 0;
+    for (size_t r = 0; r < rows->size(); ++r) {
+        std::vector<std::string> cells = SplitTableRow((*rows)[r]);
+        if (r == 0) {
+            count = cells.size();
+            columns.resize(count);
+        } else if (cells.size() != count) {
+            ReportTableError();
+            return;
+        }
+        for (size_t c = 0; c < count; ++c)
+            columns[c].push_back(std::move(cells[c]));
+    }
+    const int nRows = static_cast<int>(rows->size());
+    const int nCols = static_cast<int>(count);
+
+    std::vector<int> widths(count, 0);
+    int h = 0;
+    long long sum = 0;
+    for (size_t c = 0; c < count; ++c) {
+        for (const std::string& cell : columns[c]) {
+            const SIZE ext = dc->GetTextExtent(cell);
+            widths[c] = std::max(widths[c], ext.cx);
+            if (c == 0)
+                h = std::max(h, ext.cy);
+        }
+        sum += widths[c];
+    }
+    const int gx = static_cast<int>(std::max(0LL, (rect.right - rect.left - sum) / (nCols + 1)));
+    const int gy = (rect.bottom - rect.top - nRows * h) / (nRows + 1);
+
+    const CPen black(PS_SOLID, 1, 0x000000);
+    const CBrush oldBrush = dc->GetCurrentBrush();
+    if (Colored(dc))
+        dc->SelectObject(CBrush(theApp.clrBackground));
+    dc->Rectangle(rect);
+
+    const int font = dc->IsPrinting() && bNormValid ? 2 : 0;
+    int x = rect.left;
+    for (int c = 0; c < nCols; ++c) {
+        const int cellLeft = x + (c + 1) * gx;
+        for (int r = 0; r < nRows; ++r) {
+            const int cellTop = rect.top + (r + 1) * gy + r * h;
+            DrawTextBox(dc, cellLeft, cellTop, cellLeft + widths[static_cast<size_t>(c)], cellTop + h, 0,
+                columns[static_cast<size_t>(c)][static_cast<size_t>(r)], 0x24, font, 0);
+        }
+        x += widths[static_cast<size_t>(c)];
+    }
+    const CPen oldPen = dc->GetCurrentPen();
+    if (style && style->bSeparator) {
+        const int s = style->nSeparatorRow;
+        const int y = rect.top + (s + 1) * gy - gy / 2 + s * h;
+        if (y != 0) {
+            dc->SelectObject(black);
+            dc->MoveTo(rect.left, y);
+            dc->LineTo(rect.right, y);
+        }
+    }
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}
+
+void CReportView::WrapText(CDC* dc, const std::string& text, std::vector<std::string>* lines, RECT rect)
+{
+    if (!dc || !lines)
+        return;
+    lines->clear();
+    const int w = rect.right - rect.left;
+    const auto width = [dc](const std::string& s) { return dc->GetTextExtent(s).cx; };
+    // Nothing fits a rectangle without width: the text stays one (clipped) line.
+    if (width(text) < w || w <= 0) {
+        lines->push_back(text);
+        return;
+    }
+    std::string current = text;
+    while (true) {
+        std::string part = current;
+        size_t restAt = 0;
+        while (width(part) >= w) {
+            const size_t blank = part.rfind(' ');
+            if (blank == std::string::npos) {
+                // One word wider than the line: it is cut where it stops fitting.
+                part = part.substr(0, FittingPrefix(dc, part, w));
+                restAt = part.size();
+                break;
+            }
+            part.resize(blank);
+            restAt = blank + 1;
+        }
+        lines->push_back(part);
+        current = current.substr(std::min(restAt, current.size()));
+        if (width(current) < w) {
+            lines->push_back(current);
+            return;
+        }
+    }
+}
+
+const CReportLine& CReportView::PageLine() const
+{
+    static const CReportLine empty;
+    const int i = nTrialNo - 1;
+    return i >= 0 && i < static_cast<int>(Lines.size()) ? Lines[static_cast<size_t>(i)] : empty;
+}
+
+ReportNorms CReportView::Norms() const
+{
+    ReportNorms n;
+    n.bValid = bNormValid;
+    n.Low = NormLow;
+    n.High = NormHigh;
+    return n;
+}
+
+void CReportView::DrawBalanceReport(CDC* dc)
+{
+    if (!dc)
+        return;
+    const CReportLine& line = PageLine();
+    const bool printing = dc->IsPrinting();
+
+    // 1. Page units and the page rectangle of the k-th page of this drawing.
+    const int horzRes = dc->GetDeviceCaps(HORZRES);
+    const int vertRes = dc->GetDeviceCaps(VERTRES);
+    const int Ux = PerMillimetre(dc, HORZRES, HORZSIZE);
+    const int Uy = PerMillimetre(dc, VERTRES, VERTSIZE);
+    nPixPerCmX = 10 * Ux;
+    nPixPerCmY = 10 * Uy;
+    const int h = nTextHeight;
+    const int k = std::max(1, nPagesDrawn);
+    const int left = Ux + nPixPerCmX;
+    const int right = horzRes - nPixPerCmX - Ux;
+    const int base = printing ? vertRes - 2 * nPixPerCmY : 2 * (vertRes - 2 * nPixPerCmY);
+    const int P = base - Uy;
+    const int top = Uy + nPixPerCmY + (k - 1) * P;
+    const int bottom = k * P;
+    const int W = right - left;
+    const int x3 = left + static_cast<int>(static_cast<float>(W) * 0.42857143f);
+    const int x6 = left + (6 * W) / 7;
+
+    // 2.
+    SelectFont(dc, 0);
+    dc->SetBkMode(TRANSPARENT);
+
+    // 3. Outer frame and inner page.
+    dc->Rectangle(nPixPerCmX, top - Uy, horzRes - nPixPerCmX, bottom + Uy);
+    {
+        const CBrush oldBrush = dc->GetCurrentBrush();
+        if (Colored(dc))
+            dc->SelectObject(CBrush(theApp.clrBackground));
+        dc->Rectangle(left, top, right, bottom);
+        dc->SelectObject(oldBrush);
+    }
+
+    // 4. Title.
+    nRow = 2;
+    DrawTextBox(dc, left, top, right, top + 2 * h - h / 2, 0, "Autonomic Balance Report", 0x25, 4, 1);
+
+    // 5.
+    LoadNormRanges();
+
+    // 6. Client and trial block: labels in font 0, values in font 1.
+    const bool byAlias = theApp.nListClientsBy == 1;
+    SelectFont(dc, 0);
+    const int L = dc->GetTextExtent("Date of Birth: ").cx;
+    const int labelLeft = left + nPixPerCmX / 2;
+    const int valueLeft = left + nPixPerCmX + L;
+    const int labelRight = left + W / 2 + nPixPerCmX / 2;
+    const int valueRight = labelRight + L;
+    const auto rowY = [&](int n) { return top + n * h; };
+    dc->TextOut(labelLeft, rowY(2), byAlias ? "Alias name:" : "First Name:");
+    if (!byAlias)
+        dc->TextOut(labelLeft, rowY(3), "Last Name:");
+    dc->TextOut(labelLeft, rowY(4), "Sex:");
+    dc->TextOut(labelLeft, rowY(5), "Date of Birth:");
+    dc->TextOut(labelRight, rowY(2), "Date:");
+    dc->TextOut(labelRight, rowY(3), "Time:");
+    dc->TextOut(labelRight, rowY(4), "Duration:");
+    dc->TextOut(labelRight, rowY(5), "Trial:");
+    SelectFont(dc, 1);
+    dc->TextOut(valueLeft, rowY(2), line.strFirstName);
+    if (!byAlias)
+        dc->TextOut(valueLeft, rowY(3), line.strLastName);
+    dc->TextOut(valueLeft, rowY(4), line.strSex);
+    dc->TextOut(valueLeft, rowY(5), line.strBirthday);
+    dc->TextOut(valueRight, rowY(2), line.strDate);
+    dc->TextOut(valueRight, rowY(3), line.strTime);
+    dc->TextOut(valueRight, rowY(4), line.strDuration);
+    dc->TextOut(valueRight, rowY(5), line.strTrialName);
+
+    // 7. Section titles.
+    nRow = 6;
+    DrawTextBox(dc, left, top + 6 * h, left + W / 2, top + 8 * h - h / 2, 0, "Time Domain Analysis", 0x25, 1, 1);
+    DrawTextBox(dc, left + W / 2, top + 6 * h, right, top + 8 * h - h / 2, 0, "Frequency Domain Analysis", 0x25, 1, 1);
+
+    // 8. The two tables side by side.
+    nRow = 8;
+    const int tableTop = top + 8 * h - h / 2;
+    const int tableBottom = top + 17 * h - h / 2;
+    const UINT align = dc->GetTextAlign();
+    if (printing && bNormValid)
+        SelectFont(dc, 2);
+    const TableStyle style { 1, 1, 1 };
+    const ReportNorms norms = Norms();
+    Trace("OnDraw");
+    const std::vector<ReportTableRow> timeRows = TimeDomainRows(line.Values, norms);
+    PrintTable(dc, RECT { left, tableTop, left + W / 2, tableBottom }, &timeRows, &style);
+    const std::vector<ReportTableRow> freqRows = FrequencyDomainRows(line.Values, norms, theApp.IsNewFormatRow() != 0);
+    Trace("PrintTable ");
+    PrintTable(dc, RECT { left + W / 2, tableTop, right, tableBottom }, &freqRows, &style);
+    Trace("OK\n");
+
+    // 9.
+    nRow = 15;
+    SelectFont(dc, 0);
+    dc->SetTextAlign(align);
+
+    // 10. Tachogram over the upper part of the space below its title.
+    DrawTextBox(dc, left, top + 17 * h - h / 2, right, top + 18 * h, 0, "R-R Interval Tachogram", 0x25, 1, 1);
+    nRow = 18;
+    const int yT = top + 15 * h + (bottom - top - 18 * h - 1) / 2;
+    Trace("DrawRRTahogram ");
+    DrawRRTahogram(dc, RECT { left, top + 18 * h, right, yT });
+    Trace("OK\n");
+
+    // 11. Balance diagram.
+    const int chartTop = yT + 2 * h - h / 2;
+    const int chartBottom = bottom - 6 * h;
+    DrawTextBox(dc, left, yT, x3, chartTop, 0, "Autonomic Balance Diagram", 0x25, 1, 1);
+    Trace("DrawABD ");
+    const std::string sentence = DrawABD(dc, RECT { left, chartTop, x3, chartBottom });
+    Trace("OK\n");
+
+    // 12. Frequency domain summary.
+    DrawTextBox(dc, x3, yT, right, chartTop, 0, "Frequency Domain Summary", 0x25, 1, 1);
+    const int middle = chartTop + (chartBottom - chartTop) / 2;
+    DrawComponents(dc, RECT { x3, chartTop, x6, middle });
+    DrawRatio(dc, RECT { x6, chartTop, right, chartBottom });
+    Trace("DrawPower");
+    const RECT power { x3, middle, x6, chartBottom };
+    DrawPower(dc, &power);
+    Trace("OK\n");
+
+    // 13. Bottom band: interpretation, trial note, footnote.
+    const int T = bottom - 6 * h;
+    const int D = 6 * h;
+    const auto bandY = [&](int n) { return T + (n * D) / 5; };
+    if (!printing)
+        SelectFont(dc, 1);
+    const int textLeft = left + Ux;
+    const int textRight = right - Ux;
+    for (int n = 1; n <= 2; ++n) {
+        dc->MoveTo(textLeft, bandY(n));
+        dc->LineTo(textRight, bandY(n));
+    }
+    std::vector<std::string> wrapped;
+    WrapText(dc, sentence, &wrapped, RECT { textLeft, T, textRight, bottom });
+    for (size_t i = 0; i < wrapped.size(); ++i)
+        dc->TextOut(textLeft, T + ((static_cast<int>(i) + 1) * D) / 5 - h, wrapped[i]);
+    SelectFont(dc, 1);
+    dc->TextOut(textLeft, bandY(2), "Trial note: ");
+    const int N = dc->GetTextExtent("Trial note: ").cx;
+    for (int n = 3; n <= 4; ++n) {
+        dc->MoveTo(textLeft + N, bandY(n));
+        dc->LineTo(textRight, bandY(n));
+    }
+    if (printing)
+        SelectFont(dc, 2);
+    const std::string note = theApp.TrialNotes ? theApp.TrialNotes->GetNote(nTrialNo - 1) : std::string();
+    WrapText(dc, note, &wrapped, RECT { textLeft + N, T, textRight, bottom });
+    for (size_t i = 0; i < wrapped.size() && i < 2; ++i)
+        dc->TextOut(textLeft + N, T + ((static_cast<int>(i) + 3) * D) / 5 - h, wrapped[i]);
+    SelectFont(dc, 2);
+    if (bNormValid) {
+        // The ranges hold for records of 5 or 10 minutes.
+        const long long minutes = line.spanDuration.TotalSeconds() / 60;
+        std::string footnote;
+        if (minutes <= 7)
+            footnote = theApp.nEdition == 2 ? "<!> Note: These reference values represent Japanese subpopulation and "
+                                              "are valid for 5-min records only!"
+                                            : "<!> Note: These reference values are valid for 5-min records only!";
+        else if (minutes <= 12)
+            footnote = "<!> Note: These reference values are valid for 10-min records only!";
+        dc->TextOut(textLeft, bottom - h, footnote);
+    }
+
+    // 14.
+    nPageWidth = horzRes - nPixPerCmX;
+    nPageHeight = bottom + Uy;
+
+    // 15.
+    if (bOldFont) {
+        dc->SelectObject(pOldFont);
+        bOldFont = false;
+    }
+}

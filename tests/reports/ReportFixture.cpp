@@ -1,0 +1,124 @@
+#include "ReportFixture.h"
+
+#include "analysis/SessionData.h"
+#include "app/ZelApp.h"
+#include "database/TrialDefinition.h"
+#include "database/TrialNotes.h"
+#include "platform/gui/FontMap.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+void ReportTest::SetUp()
+{
+    folder = std::make_unique<TempFolder>();
+    // 2024-03-05 14:30:00 UTC.
+    clock = std::make_unique<ManualClock>(1709649000.0);
+    scopedClock = std::make_unique<ScopedClock>(clock.get());
+    SetTextAntialiasing(false);
+    // The colours of a new configuration.
+    const COLORREF params[14] = { 0x00007F, 0x007F00, 0x007F7F, 0x7FBF00, 0xBF7F00, 0xBFBF00, 0x00BF00, 0x00BF7F,
+        0x007FBF, 0x0000BF, 0xBF00BF, 0x00BF7F, 0x00BF00, 0x7F0000 };
+    std::copy(std::begin(params), std::end(params), theApp.clrParam);
+    theApp.clrPlot = 0xFFFFFF;
+    theApp.clrBackground = 0xBFBFBF;
+    theApp.bShowLn = 1;
+    theApp.bColorPrint = 0;
+    theApp.bNewFormatRow = 1;
+    theApp.nListClientsBy = 0;
+    theApp.nEdition = 0;
+    theApp.bReportValid = 0;
+    theApp.bSummaryFromRun = 0;
+    theApp.strNormDll.clear();
+    theApp.nClientRecID = theApp.nProtocolRecID = theApp.nSessionRecID = 0;
+    theApp.curClient = {};
+    theApp.curClient.FirstName = "Ada";
+    theApp.curClient.LastName = "Lovelace";
+    theApp.curClient.ClientId = "AL-1";
+    theApp.curClient.Birthday = COleDateTime(1980, 5, 17, 0, 0, 0);
+    theApp.curClient.Sex = 1;
+    theApp.SessionData.Create();
+    theApp.TrialNotes.Create();
+    SetProtocol(2);
+}
+
+void ReportTest::TearDown()
+{
+    theApp.TrialNotes.reset();
+    theApp.SessionData.reset();
+    theApp.curProtocol = {};
+    theApp.curClient = {};
+    theApp.nElapsedSec = 0;
+    scopedClock.reset();
+    clock.reset();
+    folder.reset();
+    EXPECT_TRUE(prompt.Done());
+}
+
+void ReportTest::SetProtocol(int count, float seconds)
+{
+    theApp.curProtocol = {};
+    theApp.curProtocol.Name = "Protocol";
+    for (int i = 0; i < count; ++i) {
+        CTrialDefinition t;
+        t.DurationSec = seconds;
+        SetTrialName(t, "Trial name " + std::to_string(i + 1));
+        theApp.curProtocol.Trials.push_back(t);
+    }
+}
+
+std::vector<float> SyntheticHeartRates(int seconds, float meanHr)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    std::vector<float> rates;
+    const double mean = 60000.0 / meanHr;
+    double t = 0.0;
+    while (t < seconds) {
+        const double rr = mean + 0.07 * mean * std::sin(2 * kPi * 0.1 * t) + 0.05 * mean * std::sin(2 * kPi * 0.25 * t);
+        rates.push_back(static_cast<float>(60000.0 / rr));
+        t += rr / 1000.0;
+    }
+    return rates;
+}
+
+void ReportTest::StoreTrial(int trial, int seconds, float meanHr)
+{
+    CCheckedArray<float> beats;
+    for (float r : SyntheticHeartRates(seconds, meanHr))
+        beats.Add(r);
+    theApp.nElapsedSec = seconds;
+    theApp.SessionData->StoreLiveTrial(trial, beats);
+    clock->AdvanceMs(static_cast<int64_t>(seconds) * 1000 + 60000);
+}
+
+QImage ReportImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+void SaveRendered(const QImage& image, const std::string& name)
+{
+    QDir().mkpath(ZEL_RENDER_DIR);
+    image.save(QString::fromStdString(std::string(ZEL_RENDER_DIR) + "/" + name + ".png"));
+}
+
+std::vector<std::string> TextsOf(const DcLog& log)
+{
+    std::vector<std::string> texts;
+    for (const DcRecord& r : log.records)
+        if (r.op == "Text" || r.op == "DrawText")
+            texts.push_back(r.text);
+    return texts;
+}
+
+bool HasText(const DcLog& log, const std::string& text)
+{
+    for (const std::string& t : TextsOf(log))
+        if (t == text)
+            return true;
+    return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What the report tests share: a working folder, the default colours, a client and a
+// protocol, and a session in memory built from synthetic heart beats.
+#include "platform/Clock.h"
+#include "platform/gui/Dc.h"
+#include "support/TestSupport.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ReportTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A protocol of `count` trials of `seconds` each, named "Trial name 1", ...
+    void SetProtocol(int count, float seconds = 300.0f);
+    // Records trial `trial` live: beats whose intervals swing at 0.1 Hz and 0.25 Hz
+    // around 60000 / meanHr ms for `seconds`.
+    void StoreTrial(int trial, int seconds = 300, float meanHr = 70.0f);
+
+    std::unique_ptr<TempFolder> folder;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<ScopedClock> scopedClock;
+    ScriptedPrompt prompt;
+};
+
+// The beat-by-beat heart rates (bpm) of a synthetic trial.
+std::vector<float> SyntheticHeartRates(int seconds, float meanHr);
+
+// An image and a screen context on it for a display of the given size at 96 dpi.
+QImage ReportImage(int width, int height);
+// Saves a rendered picture beside the test build.
+void SaveRendered(const QImage& image, const std::string& name);
+// The texts a recording drew, in order.
+std::vector<std::string> TextsOf(const DcLog& log);
+bool HasText(const DcLog& log, const std::string& text);
