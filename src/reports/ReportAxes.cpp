@@ -8,7 +8,8 @@
 
 bool ReportRangeUsable(float range)
 {
-    return std::isfinite(range) && range > 0.0f;
+    // Below the normal floats nothing would show on any scale.
+    return std::isnormal(range) && range > 0.0f;
 }
 
 float ReportAxisStep(float range, int ticks, int* decimals)

@@ -8,8 +8,9 @@
 class CDC;
 
 // A step for an axis of `ticks` ticks that covers `range`, with the decimals its labels
-// show. A range that is not a positive finite number gives the step 1 with no decimals;
-// ReportRangeUsable tells the charts to draw no bars on it.
+// show. A range that is not a positive finite number (or is too small to be a normal
+// float) gives the step 1 with no decimals; ReportRangeUsable tells the charts to draw
+// no bars on it.
 float ReportAxisStep(float range, int ticks, int* decimals);
 bool ReportRangeUsable(float range);
 // The value with that many decimals, cut (not rounded).

@@ -171,7 +171,8 @@ void CReportView::WrapText(CDC* dc, const std::string& text, std::vector<std::st
         lines->push_back(part);
         current = current.substr(std::min(restAt, current.size()));
         if (width(current) < w) {
-            lines->push_back(current);
+            if (!current.empty())
+                lines->push_back(current);
             return;
         }
     }

@@ -1,11 +1,12 @@
 #include "reports/ReportServices.h"
 
 #include "app/ZelApp.h"
+#include "display/GraphAdjust.h"
 
 namespace ReportServices {
 
-// Until the application services and the graph settings store are in: no client age
-// (so no normative data), the default ranges and the default heart-rate scale.
+// Until the application services are in: no client age (so no normative data) and the
+// default ranges.
 int ClientAge()
 {
     return 0;
@@ -31,8 +32,15 @@ std::string NormLibraryFolder()
 
 void HeartRateScale(int* span, int* base)
 {
-    *span = 80;
-    *base = 40;
+    GraphAdjustRecord rec;
+    if (theApp.GraphAdjust) {
+        theApp.GraphAdjust->GetWorking(GraphHrReview, &rec);
+    } else {
+        rec.nYSpan = 80;
+        rec.nYBase = 40;
+    }
+    *span = rec.nYSpan;
+    *base = rec.nYBase;
 }
 
 } // namespace ReportServices

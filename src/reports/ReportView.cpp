@@ -137,16 +137,16 @@ void CReportView::OnDraw(CDC* dc)
             DrawBalanceReport(dc);
         }
     }
-    if (bTableFormatError && !bTableErrorShown)
-        ReportTableError();
-    bTableFormatError = false;
 }
 
 void CReportView::ReportTableError()
 {
+    if (bTableErrorShown)
+        return;
     bTableErrorShown = true;
     // Shown once the drawing is over: a message box inside a paint would run an event
-    // loop that paints again.
+    // loop that paints again. Until the report's lines are built again it is not
+    // repeated.
     const auto show = [] { Prompt::Show("Error Table Format.", "", Prompt::Ok, Prompt::Stop); };
     if (QCoreApplication::instance())
         QTimer::singleShot(0, QCoreApplication::instance(), show);

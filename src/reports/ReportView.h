@@ -74,9 +74,6 @@ public:
     void DrawRatio(CDC* dc, RECT r);
     void DrawPower(CDC* dc, const RECT* r);
 
-    // A table that could not be drawn is reported once, after the drawing.
-    bool TableFormatErrorPending() const { return bTableFormatError; }
-
     std::vector<CReportLine> Lines;
     BYTE bNormValid = 0;
     CPrintInfo* pPrintInfo = nullptr;
@@ -109,8 +106,8 @@ private:
     // Tick k of 0 to 5 of a bar chart's axis with its label.
     void BarTick(CDC* dc, const RECT& r, const RECT& plot, int k, const std::string& label);
     void VerticalTitle(CDC* dc, int x, int pb, int ph, const std::string& text);
+    // "Error Table Format.", once, after the drawing.
     void ReportTableError();
 
-    bool bTableFormatError = false;
     bool bTableErrorShown = false;
 };
