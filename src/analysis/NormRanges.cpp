@@ -32,6 +32,11 @@ void SetNormRangesFolder(const std::string& folder)
     g_cache.reset();
 }
 
+std::string NormRangesFolder()
+{
+    return g_folder;
+}
+
 void ClearNormRangesCache()
 {
     g_cache.reset();

@@ -4,5 +4,7 @@
 #include <string>
 
 void SetNormRangesFolder(const std::string& folder);
+// That folder (empty: the program's); the report's own normative lookups use it too.
+std::string NormRangesFolder();
 // Forgets the ranges looked up so far.
 void ClearNormRangesCache();

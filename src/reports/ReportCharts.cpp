@@ -2,8 +2,8 @@
 #include "analysis/ParamIndex.h"
 #include "app/ZelApp.h"
 #include "display/Graph.h"
+#include "display/GraphAdjust.h"
 #include "reports/ReportAxes.h"
-#include "reports/ReportServices.h"
 #include "reports/ReportView.h"
 
 #include <algorithm>
@@ -135,8 +135,12 @@ void CReportView::DrawRRTahogram(CDC* dc, RECT r)
     SelectFont(dc, 2);
 
     // The heart-rate scale of the review screen: base b and span S in bpm.
-    int S = 80, b = 40;
-    ReportServices::HeartRateScale(&S, &b);
+    GraphAdjustRecord scale;
+    scale.nYSpan = 80;
+    scale.nYBase = 40;
+    if (theApp.GraphAdjust)
+        theApp.GraphAdjust->GetWorking(GraphHrReview, &scale);
+    const int S = scale.nYSpan, b = scale.nYBase;
 
     // Y axis: heart rate on the left, the same point as an R-R interval on the right.
     for (int k = 0; k <= 8; ++k) {
@@ -214,7 +218,7 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
 
     // The nine fields: the normal box drawn solid, its sides continued dashed.
     float hfLow = 0, hfHigh = 0, lfLow = 0, lfHigh = 0;
-    ReportServices::NormRanges(&hfLow, &hfHigh, &lfLow, &lfHigh);
+    theApp.GetNormRanges(&hfLow, &hfHigh, &lfLow, &lfHigh);
     const auto X = [&](float v, int& x) { return ReportPixel(pl + std::trunc(v * (pw * 0.1) + 0.5), x); };
     const auto Y = [&](float v, int& y) { return ReportPixel(pb - std::trunc(v * (ph * 0.1) + 0.5), y); };
     int xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;

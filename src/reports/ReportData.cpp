@@ -1,11 +1,11 @@
 // The report's data: the trial lines and the normative ranges.
+#include "analysis/NormRanges.h"
 #include "analysis/ReportSpectrum.h"
 #include "analysis/SessionData.h"
 #include "app/ZelApp.h"
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
 #include "display/GraphMath.h"
-#include "reports/ReportServices.h"
 #include "reports/ReportView.h"
 
 #include <QDate>
@@ -239,8 +239,9 @@ void CReportView::GetOldFormatValues(
 
 void CReportView::LoadNormRanges()
 {
-    CNormData norms(ReportServices::NormLibraryName(), ReportServices::NormLibraryFolder());
-    const int age = ReportServices::ClientAge();
+    CNormData norms(theApp.GetNormDllName(), NormRangesFolder());
+    int day = 0, month = 0, year = 0;
+    const int age = theApp.GetClientAge(day, month, year);
     const std::vector<CTrialDefinition>& trials = theApp.curProtocol.Trials;
     const int seconds = trials.empty() ? 0 : TruncToInt(trials.front().DurationSec);
     const BOOL male = theApp.curClient.Sex == 0 ? TRUE : FALSE;

@@ -5,7 +5,10 @@
 #include "app/PrePostToolBar.h"
 #include "app/StatusBar.h"
 #include "app/ZelView.h"
+#include "database/TrialDefinition.h"
 #include "platform/gui/Dc.h"
+#include "reports/ReportScrView.h"
+#include "reports/ReportView.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -494,6 +497,53 @@ TEST(ZelView, EachModeBringsItsWindowToTheFront)
         theApp.SetModeToolbar();
         EXPECT_EQ(theApp.nToolbarId, toolbar) << mode;
     }
+}
+
+TEST(ZelView, TheSummaryShowsAndPrintsTheReportOfEachHeldTrial)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    CZelView* view = frame.View();
+    theApp.curProtocol = {};
+    for (const char* name : { "Rest", "Paced", "Recovery" }) {
+        CTrialDefinition t;
+        t.DurationSec = 120.0f;
+        SetTrialName(t, name);
+        theApp.curProtocol.Trials.push_back(t);
+    }
+    CCheckedArray<float> beats;
+    for (int i = 0; i < 150; ++i)
+        beats.Add(70.0f + static_cast<float>(i % 9));
+    theApp.nElapsedSec = 120;
+    theApp.SessionData->StoreLiveTrial(0, beats);
+    theApp.SessionData->StoreLiveTrial(2, beats);
+
+    theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
+    theApp.SetViewMode(3);
+    CReportScrView* report = view->ReportScrView();
+    ASSERT_EQ(view->currentWidget(), report);
+    EXPECT_EQ(report->property("helpContextId").toUInt(), HID_REVIEW_REPORT);
+    report->grab();
+    EXPECT_EQ(report->ReportView()->nPagesDrawn, 2);
+    EXPECT_EQ(theApp.bReportValid, 1);
+
+    // Sheet 2 is the second trial the session holds: trial 3.
+    const std::string pdf = app.dir.File("summary.pdf");
+    ExpectPrintToPdf(app.prompt, pdf);
+    EXPECT_TRUE(frame.SendCommand(ID_MODE_PRINT));
+    EXPECT_EQ(PdfPages(pdf), 2);
+    const std::string text = Shell("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find("Rest"), std::string::npos);
+    EXPECT_NE(text.find("Recovery"), std::string::npos);
+    EXPECT_EQ(text.find("Paced"), std::string::npos);
+    EXPECT_NE(text.find("Autonomic Balance Report"), std::string::npos);
+
+    // Back to the list: the lines are to be built again.
+    theApp.ReturnToMain();
+    EXPECT_EQ(theApp.bReportValid, 0);
+    theApp.SessionData->Clear();
+    theApp.curProtocol = {};
 }
 
 TEST(ZelView, StatisticsAreMadeOnceAndClosedBackToTheList)

@@ -1,5 +1,6 @@
 // The trial lines the report gathers from the session in hand.
 #include "ReportFixture.h"
+#include "analysis/NormData.h"
 #include "analysis/SessionData.h"
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
@@ -203,4 +204,40 @@ TEST_F(ReportData, OlderFormatTrialsGetTheirSpectrumFromTheIntervals)
     EXPECT_GT(shortOne.Tachogram.GetSize(), 0);
     EXPECT_TRUE(shortOne.Psd.empty());
     EXPECT_TRUE(shortOne.Freq.empty());
+}
+
+TEST_F(ReportData, NormalRangesOfTheClientAndTheFirstTrialsLength)
+{
+    UseNormLibrary();
+    SetProtocol(2, 300.0f);
+    theApp.curProtocol.Trials[1].DurationSec = 600.0f;
+    CReportView view;
+    view.LoadNormRanges();
+    ASSERT_EQ(view.bNormValid, 1);
+    // A woman of 43 on the day of the test, judged by the first trial's 300 s.
+    CNormData expected("norm.dll", folder->Path());
+    expected.Load(0, 300, 43, FALSE);
+    ASSERT_TRUE(expected.IsValid());
+    EXPECT_EQ(view.NormLow, expected.GetLow());
+    EXPECT_EQ(view.NormHigh, expected.GetHigh());
+    EXPECT_EQ(view.NormMean, expected.GetMean());
+
+    // No age, no library, a first trial of no length: no ranges.
+    const std::vector<std::function<void()>> without = {
+        [] { theApp.curClient.Birthday = COleDateTime(2021, 1, 1, 0, 0, 0); },
+        [] { theApp.strNormDll.clear(); },
+        [] { theApp.curProtocol.Trials[0].DurationSec = 0.0f; },
+        [] { theApp.curProtocol.Trials.clear(); },
+    };
+    for (size_t i = 0; i < without.size(); ++i) {
+        const auto birthday = theApp.curClient.Birthday;
+        const auto protocol = theApp.curProtocol;
+        without[i]();
+        view.bNormValid = 1;
+        view.LoadNormRanges();
+        EXPECT_EQ(view.bNormValid, 0) << i;
+        theApp.curClient.Birthday = birthday;
+        theApp.curProtocol = protocol;
+        theApp.strNormDll = "norm.dll";
+    }
 }

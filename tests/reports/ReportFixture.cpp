@@ -1,14 +1,17 @@
 #include "ReportFixture.h"
 
+#include "analysis/NormRanges.h"
 #include "analysis/SessionData.h"
 #include "app/ZelApp.h"
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
+#include "display/GraphAdjust.h"
 #include "platform/gui/FontMap.h"
 
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 
 void ReportTest::SetUp()
@@ -41,11 +44,15 @@ void ReportTest::SetUp()
     theApp.curClient.Sex = 1;
     theApp.SessionData.Create();
     theApp.TrialNotes.Create();
+    theApp.GraphAdjust.Create();
     SetProtocol(2);
 }
 
 void ReportTest::TearDown()
 {
+    SetNormRangesFolder({});
+    theApp.strNormDll.clear();
+    theApp.GraphAdjust.reset();
     theApp.TrialNotes.reset();
     theApp.SessionData.reset();
     theApp.curProtocol = {};
@@ -67,6 +74,13 @@ void ReportTest::SetProtocol(int count, float seconds)
         SetTrialName(t, "Trial name " + std::to_string(i + 1));
         theApp.curProtocol.Trials.push_back(t);
     }
+}
+
+void ReportTest::UseNormLibrary()
+{
+    std::filesystem::copy_file(BinPath("norm.dll"), folder->File("norm.dll"));
+    SetNormRangesFolder(folder->Path());
+    theApp.strNormDll = "norm.dll";
 }
 
 std::vector<float> SyntheticHeartRates(int seconds, float meanHr)

@@ -21,6 +21,8 @@ protected:
     // Records trial `trial` live: beats whose intervals swing at 0.1 Hz and 0.25 Hz
     // around 60000 / meanHr ms for `seconds`.
     void StoreTrial(int trial, int seconds = 300, float meanHr = 70.0f);
+    // The normative-data library of the program, loaded from the working folder.
+    void UseNormLibrary();
 
     std::unique_ptr<TempFolder> folder;
     std::unique_ptr<ManualClock> clock;

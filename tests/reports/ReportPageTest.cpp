@@ -509,3 +509,53 @@ TEST_F(ReportCharts, SpectrumFromTheLowestBandOnly)
     view->DrawPower(&dc, &r);
     EXPECT_GT(curve(), 0);
 }
+
+TEST_F(ReportPage, WithNormsTheTablesCarryReferencesAndTheFootnoteNamesTheRecordLength)
+{
+    UseNormLibrary();
+    SetProtocol(4, 300.0f);
+    StoreTrial(0, 300);
+    StoreTrial(1, 540);
+    StoreTrial(2, 1200);
+    StoreTrial(3, 300);
+    const std::string five = "<!> Note: These reference values are valid for 5-min records only!";
+    const std::string ten = "<!> Note: These reference values are valid for 10-min records only!";
+    const std::string regional
+        = "<!> Note: These reference values represent Japanese subpopulation and are valid for 5-min records only!";
+    const auto footnotes = [](const DcLog& log) {
+        std::vector<std::string> out;
+        for (const std::string& t : TextsOf(log))
+            if (t.rfind("<!> Note", 0) == 0)
+                out.push_back(t);
+        return out;
+    };
+    CReportView view;
+    CPrintInfo info;
+    view.SetPrintInfo(&info);
+    const std::vector<std::vector<std::string>> expected = { { five }, { ten }, {}, { five } };
+    for (unsigned page = 1; page <= 4; ++page) {
+        CRecordingDC dc(LetterPrinter(), true);
+        info.nCurPage = page;
+        theApp.nEdition = page == 4 ? 2 : 0;
+        view.OnDraw(&dc);
+        ASSERT_EQ(view.bNormValid, 1) << page;
+        EXPECT_EQ(footnotes(dc.Log()), page == 4 ? std::vector<std::string> { regional } : expected[page - 1]) << page;
+        EXPECT_TRUE(HasText(dc.Log(), "Ref.(Ln)"));
+        // On paper the cells of tables with references are in the small font.
+        for (const DcRecord* rec : dc.Log().Find("DrawText")) {
+            if (rec->text == "Ref.") {
+                EXPECT_EQ(rec->width, view.pFont[2].Resolved().metrics.tmHeight);
+            }
+        }
+    }
+
+    // Without normative data: no references, no footnote.
+    theApp.strNormDll.clear();
+    CRecordingDC dc(LetterPrinter(), true);
+    info.nCurPage = 1;
+    view.OnDraw(&dc);
+    EXPECT_EQ(view.bNormValid, 0);
+    EXPECT_TRUE(footnotes(dc.Log()).empty());
+    EXPECT_FALSE(HasText(dc.Log(), "Ref."));
+    EXPECT_TRUE(HasText(dc.Log(), "Ln"));
+}

@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         ReportTest::SetUp();
+        UseNormLibrary();
         StoreTrial(0, 300, 68.0f);
         StoreTrial(1, 300, 76.0f);
         theApp.TrialNotes->SetNote(0, "Client relaxed, eyes closed.");
@@ -82,8 +83,9 @@ TEST_F(ReportPicture, PrintsOneSheetPerTrialToPdf)
     }
     EXPECT_EQ(PdfPages(pdf), 2);
     const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
-    for (const char* part : { "Ada", "Lovelace", "Autonomic Balance Report", "Time Domain Analysis",
-             "Frequency Domain Analysis", "Trial name 1", "Trial name 2", "Client relaxed" })
+    for (const char* part :
+        { "Ada", "Lovelace", "Autonomic Balance Report", "Time Domain Analysis", "Frequency Domain Analysis",
+            "Trial name 1", "Trial name 2", "Client relaxed", "Ref.(Ln)", "valid for 5-min records only" })
         EXPECT_NE(text.find(part), std::string::npos) << part;
     Shell("cp '" + pdf + "' '" ZEL_RENDER_DIR "/report-two-trials.pdf'");
 }
