@@ -145,13 +145,14 @@ void CReportView::DrawRRTahogram(CDC* dc, RECT r)
     // Y axis: heart rate on the left, the same point as an R-R interval on the right.
     for (int k = 0; k <= 8; ++k) {
         const int y = pb - static_cast<int>(k * (ph * 0.125) + 0.5);
-        const int value = b + k * (S / 8);
+        // A damaged scale must not overflow the label.
+        const long long value = b + static_cast<long long>(k) * (S / 8);
         Line(dc, pl, y, pl - Ux, y);
         Line(dc, pr, y, pr + Ux, y);
-        Label(dc, ReportPrintf("%d", value), r.left, y - h / 2, pl - 2 * Ux, y + h / 2, 0x26);
+        Label(dc, ReportPrintf("%lld", value), r.left, y - h / 2, pl - 2 * Ux, y + h / 2, 0x26);
         // 0 bpm has no interval.
         if (value != 0)
-            Label(dc, ReportPrintf("%d", static_cast<int>(60000.0 / value + (value > 0 ? 0.5 : -0.5))), pr + Ux,
+            Label(dc, ReportPrintf("%lld", static_cast<long long>(60000.0 / static_cast<double>(value) + 0.5)), pr + Ux,
                 y - h / 2, r.right, y + h / 2, 0x24);
     }
 
