@@ -6,9 +6,13 @@
 #include "app/CommandRules.h"
 #include "app/CommandTable.h"
 #include "app/CommandTargets.h"
+#include "app/FindClientDlg.h"
 #include "app/MainFrame.h"
+#include "app/OptionsDlg.h"
 #include "app/PacerExports.h"
+#include "app/ProtocolTrialDlg.h"
 #include "app/Screens.h"
+#include "app/SignalSettingsDlg.h"
 #include "app/ZelApp.h"
 #include "app/ZelView.h"
 #include "database/FFDbase.h"
@@ -108,6 +112,16 @@ void ViewQuestionnaire()
         theApp.SetToolbar(IDR_PROTOCOL_TOOLBAR);
 }
 
+void GroupStatistics()
+{
+    CProtocolTrialDlg dlg(theApp.m_pMainWnd);
+    if (dlg.DoModal() != Prompt::IdOk)
+        return;
+    theApp.SetToolbar(IDR_STATISTICS_TOOLBAR);
+    if (theApp.pView)
+        theApp.pView->ShowStatistics(static_cast<int>(dlg.GetProtocolId()));
+}
+
 void OnPacerClosed(void* context)
 {
     static_cast<CMainFrame*>(context)->PostFrameMessage(kPacerClosedMessage);
@@ -187,7 +201,7 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     t.Add(
         ID_VIEW_OPTIONS,
         [] {
-            NotAvailable();
+            RunOptionsDialog();
             if (theApp.pClientTree)
                 theApp.pClientTree->Refresh();
             theApp.RefreshClientView();
@@ -201,7 +215,8 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     t.Add(ID_COLOR_POWER_SPECTRUM, [] { ChooseDataColor(theApp.clrParam[13]); });
     for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)
         t.Add(id, [k = id - ID_COLOR_TRIAL_FIRST] { ChooseDataColor(theApp.clrTrial[k]); });
-    t.Add(ID_VIEW_SIGNALS, Unavailable, Signals);
+    t.Add(
+        ID_VIEW_SIGNALS, [] { RunSignalSettingsDialog(); }, Signals);
     t.Add(ID_VIEW_PARAMETER_SCALES, Unavailable, Developer);
     t.Add(ID_VIEW_AMPLITUDE_SCALE, Unavailable, AmplitudeScale);
     t.Add(ID_VIEW_TIME_SCALE, Unavailable, TimeScale);
@@ -248,7 +263,8 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     t.Add(
         ID_CLIENT_FIND,
         [] {
-            NotAvailable();
+            CFindClientDlg dlg(theApp.m_pMainWnd);
+            dlg.DoModal();
             theApp.RefreshClientView();
         },
         FindClient);
@@ -264,9 +280,10 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     t.Add(ID_SESSION_EXPORT_DATA, Unavailable, Idle);
     t.Add(ID_SESSION_IMPORT_ASCII, Unavailable, NoSession);
     t.Add(ID_SESSION_IMPORT_COMPLEX, Unavailable, NoSession);
-    for (UINT id : { ID_SESSION_IMPORT_EXCEL, ID_SESSION_GROUP_STATISTICS, ID_SESSION_CHECK_ECG })
+    for (UINT id : { ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG })
         t.Add(
             id, [] { theApp.OnNoOp(); }, Never);
+    t.Add(ID_SESSION_GROUP_STATISTICS, GroupStatistics, Never);
 
     // Questionnaire menu.
     t.Add(

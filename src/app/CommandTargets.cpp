@@ -1,5 +1,8 @@
 #include "app/CommandTargets.h"
 
+#include "app/ClientInfoDlg.h"
+#include "app/ProtocolDlg.h"
+#include "app/ViewSessionDlg.h"
 #include "platform/Prompt.h"
 
 namespace CommandTargets {
@@ -11,12 +14,12 @@ int NotAvailable()
 }
 
 namespace {
-Dialogs Notices()
+Dialogs Defaults()
 {
     Dialogs d;
-    d.client = [](CClientRecord&) { return NotAvailable(); };
-    d.protocol = [](int, CProtocolRecord&) { return NotAvailable(); };
-    d.viewSession = [] { return NotAvailable(); };
+    d.client = RunClientDialog;
+    d.protocol = RunProtocolDialog;
+    d.viewSession = RunViewSessionDialog;
     d.questionnaire = [](bool) { return NotAvailable(); };
     return d;
 }
@@ -24,13 +27,13 @@ Dialogs Notices()
 
 Dialogs& Get()
 {
-    static Dialogs dialogs = Notices();
+    static Dialogs dialogs = Defaults();
     return dialogs;
 }
 
 void Reset()
 {
-    Get() = Notices();
+    Get() = Defaults();
 }
 
 } // namespace CommandTargets

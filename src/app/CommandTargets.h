@@ -1,7 +1,8 @@
 #pragma once
 // The dialogs that the list screen's commands open around their own work, reached
-// through one place: the part of the program that builds a dialog puts it in, tests put
-// theirs. Until then each says "Not available yet." and answers Cancel.
+// through one place, so tests can put theirs in. The client, protocol and View Session
+// dialogs are the program's own; the questionnaire wizard says "Not available yet."
+// and answers Cancel until it is built.
 #include "app/Records.h"
 
 #include <functional>
@@ -26,9 +27,9 @@ struct Dialogs {
     std::function<int(bool initial)> questionnaire;
 };
 
-// The dialogs in use; each starts as the notice.
+// The dialogs in use.
 Dialogs& Get();
-// Back to the notices.
+// Back to the program's own.
 void Reset();
 
 } // namespace CommandTargets

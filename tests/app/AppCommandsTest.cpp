@@ -222,12 +222,10 @@ struct Waiting {
 const Waiting kWaiting[] = {
     { ID_MODE_BACK_TO_MAIN, Screen::TrialEnded },
     { ID_MODE_RUN_SESSION, Screen::ProtocolList },
-    { ID_MODE_SESSION_SUMMARY, Screen::ProtocolList },
     { ID_MODE_EDIT_HR_DATA, Screen::ProtocolList },
     { ID_MODE_BACK_TO_RUN_SESSION, Screen::SummaryOfRun },
     { ID_MODE_TRIAL_SUMMARY, Screen::TrialEnded },
     { ID_VIEW_LEGEND, Screen::Summary },
-    { ID_VIEW_SIGNALS, Screen::ProtocolList },
     { ID_VIEW_PARAMETER_SCALES, Screen::ProtocolList },
     { ID_VIEW_AMPLITUDE_SCALE, Screen::Summary },
     { ID_VIEW_TIME_SCALE, Screen::Summary },
@@ -238,11 +236,6 @@ const Waiting kWaiting[] = {
     { ID_DATABASE_COMPACT, Screen::ProtocolList },
     { ID_DATABASE_BACKUP, Screen::ProtocolList },
     { ID_DATABASE_RESTORE, Screen::ProtocolList },
-    { ID_CLIENT_NEW, Screen::ClientList },
-    { ID_CLIENT_EDIT, Screen::ClientList },
-    { ID_CLIENT_FIND, Screen::ClientList },
-    { ID_PROTOCOL_NEW, Screen::ProtocolList },
-    { ID_PROTOCOL_EDIT, Screen::ProtocolList },
     { ID_SESSION_MOVE, Screen::ProtocolList },
     { ID_SESSION_PUT_FILE, Screen::ProtocolList },
     { ID_SESSION_GET_FILE, Screen::ProtocolList },
@@ -253,7 +246,6 @@ const Waiting kWaiting[] = {
     { ID_SESSION_IMPORT_COMPLEX, Screen::ProtocolList },
     { ID_QUESTIONNAIRE_INITIAL, Screen::ClientList },
     { ID_QUESTIONNAIRE_FINAL, Screen::ClientList },
-    { ID_QUESTIONNAIRE_VIEW, Screen::ClientList },
 };
 
 const UINT kNeverEnabled[] = { ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
@@ -265,18 +257,14 @@ TEST_F(Commands, TheCommandsWhoseTargetsComeLaterSaySo)
 {
     ASSERT_TRUE(app.started);
     theApp.nAccessLevel = 2;
+    // The questionnaires' notice is the wizard's, after the session was chosen.
+    CommandTargets::Get().viewSession = [] { return Prompt::IdOk; };
     for (const Waiting& w : kWaiting) {
         Show(w.screen);
         app.prompt.Expect(kNotAvailable);
         Trigger(w.id);
         EXPECT_TRUE(app.prompt.Done()) << w.id;
     }
-    // The questionnaire results go back to the list's toolbar when no session is chosen.
-    EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR);
-    // Options refreshes the list afterwards: with the notice only.
-    Show(Screen::ProtocolList);
-    app.prompt.Expect(kNotAvailable);
-    Trigger(ID_VIEW_OPTIONS);
     // The never-enabled ones do nothing, on every screen.
     for (Screen s : { Screen::ProtocolList, Screen::ClientList, Screen::Summary, Screen::Recording })
         for (UINT id : kNeverEnabled) {
@@ -645,7 +633,8 @@ TEST_F(Commands, EveryMenuCommandIsCoveredHere)
         ID_PROTOCOL_DELETE, ID_QUESTIONNAIRE_INITIAL, ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW,
         ID_COMMAND_EXPAND_TIME_SCALE, ID_COMMAND_SHRINK_TIME_SCALE, ID_COMMAND_DETECT_ARTIFACTS,
         ID_COMMAND_REMOVE_ARTIFACT_TAGS, ID_COMMAND_BREATH_PACER, ID_VIEW_PASSWORD, ID_APP_ABOUT, ID_APP_EXIT,
-        ID_VIEW_OPTIONS };
+        // triggered with their dialogs in RecordCommandsTest.cpp
+        ID_VIEW_OPTIONS, ID_VIEW_SIGNALS, ID_CLIENT_FIND };
     for (UINT id = ID_COLOR_PARAM_FIRST; id <= ID_COLOR_PARAM_LAST; ++id)
         covered.insert(id);
     for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)

@@ -1,0 +1,72 @@
+#pragma once
+// Dialog 183: one stored session chosen by client, protocol and date. As "View Session"
+// it opens the summaries and questionnaires, removes sessions and gives a session
+// without a raw record one built from its heart rates; as "Session to continue" it picks
+// the unfinished session a run goes on with, closes one as completed, or starts anew.
+// OK makes the chosen client, protocol and session the application's selection.
+#include "app/ModalDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+
+class CViewSessionDlg : public CModalDialog {
+    Q_OBJECT
+public:
+    enum {
+        IDD = 183,
+        IDC_CLIENT = 1052,
+        IDC_PROTOCOL = 1053,
+        IDC_SESSIONS = 1033,
+        IDC_EDITABLE = 1300,
+        IDC_REMOVE = 32943,
+        IDC_NEW_SESSION = 1296,
+        IDC_REWRITE_TIME = 1036,
+    };
+    // The answer of "New session": the run starts a new session.
+    static constexpr int kNewSession = 334;
+
+    explicit CViewSessionDlg(QWidget* parent = nullptr);
+    ~CViewSessionDlg() override;
+    Q_DISABLE_COPY(CViewSessionDlg)
+
+    void OnInitDialog() override;
+    void OnOK() override;
+    void FillSessions(int clientRecId, int protocolRecId);
+
+    void OnSelectClient();
+    void OnSelectProtocol();
+    void OnSelectSession();
+    void OnRemove();
+    // "Make session editable", or "Close as completed" while continuing.
+    void OnSessionButton();
+    void OnNewSession() { EndDialog(kNewSession); }
+
+    // The session a raw record is built for: one record per trial of the protocol that
+    // the session holds, from its stored heart rates. FALSE when nothing was stored.
+    static BOOL MakeSessionEditable(int clientRecId, int protocolRecId, int sessionRecId);
+
+    int bRewriteTime = 0;
+    int nClientRecID = 0;
+    int nProtocolRecID = 0;
+    // Set before the dialog runs: the continue layout.
+    BOOL bContinueMode = FALSE;
+    BOOL bCloseMode = FALSE;
+
+private:
+    int SelectedSession() const;
+    void EnableSessionButtons(bool selected);
+
+    QComboBox* pClient;
+    QComboBox* pProtocol;
+    QListWidget* pSessions;
+    QPushButton* pSessionButton;
+    QPushButton* pRemove;
+    QPushButton* pOk;
+    QPushButton* pNewSession;
+    QCheckBox* pRewriteTime;
+};
+
+// The View Session dialog in its "View Session" way: Prompt::IdOk once the chosen client,
+// protocol and session are the application's selection.
+int RunViewSessionDialog();

@@ -1,0 +1,194 @@
+// The commands of the list screen that open the record and settings dialogs, in the
+// started program: the dialogs are the program's own, driven by their controls.
+#include "DialogFixture.h"
+#include "StartedApp.h"
+#include "app/ClientTreeWnd.h"
+#include "app/CommandTable.h"
+#include "app/FindClientDlg.h"
+#include "app/MyListView.h"
+#include "app/UiState.h"
+#include "res/ResourceIds.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+namespace {
+
+class RecordCommands : public ::testing::Test {
+protected:
+    RecordCommands()
+        : app([this](CFFDbase& db) {
+            CClientRecord c;
+            c.LastName = "Adams";
+            c.FirstName = "Ann";
+            c.ClientId = "Zed";
+            ann = db.AddClient(0, &c);
+            CProtocolRecord p;
+            p.Name = "Baseline";
+            p.Trials.resize(1);
+            p.Trials[0].DurationSec = 300;
+            EXPECT_TRUE(db.AddProtocol(&p));
+            base = p.ProtocolRecID;
+            CSessionRecord s;
+            EXPECT_TRUE(db.AddSession(ann, base, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE));
+            session = s.SessionRecID;
+        })
+    {
+        QCoreApplication::processEvents(); // the login of start-up
+    }
+    ~RecordCommands() override
+    {
+        theApp.nAccessLevel = 0;
+        theApp.nListClientsBy = 0;
+    }
+
+    void ShowList(bool clients)
+    {
+        theApp.pClientTree->nListKind = clients ? 0 : 1;
+        theApp.SetViewMode(1);
+        theApp.SetToolbar(clients ? IDR_CLIENT_TOOLBAR : IDR_PROTOCOL_TOOLBAR);
+        theApp.pClientTree->Refresh();
+    }
+    void Trigger(UINT id)
+    {
+        ASSERT_TRUE(app.Frame().Commands().IsEnabled(id, CurrentUiState())) << id;
+        EXPECT_TRUE(app.Frame().SendCommand(id)) << id;
+        EXPECT_TRUE(app.prompt.Done()) << id;
+    }
+    void ExpectDialog(UINT id, std::function<void(QDialog*)> body)
+    {
+        app.prompt.ExpectDialog(static_cast<int>(id), [body](void* p) {
+            body(AsDialog(p));
+            return ResultOf(AsDialog(p));
+        });
+    }
+    std::vector<std::string> ListTexts() const
+    {
+        std::vector<std::string> texts;
+        const CMyListView& list = theApp.pClientTree->List();
+        for (int i = 0; i < list.count(); ++i)
+            texts.push_back(list.item(i)->text().toStdString());
+        return texts;
+    }
+
+    int ann = 0, base = 0, session = 0;
+    StartedApp app;
+};
+
+} // namespace
+
+TEST_F(RecordCommands, ClientsAreEnteredFoundAndListedByAlias)
+{
+    ASSERT_TRUE(app.started);
+    ShowList(true);
+    ExpectDialog(IDD_CLIENT_INFO, [](QDialog* d) {
+        Control<QLineEdit>(d, "alias")->setText("Bee");
+        Control<QLineEdit>(d, "lastName")->setText("Baker");
+        Control<QLineEdit>(d, "firstName")->setText("Bob");
+        Click(d, "ok");
+    });
+    Trigger(ID_CLIENT_NEW);
+    EXPECT_EQ(theApp.curClient.LastName, "Baker");
+    EXPECT_EQ(ListTexts().size(), 2u);
+
+    ExpectDialog(IDD_CLIENT_INFO, [](QDialog* d) {
+        EXPECT_EQ(Control<QLineEdit>(d, "lastName")->text(), "Baker") << "the current client";
+        Control<QLineEdit>(d, "lastName")->setText("Changed");
+        Click(d, "cancel");
+    });
+    Trigger(ID_CLIENT_EDIT);
+    CClientRecord stored;
+    ASSERT_TRUE(theApp.GetClient(theApp.curClient.ClientRecID, stored));
+    EXPECT_EQ(stored.LastName, "Baker");
+
+    ExpectDialog(IDD_FIND_CLIENT, [](QDialog* d) {
+        Control<QLineEdit>(d, "lastName")->setText("ada");
+        Click(d, "search");
+        Click(d, "ok");
+    });
+    Trigger(ID_CLIENT_FIND);
+    EXPECT_EQ(theApp.curClient.ClientRecID, ann) << "the list pane selected the client found";
+
+    // With the pane on the protocols the choice changes nothing.
+    ShowList(false);
+    const int current = theApp.curClient.ClientRecID;
+    CFindClientDlg find;
+    Control<QLineEdit>(&find, "lastName")->setText("bak");
+    Click(&find, "search");
+    ASSERT_EQ(Control<QListWidget>(&find, "found")->count(), 1);
+    Click(&find, "ok");
+    EXPECT_EQ(find.result(), QDialog::Accepted);
+    EXPECT_EQ(theApp.curClient.ClientRecID, current);
+
+    ShowList(true);
+    ExpectDialog(IDD_OPTIONS, [](QDialog* d) {
+        Control<QRadioButton>(d, "aliasName")->setChecked(true);
+        Click(d, "ok");
+    });
+    Trigger(ID_VIEW_OPTIONS);
+    EXPECT_EQ(ListTexts(), (std::vector<std::string> { "Bee", "Zed" })) << "the list shows the aliases at once";
+}
+
+TEST_F(RecordCommands, AProtocolIsCreatedAndTheSignalsSetByADeveloper)
+{
+    ASSERT_TRUE(app.started);
+    ShowList(false);
+    ExpectDialog(IDD_PROTOCOL, [this](QDialog* d) {
+        Control<QLineEdit>(d, "name")->setText("Paced");
+        ExpectDialog(IDD_TRIAL_PROPERTIES, [](QDialog* t) {
+            Control<QLineEdit>(t, "name")->setText("Breathing");
+            Click(t, "ok");
+        });
+        Click(d, "add");
+        Click(d, "ok");
+    });
+    Trigger(ID_PROTOCOL_NEW);
+    EXPECT_EQ(theApp.curProtocol.Name, "Paced");
+    ASSERT_EQ(theApp.curProtocol.Trials.size(), 1u);
+    EXPECT_EQ(ListTexts().size(), 2u);
+
+    theApp.nAccessLevel = 2;
+    theApp.nGsrFilter = 0;
+    ExpectDialog(IDD_SIGNAL_SETTINGS, [](QDialog* d) {
+        Control<QComboBox>(d, "gsrFilter")->setCurrentIndex(4);
+        Click(d, "ok");
+    });
+    Trigger(ID_VIEW_SIGNALS);
+    EXPECT_EQ(theApp.nGsrFilter, 4);
+}
+
+TEST_F(RecordCommands, StoredSessionsAreChosenForTheSummaryAndTheQuestionnaireResults)
+{
+    ASSERT_TRUE(app.started);
+    ShowList(false);
+    theApp.bClientSelected = theApp.bProtocolSelected = 1;
+    ExpectDialog(IDD_VIEW_SESSION, [](QDialog* d) {
+        ASSERT_EQ(Control<QListWidget>(d, "sessions")->count(), 1);
+        Control<QListWidget>(d, "sessions")->setCurrentRow(0);
+        Click(d, "ok");
+    });
+    app.prompt.Expect("No GENDER and/or AGE information available for this client!");
+    Trigger(ID_MODE_SESSION_SUMMARY);
+    EXPECT_EQ(theApp.nSessionRecID, session);
+    EXPECT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    EXPECT_EQ(theApp.GetViewMode(), 3);
+
+    ShowList(true);
+    ExpectDialog(IDD_VIEW_SESSION, [](QDialog* d) { Click(d, "cancel"); });
+    Trigger(ID_QUESTIONNAIRE_VIEW);
+    EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR) << "no session chosen";
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+
+    // Help opens the dialog's own topic.
+    ShowList(true);
+    ExpectDialog(IDD_VIEW_SESSION, [](QDialog* d) {
+        Click(d, "help");
+        Click(d, "cancel");
+    });
+    Trigger(ID_QUESTIONNAIRE_VIEW);
+    ASSERT_FALSE(app.opened.empty());
+    EXPECT_NE(app.opened.back().find("/131255.html"), std::string::npos) << app.opened.back();
+}
