@@ -453,3 +453,26 @@ TEST_F(ProtocolDialogs, TrialTextsKeepRoomForTheirTerminator)
         EXPECT_EQ(trial.ShowAtStart, 0) << "a new trial's flags";
     }
 }
+
+TEST_F(ProtocolDialogs, ACopyOfARunningProtocolIsStoredAsANewOne)
+{
+    const int id = AddProtocol("Running", { 300, 300 });
+    CProtocolDlg dlg(nullptr, CProtocolDlg::ModeNew, 0);
+    dlg.Protocol = Protocol(id);
+    dlg.Protocol.ProtocolRecID = 0;
+    prompt.ExpectDialog(IDD_PROTOCOL, [this](void* p) {
+        QDialog* d = AsDialog(p);
+        EXPECT_EQ(Control<QLineEdit>(d, "name")->text(), "Running");
+        EXPECT_EQ(Trials(*d)->GetItemCount(), 2);
+        Control<QLineEdit>(d, "name")->setText("Running, edited");
+        ExpectTrial("Added during the run");
+        Click(d, "add");
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    ASSERT_EQ(dlg.DoModal(), Prompt::IdOk);
+    EXPECT_NE(dlg.Protocol.ProtocolRecID, id);
+    EXPECT_EQ(
+        Names(Protocol(dlg.Protocol.ProtocolRecID)), (std::vector<std::string> { "T1", "T2", "Added during the run" }));
+    EXPECT_EQ(Names(Protocol(id)), (std::vector<std::string> { "T1", "T2" }));
+}
