@@ -198,20 +198,23 @@ void CSessionData::Clear()
         Links.pSnapshots->DiscardTrialSnapshots();
 }
 
-void CSessionData::SaveAllAndClear()
+BOOL CSessionData::SaveAll()
 {
-    // Each trial leaves the model as soon as its row is written.
-    for (size_t i = 0; i < Slots.size(); ++i) {
-        if (!Slots[i])
-            continue;
-        if (Links.pRows)
-            Links.pRows->AddPrimaryData(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID,
-                                        theApp.curProtocol.ProtocolRecID, Slots[i].get());
-        if (i < Slots.size())
-            Slots[i].reset();
-    }
+    BOOL written = TRUE;
+    // By index: the slot list is read again after each row.
+    for (size_t i = 0; i < Slots.size(); ++i)
+        if (Slots[i] && Links.pRows &&
+            !Links.pRows->AddPrimaryData(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID,
+                                         theApp.curProtocol.ProtocolRecID, Slots[i].get()))
+            written = FALSE;
     if (Links.pNotes)
         Links.pNotes->SaveNotes(theApp.curSession.SessionRecID);
+    return written;
+}
+
+void CSessionData::SaveAllAndClear()
+{
+    SaveAll();
     Slots.clear();
 }
 

@@ -32,6 +32,9 @@ public:
     // The analysis of one record in place: corrected intervals, results and spectrum.
     void ComputeTrial(CTrialData& record, BOOL live);
     void Clear();
+    // Writes every trial held as a trial row of the current session, with its notes,
+    // and keeps them; FALSE when a row could not be written.
+    BOOL SaveAll();
     void SaveAllAndClear();
     void RemoveTrial(int slot);
     BOOL TrialIndexAt(int& slot) const;

@@ -11,6 +11,7 @@
 #include "app/OptionsDlg.h"
 #include "app/PacerExports.h"
 #include "app/ProtocolTrialDlg.h"
+#include "app/RunCommands.h"
 #include "app/Screens.h"
 #include "app/SignalSettingsDlg.h"
 #include "app/ZelApp.h"
@@ -152,17 +153,6 @@ template <typename F> void WithEcgCheck(F&& action)
         action(*check);
 }
 
-void HeartRateBack()
-{
-    // The Save Session Data question comes with the session-end dialogs; until then
-    // changed data are kept on the screen, where Save stores them.
-    if (Screens::HeartRateModified()) {
-        NotAvailable();
-        return;
-    }
-    theApp.ReturnToMain();
-}
-
 } // namespace
 
 void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
@@ -170,7 +160,8 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     using namespace Rules;
 
     // Mode menu.
-    t.Add(ID_MODE_RUN_SESSION, Unavailable, RunNoSession);
+    t.Add(
+        ID_MODE_RUN_SESSION, [&frame] { frame.RunSession(1); }, RunNoSession);
     t.Add(
         ID_MODE_SESSION_SUMMARY,
         [] {
@@ -180,9 +171,9 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
         RunNoSession);
     t.Add(ID_MODE_PROGRESS_SUMMARY, ProgressSummary, RunNoSession);
     t.Add(ID_MODE_EDIT_HR_DATA, Unavailable, RunNoSession);
-    t.Add(ID_MODE_BACK_TO_RUN_SESSION, Unavailable, BackToRun);
-    t.Add(ID_MODE_TRIAL_SUMMARY, Unavailable, TrialSummary);
-    t.Add(ID_MODE_BACK_TO_MAIN, Unavailable, EndOfRun);
+    t.Add(ID_MODE_BACK_TO_RUN_SESSION, RunCommands::BackToRun, BackToRun);
+    t.Add(ID_MODE_TRIAL_SUMMARY, RunCommands::TrialSummary, TrialSummary);
+    t.Add(ID_MODE_BACK_TO_MAIN, RunCommands::BackToMain, EndOfRun);
 
     // View menu.
     t.Add(
@@ -224,11 +215,11 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
         ID_VIEW_PASSWORD, [] { theApp.ChangePassword(); }, AskPassword);
 
     // Command menu and the on-line, summary and heart-rate edit toolbars.
-    t.Add(ID_COMMAND_START_TRIAL, Unavailable, StartTrial);
-    t.Add(ID_COMMAND_STOP_TRIAL, Unavailable, StopTrial);
-    t.Add(ID_COMMAND_RESTART_TRIAL, Unavailable, RestartTrial);
+    t.Add(ID_COMMAND_START_TRIAL, RunCommands::StartTrial, StartTrial);
+    t.Add(ID_COMMAND_STOP_TRIAL, RunCommands::StopTrial, StopTrial);
+    t.Add(ID_COMMAND_RESTART_TRIAL, RunCommands::RestartTrial, RestartTrial);
     t.Add(ID_COMMAND_EDIT_TRIAL_NOTES, Unavailable, SummaryScreen);
-    t.Add(ID_ONLINE_END_SESSION, Unavailable, EndSession);
+    t.Add(ID_ONLINE_END_SESSION, RunCommands::EndSession, EndSession);
     t.Add(
         ID_COMMAND_EXPAND_TIME_SCALE, [] { WithEcgCheck([](CECGCheck& c) { c.ExpandTimeScale(); }); }, ExpandTime);
     t.Add(
@@ -241,7 +232,7 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
         HeartRateScreen);
     t.Add(
         ID_HREDIT_SAVE, [] { WithEcgCheck([](CECGCheck& c) { c.Save(TRUE); }); }, HeartRateModified);
-    t.Add(ID_HREDIT_BACK, HeartRateBack);
+    t.Add(ID_HREDIT_BACK, RunCommands::HeartRateBack);
     t.Add(
         ID_COMMAND_BREATH_PACER, [&frame] { ShowPacer(frame); }, PacerAvailable);
     frame.SetMessageHandler(kPacerClosedMessage, [&frame](WPARAM, LPARAM) { frame.hPacerDll.Free(); });

@@ -8,6 +8,7 @@
 #include "app/AppServices.h"
 #include "app/DialogRegistry.h"
 #include "app/Password.h"
+#include "app/RunControl.h"
 #include "app/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
@@ -26,7 +27,7 @@ void CreateAppObjects()
     theApp.DialogRegistry.Create();
     theApp.SessionData.Create();
     theApp.ArtifactDetector.Create();
-    theApp.AcqWnd.Create();
+    theApp.AcqWnd.Create().SetHost(&RunAcquisitionHost());
     theApp.OnlineBuf.Create();
     theApp.Database.Create();
     // The session save writes its trial rows and their notes through these.

@@ -3,17 +3,13 @@
 #include "platform/WinTypes.h"
 
 inline constexpr WORD kOnlineToolbarId = 143;
-inline constexpr const char* kQuitWhileRunningText =
-    "You cannot quit program while running session!.\nTerminate session,then quit!";
+inline constexpr const char* kQuitWhileRunningText
+    = "You cannot quit program while running session!.\nTerminate session,then quit!";
 
-// The frame's own check, before the exit has begun.
-constexpr bool FrameAllowsClose(WORD toolbarId, bool anyTrialStored, bool onlineRunning)
+// The frame's check before the exit has begun, and the document's, which also runs once
+// it has: refused while the run of a session holds a trial not saved yet, or a trial's
+// clock runs, whatever screen is up.
+constexpr bool RunAllowsClose(bool sessionRunning, bool anyTrialStored, bool onlineRunning)
 {
-    return toolbarId != kOnlineToolbarId || (!anyTrialStored && !onlineRunning);
-}
-
-// The document's check, which also runs once the exit has begun.
-constexpr bool DocumentAllowsClose(WORD toolbarId, bool trial0Stored, bool onlineRunning)
-{
-    return toolbarId != kOnlineToolbarId || (!trial0Stored && !onlineRunning);
+    return !onlineRunning && !(sessionRunning && anyTrialStored);
 }

@@ -6,6 +6,8 @@
 #include "app/CloseRules.h"
 #include "app/FrameCommands.h"
 #include "app/PrePostToolBar.h"
+#include "app/RunCommands.h"
+#include "app/RunControl.h"
 #include "app/StatusBar.h"
 #include "app/ZelApp.h"
 #include "app/ZelDoc.h"
@@ -110,6 +112,7 @@ CMainFrame::CMainFrame()
 
     RegisterFrameCommands(commands, *this);
     RegisterAppCommands(commands, *this);
+    RunCommands::RegisterMessages(*this);
 
     // The accelerators; Tab is taken before the widgets' focus traversal sees it.
     for (const Accelerator& a : Accelerators()) {
@@ -383,8 +386,10 @@ BOOL CMainFrame::OnCopyData(const CopyDataEvent& data)
     DevHelperReply reply;
     if (!CDevHelper::ReadReply(data, &reply))
         return FALSE;
-    if (ApplyDevHelperReply(reply))
+    if (ApplyDevHelperReply(reply)) {
         bSearchDevices = 0;
+        RunSession(1);
+    }
     return TRUE;
 }
 
@@ -444,7 +449,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     if (!theApp.bExiting) {
-        if (!FrameAllowsClose(theApp.nToolbarId, AppState::AnyTrialStored(), theApp.bOnlineRunning != 0)) {
+        if (RunHoldsUnsavedData()) {
             Prompt::Show(kQuitWhileRunningText, "", Prompt::Ok);
             return;
         }

@@ -83,6 +83,10 @@ public:
     void SetMessageHandler(UINT message, MessageHandler handler);
     void PostFrameMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
+    // Run Session: the checks before a session starts, the device detection hand-off,
+    // then the application's session start.
+    void RunSession(BYTE bCheckDevices);
+
     // The reply of the device detection program; FALSE when the block is none.
     BOOL OnCopyData(const CopyDataEvent& data);
 

@@ -1,6 +1,7 @@
 #include "app/Screens.h"
 
 #include "app/AppState.h"
+#include "app/OnlineWnd.h"
 #include "app/ScreenModes.h"
 #include "app/ZelApp.h"
 #include "display/ECGCheck.h"
@@ -12,7 +13,11 @@ int g_reviewPage = 0;
 int g_progressPage = 0;
 } // namespace
 
-void SetupOnline() { }
+void SetupOnline()
+{
+    if (theApp.pOnlineWnd)
+        theApp.pOnlineWnd->Setup();
+}
 void ResetReview() { }
 void InitProgressPage() { }
 void RequestResultsLayout() { }
@@ -36,13 +41,25 @@ int CurrentPage(int mode)
 
 void Repaint(int) { }
 
-void SelectNextOnlineGraph() { }
+void SelectNextOnlineGraph()
+{
+    if (theApp.pOnlineWnd)
+        theApp.pOnlineWnd->Page().SelectNextGraph();
+}
 void SelectNextReviewGraph(int) { }
 void StepProgressTrial() { }
 void StepProgressParam() { }
 
-void ToggleZoom(int) { }
-void AdjustScales(int) { }
+void ToggleZoom(int mode)
+{
+    if (mode == ScreenModes::kOnlineMode && theApp.pOnlineWnd)
+        theApp.pOnlineWnd->ToggleZoom();
+}
+void AdjustScales(int mode)
+{
+    if (mode == ScreenModes::kOnlineMode && theApp.pOnlineWnd)
+        theApp.pOnlineWnd->AdjustScales();
+}
 
 void RefreshLegend() { }
 void CloseLegend() { }

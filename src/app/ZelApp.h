@@ -219,6 +219,36 @@ public:
     void SetStatusText(const std::string& text);
     float GetTrialFraction() const { return fTrialProgress; }
 
+    // ---- The run of a session (app library)
+    // The guarded start of a session, and the start itself: the device, the offer to
+    // continue a session kept open, the on-line screen and the first trial.
+    void RunSession();
+    void StartSession();
+    // FALSE when the user cancelled the start in the offer to continue.
+    BOOL PrepareSession();
+    // The trial step: the next trial, the Run Protocol dialog or the end of the run.
+    void NextTrial();
+    void StartTrial();
+    // Ends the current trial once; a recorded trial of more than 40 beats is stored.
+    void EndTrial();
+    // The current trial's clock and data start again.
+    void RestartTrial();
+    // The session summary of the run.
+    void FinishSession(BYTE finished);
+    // The end of the run: 1 when the run goes on (cancelled, or the data could not be
+    // saved and are kept), 0 when it was saved or discarded. RunEndSession is guarded.
+    int RunEndSession(BOOL stop);
+    int EndSession(BOOL stop);
+    // Writes the run as one transaction; FALSE (said, the data kept) when it failed.
+    BOOL SaveSession(BOOL keepOpen);
+    // Saves the trial list edited during the run as a new protocol.
+    BOOL EditRunProtocol();
+    void AddProtocolToList();
+    // The electrode notice, then the trial starts again.
+    void OnElectrodeOff();
+    void SetRecording() { bRecording = 1; }
+    void ClearRecording() { bRecording = 0; }
+
     // ---- Tracing
     int SetDebugCode(int code);
     void DebugCode();

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/CloseRules.h"
 #include "app/MainFrame.h"
+#include "app/RunControl.h"
 #include "app/SettingsArchive.h"
 #include "app/ZelApp.h"
 #include "platform/Files.h"
@@ -36,7 +37,7 @@ bool CZelDoc::OnNewDocument()
 
 bool CZelDoc::SaveModified()
 {
-    if (!DocumentAllowsClose(theApp.nToolbarId, AppState::Trial0Stored(), theApp.bOnlineRunning != 0)) {
+    if (RunHoldsUnsavedData()) {
         Prompt::Show(kQuitWhileRunningText, "", Prompt::Ok);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
+#include "app/OnlineWnd.h"
 #include "app/ScreenModes.h"
 #include "app/Screens.h"
 #include "app/ZelApp.h"
@@ -54,7 +55,7 @@ CZelView::CZelView(QWidget* parent)
     // The screens in their order: list pane, on-line, review, progress, questionnaire
     // results, heart-rate edit (the statistics view is made on demand).
     pListPane = new CClientTreeWnd(this);
-    pOnlineWnd = Placeholder(this, "COnlineWnd", HID_ONLINE);
+    pOnlineWnd = new COnlineWnd(this);
     // Until the review window hosts it as its first page, the session summary is the
     // report scroll view itself.
     pReportScrView = new CReportScrView(this);

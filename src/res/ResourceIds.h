@@ -24,6 +24,14 @@ inline constexpr UINT IDB_SPLASH_REGIONAL = 227;
 inline constexpr UINT IDI_LIST_OTHER = 315; // in the list pane's image lists, used by no item
 inline constexpr UINT IDI_LIST_CLIENT = 316;
 inline constexpr UINT IDI_LIST_PROTOCOL = 318;
+// The trial list of the Run Protocol dialog: small and large icons of a trial not yet
+// stored, stored, and stored with no result.
+inline constexpr UINT IDI_TRIAL_STORED_LARGE = 326;
+inline constexpr UINT IDI_TRIAL_STORED = 327;
+inline constexpr UINT IDI_TRIAL_PENDING = 328;
+inline constexpr UINT IDI_TRIAL_PENDING_LARGE = 329;
+inline constexpr UINT IDI_TRIAL_EMPTY = 330;
+inline constexpr UINT IDI_TRIAL_EMPTY_LARGE = 331;
 
 // ---- Commands: Mode menu and list screens
 inline constexpr UINT ID_CLIENT_NEW = 32761;

@@ -1,6 +1,7 @@
 // Every command of menu 128 triggered in the started program, on a screen where its rule
 // enables it, with scripted answers to its dialogs and messages.
 #include "StartedApp.h"
+#include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
 #include "app/AboutDlg.h"
 #include "app/AppServices.h"
@@ -220,18 +221,11 @@ struct Waiting {
 
 // The commands whose targets are built elsewhere.
 const Waiting kWaiting[] = {
-    { ID_MODE_BACK_TO_MAIN, Screen::TrialEnded },
-    { ID_MODE_RUN_SESSION, Screen::ProtocolList },
     { ID_MODE_EDIT_HR_DATA, Screen::ProtocolList },
-    { ID_MODE_BACK_TO_RUN_SESSION, Screen::SummaryOfRun },
-    { ID_MODE_TRIAL_SUMMARY, Screen::TrialEnded },
     { ID_VIEW_LEGEND, Screen::Summary },
     { ID_VIEW_PARAMETER_SCALES, Screen::ProtocolList },
     { ID_VIEW_AMPLITUDE_SCALE, Screen::Summary },
     { ID_VIEW_TIME_SCALE, Screen::Summary },
-    { ID_COMMAND_START_TRIAL, Screen::TrialEnded },
-    { ID_COMMAND_STOP_TRIAL, Screen::Recording },
-    { ID_COMMAND_RESTART_TRIAL, Screen::Recording },
     { ID_COMMAND_EDIT_TRIAL_NOTES, Screen::Summary },
     { ID_DATABASE_COMPACT, Screen::ProtocolList },
     { ID_DATABASE_BACKUP, Screen::ProtocolList },
@@ -529,6 +523,58 @@ TEST_F(CommandsWithSession, ACancelledQuestionnaireKeepsTheStoredAnswers)
     EXPECT_EQ(theApp.nToolbarId, IDR_QUESTION_TOOLBAR);
 }
 
+TEST_F(Commands, TheRunCommandsReachTheRun)
+{
+    // A run whose first trial has ended with a result.
+    Show(Screen::TrialEnded);
+    Trigger(ID_MODE_TRIAL_SUMMARY);
+    EXPECT_EQ(theApp.GetViewMode(), 3);
+    EXPECT_EQ(theApp.bSummaryFromRun, 1);
+    EXPECT_EQ(theApp.bSessionFinished, 0);
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void*) { return 0; });
+    Trigger(ID_MODE_BACK_TO_RUN_SESSION);
+    EXPECT_EQ(theApp.GetViewMode(), 2) << "Cancel stays on the on-line screen";
+    EXPECT_EQ(theApp.bSummaryFromRun, 0);
+
+    Trigger(ID_COMMAND_START_TRIAL);
+    EXPECT_EQ(theApp.bRecording, 1);
+    EXPECT_EQ(theApp.bRestartAcq, 1);
+    Trigger(ID_COMMAND_RESTART_TRIAL);
+    theApp.bTrialEnded = 0;
+    app.prompt.Expect("Are you sure to stop trial ?", Prompt::IdNo);
+    Trigger(ID_COMMAND_STOP_TRIAL);
+    EXPECT_EQ(theApp.bRecording, 1) << "No changes nothing";
+
+    // Back to Main Mode asks first while the run holds a result; No saves nothing.
+    theApp.bRecording = 0;
+    app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdNo);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_EQ(theApp.GetViewMode(), 2);
+    app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes)
+        .ExpectDialog(IDD_SAVE_SESSION, [](void*) { return static_cast<int>(Prompt::IdNo); });
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    EXPECT_FALSE(theApp.SessionData->HasAnyTrial()) << "discarded";
+    EXPECT_EQ(theApp.bSessionRunning, 0);
+
+    // Run Session, with the search off, on the simulator.
+    Show(Screen::ProtocolList);
+    theApp.bAutoSearchHardware = 0;
+    theApp.AcqWnd->SetDeviceType(5);
+    theApp.nClientRecID = records.client;
+    theApp.nProtocolRecID = records.protocol;
+    WriteText("nf", "800\n");
+    Trigger(ID_MODE_RUN_SESSION);
+    EXPECT_EQ(theApp.nToolbarId, IDR_ONLINE_TOOLBAR);
+    EXPECT_EQ(theApp.GetViewMode(), 2);
+    EXPECT_EQ(theApp.bRecording, 1);
+    EXPECT_EQ(theApp.bOnlineRunning, 1);
+    theApp.EndTrial();
+    theApp.AcqWnd->Stop();
+    theApp.bAutoSearchHardware = 1;
+    EXPECT_TRUE(app.prompt.Done());
+}
+
 TEST_F(Commands, TheHeartRateEditScreensCommands)
 {
     Show(Screen::HeartRate);
@@ -540,9 +586,9 @@ TEST_F(Commands, TheHeartRateEditScreensCommands)
     Trigger(ID_COMMAND_REMOVE_ARTIFACT_TAGS);
     check.bModified = TRUE;
     Trigger(ID_HREDIT_SAVE);
-    // Changed data wait for the save question, which comes with the session-end dialogs.
+    // Changed data: the save question; Cancel stays on the screen.
     check.bModified = TRUE;
-    app.prompt.Expect(kNotAvailable);
+    app.prompt.ExpectDialog(IDD_SAVE_EDITED, [](void*) { return static_cast<int>(Prompt::IdCancel); });
     Trigger(ID_HREDIT_BACK);
     EXPECT_EQ(theApp.GetViewMode(), 7);
     check.bModified = FALSE;
@@ -634,7 +680,10 @@ TEST_F(Commands, EveryMenuCommandIsCoveredHere)
         ID_COMMAND_EXPAND_TIME_SCALE, ID_COMMAND_SHRINK_TIME_SCALE, ID_COMMAND_DETECT_ARTIFACTS,
         ID_COMMAND_REMOVE_ARTIFACT_TAGS, ID_COMMAND_BREATH_PACER, ID_VIEW_PASSWORD, ID_APP_ABOUT, ID_APP_EXIT,
         // triggered with their dialogs in RecordCommandsTest.cpp
-        ID_VIEW_OPTIONS, ID_VIEW_SIGNALS, ID_CLIENT_FIND };
+        ID_VIEW_OPTIONS, ID_VIEW_SIGNALS, ID_CLIENT_FIND,
+        // the run's commands, triggered in TheRunCommandsReachTheRun
+        ID_MODE_TRIAL_SUMMARY, ID_MODE_BACK_TO_RUN_SESSION, ID_COMMAND_START_TRIAL, ID_COMMAND_RESTART_TRIAL,
+        ID_COMMAND_STOP_TRIAL, ID_MODE_BACK_TO_MAIN, ID_MODE_RUN_SESSION };
     for (UINT id = ID_COLOR_PARAM_FIRST; id <= ID_COLOR_PARAM_LAST; ++id)
         covered.insert(id);
     for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)

@@ -21,6 +21,8 @@ TEST(MainFrame, TheDetectionReplyArrivesAsAnEventAndEndsTheSearch)
     {
         CMainFrame frame;
         acq.SetDeviceType(5);
+        // The reply re-enters Run Session, which needs a protocol with trials.
+        prompt.Expect("No trials found in the selected protocol.");
         QCoreApplication::postEvent(&frame, new CopyDataEvent(CDevHelper::kReplyId, ReplyBytes(3, 1, 0)));
         QCoreApplication::processEvents();
         EXPECT_EQ(acq.GetDeviceType(), 3);

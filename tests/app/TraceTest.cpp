@@ -66,28 +66,22 @@ TEST(Trace, EditionFromTheMarkerFile)
     EXPECT_EQ(app->nEdition, 2);
 }
 
-TEST(CloseRules, OnlyTheOnlineScreenRefuses)
+TEST(CloseRules, ARunWithUnsavedTrialsOrARunningClockRefusesOnEveryScreen)
 {
     struct Case {
-        WORD toolbar;
+        bool running;
         bool anyTrial;
-        bool trial0;
         bool online;
-        bool frame;
-        bool document;
+        bool allowed;
     };
     const Case cases[] = {
-        { 143, false, false, false, true, true },
-        { 143, true, false, false, false, true }, // a later trial stored: the frame refuses
-        { 143, true, true, false, false, false },
-        { 143, false, false, true, false, false },
-        { 128, true, true, true, true, true },
-        { 130, true, true, true, true, true },
-        { 142, true, true, true, true, true },
-        { 155, false, false, true, true, true },
+        { false, false, false, true },
+        { true, false, false, true }, // a run with nothing recorded yet
+        { true, true, false, false }, // any trial stored, also a later one, on any screen
+        { false, true, false, true }, // a stored session loaded for its summary
+        { true, false, true, false }, // a trial's clock runs
+        { false, false, true, false },
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FrameAllowsClose(c.toolbar, c.anyTrial, c.online), c.frame) << c.toolbar;
-        EXPECT_EQ(DocumentAllowsClose(c.toolbar, c.trial0, c.online), c.document) << c.toolbar;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(RunAllowsClose(c.running, c.anyTrial, c.online), c.allowed) << c.running << c.anyTrial << c.online;
 }

@@ -69,8 +69,8 @@ TEST(ZelDoc, RefusesToCloseOnTheOnlineScreenWhileTheTrialClockRuns)
         prompt.Expect("You cannot quit program while running session!.\nTerminate session,then quit!");
         EXPECT_FALSE(doc.SaveModified());
     }
+    theApp.bOnlineRunning = 0;
     theApp.nToolbarId = 128;
     EXPECT_TRUE(doc.SaveModified());
-    theApp.bOnlineRunning = 0;
     theApp.bExiting = 0;
 }

@@ -1,0 +1,175 @@
+#include "app/RunCommands.h"
+
+#include "acquisition/AcquisitionWnd.h"
+#include "acquisition/DevHelper.h"
+#include "acquisition/DeviceType.h"
+#include "app/AppState.h"
+#include "app/MainFrame.h"
+#include "app/RunControl.h"
+#include "app/RunProtocolDlg.h"
+#include "app/SaveEditedDlg.h"
+#include "app/ScreenModes.h"
+#include "app/Screens.h"
+#include "app/ZelApp.h"
+#include "database/TrialNotes.h"
+#include "display/ECGCheck.h"
+#include "platform/Prompt.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
+
+using namespace ScreenModes;
+
+namespace {
+
+constexpr const char* kNoTrialsText = "No trials found in the selected protocol.";
+constexpr const char* kNoDetectionText = "The device detection program could not be started.";
+
+int TrialCount()
+{
+    return static_cast<int>(theApp.curProtocol.Trials.size());
+}
+
+bool Ask(UINT textId)
+{
+    return Prompt::Show(std::string(LoadString(textId)), "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes;
+}
+
+// The end of the run through Back to Main Mode, asked first while the run holds a result.
+void EndRunToList()
+{
+    if (!theApp.bSessionFinished && RunHoldsResult() && !Ask(IDS_TERMINATE_SESSION))
+        return;
+    theApp.RunEndSession(TRUE);
+}
+
+} // namespace
+
+void CMainFrame::RunSession(BYTE bCheckDevices)
+{
+    // 1.
+    if (theApp.curProtocol.Trials.empty()) {
+        Prompt::Show(kNoTrialsText, "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
+    // 2. The device detection program answers later (OnCopyData).
+    if (bSearchDevices && theApp.bAutoSearchHardware) {
+        CDevHelper helper;
+        if (!helper.Launch(this, static_cast<uint64_t>(winId())))
+            Prompt::Show(kNoDetectionText, "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
+    // 3. The electrode check of the ECG units comes with those units; until then their
+    //    types do not open and the start says so.
+    (void)bCheckDevices;
+    // 4. With the simulator the run records from its first trial on.
+    const int type = theApp.AcqWnd ? theApp.AcqWnd->GetDeviceType() : DevPulseSensor;
+    if (type == DevSimulator)
+        theApp.SetRecording();
+    else
+        theApp.ClearRecording();
+    // 5.
+    theApp.SetNewFormatRow();
+    theApp.bSummaryFromRun = 0;
+    if (theApp.TrialNotes)
+        theApp.TrialNotes->Clear();
+    // 6.
+    theApp.RunSession();
+}
+
+namespace RunCommands {
+
+void RegisterMessages(CMainFrame& frame)
+{
+    frame.SetMessageHandler(kImpedanceDoneMessage, [&frame](WPARAM, LPARAM) {
+        frame.hImpedanceDll.Free();
+        frame.RunSession(0);
+    });
+    frame.SetMessageHandler(kImpedanceCancelledMessage, [&frame](WPARAM, LPARAM) { frame.hImpedanceDll.Free(); });
+    frame.SetMessageHandler(kCheckListMessage, [](WPARAM, LPARAM) {
+        theApp.SetToolbar(IDR_QUESTION_TOOLBAR);
+        theApp.SetViewMode(kCheckListMode);
+    });
+    frame.SetMessageHandler(kElectrodeOffMessage, [](WPARAM, LPARAM) { theApp.OnElectrodeOff(); });
+}
+
+void StartTrial()
+{
+    theApp.RestartTrial();
+    theApp.SetRecording();
+}
+
+void StopTrial()
+{
+    if (!Ask(IDS_STOP_TRIAL))
+        return;
+    theApp.EndTrial();
+    theApp.ClearRecording();
+    if (theApp.bTrialDialog || theApp.curProtocol.nCurTrial < TrialCount() - 1)
+        theApp.NextTrial();
+    else
+        theApp.FinishSession(1);
+}
+
+void RestartTrial()
+{
+    theApp.RestartTrial();
+}
+
+void BackToMain()
+{
+    EndRunToList();
+}
+
+void EndSession()
+{
+    if (theApp.AcqWnd)
+        theApp.AcqWnd->Stop();
+    if (theApp.RunEndSession(FALSE) != 0)
+        return;
+    FinishRun();
+    // The summary of the session just saved; a discarded run leaves nothing to show.
+    if (RunWasSaved())
+        theApp.ShowSessionSummary();
+    else
+        theApp.ReturnToMain();
+}
+
+void BackToRun()
+{
+    theApp.SetViewMode(kOnlineMode);
+    theApp.bSummaryFromRun = 0;
+    if (theApp.bSessionFinished) {
+        EndRunToList();
+        return;
+    }
+    CRunProtocolDlg dlg(theApp.m_pMainWnd);
+    if (Prompt::Dialog(IDD_RUN_PROTOCOL, &dlg, [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; }) != 1)
+        return;
+    if (dlg.bSummaryRequested || theApp.bSessionFinished) {
+        theApp.bSummaryFromRun = 1;
+        theApp.SetViewMode(kSummaryMode);
+        return;
+    }
+    theApp.StartTrial();
+}
+
+void TrialSummary()
+{
+    theApp.FinishSession(FALSE);
+}
+
+void HeartRateBack()
+{
+    CECGCheck* check = AppState::EcgCheck();
+    if (check && check->IsModified()) {
+        CSaveEditedDlg dlg(theApp.m_pMainWnd);
+        const int answer = Prompt::Dialog(IDD_SAVE_EDITED, &dlg, [&dlg] { return dlg.exec(); });
+        if (answer == Prompt::IdCancel)
+            return;
+        if (answer == Prompt::IdYes)
+            check->Save(dlg.bKeepEditable);
+    }
+    theApp.ReturnToMain();
+}
+
+} // namespace RunCommands

@@ -1,0 +1,35 @@
+#pragma once
+// The run commands of the main frame and its own messages of the run.
+#include "platform/WinTypes.h"
+
+class CMainFrame;
+
+namespace RunCommands {
+
+// The frame's messages from outside the program (as Qt events, WM_USER + n): the
+// electrode check's answers, the check-list form and the electrode notice.
+inline constexpr UINT kImpedanceDoneMessage = 0x0400 + 1028;
+inline constexpr UINT kImpedanceCancelledMessage = 0x0400 + 1029;
+inline constexpr UINT kCheckListMessage = 0x0400 + 1;
+inline constexpr UINT kElectrodeOffMessage = 0x0400 + 1007;
+void RegisterMessages(CMainFrame& frame);
+
+// Start Trial (32776): the trial starts again, recorded.
+void StartTrial();
+// Stop Trial (32778), after the question.
+void StopTrial();
+// Restart Trial (32845).
+void RestartTrial();
+// Back to Main Mode (32790) of the on-line screen: the end of the run.
+void BackToMain();
+// End Session (32969): the end of the run, then the saved session's summary.
+void EndSession();
+// Back to Run Session (32910) from the summary of the run.
+void BackToRun();
+// Trial Summary (32909).
+void TrialSummary();
+// Back to Main Mode (32963) of the heart-rate edit screen: changed data are saved or
+// dropped first, or the screen stays.
+void HeartRateBack();
+
+} // namespace RunCommands

@@ -1,0 +1,548 @@
+// The run of a session: its start, the trials, and its end with the save.
+#include "app/RunControl.h"
+
+#include "acquisition/AcquisitionHost.h"
+#include "acquisition/AcquisitionWnd.h"
+#include "acquisition/DeviceType.h"
+#include "acquisition/OnlineData.h"
+#include "analysis/SessionData.h"
+#include "app/AppState.h"
+#include "app/ClientTreeWnd.h"
+#include "app/CloseRules.h"
+#include "app/DialogRegistry.h"
+#include "app/ElectrodeOffDlg.h"
+#include "app/EndSessionDlg.h"
+#include "app/MainFrame.h"
+#include "app/OnlineWnd.h"
+#include "app/RunDialogs.h"
+#include "app/RunProtocolDlg.h"
+#include "app/SaveSessionDlg.h"
+#include "app/ScreenModes.h"
+#include "app/ZelApp.h"
+#include "app/ZelView.h"
+#include "database/FFDbase.h"
+#include "database/SessionSave.h"
+#include "database/TrialNotes.h"
+#include "display/ECGCheck.h"
+#include "platform/Clock.h"
+#include "platform/Prompt.h"
+#include "platform/gui/Desktop.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
+
+#include <cmath>
+
+using namespace ScreenModes;
+
+namespace {
+
+constexpr const char* kNoSensorText = "No sensor detected.";
+constexpr const char* kTrialNotCompleteText = "Trial was not complete.";
+constexpr const char* kNotSavedText = "The session could not be saved. Its data are kept: you can try again, or "
+                                      "keep the session open to continue it later.";
+constexpr const char* kScreenSaverReason = "A session is running";
+// A trial is stored only with more beats than this.
+constexpr int kMinStoredBeats = 40;
+
+int TrialCount()
+{
+    return static_cast<int>(theApp.curProtocol.Trials.size());
+}
+
+CTrialDefinition* CurrentTrial()
+{
+    const int t = theApp.curProtocol.nCurTrial;
+    return t >= 0 && t < TrialCount() ? &theApp.curProtocol.Trials[static_cast<size_t>(t)] : nullptr;
+}
+
+// Opens the device of the chosen type; a type that does not open is refused with the
+// message, only the simulator runs without a sensor.
+bool OpenSensor()
+{
+    CAcquisitionWnd* acq = theApp.AcqWnd.get();
+    if (!acq)
+        return false;
+    if (acq->OpenDevice(acq->GetDeviceType()) || acq->GetDeviceType() == DevSimulator)
+        return true;
+    acq->Stop();
+    Prompt::Show(kNoSensorText, "", Prompt::Ok, Prompt::Stop);
+    return false;
+}
+
+void CloseSensor()
+{
+    if (theApp.AcqWnd)
+        theApp.AcqWnd->Stop();
+}
+
+// A trial holds a result: its heart rate is a number other than 0.
+bool HoldsResult(int trial)
+{
+    const float hr = theApp.SessionData ? theApp.SessionData->GetParam(0, trial) : 0.0f;
+    return hr == hr && hr != 0.0f;
+}
+
+// Whether the last end of a run saved it.
+bool g_lastEndSaved = false;
+
+} // namespace
+
+bool RunHoldsResult()
+{
+    if (!theApp.SessionData)
+        return false;
+    for (int slot = 0; slot < theApp.SessionData->GetSize(); ++slot) {
+        int trial = slot;
+        if (theApp.SessionData->TrialIndexAt(trial) && HoldsResult(trial))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The start of the first trial the run holds (trial 0 may be empty).
+COleDateTime SessionDate()
+{
+    CSessionData* data = theApp.SessionData.get();
+    int first = -1;
+    for (int slot = 0; data && slot < data->GetSize(); ++slot) {
+        int trial = slot;
+        if (data->TrialIndexAt(trial) && (first < 0 || trial < first))
+            first = trial;
+    }
+    COleDateTime date;
+    if (first >= 0)
+        data->GetTrialDate(date, first);
+    else
+        date = COleDateTime::GetCurrentTime();
+    return date;
+}
+
+QWidget* DialogParent()
+{
+    return theApp.m_pMainWnd;
+}
+
+// The acquisition window's calls upward.
+class CRunAcquisitionHost final : public IAcquisitionHost {
+public:
+    void RestartTrial() override { theApp.RestartTrial(); }
+    void SetStatusText(const std::string& text) override { theApp.SetStatusText(text); }
+    // The pulse-wave sensor's calibration window comes with that sensor.
+    void ShowCalibrationProgress() override { }
+    void StepCalibrationProgress() override { }
+    void CloseCalibrationProgress() override { }
+};
+
+} // namespace
+
+IAcquisitionHost& RunAcquisitionHost()
+{
+    static CRunAcquisitionHost host;
+    return host;
+}
+
+bool RunHoldsUnsavedData()
+{
+    return !RunAllowsClose(theApp.bSessionRunning != 0, AppState::AnyTrialStored(), theApp.bOnlineRunning != 0);
+}
+
+bool RunWasSaved()
+{
+    return g_lastEndSaved;
+}
+
+void FinishRun()
+{
+    theApp.bSessionRunning = 0;
+    theApp.bSummaryFromRun = 0;
+    theApp.bSessionFinished = 0;
+    Desktop::ReleaseScreenSaver();
+}
+
+// ---- The start
+
+void CZelApp::RunSession()
+{
+    bSessionFinished = 0;
+    RunGuarded([this] { StartSession(); });
+}
+
+void CZelApp::StartSession()
+{
+    Checkpoint(10001);
+    bSessionRunning = 1;
+    Desktop::InhibitScreenSaver(kScreenSaverReason);
+    if (!bProtocolSelected) {
+        Checkpoint(10002);
+        if (!Database || !Database->SelectSingleProtocol()) {
+            Checkpoint(10003);
+            const int answer = RunDialogs::SelectProtocol();
+            Checkpoint(10004);
+            if (answer != Prompt::IdOk) {
+                FinishRun();
+                return;
+            }
+        }
+        Checkpoint(10005);
+        if (Database && nProtocolRecID != 0 && Database->GetProtocol(static_cast<int>(nProtocolRecID), &curProtocol))
+            bProtocolSelected = 1;
+        Checkpoint(10006);
+        UpdateTitle(bClientSelected, 1, bSessionSelected);
+        Checkpoint(10007);
+        if (pView)
+            pView->setFocus();
+    }
+    Checkpoint(10008);
+    if (nClientRecID == 0 || nProtocolRecID == 0) {
+        Prompt::Show(std::string(LoadString(IDS_NOT_SELECTED)), "", Prompt::Ok, Prompt::Stop);
+        FinishRun();
+        return;
+    }
+    Checkpoint(10013);
+    nLeftSec = 0;
+    nElapsedSec = 0;
+    fTrialProgress = 0.0f;
+    nSessionRecID = 0;
+    if (!OpenSensor()) {
+        FinishRun();
+        return;
+    }
+    Checkpoint(10016);
+    bProtocolEdited = 0;
+    Checkpoint(10017);
+    if (SessionData)
+        SessionData->Clear();
+    curProtocol.nCurTrial = 0;
+    if (!PrepareSession()) {
+        CloseSensor();
+        FinishRun();
+        return;
+    }
+    Checkpoint(10009);
+    // The answers of a continued session were loaded with it and stay.
+    if (!bContinueSession)
+        AppState::ResetQuestionnaire();
+    Checkpoint(10010);
+    if (curProtocol.Questionary && !bContinueSession) {
+        CloseSensor();
+        Checkpoint(10011);
+        Checkpoint(10012);
+        RunDialogs::Questionnaire(true);
+        if (!OpenSensor()) {
+            FinishRun();
+            return;
+        }
+    }
+    SetToolbar(IDR_ONLINE_TOOLBAR);
+    Checkpoint(10018);
+    if (pOnlineWnd)
+        pOnlineWnd->Page().Reset();
+    SetViewMode(kOnlineMode);
+    Checkpoint(10019);
+    // A continued session whose last stored trial is the protocol's last has no trial
+    // left to run: its summary comes up, from which it is ended.
+    if (bContinueSession && curProtocol.nCurTrial >= TrialCount() - 1 && !bTrialDialog)
+        FinishSession(1);
+    else
+        NextTrial();
+    Checkpoint(10020);
+}
+
+BOOL CZelApp::PrepareSession()
+{
+    bContinueSession = 0;
+    std::vector<CSessionRecord> open;
+    if (Database)
+        Database->GetOpenSessionList(curClient.ClientRecID, curProtocol.ProtocolRecID, open);
+    if (open.empty())
+        return TRUE;
+    const int answer = RunDialogs::ContinueSession();
+    if (answer == RunDialogs::kNewSession)
+        return TRUE;
+    if (answer != Prompt::IdOk)
+        return FALSE;
+    if (Database) {
+        Database->LoadSession(curClient.ClientRecID, curSession.SessionRecID);
+        Database->LoadQuestionnaire(curClient.ClientRecID, curSession.SessionRecID, curProtocol.ProtocolRecID);
+    }
+    if (CECGCheck* check = AppState::EcgCheck())
+        check->LoadSession(curClient.ClientRecID, curProtocol.ProtocolRecID, curSession.SessionRecID);
+    if (SessionData && SessionData->GetSize() > 0) {
+        int trial = SessionData->GetSize() - 1;
+        if (SessionData->TrialIndexAt(trial)) {
+            bContinueSession = 1;
+            curProtocol.nCurTrial = trial;
+        }
+    }
+    return TRUE;
+}
+
+// ---- The trials
+
+void CZelApp::NextTrial()
+{
+    bRestartAcq = 0;
+    if (DialogRegistry)
+        DialogRegistry->CloseAll();
+    if (!pOnlineWnd)
+        return;
+    if (!SessionData || !SessionData->HasTrial(0)) {
+        StartTrial();
+        return;
+    }
+    const int i = curProtocol.nCurTrial;
+    if (i >= TrialCount()) {
+        const int r = RunEndSession(FALSE);
+        if (r == 0)
+            curProtocol.nCurTrial = 0;
+        SetToolbar(IDR_ONLINE_TOOLBAR);
+        if (r == 0)
+            StartTrial();
+        return;
+    }
+    if (!bTrialDialog) {
+        curProtocol.nCurTrial = i + 1;
+        StartTrial();
+        return;
+    }
+    CRunProtocolDlg dlg(DialogParent());
+    const int answer
+        = Prompt::Dialog(IDD_RUN_PROTOCOL, &dlg, [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
+    if (dlg.bSummaryRequested || bSessionFinished) {
+        const float minutes = SessionData->GetTrialMinutes(i);
+        if (std::isfinite(minutes) && static_cast<int>(minutes) != 0) {
+            bSummaryFromRun = 1;
+            SetViewMode(kSummaryMode);
+            return;
+        }
+        Prompt::Show(kTrialNotCompleteText, "", Prompt::Ok, Prompt::Information);
+    }
+    if (answer == 1)
+        StartTrial();
+}
+
+void CZelApp::StartTrial()
+{
+    const CTrialDefinition* trial = CurrentTrial();
+    if (trial && trial->ShowAtStart)
+        OnNoOp();
+    if (trial) {
+        bTrialStarting = 1;
+        bTrialEnded = 0;
+        Checkpoint(10021);
+        if (AcqWnd)
+            AcqWnd->Start(TRUE);
+        Checkpoint(10022);
+        if (pOnlineWnd) {
+            pOnlineWnd->Page().ResetViewRanges();
+            pOnlineWnd->Page().Reset();
+            Checkpoint(10023);
+            pOnlineWnd->Draw(nullptr, TRUE);
+            Checkpoint(10024);
+            pOnlineWnd->StartClock();
+        }
+        Checkpoint(10025);
+        bOnlineRunning = 1;
+    }
+    Checkpoint(10026);
+}
+
+void CZelApp::EndTrial()
+{
+    if (bTrialEnded)
+        return;
+    Desktop::MessageBeep();
+    bTrialEnded = 1;
+    if (DialogRegistry)
+        DialogRegistry->CloseAll();
+    if (pOnlineWnd) {
+        bOnlineRunning = 0;
+        pOnlineWnd->StopClock();
+        if (bRecording && OnlineBuf && SessionData && OnlineBuf->HrBeat.GetSize() > kMinStoredBeats) {
+            SessionData->StoreLiveTrial(curProtocol.nCurTrial, OnlineBuf->HrBeat);
+            if (AcqWnd)
+                AcqWnd->SaveTrialSnapshot();
+        }
+    }
+    const CTrialDefinition* trial = CurrentTrial();
+    if (trial && trial->ShowAtEnd)
+        OnNoOp();
+    if (curProtocol.nCurTrial + 1 >= TrialCount() && !bTrialDialog)
+        FinishSession(1);
+}
+
+void CZelApp::RestartTrial()
+{
+    bRestartAcq = 1;
+    if (pOnlineWnd)
+        pOnlineWnd->RestartClock();
+}
+
+void CZelApp::FinishSession(BYTE finished)
+{
+    bSummaryFromRun = 1;
+    bSessionFinished = finished;
+    ClearRecording();
+    SetViewMode(kSummaryMode);
+}
+
+// ---- The end
+
+int CZelApp::RunEndSession(BOOL stop)
+{
+    // After a fault the run goes on with its data: nothing was saved or discarded.
+    int result = 1;
+    if (!RunGuarded([&] { result = EndSession(stop); }))
+        result = 1;
+    return result;
+}
+
+int CZelApp::EndSession(BOOL stop)
+{
+    Checkpoint(20000);
+    EndTrial();
+    Checkpoint(20001);
+    if (stop)
+        CloseSensor();
+    Checkpoint(20002);
+    if (bProtocolEdited) {
+        Prompt::Show(std::string(LoadString(IDS_PROTOCOL_SAVED_AS_NEW)), "", Prompt::Ok, Prompt::Exclamation);
+        // The edited trials are never saved under the protocol they no longer match.
+        if (!EditRunProtocol())
+            return 1;
+        bProtocolEdited = 0;
+        AddProtocolToList();
+    }
+    Checkpoint(20003);
+    bool saved = false;
+    g_lastEndSaved = false;
+    if (RunHoldsResult()) {
+        Checkpoint(20004);
+        CSaveSessionDlg save(curClient.ClientRecID, DialogParent());
+        const int answer = Prompt::Dialog(IDD_SAVE_SESSION, &save, [&save] { return save.exec(); });
+        Checkpoint(20005);
+        if (answer == Prompt::IdCancel)
+            return 1;
+        if (answer == Prompt::IdYes) {
+            CClientRecord client;
+            if (!Database || !Database->GetClient(save.GetClientID(), &client))
+                return 1;
+            curClient = client;
+            ++nBackupCount;
+            CEndSessionDlg options(DialogParent());
+            const int ok
+                = Prompt::Dialog(IDD_END_SESSION, &options, [&options] { return options.exec() == QDialog::Accepted; });
+            const BOOL keepOpen = ok == 1 && options.nChoice == CEndSessionDlg::kResume;
+            Checkpoint(20006);
+            if (curProtocol.Questionary && !keepOpen)
+                RunDialogs::Questionnaire(false);
+            Checkpoint(20007);
+            Checkpoint(20008);
+            if (!SaveSession(keepOpen))
+                return 1;
+            saved = true;
+            g_lastEndSaved = true;
+        }
+    }
+    if (!saved) {
+        Checkpoint(20013);
+        if (SessionData)
+            SessionData->Clear();
+        Checkpoint(20014);
+    }
+    // The notes went with the saved run, or with the discarded one.
+    if (TrialNotes)
+        TrialNotes->Clear();
+    if (stop) {
+        SetViewMode(kListMode);
+        FinishRun();
+    }
+    if (!saved)
+        Checkpoint(20015);
+    Checkpoint(20016);
+    if (pClientTree) {
+        pClientTree->nListKind = 1;
+        pClientTree->Refresh();
+    }
+    Checkpoint(20017);
+    return 0;
+}
+
+BOOL CZelApp::SaveSession(BOOL keepOpen)
+{
+    CSessionData* data = SessionData.get();
+    if (!data || !Database)
+        return FALSE;
+    if (data->HasEmptyTrial())
+        Prompt::Show(std::string(LoadString(IDS_ZERO_DATA_TRIALS)), "", Prompt::Ok, Prompt::Exclamation);
+    Checkpoint(20009);
+    const COleDateTime date = SessionDate();
+    Checkpoint(20010);
+    const CSessionRecord continued = curSession;
+    CECGCheck* check = AppState::EcgCheck();
+    BOOL written = FALSE;
+    {
+        // The Session row, every trial row with its raw record and notes, and the
+        // removal of the continued session are one transaction.
+        CSessionSaveTransaction transaction(*Database, check ? &check->GetDatabase() : nullptr);
+        if (transaction.Started()
+            && Database->AddSession(curClient.ClientRecID, curProtocol.ProtocolRecID, &curSession, date, keepOpen)) {
+            Checkpoint(20011);
+            written = data->SaveAll();
+            if (written && bContinueSession)
+                written = Database->DeleteSession(
+                    continued.ClientRecID, continued.ProtocolRecID, continued.SessionRecID, FALSE);
+            if (written)
+                written = transaction.Commit();
+        }
+    }
+    Checkpoint(20012);
+    if (!written) {
+        curSession = continued;
+        Prompt::Show(kNotSavedText, "", Prompt::Ok, Prompt::Stop);
+        return FALSE;
+    }
+    data->Clear();
+    bContinueSession = 0;
+    return TRUE;
+}
+
+BOOL CZelApp::EditRunProtocol()
+{
+    CProtocolRecord copy;
+    copy.Name = curProtocol.Name;
+    copy.Descriptor = curProtocol.Descriptor;
+    copy.Trials = curProtocol.Trials;
+    copy.Questionary = curProtocol.Questionary;
+    if (RunDialogs::SaveProtocolAsNew(copy) != Prompt::IdOk) {
+        RefreshClientView();
+        return FALSE;
+    }
+    curProtocol.Name = copy.Name;
+    curProtocol.Descriptor = copy.Descriptor;
+    curProtocol.ProtocolRecID = copy.ProtocolRecID;
+    curProtocol.Trials = copy.Trials;
+    nProtocolRecID = copy.ProtocolRecID;
+    RefreshClientView();
+    return TRUE;
+}
+
+void CZelApp::AddProtocolToList()
+{
+    if (pClientTree)
+        pClientTree->AddProtocolItem(curProtocol);
+}
+
+void CZelApp::OnElectrodeOff()
+{
+    static bool shown = false;
+    if (!bRecording || shown)
+        return;
+    shown = true;
+    CElectrodeOffDlg notice(DialogParent());
+    Prompt::Dialog(IDD_ELECTRODE_NOTICE, &notice, [&notice] { return notice.exec() == QDialog::Accepted ? 1 : 0; });
+    shown = false;
+    RestartTrial();
+}

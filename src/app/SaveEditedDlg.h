@@ -1,0 +1,27 @@
+#pragma once
+// "Save Session Data" (dialog 205): leaving the heart-rate edit screen with changes.
+// Yes saves them, No leaves without saving, Cancel stays on the screen; the box keeps the
+// trial's raw data for later edits.
+#include "platform/WinTypes.h"
+
+#include <QDialog>
+
+class QCheckBox;
+
+class CSaveEditedDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum { IDD = 205, IDC_KEEP_EDITABLE = 1036 };
+
+    explicit CSaveEditedDlg(QWidget* parent = nullptr);
+    ~CSaveEditedDlg() override;
+    Q_DISABLE_COPY(CSaveEditedDlg)
+
+    // Yes (6) and No (7) read the box first; Cancel and Escape answer 2.
+    void OnYes();
+    void OnNo();
+    void reject() override;
+
+    BOOL bKeepEditable = TRUE;
+    QCheckBox* ctlKeepEditable = nullptr;
+};
