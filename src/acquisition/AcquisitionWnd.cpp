@@ -152,8 +152,13 @@ void CAcquisitionWnd::TransferNewData()
     for (int i = nBeatsTaken, k = 0; i < nHr; ++i, ++k) {
         const float hr = static_cast<float>(60000.0 / RRSeries[static_cast<size_t>(i)]);
         online->HrBeat.Add(hr);
-        if (pEcgFeed)
+        if (pEcgFeed) {
+            // Each beat is marked on a sample of its own: a tick that brings more beats
+            // than samples repeats its last sample in the record for each further beat.
+            if (k >= online->nNewRaw)
+                pEcgFeed->AddSample(static_cast<float>(RawSamples[static_cast<size_t>(nRaw - 1)]));
             pEcgFeed->SetBeatAt(hr, base + k);
+        }
         online->fLastHr = hr;
         last = hr;
         online->HrTrend.Add(hr);

@@ -200,16 +200,16 @@ void CSessionData::Clear()
 
 BOOL CSessionData::SaveAll()
 {
-    BOOL written = TRUE;
-    // By index: the slot list is read again after each row.
+    // By index: the slot list is read again after each row. The first refused row ends
+    // the save, which the caller then undoes.
     for (size_t i = 0; i < Slots.size(); ++i)
         if (Slots[i] && Links.pRows &&
             !Links.pRows->AddPrimaryData(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID,
                                          theApp.curProtocol.ProtocolRecID, Slots[i].get()))
-            written = FALSE;
+            return FALSE;
     if (Links.pNotes)
         Links.pNotes->SaveNotes(theApp.curSession.SessionRecID);
-    return written;
+    return TRUE;
 }
 
 void CSessionData::SaveAllAndClear()

@@ -33,7 +33,7 @@ public:
     void ComputeTrial(CTrialData& record, BOOL live);
     void Clear();
     // Writes every trial held as a trial row of the current session, with its notes,
-    // and keeps them; FALSE when a row could not be written.
+    // and keeps them; FALSE at the first row that could not be written.
     BOOL SaveAll();
     void SaveAllAndClear();
     void RemoveTrial(int slot);

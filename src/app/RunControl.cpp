@@ -166,7 +166,12 @@ void FinishRun()
 void CZelApp::RunSession()
 {
     bSessionFinished = 0;
-    RunGuarded([this] { StartSession(); });
+    // A fault before the on-line screen came up leaves no run behind (the device closed),
+    // so that the commands of the list screen and another start stay possible.
+    if (!RunGuarded([this] { StartSession(); }) && nToolbarId != IDR_ONLINE_TOOLBAR) {
+        CloseSensor();
+        FinishRun();
+    }
 }
 
 void CZelApp::StartSession()

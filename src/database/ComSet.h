@@ -60,6 +60,9 @@ public:
     int64_t GetLastModifiedKey() const { return nLastModified; }
     // Ends the query; the recordset is closed.
     void Close();
+    // The rest of a walk is taken by key, so that no statement of the recordset stays
+    // open (a file attached to the connection is detached only when none is).
+    void DetachCursor();
 
     CSqlDatabase* GetDatabase() const { return db; }
     const char* GetTableName() const { return strTable; }
@@ -91,7 +94,6 @@ private:
     // Loads the row of `key` into the buffer; false when it no longer exists or on an
     // engine error (`failed` tells which).
     bool LoadByKey(int64_t key, bool& failed);
-    void DetachCursor();
     void EndWalk();
     void Fields(CFieldExchange::Mode mode);
 

@@ -162,11 +162,23 @@ BOOL CFFDbase::Open()
     return bOpen;
 }
 
+std::vector<CComSet*> CFFDbase::Recordsets() const
+{
+    return {static_cast<CComSet*>(pClientSet.get()), static_cast<CComSet*>(pProtocolSet.get()),
+            static_cast<CComSet*>(pSessionSet.get()), static_cast<CComSet*>(pPrimDataSet.get()),
+            static_cast<CComSet*>(pAdjSet.get())};
+}
+
+void CFFDbase::DetachCursors()
+{
+    for (CComSet* set : Recordsets())
+        if (set)
+            set->DetachCursor();
+}
+
 void CFFDbase::Close()
 {
-    for (CComSet* set : {static_cast<CComSet*>(pClientSet.get()), static_cast<CComSet*>(pProtocolSet.get()),
-                         static_cast<CComSet*>(pSessionSet.get()), static_cast<CComSet*>(pPrimDataSet.get()),
-                         static_cast<CComSet*>(pAdjSet.get())})
+    for (CComSet* set : Recordsets())
         if (set)
             set->Close();
     if (dbDVX)

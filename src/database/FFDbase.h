@@ -12,6 +12,7 @@
 #include <vector>
 
 class CAdjSet;
+class CComSet;
 class CTrialData;
 class IEcgStore;
 class CCSet;
@@ -115,6 +116,8 @@ public:
     BOOL MovePrimaryData(int client, int protocol, int session, int newClient, int newProtocol);
     // Who stores the raw records after each trial row (the heart-rate edit screen).
     void SetEcgStore(IEcgStore* store) { pEcgStore = store; }
+    // The recordsets' walks go on by key, with no statement left open on the connection.
+    void DetachCursors();
 
     std::unique_ptr<CProtocolSet> pProtocolSet;
     std::unique_ptr<CPrimDataSet> pPrimDataSet;
@@ -128,4 +131,5 @@ public:
 
 private:
     BOOL HasRecordsets() const { return pClientSet != nullptr; }
+    std::vector<CComSet*> Recordsets() const;
 };

@@ -11,7 +11,10 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
 {
     if (!database.IsOpen() || !database.dbDVX || !database.dbDVX->IsOpen())
         return;
+    pDatabase = &database;
     pMain = database.dbDVX.get();
+    // A recordset's open walk would keep the attached file in use after the commit.
+    database.DetachCursors();
     // Journal modes change only outside a transaction.
     pMain->Exec("PRAGMA main.journal_mode = DELETE");
     // Open() makes the file and its table when they are missing; the file is then used
@@ -44,6 +47,8 @@ CSessionSaveTransaction::~CSessionSaveTransaction()
     if (pEcg)
         pEcg->UseConnection(nullptr, {});
     transaction.reset();
+    if (pDatabase)
+        pDatabase->DetachCursors();
     if (bAttached)
         pMain->Exec(std::string("DETACH DATABASE ") + kEcgSchema);
 }

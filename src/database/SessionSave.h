@@ -33,6 +33,7 @@ public:
     BOOL Commit();
 
 private:
+    CFFDbase* pDatabase = nullptr;
     CSqlDatabase* pMain = nullptr;
     CECGDatabase* pEcg = nullptr;
     std::unique_ptr<CSqlSavepoint> transaction;

@@ -329,6 +329,15 @@ TEST_F(AcquisitionWndTest, TheHeartRateEditScreenIsFedSamplesAndBeats)
     Tick();
     EXPECT_EQ(feed.samples, (std::vector<float>{9, 9, 10, 20, 30}));
     EXPECT_EQ(feed.beats, (std::vector<std::pair<float, int>>{{60.0f, 2}, {120.0f, 3}}));
+
+    // A tick with more beats than samples: each further beat gets the last sample again,
+    // so that every beat is marked on a sample of its own.
+    fakes.pulse->waves = {40};
+    fakes.pulse->intervals = {600, 750, 800};
+    Tick();
+    EXPECT_EQ(feed.samples, (std::vector<float>{9, 9, 10, 20, 30, 40, 40, 40}));
+    EXPECT_EQ(feed.beats, (std::vector<std::pair<float, int>>{{60.0f, 2}, {120.0f, 3}, {100.0f, 5}, {80.0f, 6}, {75.0f, 7}}));
+    EXPECT_EQ(online().Raw.GetSize(), 4) << "the display's signal is not padded";
 }
 
 TEST_F(AcquisitionWndTest, TheSnapshotShowsTheTrialIndexAndTheWindowIsTheDeviceTypeHolder)

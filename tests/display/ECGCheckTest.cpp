@@ -413,3 +413,18 @@ TEST_F(ECGCheckTest, ASaveThatDoesNotCommitLeavesNeitherFile)
     // The ECG database works on its own again afterwards.
     EXPECT_NE(check().dbEcg.SaveECG(1, 1, 1, 0, {}), 0);
 }
+
+TEST_F(ECGCheckTest, ASecondSaveWhileARecordsetStandsOnARowStillCoversTheRawRecords)
+{
+    world.SelectClientAndProtocol(1);
+    for (int save = 0; save < 3; ++save) {
+        world.RecordTrial(0, MakeLiveTrial(250, 30, 5 + save));
+        // The facade's reads leave their recordsets on the row they read.
+        CClientRecord client;
+        ASSERT_TRUE(world.db().GetClient(theApp.curClient.ClientRecID, &client));
+        ASSERT_TRUE(world.SaveSession()) << save;
+        EXPECT_FALSE(check().dbEcg.IsAttached()) << save;
+    }
+    EXPECT_EQ(CountRows(dir.File("zel.mdb"), "Session"), 3);
+    EXPECT_EQ(CountRows(dir.File("zelecg.mdb"), "ECG"), 3);
+}

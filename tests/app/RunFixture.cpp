@@ -1,0 +1,204 @@
+#include "RunFixture.h"
+
+#include "acquisition/AcquisitionWnd.h"
+#include "acquisition/DeviceType.h"
+#include "analysis/SessionData.h"
+#include "analysis/TrialData.h"
+#include "app/EndSessionDlg.h"
+#include "app/OnlineWnd.h"
+#include "app/SaveSessionDlg.h"
+#include "database/TrialDefinition.h"
+#include "display/ECGCheck.h"
+#include "res/ResourceIds.h"
+
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <sstream>
+
+namespace {
+
+void Fill(CFFDbase& db, float trialSec, int trials, int& client, int& protocol)
+{
+    CClientRecord c;
+    c.LastName = "Adams";
+    c.FirstName = "Ann";
+    c.Birthday = COleDateTime(1980, 6, 15, 0, 0, 0);
+    client = db.AddClient(0, &c);
+    CProtocolRecord p;
+    p.Name = "Two trials";
+    for (int i = 0; i < trials; ++i) {
+        CTrialDefinition t;
+        t.DurationSec = trialSec;
+        SetTrialName(t, "Trial " + std::to_string(i + 1));
+        p.Trials.push_back(t);
+    }
+    EXPECT_TRUE(db.AddProtocol(&p));
+    protocol = p.ProtocolRecID;
+}
+
+} // namespace
+
+bool InOrder(const std::vector<int>& whole, const std::vector<int>& part)
+{
+    size_t at = 0;
+    for (int code : whole)
+        if (at < part.size() && code == part[at])
+            ++at;
+    return at == part.size();
+}
+
+RunFixture::RunFixture(float trialSec, int trials)
+    : app([this, trialSec, trials](CFFDbase& db) { Fill(db, trialSec, trials, clientId, protocolId); })
+{
+    QCoreApplication::processEvents(); // the login of start-up: no password asked
+    theApp.bAutoSearchHardware = 0;
+    theApp.bTrialDialog = 0;
+    theApp.AcqWnd->SetDeviceType(DevSimulator);
+    WriteText("nf", "800\n"); // the simulator's own intervals, when its poll runs
+    EXPECT_TRUE(AppState::ReadClient(clientId, theApp.curClient));
+    EXPECT_TRUE(AppState::ReadProtocol(protocolId, theApp.curProtocol));
+    theApp.nClientRecID = clientId;
+    theApp.nProtocolRecID = protocolId;
+    theApp.bClientSelected = theApp.bProtocolSelected = 1;
+}
+
+RunFixture::~RunFixture()
+{
+    if (theApp.pOnlineWnd)
+        theApp.pOnlineWnd->StopClock();
+    if (theApp.AcqWnd)
+        theApp.AcqWnd->Stop();
+    if (theApp.SessionData)
+        theApp.SessionData->Clear();
+    theApp.bSessionRunning = theApp.bRecording = theApp.bOnlineRunning = 0;
+    theApp.bSummaryFromRun = theApp.bSessionFinished = theApp.bContinueSession = theApp.bProtocolEdited = 0;
+    theApp.bTrialEnded = 1;
+    theApp.bTrialDialog = 0;
+    theApp.bAutoSearchHardware = 1;
+    theApp.nBackupCount = 0;
+    if (theApp.AcqWnd)
+        theApp.AcqWnd->SetDeviceType(DevPulseSensor);
+}
+
+void RunFixture::RunSession()
+{
+    Trigger(ID_MODE_RUN_SESSION);
+}
+
+void RunFixture::Trigger(unsigned id)
+{
+    ASSERT_TRUE(app.Frame().Commands().IsEnabled(id, CurrentUiState())) << id;
+    app.Frame().SendCommand(id);
+}
+
+void RunFixture::FeedTrial(int beats, int64_t stepMs, const std::function<bool()>& until)
+{
+    ASSERT_NE(theApp.pOnlineWnd, nullptr);
+    const int trial = theApp.curProtocol.nCurTrial;
+    int given = 0;
+    int64_t lastBeat = -1000000;
+    // Ten minutes at most: a trial that never ends fails here rather than hanging.
+    for (int64_t ran = 0; ran < 600000; ran += stepMs) {
+        clock.AdvanceMs(stepMs);
+        CAcquisitionWnd& acq = *theApp.AcqWnd;
+        acq.bStopped = 1; // the samples and beats are the test's, not the simulator's
+        acq.RawSamples.push_back(500);
+        if (given < beats && clock.steady - lastBeat >= 800) {
+            // Intervals about 800 ms that vary, so that the trial has a spectrum.
+            static constexpr short kIntervals[] = { 760, 840, 800, 780, 830, 790 };
+            acq.RRSeries.push_back(kIntervals[given % 6]);
+            acq.BeatTicks.push_back(static_cast<DWORD>(clock.steady));
+            lastBeat = clock.steady;
+            ++given;
+        }
+        theApp.pOnlineWnd->OnTimer();
+        // Ended, or ended and a trial started again within the tick (its clock restarted).
+        if (theApp.bTrialEnded || theApp.pOnlineWnd->nTicks == 0 || (until && until()))
+            return;
+    }
+    ADD_FAILURE() << "trial " << trial << " did not end";
+}
+
+void RunFixture::SimulateTrial(int64_t stepMs)
+{
+    const int trial = theApp.curProtocol.nCurTrial;
+    for (int64_t ran = 0; ran < 600000; ran += stepMs) {
+        clock.AdvanceMs(stepMs);
+        theApp.AcqWnd->OnTimer();
+        theApp.pOnlineWnd->OnTimer();
+        if (theApp.bTrialEnded || theApp.pOnlineWnd->nTicks == 0)
+            return;
+    }
+    ADD_FAILURE() << "trial " << trial << " did not end";
+}
+
+void RunFixture::ExpectSave(int answer, bool keepOpen)
+{
+    app.prompt.ExpectDialog(IDD_SAVE_SESSION, [answer](void* d) {
+        auto* dlg = static_cast<CSaveSessionDlg*>(static_cast<QDialog*>(d));
+        if (answer == Prompt::IdYes)
+            dlg->OnYes();
+        else if (answer == Prompt::IdNo)
+            dlg->OnNo();
+        else
+            dlg->reject();
+        return dlg->result();
+    });
+    if (answer != Prompt::IdYes)
+        return;
+    app.prompt.ExpectDialog(IDD_END_SESSION, [keepOpen](void* d) {
+        auto* dlg = static_cast<CEndSessionDlg*>(static_cast<QDialog*>(d));
+        (keepOpen ? dlg->ctlResume : dlg->ctlComplete)->setChecked(true);
+        dlg->OnOK();
+        return 1;
+    });
+}
+
+std::vector<CSessionRecord> RunFixture::Sessions()
+{
+    std::vector<CSessionRecord> list;
+    theApp.Database->GetSessionList(clientId, protocolId, list);
+    return list;
+}
+
+std::vector<CSessionRecord> RunFixture::OpenSessions()
+{
+    std::vector<CSessionRecord> list;
+    theApp.Database->GetOpenSessionList(clientId, protocolId, list);
+    return list;
+}
+
+std::vector<CTrialData> RunFixture::TrialRows(int session)
+{
+    std::vector<CTrialData> rows;
+    theApp.Database->LoadExportTrials(clientId, session, rows);
+    return rows;
+}
+
+std::vector<std::pair<int, size_t>> RunFixture::EcgRecords(int session)
+{
+    CECGDatabase& ecg = AppState::EcgCheck()->GetDatabase();
+    std::vector<EcgTrialRef> refs;
+    ecg.GetSessionECGs(clientId, protocolId, session, refs);
+    std::vector<std::pair<int, size_t>> out;
+    for (const EcgTrialRef& r : refs) {
+        EcgSampleArray samples;
+        ecg.GetECG(r.ECGID, samples);
+        out.emplace_back(r.TrialNmb, samples.size());
+    }
+    return out;
+}
+
+std::vector<int> RunFixture::Codes()
+{
+    std::istringstream in(ReadText("Debug.log"));
+    std::vector<int> codes;
+    std::string word;
+    while (in >> word)
+        if (word == "Code") {
+            int code = 0;
+            in >> code;
+            codes.push_back(code);
+        }
+    return codes;
+}

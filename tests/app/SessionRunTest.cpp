@@ -1,0 +1,561 @@
+// Runs of a session in the started program, driven tick by tick on a test clock with
+// scripted answers: which trials are stored, how a run ends, what the databases hold.
+#include "RunFixture.h"
+#include "acquisition/AcquisitionWnd.h"
+#include "acquisition/DeviceType.h"
+#include "analysis/SessionData.h"
+#include "analysis/TrialData.h"
+#include "app/OnlineWnd.h"
+#include "app/RunDialogs.h"
+#include "app/RunProtocolDlg.h"
+#include "app/SaveSessionDlg.h"
+#include "app/StatusBar.h"
+#include "database/FFDbase.h"
+#include "database/SqlDatabase.h"
+#include "display/MyListCtrl.h"
+#include "res/ResourceIds.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// Sixty-second trials: quick to run, still a whole minute of data.
+class ShortRun : public RunFixture {
+protected:
+    ShortRun()
+        : RunFixture(60.0f, 2)
+    {
+    }
+};
+
+// The results of every trial the session data hold, by trial.
+std::map<int, std::vector<float>> HeldResults()
+{
+    std::map<int, std::vector<float>> out;
+    CSessionData& data = *theApp.SessionData;
+    for (int slot = 0; slot < data.GetSize(); ++slot) {
+        int trial = slot;
+        if (!data.TrialIndexAt(trial))
+            continue;
+        for (int p = 0; p <= 12; ++p)
+            out[trial].push_back(data.GetParam(p, trial));
+    }
+    return out;
+}
+
+// Every later insert of a trial row fails in the engine, until the trigger goes.
+void FailTrialRows(bool fail)
+{
+    const char* sql = fail ? "CREATE TRIGGER no_rows BEFORE INSERT ON \"Primary Data\" BEGIN SELECT RAISE(ABORT, "
+                             "'disk full'); END;"
+                           : "DROP TRIGGER no_rows;";
+    EXPECT_TRUE(theApp.Database->dbDVX->Exec(sql));
+}
+
+// ---- The main road
+
+class MainRoad : public RunFixture {
+protected:
+    MainRoad()
+        : RunFixture(300.0f, 2)
+    {
+    }
+};
+
+TEST_F(MainRoad, TwoTrialsOnTheSimulatorAreSavedCompleteAndReadBackAlike)
+{
+    // The simulator finds neither of its files and says so once, then uses its own series.
+    std::remove("nf");
+    app.prompt.Expect("File ERROR: nf").Expect("Simulator File not found.");
+    RunSession();
+    ASSERT_EQ(theApp.GetViewMode(), 2);
+    EXPECT_EQ(theApp.nToolbarId, IDR_ONLINE_TOOLBAR);
+    EXPECT_EQ(theApp.bSessionRunning, 1);
+    EXPECT_TRUE(InOrder(Codes(),
+        { 10001, 10008, 10013, 10016, 10017, 10009, 10010, 10018, 10019, 10021, 10022, 10023, 10024, 10025, 10026,
+            10020 }));
+
+    SimulateTrial(100);
+    EXPECT_EQ(theApp.curProtocol.nCurTrial, 1) << "the second trial starts by itself";
+    EXPECT_TRUE(theApp.SessionData->HasTrial(0));
+    SimulateTrial(100);
+    // After the last trial: the summary of the run.
+    EXPECT_EQ(theApp.GetViewMode(), 3);
+    EXPECT_EQ(theApp.bSummaryFromRun, 1);
+    EXPECT_EQ(theApp.bSessionFinished, 1);
+    const std::map<int, std::vector<float>> held = HeldResults();
+    ASSERT_EQ(held.size(), 2u);
+
+    ExpectSave(Prompt::IdYes, false);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR);
+    EXPECT_EQ(theApp.bSessionRunning, 0);
+    EXPECT_FALSE(theApp.SessionData->HasAnyTrial()) << "the saved run leaves memory";
+    EXPECT_TRUE(InOrder(Codes(),
+        { 20000, 20001, 20002, 20003, 20004, 20005, 20006, 20007, 20008, 20009, 20010, 20011, 20012, 20016, 20017 }));
+
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_TRUE(OpenSessions().empty()) << "saved complete";
+    const int session = sessions[0].SessionRecID;
+    const std::vector<CTrialData> rows = TrialRows(session);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const CTrialData& row : rows) {
+        // The built-in series beats about every 750 ms for 300 s.
+        EXPECT_GT(row.Ibi.GetSize(), 390) << row.nTrial;
+        EXPECT_LT(row.Ibi.GetSize(), 410) << row.nTrial;
+    }
+    const std::vector<std::pair<int, size_t>> ecg = EcgRecords(session);
+    ASSERT_EQ(ecg.size(), 2u);
+    for (const auto& [trial, samples] : ecg)
+        EXPECT_GT(samples, 2900u) << "one raw sample per poll, trial " << trial;
+
+    // Read back, the same analysis.
+    theApp.Database->LoadSession(clientId, session);
+    const std::map<int, std::vector<float>> loaded = HeldResults();
+    ASSERT_EQ(loaded.size(), 2u);
+    for (const auto& [trial, results] : held)
+        for (size_t p = 0; p < results.size(); ++p)
+            EXPECT_NEAR(loaded.at(trial)[p], results[p], std::fabs(results[p]) * 1e-4 + 1e-4)
+                << "trial " << trial << " parameter " << p;
+}
+
+// ---- Trials and the end of a run, as tables
+
+struct EndCase {
+    const char* name;
+    std::vector<int> feeds; // beats the device gives in each trial run, in order
+    int answer;             // Save Session Data: 0 when it must not come
+    bool keepOpen;
+    int sessions, openSessions, rows;
+};
+
+class RunEnds : public ShortRun, public ::testing::WithParamInterface<EndCase> { };
+
+TEST_P(RunEnds, WhatIsStoredAndWhatTheDatabaseHolds)
+{
+    const EndCase& c = GetParam();
+    RunSession();
+    for (int beats : c.feeds) {
+        const int trial = theApp.curProtocol.nCurTrial;
+        FeedTrial(beats);
+        EXPECT_EQ(theApp.SessionData->HasTrial(trial) != 0, beats > 40) << "more than 40 beats are stored";
+        if (trial == 0 && beats <= 40) {
+            EXPECT_EQ(theApp.curProtocol.nCurTrial, 0) << "the first trial runs until it is stored";
+            EXPECT_EQ(theApp.bOnlineRunning, 1);
+        } else if (trial + 1 < static_cast<int>(theApp.curProtocol.Trials.size())) {
+            EXPECT_EQ(theApp.curProtocol.nCurTrial, trial + 1);
+        }
+    }
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    if (c.answer)
+        ExpectSave(c.answer, c.keepOpen);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    const bool cancelled = c.answer == Prompt::IdCancel;
+    EXPECT_EQ(theApp.GetViewMode(), cancelled ? 3 : 1);
+    EXPECT_EQ(theApp.bSessionRunning, cancelled ? 1 : 0);
+    EXPECT_EQ(theApp.SessionData->HasAnyTrial() != 0, cancelled) << "kept only when the end was cancelled";
+    EXPECT_TRUE(
+        InOrder(Codes(), c.answer ? std::vector<int> { 20003, 20004, 20005 } : std::vector<int> { 20003, 20013 }));
+
+    const std::vector<CSessionRecord> sessions = Sessions();
+    EXPECT_EQ(static_cast<int>(sessions.size()), c.sessions);
+    EXPECT_EQ(static_cast<int>(OpenSessions().size()), c.openSessions);
+    if (!sessions.empty()) {
+        EXPECT_EQ(static_cast<int>(TrialRows(sessions[0].SessionRecID).size()), c.rows);
+    }
+    if (cancelled) {
+        // The run goes on: a second end saves it.
+        ExpectSave(Prompt::IdYes);
+        Trigger(ID_MODE_BACK_TO_MAIN);
+        EXPECT_EQ(Sessions().size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionRun, RunEnds,
+    ::testing::Values(EndCase { "41 beats are stored, saved complete", { 41, 60 }, Prompt::IdYes, false, 1, 0, 2 },
+        EndCase { "40 beats are not stored", { 40, 41, 45 }, Prompt::IdYes, false, 1, 0, 2 },
+        EndCase { "the last trial not stored", { 45, 40 }, Prompt::IdYes, false, 1, 0, 1 },
+        EndCase { "kept open", { 45, 45 }, Prompt::IdYes, true, 1, 1, 2 },
+        EndCase { "discarded", { 45, 45 }, Prompt::IdNo, false, 0, 0, 0 },
+        EndCase { "cancelled, the run goes on", { 45, 45 }, Prompt::IdCancel, false, 0, 0, 0 }),
+    [](const ::testing::TestParamInfo<EndCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST_F(ShortRun, StopTrialStoresWhatWasRecordedAndTheNextTrialWaitsForRecording)
+{
+    RunSession();
+    // Stop Trial answered No changes nothing.
+    FeedTrial(60, 200, [] { return theApp.nElapsedSec >= 40; });
+    app.prompt.Expect("Are you sure to stop trial ?", Prompt::IdNo);
+    Trigger(ID_COMMAND_STOP_TRIAL);
+    EXPECT_EQ(theApp.bRecording, 1);
+    EXPECT_EQ(theApp.bTrialEnded, 0);
+    // Yes: the trial ends and is stored; the next one starts without recording.
+    app.prompt.Expect("Are you sure to stop trial ?", Prompt::IdYes);
+    Trigger(ID_COMMAND_STOP_TRIAL);
+    EXPECT_TRUE(theApp.SessionData->HasTrial(0));
+    EXPECT_EQ(theApp.curProtocol.nCurTrial, 1);
+    EXPECT_EQ(theApp.bRecording, 0);
+    EXPECT_EQ(theApp.bOnlineRunning, 1);
+    // Start Trial records it from now on; Stop Trial on the last trial shows the summary.
+    Trigger(ID_COMMAND_START_TRIAL);
+    EXPECT_EQ(theApp.bRecording, 1);
+    FeedTrial(60, 200, [] { return theApp.nElapsedSec >= 50; });
+    app.prompt.Expect("Are you sure to stop trial ?", Prompt::IdYes);
+    Trigger(ID_COMMAND_STOP_TRIAL);
+    EXPECT_TRUE(theApp.SessionData->HasTrial(1));
+    EXPECT_EQ(theApp.GetViewMode(), 3);
+    EXPECT_EQ(theApp.bSessionFinished, 1);
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_EQ(Sessions().size(), 1u);
+    EXPECT_EQ(TrialRows(Sessions()[0].SessionRecID).size(), 2u);
+}
+
+TEST_F(ShortRun, TheEndAsksWhileAnyTrialHoldsAResultEvenWithAnEmptyFirstTrial)
+{
+    // A session kept open whose first trial holds no result.
+    CSessionRecord open;
+    const COleDateTime when(2024, 1, 2, 3, 4, 5);
+    ASSERT_TRUE(theApp.Database->AddSession(clientId, protocolId, &open, when, TRUE));
+    CTrialData empty;
+    empty.Start = when;
+    ASSERT_TRUE(theApp.Database->AddPrimaryData(clientId, open.SessionRecID, protocolId, &empty, FALSE));
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [this, &open](void*) {
+        EXPECT_TRUE(theApp.Database->GetSession(clientId, protocolId, open.SessionRecID, &theApp.curSession));
+        return static_cast<int>(Prompt::IdOk);
+    });
+    RunSession();
+    ASSERT_EQ(theApp.curProtocol.nCurTrial, 1);
+    ASSERT_EQ(theApp.SessionData->GetParam(0, 0), 0.0f);
+    FeedTrial(45, 200, [] { return theApp.nElapsedSec >= 45; });
+    app.prompt.Expect("Are you sure to stop trial ?", Prompt::IdYes);
+    Trigger(ID_COMMAND_STOP_TRIAL);
+    ASSERT_TRUE(theApp.SessionData->HasTrial(1));
+    // Back on the on-line screen with the run not finished: the question comes.
+    theApp.bSessionFinished = 0;
+    theApp.bSummaryFromRun = 0;
+    theApp.SetViewMode(2);
+    app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdNo);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(theApp.SessionData->HasTrial(1)) << "No keeps the run";
+    app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+    ExpectSave(Prompt::IdYes);
+    app.prompt.Expect("Some trials contains zero data and can not be saved!");
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_NE(sessions[0].SessionRecID, open.SessionRecID);
+    // Dated by its first trial held: trial 0, loaded with its stored date.
+    EXPECT_NEAR(sessions[0].DateCreated.m_dt, when.m_dt, 1e-6);
+}
+
+TEST_F(ShortRun, ClosingIsRefusedWhileTheRunHoldsAnUnsavedTrial)
+{
+    RunSession();
+    FeedTrial(45);
+    ASSERT_TRUE(theApp.SessionData->HasTrial(0));
+    // On the on-line screen and on the summary of the run alike.
+    app.prompt.Expect("You cannot quit program while running session!");
+    app.Frame().close();
+    FeedTrial(45);
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    app.prompt.Expect("You cannot quit program while running session!");
+    app.Frame().close();
+    EXPECT_EQ(theApp.bExiting, 0);
+    EXPECT_TRUE(app.prompt.Done());
+}
+
+TEST_F(ShortRun, AFailedSaveIsSaidAndKeepsTheRunForAnotherTry)
+{
+    RunSession();
+    FeedTrial(45);
+    FeedTrial(45);
+    FailTrialRows(true);
+    ExpectSave(Prompt::IdYes);
+    app.prompt.Expect("disk full").Expect("The session could not be saved.");
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_TRUE(Sessions().empty()) << "nothing of the failed save is kept";
+    EXPECT_TRUE(theApp.SessionData->HasTrial(0));
+    EXPECT_TRUE(theApp.SessionData->HasTrial(1));
+    EXPECT_EQ(theApp.bSessionRunning, 1);
+    EXPECT_EQ(theApp.GetViewMode(), 3);
+    // The disk has room again: the same run is saved.
+    FailTrialRows(false);
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_EQ(Sessions().size(), 1u);
+    EXPECT_EQ(TrialRows(Sessions()[0].SessionRecID).size(), 2u);
+}
+
+TEST_F(ShortRun, AFaultInTheEndIsShownAndTheRunGoesOnWithItsData)
+{
+    RunSession();
+    FeedTrial(45);
+    FeedTrial(45);
+    app.prompt.ExpectDialog(IDD_SAVE_SESSION, [](void*) -> int { throw std::runtime_error("fault"); });
+    app.prompt.Expect("Fatal Error encountered! Code = 20004");
+    EXPECT_EQ(theApp.RunEndSession(TRUE), 1);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_TRUE(theApp.SessionData->HasTrial(1));
+    // A fault in the start leaves the program running, on the list screen.
+    theApp.SessionData->Clear();
+    theApp.bSessionRunning = 0;
+    theApp.AcqWnd->Stop();
+    theApp.SetToolbar(IDR_PROTOCOL_TOOLBAR);
+    theApp.SetViewMode(1);
+    CSessionRecord open;
+    ASSERT_TRUE(theApp.Database->AddSession(clientId, protocolId, &open, COleDateTime(2024, 1, 2, 3, 4, 5), TRUE));
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void*) -> int { throw std::runtime_error("fault"); });
+    app.prompt.Expect("Fatal Error encountered! Code = 10017");
+    RunSession();
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    EXPECT_EQ(theApp.bSessionRunning, 0) << "a start that did not reach the on-line screen is no run";
+    EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 0);
+}
+
+// ---- The Run Protocol dialog between trials
+
+TEST_F(ShortRun, TheRunProtocolDialogChoosesTheNextTrialAndStopsTheSession)
+{
+    theApp.bTrialDialog = 1;
+    RunSession();
+    EXPECT_EQ(theApp.curProtocol.nCurTrial, 0) << "the first trial starts without the dialog";
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void* d) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        EXPECT_TRUE(dlg->ctlNext->isEnabled());
+        EXPECT_TRUE(dlg->ctlSummary->isEnabled()) << "a whole minute of trial 0";
+        EXPECT_EQ(dlg->ctlTrials->GetItemCount(), 2);
+        EXPECT_EQ(dlg->ctlTrials->GetSelectedIndex(), 1);
+        dlg->OnNext();
+        return dlg->result();
+    });
+    FeedTrial(45);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.curProtocol.nCurTrial, 1);
+    EXPECT_EQ(theApp.bOnlineRunning, 1);
+    // After the last trial: Stop session, every trial stored, asks 59482; the summary.
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this](void* d) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        EXPECT_FALSE(dlg->ctlNext->isEnabled()) << "the last trial";
+        app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+        dlg->OnStopSession();
+        return dlg->result();
+    });
+    FeedTrial(45);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 3);
+    EXPECT_EQ(theApp.bSummaryFromRun, 1);
+    EXPECT_EQ(theApp.bSessionFinished, 1);
+    // End Session: saved, then the saved session's summary.
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_ONLINE_END_SESSION);
+    ASSERT_EQ(Sessions().size(), 1u);
+    EXPECT_EQ(theApp.curSession.SessionRecID, Sessions()[0].SessionRecID);
+    EXPECT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    EXPECT_EQ(theApp.GetViewMode(), 3);
+    EXPECT_TRUE(theApp.SessionData->HasTrial(0)) << "loaded for its summary";
+    EXPECT_EQ(theApp.bSessionRunning, 0);
+    EXPECT_EQ(theApp.bSummaryFromRun, 0) << "the run is over: its end is not offered again";
+}
+
+TEST_F(ShortRun, ASummaryOfATrialUnderAMinuteIsRefused)
+{
+    theApp.bTrialDialog = 1;
+    RunSession();
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void* d) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        dlg->OnSummary();
+        return dlg->result();
+    });
+    // The trial was stopped after 40 s: less than a minute of data.
+    FeedTrial(60, 200, [] { return theApp.nElapsedSec >= 40; });
+    app.prompt.Expect("Are you sure to stop trial ?", Prompt::IdYes).Expect("Trial was not complete.");
+    Trigger(ID_COMMAND_STOP_TRIAL);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 2);
+    EXPECT_EQ(theApp.bOnlineRunning, 1) << "the dialog's OK starts the trial";
+}
+
+TEST_F(ShortRun, AnEditedProtocolIsSavedAsNewBeforeTheSessionAndACancelGoesBackToTheRun)
+{
+    theApp.bTrialDialog = 1;
+    RunSession();
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this](void* d) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        app.prompt.ExpectDialog(IDD_TRIAL_PROPERTIES, [](void*) { return static_cast<int>(Prompt::IdOk); });
+        app.prompt.Expect("Non standard ZEL test!");
+        dlg->OnAdd();
+        EXPECT_EQ(dlg->ctlTrials->GetItemCount(), 3);
+        app.prompt.Expect("There are incomplete trials in this session! Proceed?", Prompt::IdYes);
+        dlg->OnStopSession();
+        return dlg->result();
+    });
+    FeedTrial(45);
+    ASSERT_EQ(theApp.curProtocol.Trials.size(), 3u);
+    EXPECT_EQ(theApp.curProtocol.Trials[2].DurationSec, 60.0f) << "the whole minutes of the current trial";
+    EXPECT_EQ(theApp.bProtocolEdited, 1);
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    // The protocol dialog cancelled: nothing is saved under the old protocol.
+    app.prompt.Expect("Protocol is updated and will be saved as new !");
+    app.prompt.ExpectDialog(IDD_PROTOCOL, [](void*) { return static_cast<int>(Prompt::IdCancel); });
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_TRUE(Sessions().empty());
+    EXPECT_EQ(theApp.bSessionRunning, 1);
+    EXPECT_TRUE(theApp.SessionData->HasTrial(0));
+}
+
+// ---- A session kept open and continued
+
+TEST_F(ShortRun, ASessionKeptOpenIsContinuedAndSavedCompleteAsOneSession)
+{
+    // The first run: trial 0 recorded, then kept open.
+    RunSession();
+    FeedTrial(45);
+    FeedTrial(10);
+    ExpectSave(Prompt::IdYes, true);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_EQ(OpenSessions().size(), 1u);
+    const int first = OpenSessions()[0].SessionRecID;
+    ASSERT_EQ(TrialRows(first).size(), 1u);
+
+    // The second run offers to continue it; OK goes on after its last stored trial.
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [this, first](void*) {
+        EXPECT_TRUE(theApp.Database->GetSession(clientId, protocolId, first, &theApp.curSession));
+        theApp.nSessionRecID = first;
+        return static_cast<int>(Prompt::IdOk);
+    });
+    RunSession();
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.bContinueSession, 1);
+    EXPECT_EQ(theApp.curProtocol.nCurTrial, 1);
+    EXPECT_TRUE(theApp.SessionData->HasTrial(0)) << "the stored trial is back";
+    FeedTrial(45);
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    ExpectSave(Prompt::IdYes, false);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 1u) << "the continued session is replaced";
+    EXPECT_NE(sessions[0].SessionRecID, first);
+    EXPECT_TRUE(OpenSessions().empty());
+    const std::vector<CTrialData> rows = TrialRows(sessions[0].SessionRecID);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].nTrial, 0);
+    EXPECT_EQ(rows[1].nTrial, 1);
+    EXPECT_EQ(EcgRecords(sessions[0].SessionRecID).size(), 2u);
+    EXPECT_EQ(theApp.bContinueSession, 0);
+
+    // The protocol run again without a new start saves a second session beside it.
+    theApp.curProtocol.nCurTrial = 0;
+    theApp.bSessionRunning = 1;
+    theApp.SetRecording();
+    theApp.SetViewMode(2);
+    theApp.StartTrial();
+    FeedTrial(45);
+    FeedTrial(45);
+    ExpectSave(Prompt::IdYes, false);
+    EXPECT_EQ(theApp.RunEndSession(FALSE), 0);
+    EXPECT_EQ(Sessions().size(), 2u) << "the session saved before stays";
+}
+
+TEST_F(ShortRun, AContinuedSessionWithEveryTrialStoredGoesToItsSummary)
+{
+    RunSession();
+    FeedTrial(45);
+    FeedTrial(45);
+    ExpectSave(Prompt::IdYes, true);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_EQ(OpenSessions().size(), 1u);
+    const int first = OpenSessions()[0].SessionRecID;
+
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [this, first](void*) {
+        EXPECT_TRUE(theApp.Database->GetSession(clientId, protocolId, first, &theApp.curSession));
+        return static_cast<int>(Prompt::IdOk);
+    });
+    RunSession();
+    EXPECT_EQ(theApp.GetViewMode(), 3) << "no trial is left to run";
+    EXPECT_EQ(theApp.bSessionFinished, 1);
+    EXPECT_EQ(theApp.bOnlineRunning, 0);
+    ExpectSave(Prompt::IdYes, false);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_EQ(Sessions().size(), 1u);
+    EXPECT_TRUE(OpenSessions().empty());
+    EXPECT_EQ(TrialRows(Sessions()[0].SessionRecID).size(), 2u);
+}
+
+TEST_F(ShortRun, TheContinueDialogsOtherAnswers)
+{
+    CSessionRecord open;
+    ASSERT_TRUE(theApp.Database->AddSession(clientId, protocolId, &open, COleDateTime(2024, 1, 2, 3, 4, 5), TRUE));
+    // Cancel: the device is closed and the list screen stays.
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void*) { return static_cast<int>(Prompt::IdCancel); });
+    RunSession();
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    EXPECT_EQ(theApp.bSessionRunning, 0);
+    EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 0);
+    // New session: trial 0 from the start.
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void*) { return RunDialogs::kNewSession; });
+    RunSession();
+    EXPECT_EQ(theApp.GetViewMode(), 2);
+    EXPECT_EQ(theApp.bContinueSession, 0);
+    EXPECT_EQ(theApp.curProtocol.nCurTrial, 0);
+}
+
+// ---- The start's refusals
+
+TEST_F(ShortRun, TheStartRefusesWithoutTrialsSelectionOrSensor)
+{
+    // A device type that does not open: the message, whatever its code; only the
+    // simulator runs without a sensor.
+    for (int type : { 0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, -1 }) {
+        theApp.AcqWnd->SetDeviceType(type);
+        app.prompt.Expect("No sensor detected.");
+        RunSession();
+        EXPECT_TRUE(app.prompt.Done()) << type;
+        EXPECT_EQ(theApp.GetViewMode(), 1) << type;
+        EXPECT_EQ(theApp.bSessionRunning, 0) << type;
+    }
+    theApp.AcqWnd->SetDeviceType(DevSimulator);
+    // No client: 59481.
+    theApp.nClientRecID = 0;
+    app.prompt.Expect("Protocol or client are not selected.");
+    RunSession();
+    EXPECT_TRUE(app.prompt.Done());
+    theApp.nClientRecID = clientId;
+    // A protocol without trials.
+    theApp.curProtocol.Trials.clear();
+    app.prompt.Expect("No trials found in the selected protocol.");
+    RunSession();
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    EXPECT_EQ(theApp.bSessionRunning, 0) << "a start that did not reach the on-line screen is no run";
+    EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 0);
+}
+
+TEST_F(ShortRun, AProtocolWithTheQuestionnaireRunsWithoutItAndSaysSo)
+{
+    theApp.curProtocol.Questionary = 1;
+    RunSession();
+    EXPECT_EQ(theApp.GetViewMode(), 2);
+    EXPECT_EQ(theApp.bOnlineRunning, 1);
+    EXPECT_NE(app.Frame().StatusBar().GetPaneText(0).indexOf("questionnaire"), -1);
+}
+
+} // namespace
