@@ -1,24 +1,24 @@
 #include "app/ElectrodeOffDlg.h"
 
-#include "app/DialogParts.h"
 #include "platform/Prompt.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CElectrodeOffDlg::CElectrodeOffDlg(QWidget* parent)
-    : QDialog(parent)
+    : CModalDialog(IDD, parent)
 {
     setObjectName("ElectrodeOffDlg");
     setWindowTitle(QString());
-    QPushButton* ok = DialogButton(this, "OK", "ok", Prompt::IdOk);
+    auto* text
+        = Named(new QLabel("One or more ECG electrodes fell off. Please fix it and click OK to restart trial.", this),
+            "text", -1);
+    text->setWordWrap(true);
+    QPushButton* ok = Button("OK", "ok", Prompt::IdOk, &CElectrodeOffDlg::OnOK);
     ok->setDefault(true);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        DialogText(this, "One or more ECG electrodes fell off. Please fix it and click OK to restart trial.", "text"));
+    layout->addWidget(text);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 CElectrodeOffDlg::~CElectrodeOffDlg() = default;

@@ -1,8 +1,8 @@
 #pragma once
 // The electrode notice (dialog 224): an ECG electrode has come off; OK restarts the trial.
-#include <QDialog>
+#include "app/ModalDialog.h"
 
-class CElectrodeOffDlg : public QDialog {
+class CElectrodeOffDlg : public CModalDialog {
     Q_OBJECT
 public:
     enum { IDD = 224 };

@@ -1,41 +1,34 @@
 #include "app/EndSessionDlg.h"
 
-#include "app/DialogParts.h"
-#include "platform/Prompt.h"
-
+#include <QBoxLayout>
 #include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 CEndSessionDlg::CEndSessionDlg(QWidget* parent)
-    : QDialog(parent)
+    : CModalDialog(IDD, parent)
 {
     setObjectName("EndSessionDlg");
     setWindowTitle("End Session Options");
     auto* group = new QGroupBox("Select how to terminate this session", this);
-    ctlComplete = new QRadioButton("This session is complete and will be permanently closed", group);
-    ctlComplete->setObjectName("complete");
-    ctlComplete->setProperty("controlId", IDC_CHOICE);
-    ctlResume = new QRadioButton("This session will be resumed next time to continue current protocol", group);
-    ctlResume->setObjectName("resume");
+    ctlComplete = Named(
+        new QRadioButton("This session is complete and will be permanently closed", group), "complete", IDC_CHOICE);
+    ctlResume = Named(
+        new QRadioButton("This session will be resumed next time to continue current protocol", group), "resume", 0);
     auto* choices = new QVBoxLayout(group);
     choices->addWidget(ctlComplete);
     choices->addWidget(ctlResume);
-    ctlComplete->setChecked(nChoice == kComplete);
-    ctlResume->setChecked(nChoice == kResume);
-
-    QPushButton* ok = DialogButton(this, "OK", "ok", Prompt::IdOk);
-    ok->setDefault(true);
-    // The template's Cancel is hidden and disabled.
-    QPushButton* cancel = DialogButton(this, "Cancel", "cancel", Prompt::IdCancel);
-    cancel->setEnabled(false);
-    cancel->hide();
+    ctlComplete->setChecked(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addWidget(ok, 0, Qt::AlignRight);
-    connect(ok, &QPushButton::clicked, this, &CEndSessionDlg::OnOK);
+    QBoxLayout* buttons = StandardButtons(false);
+    layout->addLayout(buttons);
+    // The template's Cancel is hidden and disabled; so is Help, which it does not have.
+    for (const char* name : { "cancel", "help" })
+        if (auto* b = findChild<QPushButton*>(name)) {
+            b->setEnabled(false);
+            b->hide();
+        }
 }
 
 CEndSessionDlg::~CEndSessionDlg() = default;

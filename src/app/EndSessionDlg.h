@@ -1,12 +1,12 @@
 #pragma once
 // "End Session Options" (dialog 201): whether the saved session is complete or kept open
-// to be continued with the next run of its protocol. It has no Cancel: Escape leaves the
-// choice unread, and the session is saved as complete.
-#include <QDialog>
+// to be continued with the next run of its protocol. Its Cancel is hidden: Escape leaves
+// the choice unread, and the session is saved as complete.
+#include "app/ModalDialog.h"
 
 class QRadioButton;
 
-class CEndSessionDlg : public QDialog {
+class CEndSessionDlg : public CModalDialog {
     Q_OBJECT
 public:
     enum { IDD = 201, IDC_CHOICE = 1265 };
@@ -16,8 +16,8 @@ public:
     ~CEndSessionDlg() override;
     Q_DISABLE_COPY(CEndSessionDlg)
 
-    // OK: the choice is read.
-    void OnOK();
+    // The choice is read.
+    void OnOK() override;
 
     int nChoice = kComplete;
     QRadioButton* ctlComplete = nullptr;

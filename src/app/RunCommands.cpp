@@ -143,7 +143,7 @@ void BackToRun()
         return;
     }
     CRunProtocolDlg dlg(theApp.m_pMainWnd);
-    if (Prompt::Dialog(IDD_RUN_PROTOCOL, &dlg, [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; }) != 1)
+    if (dlg.DoModal() != Prompt::IdOk)
         return;
     if (dlg.bSummaryRequested || theApp.bSessionFinished) {
         theApp.bSummaryFromRun = 1;
@@ -163,7 +163,7 @@ void HeartRateBack()
     CECGCheck* check = AppState::EcgCheck();
     if (check && check->IsModified()) {
         CSaveEditedDlg dlg(theApp.m_pMainWnd);
-        const int answer = Prompt::Dialog(IDD_SAVE_EDITED, &dlg, [&dlg] { return dlg.exec(); });
+        const int answer = dlg.DoModal();
         if (answer == Prompt::IdCancel)
             return;
         if (answer == Prompt::IdYes)

@@ -14,10 +14,12 @@
 #include "app/EndSessionDlg.h"
 #include "app/MainFrame.h"
 #include "app/OnlineWnd.h"
-#include "app/RunDialogs.h"
+#include "app/ProtocolDlg.h"
 #include "app/RunProtocolDlg.h"
 #include "app/SaveSessionDlg.h"
 #include "app/ScreenModes.h"
+#include "app/SelectProtocolDlg.h"
+#include "app/ViewSessionDlg.h"
 #include "app/ZelApp.h"
 #include "app/ZelView.h"
 #include "database/FFDbase.h"
@@ -73,6 +75,14 @@ void CloseSensor()
 {
     if (theApp.AcqWnd)
         theApp.AcqWnd->Stop();
+}
+
+// The questionnaire wizard before (initial) or after the session: until it is there, the
+// session runs without it and the status bar says so.
+void RunQuestionnaire(bool initial)
+{
+    (void)initial;
+    theApp.SetStatusText("The questionnaire of this protocol is not available yet; the session runs without it.");
 }
 
 // A trial holds a result: its heart rate is a number other than 0.
@@ -183,7 +193,8 @@ void CZelApp::StartSession()
         Checkpoint(10002);
         if (!Database || !Database->SelectSingleProtocol()) {
             Checkpoint(10003);
-            const int answer = RunDialogs::SelectProtocol();
+            CSelectProtocolDlg choose(DialogParent());
+            const int answer = choose.DoModal();
             Checkpoint(10004);
             if (answer != Prompt::IdOk) {
                 FinishRun();
@@ -234,7 +245,7 @@ void CZelApp::StartSession()
         CloseSensor();
         Checkpoint(10011);
         Checkpoint(10012);
-        RunDialogs::Questionnaire(true);
+        RunQuestionnaire(true);
         if (!OpenSensor()) {
             FinishRun();
             return;
@@ -263,8 +274,10 @@ BOOL CZelApp::PrepareSession()
         Database->GetOpenSessionList(curClient.ClientRecID, curProtocol.ProtocolRecID, open);
     if (open.empty())
         return TRUE;
-    const int answer = RunDialogs::ContinueSession();
-    if (answer == RunDialogs::kNewSession)
+    CViewSessionDlg choose(DialogParent());
+    choose.bContinueMode = TRUE;
+    const int answer = choose.DoModal();
+    if (answer == CViewSessionDlg::kNewSession)
         return TRUE;
     if (answer != Prompt::IdOk)
         return FALSE;
@@ -313,8 +326,7 @@ void CZelApp::NextTrial()
         return;
     }
     CRunProtocolDlg dlg(DialogParent());
-    const int answer
-        = Prompt::Dialog(IDD_RUN_PROTOCOL, &dlg, [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
+    const int answer = dlg.DoModal();
     if (dlg.bSummaryRequested || bSessionFinished) {
         const float minutes = SessionData->GetTrialMinutes(i);
         if (std::isfinite(minutes) && static_cast<int>(minutes) != 0) {
@@ -324,7 +336,7 @@ void CZelApp::NextTrial()
         }
         Prompt::Show(kTrialNotCompleteText, "", Prompt::Ok, Prompt::Information);
     }
-    if (answer == 1)
+    if (answer == Prompt::IdOk)
         StartTrial();
 }
 
@@ -426,7 +438,7 @@ int CZelApp::EndSession(BOOL stop)
     if (RunHoldsResult()) {
         Checkpoint(20004);
         CSaveSessionDlg save(curClient.ClientRecID, DialogParent());
-        const int answer = Prompt::Dialog(IDD_SAVE_SESSION, &save, [&save] { return save.exec(); });
+        const int answer = save.DoModal();
         Checkpoint(20005);
         if (answer == Prompt::IdCancel)
             return 1;
@@ -437,12 +449,10 @@ int CZelApp::EndSession(BOOL stop)
             curClient = client;
             ++nBackupCount;
             CEndSessionDlg options(DialogParent());
-            const int ok
-                = Prompt::Dialog(IDD_END_SESSION, &options, [&options] { return options.exec() == QDialog::Accepted; });
-            const BOOL keepOpen = ok == 1 && options.nChoice == CEndSessionDlg::kResume;
+            const BOOL keepOpen = options.DoModal() == Prompt::IdOk && options.nChoice == CEndSessionDlg::kResume;
             Checkpoint(20006);
             if (curProtocol.Questionary && !keepOpen)
-                RunDialogs::Questionnaire(false);
+                RunQuestionnaire(false);
             Checkpoint(20007);
             Checkpoint(20008);
             if (!SaveSession(keepOpen))
@@ -521,10 +531,13 @@ BOOL CZelApp::EditRunProtocol()
     copy.Descriptor = curProtocol.Descriptor;
     copy.Trials = curProtocol.Trials;
     copy.Questionary = curProtocol.Questionary;
-    if (RunDialogs::SaveProtocolAsNew(copy) != Prompt::IdOk) {
+    CProtocolDlg dlg(DialogParent(), CProtocolDlg::ModeNew, 0);
+    dlg.Protocol = copy;
+    if (dlg.DoModal() != Prompt::IdOk) {
         RefreshClientView();
         return FALSE;
     }
+    copy = dlg.Protocol;
     curProtocol.Name = copy.Name;
     curProtocol.Descriptor = copy.Descriptor;
     curProtocol.ProtocolRecID = copy.ProtocolRecID;
@@ -547,7 +560,7 @@ void CZelApp::OnElectrodeOff()
         return;
     shown = true;
     CElectrodeOffDlg notice(DialogParent());
-    Prompt::Dialog(IDD_ELECTRODE_NOTICE, &notice, [&notice] { return notice.exec() == QDialog::Accepted ? 1 : 0; });
+    notice.DoModal();
     shown = false;
     RestartTrial();
 }

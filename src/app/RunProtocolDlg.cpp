@@ -1,8 +1,7 @@
 #include "app/RunProtocolDlg.h"
 
 #include "analysis/SessionData.h"
-#include "app/DialogParts.h"
-#include "app/RunDialogs.h"
+#include "app/TrialPropDlg.h"
 #include "app/ZelApp.h"
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
@@ -68,36 +67,35 @@ void LoadNotes()
 } // namespace
 
 CRunProtocolDlg::CRunProtocolDlg(QWidget* parent)
-    : QDialog(parent)
+    : CModalDialog(IDD, parent)
 {
     setObjectName("RunProtocolDlg");
     setWindowTitle("Run Protocol");
-    ctlTrials = new CMyListCtrl(this);
-    ctlTrials->setObjectName("trials");
-    ctlTrials->setProperty("controlId", IDC_TRIALS);
+    ctlTrials = Named(new CMyListCtrl(this), "trials", IDC_TRIALS);
     ctlTrials->setSelectionMode(QAbstractItemView::SingleSelection);
-    ctlNote = new QLineEdit(this);
-    ctlNote->setObjectName("note");
-    ctlNote->setProperty("controlId", IDC_NOTE);
+    ctlNote = Named(new QLineEdit(this), "note", IDC_NOTE);
     ctlNote->installEventFilter(this);
 
-    ctlSummary = DialogButton(this, "Summary", "summary", IDC_SUMMARY);
-    ctlProperties = DialogButton(this, "Properties", "properties", IDC_PROPERTIES);
-    ctlInsert = DialogButton(this, "Insert", "insert", IDC_INSERT);
-    ctlDelete = DialogButton(this, "Delete", "delete", IDC_DELETE);
-    ctlStopSession = DialogButton(this, "Stop session", "stopSession", IDC_STOP_SESSION);
-    ctlStart = DialogButton(this, "Start", "start", IDC_START);
-    ctlStartTrial = DialogButton(this, "Start trial", "startTrial", IDC_START_TRIAL);
-    ctlPrevious = DialogButton(this, "Previous", "previous", IDC_PREVIOUS);
-    ctlNext = DialogButton(this, "Next", "next", IDC_NEXT);
-    ctlAdd = DialogButton(this, "&Add", "add", IDC_ADD);
-    QPushButton* cancel = DialogButton(this, "Cancel", "cancel", Prompt::IdCancel);
-    QPushButton* help = HelpButton(this, IDD);
+    using D = CRunProtocolDlg;
+    ctlSummary = Button("Summary", "summary", IDC_SUMMARY, &D::OnSummary);
+    ctlProperties = Button("Properties", "properties", IDC_PROPERTIES, &D::OnProperties);
+    ctlInsert = Button("Insert", "insert", IDC_INSERT, &D::OnInsert);
+    ctlDelete = Button("Delete", "delete", IDC_DELETE, &D::OnDelete);
+    ctlStopSession = Button("Stop session", "stopSession", IDC_STOP_SESSION, &D::OnStopSession);
+    ctlStart = Button("Start", "start", IDC_START, &D::OnStartTrial);
+    ctlStartTrial = Button("Start trial", "startTrial", IDC_START_TRIAL, &D::OnStartTrial);
+    ctlPrevious = Button("Previous", "previous", IDC_PREVIOUS, &D::OnPrevious);
+    ctlNext = Button("Next", "next", IDC_NEXT, &D::OnNext);
+    ctlAdd = Button("&Add", "add", IDC_ADD, &D::OnAdd);
+    QPushButton* cancel = Button("Cancel", "cancel", Prompt::IdCancel, &D::OnCancel);
+    QPushButton* help = Button("Help", "help", static_cast<int>(ID_HELP), &D::OnHelp);
 
     auto* list = new QVBoxLayout;
-    list->addWidget(DialogText(this, "Select &trial:"));
+    auto* trialsLabel = new QLabel("Select &trial:", this);
+    trialsLabel->setBuddy(ctlTrials);
+    list->addWidget(trialsLabel);
     list->addWidget(ctlTrials, 1);
-    QLabel* noteLabel = DialogText(this, "&Enter trial note here:");
+    auto* noteLabel = new QLabel("&Enter trial note here:", this);
     noteLabel->setBuddy(ctlNote);
     list->addWidget(noteLabel);
     list->addWidget(ctlNote);
@@ -116,18 +114,6 @@ CRunProtocolDlg::CRunProtocolDlg(QWidget* parent)
 
     connect(ctlTrials, &QTreeWidget::itemSelectionChanged, this, [this] { OnClickRow(ctlTrials->GetSelectedIndex()); });
     connect(ctlNote, &QLineEdit::textEdited, this, &CRunProtocolDlg::OnNoteChanged);
-    connect(ctlStart, &QPushButton::clicked, this, &CRunProtocolDlg::OnStartTrial);
-    connect(ctlStartTrial, &QPushButton::clicked, this, &CRunProtocolDlg::OnStartTrial);
-    connect(ctlNext, &QPushButton::clicked, this, &CRunProtocolDlg::OnNext);
-    connect(ctlPrevious, &QPushButton::clicked, this, &CRunProtocolDlg::OnPrevious);
-    connect(ctlStopSession, &QPushButton::clicked, this, &CRunProtocolDlg::OnStopSession);
-    connect(ctlSummary, &QPushButton::clicked, this, &CRunProtocolDlg::OnSummary);
-    connect(ctlAdd, &QPushButton::clicked, this, &CRunProtocolDlg::OnAdd);
-    connect(ctlInsert, &QPushButton::clicked, this, &CRunProtocolDlg::OnInsert);
-    connect(ctlProperties, &QPushButton::clicked, this, &CRunProtocolDlg::OnProperties);
-    connect(ctlDelete, &QPushButton::clicked, this, &CRunProtocolDlg::OnDelete);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    OnInitDialog();
 }
 
 CRunProtocolDlg::~CRunProtocolDlg() = default;
@@ -325,7 +311,8 @@ void CRunProtocolDlg::CheckDurations()
 void CRunProtocolDlg::AddTrial(int at)
 {
     CTrialDefinition trial;
-    if (RunDialogs::TrialProperties(this, trial, true) != Prompt::IdOk)
+    CTrialPropDlg properties(&trial, CTrialPropDlg::ModeNew, nullptr, this);
+    if (properties.DoModal() != Prompt::IdOk)
         return;
     trial.DurationSec = RunTrialDuration();
     std::vector<CTrialDefinition>& trials = Protocol().Trials;
@@ -356,7 +343,8 @@ void CRunProtocolDlg::OnProperties()
     if (row < 0 || row >= TrialCount())
         return;
     CTrialDefinition copy = Protocol().Trials[static_cast<size_t>(row)];
-    if (RunDialogs::TrialProperties(this, copy, false) == Prompt::IdOk) {
+    CTrialPropDlg properties(&copy, CTrialPropDlg::ModeEdit, nullptr, this);
+    if (properties.DoModal() == Prompt::IdOk) {
         copy.DurationSec = RunTrialDuration();
         Protocol().Trials[static_cast<size_t>(row)] = copy;
         FillList();

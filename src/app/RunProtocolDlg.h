@@ -3,18 +3,16 @@
 // with what is stored of each; the user picks the trial to run next, adds, inserts,
 // edits or deletes trials after the current one, writes trial notes, asks for the
 // summary or stops the session. It works on the application object directly.
-#include "platform/WinTypes.h"
+#include "app/ModalDialog.h"
 
-#include <QDialog>
 #include <QIcon>
 #include <vector>
 
 class CMyListCtrl;
 class QLineEdit;
-class QPushButton;
 struct CTrialDefinition;
 
-class CRunProtocolDlg : public QDialog {
+class CRunProtocolDlg : public CModalDialog {
     Q_OBJECT
 public:
     enum {
@@ -39,7 +37,7 @@ public:
     ~CRunProtocolDlg() override;
     Q_DISABLE_COPY(CRunProtocolDlg)
 
-    void OnInitDialog();
+    void OnInitDialog() override;
     // The trial rows again, the row after the current trial selected.
     void FillList();
     // A row was selected (-1: none).

@@ -1,47 +1,41 @@
 #include "app/SaveEditedDlg.h"
 
-#include "app/DialogParts.h"
 #include "platform/Prompt.h"
+#include "res/ResourceIds.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CSaveEditedDlg::CSaveEditedDlg(QWidget* parent)
-    : QDialog(parent)
+    : CModalDialog(IDD, parent)
 {
     setObjectName("SaveEditedDlg");
     setWindowTitle("Save Session Data");
-    ctlKeepEditable = new QCheckBox("Keep this trial data editable.", this);
-    ctlKeepEditable->setObjectName("keepEditable");
-    ctlKeepEditable->setProperty("controlId", IDC_KEEP_EDITABLE);
+    ctlKeepEditable = Named(new QCheckBox("Keep this trial data editable.", this), "keepEditable", IDC_KEEP_EDITABLE);
     ctlKeepEditable->setChecked(bKeepEditable != 0);
-
     auto* body = new QVBoxLayout;
-    body->addWidget(DialogText(this, "Save edited data to permanent client record?"));
-    body->addWidget(DialogText(this, "Click 'Yes' to save data."));
-    body->addWidget(DialogText(this, "Click 'No' to quit edit mode without saving edited data."));
-    body->addWidget(DialogText(this, "Click 'Cancel' to stay here."));
+    for (const char* text : { "Save edited data to permanent client record?", "Click 'Yes' to save data.",
+             "Click 'No' to quit edit mode without saving edited data.", "Click 'Cancel' to stay here." })
+        body->addWidget(new QLabel(text, this));
     body->addWidget(ctlKeepEditable);
-    body->addWidget(DialogText(this,
-        "Clear this box to make the edit final: the trial's raw data are then removed and their disk space "
-        "released."));
-    QPushButton* yes = DialogButton(this, "&Yes", "yes", Prompt::IdYes);
+    auto* note = new QLabel(
+        "Clear this box to make the edit final: the trial's raw data are then removed and their disk space released.",
+        this);
+    note->setWordWrap(true);
+    body->addWidget(note);
+    QPushButton* yes = Button("&Yes", "yes", Prompt::IdYes, &CSaveEditedDlg::OnYes);
     yes->setDefault(true);
-    QPushButton* no = DialogButton(this, "&No", "no", Prompt::IdNo);
-    QPushButton* cancel = DialogButton(this, "Cancel", "cancel", Prompt::IdCancel);
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : { yes, no, cancel, HelpButton(this, IDD) })
-        buttons->addWidget(b);
+    buttons->addWidget(yes);
+    buttons->addWidget(Button("&No", "no", Prompt::IdNo, &CSaveEditedDlg::OnNo));
+    buttons->addWidget(Button("Cancel", "cancel", Prompt::IdCancel, &CSaveEditedDlg::OnCancel));
+    buttons->addWidget(Button("Help", "help", static_cast<int>(ID_HELP), &CSaveEditedDlg::OnHelp));
     buttons->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
-    connect(yes, &QPushButton::clicked, this, &CSaveEditedDlg::OnYes);
-    connect(no, &QPushButton::clicked, this, &CSaveEditedDlg::OnNo);
-    connect(cancel, &QPushButton::clicked, this, &CSaveEditedDlg::reject);
 }
 
 CSaveEditedDlg::~CSaveEditedDlg() = default;
@@ -49,16 +43,16 @@ CSaveEditedDlg::~CSaveEditedDlg() = default;
 void CSaveEditedDlg::OnYes()
 {
     bKeepEditable = ctlKeepEditable->isChecked() ? TRUE : FALSE;
-    done(Prompt::IdYes);
+    EndDialog(Prompt::IdYes);
 }
 
 void CSaveEditedDlg::OnNo()
 {
     bKeepEditable = ctlKeepEditable->isChecked() ? TRUE : FALSE;
-    done(Prompt::IdNo);
+    EndDialog(Prompt::IdNo);
 }
 
-void CSaveEditedDlg::reject()
+void CSaveEditedDlg::OnCancel()
 {
-    done(Prompt::IdCancel);
+    EndDialog(Prompt::IdCancel);
 }

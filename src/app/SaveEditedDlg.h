@@ -2,13 +2,11 @@
 // "Save Session Data" (dialog 205): leaving the heart-rate edit screen with changes.
 // Yes saves them, No leaves without saving, Cancel stays on the screen; the box keeps the
 // trial's raw data for later edits.
-#include "platform/WinTypes.h"
-
-#include <QDialog>
+#include "app/ModalDialog.h"
 
 class QCheckBox;
 
-class CSaveEditedDlg : public QDialog {
+class CSaveEditedDlg : public CModalDialog {
     Q_OBJECT
 public:
     enum { IDD = 205, IDC_KEEP_EDITABLE = 1036 };
@@ -20,7 +18,7 @@ public:
     // Yes (6) and No (7) read the box first; Cancel and Escape answer 2.
     void OnYes();
     void OnNo();
-    void reject() override;
+    void OnCancel() override;
 
     BOOL bKeepEditable = TRUE;
     QCheckBox* ctlKeepEditable = nullptr;

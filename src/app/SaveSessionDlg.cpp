@@ -1,16 +1,14 @@
 #include "app/SaveSessionDlg.h"
 
-#include "app/DialogParts.h"
 #include "app/ZelApp.h"
 #include "database/DbTypes.h"
 #include "database/FFDbase.h"
 #include "platform/Prompt.h"
+#include "res/ResourceIds.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -19,43 +17,32 @@ constexpr const char* kChooseClientText = "Select the client record to save the 
 }
 
 CSaveSessionDlg::CSaveSessionDlg(int clientRecId, QWidget* parent)
-    : QDialog(parent)
+    : CModalDialog(IDD, parent)
     , nClientRecID(clientRecId)
 {
     setObjectName("SaveSessionDlg");
     setWindowTitle("Save Session Data");
-    ctlClients = new QComboBox(this);
-    ctlClients->setObjectName("client");
-    ctlClients->setProperty("controlId", IDC_CLIENT);
-    ctlYes = DialogButton(this, "&Yes", "yes", Prompt::IdYes);
-    ctlYes->setDefault(true);
-    QPushButton* no = DialogButton(this, "&No", "no", Prompt::IdNo);
-    QPushButton* cancel = DialogButton(this, "Cancel", "cancel", Prompt::IdCancel);
-    QPushButton* newClient = DialogButton(this, "&New client", "newClient", IDC_NEW_CLIENT);
-    QPushButton* help = HelpButton(this, IDD);
-
+    ctlClients = Named(new QComboBox(this), "client", IDC_CLIENT);
+    QPushButton* yes = Button("&Yes", "yes", Prompt::IdYes, &CSaveSessionDlg::OnYes);
+    yes->setDefault(true);
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : { ctlYes, no, cancel, help })
-        buttons->addWidget(b);
+    buttons->addWidget(yes);
+    buttons->addWidget(Button("&No", "no", Prompt::IdNo, &CSaveSessionDlg::OnNo));
+    buttons->addWidget(Button("Cancel", "cancel", Prompt::IdCancel, &CSaveSessionDlg::OnCancel));
+    buttons->addWidget(Button("Help", "help", static_cast<int>(ID_HELP), &CSaveSessionDlg::OnHelp));
     buttons->addStretch();
     auto* body = new QVBoxLayout;
-    body->addWidget(DialogText(this, "Save session data to current client record."));
-    body->addWidget(DialogText(this, "Select another client record or create new one if necessary."));
+    body->addWidget(new QLabel("Save session data to current client record.", this));
+    body->addWidget(new QLabel("Select another client record or create new one if necessary.", this));
     auto* row = new QHBoxLayout;
     row->addWidget(ctlClients, 1);
-    row->addWidget(newClient);
+    row->addWidget(Button("&New client", "newClient", IDC_NEW_CLIENT, &CSaveSessionDlg::OnNewClient));
     body->addLayout(row);
     body->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
-
     connect(ctlClients, QOverload<int>::of(&QComboBox::activated), this, &CSaveSessionDlg::OnSelEndOk);
-    connect(newClient, &QPushButton::clicked, this, &CSaveSessionDlg::OnNewClient);
-    connect(ctlYes, &QPushButton::clicked, this, &CSaveSessionDlg::OnYes);
-    connect(no, &QPushButton::clicked, this, &CSaveSessionDlg::OnNo);
-    connect(cancel, &QPushButton::clicked, this, &CSaveSessionDlg::reject);
-    OnInitDialog();
 }
 
 CSaveSessionDlg::~CSaveSessionDlg() = default;
@@ -107,20 +94,20 @@ void CSaveSessionDlg::OnNewClient()
 
 void CSaveSessionDlg::OnYes()
 {
-    // Saving needs a client that is in the list: a key of 0 would name any client.
+    // Saving needs a client of the list: a key of 0 would name any client.
     if (ctlClients->currentIndex() < 0 || nClientRecID == 0) {
         Prompt::Show(kChooseClientText, "", Prompt::Ok, Prompt::Stop);
         return;
     }
-    done(Prompt::IdYes);
+    EndDialog(Prompt::IdYes);
 }
 
 void CSaveSessionDlg::OnNo()
 {
-    done(Prompt::IdNo);
+    EndDialog(Prompt::IdNo);
 }
 
-void CSaveSessionDlg::reject()
+void CSaveSessionDlg::OnCancel()
 {
-    done(Prompt::IdCancel);
+    EndDialog(Prompt::IdCancel);
 }

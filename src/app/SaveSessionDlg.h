@@ -2,15 +2,13 @@
 // "Save Session Data" (dialog 161): at the end of a run, the client record the session is
 // saved to. Yes saves to the chosen client, No discards the run, Cancel goes back to it;
 // "New client" creates a client record to save to.
-#include "platform/WinTypes.h"
+#include "app/ModalDialog.h"
 
-#include <QDialog>
 #include <string>
 
 class QComboBox;
-class QPushButton;
 
-class CSaveSessionDlg : public QDialog {
+class CSaveSessionDlg : public CModalDialog {
     Q_OBJECT
 public:
     enum { IDD = 161, IDC_CLIENT = 1005, IDC_NEW_CLIENT = 1055 };
@@ -24,20 +22,19 @@ public:
 
     // Every client in the list, the constructor's selected (the first when it is 0, none
     // when the client is not there).
-    void OnInitDialog();
+    void OnInitDialog() override;
     // An entry of the list was chosen.
     void OnSelEndOk(int index);
     void OnNewClient();
     // Yes (6) needs a chosen client; No (7); Cancel and Escape answer 2.
     void OnYes();
     void OnNo();
-    void reject() override;
+    void OnCancel() override;
 
     std::string strClient; // the chosen client's display name
     int nClientRecID = 0;
 
     QComboBox* ctlClients = nullptr;
-    QPushButton* ctlYes = nullptr;
 
 private:
     // The entry of the client, appended when the list lacks it, becomes the choice.

@@ -7,11 +7,13 @@
 #include "app/EndSessionDlg.h"
 #include "app/OnlineWnd.h"
 #include "app/SaveSessionDlg.h"
+#include "app/ViewSessionDlg.h"
 #include "database/TrialDefinition.h"
 #include "display/ECGCheck.h"
 #include "res/ResourceIds.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QRadioButton>
 #include <sstream>
 
@@ -152,6 +154,18 @@ void RunFixture::ExpectSave(int answer, bool keepOpen)
         dlg->OnOK();
         return 1;
     });
+}
+
+int RunFixture::ContinueFirstOffered(void* dialog)
+{
+    auto* dlg = static_cast<CViewSessionDlg*>(static_cast<QDialog*>(dialog));
+    EXPECT_EQ(dlg->windowTitle(), "Session to continue");
+    auto* sessions = dlg->findChild<QListWidget*>("sessions");
+    EXPECT_TRUE(sessions && sessions->count() > 0);
+    if (sessions && sessions->count() > 0)
+        sessions->setCurrentRow(0);
+    dlg->OnOK();
+    return dlg->result();
 }
 
 std::vector<CSessionRecord> RunFixture::Sessions()

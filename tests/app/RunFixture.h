@@ -33,6 +33,10 @@ protected:
     // complete.
     void ExpectSave(int answer, bool keepOpen = false);
 
+    // "Session to continue": the first session offered is chosen and the dialog ends
+    // with OK; a handler for the scripted dialog.
+    static int ContinueFirstOffered(void* dialog);
+
     // The sessions of the client and protocol, and the open ones.
     std::vector<CSessionRecord> Sessions();
     std::vector<CSessionRecord> OpenSessions();

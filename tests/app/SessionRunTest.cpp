@@ -6,16 +6,19 @@
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
 #include "app/OnlineWnd.h"
-#include "app/RunDialogs.h"
+#include "app/ProtocolDlg.h"
 #include "app/RunProtocolDlg.h"
 #include "app/SaveSessionDlg.h"
 #include "app/StatusBar.h"
+#include "app/TrialPropDlg.h"
+#include "app/ViewSessionDlg.h"
 #include "database/FFDbase.h"
 #include "database/SqlDatabase.h"
 #include "display/MyListCtrl.h"
 #include "res/ResourceIds.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
 #include <stdexcept>
@@ -233,10 +236,7 @@ TEST_F(ShortRun, TheEndAsksWhileAnyTrialHoldsAResultEvenWithAnEmptyFirstTrial)
     CTrialData empty;
     empty.Start = when;
     ASSERT_TRUE(theApp.Database->AddPrimaryData(clientId, open.SessionRecID, protocolId, &empty, FALSE));
-    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [this, &open](void*) {
-        EXPECT_TRUE(theApp.Database->GetSession(clientId, protocolId, open.SessionRecID, &theApp.curSession));
-        return static_cast<int>(Prompt::IdOk);
-    });
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
     RunSession();
     ASSERT_EQ(theApp.curProtocol.nCurTrial, 1);
     ASSERT_EQ(theApp.SessionData->GetParam(0, 0), 0.0f);
@@ -398,7 +398,12 @@ TEST_F(ShortRun, AnEditedProtocolIsSavedAsNewBeforeTheSessionAndACancelGoesBackT
     RunSession();
     app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this](void* d) {
         auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
-        app.prompt.ExpectDialog(IDD_TRIAL_PROPERTIES, [](void*) { return static_cast<int>(Prompt::IdOk); });
+        app.prompt.ExpectDialog(IDD_TRIAL_PROPERTIES, [](void* t) {
+            auto* trial = static_cast<CTrialPropDlg*>(static_cast<QDialog*>(t));
+            trial->findChild<QLineEdit*>("name")->setText("Paced breathing");
+            trial->OnOK();
+            return trial->result();
+        });
         app.prompt.Expect("Non standard ZEL test!");
         dlg->OnAdd();
         EXPECT_EQ(dlg->ctlTrials->GetItemCount(), 3);
@@ -419,6 +424,31 @@ TEST_F(ShortRun, AnEditedProtocolIsSavedAsNewBeforeTheSessionAndACancelGoesBackT
     EXPECT_TRUE(Sessions().empty());
     EXPECT_EQ(theApp.bSessionRunning, 1);
     EXPECT_TRUE(theApp.SessionData->HasTrial(0));
+
+    // OK stores the edited trials as a new protocol, and the session goes with it.
+    app.prompt.Expect("Protocol is updated and will be saved as new !");
+    app.prompt.ExpectDialog(IDD_PROTOCOL, [](void* d) {
+        auto* dlg = static_cast<CProtocolDlg*>(static_cast<QDialog*>(d));
+        EXPECT_EQ(dlg->GetMode(), CProtocolDlg::ModeNew);
+        EXPECT_EQ(dlg->Protocol.Trials.size(), 3u) << "the running protocol's trial list";
+        dlg->findChild<QLineEdit*>("name")->setText("Three trials");
+        dlg->OnOK();
+        return dlg->result();
+    });
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    const int edited = theApp.curProtocol.ProtocolRecID;
+    ASSERT_NE(edited, protocolId);
+    CProtocolRecord stored;
+    ASSERT_TRUE(theApp.Database->GetProtocol(edited, &stored));
+    EXPECT_EQ(stored.Name, "Three trials");
+    EXPECT_EQ(stored.Trials.size(), 3u);
+    std::vector<CSessionRecord> sessions;
+    theApp.Database->GetSessionList(clientId, edited, sessions);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_TRUE(Sessions().empty()) << "nothing under the protocol the trials no longer match";
+    EXPECT_EQ(theApp.bProtocolEdited, 0);
 }
 
 // ---- A session kept open and continued
@@ -436,11 +466,7 @@ TEST_F(ShortRun, ASessionKeptOpenIsContinuedAndSavedCompleteAsOneSession)
     ASSERT_EQ(TrialRows(first).size(), 1u);
 
     // The second run offers to continue it; OK goes on after its last stored trial.
-    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [this, first](void*) {
-        EXPECT_TRUE(theApp.Database->GetSession(clientId, protocolId, first, &theApp.curSession));
-        theApp.nSessionRecID = first;
-        return static_cast<int>(Prompt::IdOk);
-    });
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
     RunSession();
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(theApp.bContinueSession, 1);
@@ -485,10 +511,7 @@ TEST_F(ShortRun, AContinuedSessionWithEveryTrialStoredGoesToItsSummary)
     ASSERT_EQ(OpenSessions().size(), 1u);
     const int first = OpenSessions()[0].SessionRecID;
 
-    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [this, first](void*) {
-        EXPECT_TRUE(theApp.Database->GetSession(clientId, protocolId, first, &theApp.curSession));
-        return static_cast<int>(Prompt::IdOk);
-    });
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
     RunSession();
     EXPECT_EQ(theApp.GetViewMode(), 3) << "no trial is left to run";
     EXPECT_EQ(theApp.bSessionFinished, 1);
@@ -496,6 +519,7 @@ TEST_F(ShortRun, AContinuedSessionWithEveryTrialStoredGoesToItsSummary)
     ExpectSave(Prompt::IdYes, false);
     Trigger(ID_MODE_BACK_TO_MAIN);
     ASSERT_EQ(Sessions().size(), 1u);
+    EXPECT_NE(Sessions()[0].SessionRecID, first);
     EXPECT_TRUE(OpenSessions().empty());
     EXPECT_EQ(TrialRows(Sessions()[0].SessionRecID).size(), 2u);
 }
@@ -505,13 +529,19 @@ TEST_F(ShortRun, TheContinueDialogsOtherAnswers)
     CSessionRecord open;
     ASSERT_TRUE(theApp.Database->AddSession(clientId, protocolId, &open, COleDateTime(2024, 1, 2, 3, 4, 5), TRUE));
     // Cancel: the device is closed and the list screen stays.
-    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void*) { return static_cast<int>(Prompt::IdCancel); });
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void* d) {
+        static_cast<CViewSessionDlg*>(static_cast<QDialog*>(d))->OnCancel();
+        return static_cast<QDialog*>(d)->result();
+    });
     RunSession();
     EXPECT_EQ(theApp.GetViewMode(), 1);
     EXPECT_EQ(theApp.bSessionRunning, 0);
     EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 0);
     // New session: trial 0 from the start.
-    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void*) { return RunDialogs::kNewSession; });
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void* d) {
+        static_cast<CViewSessionDlg*>(static_cast<QDialog*>(d))->OnNewSession();
+        return static_cast<QDialog*>(d)->result();
+    });
     RunSession();
     EXPECT_EQ(theApp.GetViewMode(), 2);
     EXPECT_EQ(theApp.bContinueSession, 0);
