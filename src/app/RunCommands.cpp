@@ -3,6 +3,7 @@
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/DevHelper.h"
 #include "acquisition/DeviceType.h"
+#include "app/AppServices.h"
 #include "app/AppState.h"
 #include "app/MainFrame.h"
 #include "app/RunControl.h"
@@ -54,6 +55,9 @@ void CMainFrame::RunSession(BYTE bCheckDevices)
     // 2. The device detection program answers later (OnCopyData).
     if (bSearchDevices && theApp.bAutoSearchHardware) {
         CDevHelper helper;
+        // Beside the program's run-time libraries (the program's own folder).
+        if (!AppServices::LibraryFolder().empty())
+            helper.strProgram = AppServices::LibraryFolder() + "/qxdev";
         if (!helper.Launch(this, static_cast<uint64_t>(winId())))
             Prompt::Show(kNoDetectionText, "", Prompt::Ok, Prompt::Stop);
         return;

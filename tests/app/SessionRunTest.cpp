@@ -15,7 +15,9 @@
 #include "database/FFDbase.h"
 #include "database/SqlDatabase.h"
 #include "display/MyListCtrl.h"
+#include "platform/gui/Desktop.h"
 #include "res/ResourceIds.h"
+#include "support/ScreenSaverStub.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -546,6 +548,31 @@ TEST_F(ShortRun, TheContinueDialogsOtherAnswers)
     EXPECT_EQ(theApp.GetViewMode(), 2);
     EXPECT_EQ(theApp.bContinueSession, 0);
     EXPECT_EQ(theApp.curProtocol.nCurTrial, 0);
+}
+
+TEST_F(ShortRun, TheScreenSaverIsHeldOffFromTheStartToTheEndOfTheRun)
+{
+    ScreenSaverStub desktop;
+    if (!desktop.Running() || !desktop.StartService())
+        GTEST_SKIP() << "no dbus-daemon to run a private bus";
+    Desktop::SetScreenSaverBus(ScreenSaverStub::ClientConnection());
+    // A start that is refused gives it back at once.
+    theApp.AcqWnd->SetDeviceType(DevPulseSensor);
+    app.prompt.Expect("No sensor detected.");
+    RunSession();
+    EXPECT_EQ(desktop.Inhibits(), 1);
+    EXPECT_EQ(desktop.Held(), 0);
+    theApp.AcqWnd->SetDeviceType(DevSimulator);
+    RunSession();
+    EXPECT_EQ(desktop.Held(), 1);
+    FeedTrial(45);
+    FeedTrial(45);
+    EXPECT_EQ(desktop.Held(), 1) << "also on the summary of the run";
+    ExpectSave(Prompt::IdNo);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_EQ(desktop.Held(), 0);
+    EXPECT_EQ(desktop.Released(), ScreenSaverStub::kCookie);
+    Desktop::SetScreenSaverBus({});
 }
 
 // ---- The start's refusals

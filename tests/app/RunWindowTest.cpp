@@ -1,0 +1,353 @@
+// The on-line screen in the started main window: its picture after 20 seconds on the
+// simulator, its keys and help, the frame's messages of the run, and the whole main road
+// of a new user driven through the window's buttons and dialogs.
+#include "DialogFixture.h"
+#include "RunFixture.h"
+#include "acquisition/AcquisitionWnd.h"
+#include "acquisition/DeviceType.h"
+#include "analysis/SessionData.h"
+#include "app/AppServices.h"
+#include "app/ClientTreeWnd.h"
+#include "app/EndSessionDlg.h"
+#include "app/MainFrame.h"
+#include "app/OnlineWnd.h"
+#include "app/PrePostToolBar.h"
+#include "app/RunCommands.h"
+#include "app/RunProtocolDlg.h"
+#include "app/SaveSessionDlg.h"
+#include "app/StatusBar.h"
+#include "app/ZelView.h"
+#include "display/Graph.h"
+#include "res/ResourceIds.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+constexpr int64_t kTick = COnlineWnd::kTickMs;
+
+// Clicks the toolbar button of a command, as the user would; the command must be on the
+// toolbar and enabled.
+void ClickButton(CMainFrame& frame, UINT id)
+{
+    frame.UpdateToolbar();
+    QWidget* button = frame.ToolBar().widgetForAction(frame.Action(id));
+    ASSERT_NE(button, nullptr) << "no button " << id;
+    ASSERT_TRUE(button->isEnabled()) << "button " << id << " disabled";
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Chooses a menu command: its menu is brought up to date, as opening it does, and its
+// item triggered.
+void ChooseMenu(CMainFrame& frame, UINT id)
+{
+    QAction* action = frame.Action(id);
+    for (QObject* o : action->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(o))
+            frame.UpdateMenu(menu);
+    ASSERT_TRUE(action->isEnabled()) << id;
+    action->trigger();
+}
+
+// The pixels of a colour (COLORREF) in a rectangle of a picture.
+int Count(const QImage& image, const QRect& r, COLORREF clr)
+{
+    const QRgb want = qRgb(GetRValue(clr), GetGValue(clr), GetBValue(clr));
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), image.height() - 1); ++y)
+        for (int x = std::max(r.left(), 0); x <= std::min(r.right(), image.width() - 1); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF);
+    return n;
+}
+
+// A graph's plot in the frame's coordinates.
+QRect PlotInFrame(const CGraph& graph, const QWidget& online, const QWidget& frame)
+{
+    const QPoint at = online.mapTo(&frame, QPoint(graph.rcPlot.left, graph.rcPlot.top));
+    return QRect(at, QSize(graph.rcPlot.width, graph.rcPlot.height));
+}
+
+class OnlineScreen : public RunFixture {
+protected:
+    OnlineScreen()
+        : RunFixture(300.0f, 2)
+    {
+    }
+
+    // The device and the on-line window tick together for that long.
+    void Pass(int64_t ms)
+    {
+        for (int64_t t = 0; t < ms; t += kTick) {
+            clock.AdvanceMs(kTick);
+            theApp.AcqWnd->OnTimer();
+            theApp.pOnlineWnd->OnTimer();
+        }
+    }
+};
+
+TEST_F(OnlineScreen, TwentySecondsOnTheSimulatorDrawCurvesAndTheTrialClock)
+{
+    CMainFrame& frame = app.Frame();
+    frame.resize(1280, 800);
+    std::remove("nf"); // the simulator's own series
+    app.prompt.Expect("File ERROR: nf").Expect("Simulator File not found.");
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    ASSERT_EQ(theApp.GetViewMode(), 2);
+    QCoreApplication::processEvents();
+    Pass(20000);
+    frame.OnTimer(); // the status bar's one-second clock
+    const QImage shot = frame.grab().toImage();
+    const std::string folder = BinPath("../screenshots");
+    QDir().mkpath(QString::fromStdString(folder));
+    ASSERT_TRUE(shot.save(QString::fromStdString(folder + "/online_screen.png")));
+
+    EXPECT_TRUE(frame.StatusBar().GetPaneText(1).startsWith("Time Elapsed: 0:00:")) << "recording on the simulator";
+    EXPECT_GE(theApp.nElapsedSec, 18);
+    EXPECT_EQ(frame.StatusBar().GetPaneText(4), "Trial 1 ");
+    EXPECT_TRUE(frame.StatusBar().GetPaneText(3).startsWith("Time Left: 0:04:"));
+
+    const COnlinePage& page = theApp.pOnlineWnd->Page();
+    const QRect trend = PlotInFrame(page.HrTrend, *theApp.pOnlineWnd, frame);
+    const QRect signal = PlotInFrame(page.Signal, *theApp.pOnlineWnd, frame);
+    ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(trend));
+    ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(signal));
+    EXPECT_GT(Count(shot, trend, 0x000080), 30) << "the heart-rate trend's dark red curve";
+    EXPECT_GT(Count(shot, signal, 0xFF0000), 100) << "the signal's blue curve";
+    EXPECT_TRUE(app.prompt.Done());
+}
+
+TEST_F(OnlineScreen, TabAndF5StepThroughTheGraphsAndHelpNamesThePanel)
+{
+    CMainFrame& frame = app.Frame();
+    frame.resize(1280, 800);
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    QCoreApplication::processEvents();
+    COnlineWnd& online = *theApp.pOnlineWnd;
+    ASSERT_TRUE(online.isVisible());
+    const int first = online.Page().nCurrent;
+    QTest::keyClick(&online, Qt::Key_F5);
+    const int second = online.Page().nCurrent;
+    EXPECT_NE(second, first);
+    // Tab reaches the frame's stepping once.
+    QTest::keyClick(&online, Qt::Key_Tab);
+    EXPECT_NE(online.Page().nCurrent, second);
+    const COnlinePage& page = online.Page();
+    const QPoint signal((page.Signal.rcGraph.left + page.Signal.rcGraph.right) / 2,
+        (page.Signal.rcGraph.top + page.Signal.rcGraph.bottom) / 2);
+
+    // Shift+F1, then a click on the signal's panel: its own topic.
+    frame.OnContextHelp();
+    QMouseEvent move(QEvent::MouseMove, QPointF(signal), QPointF(online.mapToGlobal(signal)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&online, &move);
+    QTest::mouseClick(&online, Qt::LeftButton, Qt::NoModifier, signal);
+    ASSERT_FALSE(app.opened.empty());
+    EXPECT_NE(app.opened.back().find("/98424.html"), std::string::npos) << app.opened.back();
+}
+
+TEST_F(OnlineScreen, TheFramesMessagesOfTheRun)
+{
+    CMainFrame& frame = app.Frame();
+    // The check-list form.
+    frame.PostFrameMessage(RunCommands::kCheckListMessage);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theApp.nToolbarId, IDR_QUESTION_TOOLBAR);
+    EXPECT_EQ(theApp.GetViewMode(), 6);
+    theApp.ReturnToMain();
+    // The electrode check cancelled: nothing starts; done: the run command goes on.
+    frame.PostFrameMessage(RunCommands::kImpedanceCancelledMessage);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    frame.PostFrameMessage(RunCommands::kImpedanceDoneMessage);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theApp.GetViewMode(), 2);
+    EXPECT_EQ(theApp.bOnlineRunning, 1);
+    // An electrode came off while recording: the notice, then the trial starts again.
+    app.prompt.ExpectDialog(IDD_ELECTRODE_NOTICE, [](void* d) {
+        static_cast<QDialog*>(d)->accept();
+        return static_cast<QDialog*>(d)->result();
+    });
+    frame.PostFrameMessage(RunCommands::kElectrodeOffMessage);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.bRestartAcq, 1);
+}
+
+// ---- A new user's main road
+
+class NewUser : public ::testing::Test {
+protected:
+    NewUser()
+    {
+        AppServices::SetLibraryFolder(BinPath("")); // qxdev beside the program
+        QCoreApplication::processEvents();          // the login of start-up
+        theApp.bTrialDialog = 0;                    // as in a first installation
+    }
+    ~NewUser() override
+    {
+        AppServices::SetLibraryFolder({});
+        if (theApp.pOnlineWnd)
+            theApp.pOnlineWnd->StopClock();
+        if (theApp.AcqWnd) {
+            theApp.AcqWnd->Stop();
+            theApp.AcqWnd->SetDeviceType(DevPulseSensor);
+        }
+        theApp.bSessionRunning = theApp.bRecording = theApp.bSummaryFromRun = theApp.bSessionFinished = 0;
+        theApp.bTrialEnded = 1;
+        theApp.bTrialDialog = 0;
+        theApp.bAutoSearchHardware = 1;
+        theApp.nBackupCount = 0;
+    }
+
+    void Dialog(UINT id, std::function<void(QDialog*)> body)
+    {
+        app.prompt.ExpectDialog(static_cast<int>(id), [body](void* p) {
+            body(AsDialog(p));
+            return ResultOf(AsDialog(p));
+        });
+    }
+    // Lets the device and the on-line window tick until the trial ends.
+    void RunTrial()
+    {
+        const int64_t step = 100;
+        for (int64_t t = 0; t < 400000; t += step) {
+            clock.AdvanceMs(step);
+            theApp.AcqWnd->OnTimer();
+            theApp.pOnlineWnd->OnTimer();
+            if (theApp.bTrialEnded || theApp.pOnlineWnd->nTicks == 0)
+                return;
+        }
+        ADD_FAILURE() << "the trial did not end";
+    }
+
+    ManualClock clock;
+    ScopedClock scopedClock { &clock };
+    StartedApp app; // an empty folder: start-up asks for a protocol first
+};
+
+TEST_F(NewUser, FromAnEmptyFolderToAPrintedSummary)
+{
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    frame.resize(1280, 800);
+
+    // A client.
+    ClickButton(frame, ID_MODE_CLIENT);
+    Dialog(IDD_CLIENT_INFO, [](QDialog* d) {
+        Control<QLineEdit>(d, "alias")->setText("AA");
+        Control<QLineEdit>(d, "lastName")->setText("Adams");
+        Control<QLineEdit>(d, "firstName")->setText("Ann");
+        Click(d, "ok");
+    });
+    ClickButton(frame, ID_CLIENT_NEW);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_NE(theApp.curClient.ClientRecID, 0);
+
+    // A protocol of two five-minute trials.
+    ClickButton(frame, ID_MODE_PROTOCOL);
+    Dialog(IDD_PROTOCOL, [this](QDialog* d) {
+        Control<QLineEdit>(d, "name")->setText("Rest");
+        Click(d, "minutes5");
+        for (const char* name : { "Eyes open", "Eyes closed" }) {
+            Dialog(IDD_TRIAL_PROPERTIES, [name](QDialog* t) {
+                Control<QLineEdit>(t, "name")->setText(name);
+                Click(t, "ok");
+            });
+            Click(d, "add");
+        }
+        Click(d, "ok");
+    });
+    ClickButton(frame, ID_PROTOCOL_NEW);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.curProtocol.Trials.size(), 2u);
+    EXPECT_EQ(theApp.curProtocol.Trials[1].DurationSec, 300.0f);
+
+    // Run Session: the detection program finds no sensor; the simulator is chosen.
+    app.prompt.Expect("No sensor detected.");
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    QTRY_VERIFY_WITH_TIMEOUT(app.prompt.Done(), 10000);
+    EXPECT_EQ(theApp.AcqWnd->GetDeviceType(), DevSimulator);
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+
+    // Options: the automatic hardware search off.
+    Dialog(IDD_OPTIONS, [](QDialog* d) {
+        Control<QCheckBox>(d, "autoSearch")->setChecked(false);
+        Click(d, "ok");
+    });
+    ChooseMenu(frame, ID_VIEW_OPTIONS);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.bAutoSearchHardware, 0);
+    EXPECT_EQ(theApp.AcqWnd->GetDeviceType(), DevSimulator);
+
+    // The Run Protocol dialog between the trials; Run Session again.
+    ChooseMenu(frame, ID_VIEW_TRIAL_DIALOG);
+    ASSERT_EQ(theApp.bTrialDialog, 1);
+    app.prompt.Expect("File ERROR: nf").Expect("Simulator File not found.");
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    ASSERT_EQ(theApp.GetViewMode(), 2);
+    Dialog(IDD_RUN_PROTOCOL, [](QDialog* d) { Click(d, "next"); });
+    RunTrial();
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.curProtocol.nCurTrial, 1);
+    Dialog(IDD_RUN_PROTOCOL, [this](QDialog* d) {
+        app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+        Click(d, "stopSession");
+    });
+    RunTrial();
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 3) << "the summary of the run";
+
+    // Back to Main Mode: saved to the client, complete.
+    Dialog(IDD_SAVE_SESSION, [](QDialog* d) {
+        EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Adams, Ann");
+        Click(d, "yes");
+    });
+    Dialog(IDD_END_SESSION, [](QDialog* d) {
+        Control<QRadioButton>(d, "complete")->setChecked(true);
+        Click(d, "ok");
+    });
+    ClickButton(frame, ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    EXPECT_EQ(theApp.nToolbarId, IDR_PROTOCOL_TOOLBAR);
+
+    // Its summary, printed to a PDF.
+    Dialog(IDD_VIEW_SESSION, [](QDialog* d) {
+        ASSERT_EQ(Control<QListWidget>(d, "sessions")->count(), 1);
+        Control<QListWidget>(d, "sessions")->setCurrentRow(0);
+        Click(d, "ok");
+    });
+    app.prompt.Expect("No GENDER and/or AGE information available for this client!");
+    ClickButton(frame, ID_MODE_SESSION_SUMMARY);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    EXPECT_EQ(theApp.SessionData->GetSize(), 2);
+    const std::string pdf = app.dir.File("summary.pdf");
+    app.prompt.ExpectDialog(IDD_PRINT, [pdf](void* dialog) {
+        QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(pdf));
+        return 1;
+    });
+    ClickButton(frame, ID_MODE_PRINT);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(PdfPages(pdf), 2) << "one sheet per trial";
+    const std::string text = Shell("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find("Adams"), std::string::npos);
+    EXPECT_NE(text.find("Eyes closed"), std::string::npos);
+}
+
+} // namespace
