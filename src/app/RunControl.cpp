@@ -26,7 +26,6 @@
 #include "database/SessionSave.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
-#include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Desktop.h"
 #include "res/ResourceIds.h"
@@ -92,25 +91,6 @@ bool HoldsResult(int trial)
     return hr == hr && hr != 0.0f;
 }
 
-// Whether the last end of a run saved it.
-bool g_lastEndSaved = false;
-
-} // namespace
-
-bool RunHoldsResult()
-{
-    if (!theApp.SessionData)
-        return false;
-    for (int slot = 0; slot < theApp.SessionData->GetSize(); ++slot) {
-        int trial = slot;
-        if (theApp.SessionData->TrialIndexAt(trial) && HoldsResult(trial))
-            return true;
-    }
-    return false;
-}
-
-namespace {
-
 // The start of the first trial the run holds (trial 0 may be empty).
 COleDateTime SessionDate()
 {
@@ -145,7 +125,22 @@ public:
     void CloseCalibrationProgress() override { }
 };
 
+// Whether the last end of a run saved it.
+bool g_lastEndSaved = false;
+
 } // namespace
+
+bool RunHoldsResult()
+{
+    if (!theApp.SessionData)
+        return false;
+    for (int slot = 0; slot < theApp.SessionData->GetSize(); ++slot) {
+        int trial = slot;
+        if (theApp.SessionData->TrialIndexAt(trial) && HoldsResult(trial))
+            return true;
+    }
+    return false;
+}
 
 IAcquisitionHost& RunAcquisitionHost()
 {

@@ -121,7 +121,7 @@ void RunFixture::FeedTrial(int beats, int64_t stepMs, const std::function<bool()
     ADD_FAILURE() << "trial " << trial << " did not end";
 }
 
-void RunFixture::SimulateTrial(int64_t stepMs)
+void SimulateTrial(ManualClock& clock, int64_t stepMs)
 {
     const int trial = theApp.curProtocol.nCurTrial;
     for (int64_t ran = 0; ran < 600000; ran += stepMs) {
@@ -132,6 +132,11 @@ void RunFixture::SimulateTrial(int64_t stepMs)
             return;
     }
     ADD_FAILURE() << "trial " << trial << " did not end";
+}
+
+void RunFixture::SimulateTrial(int64_t stepMs)
+{
+    ::SimulateTrial(clock, stepMs);
 }
 
 void RunFixture::ExpectSave(int answer, bool keepOpen)

@@ -54,5 +54,9 @@ protected:
     StartedApp app;
 };
 
+// The current trial until it ends (or ends and another starts), the device and the
+// on-line window ticking together every step of the test clock.
+void SimulateTrial(ManualClock& clock, int64_t stepMs);
+
 // True when `part` occurs in `whole` in that order (not necessarily side by side).
 bool InOrder(const std::vector<int>& whole, const std::vector<int>& part);

@@ -219,19 +219,7 @@ protected:
             return ResultOf(AsDialog(p));
         });
     }
-    // Lets the device and the on-line window tick until the trial ends.
-    void RunTrial()
-    {
-        const int64_t step = 100;
-        for (int64_t t = 0; t < 400000; t += step) {
-            clock.AdvanceMs(step);
-            theApp.AcqWnd->OnTimer();
-            theApp.pOnlineWnd->OnTimer();
-            if (theApp.bTrialEnded || theApp.pOnlineWnd->nTicks == 0)
-                return;
-        }
-        ADD_FAILURE() << "the trial did not end";
-    }
+    void RunTrial() { SimulateTrial(clock, 100); }
 
     ManualClock clock;
     ScopedClock scopedClock { &clock };

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <cmath>
 #include <stdexcept>
@@ -604,6 +605,40 @@ TEST_F(ShortRun, TheStartRefusesWithoutTrialsSelectionOrSensor)
     EXPECT_EQ(theApp.GetViewMode(), 1);
     EXPECT_EQ(theApp.bSessionRunning, 0) << "a start that did not reach the on-line screen is no run";
     EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 0);
+}
+
+TEST_F(ShortRun, WithoutASelectedProtocolTheStartAsksForOne)
+{
+    CProtocolRecord second;
+    second.Name = "Another";
+    second.Trials.resize(1);
+    second.Trials[0].DurationSec = 120;
+    ASSERT_TRUE(theApp.Database->AddProtocol(&second));
+    theApp.bProtocolSelected = 0;
+    // Cancel: no start.
+    app.prompt.ExpectDialog(IDD_SELECT_PROTOCOL, [](void* d) {
+        static_cast<QDialog*>(d)->reject();
+        return static_cast<QDialog*>(d)->result();
+    });
+    theApp.RunSession();
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    EXPECT_EQ(theApp.bSessionRunning, 0);
+    // The protocol chosen is the one run.
+    app.prompt.ExpectDialog(IDD_SELECT_PROTOCOL, [](void* d) {
+        auto* list = static_cast<QDialog*>(d)->findChild<QListWidget*>("protocols");
+        const QList<QListWidgetItem*> found = list->findItems("Another", Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        list->setCurrentItem(found.value(0));
+        static_cast<CModalDialog*>(static_cast<QDialog*>(d))->OnOK();
+        return static_cast<QDialog*>(d)->result();
+    });
+    theApp.RunSession();
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.curProtocol.ProtocolRecID, second.ProtocolRecID);
+    EXPECT_EQ(theApp.bProtocolSelected, 1);
+    EXPECT_EQ(theApp.GetViewMode(), 2);
+    EXPECT_EQ(theApp.pOnlineWnd->nDurationSec, 120);
+    EXPECT_TRUE(InOrder(Codes(), { 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10013 }));
 }
 
 TEST_F(ShortRun, AProtocolWithTheQuestionnaireRunsWithoutItAndSaysSo)

@@ -1,0 +1,161 @@
+// The run of a session on the simulator: one 55 ms tick of the on-line window on a
+// 1920 x 1080 screen (device poll, hand-over, page drawing, trial clock) with two minutes
+// of the trial shown, and the end of a trial (store and analysis of five minutes), and the
+// save of a run of two five-minute trials with their raw records in one transaction.
+#include "acquisition/AcquisitionWnd.h"
+#include "acquisition/DeviceType.h"
+#include "acquisition/OnlineData.h"
+#include "analysis/SessionData.h"
+#include "app/AppState.h"
+#include "app/OnlineWnd.h"
+#include "app/ZelApp.h"
+#include "database/FFDbase.h"
+#include "display/ECGCheck.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTickMs = 55;
+
+// Messages are answered with their first button.
+class Quiet : public Prompt::Handler {
+public:
+    int Message(const Prompt::Request&) override { return Prompt::IdOk; }
+    std::string File(const Prompt::FileRequest&) override { return {}; }
+    int Dialog(const Prompt::DialogRequest&) override { return Prompt::IdCancel; }
+};
+
+// The application objects in a folder of their own, a client and a protocol of two
+// five-minute trials, the simulator as the device.
+struct Run {
+    Run()
+    {
+        char pattern[] = "/tmp/zel-run-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        std::filesystem::current_path(folder);
+        Prompt::SetHandler(&quiet);
+        Clock::Set(&clock);
+        CreateAppObjects();
+        theApp.Database->SetPath(folder + "/zel.mdb");
+        theApp.Database->Open();
+        AppState::EcgCheck()->SetDatabasePath(folder + "/zelecg.mdb");
+        CClientRecord c;
+        c.LastName = "Bench";
+        theApp.Database->AddClient(0, &c);
+        theApp.curClient = c;
+        CProtocolRecord p;
+        p.Name = "Two trials";
+        p.Trials.resize(2);
+        p.Trials[0].DurationSec = p.Trials[1].DurationSec = 300;
+        theApp.Database->AddProtocol(&p);
+        theApp.curProtocol = p;
+        theApp.bHrtEnable = 1;
+        theApp.AcqWnd->SetDeviceType(DevSimulator);
+        theApp.AcqWnd->OpenDevice(DevSimulator);
+        window = std::make_unique<COnlineWnd>();
+        window->resize(1920, 1080);
+        window->Setup();
+        theApp.bRecording = 1;
+        theApp.bTrialDialog = 1; // a trial's end leaves the next start to the bench
+    }
+    ~Run()
+    {
+        window.reset();
+        theApp.AcqWnd->Stop();
+        DestroyAppObjects();
+        Clock::Set(nullptr);
+        Prompt::SetHandler(nullptr);
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(folder);
+    }
+
+    void StartTrial(int trial)
+    {
+        theApp.curProtocol.nCurTrial = trial;
+        theApp.StartTrial();
+    }
+    void Tick()
+    {
+        clock.AdvanceMs(kTickMs);
+        theApp.AcqWnd->OnTimer();
+        window->OnTimer();
+    }
+    // A whole trial of five minutes, ended and stored.
+    void RecordTrial(int trial)
+    {
+        StartTrial(trial);
+        while (!theApp.bTrialEnded)
+            Tick();
+    }
+
+    Quiet quiet;
+    ManualClock clock;
+    std::string folder;
+    std::unique_ptr<COnlineWnd> window;
+};
+
+void OnlineWindowTick(benchmark::State& state)
+{
+    Run run;
+    run.StartTrial(0);
+    for (int k = 0; k < 120000 / kTickMs; ++k)
+        run.Tick();
+    for (auto _ : state) {
+        run.Tick();
+        if (run.window->nDurationSec - theApp.nElapsedSec < 10) {
+            state.PauseTiming();
+            theApp.RestartTrial(); // stays within the trial: no end inside the timing
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(OnlineWindowTick)->Unit(benchmark::kMicrosecond);
+
+// The end of a five-minute trial: its store and analysis (about 400 beats).
+void TrialEnd(benchmark::State& state)
+{
+    Run run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.StartTrial(0);
+        while (run.window->nDurationSec - theApp.nElapsedSec > 0 || theApp.nElapsedSec == 0)
+            run.Tick();
+        state.ResumeTiming();
+        theApp.EndTrial();
+    }
+}
+BENCHMARK(TrialEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The save of the run: the Session row, two trial rows and two raw records, one commit.
+void SaveRun(benchmark::State& state)
+{
+    Run run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.RecordTrial(0);
+        run.RecordTrial(1);
+        state.ResumeTiming();
+        if (!theApp.SaveSession(FALSE))
+            state.SkipWithError("the save failed");
+    }
+}
+BENCHMARK(SaveRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
