@@ -13,6 +13,7 @@
 #include "app/TrialPropDlg.h"
 #include "app/ViewSessionDlg.h"
 #include "database/FFDbase.h"
+#include "database/QuestionnaireData.h"
 #include "database/SqlDatabase.h"
 #include "display/MyListCtrl.h"
 #include "platform/gui/Desktop.h"
@@ -458,8 +459,10 @@ TEST_F(ShortRun, AnEditedProtocolIsSavedAsNewBeforeTheSessionAndACancelGoesBackT
 
 TEST_F(ShortRun, ASessionKeptOpenIsContinuedAndSavedCompleteAsOneSession)
 {
-    // The first run: trial 0 recorded, then kept open.
+    // The first run: trial 0 recorded, then kept open, with an answer of the questionnaire.
     RunSession();
+    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], -1) << "a new session starts without answers";
+    theApp.Questionnaire->InitialAnswers[0] = 3;
     FeedTrial(45);
     FeedTrial(10);
     ExpectSave(Prompt::IdYes, true);
@@ -475,6 +478,7 @@ TEST_F(ShortRun, ASessionKeptOpenIsContinuedAndSavedCompleteAsOneSession)
     EXPECT_EQ(theApp.bContinueSession, 1);
     EXPECT_EQ(theApp.curProtocol.nCurTrial, 1);
     EXPECT_TRUE(theApp.SessionData->HasTrial(0)) << "the stored trial is back";
+    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3) << "its answers stay";
     FeedTrial(45);
     ASSERT_EQ(theApp.GetViewMode(), 3);
     ExpectSave(Prompt::IdYes, false);
