@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QStringList>
 #include <cerrno>
@@ -164,7 +165,10 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
     g_doc->OnNewDocument();
     g_frame = std::make_unique<CMainFrame>();
 
-    // 10. Shown maximised.
+    // 10. Shown maximised (sized to the screen first, for a desktop whose window
+    //     manager does not maximise).
+    if (const QScreen* screen = g_frame->screen())
+        g_frame->setGeometry(screen->availableGeometry());
     g_frame->showMaximized();
     CSplashWnd::ShowSplashScreen(g_frame.get());
 

@@ -149,6 +149,19 @@ CClientInfoDlg::CClientInfoDlg(QWidget* parent)
         grid->addWidget(edits[i], right++, 3);
     }
     grid->addLayout(StandardButtons(false), std::max(row, right), 0, 1, 4);
+
+    // Tab moves through the fields as they are laid out: the left column, then the
+    // address and the right column.
+    std::vector<QWidget*> order;
+    for (TextIndex i : { Alias, FirstName, LastName })
+        order.push_back(edits[i]);
+    order.push_back(pBirthday);
+    order.push_back(pSex->buttons().front());
+    order.push_back(pMarital->buttons().front());
+    for (TextIndex i : { Spouse, Parents, Street, City, State, Zip, HomePhone, WorkPhone, Children, ReferredBy })
+        order.push_back(edits[i]);
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 CClientInfoDlg::~CClientInfoDlg() = default;

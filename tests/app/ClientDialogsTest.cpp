@@ -190,3 +190,27 @@ TEST_F(ClientDialogs, FindListsTheClientsWhoseNamesContainTheParts)
     Click(&dlg, "cancel");
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
+
+TEST_F(ClientDialogs, TabFollowsTheFieldsAsTheyAreLaidOut)
+{
+    CClientRecord record;
+    prompt.ExpectDialog(IDD_CLIENT_INFO, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        // The next widget Tab reaches, inner parts of a compound control skipped.
+        auto next = [](QWidget* w) {
+            QWidget* n = w->nextInFocusChain();
+            while (n != w && (!(n->focusPolicy() & Qt::TabFocus) || n->isAncestorOf(w) || w->isAncestorOf(n)
+                                 || (n->parentWidget() && n->parentWidget()->inherits("QAbstractSpinBox"))))
+                n = n->nextInFocusChain();
+            return n;
+        };
+        const char* order[] = { "alias", "firstName", "lastName", "birthday" };
+        for (size_t i = 0; i + 1 < std::size(order); ++i)
+            EXPECT_EQ(next(Control<QWidget>(d, order[i]))->objectName(), order[i + 1]) << order[i];
+        const char* address[] = { "spouseName", "parentsName", "street", "city", "state", "zip", "homePhone" };
+        for (size_t i = 0; i + 1 < std::size(address); ++i)
+            EXPECT_EQ(next(Control<QWidget>(d, address[i]))->objectName(), address[i + 1]) << address[i];
+        return 0;
+    });
+    RunClientDialog(record);
+}
