@@ -81,19 +81,19 @@ void CReportView::CreateFonts(CDC* dc)
     static constexpr int printerOrder[] = { 1, 0, 2, 4, 3 };
     static constexpr int screenOrder[] = { 0, 2, 4, 1, 3 };
     for (int index : printing ? printerOrder : screenOrder) {
-        const ReportFontSpec spec = ReportFont(index, printing, tm.tmHeight, tm.tmAveCharWidth);
+        const ReportFontSpec wanted = ReportFont(index, printing, tm.tmHeight, tm.tmAveCharWidth);
         // The face asked for stays in the description when the device offers none of it.
         lfWork = LOGFONT();
-        lfWork.lfFaceName = spec.face;
-        dc->EnumFontFamilies(spec.face, [this](const LOGFONT& lf, const TEXTMETRIC& metrics, DWORD type) {
+        lfWork.lfFaceName = wanted.face;
+        dc->EnumFontFamilies(wanted.face, [this](const LOGFONT& lf, const TEXTMETRIC& metrics, DWORD type) {
             return EnumFirstFontProc(&lf, &metrics, type, reinterpret_cast<LPARAM>(&lfWork));
         });
-        lfWork.lfHeight = spec.height;
-        lfWork.lfWeight = spec.weight;
-        if (spec.setWidth)
-            lfWork.lfWidth = spec.width;
+        lfWork.lfHeight = wanted.height;
+        lfWork.lfWeight = wanted.weight;
+        if (wanted.setWidth)
+            lfWork.lfWidth = wanted.width;
         if (index == 3)
-            lfWork.lfEscapement = spec.escapement;
+            lfWork.lfEscapement = wanted.escapement;
         pFont[index].DeleteObject();
         pFont[index].CreateFontIndirect(&lfWork);
     }
