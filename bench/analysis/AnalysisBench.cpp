@@ -1,7 +1,7 @@
 // The analysis of one trial: a 5-minute trial (about 350 beats), a 60-minute trial (about
 // 4,000 beats), and the growth with the trial length.
 #include "analysis/SessionData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

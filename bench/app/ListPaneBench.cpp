@@ -3,7 +3,7 @@
 // laying out and painting anew.
 #include "app/ClientTreeWnd.h"
 #include "app/MyListView.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/SqlDatabase.h"
 

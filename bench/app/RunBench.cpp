@@ -8,7 +8,7 @@
 #include "analysis/SessionData.h"
 #include "app/AppState.h"
 #include "app/OnlineWnd.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"
 #include "platform/Clock.h"

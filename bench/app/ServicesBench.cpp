@@ -2,7 +2,7 @@
 // loaded), and the cost of a password check at the login.
 #include "analysis/NormRanges.h"
 #include "app/Password.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Files.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The session lists of a large main database: 10,000 clients, 20 protocols, 100,000
 // sessions (ten per client, five per client and protocol) with one trial row each.
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/ClientSet.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"

@@ -6,7 +6,7 @@
 #include "SyntheticEcg.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "database/SessionSave.h"

@@ -1,6 +1,6 @@
 // Drawing a live trend and a live signal into a 1280 x 400 picture, as the on-line tick
 // does every 55 ms, and a stored trend as a line.
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/Graph.h"
 
 #include <QGuiApplication>

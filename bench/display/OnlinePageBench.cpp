@@ -3,7 +3,7 @@
 // already shown.
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/OnlineData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/GraphAdjust.h"
 #include "display/OnlinePage.h"
 

@@ -2,7 +2,7 @@
 // trial lines and paints its first screen (which draws the whole report twice: once to
 // learn its size); a repaint further down; one printed sheet.
 #include "analysis/SessionData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
 #include "reports/ReportScrView.h"

@@ -6,7 +6,7 @@
 // half. Bytes 1-4: the trial's duration (float). The rest: the values.
 #include "analysis/SessionData.h"
 #include "analysis/Spline.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 #include <cstdint>
 #include <cstring>

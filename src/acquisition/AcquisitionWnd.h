@@ -5,7 +5,7 @@
 // the application's hand-over block (OnlineBuf).
 #include "acquisition/DeviceManager.h"
 #include "analysis/SpectralBand.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/WinTypes.h"
 
 #include <QObject>

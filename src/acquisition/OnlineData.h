@@ -2,7 +2,7 @@
 // The hand-over block of the on-line display: what each on-line tick adds of the running
 // trial's raw signal and heart rates. The on-line page draws from it; the session data
 // take the trial from it when the trial ends.
-#include "app/CheckedArray.h"
+#include "platform/CheckedArray.h"
 
 struct OnlineData {
     OnlineData();

@@ -1,6 +1,6 @@
 #pragma once
 // Preparing a stored interval series for the analysis.
-#include "app/CheckedArray.h"
+#include "platform/CheckedArray.h"
 
 #include <vector>
 

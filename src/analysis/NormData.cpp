@@ -1,6 +1,6 @@
 #include "analysis/NormData.h"
 
-#include "analysis/NormExports.h"
+#include "interfaces/NormExports.h"
 #include "platform/DynamicLibrary.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "analysis/Kernels.h"
 #include "analysis/NormData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 #include <array>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "analysis/Fft.h"
 #include "analysis/Spline.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // The report pages' helpers: the power spectrum of the last power-of-two block of a
 // heart-rate series, and a cubic spline through an interval series on a uniform grid.
-#include "app/CheckedArray.h"
+#include "platform/CheckedArray.h"
 
 #include <vector>
 

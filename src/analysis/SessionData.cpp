@@ -5,14 +5,14 @@
 #include "analysis/Kernels.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/PowerSpectrum.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
+#include "res/ResourceIds.h"
 
 #include <cmath>
 
 namespace {
 
 // View modes whose loads append every row (0: no view).
-constexpr int kModeMain = 1, kModeOnline = 2, kModeProgress = 4;
 // A stored row's trial index above this is not a trial of any protocol.
 constexpr int kMaxTrialIndex = 65535;
 // The resampling rate of the analysis, Hz.
@@ -118,7 +118,8 @@ BOOL CSessionData::AddTrialFromRecord(const CTrialData& row, int sessionKey)
         rec->Results.Copy(row.Results);
 
     const int mode = theApp.GetViewMode();
-    if (mode == 0 || mode == kModeMain || mode == kModeOnline || mode == kModeProgress) {
+    if (mode == 0 || mode == ScreenModes::kListMode || mode == ScreenModes::kOnlineMode
+        || mode == ScreenModes::kProgressMode) {
         ComputeTrial(*rec, FALSE);
         Slots.push_back(std::move(rec));
         return TRUE;

@@ -6,7 +6,7 @@
 #include "analysis/SessionLinks.h"
 #include "analysis/SpectralBand.h"
 #include "analysis/TrialData.h"
-#include "app/CheckedArray.h"
+#include "platform/CheckedArray.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the session data model calls in the components above it. Each is set by the one
 // that implements it; a link that is not set skips its step.
-#include "app/CheckedArray.h"
+#include "platform/CheckedArray.h"
 #include "platform/WinTypes.h"
 
 class CTrialData;

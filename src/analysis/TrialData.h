@@ -1,6 +1,6 @@
 #pragma once
 // One trial of the open session: its series, its 13 results and its power spectrum.
-#include "app/CheckedArray.h"
+#include "platform/CheckedArray.h"
 #include "platform/OleDateTime.h"
 
 #include <vector>

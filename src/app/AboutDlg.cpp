@@ -1,7 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "app/MainFrame.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Files.h"
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
@@ -74,6 +74,6 @@ void CZelApp::OnAppAbout()
     CAboutDlg dlg(m_pMainWnd);
     Prompt::Dialog(
         CAboutDlg::IDD, static_cast<QDialog*>(&dlg), [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
-    if (GetViewMode() == 1)
+    if (GetViewMode() == ScreenModes::kListMode)
         RefreshClientView();
 }

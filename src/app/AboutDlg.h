@@ -1,6 +1,8 @@
 #pragma once
 // The about box (dialog 100): the program's name and version, the date of the program
 // file, and the edition's distribution line.
+#include "res/ResourceIds.h"
+
 #include <QDialog>
 #include <string>
 
@@ -9,7 +11,7 @@ class QLabel;
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 100, IDC_RELEASE = 1318, IDC_EDITION = 1319 };
+    enum { IDD = IDD_ABOUTBOX };
 
     // `programFile`: the file whose last write is the release date (the running program
     // when empty).

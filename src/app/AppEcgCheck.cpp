@@ -4,7 +4,7 @@
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
 #include "app/AppState.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"
 

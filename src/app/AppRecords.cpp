@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
 #include "app/CommandTargets.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"
 #include "platform/Prompt.h"

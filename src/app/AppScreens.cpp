@@ -8,9 +8,9 @@
 #include "app/Screens.h"
 #include "app/StatusBar.h"
 #include "app/UiState.h"
-#include "app/ZelApp.h"
 #include "app/ZelDoc.h"
 #include "app/ZelView.h"
+#include "context/ZelApp.h"
 #include "platform/gui/Help.h"
 #include "res/ResourceIds.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the application's windows and workflow ask of the owned objects, in one place.
-#include "app/Records.h"
+#include "context/Records.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/RecordRules.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "platform/Prompt.h"
 
@@ -34,19 +34,19 @@ struct TextControl {
 
 // The thirteen texts, in the record's order.
 const TextControl kTexts[] = {
-    { &CClientRecord::City, CClientInfoDlg::IDC_CITY, "city", "&City:", kTextWidth },
-    { &CClientRecord::ClientId, CClientInfoDlg::IDC_ALIAS, "alias", "&Alias name:", kTextWidth },
-    { &CClientRecord::FirstName, CClientInfoDlg::IDC_FIRST_NAME, "firstName", "&First name:", kTextWidth },
-    { &CClientRecord::HomePhone, CClientInfoDlg::IDC_HOME_PHONE, "homePhone", "&Home phone:", kTextWidth },
-    { &CClientRecord::LastName, CClientInfoDlg::IDC_LAST_NAME, "lastName", "&Last name:", kTextWidth },
-    { &CClientRecord::NoCnildren, CClientInfoDlg::IDC_CHILDREN, "children", "N&umber of children:", kTextWidth },
-    { &CClientRecord::ParentsName, CClientInfoDlg::IDC_PARENTS, "parentsName", "&Parent's name:", kMemoWidth },
-    { &CClientRecord::ReferredBy, CClientInfoDlg::IDC_REFERRED_BY, "referredBy", "&Referred by:", kMemoWidth },
-    { &CClientRecord::SpouseName, CClientInfoDlg::IDC_SPOUSE, "spouseName", "Sp&ouse's name:", kMemoWidth },
-    { &CClientRecord::State, CClientInfoDlg::IDC_STATE, "state", "S&tate/Province:", kTextWidth },
-    { &CClientRecord::Street, CClientInfoDlg::IDC_STREET, "street", "&Street:", kStreetWidth },
-    { &CClientRecord::WorkPhone, CClientInfoDlg::IDC_WORK_PHONE, "workPhone", "&Work phone:", kTextWidth },
-    { &CClientRecord::Zip, CClientInfoDlg::IDC_ZIP, "zip", "&Zip code:", kTextWidth },
+    { &CClientRecord::City, IDC_CITY, "city", "&City:", kTextWidth },
+    { &CClientRecord::ClientId, IDC_ALIAS, "alias", "&Alias name:", kTextWidth },
+    { &CClientRecord::FirstName, IDC_FIRST_NAME, "firstName", "&First name:", kTextWidth },
+    { &CClientRecord::HomePhone, IDC_HOME_PHONE, "homePhone", "&Home phone:", kTextWidth },
+    { &CClientRecord::LastName, IDC_LAST_NAME, "lastName", "&Last name:", kTextWidth },
+    { &CClientRecord::NoCnildren, IDC_CHILDREN, "children", "N&umber of children:", kTextWidth },
+    { &CClientRecord::ParentsName, IDC_PARENTS, "parentsName", "&Parent's name:", kMemoWidth },
+    { &CClientRecord::ReferredBy, IDC_REFERRED_BY, "referredBy", "&Referred by:", kMemoWidth },
+    { &CClientRecord::SpouseName, IDC_SPOUSE, "spouseName", "Sp&ouse's name:", kMemoWidth },
+    { &CClientRecord::State, IDC_STATE, "state", "S&tate/Province:", kTextWidth },
+    { &CClientRecord::Street, IDC_STREET, "street", "&Street:", kStreetWidth },
+    { &CClientRecord::WorkPhone, IDC_WORK_PHONE, "workPhone", "&Work phone:", kTextWidth },
+    { &CClientRecord::Zip, IDC_ZIP, "zip", "&Zip code:", kTextWidth },
 };
 constexpr size_t kTextCount = std::size(kTexts);
 enum TextIndex {

@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/MyListView.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/gui/QtColor.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"

@@ -2,7 +2,7 @@
 // The first screen (view mode 1): all clients or all protocols as a large-icon list.
 // A click makes an item the current client or protocol of the application object; a
 // double click opens it for editing. The main toolbar follows what the pane shows.
-#include "app/Records.h"
+#include "context/Records.h"
 #include "platform/WinTypes.h"
 
 #include <QWidget>

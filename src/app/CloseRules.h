@@ -2,7 +2,6 @@
 // When the program may close while a session runs.
 #include "platform/WinTypes.h"
 
-inline constexpr WORD kOnlineToolbarId = 143;
 inline constexpr const char* kQuitWhileRunningText
     = "You cannot quit program while running session!.\nTerminate session,then quit!";
 

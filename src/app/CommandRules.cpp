@@ -132,7 +132,7 @@ bool BackToRun(const UiState& s)
 }
 bool TrialSummary(const UiState& s)
 {
-    return s.trialEnded && !s.summaryFromRun && s.viewMode == 2 && s.trialHeld;
+    return s.trialEnded && !s.summaryFromRun && s.viewMode == ScreenModes::kOnlineMode && s.trialHeld;
 }
 bool EndOfRun(const UiState& s)
 {
@@ -187,7 +187,7 @@ bool TrialDialogOn(const UiState& s)
 }
 bool Options(const UiState& s)
 {
-    return s.viewMode != 3 && NoSession(s);
+    return s.viewMode != ScreenModes::kSummaryMode && NoSession(s);
 }
 
 bool Developer(const UiState& s)

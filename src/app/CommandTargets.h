@@ -3,7 +3,7 @@
 // through one place, so tests can put theirs in. The client, protocol and View Session
 // dialogs are the program's own; the questionnaire wizard says "Not available yet."
 // and answers Cancel until it is built.
-#include "app/Records.h"
+#include "context/Records.h"
 
 #include <functional>
 

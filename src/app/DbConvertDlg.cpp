@@ -14,10 +14,10 @@ CDbConvertDlg::CDbConvertDlg(QWidget* parent)
     setObjectName("DbConvertDlg");
     setWindowTitle("Database Conversion");
     pStatus->setObjectName("status");
-    pStatus->setProperty("controlId", IDC_STATUS);
+    pStatus->setProperty("controlId", IDC_CONVERT_STATUS);
     pStatus->setAlignment(Qt::AlignCenter);
     ctlProgress->setObjectName("progress");
-    ctlProgress->setProperty("controlId", IDC_PROGRESS);
+    ctlProgress->setProperty("controlId", IDC_CONVERT_PROGRESS);
     ctlProgress->setTextVisible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pStatus);

@@ -2,6 +2,7 @@
 // "Database Conversion": the modeless window shown while an old database is upgraded,
 // one line of status text above a progress bar.
 #include "platform/WinTypes.h"
+#include "res/ResourceIds.h"
 
 #include <QDialog>
 #include <string>
@@ -12,7 +13,7 @@ class QProgressBar;
 class CDbConvertDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 188, IDC_STATUS = 1088, IDC_PROGRESS = 1087 };
+    enum { IDD = IDD_DB_CONVERT };
 
     explicit CDbConvertDlg(QWidget* parent = nullptr);
     ~CDbConvertDlg() override;

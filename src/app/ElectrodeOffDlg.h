@@ -1,11 +1,12 @@
 #pragma once
 // The electrode notice (dialog 224): an ECG electrode has come off; OK restarts the trial.
 #include "app/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 class CElectrodeOffDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum { IDD = 224 };
+    enum { IDD = IDD_ELECTRODE_NOTICE };
 
     explicit CElectrodeOffDlg(QWidget* parent = nullptr);
     ~CElectrodeOffDlg() override;

@@ -1,6 +1,6 @@
 #include "app/EndOfSession.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/System.h"
 #include "platform/gui/WidgetPrompt.h"
 

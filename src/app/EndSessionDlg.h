@@ -3,13 +3,14 @@
 // to be continued with the next run of its protocol. Its Cancel is hidden: Escape leaves
 // the choice unread, and the session is saved as complete.
 #include "app/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 class QRadioButton;
 
 class CEndSessionDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum { IDD = 201, IDC_CHOICE = 1265 };
+    enum { IDD = IDD_END_SESSION };
     enum Choice { kComplete = 0, kResume = 1 };
 
     explicit CEndSessionDlg(QWidget* parent = nullptr);

@@ -2,7 +2,7 @@
 
 #include "app/ClientTreeWnd.h"
 #include "app/RecordPickers.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 
 #include <QGridLayout>
@@ -16,8 +16,8 @@ CFindClientDlg::CFindClientDlg(QWidget* parent)
 {
     setObjectName("FindClientDlg");
     setWindowTitle("Find Client Record");
-    pFirstName = Named(new QLineEdit(this), "firstName", IDC_FIRST_NAME);
-    pLastName = Named(new QLineEdit(this), "lastName", IDC_LAST_NAME);
+    pFirstName = Named(new QLineEdit(this), "firstName", IDC_FIND_FIRST_NAME);
+    pLastName = Named(new QLineEdit(this), "lastName", IDC_FIND_LAST_NAME);
     pFound = Named(new QListWidget(this), "found", IDC_FOUND);
     pFound->setSortingEnabled(true);
 

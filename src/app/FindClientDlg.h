@@ -2,6 +2,7 @@
 // "Find Client Record" (dialog 190): clients searched by parts of their first and last
 // names; OK makes the chosen one current in the list pane when it shows clients.
 #include "app/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ class QListWidget;
 class CFindClientDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum { IDD = 190, IDC_FIRST_NAME = 1096, IDC_LAST_NAME = 1097, IDC_FOUND = 1033, IDC_SEARCH = 1089 };
+    enum { IDD = IDD_FIND_CLIENT };
 
     explicit CFindClientDlg(QWidget* parent = nullptr);
     ~CFindClientDlg() override;

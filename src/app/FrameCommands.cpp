@@ -6,8 +6,8 @@
 #include "app/MainFrame.h"
 #include "app/PrePostToolBar.h"
 #include "app/StatusBar.h"
-#include "app/ZelApp.h"
 #include "app/ZelView.h"
+#include "context/ZelApp.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 

@@ -2,7 +2,7 @@
 #include "app/MainFrame.h"
 #include "app/Password.h"
 #include "app/PasswordDlg.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Prompt.h"
 
 void CZelApp::Login()

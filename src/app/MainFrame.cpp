@@ -9,9 +9,9 @@
 #include "app/RunCommands.h"
 #include "app/RunControl.h"
 #include "app/StatusBar.h"
-#include "app/ZelApp.h"
 #include "app/ZelDoc.h"
 #include "app/ZelView.h"
+#include "context/ZelApp.h"
 #include "platform/CopyDataEvent.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
@@ -269,7 +269,7 @@ void CMainFrame::OnTimer()
     bInClockTick = 1;
     RECT bar = wndStatusBar->GetItemRect(2);
     bar = RECT { bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1 };
-    if (theApp.GetViewMode() != 2) {
+    if (theApp.GetViewMode() != ScreenModes::kOnlineMode) {
         if (auto dc = wndStatusBar->GetPaneDC(2))
             dc->FillSolidRect(bar, 0xC0C0C0);
         // The record indicator belongs to the on-line screen only.

@@ -1,6 +1,6 @@
 #include "app/ModalDialog.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 

@@ -3,7 +3,7 @@
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/OnlineData.h"
 #include "app/CommandTargets.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "platform/Clock.h"
 #include "res/ResourceIds.h"

@@ -3,7 +3,7 @@
 // page and owns the trial clock, a 55 ms timer that moves the acquisition's new samples
 // and beats into the hand-over block, redraws the page, counts the trial's seconds and
 // ends the trial when its time is up.
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/OnlinePage.h"
 #include "platform/WinTypes.h"
 #include "platform/gui/BackingImage.h"

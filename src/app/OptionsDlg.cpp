@@ -2,7 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/RecordRules.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -29,14 +29,14 @@ struct Radio {
 
 // Signal-source radios in their group order (the order of the device types they stand for).
 const Radio kSources[RecordRules::kSignalSourceCount] = {
-    { "Pulse wave sensor (K-7040)", "pulseSensor", COptionsDlg::IDC_PULSE_SENSOR },
-    { "Talvik Ardo ECG Unit", "ardo", COptionsDlg::IDC_ARDO },
-    { "Active ECG Unit", "activeEcg", COptionsDlg::IDC_ACTIVE_ECG },
-    { "Pulse wave sensor (PWS-55)", "pulseWave", COptionsDlg::IDC_PULSE_WAVE },
-    { "Talvik Bemo ECG Unit", "bemo", COptionsDlg::IDC_BEMO },
-    { "No Device found", "noDevice", COptionsDlg::IDC_NO_DEVICE },
-    { "Bluetooth ECG device", "bluetooth", COptionsDlg::IDC_BLUETOOTH },
-    { "Talvik Cirro ECG Unit", "cirro", COptionsDlg::IDC_CIRRO },
+    { "Pulse wave sensor (K-7040)", "pulseSensor", IDC_PULSE_SENSOR },
+    { "Talvik Ardo ECG Unit", "ardo", IDC_ARDO },
+    { "Active ECG Unit", "activeEcg", IDC_ACTIVE_ECG },
+    { "Pulse wave sensor (PWS-55)", "pulseWave", IDC_PULSE_WAVE },
+    { "Talvik Bemo ECG Unit", "bemo", IDC_BEMO },
+    { "No Device found", "noDevice", IDC_NO_DEVICE },
+    { "Bluetooth ECG device", "bluetooth", IDC_BLUETOOTH },
+    { "Talvik Cirro ECG Unit", "cirro", IDC_CIRRO },
 };
 constexpr int kNoDeviceIndex = 5;
 constexpr int kBluetoothIndex = 6;

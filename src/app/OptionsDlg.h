@@ -5,6 +5,7 @@
 // made and written back on OK only.
 #include "analysis/ArtifactDetector.h"
 #include "app/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 #include <string>
 
@@ -16,28 +17,7 @@ class QLineEdit;
 class COptionsDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum {
-        IDD = 152,
-        IDC_REAL_NAME = 1101,
-        IDC_ALIAS_NAME = 1102,
-        IDC_PULSE_SENSOR = 1084,
-        IDC_ARDO = 1085,
-        IDC_ACTIVE_ECG = 1315,
-        IDC_PULSE_WAVE = 1051,
-        IDC_BEMO = 1087,
-        IDC_NO_DEVICE = 1086,
-        IDC_BLUETOOTH = 1015,
-        IDC_CIRRO = 1142,
-        IDC_SENSOR_CHECK = 1036,
-        IDC_PERMIT_FILTER = 1103,
-        IDC_SHOW_LN = 1294,
-        IDC_HR_SIM_FILE = 1034,
-        IDC_PPG_SIM_FILE = 1039,
-        IDC_ARTIFACTS = 1259,
-        IDC_PASSWORD = 1262,
-        IDC_AUTO_SEARCH = 1059,
-        IDC_BT_PORT = 1323,
-    };
+    enum { IDD = IDD_OPTIONS };
 
     explicit COptionsDlg(QWidget* parent = nullptr);
     ~COptionsDlg() override;

@@ -3,6 +3,7 @@
 // for; without one, a new password is entered and then repeated. There are no buttons:
 // Enter confirms, Escape cancels.
 #include "platform/WinTypes.h"
+#include "res/ResourceIds.h"
 
 #include <QDialog>
 #include <string>
@@ -14,7 +15,7 @@ class QLineEdit;
 class CPasswordDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 197, IDC_ENTER_LABEL = 1006, IDC_ENTER = 1009, IDC_CONFIRM_LABEL = 1011, IDC_CONFIRM = 1014 };
+    enum { IDD = IDD_PASSWORD };
 
     explicit CPasswordDlg(CPassword& store, QWidget* parent = nullptr);
     ~CPasswordDlg() override;

@@ -12,7 +12,7 @@ CProgressDlg::CProgressDlg(QWidget* parent)
     setObjectName("ProgressDlg");
     setWindowTitle("Read Progress Data");
     pBar->setObjectName("progress");
-    pBar->setProperty("controlId", IDC_PROGRESS);
+    pBar->setProperty("controlId", IDC_PROGRESS_BAR);
     pBar->setTextVisible(false);
     pBar->setRange(0, 100);
     pBar->setValue(0);

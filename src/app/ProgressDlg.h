@@ -1,6 +1,8 @@
 #pragma once
 // "Read Progress Data": the modeless window with one progress bar behind the
 // application's progress services.
+#include "res/ResourceIds.h"
+
 #include <QDialog>
 
 class QProgressBar;
@@ -8,7 +10,7 @@ class QProgressBar;
 class CProgressDlg : public QDialog {
     Q_OBJECT
 public:
-    enum { IDD = 198, IDC_PROGRESS = 1261 };
+    enum { IDD = IDD_PROGRESS };
 
     explicit CProgressDlg(QWidget* parent = nullptr);
     ~CProgressDlg() override;

@@ -3,7 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/RecordRules.h"
 #include "app/TrialPropDlg.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/TrialDefinition.h"
 #include "display/MyListCtrl.h"

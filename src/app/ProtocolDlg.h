@@ -3,7 +3,8 @@
 // duration and the questionnaire option; OK stores it, as a new protocol or over the
 // one it was opened on.
 #include "app/ModalDialog.h"
-#include "app/Records.h"
+#include "context/Records.h"
+#include "res/ResourceIds.h"
 
 #include <string>
 #include <vector>
@@ -17,21 +18,7 @@ class QSpinBox;
 class CProtocolDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum {
-        IDD = 133,
-        IDC_NAME = 1016,
-        IDC_5_MINUTES = 1273,
-        IDC_10_MINUTES = 1276,
-        IDC_OTHER = 1284,
-        IDC_MINUTES = 1283,
-        IDC_MINUTES_SPIN = 1281,
-        IDC_TRIALS = 1018,
-        IDC_QUESTIONNAIRE = 1027,
-        IDC_ADD = 1050,
-        IDC_INSERT = 1008,
-        IDC_DELETE = 1019,
-        IDC_PROPERTIES = 1013,
-    };
+    enum { IDD = IDD_PROTOCOL };
     enum { ModeNew = 1, ModeEdit = 2 };
     static constexpr int kNameChars = 100;
 

@@ -1,7 +1,7 @@
 #include "app/ProtocolTrialDlg.h"
 
 #include "app/RecordPickers.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/TrialDefinition.h"
 

@@ -2,6 +2,7 @@
 // "Protocol" (dialog 213): a protocol chosen from the list, with the names of its trials
 // shown beside it. The chosen protocol's id is the dialog's result.
 #include "app/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 class QComboBox;
 class QListWidget;
@@ -9,7 +10,7 @@ class QListWidget;
 class CProtocolTrialDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum { IDD = 213, IDC_PROTOCOLS = 1051, IDC_TRIAL = 1005 };
+    enum { IDD = IDD_PROTOCOL_TRIAL };
 
     explicit CProtocolTrialDlg(QWidget* parent = nullptr);
     ~CProtocolTrialDlg() override;

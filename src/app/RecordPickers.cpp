@@ -1,6 +1,6 @@
 #include "app/RecordPickers.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 
 QListWidgetItem* AddRecordItem(QListWidget& list, const std::string& text, int id)

@@ -3,7 +3,7 @@
 // the trial duration of a protocol and when an edited protocol must be stored as a new
 // one, the signal source radios, the lists of the signal settings, and the raw record
 // built for a stored session so that its heart-rate data can be edited.
-#include "app/Records.h"
+#include "context/Records.h"
 #include "database/EcgTypes.h"
 
 #include <functional>

@@ -11,7 +11,7 @@
 #include "app/SaveEditedDlg.h"
 #include "app/ScreenModes.h"
 #include "app/Screens.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "platform/Prompt.h"

@@ -2,7 +2,7 @@
 
 #include "analysis/SessionData.h"
 #include "app/TrialPropDlg.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
 #include "display/MyListCtrl.h"

@@ -4,6 +4,7 @@
 // edits or deletes trials after the current one, writes trial notes, asks for the
 // summary or stops the session. It works on the application object directly.
 #include "app/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 #include <QIcon>
 #include <vector>
@@ -15,21 +16,7 @@ struct CTrialDefinition;
 class CRunProtocolDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum {
-        IDD = 164,
-        IDC_PROPERTIES = 1013,
-        IDC_INSERT = 1008,
-        IDC_TRIALS = 1018,
-        IDC_DELETE = 1019,
-        IDC_PREVIOUS = 1023,
-        IDC_NEXT = 1024,
-        IDC_START_TRIAL = 1025,
-        IDC_STOP_SESSION = 1026,
-        IDC_START = 1027,
-        IDC_ADD = 1050,
-        IDC_SUMMARY = 1095,
-        IDC_NOTE = 1290,
-    };
+    enum { IDD = IDD_RUN_PROTOCOL };
     // The trial images of the list (1-based, as the list takes them).
     enum { kImagePending = 1, kImageStored = 2, kImageEmpty = 3 };
 

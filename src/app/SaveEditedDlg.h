@@ -3,13 +3,14 @@
 // Yes saves them, No leaves without saving, Cancel stays on the screen; the box keeps the
 // trial's raw data for later edits.
 #include "app/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 class QCheckBox;
 
 class CSaveEditedDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum { IDD = 205, IDC_KEEP_EDITABLE = 1036 };
+    enum { IDD = IDD_SAVE_EDITED };
 
     explicit CSaveEditedDlg(QWidget* parent = nullptr);
     ~CSaveEditedDlg() override;

@@ -1,6 +1,6 @@
 #include "app/SaveSessionDlg.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/DbTypes.h"
 #include "database/FFDbase.h"
 #include "platform/Prompt.h"
@@ -22,7 +22,7 @@ CSaveSessionDlg::CSaveSessionDlg(int clientRecId, QWidget* parent)
 {
     setObjectName("SaveSessionDlg");
     setWindowTitle("Save Session Data");
-    ctlClients = Named(new QComboBox(this), "client", IDC_CLIENT);
+    ctlClients = Named(new QComboBox(this), "client", IDC_SAVE_CLIENT);
     QPushButton* yes = Button("&Yes", "yes", Prompt::IdYes, &CSaveSessionDlg::OnYes);
     yes->setDefault(true);
     auto* buttons = new QVBoxLayout;

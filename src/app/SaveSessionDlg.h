@@ -3,6 +3,7 @@
 // saved to. Yes saves to the chosen client, No discards the run, Cancel goes back to it;
 // "New client" creates a client record to save to.
 #include "app/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ class QComboBox;
 class CSaveSessionDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum { IDD = 161, IDC_CLIENT = 1005, IDC_NEW_CLIENT = 1055 };
+    enum { IDD = IDD_SAVE_SESSION };
 
     explicit CSaveSessionDlg(int clientRecId, QWidget* parent = nullptr);
     ~CSaveSessionDlg() override;

@@ -1,19 +1,10 @@
 #pragma once
-// The view's eight screens as tables: the toolbar of each mode, the printed page count,
-// the help context and the Tab stepping.
+// The view's eight screens (their mode numbers are in res/ResourceIds.h) as tables: the
+// toolbar of each mode, the printed page count, the help context and the Tab stepping.
 #include "platform/WinTypes.h"
 #include "res/ResourceIds.h"
 
 namespace ScreenModes {
-
-inline constexpr int kListMode = 1;
-inline constexpr int kOnlineMode = 2;
-inline constexpr int kSummaryMode = 3;
-inline constexpr int kProgressMode = 4;
-inline constexpr int kResultsMode = 5;
-inline constexpr int kCheckListMode = 6;
-inline constexpr int kHeartRateEditMode = 7;
-inline constexpr int kStatisticsMode = 8;
 
 inline constexpr int kReviewPages = 6;   // 0 the report, 1 to 5 graph screens
 inline constexpr int kProgressPages = 3; // 0 report, 1 graphs, 2 table

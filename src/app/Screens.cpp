@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/OnlineWnd.h"
 #include "app/ScreenModes.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/ECGCheck.h"
 
 namespace Screens {

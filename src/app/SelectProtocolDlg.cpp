@@ -1,7 +1,7 @@
 #include "app/SelectProtocolDlg.h"
 
 #include "app/RecordPickers.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"

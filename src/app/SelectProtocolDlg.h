@@ -2,13 +2,14 @@
 // "Protocols" (dialog 158): the protocol of a session, chosen when none is selected. OK
 // makes the chosen protocol's id the application's nProtocolRecID.
 #include "app/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 class QListWidget;
 
 class CSelectProtocolDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum { IDD = 158, IDC_PROTOCOLS = 1051 };
+    enum { IDD = IDD_SELECT_PROTOCOL };
 
     explicit CSelectProtocolDlg(QWidget* parent = nullptr);
     ~CSelectProtocolDlg() override;

@@ -2,7 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/RecordRules.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,12 +22,12 @@ struct ChannelDesc {
 };
 
 const ChannelDesc kChannels[3] = {
-    { "&HRT Options", "hrt", CSignalSettingsDlg::IDC_HRT_ENABLE, CSignalSettingsDlg::IDC_HRT_RATE,
-        CSignalSettingsDlg::IDC_HRT_FILTER, &CZelApp::bHrtEnable, &CZelApp::nHrtRate, &CZelApp::nHrtFilter },
-    { "&GSR Options", "gsr", CSignalSettingsDlg::IDC_GSR_ENABLE, CSignalSettingsDlg::IDC_GSR_RATE,
-        CSignalSettingsDlg::IDC_GSR_FILTER, &CZelApp::bGsrEnable, &CZelApp::nGsrRate, &CZelApp::nGsrFilter },
-    { "&TMP Options", "tmp", CSignalSettingsDlg::IDC_TMP_ENABLE, CSignalSettingsDlg::IDC_TMP_RATE,
-        CSignalSettingsDlg::IDC_TMP_FILTER, &CZelApp::bTmpEnable, &CZelApp::nTmpRate, &CZelApp::nTmpFilter },
+    { "&HRT Options", "hrt", IDC_HRT_ENABLE, IDC_HRT_RATE,
+        IDC_HRT_FILTER, &CZelApp::bHrtEnable, &CZelApp::nHrtRate, &CZelApp::nHrtFilter },
+    { "&GSR Options", "gsr", IDC_GSR_ENABLE, IDC_GSR_RATE,
+        IDC_GSR_FILTER, &CZelApp::bGsrEnable, &CZelApp::nGsrRate, &CZelApp::nGsrFilter },
+    { "&TMP Options", "tmp", IDC_TMP_ENABLE, IDC_TMP_RATE,
+        IDC_TMP_FILTER, &CZelApp::bTmpEnable, &CZelApp::nTmpRate, &CZelApp::nTmpFilter },
 };
 
 constexpr int kNoRate = 1;

@@ -1,7 +1,7 @@
 #include "app/SplashWnd.h"
 
 #include "app/MainFrame.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Files.h"
 #include "res/ResourceIds.h"
 

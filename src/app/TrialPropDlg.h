@@ -2,7 +2,8 @@
 // "Trial Properties" (dialog 141): the name and description of one trial. Its duration
 // comes from the protocol dialog it serves; its start and end flags are kept.
 #include "app/ModalDialog.h"
-#include "app/Records.h"
+#include "context/Records.h"
+#include "res/ResourceIds.h"
 
 #include <string>
 
@@ -13,7 +14,7 @@ class QPlainTextEdit;
 class CTrialPropDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum { IDD = 141, IDC_NAME = 1016, IDC_DESCRIPTION = 1022 };
+    enum { IDD = IDD_TRIAL_PROPERTIES };
     enum { ModeNew = 1, ModeEdit = 2 };
     static constexpr int kNameChars = 80;
     static constexpr int kDescriptionChars = 240;

@@ -5,7 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/RecordPickers.h"
 #include "app/RecordRules.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"
@@ -53,8 +53,8 @@ CViewSessionDlg::CViewSessionDlg(QWidget* parent)
 {
     setObjectName("ViewSessionDlg");
     setWindowTitle("View Session");
-    pClient = Named(new QComboBox(this), "client", IDC_CLIENT);
-    pProtocol = Named(new QComboBox(this), "protocol", IDC_PROTOCOL);
+    pClient = Named(new QComboBox(this), "client", IDC_VIEW_CLIENT);
+    pProtocol = Named(new QComboBox(this), "protocol", IDC_VIEW_PROTOCOL);
     pSessions = Named(new QListWidget(this), "sessions", IDC_SESSIONS);
     pRewriteTime = Named(new QCheckBox(this), "rewriteTime", IDC_REWRITE_TIME);
     pRewriteTime->setEnabled(false);

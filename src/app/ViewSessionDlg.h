@@ -5,6 +5,7 @@
 // the unfinished session a run goes on with, closes one as completed, or starts anew.
 // OK makes the chosen client, protocol and session the application's selection.
 #include "app/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 class QCheckBox;
 class QComboBox;
@@ -13,16 +14,7 @@ class QListWidget;
 class CViewSessionDlg : public CModalDialog {
     Q_OBJECT
 public:
-    enum {
-        IDD = 183,
-        IDC_CLIENT = 1052,
-        IDC_PROTOCOL = 1053,
-        IDC_SESSIONS = 1033,
-        IDC_EDITABLE = 1300,
-        IDC_REMOVE = 32943,
-        IDC_NEW_SESSION = 1296,
-        IDC_REWRITE_TIME = 1036,
-    };
+    enum { IDD = IDD_VIEW_SESSION };
     // The answer of "New session": the run starts a new session.
     static constexpr int kNewSession = 334;
 

@@ -4,8 +4,8 @@
 #include "app/CloseRules.h"
 #include "app/MainFrame.h"
 #include "app/RunControl.h"
-#include "app/SettingsArchive.h"
-#include "app/ZelApp.h"
+#include "context/SettingsArchive.h"
+#include "context/ZelApp.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 

@@ -5,7 +5,7 @@
 #include "app/OnlineWnd.h"
 #include "app/ScreenModes.h"
 #include "app/Screens.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Dc.h"
 #include "reports/ReportScrView.h"

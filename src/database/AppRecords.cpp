@@ -1,6 +1,6 @@
 // The application object's pass-throughs to the database facade, here so that every
 // library above the database can use them.
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 
 BOOL CZelApp::GetClient(int id, CClientRecord& record)

@@ -6,9 +6,9 @@
 // A query streams its rows. When a row is edited, added or deleted while rows are still
 // to come, the keys of the remaining rows are taken first and the walk goes on by key,
 // so that a write never disturbs the rows the walk has yet to visit.
-#include "app/CheckedArray.h"
 #include "database/DbField.h"
 #include "database/SqlDatabase.h"
+#include "platform/CheckedArray.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "database/ECGDatabase.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/ECGSet.h"
 #include "database/FFDbase.h"
 #include "database/Schema.h"

@@ -1,6 +1,6 @@
 #include "database/ECGSet.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 #include <cstring>
 #include <unordered_set>

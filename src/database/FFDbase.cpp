@@ -1,7 +1,7 @@
 // The database facade: opening, creating and closing, and the clients.
 #include "database/FFDbase.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/AdjSet.h"
 #include "database/ClientRecord.h"
 #include "database/ClientSet.h"

@@ -2,7 +2,7 @@
 // The one way into the main database: opening and creating the file, and the operations
 // on clients, protocols, sessions, questionnaire columns and graph-settings rows.
 #include "analysis/SessionLinks.h"
-#include "app/Records.h"
+#include "context/Records.h"
 #include "database/DbTypes.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"

@@ -1,5 +1,5 @@
 // The database facade: protocols and their trial definitions.
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/ProtocolSet.h"
 

@@ -1,5 +1,5 @@
 // The database facade: session rows.
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/Quest2Set.h"
 #include "database/SessionSet.h"

@@ -1,5 +1,5 @@
 // The database facade: the questionnaire columns of a session and the graph-settings rows.
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/AdjSet.h"
 #include "database/FFDbase.h"
 #include "database/Quest2Set.h"

@@ -2,7 +2,7 @@
 // model.
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/EcgStore.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"

@@ -1,6 +1,6 @@
 #include "database/PrimDataSet.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Prompt.h"
 #include "platform/Text1252.h"
 

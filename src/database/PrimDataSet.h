@@ -1,9 +1,9 @@
 #pragma once
 // The Primary Data table: one row per recorded trial of a session.
 #include "analysis/Intervals.h"
-#include "app/CheckedArray.h"
 #include "database/ComSet.h"
 #include "database/DbTypes.h"
+#include "platform/CheckedArray.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Protocol table (the column Free is not bound).
-#include "app/Records.h"
+#include "context/Records.h"
 #include "database/ComSet.h"
 
 class CProtocolSet : public CComSet {

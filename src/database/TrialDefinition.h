@@ -3,7 +3,7 @@
 // ShowAtStart int32 at 0, ShowAtEnd int32 at 4, DurationSec float at 8, Name char[80]
 // at 12, Description char[240] at 92, little-endian. Names and descriptions are
 // Windows-1252; every byte of the two fields round-trips, the bytes after the NUL too.
-#include "app/Records.h"
+#include "context/Records.h"
 #include "platform/BinaryIO.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "database/TrialNotes.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
 

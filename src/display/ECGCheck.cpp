@@ -5,7 +5,7 @@
 #include "acquisition/DeviceType.h"
 #include "analysis/ArtifactDetector.h"
 #include "analysis/SessionData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
 

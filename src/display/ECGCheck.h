@@ -5,10 +5,10 @@
 // into the two databases. The drawing and the mouse handling belong to the window.
 #include "acquisition/AcquisitionHost.h"
 #include "analysis/SessionLinks.h"
-#include "app/CheckedArray.h"
 #include "database/ECGDatabase.h"
 #include "database/EcgStore.h"
 #include "database/EcgTypes.h"
+#include "platform/CheckedArray.h"
 #include "platform/WinTypes.h"
 #include "platform/gui/GdiTypes.h"
 

@@ -1,6 +1,6 @@
 #include "display/Graph.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/GraphMath.h"
 
 #include <algorithm>

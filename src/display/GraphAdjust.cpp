@@ -1,6 +1,6 @@
 #include "display/GraphAdjust.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/SqlDatabase.h"
 #include "display/Graph.h"

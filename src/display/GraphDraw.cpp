@@ -1,7 +1,7 @@
 // The graph's frame, grid, curves and bars, and the drawing helpers that the legend and
 // the reports share.
 #include "analysis/ParamIndex.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "display/GraphMath.h"
 

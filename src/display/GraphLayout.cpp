@@ -1,6 +1,6 @@
 #include "display/GraphLayout.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/Graph.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The graph's value box, return map and autonomic balance diagram with its colour zones.
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "display/GraphMath.h"
 

@@ -3,7 +3,7 @@
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/OnlineData.h"
 #include "analysis/ParamIndex.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/GraphAdjust.h"
 #include "display/GraphMath.h"
 

@@ -1,16 +1,16 @@
 #include "display/Panel.h"
 
 #include "analysis/ParamIndex.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "display/GraphMath.h"
+#include "res/ResourceIds.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kStripHeight = 16;
-constexpr WORD kProgressToolbar = 150;
 
 bool IsLfHfLabel(const char* name)
 {
@@ -85,7 +85,7 @@ void CPanel::DrawTrend(CDC* pDC, CGraph* graph, int index, RECT area, const CChe
     graph->bXScale = 0;
     graph->fXStart = 0;
     // Always room for every value.
-    graph->fXSpan = theApp.nToolbarId == kProgressToolbar ? static_cast<float>(50 * (n / 50 + 1))
+    graph->fXSpan = theApp.nToolbarId == IDR_PROGRESS_TOOLBAR ? static_cast<float>(50 * (n / 50 + 1))
                                                           : static_cast<float>(10 * (n / 10 + 1));
     if (theApp.IsLnDisplay() && IsLfHfLabel(name)) {
         graph->fYSpan = 10;

@@ -2,7 +2,7 @@
 // The base of the graph grids of the review and progress pages: divides a page rectangle
 // into cells, paints each cell's background and frame, and draws a trend or a series
 // into a cell with a graph.
-#include "app/CheckedArray.h"
+#include "platform/CheckedArray.h"
 #include "platform/gui/Dc.h"
 
 class CGraph;

@@ -1,6 +1,6 @@
 #include "display/TextLabel.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 void CTextLabel::Draw(CDC* pDC, int left, int top, int right, int bottom, const std::string& text, COLORREF clrText,
     COLORREF clrShadow, BOOL bBold, BYTE bItalic, int maxWidth, int height, const char* face, int align)

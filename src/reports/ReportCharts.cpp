@@ -1,6 +1,6 @@
 // The five charts of the Autonomic Balance Report page.
 #include "analysis/ParamIndex.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "display/GraphAdjust.h"
 #include "reports/ReportAxes.h"

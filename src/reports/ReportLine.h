@@ -2,7 +2,7 @@
 // What one page of the session summary shows of one trial, gathered before drawing.
 #include "analysis/ParamIndex.h"
 #include "analysis/PowerSpectrum.h"
-#include "app/CheckedArray.h"
+#include "platform/CheckedArray.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // The Autonomic Balance Report page: its geometry, texts, tables and the order of drawing.
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/TrialNotes.h"
 #include "reports/ReportView.h"
 

@@ -1,6 +1,6 @@
 #include "reports/ReportScrView.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/gui/Dc.h"
 #include "reports/ReportView.h"
 

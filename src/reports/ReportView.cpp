@@ -2,7 +2,7 @@
 #include "reports/ReportView.h"
 
 #include "analysis/SessionData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Prompt.h"
 
 #include <QCoreApplication>

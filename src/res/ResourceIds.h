@@ -17,6 +17,18 @@ inline constexpr WORD IDR_QUESTION_TOOLBAR = 153;   // questionnaire results (vi
 inline constexpr WORD IDR_HREDIT_TOOLBAR = 155;     // heart-rate edit (view mode 7)
 inline constexpr WORD IDR_STATISTICS_TOOLBAR = 156; // group statistics (view mode 8)
 
+// ---- Screens: the modes of the view, one screen each
+namespace ScreenModes {
+inline constexpr int kListMode = 1;          // client / protocol list
+inline constexpr int kOnlineMode = 2;        // on-line session
+inline constexpr int kSummaryMode = 3;       // session summary
+inline constexpr int kProgressMode = 4;      // progress summary
+inline constexpr int kResultsMode = 5;       // questionnaire results
+inline constexpr int kCheckListMode = 6;     // check-list form
+inline constexpr int kHeartRateEditMode = 7; // heart-rate edit
+inline constexpr int kStatisticsMode = 8;    // group statistics
+} // namespace ScreenModes
+
 // ---- Bitmaps and icons
 inline constexpr UINT IDB_SPLASH = 103;
 inline constexpr UINT IDB_RECORD_INDICATOR = 131; // 24 x 12, status pane 5 on the on-line screen
@@ -199,6 +211,119 @@ inline constexpr UINT IDD_PRINT_SETUP = 1539;
 inline constexpr UINT IDD_COLOR = 10;
 // Print preview has no template of its own.
 inline constexpr UINT IDD_PRINT_PREVIEW = 57609;
+
+// ---- Controls of the dialogs (names shared where the dialogs share a number and a role)
+// AboutDlg (IDD_ABOUTBOX)
+inline constexpr int IDC_RELEASE = 1318;
+inline constexpr int IDC_EDITION = 1319;
+// ClientInfoDlg (IDD_CLIENT_INFO)
+inline constexpr int IDC_ALIAS = 1064;
+inline constexpr int IDC_FIRST_NAME = 1067;
+inline constexpr int IDC_LAST_NAME = 1159;
+inline constexpr int IDC_BIRTHDAY = 1293;
+inline constexpr int IDC_MALE = 1139;
+inline constexpr int IDC_FEMALE = 1108;
+inline constexpr int IDC_SINGLE = 1073;
+inline constexpr int IDC_MARRIED = 1144;
+inline constexpr int IDC_DIVORCED = 1145;
+inline constexpr int IDC_WIDOWED = 1146;
+inline constexpr int IDC_SPOUSE = 1132;
+inline constexpr int IDC_PARENTS = 1151;
+inline constexpr int IDC_STREET = 1125;
+inline constexpr int IDC_CITY = 1134;
+inline constexpr int IDC_STATE = 1135;
+inline constexpr int IDC_ZIP = 1075;
+inline constexpr int IDC_HOME_PHONE = 1128;
+inline constexpr int IDC_WORK_PHONE = 1130;
+inline constexpr int IDC_CHILDREN = 1147;
+inline constexpr int IDC_REFERRED_BY = 1149;
+// DbConvertDlg (IDD_DB_CONVERT)
+inline constexpr int IDC_CONVERT_STATUS = 1088;
+inline constexpr int IDC_CONVERT_PROGRESS = 1087;
+// EndSessionDlg (IDD_END_SESSION)
+inline constexpr int IDC_CHOICE = 1265;
+// FindClientDlg (IDD_FIND_CLIENT)
+inline constexpr int IDC_FIND_FIRST_NAME = 1096;
+inline constexpr int IDC_FIND_LAST_NAME = 1097;
+inline constexpr int IDC_FOUND = 1033;
+inline constexpr int IDC_SEARCH = 1089;
+// OptionsDlg (IDD_OPTIONS)
+inline constexpr int IDC_REAL_NAME = 1101;
+inline constexpr int IDC_ALIAS_NAME = 1102;
+inline constexpr int IDC_PULSE_SENSOR = 1084;
+inline constexpr int IDC_ARDO = 1085;
+inline constexpr int IDC_ACTIVE_ECG = 1315;
+inline constexpr int IDC_PULSE_WAVE = 1051;
+inline constexpr int IDC_BEMO = 1087;
+inline constexpr int IDC_NO_DEVICE = 1086;
+inline constexpr int IDC_BLUETOOTH = 1015;
+inline constexpr int IDC_CIRRO = 1142;
+inline constexpr int IDC_SENSOR_CHECK = 1036;
+inline constexpr int IDC_PERMIT_FILTER = 1103;
+inline constexpr int IDC_SHOW_LN = 1294;
+inline constexpr int IDC_HR_SIM_FILE = 1034;
+inline constexpr int IDC_PPG_SIM_FILE = 1039;
+inline constexpr int IDC_ARTIFACTS = 1259;
+inline constexpr int IDC_PASSWORD = 1262;
+inline constexpr int IDC_AUTO_SEARCH = 1059;
+inline constexpr int IDC_BT_PORT = 1323;
+// PasswordDlg (IDD_PASSWORD)
+inline constexpr int IDC_ENTER_LABEL = 1006;
+inline constexpr int IDC_ENTER = 1009;
+inline constexpr int IDC_CONFIRM_LABEL = 1011;
+inline constexpr int IDC_CONFIRM = 1014;
+// ProgressDlg (IDD_PROGRESS)
+inline constexpr int IDC_PROGRESS_BAR = 1261;
+// ProtocolDlg (IDD_PROTOCOL)
+inline constexpr int IDC_NAME = 1016;
+inline constexpr int IDC_5_MINUTES = 1273;
+inline constexpr int IDC_10_MINUTES = 1276;
+inline constexpr int IDC_OTHER = 1284;
+inline constexpr int IDC_MINUTES = 1283;
+inline constexpr int IDC_MINUTES_SPIN = 1281;
+inline constexpr int IDC_TRIALS = 1018;
+inline constexpr int IDC_QUESTIONNAIRE = 1027;
+inline constexpr int IDC_ADD = 1050;
+inline constexpr int IDC_INSERT = 1008;
+inline constexpr int IDC_DELETE = 1019;
+inline constexpr int IDC_PROPERTIES = 1013;
+// ProtocolTrialDlg (IDD_PROTOCOL_TRIAL)
+inline constexpr int IDC_PROTOCOLS = 1051;
+inline constexpr int IDC_TRIAL = 1005;
+// RunProtocolDlg (IDD_RUN_PROTOCOL)
+inline constexpr int IDC_PREVIOUS = 1023;
+inline constexpr int IDC_NEXT = 1024;
+inline constexpr int IDC_START_TRIAL = 1025;
+inline constexpr int IDC_STOP_SESSION = 1026;
+inline constexpr int IDC_START = 1027;
+inline constexpr int IDC_SUMMARY = 1095;
+inline constexpr int IDC_NOTE = 1290;
+// SaveEditedDlg (IDD_SAVE_EDITED)
+inline constexpr int IDC_KEEP_EDITABLE = 1036;
+// SaveSessionDlg (IDD_SAVE_SESSION)
+inline constexpr int IDC_SAVE_CLIENT = 1005;
+inline constexpr int IDC_NEW_CLIENT = 1055;
+// SignalSettingsDlg (IDD_SIGNAL_SETTINGS)
+inline constexpr int IDC_HRT_ENABLE = 1048;
+inline constexpr int IDC_HRT_RATE = 1038;
+inline constexpr int IDC_HRT_FILTER = 1041;
+inline constexpr int IDC_GSR_ENABLE = 1042;
+inline constexpr int IDC_GSR_RATE = 1043;
+inline constexpr int IDC_GSR_FILTER = 1044;
+inline constexpr int IDC_TMP_ENABLE = 1045;
+inline constexpr int IDC_TMP_RATE = 1046;
+inline constexpr int IDC_TMP_FILTER = 1047;
+inline constexpr int IDC_SETUP_DIALOG = 1049;
+// TrialPropDlg (IDD_TRIAL_PROPERTIES)
+inline constexpr int IDC_DESCRIPTION = 1022;
+// ViewSessionDlg (IDD_VIEW_SESSION)
+inline constexpr int IDC_VIEW_CLIENT = 1052;
+inline constexpr int IDC_VIEW_PROTOCOL = 1053;
+inline constexpr int IDC_SESSIONS = 1033;
+inline constexpr int IDC_EDITABLE = 1300;
+inline constexpr int IDC_REMOVE = 32943;
+inline constexpr int IDC_NEW_SESSION = 1296;
+inline constexpr int IDC_REWRITE_TIME = 1036;
 
 // ---- Strings of the framework
 inline constexpr UINT IDS_DOC_TEMPLATE = 128;

@@ -3,7 +3,7 @@
 // typed), STANDIN_PARTIAL (one of each), STANDIN_MEAN4_ZERO (typed, mean[4] = 0).
 // Each record carries its kind in element 0 (1 low, 2 high, 3 mean), the arguments in
 // elements 9 and 11, and 2.7 in element 3.
-#include "analysis/NormExports.h"
+#include "interfaces/NormExports.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "analysis/ParamIndex.h"
-#include "app/ZelApp.h"
+
+#include "context/ZelApp.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // analysed counts as empty.
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "support/TestSupport.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "analysis/SessionData.h"
+
 #include "analysis/ParamIndex.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 

@@ -2,6 +2,7 @@
 // states; no window is made.
 #include "app/CommandRules.h"
 
+#include "app/CloseRules.h"
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "app/ScreenModes.h"
@@ -281,4 +282,24 @@ TEST(StatusPanes, ClockTextsAndTheTrialBar)
     fills = dc.Log().Find("Fill");
     ASSERT_EQ(fills.size(), 2u);
     EXPECT_EQ(fills[1]->v, (std::vector<int> { 10, 10, 110, 18 }));
+}
+
+TEST(CloseRules, ARunWithUnsavedTrialsOrARunningClockRefusesOnEveryScreen)
+{
+    struct Case {
+        bool running;
+        bool anyTrial;
+        bool online;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { false, false, false, true },
+        { true, false, false, true }, // a run with nothing recorded yet
+        { true, true, false, false }, // any trial stored, also a later one, on any screen
+        { false, true, false, true }, // a stored session loaded for its summary
+        { true, false, true, false }, // a trial's clock runs
+        { false, false, true, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunAllowsClose(c.running, c.anyTrial, c.online), c.allowed) << c.running << c.anyTrial << c.online;
 }

@@ -4,7 +4,7 @@
 // object names of its controls.
 #include "app/AppState.h"
 #include "app/ModalDialog.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // The login of the application object and the Password command.
 #include "LoginSupport.h"
 #include "app/Password.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/DevHelper.h"
 #include "acquisition/FakeDevices.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/CopyDataEvent.h"
 #include "support/TestSupport.h"
 

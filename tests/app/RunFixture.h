@@ -3,7 +3,7 @@
 // on the simulator with the automatic hardware search off, and a test clock: runs of a
 // session are driven tick by tick, the dialogs and messages answered by script.
 #include "StartedApp.h"
-#include "app/Records.h"
+#include "context/Records.h"
 #include "platform/Clock.h"
 
 #include <functional>

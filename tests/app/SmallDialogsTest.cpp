@@ -13,7 +13,7 @@ TEST(ProgressDlg, CountsItsStepsWithinTheRange)
     EXPECT_EQ(dlg.size(), DialogUnitsToPixels(dlg, 187, 35));
     auto* bar = dlg.findChild<QProgressBar*>("progress");
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->property("controlId").toInt(), CProgressDlg::IDC_PROGRESS);
+    EXPECT_EQ(bar->property("controlId").toInt(), IDC_PROGRESS_BAR);
     dlg.SetRange(3);
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 3);

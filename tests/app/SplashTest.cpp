@@ -1,10 +1,10 @@
 // The splash window at start-up and the login that follows it, in the started program.
 #include "app/AppState.h"
-#include "app/Config.h"
 #include "app/MainFrame.h"
-#include "app/SettingsArchive.h"
 #include "app/SplashWnd.h"
-#include "app/ZelApp.h"
+#include "context/Config.h"
+#include "context/SettingsArchive.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "platform/Files.h"
 #include "res/ResourceIds.h"

@@ -3,7 +3,7 @@
 // objects, start-up and the main window. Help pages open nowhere; they are recorded.
 #include "app/AppState.h"
 #include "app/MainFrame.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "platform/gui/Help.h"
 #include "support/TestSupport.h"

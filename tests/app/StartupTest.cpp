@@ -1,9 +1,9 @@
 // Start-up with the database: the selection of ZEL.CFG, the empty Protocol table and a
 // database that cannot be opened.
-#include "app/AppState.h"
-#include "app/Config.h"
-#include "app/ZelApp.h"
 #include "analysis/SessionData.h"
+#include "app/AppState.h"
+#include "context/Config.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"

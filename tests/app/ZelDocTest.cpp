@@ -1,9 +1,10 @@
 #include "app/ZelDoc.h"
 
 #include "app/CloseRules.h"
-#include "app/SettingsArchive.h"
-#include "app/ZelApp.h"
+#include "context/SettingsArchive.h"
+#include "context/ZelApp.h"
 #include "platform/Files.h"
+#include "res/ResourceIds.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(ZelDoc, RefusesToCloseOnTheOnlineScreenWhileTheTrialClockRuns)
 {
     TempFolder dir;
     CZelDoc doc;
-    theApp.nToolbarId = kOnlineToolbarId;
+    theApp.nToolbarId = IDR_ONLINE_TOOLBAR;
     theApp.bOnlineRunning = 1;
     theApp.bExiting = 1; // also after the exit has begun
     {

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh main database in a temporary working folder, reached through theApp.Database
 // as the program reaches it, with a scripted prompt and a fixed clock.
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/SqlDatabase.h"
 #include "platform/Clock.h"

@@ -3,7 +3,7 @@
 // database.
 #include "database/ECGDatabase.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/ECGSet.h"
 #include "database/SqlDatabase.h"
 #include "platform/Clock.h"

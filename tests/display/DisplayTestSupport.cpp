@@ -1,6 +1,6 @@
 #include "DisplayTestSupport.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/gui/FontMap.h"
 
 #include <QDir>

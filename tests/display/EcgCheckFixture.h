@@ -3,7 +3,7 @@
 // the application's objects as the program wires it: the acquisition window feeds it,
 // the session data take its beats, and the facade has it store the raw records.
 #include "acquisition/SyntheticEcg.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 // The graph's drawing geometry on the recording target, and the colour rules.
 #include "DisplayTestSupport.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 #include <algorithm>
 #include <map>

@@ -4,7 +4,7 @@
 
 #include "DisplayTestSupport.h"
 #include "analysis/ParamIndex.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/Panel.h"
 
 #include <set>

@@ -1,6 +1,6 @@
 // The graph's value buffer, set-up, settings block, scaling and mapping.
 #include "DisplayTestSupport.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "DisplayTestSupport.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/OnlineData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "display/GraphAdjust.h"
 #include "display/OnlinePage.h"
 

@@ -2,7 +2,7 @@
 #include "ReportFixture.h"
 #include "analysis/NormData.h"
 #include "analysis/SessionData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"

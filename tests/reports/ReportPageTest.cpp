@@ -2,7 +2,7 @@
 // table painter, the text wrapper and the charts' edge cases, on the recording target.
 #include "ReportFixture.h"
 #include "analysis/SessionData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/TrialNotes.h"
 #include "platform/gui/FontMap.h"
 #include "reports/ReportView.h"

@@ -1,7 +1,7 @@
 // The report of a two-trial session drawn on screen (a picture) and printed to PDF.
 #include "ReportFixture.h"
 #include "analysis/SessionData.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "database/TrialNotes.h"
 #include "reports/ReportScrView.h"
 #include "reports/ReportView.h"

@@ -18,7 +18,7 @@
 // (the callers exponentiate it in mode 0); the typed exports give it in ms in any other
 // mode. Every age below the first band uses the first band, every age above the last the
 // last; every trial length receives the 5-minute values.
-#include "analysis/NormExports.h"
+#include "interfaces/NormExports.h"
 
 #include <cmath>
 

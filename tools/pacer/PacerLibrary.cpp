@@ -5,7 +5,7 @@
 // The window lives in the host's application. Closing it deletes it and then tells the
 // host, which may unload the library from then on; a window still open when the library
 // is unloaded is deleted first.
-#include "app/PacerExports.h"
+#include "interfaces/PacerExports.h"
 
 #include <QApplication>
 #include <QCloseEvent>

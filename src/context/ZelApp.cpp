@@ -1,4 +1,4 @@
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 
 #include "platform/Clock.h"
 #include "platform/Files.h"

@@ -3,10 +3,10 @@
 // writes its members directly. Plain state lives here by value; the objects it owns
 // are created in their fixed order by CreateAppObjects (app library) and destroyed in
 // the reverse order by DestroyAppObjects.
-#include "app/CheckedArray.h"
-#include "app/Config.h"
-#include "app/Owned.h"
-#include "app/Records.h"
+#include "context/Config.h"
+#include "context/Owned.h"
+#include "context/Records.h"
+#include "platform/CheckedArray.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 

@@ -1,5 +1,4 @@
-#include "app/CloseRules.h"
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
@@ -64,24 +63,4 @@ TEST(Trace, EditionFromTheMarkerFile)
     WriteText("JAPAN.VER", "");
     auto app = std::make_unique<CZelApp>();
     EXPECT_EQ(app->nEdition, 2);
-}
-
-TEST(CloseRules, ARunWithUnsavedTrialsOrARunningClockRefusesOnEveryScreen)
-{
-    struct Case {
-        bool running;
-        bool anyTrial;
-        bool online;
-        bool allowed;
-    };
-    const Case cases[] = {
-        { false, false, false, true },
-        { true, false, false, true }, // a run with nothing recorded yet
-        { true, true, false, false }, // any trial stored, also a later one, on any screen
-        { false, true, false, true }, // a stored session loaded for its summary
-        { true, false, true, false }, // a trial's clock runs
-        { false, false, true, false },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(RunAllowsClose(c.running, c.anyTrial, c.online), c.allowed) << c.running << c.anyTrial << c.online;
 }

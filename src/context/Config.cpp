@@ -1,6 +1,6 @@
-#include "app/Config.h"
+#include "context/Config.h"
 
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/Files.h"
 
 namespace {

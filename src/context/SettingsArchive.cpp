@@ -1,4 +1,4 @@
-#include "app/SettingsArchive.h"
+#include "context/SettingsArchive.h"
 
 #include "platform/Text1252.h"
 

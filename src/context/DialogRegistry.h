@@ -2,7 +2,7 @@
 // The dialogs open over a running session, so that a trial change can close them all at
 // once. A dialog registers itself when it opens and unregisters when it is destroyed.
 // Entries are guarded pointers: a dialog that has died is never touched.
-#include "app/CheckedArray.h"
+#include "platform/CheckedArray.h"
 #include "platform/WinTypes.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/CheckedArray.h"
+#include "platform/CheckedArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/DialogRegistry.h"
+#include "context/DialogRegistry.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "app/ZelApp.h"
+#include "context/ZelApp.h"
 #include "platform/BinaryIO.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
