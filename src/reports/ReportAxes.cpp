@@ -87,6 +87,11 @@ std::string BalanceInterpretation(int sympathetic, int parasympathetic)
     return sentences[s][p];
 }
 
+int ReportPerMillimetre(const CDC* dc, int res, int size)
+{
+    return dc->GetDeviceCaps(res) / std::max(1, dc->GetDeviceCaps(size));
+}
+
 void ReportDrawFrame(CDC* dc, const RECT* r)
 {
     if (!dc || !r)

@@ -22,6 +22,10 @@ int ActivityLevel(float value, float low, float high);
 // The interpretation of the sympathetic (ln LF) and parasympathetic (ln HF) levels.
 std::string BalanceInterpretation(int sympathetic, int parasympathetic);
 
+// Device units per millimetre across (HORZRES, HORZSIZE) or down (VERTRES, VERTSIZE); a
+// device that reports no size counts one per unit.
+int ReportPerMillimetre(const CDC* dc, int res, int size);
+
 // The four sides of r in a black one-pixel pen; the context's state is kept.
 void ReportDrawFrame(CDC* dc, const RECT* r);
 

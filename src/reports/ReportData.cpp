@@ -14,15 +14,6 @@
 
 namespace {
 
-// The date alone, in the user's short date format.
-std::string LocaleDate(const COleDateTime& date)
-{
-    COleDateTime::Parts p {};
-    if (!date.IsValid() || !date.GetParts(p))
-        return {};
-    return QLocale::system().toString(QDate(p.year, p.month, p.day), QLocale::ShortFormat).toStdString();
-}
-
 int ProtocolTrials()
 {
     return static_cast<int>(theApp.curProtocol.Trials.size());
@@ -42,6 +33,14 @@ void AppendIntervals(const CCheckedArray<float>& series, CCheckedArray<float>& t
 }
 
 } // namespace
+
+std::string ReportLocaleDate(const COleDateTime& date)
+{
+    COleDateTime::Parts p {};
+    if (!date.IsValid() || !date.GetParts(p))
+        return {};
+    return QLocale::system().toString(QDate(p.year, p.month, p.day), QLocale::ShortFormat).toStdString();
+}
 
 ReportSpan ReportSpan::FromSeconds(long long seconds)
 {
@@ -113,7 +112,7 @@ void CReportView::BuildLineTexts(int trial, CReportLine& line) const
     }
     line.spanDuration = ReportSpan { 0, hours, minutes, seconds };
     line.strDuration = line.spanDuration.Format();
-    line.strBirthday = LocaleDate(client.Birthday);
+    line.strBirthday = ReportLocaleDate(client.Birthday);
 
     // The protocol's name of the trial; a trial without a name goes by its number.
     line.strTrialName = ReportPrintf("%d", trial + 1);

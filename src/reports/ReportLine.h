@@ -3,6 +3,7 @@
 #include "analysis/ParamIndex.h"
 #include "analysis/PowerSpectrum.h"
 #include "platform/CheckedArray.h"
+#include "platform/OleDateTime.h"
 
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct ReportSpan {
     // a span of a day or more count on).
     std::string Format() const;
 };
+
+// The date alone, in the user's short date format (empty for an invalid date).
+std::string ReportLocaleDate(const COleDateTime& date);
 
 struct CReportLine {
     int nTrialIndex = 0;

@@ -1,6 +1,7 @@
 // The Autonomic Balance Report page: its geometry, texts, tables and the order of drawing.
 #include "context/ZelApp.h"
 #include "database/TrialNotes.h"
+#include "reports/ReportAxes.h"
 #include "reports/ReportView.h"
 
 #include <algorithm>
@@ -11,12 +12,6 @@ void Trace(const char* text)
 {
     theApp.strDebugText = text;
     theApp.DebugText();
-}
-
-// Device units per millimetre (a device that reports no size counts one per unit).
-int PerMillimetre(const CDC* dc, int res, int size)
-{
-    return dc->GetDeviceCaps(res) / std::max(1, dc->GetDeviceCaps(size));
 }
 
 bool Colored(const CDC* dc)
@@ -204,8 +199,8 @@ void CReportView::DrawBalanceReport(CDC* dc)
     // 1. Page units and the page rectangle of the k-th page of this drawing.
     const int horzRes = dc->GetDeviceCaps(HORZRES);
     const int vertRes = dc->GetDeviceCaps(VERTRES);
-    const int Ux = PerMillimetre(dc, HORZRES, HORZSIZE);
-    const int Uy = PerMillimetre(dc, VERTRES, VERTSIZE);
+    const int Ux = ReportPerMillimetre(dc, HORZRES, HORZSIZE);
+    const int Uy = ReportPerMillimetre(dc, VERTRES, VERTSIZE);
     nPixPerCmX = 10 * Ux;
     nPixPerCmY = 10 * Uy;
     const int h = nTextHeight;

@@ -2,6 +2,7 @@
 
 #include "analysis/NormRanges.h"
 #include "analysis/SessionData.h"
+#include "analysis/TrialData.h"
 #include "context/ZelApp.h"
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
@@ -25,6 +26,9 @@ void ReportTest::SetUp()
     const COLORREF params[14] = { 0x00007F, 0x007F00, 0x007F7F, 0x7FBF00, 0xBF7F00, 0xBFBF00, 0x00BF00, 0x00BF7F,
         0x007FBF, 0x0000BF, 0xBF00BF, 0x00BF7F, 0x00BF00, 0x7F0000 };
     std::copy(std::begin(params), std::end(params), theApp.clrParam);
+    const COLORREF trials[10]
+        = { 0x0000FF, 0x007FFF, 0x00FFFF, 0x00FFBF, 0x00FF00, 0x7FFF00, 0xFFFF00, 0xFF7F00, 0xFF0000, 0xFF00FF };
+    std::copy(std::begin(trials), std::end(trials), theApp.clrTrial);
     theApp.clrPlot = 0xFFFFFF;
     theApp.clrBackground = 0xBFBFBF;
     theApp.bShowLn = 1;
@@ -58,6 +62,7 @@ void ReportTest::TearDown()
     theApp.curProtocol = {};
     theApp.curClient = {};
     theApp.nElapsedSec = 0;
+    theApp.pfnGetViewMode = nullptr;
     scopedClock.reset();
     clock.reset();
     folder.reset();
@@ -105,6 +110,31 @@ void ReportTest::StoreTrial(int trial, int seconds, float meanHr)
     theApp.nElapsedSec = seconds;
     theApp.SessionData->StoreLiveTrial(trial, beats);
     clock->AdvanceMs(static_cast<int64_t>(seconds) * 1000 + 60000);
+}
+
+void ReportTest::LoadTrial(int trial, int seconds, float meanHr, int gsrValues, int tmpValues)
+{
+    // Read back for the session summary: a slot per trial index, empty slots for the
+    // trials the session lacks.
+    theApp.pfnGetViewMode = [] { return 3; };
+    CTrialData row;
+    row.nTrial = trial;
+    row.fDuration = static_cast<float>(seconds);
+    row.Start = COleDateTime(2024, 3, 5, 14, 30 + 6 * trial, 0);
+    for (float r : SyntheticHeartRates(seconds, meanHr))
+        row.Ibi.Add(60000.0f / r);
+    for (int i = 0; i < gsrValues; ++i)
+        row.Gsr.Add(4.0f + static_cast<float>(trial) + 0.5f * std::sin(static_cast<float>(i) * 0.05f));
+    for (int i = 0; i < tmpValues; ++i)
+        row.Tmp.Add(90.0f + static_cast<float>(trial) + 0.2f * std::cos(static_cast<float>(i) * 0.03f));
+    theApp.SessionData->AddTrialFromRecord(row, 7);
+}
+
+void SetLetterPage(QPdfWriter& writer)
+{
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
 }
 
 QImage ReportImage(int width, int height)

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QImage>
+#include <QPdfWriter>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ protected:
     // Records trial `trial` live: beats whose intervals swing at 0.1 Hz and 0.25 Hz
     // around 60000 / meanHr ms for `seconds`.
     void StoreTrial(int trial, int seconds = 300, float meanHr = 70.0f);
+    // Adds trial `trial` as the session summary reads a stored one back (empty slots for
+    // the indexes before it that are missing), with that many GSR and TMP values.
+    void LoadTrial(int trial, int seconds = 300, float meanHr = 70.0f, int gsrValues = 0, int tmpValues = 0);
     // The normative-data library of the program, loaded from the working folder.
     void UseNormLibrary();
 
@@ -33,6 +37,8 @@ protected:
 // The beat-by-beat heart rates (bpm) of a synthetic trial.
 std::vector<float> SyntheticHeartRates(int seconds, float meanHr);
 
+// A letter page of 300 dpi without margins.
+void SetLetterPage(QPdfWriter& writer);
 // An image and a screen context on it for a display of the given size at 96 dpi.
 QImage ReportImage(int width, int height);
 // Saves a rendered picture beside the test build.

@@ -63,9 +63,7 @@ TEST_F(ReportPicture, PrintsOneSheetPerTrialToPdf)
     const std::string pdf = folder->File("report.pdf");
     {
         QPdfWriter writer(QString::fromStdString(pdf));
-        writer.setResolution(300);
-        writer.setPageSize(QPageSize(QPageSize::Letter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        SetLetterPage(writer);
         CPrinterDC dc(writer);
         ASSERT_GE(dc.StartDoc("ZEL Document"), 0);
         CReportView view;
