@@ -1,7 +1,7 @@
 // The normal ranges the reports ask for on every page (once per lookup key the library is
 // loaded), and the cost of a password check at the login.
 #include "analysis/NormRanges.h"
-#include "app/Password.h"
+#include "app/dialogs/Password.h"
 #include "context/ZelApp.h"
 #include "platform/Files.h"
 

@@ -1,19 +1,20 @@
 #include "app/AppCommands.h"
 
+#include "app/AppDialogs.h"
 #include "app/AppServices.h"
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
-#include "app/CommandRules.h"
 #include "app/CommandTable.h"
 #include "app/CommandTargets.h"
-#include "app/FindClientDlg.h"
 #include "app/MainFrame.h"
-#include "app/OptionsDlg.h"
-#include "app/ProtocolTrialDlg.h"
 #include "app/RunCommands.h"
 #include "app/Screens.h"
-#include "app/SignalSettingsDlg.h"
 #include "app/ZelView.h"
+#include "app/dialogs/CommandRules.h"
+#include "app/dialogs/FindClientDlg.h"
+#include "app/dialogs/OptionsDlg.h"
+#include "app/dialogs/ProtocolTrialDlg.h"
+#include "app/dialogs/SignalSettingsDlg.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
@@ -254,7 +255,11 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     t.Add(
         ID_CLIENT_FIND,
         [] {
-            CFindClientDlg dlg(theApp.m_pMainWnd);
+            // The client found becomes current when the list pane shows clients.
+            CFindClientDlg dlg(theApp.m_pMainWnd, [](int clientRecId) {
+                if (theApp.pClientTree && theApp.pClientTree->nListKind == 0)
+                    theApp.pClientTree->SelectById(clientRecId);
+            });
             dlg.DoModal();
             theApp.RefreshClientView();
         },

@@ -5,14 +5,16 @@
 #include "app/AppEcgCheck.h"
 #include "app/AppServices.h"
 #include "app/AppState.h"
-#include "app/Password.h"
 #include "app/RunControl.h"
+#include "app/dialogs/Password.h"
 #include "context/DialogRegistry.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "database/TrialNotes.h"
 #include "display/GraphAdjust.h"
+#include "platform/gui/ModalDialog.h"
+#include "res/ResourceIds.h"
 
 #include <set>
 
@@ -34,11 +36,14 @@ void CreateAppObjects()
     theApp.SessionData->Links.pNotes = theApp.TrialNotes.get();
     CreateEcgCheck();
     theApp.pProgressWindow = &AppServices::ProgressWindow();
+    // The Help buttons of the dialogs open their topics through the application.
+    CModalDialog::SetHelpHook([](DWORD contextId) { theApp.WinHelp(contextId, HELP_CONTEXT); });
 }
 
 void DestroyAppObjects()
 {
     theApp.Config.Save();
+    CModalDialog::SetHelpHook(nullptr);
     theApp.ProgressClose();
     theApp.pProgressWindow = nullptr;
     DestroyEcgCheck();

@@ -4,7 +4,7 @@
 #include "acquisition/AcquisitionWnd.h"
 #include "app/AppState.h"
 #include "app/MainFrame.h"
-#include "app/ProgressDlg.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "context/SettingsArchive.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"

@@ -2,7 +2,7 @@
 // Every menu item, toolbar button and accelerator reaches the main frame as a command id.
 // The table keeps, per id, what the command does, when it is enabled and when its item
 // is marked. A command that has no entry is disabled; a disabled command does nothing.
-#include "app/UiState.h"
+#include "app/dialogs/UiState.h"
 #include "platform/WinTypes.h"
 
 #include <functional>

@@ -1,8 +1,9 @@
 #include "app/CommandTargets.h"
 
-#include "app/ClientInfoDlg.h"
-#include "app/ProtocolDlg.h"
-#include "app/ViewSessionDlg.h"
+#include "app/AppDialogs.h"
+#include "app/dialogs/ClientInfoDlg.h"
+#include "app/dialogs/ProtocolDlg.h"
+#include "app/dialogs/ViewSessionDlg.h"
 #include "platform/Prompt.h"
 
 namespace CommandTargets {

@@ -1,12 +1,12 @@
 #include "app/FrameCommands.h"
 
 #include "app/ClientTreeWnd.h"
-#include "app/CommandRules.h"
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
 #include "app/PrePostToolBar.h"
 #include "app/StatusBar.h"
 #include "app/ZelView.h"
+#include "app/dialogs/CommandRules.h"
 #include "context/ZelApp.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"

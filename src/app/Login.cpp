@@ -1,7 +1,7 @@
 // The login: the access level from the password store or the developer access code.
 #include "app/MainFrame.h"
-#include "app/Password.h"
-#include "app/PasswordDlg.h"
+#include "app/dialogs/Password.h"
+#include "app/dialogs/PasswordDlg.h"
 #include "context/ZelApp.h"
 #include "platform/Prompt.h"
 

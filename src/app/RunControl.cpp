@@ -6,20 +6,21 @@
 #include "acquisition/DeviceType.h"
 #include "acquisition/OnlineData.h"
 #include "analysis/SessionData.h"
+#include "app/AppDialogs.h"
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
-#include "app/CloseRules.h"
-#include "app/ElectrodeOffDlg.h"
-#include "app/EndSessionDlg.h"
 #include "app/MainFrame.h"
 #include "app/OnlineWnd.h"
-#include "app/ProtocolDlg.h"
-#include "app/RunProtocolDlg.h"
-#include "app/SaveSessionDlg.h"
 #include "app/ScreenModes.h"
-#include "app/SelectProtocolDlg.h"
-#include "app/ViewSessionDlg.h"
 #include "app/ZelView.h"
+#include "app/dialogs/CloseRules.h"
+#include "app/dialogs/ElectrodeOffDlg.h"
+#include "app/dialogs/EndSessionDlg.h"
+#include "app/dialogs/ProtocolDlg.h"
+#include "app/dialogs/RunProtocolDlg.h"
+#include "app/dialogs/SaveSessionDlg.h"
+#include "app/dialogs/SelectProtocolDlg.h"
+#include "app/dialogs/ViewSessionDlg.h"
 #include "context/DialogRegistry.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
@@ -269,7 +270,7 @@ BOOL CZelApp::PrepareSession()
         Database->GetOpenSessionList(curClient.ClientRecID, curProtocol.ProtocolRecID, open);
     if (open.empty())
         return TRUE;
-    CViewSessionDlg choose(DialogParent());
+    CViewSessionDlg choose(DialogParent(), AppViewSessionServices());
     choose.bContinueMode = TRUE;
     const int answer = choose.DoModal();
     if (answer == CViewSessionDlg::kNewSession)
@@ -432,7 +433,7 @@ int CZelApp::EndSession(BOOL stop)
     g_lastEndSaved = false;
     if (RunHoldsResult()) {
         Checkpoint(20004);
-        CSaveSessionDlg save(curClient.ClientRecID, DialogParent());
+        CSaveSessionDlg save(curClient.ClientRecID, DialogParent(), [this] { NewClient(); });
         const int answer = save.DoModal();
         Checkpoint(20005);
         if (answer == Prompt::IdCancel)

@@ -1,9 +1,9 @@
 #include "app/ZelDoc.h"
 
 #include "app/AppState.h"
-#include "app/CloseRules.h"
 #include "app/MainFrame.h"
 #include "app/RunControl.h"
+#include "app/dialogs/CloseRules.h"
 #include "context/SettingsArchive.h"
 #include "context/ZelApp.h"
 #include "platform/Files.h"

@@ -1,7 +1,8 @@
 // The client dialog (184) and the Find Client dialog (190) on a real database.
 #include "DialogFixture.h"
-#include "app/ClientInfoDlg.h"
-#include "app/FindClientDlg.h"
+#include "app/AppDialogs.h"
+#include "app/dialogs/ClientInfoDlg.h"
+#include "app/dialogs/FindClientDlg.h"
 #include "res/ResourceIds.h"
 
 #include <QDateEdit>

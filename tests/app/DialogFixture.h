@@ -1,46 +1,16 @@
 #pragma once
 // The application objects with a fresh database in a temporary working folder, for the
-// tests of the record and settings dialogs; and the helpers that drive a dialog by the
-// object names of its controls.
+// tests of the record and settings dialogs.
 #include "app/AppState.h"
-#include "app/ModalDialog.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
+#include "platform/gui/ModalDialog.h"
+#include "support/DialogDriver.h"
 #include "support/TestSupport.h"
 
-#include <QAbstractButton>
-#include <QDialog>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-// The control of that object name; the test fails when there is none.
-template <typename T> T* Control(QWidget* dialog, const char* name)
-{
-    T* w = dialog->findChild<T*>(name);
-    EXPECT_TRUE(w) << "no control " << name;
-    return w;
-}
-
-// Clicks the button (a disabled one is not clicked); false when it was disabled.
-inline bool Click(QWidget* dialog, const char* name)
-{
-    auto* b = Control<QAbstractButton>(dialog, name);
-    if (!b || !b->isEnabled())
-        return false;
-    b->click();
-    return true;
-}
-
-// A scripted dialog's handler gets the QDialog; its answer is the dialog's result.
-inline int ResultOf(QDialog* dialog)
-{
-    return dialog->result();
-}
-inline QDialog* AsDialog(void* p)
-{
-    return static_cast<QDialog*>(p);
-}
 
 class RecordsFixture : public ::testing::Test {
 public:

@@ -2,8 +2,8 @@
 // What the login tests share: a password store file of the old layout built byte by
 // byte, a developer access code of the test's own, and the password dialog driven by
 // its keys.
-#include "app/DeveloperCode.h"
-#include "app/PasswordDlg.h"
+#include "app/dialogs/DeveloperCode.h"
+#include "app/dialogs/PasswordDlg.h"
 #include "platform/BinaryIO.h"
 #include "platform/Files.h"
 #include "platform/SecretHash.h"

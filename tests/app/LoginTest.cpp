@@ -1,6 +1,6 @@
 // The login of the application object and the Password command.
 #include "LoginSupport.h"
-#include "app/Password.h"
+#include "app/dialogs/Password.h"
 #include "context/ZelApp.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // The Options dialog (152) and the Signal Settings dialog (154).
 #include "DialogFixture.h"
 #include "analysis/ArtifactDetector.h"
-#include "app/OptionsDlg.h"
-#include "app/SignalSettingsDlg.h"
+#include "app/AppDialogs.h"
+#include "app/dialogs/OptionsDlg.h"
+#include "app/dialogs/SignalSettingsDlg.h"
 #include "res/ResourceIds.h"
 
 #include <QCheckBox>

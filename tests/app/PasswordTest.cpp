@@ -1,8 +1,8 @@
 // The password store ZEL.ADP and the password dialog with its access check.
-#include "app/Password.h"
+#include "app/dialogs/Password.h"
 
 #include "LoginSupport.h"
-#include "app/PasswordDlg.h"
+#include "app/dialogs/PasswordDlg.h"
 
 #include <QLabel>
 

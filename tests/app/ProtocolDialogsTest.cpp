@@ -1,10 +1,11 @@
 // The protocol dialog (133) with its trial dialog (141), the protocol choice (158) and
 // the protocol-and-trial choice (213), on a real database.
 #include "DialogFixture.h"
-#include "app/ProtocolDlg.h"
-#include "app/ProtocolTrialDlg.h"
-#include "app/SelectProtocolDlg.h"
-#include "app/TrialPropDlg.h"
+#include "app/AppDialogs.h"
+#include "app/dialogs/ProtocolDlg.h"
+#include "app/dialogs/ProtocolTrialDlg.h"
+#include "app/dialogs/SelectProtocolDlg.h"
+#include "app/dialogs/TrialPropDlg.h"
 #include "database/TrialDefinition.h"
 #include "display/MyListCtrl.h"
 #include "res/ResourceIds.h"

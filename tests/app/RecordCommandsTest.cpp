@@ -4,9 +4,9 @@
 #include "StartedApp.h"
 #include "app/ClientTreeWnd.h"
 #include "app/CommandTable.h"
-#include "app/FindClientDlg.h"
 #include "app/MyListView.h"
-#include "app/UiState.h"
+#include "app/dialogs/FindClientDlg.h"
+#include "app/dialogs/UiState.h"
 #include "res/ResourceIds.h"
 
 #include <QApplication>

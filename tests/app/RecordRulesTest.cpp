@@ -1,5 +1,5 @@
 // The rules of the record and settings dialogs, as tables.
-#include "app/RecordRules.h"
+#include "app/dialogs/RecordRules.h"
 
 #include "platform/Prompt.h"
 

@@ -3,12 +3,12 @@
 #include "DialogFixture.h"
 #include "analysis/SessionData.h"
 #include "app/CommandTargets.h"
-#include "app/ElectrodeOffDlg.h"
-#include "app/EndSessionDlg.h"
-#include "app/RunProtocolDlg.h"
-#include "app/SaveEditedDlg.h"
-#include "app/SaveSessionDlg.h"
-#include "app/TrialPropDlg.h"
+#include "app/dialogs/ElectrodeOffDlg.h"
+#include "app/dialogs/EndSessionDlg.h"
+#include "app/dialogs/RunProtocolDlg.h"
+#include "app/dialogs/SaveEditedDlg.h"
+#include "app/dialogs/SaveSessionDlg.h"
+#include "app/dialogs/TrialPropDlg.h"
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
 #include "display/MyListCtrl.h"
@@ -331,7 +331,7 @@ TEST_F(RunDialogs, SaveSessionDataCreatesANewClientToSaveTo)
         r.FirstName = "Cid";
         return static_cast<int>(Prompt::IdOk);
     };
-    CSaveSessionDlg dlg(adams);
+    CSaveSessionDlg dlg(adams, nullptr, [] { theApp.NewClient(); });
     dlg.OnInitDialog();
     dlg.OnNewClient();
     CommandTargets::Reset();

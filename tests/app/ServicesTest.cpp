@@ -4,7 +4,7 @@
 #include "acquisition/FakeDevices.h"
 #include "analysis/NormRanges.h"
 #include "app/AppServices.h"
-#include "app/ProgressDlg.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "context/ZelApp.h"
 #include "interfaces/PacerExports.h"
 #include "platform/Clock.h"

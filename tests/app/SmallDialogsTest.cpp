@@ -1,5 +1,5 @@
-#include "app/DbConvertDlg.h"
-#include "app/ProgressDlg.h"
+#include "app/dialogs/DbConvertDlg.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "platform/gui/DialogUnits.h"
 
 #include <QLabel>

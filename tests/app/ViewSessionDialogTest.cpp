@@ -1,7 +1,8 @@
 // The View Session dialog (183) in both of its ways, on a real database with its ECG file.
 #include "DialogFixture.h"
 #include "analysis/TrialData.h"
-#include "app/ViewSessionDlg.h"
+#include "app/AppDialogs.h"
+#include "app/dialogs/ViewSessionDlg.h"
 #include "database/ECGDatabase.h"
 #include "display/ECGCheck.h"
 #include "res/ResourceIds.h"

@@ -1,6 +1,6 @@
 #include "app/ZelDoc.h"
 
-#include "app/CloseRules.h"
+#include "app/dialogs/CloseRules.h"
 #include "context/SettingsArchive.h"
 #include "context/ZelApp.h"
 #include "platform/Files.h"

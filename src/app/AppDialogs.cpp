@@ -1,0 +1,80 @@
+#include "app/AppDialogs.h"
+
+#include "app/AppState.h"
+#include "app/MainFrame.h"
+#include "app/dialogs/AboutDlg.h"
+#include "app/dialogs/ClientInfoDlg.h"
+#include "app/dialogs/OptionsDlg.h"
+#include "app/dialogs/ProtocolDlg.h"
+#include "app/dialogs/SignalSettingsDlg.h"
+#include "app/dialogs/ViewSessionDlg.h"
+#include "context/ZelApp.h"
+#include "database/FFDbase.h"
+#include "display/ECGCheck.h"
+#include "platform/Prompt.h"
+#include "res/ResourceIds.h"
+
+int RunClientDialog(CClientRecord& record)
+{
+    CClientInfoDlg dlg(
+        [](const std::string& alias) {
+            std::vector<IdTextItem> found;
+            if (theApp.Database)
+                theApp.Database->FindClientsByAlias(found, alias);
+            std::vector<int> ids;
+            for (const IdTextItem& item : found)
+                ids.push_back(item.id);
+            return ids;
+        },
+        theApp.m_pMainWnd);
+    dlg.pRecord = &record;
+    return dlg.DoModal();
+}
+
+int RunProtocolDialog(int protocolRecId, CProtocolRecord& out)
+{
+    CProtocolDlg dlg(
+        theApp.m_pMainWnd, protocolRecId == 0 ? CProtocolDlg::ModeNew : CProtocolDlg::ModeEdit, protocolRecId);
+    const int answer = dlg.DoModal();
+    if (answer == Prompt::IdOk)
+        out = dlg.Protocol;
+    return answer;
+}
+
+ViewSessionServices AppViewSessionServices()
+{
+    ViewSessionServices services;
+    services.ecgDatabase = []() -> CECGDatabase* {
+        CECGCheck* check = AppState::EcgCheck();
+        return check ? &check->GetDatabase() : nullptr;
+    };
+    services.selectionMade = [] { theApp.UpdateTitle(1, 1, 1); };
+    return services;
+}
+
+int RunViewSessionDialog()
+{
+    CViewSessionDlg dlg(theApp.m_pMainWnd, AppViewSessionServices());
+    return dlg.DoModal();
+}
+
+int RunOptionsDialog()
+{
+    COptionsDlg dlg(theApp.m_pMainWnd);
+    return dlg.DoModal();
+}
+
+int RunSignalSettingsDialog()
+{
+    CSignalSettingsDlg dlg(theApp.m_pMainWnd);
+    return dlg.DoModal();
+}
+
+void CZelApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainWnd);
+    Prompt::Dialog(
+        CAboutDlg::IDD, static_cast<QDialog*>(&dlg), [&dlg] { return dlg.exec() == QDialog::Accepted ? 1 : 0; });
+    if (GetViewMode() == ScreenModes::kListMode)
+        RefreshClientView();
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The application's dialogs as the commands and the run open them: over the main window,
+// with the services of the windows and workflow they need.
+#include "context/Records.h"
+
+// The client dialog on a record: Prompt::IdOk with the record as entered.
+int RunClientDialog(CClientRecord& record);
+// The protocol dialog: new (protocolRecId 0) or on that stored protocol. Prompt::IdOk
+// once it has stored the protocol, with the stored record in `out`.
+int RunProtocolDialog(int protocolRecId, CProtocolRecord& out);
+// The View Session dialog in its "View Session" way: Prompt::IdOk once the chosen client,
+// protocol and session are the application's selection.
+int RunViewSessionDialog();
+// The Options dialog; its answer.
+int RunOptionsDialog();
+// The Signal Settings dialog; its answer.
+int RunSignalSettingsDialog();
+
+struct ViewSessionServices;
+// What the View Session dialog needs of the windows: the heart-rate edit screen's ECG
+// database and the title of the selection.
+ViewSessionServices AppViewSessionServices();

@@ -1,0 +1,44 @@
+#pragma once
+// "Client's Personal Information" (dialog 184): one client record for the New and Edit
+// client commands. OK checks the alias (present, and no other client's) and copies the
+// entries into the record; the caller stores it.
+#include "app/dialogs/RecordRules.h"
+#include "context/Records.h"
+#include "platform/gui/ModalDialog.h"
+#include "res/ResourceIds.h"
+
+class QButtonGroup;
+class QDateEdit;
+class QLineEdit;
+
+class CClientInfoDlg : public CModalDialog {
+    Q_OBJECT
+public:
+    enum { IDD = IDD_CLIENT_INFO };
+
+    // `aliasOwners` finds the clients that have an alias (the alias check of OK).
+    explicit CClientInfoDlg(RecordRules::AliasLookup aliasOwners, QWidget* parent = nullptr);
+    ~CClientInfoDlg() override;
+    Q_DISABLE_COPY(CClientInfoDlg)
+
+    // Set by the caller before the dialog runs; ClientRecID 0 is a new client.
+    CClientRecord* pRecord = nullptr;
+
+    void OnInitDialog() override;
+    void OnOK() override;
+    // FALSE: the entries into the controls; TRUE: the controls into the entries.
+    void UpdateData(BOOL bSaveAndValidate);
+    // Birthday, the thirteen texts, marital status and sex (not the key).
+    static void CopyPersonalData(const CClientRecord& from, CClientRecord& to);
+
+    // The entries: the record's texts, marital status, sex and birthday.
+    CClientRecord Entry;
+    BOOL bAliasEdited = FALSE;
+
+private:
+    std::vector<QLineEdit*> edits; // in the order of the text table
+    QDateEdit* pBirthday;
+    QButtonGroup* pSex;
+    QButtonGroup* pMarital;
+    RecordRules::AliasLookup AliasOwners;
+};

@@ -1,0 +1,108 @@
+#pragma once
+// When commands are enabled and when their items are marked, as plain functions of the
+// state (UiState). TB below is the screen indicator, PG the page of the screen.
+#include "app/dialogs/UiState.h"
+
+namespace Rules {
+
+bool Always(const UiState&);
+bool Never(const UiState&);
+
+// Named conditions shared by many commands.
+// A client and a protocol are selected and no session is on the on-line screen.
+bool Run(const UiState& s);
+// The screen shows graphs: progress page 1, or summary pages 1 to 4.
+bool Graph(const UiState& s);
+// The selected graph takes scale changes.
+bool Scalable(const UiState& s);
+// No session on the on-line screen (TB is not 143).
+bool Idle(const UiState& s);
+
+// Print (32805, 57607) and print preview (32804): TB is 142, 150 or 153, and TB is 142
+// or PG is 0.
+bool Print(const UiState& s);
+// Print direct (57608): TB is 150 or 142, and PG is 0.
+bool PrintDirect(const UiState& s);
+// The framework's print preview (57609): TB is 150, 153 or 142, and PG is 0.
+bool PrintPreview(const UiState& s);
+
+// Zoom (32780): the on-line screen, or summary pages 1 to 4; marked while zoomed.
+bool Zoom(const UiState& s);
+bool Zoomed(const UiState& s);
+
+// The list screen's kinds: marked by the toolbar that is up.
+bool ClientListShown(const UiState& s);
+bool ProtocolListShown(const UiState& s);
+
+bool ColorPrint(const UiState& s);
+bool PermitFilter(const UiState& s);
+bool FilterClients(const UiState& s);
+bool FilterProtocols(const UiState& s);
+bool ToolbarVisible(const UiState& s);
+bool StatusBarVisible(const UiState& s);
+
+// ---- While a session runs (from its start until its end, whatever the screen), every
+// command that changes the selection, the device or the database is disabled.
+bool NoSession(const UiState& s);
+// Idle and no session: list kinds, database maintenance, session exchange.
+bool IdleNoSession(const UiState& s);
+// Run and no session: Run Session, the summaries, Edit HR Data.
+bool RunNoSession(const UiState& s);
+// The list filters: permitted and no session.
+bool FilterAllowed(const UiState& s);
+
+// ---- The run of a session
+// Back to Run Session (32910): the summary of a run whose session is not finished.
+bool BackToRun(const UiState& s);
+// Trial Summary (32909): a trial has ended on the on-line screen and one is held.
+bool TrialSummary(const UiState& s);
+// Back to Main Mode Menu (32790): on the on-line screen, not recording, or finished.
+bool EndOfRun(const UiState& s);
+// Start Trial (32776): on the on-line screen of a run, not recording or the trial ended,
+// never while the pulse-wave sensor's calibration is pending.
+bool StartTrial(const UiState& s);
+// Stop Trial (32778) and Restart Trial (32845) while recording.
+bool StopTrial(const UiState& s);
+bool RestartTrial(const UiState& s);
+// End Session (32969): the summary of a finished run.
+bool EndSession(const UiState& s);
+
+// ---- Screens
+bool SummaryScreen(const UiState& s);   // TB 142
+bool HeartRateScreen(const UiState& s); // TB 155
+bool ExpandTime(const UiState& s);
+bool ShrinkTime(const UiState& s);
+bool HeartRateModified(const UiState& s);
+// The legend is open (its mark).
+bool LegendOpen(const UiState& s);
+bool TrialDialogOn(const UiState& s);
+// Options (32800): not on the session summary, no session.
+bool Options(const UiState& s);
+
+// ---- Access level
+bool Developer(const UiState& s);
+// Signals (32844): the developer, no session.
+bool Signals(const UiState& s);
+bool AmplitudeScale(const UiState& s);
+// Time Scale (32947): also only for the graphs 0, 1, 2, 21, 22 and 23.
+bool TimeScale(const UiState& s);
+bool AskPassword(const UiState& s);
+bool PacerAvailable(const UiState& s);
+
+// ---- Clients, protocols, questionnaires
+bool ClientList(const UiState& s);      // TB 130
+bool ClientChosen(const UiState& s);    // and a client selected
+bool ClientDeletable(const UiState& s); // and its key not 0
+bool FindClient(const UiState& s);      // the list pane lists clients
+bool ProtocolList(const UiState& s);    // TB 128
+bool ProtocolChosen(const UiState& s);
+bool ProtocolDeletable(const UiState& s);
+bool Questionnaire(const UiState& s); // a client selected on TB 130
+
+// The Select modes window (0), page (1), trial (2) and parameter (3).
+template <int Mode> bool SelectMode(const UiState& s)
+{
+    return s.selectMode == Mode;
+}
+
+} // namespace Rules

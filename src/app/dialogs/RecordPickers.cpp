@@ -1,0 +1,33 @@
+#include "app/dialogs/RecordPickers.h"
+
+#include "context/ZelApp.h"
+#include "database/FFDbase.h"
+
+QListWidgetItem* AddRecordItem(QListWidget& list, const std::string& text, int id)
+{
+    auto* item = new QListWidgetItem(QString::fromStdString(text));
+    item->setData(kRecordIdRole, id);
+    list.addItem(item);
+    return item;
+}
+
+int RecordIdOf(const QListWidgetItem* item)
+{
+    return item ? item->data(kRecordIdRole).toInt() : 0;
+}
+
+QListWidgetItem* ChosenItem(const QListWidget& list)
+{
+    QListWidgetItem* item = list.currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
+void FillProtocolList(QListWidget& list)
+{
+    list.clear();
+    std::vector<ProtocolListItem> protocols;
+    if (theApp.Database)
+        theApp.Database->GetProtocolList(protocols);
+    for (const ProtocolListItem& p : protocols)
+        AddRecordItem(list, p.Name, p.ProtocolRecID);
+}

@@ -1,0 +1,78 @@
+#include "platform/gui/ModalDialog.h"
+
+#include "platform/Prompt.h"
+#include "platform/gui/Help.h"
+#include "res/ResourceIds.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+namespace {
+CModalDialog::HelpHook& Hook()
+{
+    static CModalDialog::HelpHook hook;
+    return hook;
+}
+} // namespace
+
+CModalDialog::CModalDialog(UINT idd, QWidget* parent)
+    : QDialog(parent)
+    , nIDD(idd)
+{
+    setModal(true);
+}
+
+CModalDialog::~CModalDialog() = default;
+
+int CModalDialog::AnswerOf(int dialogResult)
+{
+    if (dialogResult == QDialog::Accepted)
+        return Prompt::IdOk;
+    if (dialogResult == QDialog::Rejected)
+        return Prompt::IdCancel;
+    return dialogResult;
+}
+
+int CModalDialog::DoModal()
+{
+    OnInitDialog();
+    return AnswerOf(Prompt::Dialog(static_cast<int>(nIDD), static_cast<QDialog*>(this), [this] { return exec(); }));
+}
+
+CModalDialog::HelpHook CModalDialog::SetHelpHook(HelpHook hook)
+{
+    HelpHook old = std::move(Hook());
+    Hook() = std::move(hook);
+    return old;
+}
+
+void CModalDialog::OnHelp()
+{
+    const DWORD context = HID_BASE_RESOURCE + nIDD;
+    if (Hook())
+        Hook()(context);
+    else
+        Help::ShowContext(context);
+}
+
+QPushButton* CModalDialog::MakeButton(const QString& text, const char* name, int id)
+{
+    auto* button = Named(new QPushButton(text, this), name, id);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QBoxLayout* CModalDialog::StandardButtons(bool vertical)
+{
+    auto* row = new QBoxLayout(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (!vertical)
+        row->addStretch();
+    QPushButton* ok = Button("OK", "ok", Prompt::IdOk, &CModalDialog::OnOK);
+    ok->setDefault(true);
+    row->addWidget(ok);
+    row->addWidget(Button("Cancel", "cancel", Prompt::IdCancel, &CModalDialog::OnCancel));
+    row->addWidget(Button("Help", "help", static_cast<int>(ID_HELP), &CModalDialog::OnHelp));
+    if (vertical)
+        row->addStretch();
+    return row;
+}
