@@ -14,6 +14,7 @@
 #include "context/ZelApp.h"
 #include "platform/CopyDataEvent.h"
 #include "platform/Prompt.h"
+#include "platform/gui/WidgetPrompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -68,6 +69,8 @@ CMainFrame::CMainFrame()
 {
     setObjectName("CMainFrame");
     theApp.m_pMainWnd = this;
+    // Message boxes and pickers belong to the frame from now on.
+    SetPromptOwner(this);
     AppState::ResetQuestionnaire();
     InitResources();
     setWindowIcon(QIcon(QString::fromStdString(IconPath(IDR_MAINFRAME))));
@@ -137,6 +140,8 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     Trace("CMainFrame::~CMainFrame\n");
+    if (PromptOwner() == this)
+        SetPromptOwner(nullptr);
     qApp->removeEventFilter(this);
     if (bHelpMode)
         QApplication::restoreOverrideCursor();

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "context/ZelApp.h"
 #include "platform/Files.h"
+#include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 
 #include <QApplication>
@@ -27,12 +28,20 @@ constexpr int kHeight = 352;
 bool g_startupDone = false;
 QPointer<QWidget> g_mainWindow;
 
-// Queued on the main window: a window that is gone by then takes the call with it.
+// Queued on the main window: a window that is gone by then takes the call with it. The
+// login waits for any prompt that is up to close first.
 void QueueLogin()
 {
     if (g_startupDone && g_mainWindow)
         QMetaObject::invokeMethod(
-            g_mainWindow.data(), [] { StartupLogin(); }, Qt::QueuedConnection);
+            g_mainWindow.data(),
+            [] {
+                if (Prompt::Showing() > 0)
+                    Prompt::WhenNoneShowing(QueueLogin);
+                else
+                    StartupLogin();
+            },
+            Qt::QueuedConnection);
 }
 
 // One heart beat of the trace as (x, y) offsets in a period of 100.
@@ -216,6 +225,9 @@ BOOL CSplashWnd::PreTranslateAppMessage(QObject*, QEvent* event)
 
 void CSplashWnd::HideSplashScreen()
 {
+    if (bClosed)
+        return;
+    bClosed = true;
     if (c_pSplashWnd == this)
         c_pSplashWnd = nullptr;
     qApp->removeEventFilter(this);
@@ -224,12 +236,17 @@ void CSplashWnd::HideSplashScreen()
         nTimer = 0;
     }
     hide();
-    QWidget* main = parentWidget();
-    deleteLater();
-    if (main)
+    if (QWidget* main = parentWidget())
         main->update();
-    // The login runs from the event loop, never from inside this input's handling.
-    QueueLogin();
+    // Closed now, deleted only once no prompt is up: the timer or the key may have come
+    // through a message box's event loop. The login then runs from the event loop, never
+    // from inside this input's handling.
+    QPointer<CSplashWnd> self(this);
+    Prompt::WhenNoneShowing([self] {
+        if (self)
+            self->deleteLater();
+        QueueLogin();
+    });
 }
 
 void CSplashWnd::StartupDone(QWidget* mainWindow)

@@ -29,6 +29,7 @@ public:
     // The picture of bitmap IDB_SPLASH or IDB_SPLASH_REGIONAL (600 x 352); null for another id.
     static QImage LoadBitmap(UINT id);
 
+    // Closes the splash; the window itself is deleted once no prompt is up.
     void HideSplashScreen();
     const QImage& Bitmap() const { return m_bitmap; }
 
@@ -46,6 +47,7 @@ private:
 
     QImage m_bitmap;
     int nTimer = 0;
+    bool bClosed = false;
 };
 
 // The login of start-up, from the event loop: a refused login ends the program through

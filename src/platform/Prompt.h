@@ -20,19 +20,19 @@ struct Request {
 };
 
 struct FileRequest {
-    bool save = false;          // a save picker, else an open picker
+    bool save = false; // a save picker, else an open picker
     std::string caption;
-    std::string folder;         // start folder
-    std::string fileName;       // proposed name
-    std::string filter;         // "Export files (*.exp)"
+    std::string folder;   // start folder
+    std::string fileName; // proposed name
+    std::string filter;   // "Export files (*.exp)"
 };
 
 // A modal dialog passed through the seam: tests fill its controls and decide the result
 // without running an event loop.
 struct DialogRequest {
-    int dialogId = 0;           // the dialog's resource id
-    void* dialog = nullptr;     // the QDialog (widget code casts it back)
-    std::function<int()> exec;  // runs it for real; returns 1 accepted, 0 rejected
+    int dialogId = 0;          // the dialog's resource id
+    void* dialog = nullptr;    // the QDialog (widget code casts it back)
+    std::function<int()> exec; // runs it for real; returns 1 accepted, 0 rejected
 };
 
 class Handler {
@@ -52,6 +52,14 @@ Handler* GetHandler();
 int Show(const std::string& text, const std::string& caption = "", Buttons buttons = Ok, Icon icon = NoIcon);
 std::string File(const FileRequest& request);
 int Dialog(int dialogId, void* dialog, std::function<int()> exec);
+
+// How many prompts (message boxes, pickers, modal dialogs) are being shown right now;
+// while one is, its nested event loop runs timers and queued calls.
+int Showing();
+// Runs `then` once no prompt is shown: at once when none is, else right after the last
+// one has closed. For work that must not happen under a prompt's event loop, such as
+// deleting a window or opening the next dialog.
+void WhenNoneShowing(std::function<void()> then);
 
 // The caption of the program's message boxes.
 void SetDefaultCaption(const std::string& caption);

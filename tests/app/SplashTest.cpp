@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -143,6 +144,28 @@ TEST_F(Splash, ItClosesByItselfAfterItsTime)
     QTest::qWait(CSplashWnd::kShowMs - 750);
     EXPECT_TRUE(CSplashWnd::c_pSplashWnd) << "still up before its time";
     QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::c_pSplashWnd == nullptr, 5000);
+    QTRY_COMPARE(theApp.nAccessLevel, 1);
+}
+
+TEST_F(Splash, ItsTimeRunsOutUnderAStartUpMessageWhichKeepsItAndTheLoginUntilTheMessageCloses)
+{
+    // The backup reminder is up while the splash's timer fires (the user reads it).
+    SettingsArchive settings;
+    settings.nBackupCount = 11;
+    ASSERT_TRUE(Files::WriteAtomic("vsr.dat", WriteSettingsArchive(settings)));
+    QPointer<CSplashWnd> kept;
+    prompt.Expect("Would you like to make a backup copy of the ZEL database?", Prompt::IdNo, [&] {
+        kept = CSplashWnd::c_pSplashWnd;
+        ASSERT_TRUE(kept);
+        QTest::qWait(CSplashWnd::kShowMs + 500); // also runs deferred deletions
+        EXPECT_EQ(CSplashWnd::c_pSplashWnd, nullptr) << "closed by its timer";
+        ASSERT_TRUE(kept) << "not deleted under the message";
+        EXPECT_FALSE(kept->isVisible());
+        EXPECT_EQ(theApp.nAccessLevel, 0) << "no login under the message";
+    });
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(prompt.Done());
+    QTRY_VERIFY(kept.isNull());
     QTRY_COMPARE(theApp.nAccessLevel, 1);
 }
 

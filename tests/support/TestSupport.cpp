@@ -1,15 +1,17 @@
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
 
-ScriptedPrompt::ScriptedPrompt() { previous = Prompt::SetHandler(this); }
+ScriptedPrompt::ScriptedPrompt()
+{
+    previous = Prompt::SetHandler(this);
+}
 
 ScriptedPrompt::~ScriptedPrompt()
 {
@@ -22,9 +24,9 @@ ScriptedPrompt::~ScriptedPrompt()
         ADD_FAILURE() << "scripted file answer never used: " << files.front();
 }
 
-ScriptedPrompt& ScriptedPrompt::Expect(const std::string& textPart, int answer)
+ScriptedPrompt& ScriptedPrompt::Expect(const std::string& textPart, int answer, std::function<void()> whileShown)
 {
-    messages.push_back({textPart, answer});
+    messages.push_back({ textPart, answer, std::move(whileShown) });
     return *this;
 }
 
@@ -36,7 +38,7 @@ ScriptedPrompt& ScriptedPrompt::ExpectFile(const std::string& path)
 
 ScriptedPrompt& ScriptedPrompt::ExpectDialog(int dialogId, std::function<int(void*)> handler)
 {
-    dialogs.push_back({dialogId, std::move(handler)});
+    dialogs.push_back({ dialogId, std::move(handler) });
     return *this;
 }
 
@@ -46,12 +48,15 @@ int ScriptedPrompt::Message(const Prompt::Request& r)
     if (messages.empty()) {
         ADD_FAILURE() << "unexpected message box: \"" << r.text << "\" (caption \"" << r.caption << "\")";
         return r.buttons == Prompt::YesNo || r.buttons == Prompt::YesNoCancel ? Prompt::IdNo
-               : r.buttons == Prompt::Ok                                    ? Prompt::IdOk
-                                                                            : Prompt::IdCancel;
+            : r.buttons == Prompt::Ok                                         ? Prompt::IdOk
+                                                                              : Prompt::IdCancel;
     }
     Msg m = messages.front();
     messages.pop_front();
-    EXPECT_NE(r.text.find(m.part), std::string::npos) << "message \"" << r.text << "\" does not contain \"" << m.part << "\"";
+    EXPECT_NE(r.text.find(m.part), std::string::npos)
+        << "message \"" << r.text << "\" does not contain \"" << m.part << "\"";
+    if (m.whileShown)
+        m.whileShown();
     return m.answer;
 }
 

@@ -12,8 +12,10 @@ public:
     ScriptedPrompt();
     ~ScriptedPrompt() override;
 
-    // The next message box must contain `textPart`; it is answered with `answer`.
-    ScriptedPrompt& Expect(const std::string& textPart, int answer = Prompt::IdOk);
+    // The next message box must contain `textPart`; it is answered with `answer`, after
+    // `whileShown` has run (a user who takes a while: it may run the event loop).
+    ScriptedPrompt& Expect(
+        const std::string& textPart, int answer = Prompt::IdOk, std::function<void()> whileShown = {});
     // The next file picker answers with `path` (empty: cancelled).
     ScriptedPrompt& ExpectFile(const std::string& path);
     // The next modal dialog of `dialogId` is handed to `handler` (which gets the QDialog)
@@ -32,8 +34,15 @@ public:
     int Dialog(const Prompt::DialogRequest& request) override;
 
 private:
-    struct Msg { std::string part; int answer; };
-    struct Dlg { int id; std::function<int(void*)> handler; };
+    struct Msg {
+        std::string part;
+        int answer;
+        std::function<void()> whileShown;
+    };
+    struct Dlg {
+        int id;
+        std::function<int(void*)> handler;
+    };
     std::deque<Msg> messages;
     std::deque<std::string> files;
     std::deque<Dlg> dialogs;

@@ -1,50 +1,97 @@
 #include "platform/gui/WidgetPrompt.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <clocale>
+#include <cstdio>
 
 namespace {
 bool g_withdrawn = false;
+QPointer<QWidget> g_owner;
+} // namespace
+
+void SetPromptsWithdrawn(bool withdrawn)
+{
+    g_withdrawn = withdrawn;
 }
 
-void SetPromptsWithdrawn(bool withdrawn) { g_withdrawn = withdrawn; }
+void SetPromptOwner(QWidget* window)
+{
+    g_owner = window;
+}
+QWidget* PromptOwner()
+{
+    return g_owner.data();
+}
 
 int WidgetPromptHandler::Message(const Prompt::Request& r)
 {
-    if (g_withdrawn)
-        return r.buttons == Prompt::YesNo ? Prompt::IdNo
-               : (r.buttons == Prompt::Ok) ? Prompt::IdOk
-               : r.buttons == Prompt::AbortRetryIgnore ? Prompt::IdAbort : Prompt::IdCancel;
-    QMessageBox box(QApplication::activeWindow());
+    if (g_withdrawn) {
+        std::fprintf(stderr, "[%s] %s\n", r.caption.c_str(), r.text.c_str());
+        return r.buttons == Prompt::YesNo           ? Prompt::IdNo
+            : (r.buttons == Prompt::Ok)             ? Prompt::IdOk
+            : r.buttons == Prompt::AbortRetryIgnore ? Prompt::IdAbort
+                                                    : Prompt::IdCancel;
+    }
+    QMessageBox box(PromptOwner());
     box.setWindowTitle(QString::fromStdString(r.caption));
     box.setText(QString::fromStdString(r.text));
     switch (r.icon) {
-    case Prompt::Stop: box.setIcon(QMessageBox::Critical); break;
-    case Prompt::Question: box.setIcon(QMessageBox::Question); break;
-    case Prompt::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Prompt::Information: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case Prompt::Stop:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Prompt::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Prompt::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Prompt::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
-    struct B { QMessageBox::StandardButton button; int answer; };
-    
-    static const B ok[] = {{QMessageBox::Ok, Prompt::IdOk}};
-    static const B okCancel[] = {{QMessageBox::Ok, Prompt::IdOk}, {QMessageBox::Cancel, Prompt::IdCancel}};
-    static const B ari[] = {{QMessageBox::Abort, Prompt::IdAbort}, {QMessageBox::Retry, Prompt::IdRetry}, {QMessageBox::Ignore, Prompt::IdIgnore}};
-    static const B ync[] = {{QMessageBox::Yes, Prompt::IdYes}, {QMessageBox::No, Prompt::IdNo}, {QMessageBox::Cancel, Prompt::IdCancel}};
-    static const B yn[] = {{QMessageBox::Yes, Prompt::IdYes}, {QMessageBox::No, Prompt::IdNo}};
-    static const B rc[] = {{QMessageBox::Retry, Prompt::IdRetry}, {QMessageBox::Cancel, Prompt::IdCancel}};
+    struct B {
+        QMessageBox::StandardButton button;
+        int answer;
+    };
+
+    static const B ok[] = { { QMessageBox::Ok, Prompt::IdOk } };
+    static const B okCancel[] = { { QMessageBox::Ok, Prompt::IdOk }, { QMessageBox::Cancel, Prompt::IdCancel } };
+    static const B ari[] = { { QMessageBox::Abort, Prompt::IdAbort }, { QMessageBox::Retry, Prompt::IdRetry },
+        { QMessageBox::Ignore, Prompt::IdIgnore } };
+    static const B ync[] = { { QMessageBox::Yes, Prompt::IdYes }, { QMessageBox::No, Prompt::IdNo },
+        { QMessageBox::Cancel, Prompt::IdCancel } };
+    static const B yn[] = { { QMessageBox::Yes, Prompt::IdYes }, { QMessageBox::No, Prompt::IdNo } };
+    static const B rc[] = { { QMessageBox::Retry, Prompt::IdRetry }, { QMessageBox::Cancel, Prompt::IdCancel } };
     const B* first = ok;
     size_t count = 1;
     switch (r.buttons) {
-    case Prompt::OkCancel: first = okCancel; count = 2; break;
-    case Prompt::AbortRetryIgnore: first = ari; count = 3; break;
-    case Prompt::YesNoCancel: first = ync; count = 3; break;
-    case Prompt::YesNo: first = yn; count = 2; break;
-    case Prompt::RetryCancel: first = rc; count = 2; break;
-    default: break;
+    case Prompt::OkCancel:
+        first = okCancel;
+        count = 2;
+        break;
+    case Prompt::AbortRetryIgnore:
+        first = ari;
+        count = 3;
+        break;
+    case Prompt::YesNoCancel:
+        first = ync;
+        count = 3;
+        break;
+    case Prompt::YesNo:
+        first = yn;
+        count = 2;
+        break;
+    case Prompt::RetryCancel:
+        first = rc;
+        count = 2;
+        break;
+    default:
+        break;
     }
     QMessageBox::StandardButtons set;
     for (size_t i = 0; i < count; ++i)
@@ -66,12 +113,15 @@ std::string WidgetPromptHandler::File(const Prompt::FileRequest& r)
     if (!r.fileName.empty())
         start = start.isEmpty() ? QString::fromStdString(r.fileName) : start + "/" + QString::fromStdString(r.fileName);
     const QString filter = QString::fromStdString(r.filter);
-    const QString chosen = r.save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, filter)
-                                  : QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, start, filter);
+    const QString chosen = r.save ? QFileDialog::getSaveFileName(PromptOwner(), caption, start, filter)
+                                  : QFileDialog::getOpenFileName(PromptOwner(), caption, start, filter);
     return chosen.toStdString();
 }
 
-int WidgetPromptHandler::Dialog(const Prompt::DialogRequest& r) { return r.exec ? r.exec() : 0; }
+int WidgetPromptHandler::Dialog(const Prompt::DialogRequest& r)
+{
+    return r.exec ? r.exec() : 0;
+}
 
 void InstallGuiPlatform()
 {

@@ -9,8 +9,16 @@ public:
     int Dialog(const Prompt::DialogRequest& request) override;
 };
 
+class QWidget;
+
+// The window that owns every message box and file picker: the main window once it exists,
+// else none. Never the window that happens to be active, which may go away (and take a
+// box on the stack with it) while the box is up.
+void SetPromptOwner(QWidget* window);
+QWidget* PromptOwner();
+
 // While withdrawn, message boxes are not shown: each answers with its cancelling button
-// (the program is being ended from outside).
+// (the program is being ended from outside); their texts go to standard error.
 void SetPromptsWithdrawn(bool withdrawn);
 
 // Everything a GUI process sets up once QApplication exists: the prompt handler and
