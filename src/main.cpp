@@ -17,11 +17,16 @@ int main(int argc, char** argv)
     int code = 0;
     if (theApp.InitInstance(argc, argv)) {
         if (endOfSession.QuitRequested())
-            QMetaObject::invokeMethod(&application, [] { theApp.OnAppExit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &application, [] { theApp.OnAppExit(); }, Qt::QueuedConnection);
         endOfSession.SetLoopRunning();
         code = QApplication::exec();
     }
     const int exitCode = theApp.ExitInstance();
+    // Ended by the desktop: what is still to say goes to standard error, not into a box
+    // that nobody is left to close.
+    if (endOfSession.EndedFromOutside())
+        SetPromptsWithdrawn(true);
     DestroyAppObjects();
     return code != 0 ? code : exitCode;
 }

@@ -20,6 +20,7 @@
 
 void CreateAppObjects()
 {
+    theApp.ForgetUnsavedSettings();
     theApp.TrialNotes.Create();
     theApp.Questionnaire.Create();
     theApp.Password.Create();
@@ -60,18 +61,29 @@ void DestroyAppObjects()
     theApp.Password.reset();
     theApp.Questionnaire.reset();
     theApp.TrialNotes.reset();
+    // Every settings file has been written now (or not): one word about any that was not.
+    theApp.ReportUnsavedSettings();
 }
 
 namespace AppState {
 
-bool Trial0Stored() { return theApp.SessionData && theApp.SessionData->HasTrial(0); }
-bool AnyTrialStored() { return theApp.SessionData && theApp.SessionData->HasAnyTrial(); }
+bool Trial0Stored()
+{
+    return theApp.SessionData && theApp.SessionData->HasTrial(0);
+}
+bool AnyTrialStored()
+{
+    return theApp.SessionData && theApp.SessionData->HasAnyTrial();
+}
 void SaveClientGraphSettings()
 {
     if (theApp.GraphAdjust)
         theApp.GraphAdjust->SaveClient();
 }
-std::string DatabasePath() { return theApp.Database ? theApp.Database->GetPath() : std::string(); }
+std::string DatabasePath()
+{
+    return theApp.Database ? theApp.Database->GetPath() : std::string();
+}
 
 namespace {
 // The clients (protocols) that have at least one session with the protocol (client);
@@ -97,7 +109,7 @@ void ListClients(std::vector<ListEntry>& out, bool filtered, int protocolRecId)
     const std::set<int> tested = filtered ? WithSessions(0, protocolRecId, true) : std::set<int>();
     for (IdTextItem& c : clients)
         if (!filtered || tested.count(c.id))
-            out.push_back({c.id, std::move(c.text)});
+            out.push_back({ c.id, std::move(c.text) });
 }
 
 void ListProtocols(std::vector<ListEntry>& out, bool filtered, int clientRecId)
@@ -110,7 +122,7 @@ void ListProtocols(std::vector<ListEntry>& out, bool filtered, int clientRecId)
     const std::set<int> used = filtered ? WithSessions(clientRecId, 0, false) : std::set<int>();
     for (ProtocolListItem& p : protocols)
         if (!filtered || used.count(p.ProtocolRecID))
-            out.push_back({p.ProtocolRecID, std::move(p.Name)});
+            out.push_back({ p.ProtocolRecID, std::move(p.Name) });
 }
 
 bool ReadClient(int clientRecId, CClientRecord& record)
@@ -133,10 +145,22 @@ void SetGraphClient(long clientRecId)
     if (theApp.GraphAdjust)
         theApp.GraphAdjust->SetClient(static_cast<int>(clientRecId));
 }
-void EditClient() { theApp.EditClient(); }
-void EditProtocol() { theApp.EditProtocol(); }
-int SessionTrialSlots() { return theApp.SessionData ? theApp.SessionData->GetSize() : 0; }
-bool SessionHoldsTrial() { return theApp.SessionData && theApp.SessionData->HasAnyTrial(); }
+void EditClient()
+{
+    theApp.EditClient();
+}
+void EditProtocol()
+{
+    theApp.EditProtocol();
+}
+int SessionTrialSlots()
+{
+    return theApp.SessionData ? theApp.SessionData->GetSize() : 0;
+}
+bool SessionHoldsTrial()
+{
+    return theApp.SessionData && theApp.SessionData->HasAnyTrial();
+}
 int SessionHeldTrials()
 {
     int held = 0;
@@ -146,6 +170,9 @@ int SessionHeldTrials()
             ++held;
     return held;
 }
-bool CalibrationPending() { return false; }
+bool CalibrationPending()
+{
+    return false;
+}
 
 } // namespace AppState

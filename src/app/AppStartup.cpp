@@ -11,6 +11,7 @@
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/ProtocolSet.h"
+#include "database/SqlDatabase.h"
 #include "display/ECGCheck.h"
 #include "display/GraphAdjust.h"
 #include "platform/Files.h"
@@ -35,8 +36,8 @@ constexpr const char* kApplicationName = "ZEL";
 constexpr int kRecentFiles = 4;
 // The code left for the crash line when the database can be neither opened nor created.
 constexpr int kDatabaseNotOpenCode = 59494;
-constexpr const char* kNoProtocolText =
-    "No ZEL protocols and/or clients record available. Please create at least one protocol to run session.";
+constexpr const char* kNoProtocolText
+    = "No ZEL protocols and/or clients record available. Please create at least one protocol to run session.";
 
 // The name the ECG database had in older versions of the program.
 constexpr const char* kOlderEcgName = "ecg.mdb";
@@ -83,7 +84,7 @@ void AdoptOlderEcgDatabase(const std::string& newPath)
     if (older.empty() || Files::Size(newPath) >= 0)
         return;
     int rc = renameat2(AT_FDCWD, older.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && errno == EINVAL)   // a file system without the no-replace rename
+    if (rc != 0 && errno == EINVAL) // a file system without the no-replace rename
         rc = std::rename(older.c_str(), newPath.c_str());
     if (rc != 0 && errno != EEXIST)
         Prompt::Show(std::string("File ") + kOlderEcgName + " not found, cause = " + std::to_string(errno));
@@ -114,6 +115,9 @@ void CZelApp::LoadConfigFiles(const std::string& databaseName)
         const std::string path = Files::Resolve(CECGDatabase::FileNameFor(databaseName));
         AdoptOlderEcgDatabase(path);
         check->SetDatabasePath(path);
+        // A save cut off last time is rolled back now, not when the file is next used:
+        // no journal outlives this run. (The main database is opened at start-up anyway.)
+        CSqlDatabase::RecoverInterruptedWrite(path);
     }
 }
 
@@ -150,6 +154,7 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
     ReadBlkCfg();
 
     // 7. Settings files and the database.
+    Config.ResetDamageNotice();
     if (!OpenDatabase())
         return FALSE;
 

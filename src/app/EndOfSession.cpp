@@ -21,6 +21,7 @@ void CEndOfSessionWatcher::OnSignal()
 {
     if (System::TakeTerminationSignal() == 0)
         return;
+    bEndedFromOutside = true;
     if (bLoopRunning) {
         theApp.OnAppExit();
         return;

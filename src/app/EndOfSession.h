@@ -15,6 +15,8 @@ public:
     void SetLoopRunning() { bLoopRunning = true; }
     // A signal came during start-up: the exit is due as soon as the loop runs.
     bool QuitRequested() const { return bQuitRequested; }
+    // A signal came at any time: nobody may be there to answer a message at the end.
+    bool EndedFromOutside() const { return bEndedFromOutside; }
 
 private:
     void OnSignal();
@@ -22,4 +24,5 @@ private:
     QSocketNotifier* pNotifier = nullptr;
     bool bLoopRunning = false;
     bool bQuitRequested = false;
+    bool bEndedFromOutside = false;
 };

@@ -9,7 +9,10 @@
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 
-CZelDoc::CZelDoc() { theApp.pDoc = this; }
+CZelDoc::CZelDoc()
+{
+    theApp.pDoc = this;
+}
 
 CZelDoc::~CZelDoc()
 {
@@ -54,7 +57,9 @@ void CZelDoc::OnCloseDocument()
     v.dwDbSize = theApp.dwDbSize;
     v.nBackupCount = theApp.nBackupCount;
     v.bAutoSearchHardware = theApp.bAutoSearchHardware;
-    Files::WriteAtomic(Files::Resolve(strSettingsFile), WriteSettingsArchive(v));
+    std::string why;
+    const bool saved = Files::WriteAtomicIfChanged(Files::Resolve(strSettingsFile), WriteSettingsArchive(v), &why);
+    theApp.NoteSettingsSave(strSettingsFile, saved, why);
 }
 
 void CZelDoc::SetTitle(const std::string& title)

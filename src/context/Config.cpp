@@ -2,6 +2,12 @@
 
 #include "context/ZelApp.h"
 #include "platform/Files.h"
+#include "platform/Prompt.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -11,14 +17,17 @@ constexpr size_t kHrt = 388, kGsr = 400, kTmp = 412, kPpgSim = 424, kProtocolId 
 constexpr size_t kDeviceType = 692, kListBy = 696, kPermitFilter = 700, kAskPassword = 704, kReserved708 = 708;
 constexpr size_t kNameWidth = 260;
 
-constexpr COLORREF kParamDefaults[14] = {0x00007F, 0x007F00, 0x007F7F, 0x7FBF00, 0xBF7F00, 0xBFBF00, 0x00BF00,
-                                         0x00BF7F, 0x007FBF, 0x0000BF, 0xBF00BF, 0x00BF7F, 0x00BF00, 0x7F0000};
-constexpr COLORREF kTrialDefaults[10] = {0x0000FF, 0x007FFF, 0x00FFFF, 0x00FFBF, 0x00FF00,
-                                         0x7FFF00, 0xFFFF00, 0xFF7F00, 0xFF0000, 0xFF00FF};
+constexpr COLORREF kParamDefaults[14] = { 0x00007F, 0x007F00, 0x007F7F, 0x7FBF00, 0xBF7F00, 0xBFBF00, 0x00BF00,
+    0x00BF7F, 0x007FBF, 0x0000BF, 0xBF00BF, 0x00BF7F, 0x00BF00, 0x7F0000 };
+constexpr COLORREF kTrialDefaults[10]
+    = { 0x0000FF, 0x007FFF, 0x00FFFF, 0x00FFBF, 0x00FF00, 0x7FFF00, 0xFFFF00, 0xFF7F00, 0xFF0000, 0xFF00FF };
 
 } // namespace
 
-CConfig::CConfig() { SetDefaults(); }
+CConfig::CConfig()
+{
+    SetDefaults();
+}
 
 void CConfig::SetDefaults()
 {
@@ -37,7 +46,7 @@ void CConfig::SetDefaults()
     w.PutText(kBeatSim, kNameWidth, "nf");
     w.PutI32(kReserved380, 1);
     w.PutI32(kSetupDialog, 1);
-    const int32_t hrt[3] = {1, 2, 3}, gsr[3] = {0, 16, 5}, tmp[3] = {0, 16, 5};
+    const int32_t hrt[3] = { 1, 2, 3 }, gsr[3] = { 0, 16, 5 }, tmp[3] = { 0, 16, 5 };
     for (size_t i = 0; i < 3; ++i) {
         w.PutI32(kHrt + 4 * i, hrt[i]);
         w.PutI32(kGsr + 4 * i, gsr[i]);
@@ -46,16 +55,53 @@ void CConfig::SetDefaults()
     w.PutText(kPpgSim, kNameWidth, "KLF.PPG");
 }
 
+bool CConfig::IsSound(const Bytes& data)
+{
+    if (data.size() < kSize)
+        return false;
+    BlockReader r(data);
+    for (size_t at : { kTrialDialog, kSetupDialog, kHrt, kGsr, kTmp, kListBy, kPermitFilter, kAskPassword }) {
+        const int32_t v = r.I32(at);
+        if (v != 0 && v != 1)
+            return false;
+    }
+    for (size_t at : { kBeatSim, kPpgSim })
+        if (std::find(data.begin() + at, data.begin() + at + kNameWidth, 0) == data.begin() + at + kNameWidth)
+            return false;
+    return true;
+}
+
 void CConfig::Load()
 {
     bLoaded = true;
     Bytes data;
     const std::string path = Files::Find(strFileName);
-    if (strFileName.empty() || path.empty() || !Files::Read(path, data, kSize) || data.size() < kSize)
+    if (strFileName.empty() || path.empty() || !Files::Read(path, data, kSize) || data.size() < kSize) {
         SetDefaults();
-    else
+    } else if (!IsSound(data)) {
+        SetDefaults();
+        SetAsideDamaged(path);
+    } else {
         block = data;
+    }
     Publish();
+}
+
+void CConfig::SetAsideDamaged(const std::string& path)
+{
+    const std::string kept = strFileName + ".bad";
+    std::string text = "The settings file " + strFileName
+        + " was damaged. The program starts with its standard settings: colours, options, signal settings "
+          "and the last client and protocol are reset.";
+    if (std::rename(path.c_str(), Files::Resolve(kept).c_str()) == 0)
+        text += "\nThe damaged file has been kept as " + kept + ".";
+    else
+        text += std::string("\nThe damaged file could not be kept aside: ") + std::strerror(errno) + ".";
+    // Said once per run, however often the file is read.
+    if (bDamageReported)
+        return;
+    bDamageReported = true;
+    Prompt::Show(text, "", Prompt::Ok, Prompt::Exclamation);
 }
 
 void CConfig::Publish()
@@ -79,8 +125,8 @@ void CConfig::Publish()
         app.pDeviceType->SetDeviceType(r.I32(kDeviceType));
     app.strPpgSimFile = r.Text(kPpgSim, kNameWidth);
     app.bTrialDialog = r.I32(kTrialDialog);
-    int* const channels[9] = {&app.bHrtEnable, &app.nHrtRate, &app.nHrtFilter, &app.bGsrEnable, &app.nGsrRate,
-                              &app.nGsrFilter, &app.bTmpEnable, &app.nTmpRate, &app.nTmpFilter};
+    int* const channels[9] = { &app.bHrtEnable, &app.nHrtRate, &app.nHrtFilter, &app.bGsrEnable, &app.nGsrRate,
+        &app.nGsrFilter, &app.bTmpEnable, &app.nTmpRate, &app.nTmpFilter };
     for (size_t i = 0; i < 9; ++i)
         *channels[i] = r.I32(kHrt + 4 * i);
     app.bSetupDialog = r.I32(kSetupDialog);
@@ -92,7 +138,7 @@ void CConfig::Publish()
         app.clrParam[i] = r.U32(kParamColors + 4 * i);
     for (size_t i = 0; i < 10; ++i)
         app.clrTrial[i] = r.U32(kTrialColors + 4 * i);
-    for (int* rate : {&app.nHrtRate, &app.nGsrRate, &app.nTmpRate})
+    for (int* rate : { &app.nHrtRate, &app.nGsrRate, &app.nTmpRate })
         if (*rate < 1)
             *rate = 1;
 }
@@ -120,8 +166,8 @@ void CConfig::Collect()
     w.PutI32(kTrialDialog, app.bTrialDialog);
     w.PutI32(kSetupDialog, app.bSetupDialog);
     w.PutI32(kListBy, app.nListClientsBy);
-    const int channels[9] = {app.bHrtEnable, app.nHrtRate, app.nHrtFilter, app.bGsrEnable, app.nGsrRate,
-                             app.nGsrFilter, app.bTmpEnable, app.nTmpRate, app.nTmpFilter};
+    const int channels[9] = { app.bHrtEnable, app.nHrtRate, app.nHrtFilter, app.bGsrEnable, app.nGsrRate,
+        app.nGsrFilter, app.bTmpEnable, app.nTmpRate, app.nTmpFilter };
     for (size_t i = 0; i < 9; ++i)
         w.PutI32(kHrt + 4 * i, channels[i]);
     w.PutI32(kPermitFilter, app.bPermitFilter);
@@ -138,5 +184,8 @@ bool CConfig::Save()
     if (!bLoaded || strFileName.empty())
         return false;
     Collect();
-    return Files::WriteAtomic(Files::Resolve(strFileName), block);
+    std::string why;
+    const bool saved = Files::WriteAtomicIfChanged(Files::Resolve(strFileName), block, &why);
+    theApp.NoteSettingsSave(strFileName, saved, why);
+    return saved;
 }

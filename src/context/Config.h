@@ -16,8 +16,14 @@ public:
     const std::string& GetFileName() const { return strFileName; }
 
     // Reads the file (new-block values when it is missing or shorter than the block)
-    // and publishes it to the application members.
+    // and publishes it to the application members. A damaged block (IsSound) gives the
+    // new-block values too: the file is kept aside as "<name>.bad" and the user is told.
     void Load();
+    // The fields whose stored values come from a fixed set hold one of them: the flags
+    // 0 or 1, the list order 0 or 1, and each file name ends inside its field.
+    static bool IsSound(const Bytes& data);
+    // A start of the program: a damaged file is reported again (once).
+    void ResetDamageNotice() { bDamageReported = false; }
     // Collects the members into the block and writes the file whole, by atomic replace.
     // Does nothing before the first Load of this run. Returns false when the file could
     // not be written (the old file stays).
@@ -29,8 +35,10 @@ public:
 private:
     void Publish();
     void Collect();
+    void SetAsideDamaged(const std::string& path);
 
     std::string strFileName;
     Bytes block;
     bool bLoaded = false;
+    bool bDamageReported = false;
 };

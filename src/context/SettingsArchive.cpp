@@ -31,7 +31,7 @@ bool ReadSettingsArchive(const Bytes& data, SettingsArchive& out)
         len = r.U16();
         if (len == 0xFFFF)
             len = r.U32();
-        else if (len == 0xFFFE)  // a wide-character string: not of this archive
+        else if (len == 0xFFFE) // a wide-character string: not of this archive
             return false;
     }
     if (!r.ok() || len > r.remaining())
@@ -44,7 +44,8 @@ bool ReadSettingsArchive(const Bytes& data, SettingsArchive& out)
     v.dwDbSize = r.U32();
     v.nBackupCount = r.U32();
     v.bAutoSearchHardware = r.U32() != 0;
-    if (!r.ok())
+    // The file is the archive whole: bytes after its last value mean it is something else.
+    if (!r.ok() || r.remaining() != 0)
         return false;
     out = v;
     return true;

@@ -16,7 +16,7 @@ struct SettingsArchive {
 };
 
 Bytes WriteSettingsArchive(const SettingsArchive& values);
-// False (and `out` untouched) when the data is not a whole archive.
+// False (and `out` untouched) when the data is not exactly one whole archive.
 bool ReadSettingsArchive(const Bytes& data, SettingsArchive& out);
 
 // A file size for a 32-bit field: sizes above 4 GiB - 1 are stored as 0xFFFFFFFF.

@@ -98,7 +98,32 @@ void CZelApp::ShowFatalError()
     Prompt::Show("Fatal Error encountered! Code = " + std::to_string(nDebugCode), "Exception Handler", Prompt::Ok);
 }
 
-int CZelApp::GetViewMode() const { return pfnGetViewMode ? pfnGetViewMode() : 0; }
+void CZelApp::NoteSettingsSave(const std::string& file, bool saved, const std::string& why)
+{
+    std::erase_if(unsavedSettings, [&](const auto& entry) { return entry.first == file; });
+    if (!saved)
+        unsavedSettings.emplace_back(file, why.empty() ? std::string("it could not be written") : why);
+}
+
+void CZelApp::ReportUnsavedSettings()
+{
+    if (unsavedSettings.empty())
+        return;
+    std::string text = unsavedSettings.size() == 1
+        ? "A settings file could not be saved in the folder " + Files::WorkingFolder() + ":\n"
+        : "Settings files could not be saved in the folder " + Files::WorkingFolder() + ":\n";
+    for (const auto& [file, why] : unsavedSettings)
+        text += "\n" + file + ": " + why;
+    text += "\n\nThe changes made to these settings in this run are lost. Check that the folder can be written "
+            "and that the disk has room.";
+    unsavedSettings.clear();
+    Prompt::Show(text, "", Prompt::Ok, Prompt::Exclamation);
+}
+
+int CZelApp::GetViewMode() const
+{
+    return pfnGetViewMode ? pfnGetViewMode() : 0;
+}
 
 std::string CZelApp::ClientDisplayName(const CClientRecord& record) const
 {

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CTrialNotes;
 struct QuestionnaireData;
@@ -72,8 +74,8 @@ public:
     // ---- Framework
     CMainFrame* m_pMainWnd = nullptr;
     int bClassRegistered = 0;
-    int nEdition = 0;        // 0 worldwide, 2 the edition marked by "japan.ver"
-    int nAccessLevel = 0;    // 0 nobody admitted, 1 user, 2 developer
+    int nEdition = 0;     // 0 worldwide, 2 the edition marked by "japan.ver"
+    int nAccessLevel = 0; // 0 nobody admitted, 1 user, 2 developer
     BYTE bExiting = 0;
 
     // ---- Selection
@@ -126,7 +128,7 @@ public:
     int bTmpEnable = 0, nTmpRate = 0, nTmpFilter = 0;
     std::string strBeatSimFile;
     std::string strPpgSimFile;
-    int nListClientsBy = 0;  // 0 by name, 1 by alias
+    int nListClientsBy = 0; // 0 by name, 1 by alias
     int bPermitFilter = 0;
     int bAskPassword = 0;
     int nConfigReserved = 0; // the reserved field at 708, written back unchanged
@@ -142,7 +144,7 @@ public:
     int nBtComPort = 1;
     int bFilterClients = 0;
     int bFilterProtocols = 0;
-    int nSelectMode = 0;     // Tab steps through: 0 window, 1 page, 2 trial, 3 parameter
+    int nSelectMode = 0; // Tab steps through: 0 window, 1 page, 2 trial, 3 parameter
     int nSelGraphScale = 0;
     int nSelGraph = 0;
     int bSelGraphScalable = 1;
@@ -162,10 +164,13 @@ public:
     COnlineWnd* pOnlineWnd = nullptr;
     CLegendDlg* pLegend = nullptr;
 
+    // ---- Settings files that could not be written: name and reason, in order
+    std::vector<std::pair<std::string, std::string>> unsavedSettings;
+
     // ---- Tracing
     int nDebugCode = 0;
     std::string strDebugText;
-    std::FILE* fileDebug = nullptr;   // ZelDebug.txt
+    std::FILE* fileDebug = nullptr; // ZelDebug.txt
     int bDebugFileOpen = 0;
     int bDebugLogNew = 1;
     BYTE bDebugTextNew = 1;
@@ -182,7 +187,7 @@ public:
     Owned<CAcquisitionWnd> AcqWnd;
     Owned<OnlineData> OnlineBuf;
     Owned<CFFDbase> Database;
-    IDeviceTypeHolder* pDeviceType = nullptr;   // the acquisition window, while it exists
+    IDeviceTypeHolder* pDeviceType = nullptr; // the acquisition window, while it exists
 
     // ---- Start and stop (app library)
     BOOL InitInstance(int argc, char** argv);
@@ -258,6 +263,17 @@ public:
     // Stores the code and appends its checkpoint line (codes above 65535 in full).
     void Checkpoint(int code);
 
+    // ---- Settings files that could not be written
+    // The outcome of writing a settings file (ZEL.CFG, ZEL.ADJ, vsr.dat, ZEL.ADP): a
+    // failure is kept with its reason until a later write of the same file succeeds.
+    void NoteSettingsSave(const std::string& file, bool saved, const std::string& why);
+    // Tells the user once which settings files could not be saved and why, then forgets
+    // them. Called when the program ends, after the last of them was written.
+    void ReportUnsavedSettings();
+    // A new run of the program: nothing is pending.
+    void ForgetUnsavedSettings() { unsavedSettings.clear(); }
+    const std::vector<std::pair<std::string, std::string>>& UnsavedSettings() const { return unsavedSettings; }
+
     // ---- Accessors
     BYTE IsNewFormatRow() const { return bNewFormatRow; }
     void SetNewFormatRow() { bNewFormatRow = 1; }
@@ -296,11 +312,11 @@ public:
     int ForwardPaint(CDC* dc);
     int ForwardClose();
     // The commands without function.
-    void OnNoOp() {}
+    void OnNoOp() { }
 
-    IProgressWindow* pProgressWindow = nullptr;   // set by the app library
-    IScreenPreview* pScreenPreview[3] = {};       // the windows of view modes 2, 3 and 4
-    int (*pfnGetProgressParam)() = nullptr;       // set by the progress window
+    IProgressWindow* pProgressWindow = nullptr; // set by the app library
+    IScreenPreview* pScreenPreview[3] = {};     // the windows of view modes 2, 3 and 4
+    int (*pfnGetProgressParam)() = nullptr;     // set by the progress window
 
     // ---- The database facade's client operations (database library)
     BOOL GetClient(int id, CClientRecord& record);

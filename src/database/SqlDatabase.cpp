@@ -1,6 +1,7 @@
 #include "database/SqlDatabase.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -11,15 +12,23 @@ constexpr size_t kCacheLimit = 96;
 // ---- CSqlStatement
 
 CSqlStatement::CSqlStatement(CSqlDatabase* owner, sqlite3_stmt* handle, std::string text, unsigned generation)
-    : db(owner), stmt(handle), sql(std::move(text)), nGeneration(generation)
+    : db(owner)
+    , stmt(handle)
+    , sql(std::move(text))
+    , nGeneration(generation)
 {
 }
 
-CSqlStatement::~CSqlStatement() { Release(); }
+CSqlStatement::~CSqlStatement()
+{
+    Release();
+}
 
 CSqlStatement::CSqlStatement(CSqlStatement&& other) noexcept
-    : db(std::exchange(other.db, nullptr)), stmt(std::exchange(other.stmt, nullptr)), sql(std::move(other.sql)),
-      nGeneration(other.nGeneration)
+    : db(std::exchange(other.db, nullptr))
+    , stmt(std::exchange(other.stmt, nullptr))
+    , sql(std::move(other.sql))
+    , nGeneration(other.nGeneration)
 {
 }
 
@@ -47,8 +56,14 @@ void CSqlStatement::Release()
     db = nullptr;
 }
 
-void CSqlStatement::BindInt(int index, int64_t value) { sqlite3_bind_int64(stmt, index, value); }
-void CSqlStatement::BindDouble(int index, double value) { sqlite3_bind_double(stmt, index, value); }
+void CSqlStatement::BindInt(int index, int64_t value)
+{
+    sqlite3_bind_int64(stmt, index, value);
+}
+void CSqlStatement::BindDouble(int index, double value)
+{
+    sqlite3_bind_double(stmt, index, value);
+}
 void CSqlStatement::BindText(int index, const std::string& utf8)
 {
     sqlite3_bind_text(stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
@@ -60,7 +75,10 @@ void CSqlStatement::BindBlob(int index, const Bytes& data)
     else
         sqlite3_bind_blob(stmt, index, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
 }
-void CSqlStatement::BindNull(int index) { sqlite3_bind_null(stmt, index); }
+void CSqlStatement::BindNull(int index)
+{
+    sqlite3_bind_null(stmt, index);
+}
 
 CSqlStatement::StepResult CSqlStatement::Step()
 {
@@ -83,9 +101,18 @@ void CSqlStatement::Reset()
         sqlite3_reset(stmt);
 }
 
-int CSqlStatement::Kind(int column) const { return sqlite3_column_type(stmt, column); }
-int64_t CSqlStatement::Int(int column) const { return sqlite3_column_int64(stmt, column); }
-double CSqlStatement::Double(int column) const { return sqlite3_column_double(stmt, column); }
+int CSqlStatement::Kind(int column) const
+{
+    return sqlite3_column_type(stmt, column);
+}
+int64_t CSqlStatement::Int(int column) const
+{
+    return sqlite3_column_int64(stmt, column);
+}
+double CSqlStatement::Double(int column) const
+{
+    return sqlite3_column_double(stmt, column);
+}
 
 std::string CSqlStatement::Text(int column) const
 {
@@ -103,7 +130,10 @@ Bytes CSqlStatement::Blob(int column) const
 
 // ---- CSqlDatabase
 
-CSqlDatabase::~CSqlDatabase() { Close(); }
+CSqlDatabase::~CSqlDatabase()
+{
+    Close();
+}
 
 bool CSqlDatabase::Open(const std::string& path, bool create)
 {
@@ -133,6 +163,15 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
     strPath = path;
     ++nGeneration;
     return true;
+}
+
+bool CSqlDatabase::RecoverInterruptedWrite(const std::string& path)
+{
+    struct stat st;
+    if (stat((path + "-journal").c_str(), &st) != 0 || stat(path.c_str(), &st) != 0)
+        return true;
+    CSqlDatabase db;
+    return db.Open(path, false);
 }
 
 void CSqlDatabase::Close()
@@ -175,8 +214,8 @@ CSqlStatement CSqlDatabase::Prepare(const std::string& sql)
         return CSqlStatement(this, s, sql, nGeneration);
     }
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(handle, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(handle, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr)
+        != SQLITE_OK) {
         TakeError();
         sqlite3_finalize(s);
         return {};
@@ -195,8 +234,14 @@ void CSqlDatabase::Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned 
     cache.emplace(sql, stmt);
 }
 
-int64_t CSqlDatabase::LastInsertRowId() const { return handle ? sqlite3_last_insert_rowid(handle) : 0; }
-int CSqlDatabase::Changes() const { return handle ? sqlite3_changes(handle) : 0; }
+int64_t CSqlDatabase::LastInsertRowId() const
+{
+    return handle ? sqlite3_last_insert_rowid(handle) : 0;
+}
+int CSqlDatabase::Changes() const
+{
+    return handle ? sqlite3_changes(handle) : 0;
+}
 
 void CSqlDatabase::TakeError()
 {
@@ -212,7 +257,8 @@ void CSqlDatabase::SetError(int code, const std::string& message)
 
 // ---- CSqlSavepoint
 
-CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database) : db(database)
+CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database)
+    : db(database)
 {
     static unsigned counter = 0;
     strName = "zel_" + std::to_string(++counter);

@@ -71,6 +71,11 @@ public:
     // is not a database is told apart at once, and turns on foreign keys. On failure the
     // file is left as it was and LastError() says why.
     bool Open(const std::string& path, bool create);
+    // When a write that was cut off (a killed process, a power loss) left its journal
+    // beside the file, opens the file once, so that the engine rolls the write back and
+    // removes the journal now, and with it the super-journal of a write across attached
+    // files once no file refers to it. False when a journal is there and this failed.
+    static bool RecoverInterruptedWrite(const std::string& path);
     void Close();
     bool IsOpen() const { return handle != nullptr; }
     const std::string& GetPath() const { return strPath; }

@@ -246,7 +246,10 @@ BOOL CGraphAdjust::Save()
     if (strPath.empty())
         return FALSE;
     const std::string path = strPath.find('/') == std::string::npos ? Files::Resolve(strPath) : strPath;
-    return Files::WriteAtomic(path, ToBytes(Saved)) ? TRUE : FALSE;
+    std::string why;
+    const bool saved = Files::WriteAtomicIfChanged(path, ToBytes(Saved), &why);
+    theApp.NoteSettingsSave(strPath.substr(strPath.rfind('/') + 1), saved, why);
+    return saved ? TRUE : FALSE;
 }
 
 void CGraphAdjust::ResetWorking()

@@ -70,7 +70,10 @@ std::string Resolve(const std::string& name, const std::string& folder)
     return f.empty() ? Join(folder.empty() ? WorkingFolder() : folder, name) : f;
 }
 
-bool Exists(const std::string& name, const std::string& folder) { return !Find(name, folder).empty(); }
+bool Exists(const std::string& name, const std::string& folder)
+{
+    return !Find(name, folder).empty();
+}
 
 int64_t Size(const std::string& path)
 {
@@ -151,6 +154,14 @@ bool WriteAtomic(const std::string& path, const void* data, size_t size, std::st
         return fail("cannot replace the file");
     }
     return true;
+}
+
+bool WriteAtomicIfChanged(const std::string& path, const Bytes& data, std::string* error)
+{
+    Bytes old;
+    if (Size(path) == static_cast<int64_t>(data.size()) && Read(path, old, data.size() + 1) && old == data)
+        return true;
+    return WriteAtomic(path, data, error);
 }
 
 } // namespace Files

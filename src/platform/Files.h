@@ -33,4 +33,8 @@ inline bool WriteAtomic(const std::string& path, const Bytes& data, std::string*
     return WriteAtomic(path, data.data(), data.size(), error);
 }
 
+// WriteAtomic, unless the file holds exactly these bytes already: then nothing is written
+// (a folder that cannot be written loses nothing when nothing changed).
+bool WriteAtomicIfChanged(const std::string& path, const Bytes& data, std::string* error = nullptr);
+
 } // namespace Files

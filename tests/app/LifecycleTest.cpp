@@ -1,5 +1,6 @@
 // Starts the real program headless in an empty folder and ends it the way the desktop
 // does at the end of a session (SIGTERM).
+#include "OneProtocol.h"
 #include "database/FFDbase.h"
 #include "platform/BinaryIO.h"
 #include "platform/Files.h"
@@ -27,11 +28,15 @@ int RunAndTerminate()
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
         return -1;
     // The program is up once its main window has been shown; give it time to get
-    // there (the static objects create ZelDebug.txt first).
+    // there (the static objects create ZelDebug.txt first), and past the splash's
+    // 3.75 s, whose end runs the login (also while a start-up message is up).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Files::Exists("ZelDebug.txt") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    int early = 0;
+    if (waitpid(pid, &early, WNOHANG) == pid)
+        return early; // ended (or crashed) by itself
     kill(pid, SIGTERM);
     int status = 0;
     for (;;) {
@@ -46,18 +51,6 @@ int RunAndTerminate()
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return status;
-}
-
-// A database with one protocol: with none, start-up stops at the message that asks for
-// one, which a headless run cannot answer.
-void StoreOneProtocol()
-{
-    CFFDbase db;
-    db.SetPath(Files::WorkingFolder() + "/zel.mdb");
-    ASSERT_TRUE(db.Open());
-    CProtocolRecord protocol;
-    protocol.Name = "Baseline";
-    ASSERT_TRUE(db.AddProtocol(&protocol));
 }
 
 } // namespace

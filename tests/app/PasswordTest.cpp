@@ -5,6 +5,7 @@
 #include "app/dialogs/PasswordDlg.h"
 
 #include <QLabel>
+#include <random>
 
 namespace {
 
@@ -70,7 +71,22 @@ TEST_F(PasswordStore, FilesThatHoldNoValidPassword)
     Bytes badVersion(376, 0);
     std::memcpy(badVersion.data(), "ZEL-PBK2", 8);
     BlockWriter(badVersion).PutU32(8, 7);
+    std::mt19937 random(17);
+    Bytes noise(376);
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(random());
+    BlockWriter(noise).PutI32(20, 6); // even with a length in range
+    auto withByte = [](size_t at, uint8_t value) {
+        Bytes b = LegacyStore("abc");
+        b[at] = value;
+        return b;
+    };
     const Case cases[] = {
+        { "random bytes", noise },
+        { "a head filler of 40", withByte(3, 40) },
+        { "a cell filler of 64", withByte(24 + 11 * 5 + 2, 64) },
+        { "a filler of 105 after the password", withByte(34 + 11 * 3, 105) },
+        { "a tail filler of 128", withByte(360, 128) },
         { "length 31", WithLength(LegacyStore("abc"), 31) },
         { "length -1", WithLength(LegacyStore("abc"), -1) },
         { "length 2^31-1", WithLength(LegacyStore("abc"), 0x7FFFFFFF) },

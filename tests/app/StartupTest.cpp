@@ -4,14 +4,22 @@
 #include "app/AppState.h"
 #include "context/Config.h"
 #include "context/ZelApp.h"
+#include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/SessionSave.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "display/GraphAdjust.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,4 +145,78 @@ TEST_F(StartupTest, TheOlderEcgDatabaseTakesTheNewNameOnlyWhenThatIsFree)
     EXPECT_EQ(ReadText("zelecg.mdb"), "older raw records");
     EXPECT_EQ(ReadText("ecg.mdb"), "another copy");
     EXPECT_EQ(check->dbEcg.GetPath(), dir.File("zelecg.mdb"));
+}
+
+namespace {
+
+// The engine's own file layer, except that deleting a super-journal (the commit point of
+// a write across attached files) kills the process first.
+sqlite3_vfs* g_baseVfs = nullptr;
+sqlite3_vfs g_killingVfs;
+
+int DeleteOrDie(sqlite3_vfs*, const char* name, int syncDir)
+{
+    if (std::strstr(name, "-mj"))
+        raise(SIGKILL);
+    return g_baseVfs->xDelete(g_baseVfs, name, syncDir);
+}
+
+// In a child: a session save across both files, killed at its commit point. Both files
+// then have a hot journal naming the super-journal, which is still there.
+void SaveKilledAtItsCommit(const std::string& folder)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        g_baseVfs = sqlite3_vfs_find(nullptr);
+        g_killingVfs = *g_baseVfs;
+        g_killingVfs.zName = "killing";
+        g_killingVfs.xDelete = DeleteOrDie;
+        sqlite3_vfs_register(&g_killingVfs, 1);
+        CFFDbase db;
+        db.SetPath(folder + "/zel.mdb");
+        db.Open();
+        CECGDatabase ecg;
+        ecg.SetPath(folder + "/zelecg.mdb");
+        CSessionSaveTransaction save(db, &ecg);
+        CClientRecord client;
+        client.LastName = "Cut off";
+        db.AddClient(0, &client);
+        ecg.SaveECG(1, 1, 1, 0, EcgSampleArray(100));
+        save.Commit();
+        _exit(save.CoversEcg() ? 2 : 3); // not killed: the test fails below
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut off, status " << status;
+}
+
+std::vector<std::string> JournalsIn(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("-journal") != std::string::npos || name.find("-mj") != std::string::npos)
+            found.push_back(name);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(StartupTest, ASaveCutOffAtItsCommitIsRolledBackAtTheNextStartAndNoJournalIsLeft)
+{
+    SaveKilledAtItsCommit(dir.Path());
+    ASSERT_GE(JournalsIn(dir.Path()).size(), 3u) << "two hot journals and their super-journal";
+
+    prompt.Expect("Please create at least one protocol to run session.");
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(JournalsIn(dir.Path()), std::vector<std::string>()) << "rolled back at the start";
+    std::vector<IdTextItem> clients;
+    theApp.Database->GetClientList(clients);
+    EXPECT_TRUE(clients.empty()) << "the cut-off save left nothing";
+    EXPECT_EQ(AppState::EcgCheck()->dbEcg.GetECGCount(), 0);
+    theApp.ExitInstance();
+    DestroyAppObjects();
+    EXPECT_EQ(JournalsIn(dir.Path()), std::vector<std::string>()) << "none after the exit";
+    CreateAppObjects();
 }

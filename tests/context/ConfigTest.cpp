@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -58,6 +59,7 @@ protected:
     void TearDown() override { theApp.pDeviceType = nullptr; }
 
     TempFolder dir;
+    ScriptedPrompt prompt;
     FakeDevice device;
     CConfig config;
 };
@@ -179,4 +181,70 @@ TEST_F(ConfigTest, LongNamesAreCutSoTheFieldStaysTerminated)
     EXPECT_EQ(back[120 + 259], 0);
     config.Load();
     EXPECT_EQ(theApp.strBeatSimFile, std::string(259, 'a'));
+}
+
+TEST_F(ConfigTest, ADamagedBlockIsKeptAsideAndTheNewBlockTakesItsPlace)
+{
+    struct Case {
+        const char* what;
+        Bytes data;
+    };
+    std::vector<Case> cases;
+    std::mt19937 random(17);
+    Bytes noise(716);
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(random());
+    cases.push_back({ "random bytes", noise });
+    for (size_t flag : { 20, 384, 388, 400, 412, 700, 704 }) {
+        Bytes b = NewBlockGolden();
+        BlockWriter(b).PutI32(flag, 2);
+        cases.push_back({ "a flag of 2", b });
+    }
+    Bytes listBy = NewBlockGolden();
+    BlockWriter(listBy).PutI32(696, -1);
+    cases.push_back({ "clients listed by -1", listBy });
+    for (size_t name : { 120, 424 }) {
+        Bytes b = NewBlockGolden();
+        std::fill(b.begin() + static_cast<long>(name), b.begin() + static_cast<long>(name) + 260, 'x');
+        cases.push_back({ "a file name without its NUL", b });
+    }
+    for (const Case& c : cases) {
+        WriteText("ZEL.CFG.bad", "an older damaged file");
+        ASSERT_TRUE(Files::WriteAtomic("ZEL.CFG", c.data));
+        theApp.bAskPassword = 1;
+        config.ResetDamageNotice();
+        prompt.Expect("The settings file ZEL.CFG was damaged.", Prompt::IdOk);
+        config.Load();
+        EXPECT_TRUE(prompt.Done()) << c.what;
+        EXPECT_EQ(config.Block(), NewBlockGolden()) << c.what;
+        EXPECT_EQ(theApp.bAskPassword, 0) << c.what;
+        EXPECT_EQ(theApp.strBeatSimFile, "nf") << c.what;
+        EXPECT_FALSE(Files::Exists("ZEL.CFG")) << c.what;
+        Bytes kept;
+        ASSERT_TRUE(Files::Read("ZEL.CFG.bad", kept));
+        EXPECT_EQ(kept, c.data) << c.what << ": kept aside, replacing the older one";
+        // Read again in the same run (start-up reads it twice): nothing more is said.
+        config.Load();
+        EXPECT_EQ(config.Block(), NewBlockGolden());
+    }
+}
+
+TEST_F(ConfigTest, FieldsThatMayHoldAnyValueAreNotChecked)
+{
+    Bytes b = NewBlockGolden();
+    BlockWriter w(b);
+    w.PutI32(16, -7);     // not read
+    w.PutI32(380, 12345); // not read
+    w.PutI32(396, 99);    // a low-pass choice outside the list shows none
+    w.PutI32(692, 40);    // a device type above 11 selects nothing
+    w.PutI32(684, -5);    // an id that names no protocol
+    w.PutI32(708, -1);
+    w.PutI32(712, 0x7FFFFFFF);
+    ASSERT_TRUE(Files::WriteAtomic("ZEL.CFG", b));
+    config.Load(); // no notice: the scripted prompt fails on any
+    EXPECT_EQ(config.Block(), b);
+    EXPECT_EQ(theApp.nHrtFilter, 99);
+    EXPECT_EQ(device.type, 40);
+    EXPECT_TRUE(Files::Exists("ZEL.CFG"));
+    EXPECT_FALSE(Files::Exists("ZEL.CFG.bad"));
 }

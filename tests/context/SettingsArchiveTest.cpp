@@ -39,7 +39,10 @@ TEST(SettingsArchive, ShortOrCorruptDataChangesNothing)
     SettingsArchive good;
     good.nBackupCount = 5;
     const Bytes data = WriteSettingsArchive(good);
+    Bytes longer = data;
+    longer.push_back(0);
     const Bytes cases[] = {
+        longer,                                                              // the archive and something after it
         {}, Bytes(data.begin(), data.end() - 1), { 0xFF, 0xFE, 0xFF, 1, 2 }, // a wide-character string
         { 200, 'a', 'b' },                                                   // length beyond the data
     };

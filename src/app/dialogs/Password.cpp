@@ -1,5 +1,6 @@
 #include "app/dialogs/Password.h"
 
+#include "context/ZelApp.h"
 #include "platform/Files.h"
 #include "platform/Text1252.h"
 
@@ -8,10 +9,15 @@
 
 namespace {
 
-// The old layout: the length at 20, character i at 34 + 11 i.
+// The old layout: filler at 0 to 16, the length at 20, 30 cells of 11 bytes from 24 (ten
+// filler bytes, then character i at 34 + 11 i), filler at 354 to 372.
+constexpr size_t kLegacyHeadFiller = 17;
 constexpr size_t kLegacyLength = 20;
+constexpr size_t kLegacyFirstCell = 24;
 constexpr size_t kLegacyFirstChar = 34;
 constexpr size_t kLegacyCell = 11;
+constexpr size_t kLegacyTailFiller = 354;
+constexpr size_t kLegacyTailEnd = 373;
 
 // The hashed form. The old layout's length field stays 0, so that a reader of that
 // layout finds no password; the marker cannot start an old file, whose first 17 bytes
@@ -101,6 +107,22 @@ bool CPassword::ReadLegacy(const Bytes& data)
     const int32_t length = BlockReader(data).I32(kLegacyLength);
     if (length < 0 || length > static_cast<int32_t>(kMaxLength))
         return false;
+    // Every filler byte lies in its range; a file of other bytes is no store (random
+    // bytes would otherwise give a password nobody knows).
+    auto within = [&](size_t from, size_t to, uint8_t low, uint8_t high) {
+        for (size_t i = from; i < to; ++i)
+            if (data[i] < low || data[i] > high)
+                return false;
+        return true;
+    };
+    if (!within(0, kLegacyHeadFiller, 0, 39) || !within(kLegacyTailFiller, kLegacyTailEnd, 0, 127))
+        return false;
+    for (size_t cell = 0; cell < kMaxLength; ++cell) {
+        const size_t start = kLegacyFirstCell + kLegacyCell * cell;
+        const size_t end = cell < static_cast<size_t>(length) ? start + kLegacyCell - 1 : start + kLegacyCell;
+        if (!within(start, end, 'A', 'A' + 39))
+            return false;
+    }
     block.assign(data.begin(), data.begin() + kSize);
     bLegacy = true;
     return true;
@@ -122,10 +144,15 @@ bool CPassword::Save()
     if (bLegacy) {
         // The characters never reach the disk again.
         const std::string text = LegacyText();
-        if (!SetPassword(text))
+        if (!SetPassword(text)) {
+            theApp.NoteSettingsSave(strFileName, false, "no random salt could be had for the password");
             return false;
+        }
     }
-    return Files::WriteAtomic(Files::Resolve(strFileName), block);
+    std::string why;
+    const bool saved = Files::WriteAtomicIfChanged(Files::Resolve(strFileName), block, &why);
+    theApp.NoteSettingsSave(strFileName, saved, why);
+    return saved;
 }
 
 BOOL CPassword::HasPassword() const
