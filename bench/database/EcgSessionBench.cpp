@@ -110,13 +110,12 @@ public:
 
     bool Save()
     {
-        CSessionSaveTransaction transaction(*theApp.Database, &check->dbEcg);
-        if (!transaction.CoversEcg()
-            || !theApp.Database->AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
-                &theApp.curSession, COleDateTime::GetCurrentTime(), FALSE))
+        std::string reason;
+        if (!SaveSessionRows(*theApp.Database, &check->dbEcg, *theApp.SessionData, COleDateTime::GetCurrentTime(),
+                FALSE, nullptr, reason))
             return false;
-        theApp.SessionData->SaveAllAndClear();
-        return transaction.Commit();
+        theApp.SessionData->Clear();
+        return true;
     }
 
     std::string folder;

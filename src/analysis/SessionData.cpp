@@ -208,9 +208,11 @@ BOOL CSessionData::SaveAll()
             !Links.pRows->AddPrimaryData(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID,
                                          theApp.curProtocol.ProtocolRecID, Slots[i].get()))
             return FALSE;
-    if (Links.pNotes)
-        Links.pNotes->SaveNotes(theApp.curSession.SessionRecID);
-    return TRUE;
+    // The notes go to the session being saved, whichever client or protocol they were
+    // loaded for.
+    return !Links.pNotes
+        || Links.pNotes->SaveNotes(
+            theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID);
 }
 
 void CSessionData::SaveAllAndClear()

@@ -13,11 +13,12 @@ public:
     virtual BOOL AddPrimaryData(int clientRecId, int sessionRecId, int protocolRecId, CTrialData* trial) = 0;
 };
 
-// The trial notes: written with the session being saved.
+// The trial notes: written into the trial rows of the session being saved. FALSE when a
+// note could not be written.
 class ITrialNotesWriter {
 public:
     virtual ~ITrialNotesWriter() = default;
-    virtual void SaveNotes(int sessionRecId) = 0;
+    virtual BOOL SaveNotes(int clientRecId, int protocolRecId, int sessionRecId) = 0;
 };
 
 // The heart-rate edit window: rebuilds the beat list of a trial just recorded from its raw

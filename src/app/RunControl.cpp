@@ -493,26 +493,17 @@ BOOL CZelApp::SaveSession(BOOL keepOpen)
     Checkpoint(20010);
     const CSessionRecord continued = curSession;
     CECGCheck* check = AppState::EcgCheck();
-    BOOL written = FALSE;
-    {
-        // The Session row, every trial row with its raw record and notes, and the
-        // removal of the continued session are one transaction.
-        CSessionSaveTransaction transaction(*Database, check ? &check->GetDatabase() : nullptr);
-        if (transaction.Started()
-            && Database->AddSession(curClient.ClientRecID, curProtocol.ProtocolRecID, &curSession, date, keepOpen)) {
-            Checkpoint(20011);
-            written = data->SaveAll();
-            if (written && bContinueSession)
-                written = Database->DeleteSession(
-                    continued.ClientRecID, continued.ProtocolRecID, continued.SessionRecID, FALSE);
-            if (written)
-                written = transaction.Commit();
-        }
-    }
+    // The ECG file takes part only when the run has raw records to store.
+    CECGDatabase* ecg = check && check->HasSessionRecords() ? &check->GetDatabase() : nullptr;
+    std::string reason;
+    const BOOL written
+        = SaveSessionRows(*Database, ecg, *data, date, keepOpen, bContinueSession ? &continued : nullptr, reason);
     Checkpoint(20012);
     if (!written) {
-        curSession = continued;
-        Prompt::Show(kNotSavedText, "", Prompt::Ok, Prompt::Stop);
+        std::string text = kNotSavedText;
+        if (!reason.empty())
+            text += "\n\n" + reason;
+        Prompt::Show(text, "", Prompt::Ok, Prompt::Stop);
         return FALSE;
     }
     data->Clear();

@@ -2,7 +2,6 @@
 
 #include "database/DbText.h"
 #include "database/Schema.h"
-#include "platform/Prompt.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,7 +166,10 @@ std::string CComSet::TableRef() const
     return strSchema.empty() ? table : Schema::Quote(strSchema.c_str()) + "." + table;
 }
 
-void CComSet::ReportError() const { Prompt::Show(db->LastError(), "", Prompt::Ok); }
+void CComSet::ReportError() const
+{
+    db->ReportLastError();
+}
 
 void CComSet::EndWalk()
 {
@@ -190,6 +192,7 @@ BOOL CComSet::Query(const std::string& where, const std::vector<SqlParam>& param
     Close();
     strSort = order;
     bOpen = TRUE;
+    bQueryFailed = FALSE;
     std::string sql = "SELECT " + SelectList() + " FROM " + TableRef();
     if (!where.empty())
         sql += " WHERE " + where;
@@ -197,6 +200,7 @@ BOOL CComSet::Query(const std::string& where, const std::vector<SqlParam>& param
     sql += " ORDER BY " + (order.empty() ? std::string() : order + ", ") + Schema::Quote(strKey);
     CSqlStatement s = db->Prepare(sql);
     if (!s) {
+        bQueryFailed = TRUE;
         ReportError();
         return FALSE;
     }
@@ -216,7 +220,10 @@ BOOL CComSet::Query(const std::string& where, const std::vector<SqlParam>& param
         cursor = std::move(s);
         return TRUE;
     case CSqlStatement::Done: return FALSE;
-    case CSqlStatement::Error: ReportError(); return FALSE;
+    case CSqlStatement::Error:
+        bQueryFailed = TRUE;
+        ReportError();
+        return FALSE;
     }
     return FALSE;
 }

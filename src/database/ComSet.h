@@ -83,6 +83,8 @@ protected:
     };
     // Query() on "column = ?" for each id, "column <> ?" for each 0.
     BOOL QueryByIds(std::initializer_list<IdCondition> ids, const std::string& order);
+    // The last Query() found no row because the engine failed (its message reported).
+    BOOL QueryFailed() const { return bQueryFailed; }
     // Shows the engine's message of the last failing call.
     void ReportError() const;
     const std::string& GetSort() const { return strSort; }
@@ -113,5 +115,6 @@ private:
     BOOL bOpen = FALSE;
     BOOL bBOF = TRUE;
     BOOL bEOF = TRUE;
+    BOOL bQueryFailed = FALSE;
     std::string strSort;
 };

@@ -1,12 +1,12 @@
 #include "database/ECGDatabase.h"
 
+#include "context/Records.h"
 #include "context/ZelApp.h"
 #include "database/ECGSet.h"
 #include "database/FFDbase.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
-#include "platform/Prompt.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,10 +33,14 @@ bool HasEcgTable(CSqlDatabase& db)
 bool CreateTableIn(CSqlDatabase& db)
 {
     CSqlSavepoint transaction(db);
-    if (!transaction.Started() || !CFFDbase::CreateTable(&db, Schema::kEcgTable))
+    if (!transaction.Started()) {
+        db.ReportLastError();
+        return false;
+    }
+    if (!CFFDbase::CreateTable(&db, Schema::kEcgTable))
         return false;
     if (!transaction.Commit()) {
-        Prompt::Show(db.LastError(), "", Prompt::Ok);
+        db.ReportLastError();
         return false;
     }
     return true;
@@ -77,24 +81,26 @@ BOOL CECGDatabase::Exists() const
     return !strPath.empty() && Files::Size(strPath) >= 0;
 }
 
-BOOL CECGDatabase::Open()
+BOOL CECGDatabase::Open(std::string* reason)
 {
     if (!db || strPath.empty())
         return FALSE;
     if (db->IsOpen())
         return TRUE;
-    if (!Exists())
-        return CreateEcgTable();
-    if (!db->Open(strPath, false)) {
+    std::string* shown = db->HoldMessages(reason);
+    BOOL opened = FALSE;
+    if (!Exists()) {
+        opened = CreateEcgTable();
+    } else if (!db->Open(strPath, false)) {
         // Never created over: the file may hold the only copy of the raw records.
-        Prompt::Show("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".", "", Prompt::Ok);
-        return FALSE;
-    }
-    if (!HasEcgTable(*db) && !CreateTableIn(*db)) {
+        db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
+    } else if (!HasEcgTable(*db) && !CreateTableIn(*db)) {
         db->Close();
-        return FALSE;
+    } else {
+        opened = TRUE;
     }
-    return TRUE;
+    db->HoldMessages(shown);
+    return opened;
 }
 
 BOOL CECGDatabase::CreateEcgTable()
@@ -102,12 +108,12 @@ BOOL CECGDatabase::CreateEcgTable()
     if (!db || strPath.empty())
         return FALSE;
     if (Exists()) {
-        Prompt::Show("Cannot create the ECG database " + strPath + ": a file of that name exists.", "", Prompt::Ok);
+        db->Report("Cannot create the ECG database " + strPath + ": a file of that name exists.");
         return FALSE;
     }
     db->Close();
     if (!db->Open(strPath, true)) {
-        Prompt::Show(db->LastError(), "", Prompt::Ok);
+        db->Report("Cannot create the ECG database " + strPath + ": " + db->LastError() + ".");
         return FALSE;
     }
     if (!CreateTableIn(*db)) {
@@ -225,6 +231,13 @@ void CECGDatabase::GetECGInfo(int id, EcgInfo& info)
         set.GetInfo(id, info);
         theApp.Checkpoint(180006);
     });
+}
+
+BOOL CECGDatabase::DeleteReplacedECG(const CSessionRecord& old, const CSessionRecord& replacement)
+{
+    int n = -1;
+    const BOOL ran = Run([&](CECGSet& set) { n = set.DeleteReplaced(old, replacement); });
+    return ran && n >= 0;
 }
 
 BOOL CECGDatabase::UpdateECG(int id, const EcgSampleArray& samples)

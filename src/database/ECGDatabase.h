@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+struct CSessionRecord;
 class CECGSet;
 class CSqlDatabase;
 
@@ -30,8 +31,9 @@ public:
     // A file exists at the path.
     BOOL Exists() const;
     // Opens the file, creating it (or its table) when missing. A file that exists but
-    // cannot be opened is shown with the engine's message and left as it is.
-    BOOL Open();
+    // cannot be opened is shown with the engine's message and left as it is; with
+    // `reason` nothing is shown and the first message goes there.
+    BOOL Open(std::string* reason = nullptr);
     // Creates the file with table ECG and leaves it open; refuses when a file is there.
     BOOL CreateEcgTable();
     void CloseDb();
@@ -51,6 +53,9 @@ public:
     int DeleteProtocolECG(int protocol);
     int DeleteClientECG(int client);
     int DeleteECG(int id);
+    // The rows of the old session whose trial has a row of the replacing session (a
+    // continued session saved again); FALSE when the engine failed.
+    BOOL DeleteReplacedECG(const CSessionRecord& old, const CSessionRecord& replacement);
     // All 0 when there is no such row.
     void GetECGInfo(int id, EcgInfo& info);
     // Rewrites the samples of an existing row; FALSE (nothing written) when there is none.

@@ -1,5 +1,6 @@
 #include "database/ECGSet.h"
 
+#include "context/Records.h"
 #include "context/ZelApp.h"
 
 #include <cstring>
@@ -89,9 +90,9 @@ void CECGSet::GetSamples(EcgSampleArray& samples, const BinaryField& column)
 CSqlStatement CECGSet::Statement(const std::string& sql, std::initializer_list<int64_t> values)
 {
     std::string text = sql;
-    const size_t at = text.find("$T");
-    if (at != std::string::npos)
-        text.replace(at, 2, TableRef());
+    const std::string table = TableRef();
+    for (size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at + table.size()))
+        text.replace(at, 2, table);
     CSqlStatement s = GetDatabase()->Prepare(text);
     if (!s) {
         ReportError();
@@ -231,6 +232,22 @@ int CECGSet::DeleteByClient(int client)
 int CECGSet::DeleteByProtocol(int protocol)
 {
     return DeleteWhere("ProtocolRecID", protocol);
+}
+
+int CECGSet::DeleteReplaced(const CSessionRecord& old, const CSessionRecord& replacement)
+{
+    CSqlStatement s = Statement("DELETE FROM $T WHERE \"ClientRecID\" = ? AND \"ProtocolRecID\" = ? AND "
+                                "\"SessionRecID\" = ? AND \"TrialNmb\" IN (SELECT \"TrialNmb\" FROM $T WHERE "
+                                "\"ClientRecID\" = ? AND \"ProtocolRecID\" = ? AND \"SessionRecID\" = ?)",
+        { old.ClientRecID, old.ProtocolRecID, old.SessionRecID, replacement.ClientRecID, replacement.ProtocolRecID,
+            replacement.SessionRecID });
+    if (!s)
+        return -1;
+    if (!s.Run()) {
+        ReportError();
+        return -1;
+    }
+    return GetDatabase()->Changes();
 }
 
 // ---- Rows with their samples

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct CSessionRecord;
+
 class CECGSet : public CComSet {
 public:
     // `schema`: the name under which the ECG file is attached to the connection (empty:
@@ -34,6 +36,9 @@ public:
     int DeleteBySession(int session);
     int DeleteByClient(int client);
     int DeleteByProtocol(int protocol);
+    // The rows of the old session whose trial also has a row of the replacing one; the
+    // number deleted, -1 when the engine failed.
+    int DeleteReplaced(const CSessionRecord& old, const CSessionRecord& replacement);
     BOOL HasSession(int session);
     int GetRowCount();
     // Appends the key of every row.

@@ -191,7 +191,7 @@ BOOL CFFDbase::CreateTable(CSqlDatabase* database, const TableDesc& table)
     // An old table of that name goes first; there may be none.
     database->Exec("DROP TABLE IF EXISTS " + Schema::Quote(table.name));
     if (!database->Exec(Schema::CreateTableSql(table)) || !database->Exec(Schema::CreateIndexSql(table))) {
-        ShowEngineMessage(database->LastError());
+        database->ReportLastError();
         return FALSE;
     }
     return TRUE;

@@ -33,7 +33,7 @@ BOOL CFFDbase::AddSession(int client, int protocol, CSessionRecord* out, COleDat
     // transaction around it stays in charge.
     CSqlSavepoint transaction(*dbDVX);
     if (!transaction.Started()) {
-        Prompt::Show(dbDVX->LastError(), "", Prompt::Ok);
+        dbDVX->ReportLastError();
         return FALSE;
     }
     CSessionSet& set = *pSessionSet;
@@ -52,7 +52,7 @@ BOOL CFFDbase::AddSession(int client, int protocol, CSessionRecord* out, COleDat
             return FALSE;
     }
     if (!transaction.Commit()) {
-        Prompt::Show(dbDVX->LastError(), "", Prompt::Ok);
+        dbDVX->ReportLastError();
         return FALSE;
     }
     out->SessionRecID = session;

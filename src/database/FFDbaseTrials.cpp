@@ -7,10 +7,10 @@
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
-#include "platform/Prompt.h"
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -24,26 +24,56 @@ float RowTime(float duration)
     return t < 0.0f ? t : -FLT_MIN;
 }
 
-// The current row into the record. The sign of Time tells the generations apart (the
-// readers look at the application's flag), and the row's update intervals become the
-// application's.
-void ReadRow(CPrimDataSet& set, CTrialData& r)
-{
-    if (set.IsNewFormat())
-        theApp.SetNewFormatRow();
-    else
-        theApp.ClearNewFormatRow();
-    theApp.fGsrUpdate = set.GSRUpdate;
-    theApp.fTmpUpdate = set.TMPUpdate;
-    theApp.fHrtUpdate = set.HRTUpdate;
-    set.GetChannels(r.Ibi, r.Gsr, r.Tmp, r.Results);
-    r.nTrial = set.TrialNmb;
-    r.Start = set.DateCreated;
-    r.fDuration = std::fabs(set.Time.Get());
-    r.fHrtUpdate = set.HRTUpdate;
-    r.fGsrUpdate = set.GSRUpdate;
-    r.fTmpUpdate = set.TMPUpdate;
-}
+// Update intervals in seconds that a stored row may hand the application: the on-line
+// trend pads one value per interval, so a damaged row's 1e-6 would pad a million values
+// a second.
+constexpr float kMinUpdateSeconds = 0.05f;
+constexpr float kMaxUpdateSeconds = 60.0f;
+
+// Reads the rows of one load into records; the trace log hears once per load of the
+// stored update intervals that were not taken.
+class CRowReader {
+public:
+    // The current row into the record. The sign of Time tells the generations apart (the
+    // readers look at the application's flag), and the row's update intervals become the
+    // application's where they are usable.
+    void Read(CPrimDataSet& set, CTrialData& r)
+    {
+        if (set.IsNewFormat())
+            theApp.SetNewFormatRow();
+        else
+            theApp.ClearNewFormatRow();
+        Take(theApp.fGsrUpdate, set.GSRUpdate, "GSRUpdate");
+        Take(theApp.fTmpUpdate, set.TMPUpdate, "TMPUpdate");
+        Take(theApp.fHrtUpdate, set.HRTUpdate, "HRTUpdate");
+        set.GetChannels(r.Ibi, r.Gsr, r.Tmp, r.Results);
+        r.nTrial = set.TrialNmb;
+        r.Start = set.DateCreated;
+        r.fDuration = std::fabs(set.Time.Get());
+        r.fHrtUpdate = set.HRTUpdate;
+        r.fGsrUpdate = set.GSRUpdate;
+        r.fTmpUpdate = set.TMPUpdate;
+    }
+
+private:
+    void Take(float& inForce, float stored, const char* column)
+    {
+        if (std::isfinite(stored) && stored >= kMinUpdateSeconds && stored <= kMaxUpdateSeconds) {
+            inForce = stored;
+            return;
+        }
+        if (bTold)
+            return;
+        bTold = true;
+        char line[160];
+        std::snprintf(line, sizeof line, "Stored %s of %g s not taken: the update interval stays %g s.\n", column,
+            static_cast<double>(stored), static_cast<double>(inForce));
+        theApp.strDebugText = line;
+        theApp.DebugText();
+    }
+
+    bool bTold = false;
+};
 
 // The session data model, emptied; null without one.
 CSessionData* EmptiedModel()
@@ -89,8 +119,9 @@ BOOL CFFDbase::AddPrimaryData(int client, int session, int protocol, CTrialData*
         set.HRTUpdate = UpdateInterval(trial->fHrtUpdate, theApp.fHrtUpdate);
         set.Time = RowTime(trial->fDuration);
         written = set.UpdateRecord();
-        if (bSaveEcg && pEcgStore)
-            pEcgStore->SaveEcgData(client, session, protocol, trial->nTrial);
+        // The raw record is part of the trial: when it cannot be stored, neither is the row.
+        if (bSaveEcg && pEcgStore && !pEcgStore->SaveEcgData(client, session, protocol, trial->nTrial))
+            written = FALSE;
     });
     return guarded ? written : FALSE;
 }
@@ -101,9 +132,10 @@ void CFFDbase::LoadSession(int client, int session)
     if (!model || !HasRecordsets() || !pPrimDataSet->Requery(client, session, 0, 0, FALSE))
         return;
     CPrimDataSet& set = *pPrimDataSet;
+    CRowReader reader;
     CTrialData work;
     do {
-        ReadRow(set, work);
+        reader.Read(set, work);
         model->AddTrialFromRecord(work, session);
         // The analysed duration becomes the row's; a duration of 0 would turn the row
         // into one of the older format, so such a row keeps its own.
@@ -120,9 +152,10 @@ void CFFDbase::LoadProgressData(int client, int protocol)
     if (!model || !HasRecordsets() || !pPrimDataSet->Requery(client, 0, 0, protocol, TRUE))
         return;
     CPrimDataSet& set = *pPrimDataSet;
+    CRowReader reader;
     do {
         CTrialData work;
-        ReadRow(set, work);
+        reader.Read(set, work);
         model->AddTrialFromRecord(work, set.SessionRecID);
     } while (set.MoveNextRecord());
 }
@@ -135,9 +168,10 @@ BOOL CFFDbase::LoadExportTrials(int client, int session, std::vector<CTrialData>
     CPrimDataSet& set = *pPrimDataSet;
     if (!set.Requery(client, session, 0, 0, FALSE))
         return FALSE;
+    CRowReader reader;
     do {
         trials.emplace_back();
-        ReadRow(set, trials.back());
+        reader.Read(set, trials.back());
     } while (set.MoveNextRecord());
     return TRUE;
 }
@@ -153,7 +187,7 @@ BOOL CFFDbase::MovePrimaryData(int client, int, int session, int newClient, int 
         return FALSE;
     CSqlSavepoint transaction(*dbDVX);
     if (!transaction.Started()) {
-        Prompt::Show(dbDVX->LastError(), "", Prompt::Ok);
+        dbDVX->ReportLastError();
         return FALSE;
     }
     CPrimDataSet& set = *pPrimDataSet;
@@ -168,7 +202,7 @@ BOOL CFFDbase::MovePrimaryData(int client, int, int session, int newClient, int 
         } while (set.MoveNextRecord());
     }
     if (!transaction.Commit()) {
-        Prompt::Show(dbDVX->LastError(), "", Prompt::Ok);
+        dbDVX->ReportLastError();
         return FALSE;
     }
     return TRUE;

@@ -72,19 +72,19 @@ void CPrimDataSet::LoadTrialNotes(int client, int protocol, int session, std::ve
     } while (MoveNextRecord());
 }
 
-void CPrimDataSet::SetTrialNote(int client, int protocol, int session, int trial, const std::string& text)
+BOOL CPrimDataSet::SetTrialNote(int client, int protocol, int session, int trial, const std::string& text)
 {
     if (!FindTrialRow(client, protocol, session, trial))
-        return;
+        return !QueryFailed();
     if (!IsNewFormat()) {
         Prompt::Show(kOldFormatNoteText, "", Prompt::Ok, Prompt::Stop);
-        return;
+        return FALSE;
     }
     if (!EditRecord())
-        return;
+        return FALSE;
     const std::string bytes = Utf8To1252(text);
     ZEL = Bytes(bytes.begin(), bytes.end());
-    UpdateRecord();
+    return UpdateRecord();
 }
 
 BOOL CPrimDataSet::SetChannels(const CCheckedArray<float>& intervals, const CCheckedArray<float>& gsr,

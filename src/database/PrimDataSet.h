@@ -21,8 +21,10 @@ public:
 
     // The list := {TrialNmb, note} of every row of the session that carries notes.
     void LoadTrialNotes(int client, int protocol, int session, std::vector<IdTextItem>& notes);
-    // Writes the note into the trial's row; rows of the older format keep no notes.
-    void SetTrialNote(int client, int protocol, int session, int trial, const std::string& text);
+    // Writes the note into the trial's row; rows of the older format keep no notes (the
+    // refusal is shown). TRUE when written, and when the trial has no row (a trial not
+    // recorded keeps no note); FALSE when refused or when the engine failed.
+    BOOL SetTrialNote(int client, int protocol, int session, int trial, const std::string& text);
 
     // The series columns of the edit buffer: HRT from the intervals, GSR and TMP from
     // their series when these hold values (whatever channels are enabled now); the

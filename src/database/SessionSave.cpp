@@ -1,42 +1,58 @@
 #include "database/SessionSave.h"
 
+#include "analysis/SessionData.h"
+#include "context/Records.h"
+#include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/SqlDatabase.h"
-#include "platform/Prompt.h"
 
-#include <string>
+namespace {
+constexpr int kTrialRowsCode = 20011;
+}
 
 CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg)
 {
-    if (!database.IsOpen() || !database.dbDVX || !database.dbDVX->IsOpen())
+    if (!database.IsOpen() || !database.dbDVX || !database.dbDVX->IsOpen()) {
+        strError = "The database is not open.";
         return;
+    }
     pDatabase = &database;
     pMain = database.dbDVX.get();
+    pOuterMessages = pMain->HoldMessages(&strError);
+    bHolding = true;
     // A recordset's open walk would keep the attached file in use after the commit.
     database.DetachCursors();
     // Journal modes change only outside a transaction.
     pMain->Exec("PRAGMA main.journal_mode = DELETE");
-    // Open() makes the file and its table when they are missing; the file is then used
-    // through the main connection only.
-    if (ecg && !ecg->IsAttached() && ecg->Open()) {
+    if (ecg) {
+        if (ecg->IsAttached()) {
+            strError = "The ECG database " + ecg->GetPath() + " is already in use by another save.";
+            return;
+        }
+        // Open() makes the file and its table when they are missing; the file is then
+        // used through the main connection only.
+        if (!ecg->Open(&strError))
+            return;
         ecg->CloseDb();
         CSqlStatement attach = pMain->Prepare(std::string("ATTACH DATABASE ? AS ") + kEcgSchema);
         if (attach) {
             attach.BindText(1, ecg->GetPath());
             bAttached = attach.Run();
         }
-        if (bAttached)
-            pMain->Exec(std::string("PRAGMA ") + kEcgSchema + ".journal_mode = DELETE");
-        else
-            Prompt::Show(pMain->LastError(), "", Prompt::Ok);
+        if (!bAttached) {
+            strError = "Cannot attach the ECG database " + ecg->GetPath() + ": " + pMain->LastError() + ".";
+            return;
+        }
+        pMain->Exec(std::string("PRAGMA ") + kEcgSchema + ".journal_mode = DELETE");
     }
     transaction = std::make_unique<CSqlSavepoint>(*pMain);
     if (!transaction->Started()) {
-        Prompt::Show(pMain->LastError(), "", Prompt::Ok);
+        strError = pMain->LastError();
         transaction.reset();
+        return;
     }
-    if (bAttached && transaction) {
+    if (bAttached) {
         pEcg = ecg;
         pEcg->UseConnection(pMain, kEcgSchema);
     }
@@ -51,6 +67,8 @@ CSessionSaveTransaction::~CSessionSaveTransaction()
         pDatabase->DetachCursors();
     if (bAttached)
         pMain->Exec(std::string("DETACH DATABASE ") + kEcgSchema);
+    if (bHolding)
+        pMain->HoldMessages(pOuterMessages);
 }
 
 BOOL CSessionSaveTransaction::Started() const
@@ -60,11 +78,43 @@ BOOL CSessionSaveTransaction::Started() const
 
 BOOL CSessionSaveTransaction::Commit()
 {
-    if (!transaction)
+    if (!transaction || !strError.empty())
         return FALSE;
     if (!transaction->Commit()) {
-        Prompt::Show(pMain->LastError(), "", Prompt::Ok);
+        strError = pMain->LastError();
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const COleDateTime& start,
+    BOOL keepOpen, const CSessionRecord* continued, std::string& reason)
+{
+    reason.clear();
+    const CSessionRecord before = theApp.curSession;
+    BOOL written = FALSE;
+    {
+        CSessionSaveTransaction transaction(database, ecg);
+        written = transaction.Started()
+            && database.AddSession(
+                theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &theApp.curSession, start, keepOpen);
+        if (written) {
+            theApp.Checkpoint(kTrialRowsCode);
+            written = data.SaveAll();
+        }
+        if (written && continued) {
+            // The old row goes with its trial rows; its raw rows live in the other file.
+            written = database.DeleteSession(
+                continued->ClientRecID, continued->ProtocolRecID, continued->SessionRecID, FALSE);
+            if (written && ecg)
+                written = ecg->DeleteReplacedECG(*continued, theApp.curSession);
+        }
+        if (written)
+            written = transaction.Commit();
+        if (!written)
+            reason = transaction.Error();
+    }
+    if (!written)
+        theApp.curSession = before;
+    return written;
 }

@@ -3,23 +3,32 @@
 // to the main connection, so that the Session row, the trial rows and the raw records
 // are committed together or not at all. Both files keep a rollback journal (a commit
 // across attached files is atomic only without WAL).
+#include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
 #include <memory>
+#include <string>
 
 class CECGDatabase;
 class CFFDbase;
+class CSessionData;
 class CSqlDatabase;
 class CSqlSavepoint;
+struct CSessionRecord;
 
 class CSessionSaveTransaction {
 public:
     // The schema name of the attached ECG file.
     static constexpr const char* kEcgSchema = "zelecg";
 
-    // Begins the transaction on the open main database; with an ECG database whose file
-    // can be opened, that file takes part and the ECG operations run inside it. The
-    // save must not run inside another transaction.
+    // Begins the transaction on the open main database. `ecg`: the ECG database that the
+    // save writes raw records into; its file (made when missing) is attached and the ECG
+    // operations run inside the transaction. Null when the save writes no raw records:
+    // no ECG file is then opened or made. When the transaction cannot begin, or cannot
+    // cover the given ECG database, it does not start and Error() says why. While it
+    // runs, the engine's failures on the main connection are not shown: the first one is
+    // kept for Error() and keeps the transaction from committing. A save with an ECG
+    // database must not run inside another transaction.
     CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg);
     // Without Commit() everything written since the start is rolled back.
     ~CSessionSaveTransaction();
@@ -28,9 +37,13 @@ public:
 
     BOOL Started() const;
     // The raw records are written inside the transaction.
-    BOOL CoversEcg() const { return bAttached; }
-    // FALSE (the engine's message shown) when the commit failed; nothing is kept then.
+    BOOL CoversEcg() const { return bAttached && Started(); }
+    // FALSE when a failure was reported while it ran or the commit failed; nothing is
+    // kept then.
     BOOL Commit();
+    // Why it did not start, the first failure reported while it ran, or why the commit
+    // failed; empty when none was.
+    const std::string& Error() const { return strError; }
 
 private:
     CFFDbase* pDatabase = nullptr;
@@ -38,4 +51,17 @@ private:
     CECGDatabase* pEcg = nullptr;
     std::unique_ptr<CSqlSavepoint> transaction;
     BOOL bAttached = FALSE;
+    std::string strError;
+    std::string* pOuterMessages = nullptr;
+    bool bHolding = false;
 };
+
+// The save of the run held in the session data, in one transaction: the Session row for
+// the selected client and protocol (kept open or complete), every trial's row with its
+// raw record and notes, and, for a continued session, the removal of the old row and of
+// its raw rows whose trial was saved again. `ecg`: where the raw records go, null when
+// the run holds none. TRUE: theApp.curSession is the new row. FALSE: neither file keeps
+// anything of the save, theApp.curSession is as it was, the session data are untouched
+// and `reason` holds the engine's message (nothing has been shown).
+BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const COleDateTime& start,
+    BOOL keepOpen, const CSessionRecord* continued, std::string& reason);

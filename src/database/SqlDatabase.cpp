@@ -1,5 +1,7 @@
 #include "database/SqlDatabase.h"
 
+#include "platform/Prompt.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <utility>
@@ -7,6 +9,14 @@
 namespace {
 // Statements kept for reuse per connection; more are finalised after use.
 constexpr size_t kCacheLimit = 96;
+
+CSqlDatabase::IFaults* g_faults = nullptr;
+
+// The fault a test injects into this call, 0 for none.
+int InjectedStepFault(const std::string& sql)
+{
+    return g_faults ? g_faults->StepFault(sql) : 0;
+}
 } // namespace
 
 // ---- CSqlStatement
@@ -84,6 +94,12 @@ CSqlStatement::StepResult CSqlStatement::Step()
 {
     if (!stmt)
         return Error;
+    if (const int fault = InjectedStepFault(sql)) {
+        if (db)
+            db->SetError(fault, sqlite3_errstr(fault));
+        sqlite3_reset(stmt);
+        return Error;
+    }
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW)
         return Row;
@@ -138,6 +154,10 @@ CSqlDatabase::~CSqlDatabase()
 bool CSqlDatabase::Open(const std::string& path, bool create)
 {
     Close();
+    if (const int fault = g_faults ? g_faults->OpenFault(path) : 0) {
+        SetError(fault, sqlite3_errstr(fault));
+        return false;
+    }
     sqlite3* h = nullptr;
     // One thread uses a connection: no locking per call.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
@@ -192,6 +212,10 @@ bool CSqlDatabase::Exec(const std::string& sql)
 {
     if (!handle) {
         SetError(SQLITE_MISUSE, "The database is not open.");
+        return false;
+    }
+    if (const int fault = InjectedStepFault(sql)) {
+        SetError(fault, sqlite3_errstr(fault));
         return false;
     }
     if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -253,6 +277,26 @@ void CSqlDatabase::SetError(int code, const std::string& message)
 {
     nErrorCode = code;
     strError = message;
+}
+
+void CSqlDatabase::Report(const std::string& message)
+{
+    if (!pHeldMessage) {
+        Prompt::Show(message, "", Prompt::Ok);
+        return;
+    }
+    if (pHeldMessage->empty())
+        *pHeldMessage = message.empty() ? std::string("The database refused the operation.") : message;
+}
+
+std::string* CSqlDatabase::HoldMessages(std::string* sink)
+{
+    return std::exchange(pHeldMessage, sink);
+}
+
+void CSqlDatabase::SetFaults(IFaults* faults)
+{
+    g_faults = faults;
 }
 
 // ---- CSqlSavepoint

@@ -93,6 +93,25 @@ public:
     void TakeError();
     void SetError(int code, const std::string& message);
 
+    // Shows a failure's message to the user, or, while the messages are held, keeps the
+    // first one in the holder's sink.
+    void Report(const std::string& message);
+    void ReportLastError() { Report(strError); }
+    // From now on reported messages go into `sink` (the first one only) instead of being
+    // shown; nullptr shows them again. Answers the sink it replaces.
+    std::string* HoldMessages(std::string* sink);
+
+    // A seam for tests: asked before a file is opened and before each statement runs; an
+    // answer other than 0 (an SQLite result code) makes that call fail as the engine
+    // would. nullptr (the default) asks nothing.
+    class IFaults {
+    public:
+        virtual ~IFaults() = default;
+        virtual int OpenFault(const std::string& path) = 0;
+        virtual int StepFault(const std::string& sql) = 0;
+    };
+    static void SetFaults(IFaults* faults);
+
     sqlite3* Handle() const { return handle; }
 
 private:
@@ -103,6 +122,7 @@ private:
     std::string strPath;
     std::string strError;
     int nErrorCode = 0;
+    std::string* pHeldMessage = nullptr;
     unsigned nGeneration = 0;
     std::multimap<std::string, sqlite3_stmt*> cache;
 };

@@ -40,13 +40,28 @@ void CTrialNotes::SetNote(int trial, const std::string& text)
     Notes.push_back({trial, text});
 }
 
-void CTrialNotes::Save(int session)
+BOOL CTrialNotes::Save(int session)
 {
+    return SaveAs(ClientRecID, ProtocolRecID, session);
+}
+
+BOOL CTrialNotes::SaveNotes(int client, int protocol, int session)
+{
+    return SaveAs(client, protocol, session);
+}
+
+BOOL CTrialNotes::SaveAs(int client, int protocol, int session) const
+{
+    if (Notes.empty())
+        return TRUE;
     CPrimDataSet* rows = TrialRows();
     if (!rows)
-        return;
+        return FALSE;
+    BOOL all = TRUE;
     for (const IdTextItem& n : Notes)
-        rows->SetTrialNote(ClientRecID, ProtocolRecID, session, n.id, n.text);
+        if (!rows->SetTrialNote(client, protocol, session, n.id, n.text))
+            all = FALSE;
+    return all;
 }
 
 void CTrialNotes::Clear() { Notes.clear(); }

@@ -19,10 +19,12 @@ public:
     std::string GetNote(int trial) const;
     // Replaces the trial's note or appends one.
     void SetNote(int trial, const std::string& text);
-    // Writes every note into its trial's row of that session.
-    void Save(int session);
-    // The session save writes the notes with the session's trial rows.
-    void SaveNotes(int session) override { Save(session); }
+    // Writes every note into its trial's row of that session (under the kept client and
+    // protocol); FALSE when a note could not be written.
+    BOOL Save(int session);
+    // The session save writes the notes with the session's trial rows, under that
+    // session's keys; the kept keys stay.
+    BOOL SaveNotes(int client, int protocol, int session) override;
     void Clear();
 
     std::vector<IdTextItem> Notes;
@@ -31,6 +33,7 @@ public:
     int SessionRecID = 0;
 
 private:
+    BOOL SaveAs(int client, int protocol, int session) const;
     // The trial-row recordset of the application's database, null while none is open.
     static CPrimDataSet* TrialRows();
 };

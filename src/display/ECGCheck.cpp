@@ -316,17 +316,17 @@ void CECGCheck::GetIntervals(CCheckedArray<float>& out) const
         out.Add(b.bFlag ? b.value : -b.value);
 }
 
-void CECGCheck::WriteIntervals()
+BOOL CECGCheck::WriteIntervals()
 {
     CCheckedArray<float> intervals;
     GetIntervals(intervals);
     // Fewer than two beats found leave the stored series as it is.
     if (intervals.IsEmpty())
-        return;
+        return TRUE;
     CFFDbase* db = theApp.Database.get();
     if (!db || !db->IsOpen() || !db->pPrimDataSet)
-        return;
-    db->pPrimDataSet->SaveIntervals(
+        return FALSE;
+    return db->pPrimDataSet->SaveIntervals(
         trialKey.ClientRecID, trialKey.ProtocolRecID, trialKey.SessionRecID, trialKey.TrialNmb, &intervals);
 }
 
@@ -342,21 +342,37 @@ void CECGCheck::Save(BOOL bKeep)
     bModified = FALSE;
 }
 
-void CECGCheck::SaveEcgData(int client, int session, int protocol, int trial)
+const EcgRecord* CECGCheck::SessionRecord(int trial) const
+{
+    const EcgRecord* r = GetRecord(trial);
+    if (!r || r->samples.empty() || !theApp.SessionData || !theApp.SessionData->HasTrial(trial))
+        return nullptr;
+    return r;
+}
+
+BOOL CECGCheck::HasSessionRecords() const
+{
+    for (int trial = 0; trial < GetRecordCount(); ++trial)
+        if (SessionRecord(trial))
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CECGCheck::SaveEcgData(int client, int session, int protocol, int trial)
 {
     // The facade calls this once per trial row it writes: the record of that trial is
     // handled then (the rows of later trials do not exist yet).
-    const EcgRecord* r = GetRecord(trial);
-    if (!r || r->samples.empty() || !theApp.SessionData || !theApp.SessionData->HasTrial(trial))
-        return;
+    const EcgRecord* r = SessionRecord(trial);
+    if (!r)
+        return TRUE;
     const int previous = nCurRecord;
     nCurRecord = trial;
     RebuildBeats(trial);
     DetectArtifacts(FALSE);
     trialKey = { client, protocol, session, trial };
-    WriteIntervals();
+    const BOOL rewritten = WriteIntervals();
     nCurRecord = previous;
-    dbEcg.SaveECG(client, session, protocol, trial, r->samples);
+    return rewritten && dbEcg.SaveECG(client, session, protocol, trial, r->samples) != 0;
 }
 
 // ---- View position

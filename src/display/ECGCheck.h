@@ -79,8 +79,10 @@ public:
     // rewritten (bKeep) or deleted.
     void Save(BOOL bKeep);
     // After the row of `trial` was written: that trial's beats found again, flagged, its
-    // intervals rewritten and its raw record stored.
-    void SaveEcgData(int client, int session, int protocol, int trial) override;
+    // intervals rewritten and its raw record stored. FALSE when a write failed.
+    BOOL SaveEcgData(int client, int session, int protocol, int trial) override;
+    // Some trial of the open session has a raw record that its save will store.
+    BOOL HasSessionRecords() const;
     // The end of a recorded trial: the beats found again replace the live heart rates.
     void RebuildBeatValues(int trial, CCheckedArray<float>& hrBeat) override;
 
@@ -129,6 +131,10 @@ private:
     EcgRecord* MakeRecord(int index);
     // Beats in order, an artifact's value negated.
     void GetIntervals(CCheckedArray<float>& out) const;
-    // Into the Primary Data row of trialKey; an empty list replaces nothing.
-    void WriteIntervals();
+    // Into the Primary Data row of trialKey; an empty list replaces nothing. FALSE when
+    // the row could not be rewritten.
+    BOOL WriteIntervals();
+    // The record of the trial when the session holds the trial and the record has
+    // samples: the one that the session's save stores.
+    const EcgRecord* SessionRecord(int trial) const;
 };

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -79,8 +80,12 @@ struct FakeRows : ITrialRowWriter {
 };
 
 struct FakeNotes : ITrialNotesWriter {
-    void SaveNotes(int session) override { saved.push_back(session); }
-    std::vector<int> saved;
+    BOOL SaveNotes(int client, int protocol, int session) override
+    {
+        saved.push_back({ client, protocol, session });
+        return TRUE;
+    }
+    std::vector<std::array<int, 3>> saved;
 };
 
 struct FakeBeats : ILiveBeatSource {
@@ -400,7 +405,7 @@ TEST_F(SessionDataTest, SaveWritesEveryTrialThenEmptiesTheModel)
         EXPECT_TRUE(c.stillThere);
         EXPECT_EQ(c.nextThere, i < 2);   // the later trials are still in the model
     }
-    EXPECT_EQ(notes.saved, std::vector<int>{6});
+    EXPECT_EQ(notes.saved, (std::vector<std::array<int, 3>> { { 4, 5, 6 } })) << "under the saved session's keys";
     EXPECT_EQ(s.GetSize(), 0);
     EXPECT_FALSE(s.HasAnyTrial());
 }

@@ -290,9 +290,13 @@ TEST_F(ShortRun, AFailedSaveIsSaidAndKeepsTheRunForAnotherTry)
     FeedTrial(45);
     FailTrialRows(true);
     ExpectSave(Prompt::IdYes);
-    app.prompt.Expect("disk full").Expect("The session could not be saved.");
+    // One message: the save's failure with the engine's reason.
+    app.prompt.Expect("The session could not be saved.");
+    const size_t shown = app.prompt.Shown().size();
     Trigger(ID_MODE_BACK_TO_MAIN);
     EXPECT_TRUE(app.prompt.Done());
+    ASSERT_EQ(app.prompt.Shown().size(), shown + 1);
+    EXPECT_NE(app.prompt.Shown().back().find("disk full"), std::string::npos) << app.prompt.Shown().back();
     EXPECT_TRUE(Sessions().empty()) << "nothing of the failed save is kept";
     EXPECT_TRUE(theApp.SessionData->HasTrial(0));
     EXPECT_TRUE(theApp.SessionData->HasTrial(1));
@@ -493,6 +497,7 @@ TEST_F(ShortRun, ASessionKeptOpenIsContinuedAndSavedCompleteAsOneSession)
     EXPECT_EQ(rows[0].nTrial, 0);
     EXPECT_EQ(rows[1].nTrial, 1);
     EXPECT_EQ(EcgRecords(sessions[0].SessionRecID).size(), 2u);
+    EXPECT_TRUE(EcgRecords(first).empty()) << "the old session's raw rows go with it";
     EXPECT_EQ(theApp.bContinueSession, 0);
 
     // The protocol run again without a new start saves a second session beside it.

@@ -29,7 +29,11 @@ std::vector<float> Values(const CCheckedArray<float>& a)
 
 struct RecordingStore : IEcgStore {
     std::vector<int> trials;
-    void SaveEcgData(int, int, int, int trial) override { trials.push_back(trial); }
+    BOOL SaveEcgData(int, int, int, int trial) override
+    {
+        trials.push_back(trial);
+        return TRUE;
+    }
 };
 
 class TrialRowsTest : public DbTest {

@@ -428,3 +428,33 @@ TEST_F(ECGCheckTest, ASecondSaveWhileARecordsetStandsOnARowStillCoversTheRawReco
     EXPECT_EQ(CountRows(dir.File("zel.mdb"), "Session"), 3);
     EXPECT_EQ(CountRows(dir.File("zelecg.mdb"), "ECG"), 3);
 }
+
+TEST_F(ECGCheckTest, AContinuedSaveRemovesOnlyTheOldRawRowsOfTheTrialsSavedAgain)
+{
+    world.SelectClientAndProtocol(3);
+    // Another session of the same client and protocol, with a raw row of trial 0.
+    world.RecordTrial(0, MakeLiveTrial(250, 30, 1));
+    ASSERT_TRUE(world.SaveSession());
+    const int other = theApp.curSession.SessionRecID;
+    // The session kept open after two trials, then continued.
+    world.RecordTrial(0, MakeLiveTrial(250, 30, 2));
+    world.RecordTrial(1, MakeLiveTrial(250, 30, 3));
+    ASSERT_TRUE(world.SaveSession(TRUE, TRUE));
+    const CSessionRecord old = theApp.curSession;
+    world.ContinueSession(old);
+    ASSERT_TRUE(theApp.SessionData->HasTrial(1));
+    // Trial 1's raw record did not load: its row is not saved again.
+    check().GetRecord(1)->samples.clear();
+    world.RecordTrial(2, MakeLiveTrial(250, 30, 4));
+    ASSERT_TRUE(world.SaveSession(TRUE, FALSE, &old)) << world.strReason;
+
+    const std::string main = dir.File("zel.mdb"), ecg = dir.File("zelecg.mdb");
+    const int now = theApp.curSession.SessionRecID;
+    EXPECT_EQ(CountRows(main, "Session", "SessionRecID = " + std::to_string(old.SessionRecID)), 0);
+    EXPECT_EQ(CountRows(main, "Primary Data", "SessionRecID = " + std::to_string(now)), 3);
+    EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = " + std::to_string(now)), 2) << "trials 0 and 2";
+    EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = " + std::to_string(old.SessionRecID)), 1);
+    EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = " + std::to_string(old.SessionRecID) + " AND TrialNmb = 1"), 1)
+        << "the raw row that was not saved again stays for the compaction";
+    EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = " + std::to_string(other)), 1) << "another session's row stays";
+}

@@ -92,16 +92,29 @@ void EcgWorld::SelectClientAndProtocol(int trials)
     theApp.curProtocol = p;
 }
 
-BOOL EcgWorld::SaveSession(BOOL bCommit)
+BOOL EcgWorld::SaveSession(BOOL bCommit, BOOL keepOpen, const CSessionRecord* continued)
 {
-    CSessionSaveTransaction transaction(db(), &check->dbEcg);
-    if (!transaction.Started() || !transaction.CoversEcg())
-        return FALSE;
-    if (!db().AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &theApp.curSession,
-            COleDateTime::GetCurrentTime(), FALSE))
-        return FALSE;
-    theApp.SessionData->SaveAllAndClear();
-    return bCommit ? transaction.Commit() : FALSE;
+    CECGDatabase* ecg = check->HasSessionRecords() ? &check->dbEcg : nullptr;
+    if (bCommit) {
+        if (!SaveSessionRows(
+                db(), ecg, *theApp.SessionData, COleDateTime::GetCurrentTime(), keepOpen, continued, strReason))
+            return FALSE;
+        theApp.SessionData->Clear();
+        return TRUE;
+    }
+    CSessionSaveTransaction transaction(db(), ecg);
+    if (transaction.Started()
+        && db().AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &theApp.curSession,
+            COleDateTime::GetCurrentTime(), keepOpen))
+        theApp.SessionData->SaveAll();
+    return FALSE;
+}
+
+void EcgWorld::ContinueSession(const CSessionRecord& session)
+{
+    theApp.curSession = session;
+    db().LoadSession(session.ClientRecID, session.SessionRecID);
+    check->LoadSession(session.ClientRecID, session.ProtocolRecID, session.SessionRecID);
 }
 
 int64_t CountRows(const std::string& file, const std::string& table, const std::string& where)

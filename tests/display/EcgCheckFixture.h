@@ -38,13 +38,19 @@ public:
     void RecordTrial(int trial, const LiveTrial& live);
     // A client, a protocol of n trials, and the selection of both.
     void SelectClientAndProtocol(int trials);
-    // The session save: the Session row and every trial's row and raw record, in one
-    // transaction over both files. FALSE when it did not commit.
-    BOOL SaveSession(BOOL bCommit = TRUE);
+    // The session save as the program runs it: the Session row and every trial's row and
+    // raw record, in one transaction over both files; for a continued session the old one
+    // goes. FALSE when it did not commit (strReason says why). With bCommit FALSE the rows
+    // are written and the transaction goes without a commit.
+    BOOL SaveSession(BOOL bCommit = TRUE, BOOL keepOpen = FALSE, const CSessionRecord* continued = nullptr);
+    // Continues a stored session as the start of a run does: its trials and raw records
+    // back in memory, the selection on it.
+    void ContinueSession(const CSessionRecord& session);
 
     CFFDbase& db() { return *theApp.Database; }
     std::unique_ptr<CECGCheck> check;
     std::string strFolder;
+    std::string strReason;
 };
 
 // Straight SQL on a file, for the checks.
