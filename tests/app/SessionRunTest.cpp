@@ -3,6 +3,7 @@
 #include "RunFixture.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/DeviceType.h"
+#include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
 #include "app/OnlineWnd.h"
@@ -130,6 +131,39 @@ TEST_F(MainRoad, TwoTrialsOnTheSimulatorAreSavedCompleteAndReadBackAlike)
         for (size_t p = 0; p < results.size(); ++p)
             EXPECT_NEAR(loaded.at(trial)[p], results[p], std::fabs(results[p]) * 1e-4 + 1e-4)
                 << "trial " << trial << " parameter " << p;
+}
+
+// The frequency of the highest power of the trial's spectrum between lo and hi (Hz).
+float PeakBetween(int trial, float lo, float hi)
+{
+    std::vector<float> power, freq;
+    theApp.SessionData->GetSpectrum(trial, power, freq);
+    float peak = 0.0f, best = -1.0f;
+    for (size_t i = 0; i < power.size() && i < freq.size(); ++i)
+        if (freq[i] >= lo && freq[i] <= hi && power[i] > best) {
+            best = power[i];
+            peak = freq[i];
+        }
+    return peak;
+}
+
+TEST_F(MainRoad, TheShippedIntervalFileGivesTheSummaryOfARestingAdult)
+{
+    // The folder holds the interval file that ships beside the program: no file error.
+    WriteText("nf", ReadText(BinPath("nf")));
+    RunSession();
+    SimulateTrial(100);
+    SimulateTrial(100);
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    for (int trial : { 0, 1 }) {
+        EXPECT_NEAR(theApp.SessionData->GetParam(PARAM_HR, trial), 70.0f, 3.0f) << trial;
+        EXPECT_NEAR(PeakBetween(trial, 0.15f, 0.4f), 0.25f, 0.03f) << "breathing, trial " << trial;
+        EXPECT_NEAR(PeakBetween(trial, 0.04f, 0.15f), 0.1f, 0.03f) << "slower waves, trial " << trial;
+        EXPECT_GT(theApp.SessionData->GetParam(PARAM_HF, trial), 0.0f);
+    }
+    ExpectSave(Prompt::IdNo);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
 }
 
 // ---- Trials and the end of a run, as tables
