@@ -1,9 +1,9 @@
 // The work of one 55 ms acquisition tick: the device poll and the on-line hand-over.
 #include "acquisition/AcquisitionWnd.h"
-#include "acquisition/DeviceType.h"
 #include "acquisition/FakeDevices.h"
 #include "acquisition/OnlineData.h"
 #include "analysis/ArtifactDetector.h"
+#include "context/DeviceTypes.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 

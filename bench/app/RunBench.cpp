@@ -3,11 +3,11 @@
 // of the trial shown, and the end of a trial (store and analysis of five minutes), and the
 // save of a run of two five-minute trials with their raw records in one transaction.
 #include "acquisition/AcquisitionWnd.h"
-#include "acquisition/DeviceType.h"
 #include "acquisition/OnlineData.h"
 #include "analysis/SessionData.h"
 #include "app/AppState.h"
 #include "app/OnlineWnd.h"
+#include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"

@@ -1,8 +1,8 @@
 #include "acquisition/AcquisitionWnd.h"
 
 #include "acquisition/AcquisitionHost.h"
-#include "acquisition/DeviceType.h"
 #include "acquisition/OnlineData.h"
+#include "context/DeviceTypes.h"
 #include "platform/Clock.h"
 
 #include <cmath>
@@ -44,11 +44,9 @@ void CAcquisitionWnd::Start(BOOL bStartTimer)
     nRawTaken = 0;
     nBeatsTaken = 0;
     if (OnlineData* online = theApp.OnlineBuf.get()) {
-        const int t = nSelDeviceType;
-        online->fYMin = (t == DevEcgArdo || t == DevEcgBemo || t == DevEcgCirro) ? -1000.0f
-                        : t == DevPulseWave                                     ? -127.0f
-                                                                                : 0.0f;
-        online->fYMax = t == DevPulseWave ? 127.0f : 1000.0f;
+        const DeviceTypeRow& row = DeviceTypes::Of(nSelDeviceType);
+        online->fYMin = row.onlineMin;
+        online->fYMax = row.onlineMax;
     }
     if (!timer.isActive() && bStartTimer) {
         timer.start();
@@ -77,18 +75,8 @@ int CAcquisitionWnd::GetSampleRate() const
 {
     if (nDeviceRate != 0)
         return nDeviceRate;
-    switch (nSelDeviceType) {
-    case DevEcgArdo:
-    case DevEcgBemo:
-    case DevEcgCirro:
-        return 256;
-    case DevActiveEcg:
-        return 250;
-    case DevPulseWave:
-        return bSkipCalibration ? 120 : 125;
-    default:
-        return 62;
-    }
+    // The chosen type's rate until a device has started.
+    return DeviceTypes::DefaultRate(nSelDeviceType, bSkipCalibration != 0);
 }
 
 void CAcquisitionWnd::OnTimer()

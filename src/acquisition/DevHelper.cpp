@@ -1,7 +1,7 @@
 #include "acquisition/DevHelper.h"
 
 #include "acquisition/AcquisitionWnd.h"
-#include "acquisition/DeviceType.h"
+#include "context/DeviceTypes.h"
 #include "platform/CopyDataEvent.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
@@ -87,34 +87,18 @@ BOOL ApplyDevHelperReply(const DevHelperReply& reply)
 {
     theApp.bAutoSearchHardware = reply.nReplyOptionB == 0 ? 1 : 0;
     CAcquisitionWnd* acq = theApp.AcqWnd.get();
-    switch (reply.nReplyDeviceType) {
-    case DevPulseSensor:
-        if (acq) {
-            acq->SetDeviceType(DevPulseSensor);
-            if (reply.nReplyOptionA)
-                acq->SetShortPortTimeouts();
-        }
-        break;
-    case DevPulseWave:
-        if (acq) {
-            acq->SetDeviceType(DevPulseWave);
-            if (reply.nReplyOptionA)
-                acq->SkipCalibration();
-        }
-        break;
-    case DevEcgArdo:
-    case DevActiveEcg:
-    case DevEcgBemo:
-    case DevSimulator:
-    case DevType10:
-    case DevEcgCirro:
-        if (acq)
-            acq->SetDeviceType(reply.nReplyDeviceType);
-        break;
-    default:
-        break;   // 6 to 9 and unknown codes change nothing
+    const DeviceTypeRow& row = DeviceTypes::Of(reply.nReplyDeviceType);
+    // A code the detection program may not choose changes nothing.
+    if (row.detectable && acq) {
+        acq->SetDeviceType(reply.nReplyDeviceType);
+        // Option A: the serial pulse sensor's short port timeouts, or the driver pulse
+        // sensor without its gain calibration.
+        if (reply.nReplyOptionA && row.family == DeviceFamily::SerialPulse)
+            acq->SetShortPortTimeouts();
+        if (reply.nReplyOptionA && row.family == DeviceFamily::DriverPulse)
+            acq->SkipCalibration();
     }
-    if (reply.nReplyDeviceType == DevSimulator) {
+    if (row.detectable && row.family == DeviceFamily::Simulator) {
         // No sensor answered: the session does not start, and the user should know why.
         Prompt::Show("No sensor detected.", "", Prompt::Ok, Prompt::Stop);
         return FALSE;

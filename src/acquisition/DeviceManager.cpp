@@ -2,10 +2,12 @@
 
 #include "acquisition/AcquisitionHost.h"
 #include "acquisition/BeatDetector.h"
-#include "acquisition/DeviceType.h"
 #include "acquisition/Simulator.h"
+#include "context/DeviceTypes.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
+
+#include <iterator>
 
 DWORD DeviceTickCount() { return static_cast<DWORD>(Clock::TickMs()); }
 
@@ -25,59 +27,76 @@ CDeviceManager::~CDeviceManager()
     DriverDevice.reset();
 }
 
+const DeviceTypeRow& CDeviceManager::Row() const
+{
+    return DeviceTypes::Of(nDeviceType);
+}
+
+void CDeviceManager::ApplySignal(const SignalRange& signal)
+{
+    if (!signal.set)
+        return;
+    nMinValue = signal.minValue;
+    nMaxValue = signal.maxValue;
+    if (signal.rate != 0)
+        nDeviceRate = signal.rate;
+}
+
+const CDeviceManager::FamilyOps& CDeviceManager::Ops() const
+{
+    // The device class of each family, in the order of DeviceFamily.
+    using M = CDeviceManager;
+    static const FamilyOps kOps[] = {
+        { &M::OpenPulseSensor, &M::StartPulseSensor, &M::PollPulseSensor, &M::ClosePulseSensor, true, false },
+        { &M::OpenActiveEcg, &M::StartActiveEcg, &M::PollActiveEcg, &M::CloseActiveEcg, true, false },
+        { &M::OpenDriverEcg, &M::StartDriverEcg, &M::PollDriverEcg, &M::CloseDriverEcg, true, false },
+        { &M::OpenPulseWave, &M::StartPulseWave, &M::PollDriverPulse, &M::ClosePulseWave, true, false },
+        { &M::OpenSimulator, &M::StartSimulator, &M::PollSimulator, &M::CloseNothing, false, true },
+        { &M::OpenNothing, &M::StartNothing, &M::PollNothing, &M::CloseNothing, true, false },
+    };
+    static_assert(std::size(kOps) == static_cast<size_t>(DeviceFamily::Reserved) + 1);
+    return kOps[static_cast<size_t>(Row().family)];
+}
+
 BOOL CDeviceManager::Open(int deviceType, int arg)
 {
     // Whatever is open now is closed first, so no device stays open behind a new one.
     if (bDeviceOpen)
         Close();
     nDeviceType = deviceType;
-    switch (deviceType) {
-    case DevPulseSensor:
-        if (PulseSensorPort && PulseSensorPort->OpenPort(nullptr)) {
-            bDeviceOpen = PulseSensorPort->StartThread() ? 1 : 0;
-            if (!bDeviceOpen)
-                PulseSensorPort->Close();
-        } else {
-            bDeviceOpen = 0;
-        }
-        break;
-    case DevEcgBemo:
-    case DevEcgCirro:
-        SetSignal(-2000, 2000, 256);
-        [[fallthrough]];
-    case DevEcgArdo:
-        bDeviceOpen = 0;
-        if (DriverDevice && DriverDevice->OpenDriver(2)) {
-            DriverDevice->StartThread();
-            bDeviceOpen = 1;
-        }
-        break;
-    case DevActiveEcg:
-        bDeviceOpen = OpenActiveEcg() ? 1 : 0;
-        break;
-    case DevPulseWave:
-        bDeviceOpen = OpenPulseWave() ? 1 : 0;
-        break;
-    case DevSimulator:
-        SetSimulatorFiles("nf", "klf.ppg");
-        bDeviceOpen = 1;
-        break;
-    case DevBluetoothEcg:
-        (void)arg;   // the port number of a device that does not exist
-        bDeviceOpen = 0;
-        break;
-    case DevType7:
-    case DevType10:
-        SetSignal(-5, 5, 500);
-        bDeviceOpen = 0;
-        break;
-    default:
-        break;   // 8, 9 and unknown codes: nothing opens
-    }
-    if (!bSkipCalibration && nDeviceType == DevPulseWave)
+    const DeviceTypeRow& row = Row();
+    ApplySignal(row.openSignal);
+    (void)arg;   // the port number of a device on a numbered port (none is served)
+    bDeviceOpen = (this->*Ops().open)() ? 1 : 0;
+    if (!bSkipCalibration && row.calibrates)
         bCalibrationPending = 1;
     bStopped = 0;
     return bDeviceOpen;
+}
+
+BOOL CDeviceManager::OpenPulseSensor()
+{
+    if (!PulseSensorPort || !PulseSensorPort->OpenPort(nullptr))
+        return FALSE;
+    if (!PulseSensorPort->StartThread()) {
+        PulseSensorPort->Close();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDeviceManager::OpenDriverEcg()
+{
+    if (!DriverDevice || !DriverDevice->OpenDriver(2))
+        return FALSE;
+    DriverDevice->StartThread();
+    return TRUE;
+}
+
+BOOL CDeviceManager::OpenSimulator()
+{
+    SetSimulatorFiles("nf", "klf.ppg");
+    return TRUE;
 }
 
 BOOL CDeviceManager::OpenActiveEcg()
@@ -127,69 +146,10 @@ BOOL CDeviceManager::OpenPulseWave()
 
 BOOL CDeviceManager::StartReading(int nSeconds)
 {
-    switch (nDeviceType) {
-    case DevPulseSensor:
-        SetSignal(0, 1000, 62);
-        if (bDeviceOpen && PulseSensorPort)
-            PulseSensorPort->Update();
-        break;
-    case DevEcgArdo:
-    case DevEcgBemo:
-    case DevEcgCirro:
-        SetSignal(-2000, 2000, 256);
-        if (bDeviceOpen && DriverDevice) {
-            // The first 550 ms of data are read and dropped.
-            for (int i = 0; i < 10; ++i) {
-                DriverDevice->Update();
-                DriverDevice->GetSampleCount(1);
-                Clock::SleepMs(55);
-            }
-        }
-        break;
-    case DevActiveEcg:
-        SetSignal(0, 1023, 250);
-        if (bDeviceOpen && ActiveEcgPort)
-            ActiveEcgPort->Update();
-        break;
-    case DevPulseWave: {
-        float lo = -127.0f, hi = 128.0f;
-        if (PulseWaveDriver)
-            PulseWaveDriver->GetRange(0, &lo, &hi);
-        nMinValue = TruncToShort(lo);
-        nMaxValue = TruncToShort(hi);
-        nDeviceRate = bSkipCalibration ? 120 : 125;
-        if (bDeviceOpen && PulseWaveDriver) {
-            nDeviceRate = TruncToShort(TruncToShort(PulseWaveDriver->GetSignalRate(0)) / 4);
-            for (int i = 0; i < 10; ++i) {
-                PulseWaveDriver->Read();
-                PulseWaveDriver->GetCount(1);
-            }
-        }
-        break;
-    }
-    case DevSimulator:
-        SetSignal(0, 1000, 62);
-        if (!strSimRRFile.empty() && !strSimPpgFile.empty()) {
-            if (!pSimPpg)
-                pSimPpg = std::make_unique<CSimulator>(FALSE, strSimPpgFile);
-            if (!pSimRR)
-                pSimRR = std::make_unique<CSimulator>(TRUE, strSimRRFile);
-            pSimRR->Reset();
-        }
-        break;
-    case DevBluetoothEcg:
-        nMinValue = -2000;
-        nMaxValue = 2000;
-        break;
-    case DevType7:
-    case DevType10:
-        SetSignal(-5, 5, 500);
-        break;
-    default:
-        break;
-    }
+    ApplySignal(Row().trialSignal);
+    (this->*Ops().start)();
     ResetSeries(nSeconds);
-    if (nDeviceType != DevSimulator) {
+    if (Ops().beatDetector) {
         // The detector lives from the first trial after an open until the next stop, and
         // starts every trial afresh.
         if (!pBeatDetector)
@@ -198,6 +158,59 @@ BOOL CDeviceManager::StartReading(int nSeconds)
     }
     bStopped = 0;
     return TRUE;
+}
+
+void CDeviceManager::StartPulseSensor()
+{
+    if (bDeviceOpen && PulseSensorPort)
+        PulseSensorPort->Update();
+}
+
+void CDeviceManager::StartDriverEcg()
+{
+    if (bDeviceOpen && DriverDevice) {
+        // The first 550 ms of data are read and dropped.
+        for (int i = 0; i < 10; ++i) {
+            DriverDevice->Update();
+            DriverDevice->GetSampleCount(1);
+            Clock::SleepMs(55);
+        }
+    }
+}
+
+void CDeviceManager::StartActiveEcg()
+{
+    if (bDeviceOpen && ActiveEcgPort)
+        ActiveEcgPort->Update();
+}
+
+void CDeviceManager::StartPulseWave()
+{
+    // The library's range and rate once it is read; the row's before.
+    float lo = Row().trialSignal.minValue, hi = Row().trialSignal.maxValue;
+    if (PulseWaveDriver)
+        PulseWaveDriver->GetRange(0, &lo, &hi);
+    nMinValue = TruncToShort(lo);
+    nMaxValue = TruncToShort(hi);
+    nDeviceRate = RateBeforeRead();
+    if (bDeviceOpen && PulseWaveDriver) {
+        nDeviceRate = TruncToShort(TruncToShort(PulseWaveDriver->GetSignalRate(0)) / 4);
+        for (int i = 0; i < 10; ++i) {
+            PulseWaveDriver->Read();
+            PulseWaveDriver->GetCount(1);
+        }
+    }
+}
+
+void CDeviceManager::StartSimulator()
+{
+    if (!strSimRRFile.empty() && !strSimPpgFile.empty()) {
+        if (!pSimPpg)
+            pSimPpg = std::make_unique<CSimulator>(FALSE, strSimPpgFile);
+        if (!pSimRR)
+            pSimRR = std::make_unique<CSimulator>(TRUE, strSimRRFile);
+        pSimRR->Reset();
+    }
 }
 
 void CDeviceManager::ResetSeries(int nSeconds)
@@ -215,7 +228,7 @@ void CDeviceManager::ResetSeries(int nSeconds)
     nAvgCount = 0;
     fAvgSum = 0.0f;
     nDecimation = 0;
-    if (nDeviceType == DevSimulator && pSimRR)
+    if (Ops().replaysFiles && pSimRR)
         pSimRR->Reset();
 }
 
@@ -243,50 +256,51 @@ void CDeviceManager::Close()
     StopReading();
     if (!bDeviceOpen)
         return;
-    switch (nDeviceType) {
-    case DevPulseSensor:
-        if (PulseSensorPort)
-            PulseSensorPort->Close();
-        break;
-    case DevEcgArdo:
-    case DevEcgBemo:
-    case DevEcgCirro:
-        if (DriverDevice) {
-            DriverDevice->StopThread();
-            DriverDevice->Close();
-        }
-        Clock::SleepMs(2000);
-        break;
-    case DevActiveEcg:
-        if (ActiveEcgPort) {
-            ActiveEcgPort->StopThread();
-            ActiveEcgPort->Close();
-        }
-        break;
-    case DevPulseWave:
-        if (PulseWaveDriver)
-            PulseWaveDriver->Close();
-        break;
-    default:
-        break;
-    }
+    (this->*Ops().close)();
     pSimPpg.reset();
     pSimRR.reset();
-    if (!bSkipCalibration && nDeviceType == DevPulseWave)
+    if (!bSkipCalibration && Row().calibrates)
         CloseCalibrationProgress();
     bDeviceOpen = 0;
 }
 
-void CDeviceManager::SetSignal(short minValue, short maxValue, short rate)
+void CDeviceManager::ClosePulseSensor()
 {
-    nMinValue = minValue;
-    nMaxValue = maxValue;
-    nDeviceRate = rate;
+    if (PulseSensorPort)
+        PulseSensorPort->Close();
+}
+
+void CDeviceManager::CloseDriverEcg()
+{
+    if (DriverDevice) {
+        DriverDevice->StopThread();
+        DriverDevice->Close();
+    }
+    Clock::SleepMs(2000);
+}
+
+void CDeviceManager::CloseActiveEcg()
+{
+    if (ActiveEcgPort) {
+        ActiveEcgPort->StopThread();
+        ActiveEcgPort->Close();
+    }
+}
+
+void CDeviceManager::ClosePulseWave()
+{
+    if (PulseWaveDriver)
+        PulseWaveDriver->Close();
 }
 
 BOOL CDeviceManager::IsCalibrationPending() const
 {
-    return (!bSkipCalibration && nDeviceType == DevPulseWave) ? bCalibrationPending : FALSE;
+    return (!bSkipCalibration && Row().calibrates) ? bCalibrationPending : FALSE;
+}
+
+short CDeviceManager::RateBeforeRead() const
+{
+    return DeviceTypes::DefaultRate(nDeviceType, bSkipCalibration != 0);
 }
 
 void CDeviceManager::SetShortPortTimeouts()

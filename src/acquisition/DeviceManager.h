@@ -5,6 +5,7 @@
 // User interface thread only; only the serial sensors add reader threads of their own.
 #include "acquisition/SensorDevices.h"
 #include "analysis/ArtifactDetector.h"
+#include "context/DeviceTypes.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
@@ -84,16 +85,54 @@ public:
     std::unique_ptr<CSimulator> pSimPpg;
     CArtifactDetector Detector;      // default settings; used by AddBeat only
 
+    // The row of the device type in the table of device types.
+    const DeviceTypeRow& Row() const;
+    // Samples per second of the device's raw signal before its first read.
+    short RateBeforeRead() const;
+
 protected:
-    // The display range and sample rate of the device's raw signal.
-    void SetSignal(short minValue, short maxValue, short rate);
+    // The display range and sample rate of the device's raw signal, as a row gives them.
+    void ApplySignal(const SignalRange& signal);
+
+    // The device class of a family: how its device opens (the result is bDeviceOpen),
+    // is prepared for a trial, is read on every tick and closes; whether a beat detector
+    // runs over its trials, and whether it replays its interval file.
+    struct FamilyOps {
+        BOOL (CDeviceManager::*open)();
+        void (CDeviceManager::*start)();
+        void (CDeviceManager::*poll)();
+        void (CDeviceManager::*close)();
+        bool beatDetector;
+        bool replaysFiles;
+    };
+    // The operations of the open device type's family.
+    const FamilyOps& Ops() const;
+
+    BOOL OpenPulseSensor();
     BOOL OpenActiveEcg();
+    BOOL OpenDriverEcg();
     BOOL OpenPulseWave();
+    BOOL OpenSimulator();
+    BOOL OpenNothing() { return FALSE; }
+    void StartPulseSensor();
+    void StartActiveEcg();
+    void StartDriverEcg();
+    void StartPulseWave();
+    void StartSimulator();
+    void StartNothing() { }
+    void PollDriverEcg();
     void PollDriverUnit();
     void PollActiveEcg();
     void PollPulseSensor();
+    void PollDriverPulse();
     void PollPulseWave();
     void PollSimulator();
+    void PollNothing() { }
+    void ClosePulseSensor();
+    void CloseActiveEcg();
+    void CloseDriverEcg();
+    void ClosePulseWave();
+    void CloseNothing() { }
     void CalibrationStep();
     // Takes a sensor's own beat when the detector's admission rule passes it (the first
     // beat of a trial always; it sets dwFirstBeatTick). The rule may move the tick.

@@ -1,9 +1,9 @@
-// The reading step of every acquisition tick, by device type.
+// The reading step of every acquisition tick, by the family of the device type.
 #include "acquisition/AcquisitionHost.h"
 #include "acquisition/BeatDetector.h"
 #include "acquisition/DeviceManager.h"
-#include "acquisition/DeviceType.h"
 #include "acquisition/Simulator.h"
+#include "context/DeviceTypes.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -27,34 +27,24 @@ void CDeviceManager::Poll()
     if (bStopped || !bDeviceOpen || g_pollBusy)
         return;
     BusyGuard busy;
-    switch (nDeviceType) {
-    case DevPulseSensor:
-        PollPulseSensor();
-        break;
-    case DevEcgArdo:
-    case DevEcgBemo:
-    case DevEcgCirro:
-        if (DriverDevice && DriverDevice->bPortOpen && DriverDevice->bReading.load()) {
-            DriverDevice->Read();
-            // Once the library has reported an error, no more samples until it is opened again.
-            if (DriverDevice->GetLastError() == 0)
-                PollDriverUnit();
-        }
-        break;
-    case DevActiveEcg:
-        PollActiveEcg();
-        break;
-    case DevPulseWave:
-        if (PulseWaveDriver && PulseWaveDriver->IsOpen() && PulseWaveDriver->IsReading()) {
-            CalibrationStep();
-            PollPulseWave();
-        }
-        break;
-    case DevSimulator:
-        PollSimulator();
-        break;
-    default:
-        break;
+    (this->*Ops().poll)();
+}
+
+void CDeviceManager::PollDriverEcg()
+{
+    if (DriverDevice && DriverDevice->bPortOpen && DriverDevice->bReading.load()) {
+        DriverDevice->Read();
+        // Once the library has reported an error, no more samples until it is opened again.
+        if (DriverDevice->GetLastError() == 0)
+            PollDriverUnit();
+    }
+}
+
+void CDeviceManager::PollDriverPulse()
+{
+    if (PulseWaveDriver && PulseWaveDriver->IsOpen() && PulseWaveDriver->IsReading()) {
+        CalibrationStep();
+        PollPulseWave();
     }
 }
 
@@ -77,13 +67,14 @@ void CDeviceManager::PollDriverUnit()
 {
     const DWORD tick = DeviceTickCount();
     const int n = DriverDevice->GetSampleCount(0);
+    const int averaged = Row().averaged;
     for (int i = 0; i < n; ++i) {
         float x = DriverDevice->GetSample(0, i);
-        if (nDeviceType == DevEcgCirro) {
+        if (averaged > 1) {
             fAvgSum += x;
-            if (++nAvgCount % 4 != 0)
+            if (++nAvgCount % averaged != 0)
                 continue;
-            x = fAvgSum * 0.25f;
+            x = fAvgSum / static_cast<float>(averaged);
             fAvgSum = 0.0f;
         }
         const short s = TruncToShort(x);

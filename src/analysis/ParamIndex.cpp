@@ -1,5 +1,6 @@
 #include "analysis/ParamIndex.h"
 
+#include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 
 namespace {
@@ -34,28 +35,13 @@ const ParamNames* Find(int index)
 
 } // namespace
 
-bool IsEcgDeviceType(int deviceType)
-{
-    switch (deviceType) {
-    case 1:
-    case 2:
-    case 4:
-    case 10:
-    case 11:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void GetParamName(int index, std::string& name)
 {
     name.clear();
     if (const ParamNames* p = Find(index)) {
         name = p->name;
     } else if (index == PARAM_PRIMARY_SIGNAL) {
-        const int type = theApp.pDeviceType ? theApp.pDeviceType->GetDeviceType() : 0;
-        name = IsEcgDeviceType(type) ? "ECG" : "Pulse Wave";
+        name = DeviceTypes::Chosen().ecg ? "ECG" : "Pulse Wave";
     }
 }
 

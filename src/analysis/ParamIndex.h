@@ -31,6 +31,3 @@ void GetParamShortName(int index, std::string& name);
 // Units of the powers and of LF/HF follow the Ln display option. With bBracketed the unit
 // comes as " [unit]", also when it is empty.
 void GetParamUnit(int index, std::string& unit, BOOL bBracketed);
-
-// Device types whose primary signal is an ECG.
-bool IsEcgDeviceType(int deviceType);

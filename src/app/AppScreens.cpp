@@ -10,6 +10,7 @@
 #include "app/ZelDoc.h"
 #include "app/ZelView.h"
 #include "app/dialogs/UiState.h"
+#include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "platform/gui/Help.h"
 #include "res/ResourceIds.h"
@@ -178,7 +179,7 @@ UiState CurrentUiState()
     s.hrModified = Screens::HeartRateModified();
     s.hrCanExpand = Screens::HeartRateCanExpand();
     s.hrCanShrink = Screens::HeartRateCanShrink();
-    s.deviceType = theApp.pDeviceType ? theApp.pDeviceType->GetDeviceType() : 0;
+    s.deviceType = DeviceTypes::ChosenCode();
     s.calibrationPending = AppState::CalibrationPending();
     if (theApp.m_pMainWnd) {
         s.toolbarVisible = !theApp.m_pMainWnd->ToolBar().isHidden();

@@ -2,7 +2,6 @@
 
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/DevHelper.h"
-#include "acquisition/DeviceType.h"
 #include "app/AppServices.h"
 #include "app/AppState.h"
 #include "app/MainFrame.h"
@@ -11,6 +10,7 @@
 #include "app/Screens.h"
 #include "app/dialogs/RunProtocolDlg.h"
 #include "app/dialogs/SaveEditedDlg.h"
+#include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
@@ -66,8 +66,7 @@ void CMainFrame::RunSession(BYTE bCheckDevices)
     //    types do not open and the start says so.
     (void)bCheckDevices;
     // 4. With the simulator the run records from its first trial on.
-    const int type = theApp.AcqWnd ? theApp.AcqWnd->GetDeviceType() : DevPulseSensor;
-    if (type == DevSimulator)
+    if (DeviceTypes::Chosen().recordsFromStart)
         theApp.SetRecording();
     else
         theApp.ClearRecording();

@@ -3,7 +3,6 @@
 
 #include "acquisition/AcquisitionHost.h"
 #include "acquisition/AcquisitionWnd.h"
-#include "acquisition/DeviceType.h"
 #include "acquisition/OnlineData.h"
 #include "analysis/SessionData.h"
 #include "app/AppDialogs.h"
@@ -21,6 +20,7 @@
 #include "app/dialogs/SaveSessionDlg.h"
 #include "app/dialogs/SelectProtocolDlg.h"
 #include "app/dialogs/ViewSessionDlg.h"
+#include "context/DeviceTypes.h"
 #include "context/DialogRegistry.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
@@ -64,7 +64,8 @@ bool OpenSensor()
     CAcquisitionWnd* acq = theApp.AcqWnd.get();
     if (!acq)
         return false;
-    if (acq->OpenDevice(acq->GetDeviceType()) || acq->GetDeviceType() == DevSimulator)
+    const int type = acq->GetDeviceType();
+    if (acq->OpenDevice(type) || DeviceTypes::Of(type).family == DeviceFamily::Simulator)
         return true;
     acq->Stop();
     Prompt::Show(kNoSensorText, "", Prompt::Ok, Prompt::Stop);

@@ -2,9 +2,9 @@
 
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/BeatDetector.h"
-#include "acquisition/DeviceType.h"
 #include "analysis/ArtifactDetector.h"
 #include "analysis/SessionData.h"
+#include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
@@ -27,22 +27,9 @@ void TraceText(const char* line)
     theApp.DebugText();
 }
 
-int DeviceTypeNow()
-{
-    return theApp.AcqWnd ? theApp.AcqWnd->GetDeviceType() : DevPulseSensor;
-}
-
 int SampleRate()
 {
     return theApp.AcqWnd ? std::max(1, theApp.AcqWnd->GetSampleRate()) : 1;
-}
-
-// The pulse-wave sensors report their beats, and the simulator replays its intervals:
-// their beats are the ones the live feed marked. The other devices' beats are found
-// again in the raw signal.
-bool KeepsFedBeats(int type)
-{
-    return type == DevPulseSensor || type == DevPulseWave || type == DevSimulator;
 }
 
 } // namespace
@@ -81,26 +68,9 @@ EcgRecord* CECGCheck::MakeRecord(int index)
 
 void CECGCheck::SetSignalRange()
 {
-    switch (DeviceTypeNow()) {
-    case DevEcgArdo:
-    case DevEcgBemo:
-    case DevEcgCirro:
-        fSignalMin = -2000.0f;
-        fSignalMax = 2000.0f;
-        break;
-    case DevActiveEcg:
-        fSignalMin = 0.0f;
-        fSignalMax = 1023.0f;
-        break;
-    case DevType10:
-        fSignalMin = -5.0f;
-        fSignalMax = 5.0f;
-        break;
-    default:
-        fSignalMin = 0.0f;
-        fSignalMax = 1000.0f;
-        break;
-    }
+    const DeviceTypeRow& row = DeviceTypes::Chosen();
+    fSignalMin = row.editMin;
+    fSignalMax = row.editMax;
 }
 
 void CECGCheck::SetTitle(const std::string& caption)
@@ -220,7 +190,10 @@ void CECGCheck::RebuildBeats(int index)
     if (!r || r->samples.empty())
         return;
     const EcgSampleArray& samples = r->samples;
-    if (KeepsFedBeats(DeviceTypeNow())) {
+    // The pulse-wave sensors report their beats, and the simulator replays its intervals:
+    // their beats are the ones the live feed marked. The other devices' beats are found
+    // again in the raw signal.
+    if (!DeviceTypes::Chosen().beatsFromSignal) {
         for (size_t k = 0; k < samples.size(); ++k)
             if (samples[k].beat != 0.0f)
                 beats.push_back({ 60000.0f / samples[k].beat, static_cast<int>(k), samples[k].state });

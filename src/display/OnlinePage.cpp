@@ -3,6 +3,7 @@
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/OnlineData.h"
 #include "analysis/ParamIndex.h"
+#include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "display/GraphAdjust.h"
 #include "display/GraphMath.h"
@@ -35,11 +36,6 @@ RECT Within(RECT rc, const RECT& outer)
 int EnabledChannels()
 {
     return (theApp.bHrtEnable ? 1 : 0) + (theApp.bGsrEnable ? 1 : 0) + (theApp.bTmpEnable ? 1 : 0);
-}
-
-int DeviceType()
-{
-    return theApp.pDeviceType ? theApp.pDeviceType->GetDeviceType() : 0;
 }
 
 int SampleRate()
@@ -203,7 +199,7 @@ void COnlinePage::SetLayoutOptions(int panel, CDC* pDC)
         Signal.bYLabels = 0;
         Signal.clrLine = kBlue;
         // An ECG's view comes from the set-up defaults, not from the stored scales.
-        if (IsEcgDeviceType(DeviceType()))
+        if (DeviceTypes::Chosen().ecg)
             Signal.bAdjusted = 0;
         break;
     default:
@@ -249,7 +245,7 @@ void COnlinePage::LayoutGraph(CDC* pDC, RECT rc, BOOL, int panel)
         const float yMin = data ? data->fYMin : 0.0f;
         const float yMax = data ? data->fYMax : 0.0f;
         view = { 5.0f, 1.0f / static_cast<float>(SampleRate()), yMin, yMax - yMin, 0.0f };
-        name = IsEcgDeviceType(DeviceType()) ? "ECG" : "Pulse Wave";
+        GetParamName(PARAM_PRIMARY_SIGNAL, name);
         break;
     }
     default:

@@ -1,11 +1,12 @@
 // The acquisition window driven tick by tick: the device poll (timer 338) and the
 // on-line hand-over into the application's OnlineBuf.
 #include "acquisition/AcquisitionWnd.h"
-#include "acquisition/DeviceType.h"
+
 #include "acquisition/FakeDevices.h"
 #include "acquisition/OnlineData.h"
 #include "acquisition/Simulator.h"
 #include "analysis/ArtifactDetector.h"
+#include "context/DeviceTypes.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 

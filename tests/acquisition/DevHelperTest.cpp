@@ -1,8 +1,9 @@
 // The device detection program, its reply and what the reply changes.
-#include "acquisition/AcquisitionWnd.h"
 #include "acquisition/DevHelper.h"
-#include "acquisition/DeviceType.h"
+
+#include "acquisition/AcquisitionWnd.h"
 #include "acquisition/FakeDevices.h"
+#include "context/DeviceTypes.h"
 #include "platform/CopyDataEvent.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"

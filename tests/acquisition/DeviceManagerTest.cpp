@@ -1,10 +1,11 @@
 // Opening, preparing and closing devices, and the per-tick reading by device type.
+#include "acquisition/DeviceManager.h"
+
 #include "SyntheticEcg.h"
 #include "acquisition/BeatDetector.h"
-#include "acquisition/DeviceManager.h"
-#include "acquisition/DeviceType.h"
 #include "acquisition/FakeDevices.h"
 #include "acquisition/Simulator.h"
+#include "context/DeviceTypes.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 

@@ -3,9 +3,9 @@
 #include "app/OnlineWnd.h"
 
 #include "acquisition/AcquisitionWnd.h"
-#include "acquisition/DeviceType.h"
 #include "acquisition/OnlineData.h"
 #include "analysis/SessionData.h"
+#include "context/DeviceTypes.h"
 #include "context/DialogRegistry.h"
 #include "context/ZelApp.h"
 #include "display/GraphAdjust.h"

@@ -4,7 +4,6 @@
 #include "DialogFixture.h"
 #include "RunFixture.h"
 #include "acquisition/AcquisitionWnd.h"
-#include "acquisition/DeviceType.h"
 #include "analysis/SessionData.h"
 #include "app/AppServices.h"
 #include "app/ClientTreeWnd.h"
@@ -17,6 +16,7 @@
 #include "app/dialogs/EndSessionDlg.h"
 #include "app/dialogs/RunProtocolDlg.h"
 #include "app/dialogs/SaveSessionDlg.h"
+#include "context/DeviceTypes.h"
 #include "display/Graph.h"
 #include "res/ResourceIds.h"
 

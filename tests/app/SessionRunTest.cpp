@@ -2,7 +2,6 @@
 // scripted answers: which trials are stored, how a run ends, what the databases hold.
 #include "RunFixture.h"
 #include "acquisition/AcquisitionWnd.h"
-#include "acquisition/DeviceType.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
@@ -13,6 +12,7 @@
 #include "app/dialogs/SaveSessionDlg.h"
 #include "app/dialogs/TrialPropDlg.h"
 #include "app/dialogs/ViewSessionDlg.h"
+#include "context/DeviceTypes.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "database/SqlDatabase.h"

@@ -2,12 +2,12 @@
 // anything else is left out (and traced once), so that the on-line trend that pads one
 // value per interval stays bounded.
 #include "acquisition/AcquisitionWnd.h"
-#include "acquisition/DeviceType.h"
 #include "acquisition/FakeDevices.h"
 #include "acquisition/OnlineData.h"
 #include "analysis/ArtifactDetector.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
+#include "context/DeviceTypes.h"
 #include "database/DbFixture.h"
 #include "database/PrimDataSet.h"
 

@@ -1,5 +1,6 @@
 #include "app/dialogs/CommandRules.h"
 
+#include "context/DeviceTypes.h"
 #include "res/ResourceIds.h"
 
 #include <initializer_list>
@@ -140,7 +141,7 @@ bool EndOfRun(const UiState& s)
 }
 bool StartTrial(const UiState& s)
 {
-    if (s.deviceType == 3 && s.calibrationPending)
+    if (DeviceTypes::Of(s.deviceType).calibrates && s.calibrationPending)
         return false;
     return s.toolbarId == IDR_ONLINE_TOOLBAR && !s.summaryFromRun && (!s.recording || s.trialEnded);
 }

@@ -1,6 +1,7 @@
 #include "app/dialogs/OptionsDlg.h"
 
 #include "app/dialogs/RecordRules.h"
+#include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 
 #include <QApplication>
@@ -37,8 +38,6 @@ const Radio kSources[RecordRules::kSignalSourceCount] = {
     { "Bluetooth ECG device", "bluetooth", IDC_BLUETOOTH },
     { "Talvik Cirro ECG Unit", "cirro", IDC_CIRRO },
 };
-constexpr int kNoDeviceIndex = 5;
-constexpr int kBluetoothIndex = 6;
 
 // The acquisition window's device type.
 int CurrentDeviceType()
@@ -171,10 +170,8 @@ void COptionsDlg::OnInitDialog()
     pBeatSimFile->setEnabled(theApp.nAccessLevel == kDeveloperLevel);
     pPpgSimFile->setEnabled(false);
     pArtifacts->setEnabled(false);
-    pSource->button(0)->setEnabled(true);
-    pSource->button(1)->setEnabled(true);
-    pSource->button(kNoDeviceIndex)->setEnabled(false);
-    pSource->button(kBluetoothIndex)->setEnabled(false);
+    for (int i = 0; i < RecordRules::kSignalSourceCount; ++i)
+        pSource->button(i)->setEnabled(DeviceTypes::OptionsRadioSelectable(i));
     pBtPort->setEnabled(false);
 }
 

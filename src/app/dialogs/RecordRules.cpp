@@ -1,5 +1,6 @@
 #include "app/dialogs/RecordRules.h"
 
+#include "context/DeviceTypes.h"
 #include "platform/Prompt.h"
 
 #include <cmath>
@@ -88,23 +89,14 @@ SaveAsNewStep SaveAsNewAnswer(int answer, bool nameExists)
     return nameExists ? SaveAsNewStep::RenameFirst : SaveAsNewStep::StoreAsNew;
 }
 
-namespace {
-// Device type written for each radio, in the group's order.
-constexpr int kSourceTypes[kSignalSourceCount] = { 0, 1, 2, 3, 4, 5, 5, 11 };
-constexpr int kSimulator = 5;
-constexpr int kCirro = 11;
-} // namespace
-
 int SignalSourceOfDeviceType(int deviceType)
 {
-    if (deviceType == kCirro)
-        return kSignalSourceCount - 1;
-    return deviceType >= 0 && deviceType < kSignalSourceCount ? deviceType : -1;
+    return DeviceTypes::OptionsRadioOf(deviceType);
 }
 
 int DeviceTypeOfSignalSource(int index)
 {
-    return index >= 0 && index < kSignalSourceCount ? kSourceTypes[index] : kSimulator;
+    return DeviceTypes::CodeOfOptionsRadio(index);
 }
 
 int PortNumberOf(const std::string& text)

@@ -3,6 +3,7 @@
 // the trial duration of a protocol and when an edited protocol must be stored as a new
 // one, the signal source radios, the lists of the signal settings, and the raw record
 // built for a stored session so that its heart-rate data can be edited.
+#include "context/DeviceTypes.h"
 #include "context/Records.h"
 #include "database/EcgTypes.h"
 
@@ -51,7 +52,7 @@ enum class SaveAsNewStep { StayOpen, RenameFirst, StoreAsNew };
 SaveAsNewStep SaveAsNewAnswer(int answer, bool nameExists);
 
 // ---- Signal source of the Options dialog
-inline constexpr int kSignalSourceCount = 8;
+inline constexpr int kSignalSourceCount = DeviceTypes::kOptionsRadios;
 // The radio checked for a device type; -1 for a type without one.
 int SignalSourceOfDeviceType(int deviceType);
 // The device type a checked radio stands for (-1: none checked).
