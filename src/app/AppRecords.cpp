@@ -132,13 +132,17 @@ void CZelApp::ShowSessionSummary()
     if (GetClientAge(day, month, year) == 0 && IsNewFormatRow())
         Prompt::Show(std::string(LoadString(IDS_NO_AGE_OR_GENDER)), "", Prompt::Ok, Prompt::Exclamation);
     SetToolbar(IDR_SUMMARY_TOOLBAR);
-    SetViewMode(3);
+    SetViewMode(ScreenModes::kSummaryMode);
 }
 
 void CZelApp::ShowProgressSummary()
 {
     SetToolbar(IDR_PROGRESS_TOOLBAR);
-    if (Database)
-        Database->LoadProgressData(curClient.ClientRecID, curProtocol.ProtocolRecID);
-    SetViewMode(4);
+    if (Database) {
+        // The progress window runs while the sessions are read; the load sets its range.
+        ProgressOpen("", 0);
+        Database->LoadProgressData(curClient.ClientRecID, curProtocol.ProtocolRecID, ProgressWindow());
+        ProgressClose();
+    }
+    SetViewMode(ScreenModes::kProgressMode);
 }

@@ -58,6 +58,23 @@ public:
         if (pDialog)
             pDialog->Step();
     }
+    void SetRange(int range) override
+    {
+        if (pDialog)
+            pDialog->SetRange(range);
+    }
+    void SetPos(int pos) override
+    {
+        if (pDialog)
+            pDialog->SetPos(pos);
+    }
+    int GetPos() const override { return pDialog ? pDialog->GetPos() : 0; }
+    void SetText(const std::string& text) override
+    {
+        if (pDialog)
+            pDialog->SetText(text);
+    }
+    bool Cancelled() const override { return pDialog && pDialog->Cancelled(); }
     void Close() override
     {
         if (!pDialog)

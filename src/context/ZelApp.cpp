@@ -153,6 +153,12 @@ void CZelApp::ProgressOpen(const std::string& title, int range, QWidget* waitWnd
         pProgressWindow->Open(title, range, waitWnd);
 }
 
+IProgress& CZelApp::ProgressWindow()
+{
+    static CNoProgress nowhere;
+    return pProgressWindow ? static_cast<IProgress&>(*pProgressWindow) : nowhere;
+}
+
 void CZelApp::ProgressStep()
 {
     if (pProgressWindow)

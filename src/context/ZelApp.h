@@ -8,6 +8,7 @@
 #include "context/Records.h"
 #include "platform/CheckedArray.h"
 #include "platform/OleDateTime.h"
+#include "platform/Progress.h"
 #include "platform/WinTypes.h"
 
 #include <cstdio>
@@ -46,11 +47,11 @@ public:
 };
 
 // The modeless progress window ("Read Progress Data"); the windows library shows it.
-class IProgressWindow {
+// While it is open it is the progress of the job that opened it; closed, it reports
+// nowhere.
+class IProgressWindow : public IProgress {
 public:
-    virtual ~IProgressWindow() = default;
     virtual void Open(const std::string& title, int range, QWidget* waitWnd) = 0;
-    virtual void Step() = 0;
     virtual void Close() = 0;
 };
 
@@ -314,6 +315,8 @@ public:
     // The commands without function.
     void OnNoOp() { }
 
+    // The progress window as a job's progress (reports nowhere without the windows).
+    IProgress& ProgressWindow();
     IProgressWindow* pProgressWindow = nullptr; // set by the app library
     IScreenPreview* pScreenPreview[3] = {};     // the windows of view modes 2, 3 and 4
     int (*pfnGetProgressParam)() = nullptr;     // set by the progress window

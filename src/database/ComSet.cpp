@@ -147,17 +147,41 @@ bool CComSet::LoadByKey(int64_t key, bool& failed)
     return false;
 }
 
-BOOL CComSet::QueryByIds(std::initializer_list<IdCondition> ids, const std::string& order)
+std::string CComSet::WhereOfIds(std::initializer_list<IdCondition> ids)
 {
     std::string where;
-    std::vector<SqlParam> params;
     for (const IdCondition& c : ids) {
         if (!where.empty())
             where += " AND ";
         where += Schema::Quote(c.column) + (c.id != 0 ? " = ?" : " <> ?");
-        params.emplace_back(static_cast<int64_t>(c.id));
     }
-    return Query(where, params, order);
+    return where;
+}
+
+BOOL CComSet::QueryByIds(std::initializer_list<IdCondition> ids, const std::string& order)
+{
+    std::vector<SqlParam> params;
+    for (const IdCondition& c : ids)
+        params.emplace_back(static_cast<int64_t>(c.id));
+    return Query(WhereOfIds(ids), params, order);
+}
+
+int CComSet::CountByIds(std::initializer_list<IdCondition> ids)
+{
+    CSqlStatement s = db->Prepare("SELECT count(*) FROM " + TableRef() + " WHERE " + WhereOfIds(ids));
+    if (!s) {
+        ReportError();
+        return 0;
+    }
+    int index = 0;
+    for (const IdCondition& c : ids)
+        s.BindInt(++index, c.id);
+    switch (s.Step()) {
+    case CSqlStatement::Row: return static_cast<int>(s.Int(0));
+    case CSqlStatement::Done: return 0;
+    case CSqlStatement::Error: ReportError(); return 0;
+    }
+    return 0;
 }
 
 std::string CComSet::TableRef() const

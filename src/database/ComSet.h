@@ -85,6 +85,10 @@ protected:
     BOOL QueryByIds(std::initializer_list<IdCondition> ids, const std::string& order);
     // The last Query() found no row because the engine failed (its message reported).
     BOOL QueryFailed() const { return bQueryFailed; }
+    // The number of rows QueryByIds would select (0 after an engine error, which is shown).
+    int CountByIds(std::initializer_list<IdCondition> ids);
+    // "column = ?" for each id, "column <> ?" for each 0 (no row has key 0), joined by AND.
+    static std::string WhereOfIds(std::initializer_list<IdCondition> ids);
     // Shows the engine's message of the last failing call.
     void ReportError() const;
     const std::string& GetSort() const { return strSort; }

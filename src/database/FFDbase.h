@@ -15,6 +15,7 @@ class CAdjSet;
 class CComSet;
 class CTrialData;
 class IEcgStore;
+class IProgress;
 class CCSet;
 class CPrimDataSet;
 class CProtocolSet;
@@ -106,7 +107,8 @@ public:
     // The session data model holds that session's trials, in trial order, analysed.
     void LoadSession(int client, int session);
     // The model holds every trial of every session of the client and protocol, by start.
-    void LoadProgressData(int client, int protocol);
+    // The progress has the row count as its range and one step per row.
+    void LoadProgressData(int client, int protocol, IProgress& progress);
     // The array holds one record per row of the session, in trial order, not analysed;
     // FALSE when the session has no rows.
     BOOL LoadExportTrials(int client, int session, std::vector<CTrialData>& trials);

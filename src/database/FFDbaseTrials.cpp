@@ -7,6 +7,7 @@
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
+#include "platform/Progress.h"
 
 #include <cfloat>
 #include <cmath>
@@ -146,17 +147,21 @@ void CFFDbase::LoadSession(int client, int session)
     } while (set.MoveNextRecord());
 }
 
-void CFFDbase::LoadProgressData(int client, int protocol)
+void CFFDbase::LoadProgressData(int client, int protocol, IProgress& progress)
 {
     CSessionData* model = EmptiedModel();
-    if (!model || !HasRecordsets() || !pPrimDataSet->Requery(client, 0, 0, protocol, TRUE))
+    if (!model || !HasRecordsets())
         return;
     CPrimDataSet& set = *pPrimDataSet;
+    progress.SetRange(set.CountRows(client, 0, 0, protocol));
+    if (!set.Requery(client, 0, 0, protocol, TRUE))
+        return;
     CRowReader reader;
     do {
         CTrialData work;
         reader.Read(set, work);
         model->AddTrialFromRecord(work, set.SessionRecID);
+        progress.Step();
     } while (set.MoveNextRecord());
 }
 

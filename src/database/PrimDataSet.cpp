@@ -129,20 +129,11 @@ BOOL CPrimDataSet::HasTrialRow(int client, int protocol, int session, int trial)
 
 int CPrimDataSet::CountRows(int client, int session)
 {
-    // 0 stands for any row, as in the queries: no row has key 0.
-    const std::string where = std::string("\"ClientRecID\"") + (client ? " = ?" : " <> ?") + " AND \"SessionRecID\"" +
-                              (session ? " = ?" : " <> ?");
-    CSqlStatement s = GetDatabase()->Prepare("SELECT count(*) FROM " + TableRef() + " WHERE " + where);
-    if (!s) {
-        ReportError();
-        return 0;
-    }
-    s.BindInt(1, client);
-    s.BindInt(2, session);
-    switch (s.Step()) {
-    case CSqlStatement::Row: return static_cast<int>(s.Int(0));
-    case CSqlStatement::Done: return 0;
-    case CSqlStatement::Error: ReportError(); return 0;
-    }
-    return 0;
+    return CountByIds({ { "ClientRecID", client }, { "SessionRecID", session } });
+}
+
+int CPrimDataSet::CountRows(int client, int session, int test, int protocol)
+{
+    return CountByIds(
+        { { "ClientRecID", client }, { "SessionRecID", session }, { "TestRecID", test }, { "ProtocolRecID", protocol } });
 }

@@ -48,6 +48,8 @@ public:
     BOOL HasTrialRow(int client, int protocol, int session, int trial);
     // The number of rows of that client and session (0: any), without reading them.
     int CountRows(int client, int session);
+    // The number of rows Requery selects with these keys.
+    int CountRows(int client, int session, int test, int protocol);
 
     // A row of the current format carries minus the trial's duration in Time.
     BOOL IsNewFormat() const { return !Time.IsNull() && Time.Get() < 0.0f; }

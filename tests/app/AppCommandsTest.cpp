@@ -3,6 +3,7 @@
 #include "StartedApp.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
+#include "analysis/TrialData.h"
 #include "app/AppServices.h"
 #include "app/ClientTreeWnd.h"
 #include "app/CommandTargets.h"
@@ -14,6 +15,7 @@
 #include "app/ZelDoc.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/Password.h"
+#include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "display/ECGCheck.h"
 #include "res/ResourceIds.h"
@@ -462,6 +464,54 @@ TEST_F(CommandsOnAFailingDisk, AFailedWriteIsReportedAndNothingOfIdZeroBecomesCu
     EXPECT_EQ(theApp.curProtocol.ProtocolRecID, protocol);
     EXPECT_NE(theApp.curProtocol.Name, "Unsaved");
     EXPECT_TRUE(app.prompt.Done());
+}
+
+// The progress window as the application's progress services see it.
+class RecordingWindow final : public IProgressWindow {
+public:
+    void Open(const std::string& title, int range, QWidget*) override
+    {
+        log.push_back("open '" + title + "' " + std::to_string(range));
+    }
+    void SetRange(int range) override
+    {
+        log.push_back("range " + std::to_string(range));
+        pos = 0;
+    }
+    void SetPos(int p) override
+    {
+        pos = p;
+        ++steps;
+    }
+    int GetPos() const override { return pos; }
+    void SetText(const std::string& text) override { log.push_back("text " + text); }
+    bool Cancelled() const override { return false; }
+    void Close() override { log.push_back("close after " + std::to_string(steps)); }
+    std::vector<std::string> log;
+    int pos = 0, steps = 0;
+};
+
+TEST_F(CommandsWithSession, TheProgressSummaryIsReadUnderTheProgressWindow)
+{
+    for (int trial = 0; trial < 2; ++trial) {
+        CTrialData t;
+        t.nTrial = trial;
+        t.fDuration = 60.0f;
+        t.Start = COleDateTime(2024, 5, 1, 10, trial, 0);
+        for (int i = 0; i < 80; ++i)
+            t.Ibi.Add(i % 2 ? 780.0f : 820.0f);
+        ASSERT_TRUE(theApp.Database->AddPrimaryData(records.client, records.session, records.protocol, &t));
+    }
+    RecordingWindow window;
+    IProgressWindow* const shown = theApp.pProgressWindow;
+    theApp.pProgressWindow = &window;
+    Show(Screen::ProtocolList);
+    Trigger(ID_MODE_PROGRESS_SUMMARY);
+    theApp.pProgressWindow = shown;
+    const std::string rows = std::to_string(theApp.SessionData->GetSize());
+    EXPECT_EQ(window.log, (std::vector<std::string> { "open '' 0", "range " + rows, "close after " + rows }));
+    EXPECT_EQ(theApp.SessionData->GetSize(), 2);
+    EXPECT_EQ(theApp.GetViewMode(), 4);
 }
 
 TEST_F(CommandsWithSession, SummariesOpenFromTheChosenSession)

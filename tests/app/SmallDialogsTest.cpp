@@ -1,9 +1,11 @@
 #include "app/dialogs/DbConvertDlg.h"
 #include "app/dialogs/ProgressDlg.h"
+#include "platform/Prompt.h"
 #include "platform/gui/DialogUnits.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 TEST(ProgressDlg, CountsItsStepsWithinTheRange)
@@ -27,6 +29,32 @@ TEST(ProgressDlg, CountsItsStepsWithinTheRange)
     dlg.SetRange(10);
     EXPECT_EQ(dlg.nPos, 0);
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(ProgressDlg, AsAJobsProgressWithAndWithoutCancel)
+{
+    CProgressDlg plain;
+    IProgress& job = plain;
+    EXPECT_FALSE(plain.findChild<QPushButton*>("cancel")) << "the progress summary's window has no Cancel";
+    job.SetText("Compact....");
+    EXPECT_EQ(plain.windowTitle(), "Compact....");
+    job.SetRange(11);
+    job.SetPos(4);
+    job.Step();
+    EXPECT_EQ(job.GetPos(), 5);
+    EXPECT_EQ(plain.findChild<QProgressBar*>("progress")->value(), 5);
+    EXPECT_FALSE(job.Cancelled());
+
+    CProgressDlg stoppable(nullptr, true);
+    stoppable.show();
+    auto* cancel = stoppable.findChild<QPushButton*>("cancel");
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->property("controlId").toInt(), Prompt::IdCancel);
+    EXPECT_FALSE(stoppable.Cancelled());
+    cancel->click();
+    EXPECT_TRUE(stoppable.Cancelled());
+    EXPECT_TRUE(stoppable.isVisible()) << "the job closes the window once it has stopped";
+    EXPECT_FALSE(cancel->isEnabled());
 }
 
 TEST(DbConvertDlg, ShowsItsStatusAfterTheDataExchange)

@@ -8,6 +8,7 @@
 #include "analysis/TrialData.h"
 #include "database/EcgStore.h"
 #include "database/PrimDataSet.h"
+#include "support/RecordingProgress.h"
 
 #include <cfloat>
 #include <cmath>
@@ -213,8 +214,11 @@ TEST_F(TrialRowsTest, TheProgressLoadTakesTrialsInStartOrderWithTheirSessions)
     ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &b));
     NewTrialRow(NewClient("Other"), protocol, session, 0, -60.0f);
 
-    db->LoadProgressData(client, protocol);
+    RecordingProgress progress;
+    db->LoadProgressData(client, protocol, progress);
     ASSERT_EQ(model->GetSize(), 3);
+    EXPECT_EQ(progress.ranges, std::vector<int>{ 3 }) << "the row count, the other client's row left out";
+    EXPECT_EQ(progress.positions, (std::vector<int>{ 1, 2, 3 })) << "one step per row";
     std::vector<COleDateTime> dates;
     model->GetSessionDates(dates);
     ASSERT_EQ(dates.size(), 2u);
