@@ -315,7 +315,10 @@ void CDeviceManager::SetSimulatorFiles(const std::string& rrFile, const std::str
     strSimPpgFile = ppgFile;
 }
 
-void CDeviceManager::ShowMessage(const char* text) { Prompt::Show(text, "", Prompt::Ok); }
+void CDeviceManager::ShowMessage(const char* text)
+{
+    Prompt::Error(text);
+}
 
 void CDeviceManager::ShowCalibrationProgress()
 {

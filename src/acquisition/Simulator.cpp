@@ -13,7 +13,10 @@ namespace {
 
 constexpr const char* kNotFoundText = "Simulator File not found. (Random SIN + 0.1Hz SIN).";
 
-void ShowFileError(const std::string& name) { Prompt::Show("File ERROR: " + name); }
+void ShowFileError(const std::string& name)
+{
+    Prompt::Error("File ERROR: " + name);
+}
 
 } // namespace
 

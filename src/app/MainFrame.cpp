@@ -455,7 +455,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->ignore();
     if (!theApp.bExiting) {
         if (RunHoldsUnsavedData()) {
-            Prompt::Show(kQuitWhileRunningText, "", Prompt::Ok);
+            Prompt::Error(kQuitWhileRunningText);
             return;
         }
         // The exit closes the frame again, once this close has returned.

@@ -41,7 +41,7 @@ bool CZelDoc::OnNewDocument()
 bool CZelDoc::SaveModified()
 {
     if (RunHoldsUnsavedData()) {
-        Prompt::Show(kQuitWhileRunningText, "", Prompt::Ok);
+        Prompt::Error(kQuitWhileRunningText);
         return false;
     }
     if (theApp.nAccessLevel != 0)

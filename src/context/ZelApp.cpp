@@ -95,7 +95,7 @@ void CZelApp::WriteDebugLine(const std::string& text)
 
 void CZelApp::ShowFatalError()
 {
-    Prompt::Show("Fatal Error encountered! Code = " + std::to_string(nDebugCode), "Exception Handler", Prompt::Ok);
+    Prompt::Error("Fatal Error encountered! Code = " + std::to_string(nDebugCode), "Exception Handler");
 }
 
 void CZelApp::NoteSettingsSave(const std::string& file, bool saved, const std::string& why)

@@ -31,7 +31,10 @@ void TraceText(const char* line)
     theApp.DebugText();
 }
 
-void ShowEngineMessage(const std::string& text) { Prompt::Show(text, "", Prompt::Ok); }
+void ShowEngineMessage(const std::string& text)
+{
+    Prompt::Error(text);
+}
 
 // The client's columns from the record, as an update or a new row writes them.
 void FillClientRow(CCSet& set, const CClientRecord& r)
@@ -306,7 +309,7 @@ BOOL CFFDbase::DeleteClient(int client)
     if (!HasRecordsets())
         return FALSE;
     if (client == 0 || !pClientSet->FindByClientRecID(client)) {
-        Prompt::Show(kCannotDeleteClientText, "", Prompt::Ok);
+        Prompt::Error(kCannotDeleteClientText);
         return FALSE;
     }
     if (!pClientSet->DeleteRecord())

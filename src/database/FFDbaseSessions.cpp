@@ -119,7 +119,7 @@ BOOL CFFDbase::DeleteSession(int client, int protocol, int session, BOOL bMessag
         return FALSE;
     if (session == 0 || !pSessionSet->Requery(client, protocol, session)) {
         if (bMessage)
-            Prompt::Show(kCannotDeleteSessionText, "", Prompt::Ok);
+            Prompt::Error(kCannotDeleteSessionText);
         return FALSE;
     }
     if (!pSessionSet->DeleteRecord())

@@ -282,7 +282,7 @@ void CSqlDatabase::SetError(int code, const std::string& message)
 void CSqlDatabase::Report(const std::string& message)
 {
     if (!pHeldMessage) {
-        Prompt::Show(message, "", Prompt::Ok);
+        Prompt::Error(message);
         return;
     }
     if (pHeldMessage->empty())

@@ -72,6 +72,11 @@ int Show(const std::string& text, const std::string& caption, Buttons buttons, I
     return GetHandler()->Message(r);
 }
 
+int Error(const std::string& text, const std::string& caption)
+{
+    return Show(text, caption, Ok, Stop);
+}
+
 std::string File(const FileRequest& request)
 {
     ShowingScope showing;

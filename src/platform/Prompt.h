@@ -50,6 +50,8 @@ Handler* SetHandler(Handler* handler);
 Handler* GetHandler();
 
 int Show(const std::string& text, const std::string& caption = "", Buttons buttons = Ok, Icon icon = NoIcon);
+// An error the user is told of: OK only, with the stop icon.
+int Error(const std::string& text, const std::string& caption = "");
 std::string File(const FileRequest& request);
 int Dialog(int dialogId, void* dialog, std::function<int()> exec);
 

@@ -93,7 +93,7 @@ TEST_F(DeviceManagerTest, OpeningAnotherTypeClosesTheDeviceThatIsOpen)
 TEST_F(DeviceManagerTest, AnActiveEcgPortWhoseUnitIsNotDetectedIsClosedAgain)
 {
     fakes.ecg->detected = 0;
-    prompt.Expect("Unable to detect Active ECG sensor!!!");
+    prompt.Expect("Unable to detect Active ECG sensor!!!", Prompt::IdOk, Prompt::Stop);
     const int64_t before = clock.steady;
     EXPECT_FALSE(manager.Open(DevActiveEcg, 4));
     EXPECT_GE(clock.steady - before, 200);

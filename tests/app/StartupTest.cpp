@@ -116,7 +116,7 @@ TEST_F(StartupTest, ADeletedClientIsNotSelectedAndAnEmptyProtocolTableIsReported
 TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStart)
 {
     WriteText("zel.mdb", std::string(2048, 'J'));
-    prompt.Expect("not a database");
+    prompt.Expect("not a database", Prompt::IdOk, Prompt::Stop);
     EXPECT_FALSE(theApp.InitInstance(0, nullptr));
     EXPECT_EQ(theApp.nDebugCode, 59494);
     EXPECT_EQ(ReadText("zel.mdb"), std::string(2048, 'J'));

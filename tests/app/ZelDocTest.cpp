@@ -67,7 +67,8 @@ TEST(ZelDoc, RefusesToCloseOnTheOnlineScreenWhileTheTrialClockRuns)
     theApp.bExiting = 1; // also after the exit has begun
     {
         ScriptedPrompt prompt;
-        prompt.Expect("You cannot quit program while running session!.\nTerminate session,then quit!");
+        prompt.Expect("You cannot quit program while running session!.\nTerminate session,then quit!", Prompt::IdOk,
+            Prompt::Stop);
         EXPECT_FALSE(doc.SaveModified());
     }
     theApp.bOnlineRunning = 0;

@@ -134,12 +134,12 @@ TEST_F(ClientTest, AMissingClientIsReportedAndChangesNothing)
     EXPECT_EQ(theApp.nDebugCode, 180003) << "the read is traced";
     EXPECT_FALSE(db->UpdateClient(42, &r));
     EXPECT_FALSE(db->ClientExists(42));
-    prompt.Expect("Cannot delete selected user record!");
+    prompt.Expect("Cannot delete selected user record!", Prompt::IdOk, Prompt::Stop);
     EXPECT_FALSE(db->DeleteClient(42));
     // A key of 0 never picks some client to change or delete.
     NewClient("Safe");
     EXPECT_FALSE(db->UpdateClient(0, &r));
-    prompt.Expect("Cannot delete selected user record!");
+    prompt.Expect("Cannot delete selected user record!", Prompt::IdOk, Prompt::Stop);
     EXPECT_FALSE(db->DeleteClient(0));
     EXPECT_EQ(Count("Client", "LastName = 'Safe'"), 1);
 }

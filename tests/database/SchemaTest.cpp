@@ -164,7 +164,7 @@ TEST_F(SchemaTest, AnExistingFileOpensWithItsRowsAndTheDestructorLogsItsSteps)
     // Closed, every operation fails with a message instead of touching the file.
     db->Close();
     EXPECT_FALSE(db->IsOpen());
-    prompt.Expect("not open");
+    prompt.Expect("not open", Prompt::IdOk, Prompt::Stop);
     EXPECT_FALSE(db->ClientExists(list[0].id));
     EXPECT_TRUE(db->Open());
     EXPECT_TRUE(db->ClientExists(list[0].id));
@@ -178,14 +178,14 @@ TEST(DatabaseFile, AFileThatIsNotADatabaseIsKeptAndTheOpenFails)
     jet.replace(4, 15, "Standard Jet DB");
     WriteText("zel.mdb", jet);
 
-    prompt.Expect("not a database");
+    prompt.Expect("not a database", Prompt::IdOk, Prompt::Stop);
     CFFDbase db;
     db.SetPath(dir.File("zel.mdb"));
     EXPECT_FALSE(db.Open());
     EXPECT_FALSE(db.IsOpen());
     EXPECT_EQ(ReadText("zel.mdb"), jet);
 
-    prompt.Expect("a file of that name exists");
+    prompt.Expect("a file of that name exists", Prompt::IdOk, Prompt::Stop);
     EXPECT_FALSE(db.CreateDatabase());
     EXPECT_EQ(ReadText("zel.mdb"), jet);
 }
@@ -215,4 +215,22 @@ TEST(DatabaseFile, AFolderThatCannotTakeTheFileLeavesTheFacadeClosed)
     db.SetPath(dir.File("no such folder/zel.mdb"));
     EXPECT_FALSE(db.Open());
     EXPECT_FALSE(Files::Exists("no such folder"));
+}
+
+// A database the program may only read refuses a write with the engine's message, shown
+// as an error. (The tests may run as root, whom file modes do not stop: the connection
+// itself is made read-only.)
+TEST(DatabaseFile, AWriteToAReadOnlyDatabaseIsShownAsAnError)
+{
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    CFFDbase db;
+    db.SetPath(dir.File("zel.mdb"));
+    ASSERT_TRUE(db.Open());
+    ASSERT_TRUE(db.dbDVX->Exec("PRAGMA query_only = ON"));
+    prompt.Expect("readonly", Prompt::IdOk, Prompt::Stop);
+    CClientRecord client;
+    client.LastName = "Adams";
+    EXPECT_EQ(db.AddClient(0, &client), 0);
+    EXPECT_TRUE(prompt.Done());
 }

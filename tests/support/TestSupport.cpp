@@ -30,6 +30,13 @@ ScriptedPrompt& ScriptedPrompt::Expect(const std::string& textPart, int answer, 
     return *this;
 }
 
+ScriptedPrompt& ScriptedPrompt::Expect(
+    const std::string& textPart, int answer, Prompt::Icon icon, std::function<void()> whileShown)
+{
+    messages.push_back({ textPart, answer, std::move(whileShown), static_cast<int>(icon) });
+    return *this;
+}
+
 ScriptedPrompt& ScriptedPrompt::ExpectFile(const std::string& path)
 {
     files.push_back(path);
@@ -55,6 +62,9 @@ int ScriptedPrompt::Message(const Prompt::Request& r)
     messages.pop_front();
     EXPECT_NE(r.text.find(m.part), std::string::npos)
         << "message \"" << r.text << "\" does not contain \"" << m.part << "\"";
+    if (m.icon != kAnyIcon) {
+        EXPECT_EQ(static_cast<int>(r.icon), m.icon) << "the icon of \"" << r.text << "\"";
+    }
     if (m.whileShown)
         m.whileShown();
     return m.answer;

@@ -16,6 +16,9 @@ public:
     // `whileShown` has run (a user who takes a while: it may run the event loop).
     ScriptedPrompt& Expect(
         const std::string& textPart, int answer = Prompt::IdOk, std::function<void()> whileShown = {});
+    // The same, and the message must show `icon`.
+    ScriptedPrompt& Expect(
+        const std::string& textPart, int answer, Prompt::Icon icon, std::function<void()> whileShown = {});
     // The next file picker answers with `path` (empty: cancelled).
     ScriptedPrompt& ExpectFile(const std::string& path);
     // The next modal dialog of `dialogId` is handed to `handler` (which gets the QDialog)
@@ -34,10 +37,12 @@ public:
     int Dialog(const Prompt::DialogRequest& request) override;
 
 private:
+    static constexpr int kAnyIcon = -1;
     struct Msg {
         std::string part;
         int answer;
         std::function<void()> whileShown;
+        int icon = kAnyIcon;
     };
     struct Dlg {
         int id;
