@@ -104,7 +104,7 @@ RECT CReportView::BarChartFrame(CDC* dc, const RECT& r, int d, const char* title
     return plot;
 }
 
-void CReportView::BarTick(CDC* dc, const RECT& r, const RECT& plot, int k, const std::string& label)
+CReportView::AxisLabel CReportView::BarTick(CDC* dc, const RECT& plot, int k, const std::string& label)
 {
     const int Ux = nPixPerCmX / 10, h = nTextHeight;
     const int ph = plot.bottom - plot.top;
@@ -112,7 +112,30 @@ void CReportView::BarTick(CDC* dc, const RECT& r, const RECT& plot, int k, const
     Line(dc, plot.left, y, plot.left - Ux, y);
     // The label's box of one row moves up by a fifth of the plot per tick.
     const int centre = plot.bottom - k * (ph / 5);
-    Label(dc, label, r.left, centre - h / 2, plot.left - 2 * Ux, centre - h / 2 + h, 0x26);
+    return AxisLabel { label, centre - h / 2, centre - h / 2 + h };
+}
+
+void CReportView::LeftAxisLabels(
+    CDC* dc, const RECT& r, int right, int pb, int ph, const std::string& title, const std::vector<AxisLabel>& labels)
+{
+    int shift = 0;
+    if (!title.empty()) {
+        const CFont old = dc->SelectObject(pFont[3]);
+        const SIZE t = dc->GetTextExtent(title);
+        dc->SelectObject(old);
+        // The title reads upwards from (r.left, y): its cell height across, its width up.
+        const int y = pb - ph / 2 + t.cx / 2;
+        const int titleRight = r.left + t.cy, titleTop = y - t.cx;
+        for (const AxisLabel& l : labels) {
+            const SIZE e = dc->GetTextExtent(l.text);
+            const int top = l.top + (l.bottom - l.top - e.cy) / 2; // centred in its row
+            const int left = right - e.cx;
+            if (top < y && titleTop < top + e.cy && left < titleRight)
+                shift = std::max(shift, titleRight - left);
+        }
+    }
+    for (const AxisLabel& l : labels)
+        Label(dc, l.text, r.left, l.top, right + shift, l.bottom, 0x26);
 }
 
 void CReportView::VerticalTitle(CDC* dc, int x, int pb, int ph, const std::string& text)
@@ -143,18 +166,20 @@ void CReportView::DrawRRTahogram(CDC* dc, RECT r)
     const int S = scale.nYSpan, b = scale.nYBase;
 
     // Y axis: heart rate on the left, the same point as an R-R interval on the right.
+    std::vector<AxisLabel> left;
     for (int k = 0; k <= 8; ++k) {
         const int y = pb - static_cast<int>(k * (ph * 0.125) + 0.5);
         // A damaged scale must not overflow the label.
         const long long value = b + static_cast<long long>(k) * (S / 8);
         Line(dc, pl, y, pl - Ux, y);
         Line(dc, pr, y, pr + Ux, y);
-        Label(dc, ReportPrintf("%lld", value), r.left, y - h / 2, pl - 2 * Ux, y + h / 2, 0x26);
+        left.push_back({ ReportPrintf("%lld", value), y - h / 2, y + h / 2 });
         // 0 bpm has no interval.
         if (value != 0)
             Label(dc, ReportPrintf("%lld", static_cast<long long>(60000.0 / static_cast<double>(value) + 0.5)), pr + Ux,
                 y - h / 2, r.right, y + h / 2, 0x24);
     }
+    LeftAxisLabels(dc, r, pl - 2 * Ux, pb, ph, "BPM", left);
 
     // Time axis: eleven ticks a tenth of the trial apart.
     const long long T = line.spanDuration.TotalSeconds();
@@ -202,12 +227,15 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
     SelectFont(dc, 2);
 
     // ln HF up, ln LF across, both 0 to 10.
+    const char* const yTitle = "High Frequency (Ln)";
+    std::vector<AxisLabel> left;
     for (int v = 0; v <= 10; v += 2) {
         const int y = pb - (ph * v) / 10;
         Line(dc, pl, y, pl - Ux, y);
-        Label(dc, ReportPrintf("%d", v), r.left, y - h / 2, pl - 2 * Ux, y + h / 2, 0x26);
+        left.push_back({ ReportPrintf("%d", v), y - h / 2, y + h / 2 });
     }
-    VerticalTitle(dc, r.left, pb, ph, "High Frequency (Ln)");
+    LeftAxisLabels(dc, r, pl - 2 * Ux, pb, ph, yTitle, left);
+    VerticalTitle(dc, r.left, pb, ph, yTitle);
     SelectFont(dc, 2);
     const int d = pw / 10;
     for (int v = 0; v <= 10; v += 2) {
@@ -268,8 +296,13 @@ void CReportView::DrawComponents(CDC* dc, RECT r)
     const float range = ln ? 10.0f : v[RV_TOTAL_POWER];
     int decimals = 0;
     const float step = ReportAxisStep(range, 5, &decimals);
+    std::string unit;
+    if (ln)
+        GetParamUnit(PARAM_VLF, unit, FALSE);
+    std::vector<AxisLabel> left;
     for (int k = 0; k <= 5; ++k)
-        BarTick(dc, r, plot, k, ReportAxisLabel(static_cast<float>(k) * step, decimals));
+        left.push_back(BarTick(dc, plot, k, ReportAxisLabel(static_cast<float>(k) * step, decimals)));
+    LeftAxisLabels(dc, r, pl - 2 * Ux, pb, ph, unit, left);
 
     const float ppu = static_cast<float>(ph) / (step * 5.0f);
     const int bw = pw / 4;
@@ -312,11 +345,8 @@ void CReportView::DrawComponents(CDC* dc, RECT r)
     static const char* const names[4] = { "Total Power", "VLF", "LF", "HF" };
     for (int j = 0; j < 4; ++j)
         Label(dc, names[j], pl + j * bw, pb, pl + (j + 1) * bw, r.bottom, j == 0 ? 0x24 : 0x25);
-    if (ln) {
-        std::string unit;
-        GetParamUnit(PARAM_VLF, unit, FALSE);
+    if (ln)
         VerticalTitle(dc, r.left, pb, ph, unit);
-    }
     SelectFont(dc, 0);
 }
 
@@ -335,15 +365,20 @@ void CReportView::DrawRatio(CDC* dc, RECT r)
     float step = 1.0f;
     if (!ln)
         step = ReportAxisStep(ratio, 5, &decimals);
+    std::string unit;
+    if (ln)
+        GetParamUnit(PARAM_LF_HF, unit, FALSE);
     int base = pb;
+    std::vector<AxisLabel> left;
     for (int k = 0; k <= 5; ++k) {
         const float value = ln ? static_cast<float>(k - 1) * step : static_cast<float>(k) * step;
-        BarTick(dc, r, plot, k, ReportAxisLabel(value, ln ? 1 : decimals));
+        left.push_back(BarTick(dc, plot, k, ReportAxisLabel(value, ln ? 1 : decimals)));
         if (ln && k == 1) {
             base = pb - (ph * k) / 5;
             Line(dc, pl, base, pr, base);
         }
     }
+    LeftAxisLabels(dc, r, pl - 2 * Ux, pb, ph, unit, left);
 
     const float ppu = static_cast<float>(ph) / (step * 5.0f);
     const COLORREF oldBk = dc->GetBkColor();
@@ -376,11 +411,8 @@ void CReportView::DrawRatio(CDC* dc, RECT r)
     dc->SetBkColor(oldBk);
 
     Label(dc, ratio > 1.0f ? "LF Dominance" : "HF Dominance", r.left, pb, r.right, r.bottom, 0x25);
-    if (ln) {
-        std::string unit;
-        GetParamUnit(PARAM_LF_HF, unit, FALSE);
+    if (ln)
         VerticalTitle(dc, r.left, pb, ph, unit);
-    }
     SelectFont(dc, 0);
 }
 
@@ -414,13 +446,15 @@ void CReportView::DrawPower(CDC* dc, const RECT* rp)
     const float step = ReportAxisStep(peak, 10, &decimals);
 
     SelectFont(dc, 2);
+    const char* const yTitle = theApp.IsNewFormatRow() ? "PSD (ms2/Hz)" : "PSD (ms2)";
+    std::vector<AxisLabel> left;
     for (int k = 0; k <= 10; k += 2) {
         const int y = pb - (ph * k) / 10;
         Line(dc, pl, y, pl - Ux, y);
-        Label(dc, ReportAxisLabel(static_cast<float>(k) * step, decimals), r.left, y - hf / 2, pl - 2 * Ux, y + hf / 2,
-            0x26);
+        left.push_back({ ReportAxisLabel(static_cast<float>(k) * step, decimals), y - hf / 2, y + hf / 2 });
     }
-    VerticalTitle(dc, r.left, pb, ph, theApp.IsNewFormatRow() ? "PSD (ms2/Hz)" : "PSD (ms2)");
+    LeftAxisLabels(dc, r, pl - 2 * Ux, pb, ph, yTitle, left);
+    VerticalTitle(dc, r.left, pb, ph, yTitle);
     SelectFont(dc, 2);
     for (int k = 0; k <= 5; ++k) {
         const int x = pl + (pw * k) / 5;

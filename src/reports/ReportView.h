@@ -103,8 +103,19 @@ private:
     // The frame of a bar chart with its title above the plot, in font 2; the plot leaves
     // 3/d of the width on the left and 1/d on the right.
     RECT BarChartFrame(CDC* dc, const RECT& r, int d, const char* title);
-    // Tick k of 0 to 5 of a bar chart's axis with its label.
-    void BarTick(CDC* dc, const RECT& r, const RECT& plot, int k, const std::string& label);
+    // A tick label of a chart's left axis: right-aligned in its row, from top to bottom.
+    struct AxisLabel {
+        std::string text;
+        int top = 0;
+        int bottom = 0;
+    };
+    // Tick k of 0 to 5 of a bar chart's axis; gives the row of its label.
+    AxisLabel BarTick(CDC* dc, const RECT& plot, int k, const std::string& label);
+    // The left axis's labels, right-aligned against `right` from the chart's left edge.
+    // Where the chart's upward title (as VerticalTitle places it over the plot from pb up
+    // ph) would run into one of them, all move right by the least distance that clears it.
+    void LeftAxisLabels(CDC* dc, const RECT& r, int right, int pb, int ph, const std::string& title,
+        const std::vector<AxisLabel>& labels);
     void VerticalTitle(CDC* dc, int x, int pb, int ph, const std::string& text);
     // "Error Table Format.", once, after the drawing.
     void ReportTableError();

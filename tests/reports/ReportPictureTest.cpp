@@ -116,3 +116,70 @@ TEST_F(ReportPicture, ScrollViewRangeIsTheReportAndSetModeGoesBackToTheTop)
     EXPECT_EQ(view.GetTotalSize().cy, report->nPageHeight);
     EXPECT_EQ(report->nPagesDrawn, 1);
 }
+
+namespace {
+
+// The cell a text record covers on the page: upright as recorded, or turned a quarter
+// round about its reference point when it reads upwards.
+RECT TextBounds(const DcRecord& r)
+{
+    if (r.escapement % 3600 == 0)
+        return r.box;
+    const int x = r.v[0], y = r.v[1];
+    const int w = r.box.right - r.box.left, h = r.box.bottom - r.box.top;
+    const int u = r.box.left - x, v = r.box.top - y; // the cell's offset before turning
+    return RECT { x + v, y - u - w, x + v + h, y - u };
+}
+
+bool Overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+} // namespace
+
+// The charts' upward axis titles stand clear of their tick labels, at the fonts of the
+// screen and of paper: the LF/HF chart's "ln(n.u.)" and every other one.
+TEST_F(ReportPicture, AxisTitlesClearTheirTickLabels)
+{
+    struct Target {
+        const char* name;
+        DeviceCaps caps;
+        bool printing;
+    };
+    const Target targets[] = {
+        { "screen 1280", DeviceCaps::Display(1280, 1024), false },
+        { "screen 1920", DeviceCaps::Display(1920, 1080), false },
+        { "letter 300 dpi", DeviceCaps::Printer(2550, 3300, 300), true },
+        { "letter 600 dpi", DeviceCaps::Printer(5100, 6600, 600), true },
+        { "PDF 1200 dpi", DeviceCaps::Printer(10200, 13200, 1200), true },
+    };
+    for (const Target& t : targets) {
+        CRecordingDC dc(t.caps, t.printing);
+        CReportView view;
+        view.OnDraw(&dc);
+        const DcLog& log = dc.Log();
+        int ratioLabels = 0;
+        for (const DcRecord* title : log.Find("Text")) {
+            if (title->escapement != 900)
+                continue;
+            const RECT titleBox = TextBounds(*title);
+            // The chart: the frame whose left edge the title stands on.
+            RECT chart {};
+            for (const DcRecord* f : log.Find("Rectangle"))
+                if (f->v[0] == title->v[0] && f->v[1] <= titleBox.top && titleBox.bottom <= f->v[3])
+                    chart = RECT { f->v[0], f->v[1], f->v[2], f->v[3] };
+            for (const DcRecord* r : log.Find("DrawText")) {
+                // Its tick labels: right-aligned boxes from its left edge.
+                if (r->v[0] != chart.left || r->style != 0x26 || r->v[1] < chart.top || r->v[3] > chart.bottom)
+                    continue;
+                if (title->text == "ln(n.u.)")
+                    ++ratioLabels;
+                EXPECT_FALSE(Overlap(titleBox, r->box))
+                    << t.name << ": \"" << r->text << "\" at " << r->box.left << ".." << r->box.right << " under \""
+                    << title->text << "\" at " << titleBox.left << ".." << titleBox.right;
+            }
+        }
+        EXPECT_EQ(ratioLabels, 6 * view.nPagesDrawn) << t.name << ": six labels on each LF/HF chart";
+    }
+}
