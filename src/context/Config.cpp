@@ -15,7 +15,7 @@ constexpr size_t kPlot = 0, kLabel = 4, kBackground = 8, kPageFrame = 12, kReser
 constexpr size_t kParamColors = 24, kTrialColors = 80, kBeatSim = 120, kReserved380 = 380, kSetupDialog = 384;
 constexpr size_t kHrt = 388, kGsr = 400, kTmp = 412, kPpgSim = 424, kProtocolId = 684, kClientId = 688;
 constexpr size_t kDeviceType = 692, kListBy = 696, kPermitFilter = 700, kAskPassword = 704, kReserved708 = 708;
-constexpr size_t kNameWidth = 260;
+constexpr size_t kNameWidth = CConfig::kFileNameField;
 
 constexpr COLORREF kParamDefaults[14] = { 0x00007F, 0x007F00, 0x007F7F, 0x7FBF00, 0xBF7F00, 0xBFBF00, 0x00BF00,
     0x00BF7F, 0x007FBF, 0x0000BF, 0xBF00BF, 0x00BF7F, 0x00BF00, 0x7F0000 };

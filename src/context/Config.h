@@ -7,6 +7,9 @@
 class CConfig {
 public:
     static constexpr size_t kSize = 716;
+    // A file name field: its characters and the terminating zero.
+    static constexpr size_t kFileNameField = 260;
+    static constexpr int kFileNameChars = static_cast<int>(kFileNameField) - 1;
 
     CConfig();
 

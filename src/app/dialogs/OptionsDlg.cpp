@@ -1,6 +1,7 @@
 #include "app/dialogs/OptionsDlg.h"
 
 #include "app/dialogs/RecordRules.h"
+#include "context/Config.h"
 #include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 
@@ -97,6 +98,9 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     pShowLn = Check(this, "&Display frequency domain parameters in Ln", "showLn", IDC_SHOW_LN);
     pBeatSimFile = Named(new QLineEdit(this), "hrSimFile", IDC_HR_SIM_FILE);
     pPpgSimFile = Named(new QLineEdit(this), "ppgSimFile", IDC_PPG_SIM_FILE);
+    // No longer than their fields of ZEL.CFG hold.
+    pBeatSimFile->setMaxLength(CConfig::kFileNameChars);
+    pPpgSimFile->setMaxLength(CConfig::kFileNameChars);
     pArtifacts = Check(this, "E&nable artifact rejection", "artifacts", IDC_ARTIFACTS);
     pPassword = Check(this, "Enable pass&word", "password", IDC_PASSWORD);
     pAutoSearch = Check(this, "Automatically search for Talvik hardware", "autoSearch", IDC_AUTO_SEARCH);

@@ -7,6 +7,7 @@
 #include "database/TrialDefinition.h"
 #include "display/MyListCtrl.h"
 #include "platform/Prompt.h"
+#include "platform/gui/DialogUnits.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -100,7 +101,8 @@ CProtocolDlg::CProtocolDlg(QWidget* parent, int mode, int protocolId)
     grid->addLayout(trialButtons, 2, 2);
     grid->addWidget(pQuestionnaire, 3, 0, 1, 2);
     grid->addLayout(StandardButtons(true), 0, 2, 2, 1);
-    resize(560, 400);
+    // The trial list is the room that the dialog is sized around.
+    pTrials->setMinimumSize(DialogUnitsToPixels(*this, 210, 100));
 }
 
 CProtocolDlg::~CProtocolDlg() = default;

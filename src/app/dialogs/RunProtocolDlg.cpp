@@ -7,6 +7,7 @@
 #include "database/TrialNotes.h"
 #include "display/MyListCtrl.h"
 #include "platform/Prompt.h"
+#include "platform/gui/DialogUnits.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -110,7 +111,8 @@ CRunProtocolDlg::CRunProtocolDlg(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(list, 1);
     layout->addLayout(run);
-    resize(560, 360);
+    // The trial list is the room that the dialog is sized around.
+    ctlTrials->setMinimumSize(DialogUnitsToPixels(*this, 210, 100));
 
     connect(ctlTrials, &QTreeWidget::itemSelectionChanged, this, [this] { OnClickRow(ctlTrials->GetSelectedIndex()); });
     connect(ctlNote, &QLineEdit::textEdited, this, &CRunProtocolDlg::OnNoteChanged);

@@ -6,8 +6,39 @@
 
 #include <QBoxLayout>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <algorithm>
 
 namespace {
+
+// A dialog's push button: at least as wide as its text with an average character of room
+// on either side inside its frame, also when the text changes.
+class DialogButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        const QSize hint = QPushButton::sizeHint();
+        return QSize(std::max(hint.width(), TextRoom()), hint.height());
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QPushButton::minimumSizeHint();
+        return QSize(std::max(hint.width(), TextRoom()), hint.height());
+    }
+
+private:
+    int TextRoom() const
+    {
+        const QFontMetrics fm(font());
+        QString shown = text();
+        shown.remove(QRegularExpression("&(?!&)"));
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        return fm.horizontalAdvance(shown) + 2 * (fm.averageCharWidth() + frame);
+    }
+};
+
 CModalDialog::HelpHook& Hook()
 {
     static CModalDialog::HelpHook hook;
@@ -36,6 +67,9 @@ int CModalDialog::AnswerOf(int dialogResult)
 int CModalDialog::DoModal()
 {
     OnInitDialog();
+    // Sized to its content with the layout's margins, and not resizable.
+    if (layout())
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
     return AnswerOf(Prompt::Dialog(static_cast<int>(nIDD), static_cast<QDialog*>(this), [this] { return exec(); }));
 }
 
@@ -57,7 +91,7 @@ void CModalDialog::OnHelp()
 
 QPushButton* CModalDialog::MakeButton(const QString& text, const char* name, int id)
 {
-    auto* button = Named(new QPushButton(text, this), name, id);
+    auto* button = Named(static_cast<QPushButton*>(new DialogButton(text, this)), name, id);
     button->setAutoDefault(false);
     return button;
 }

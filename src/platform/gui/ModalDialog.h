@@ -1,7 +1,8 @@
 #pragma once
 // The base of the program's modal dialogs: OnInitDialog runs when the dialog is run,
 // OK and Cancel go through OnOK and OnCancel, and Help opens the dialog's help topic.
-// Every dialog runs through Prompt::Dialog, so tests drive it by its controls.
+// Every dialog runs through Prompt::Dialog, so tests drive it by its controls. A dialog
+// runs at the size of its content, and its buttons leave room around their texts.
 #include "platform/WinTypes.h"
 
 #include <QDialog>
@@ -42,7 +43,8 @@ public:
     void reject() override { OnCancel(); }
 
 protected:
-    // A push button with its text, object name and control id; a click runs `slot`.
+    // A push button with its text, object name and control id; a click runs `slot`. It
+    // is never narrower than its text with an average character on either side.
     template <typename D> QPushButton* Button(const QString& text, const char* name, int id, void (D::*slot)());
     // OK (the default button), Cancel and Help in a row, or in a column.
     QBoxLayout* StandardButtons(bool vertical);
