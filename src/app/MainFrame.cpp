@@ -28,6 +28,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -87,14 +88,15 @@ CMainFrame::CMainFrame()
     setStatusBar(wndStatusBar);
     wndStatusBar->SetIndicators(kIndicators);
 
-    // 4. Pane widths from the width of the maximised window, fixed from now on.
+    // 4. Pane widths from the width of the maximised window, fixed from now on; the last
+    // pane is as wide as the record indicator in its frame.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int clientWidth = screen ? screen->availableGeometry().width() : width();
     nPaneWidth = clientWidth * 18 / 100;
     wndStatusBar->SetPaneWidth(0, clientWidth * 28 / 100);
     for (int pane = 1; pane <= 4; ++pane)
         wndStatusBar->SetPaneWidth(pane, nPaneWidth);
-    wndStatusBar->SetPaneWidth(5, kIndicatorPaneWidth);
+    wndStatusBar->SetPaneWidth(5, std::max(kIndicatorPaneWidth, kRecordIndicatorSize.width() + 2));
     wndStatusBar->SetPaneText(1, QString());
     SetMessageText(QString());
 

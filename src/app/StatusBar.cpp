@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -12,19 +13,14 @@ constexpr int kProgressPane = 2;
 constexpr int kIndicatorPane = 5;
 constexpr COLORREF kPaneGrey = 0xC0C0C0;
 
-// A pane asks for its width but may be squeezed when the window is narrower than all
-// panes together, as the panes of the desktop's status bar are clipped.
+constexpr int kPaneGap = 2;
+
+// A pane with the width it asks for.
 template <typename Base> class Sized : public Base {
 public:
     using Base::Base;
-    void SetWidth(int w)
-    {
-        nWidth = std::max(0, w);
-        this->updateGeometry();
-    }
+    void SetWidth(int w) { nWidth = std::max(0, w); }
     int Width() const { return nWidth; }
-    QSize sizeHint() const override { return QSize(nWidth, Base::sizeHint().height()); }
-    QSize minimumSizeHint() const override { return QSize(0, Base::minimumSizeHint().height()); }
 
 private:
     int nWidth = 0;
@@ -49,7 +45,6 @@ public:
     {
         setMinimumHeight(18);
     }
-    QSize sizeHint() const override { return QSize(Width(), 18); }
     CBackingImage backing;
 
 protected:
@@ -62,6 +57,94 @@ protected:
 };
 
 } // namespace
+
+// The row of panes. Each pane gets the width it asks for, the message line what is left.
+// A text longer than its pane widens it. When the row is narrower than all the panes,
+// the last pane keeps its width and the others give up room in proportion to what they
+// have beyond their texts; only when even the texts do not fit are they cut.
+class CStatusBar::PaneRow : public QWidget {
+public:
+    explicit PaneRow(CStatusBar* bar)
+        : QWidget(bar)
+        , bar(bar)
+    {
+    }
+    QSize sizeHint() const override
+    {
+        int sum = 0;
+        for (int i = 0; i < bar->GetCount(); ++i)
+            sum += bar->GetPaneWidth(i) + (i > 0 ? kPaneGap : 0);
+        return QSize(sum, RowHeight());
+    }
+    QSize minimumSizeHint() const override { return QSize(0, RowHeight()); }
+
+    void Arrange()
+    {
+        const int n = bar->GetCount();
+        if (n == 0)
+            return;
+        const int last = bar->GetPaneWidth(n - 1);
+        const long long room = std::max(0, width() - kPaneGap * (n - 1) - last);
+        std::vector<long long> w(static_cast<size_t>(n - 1)), least(static_cast<size_t>(n - 1));
+        long long sum = 0, slack = 0;
+        for (int i = 0; i < n - 1; ++i) {
+            const size_t k = static_cast<size_t>(i);
+            const long long text = TextWidth(i);
+            // The message line is never widened for a long prompt.
+            least[k] = i == 0 ? std::min<long long>(text, bar->GetPaneWidth(i)) : text;
+            w[k] = std::max<long long>(bar->GetPaneWidth(i), least[k]);
+            sum += w[k];
+            slack += w[k] - least[k];
+        }
+        if (sum <= room) {
+            w[0] += room - sum;
+        } else if (sum - room <= slack) {
+            const long long deficit = sum - room;
+            long long taken = 0;
+            for (size_t k = 0; k < w.size(); ++k) {
+                const long long give = slack > 0 ? (w[k] - least[k]) * deficit / slack : 0;
+                w[k] -= give;
+                taken += give;
+            }
+            w[0] -= deficit - taken; // what the rounding left
+        } else {
+            long long leastSum = 0;
+            for (long long l : least)
+                leastSum += l;
+            for (size_t k = 0; k < w.size(); ++k)
+                w[k] = leastSum > 0 ? least[k] * room / leastSum : 0;
+        }
+        int x = 0;
+        for (int i = 0; i < n - 1; ++i) {
+            const int wi = static_cast<int>(std::max<long long>(0, w[static_cast<size_t>(i)]));
+            bar->Pane(i)->setGeometry(x, 0, wi, height());
+            x += wi + kPaneGap;
+        }
+        bar->Pane(n - 1)->setGeometry(std::max(x, width() - last), 0, last, height());
+    }
+
+    // The width a pane needs for its text (a drawn pane needs none).
+    int TextWidth(int pane) const
+    {
+        const QWidget* w = bar->Pane(pane);
+        const auto* label = qobject_cast<const QLabel*>(w);
+        return label && !label->text().isEmpty() ? label->sizeHint().width() : 0;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Arrange(); }
+
+private:
+    int RowHeight() const
+    {
+        int h = 0;
+        for (int i = 0; i < bar->GetCount(); ++i)
+            h = std::max(h, bar->Pane(i)->sizeHint().height());
+        return h;
+    }
+
+    CStatusBar* bar;
+};
 
 void DrawTrialBar(CDC& dc, const RECT& rect, float fraction)
 {
@@ -99,9 +182,11 @@ void DrawRecordIndicator(CDC& dc, const RECT& pane, const QImage& bitmap)
 }
 CStatusBar::CStatusBar(QWidget* parent)
     : QStatusBar(parent)
+    , row(new PaneRow(this))
 {
     setObjectName("wndStatusBar");
     setSizeGripEnabled(false);
+    addWidget(row, 1);
 }
 
 CStatusBar::~CStatusBar() = default;
@@ -117,17 +202,18 @@ bool CStatusBar::SetIndicators(std::span<const UINT> ids)
         PaneInfo info;
         info.id = ids[i];
         if (i == kProgressPane || i == kIndicatorPane) {
-            info.widget = new DrawnPane(this);
+            info.widget = new DrawnPane(row);
         } else {
-            auto* label = new TextPane(this);
+            auto* label = new TextPane(row);
             info.widget = label;
             info.label = label;
         }
         info.widget->setObjectName(QString("pane%1").arg(i));
-        // The message line takes what the others leave.
-        addWidget(info.widget, i == 0 ? 1 : 0);
+        info.widget->show();
         panes.push_back(info);
     }
+    row->updateGeometry();
+    row->Arrange();
     return true;
 }
 
@@ -143,8 +229,24 @@ QWidget* CStatusBar::Pane(int pane) const
 
 void CStatusBar::SetPaneText(int pane, const QString& text)
 {
-    if (pane >= 0 && pane < GetCount() && panes[static_cast<size_t>(pane)].label)
-        panes[static_cast<size_t>(pane)].label->setText(text);
+    if (pane < 0 || pane >= GetCount() || !panes[static_cast<size_t>(pane)].label)
+        return;
+    QLabel* label = panes[static_cast<size_t>(pane)].label;
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    // A text that no longer fits its pane takes room from the others once the caller is
+    // done with the panes (the clock writes several in a row).
+    if (pane > 0 && row->TextWidth(pane) > label->width() && !bArrangePending) {
+        bArrangePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                bArrangePending = false;
+                row->Arrange();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 QString CStatusBar::GetPaneText(int pane) const
@@ -161,6 +263,8 @@ void CStatusBar::SetPaneWidth(int pane, int width)
             t->SetWidth(width);
         else if (auto* d = dynamic_cast<DrawnPane*>(w))
             d->SetWidth(width);
+        row->updateGeometry();
+        row->Arrange();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main frame's status bar: a row of panes, each with its indicator id and width.
-// Pane 0 is the message line; the frame's clock writes the others.
+// Pane 0 is the message line; the frame's clock writes the others. The panes always fit
+// the bar: in a bar narrower than their widths they give up the room their texts leave.
 #include "platform/WinTypes.h"
 #include "platform/gui/Dc.h"
 
@@ -47,10 +48,13 @@ public:
     const QImage* PaneImage(int pane) const;
 
 private:
+    class PaneRow;
     struct PaneInfo {
         UINT id = 0;
         QWidget* widget = nullptr;
         QLabel* label = nullptr; // null for the drawn panes 2 and 5
     };
     std::vector<PaneInfo> panes;
+    PaneRow* row;
+    bool bArrangePending = false;
 };

@@ -90,6 +90,11 @@ public:
     // titles bold "Arial".
     static CFont LabelFont(int height, BOOL bItalic);
     static CFont TitleFont(int height);
+    // The largest title font height up to `height` at which the text, with its one-pixel
+    // shadow, is no wider than `maxWidth` in the context (1 when none is).
+    static int FitTitleHeight(CDC* pDC, const std::string& text, int height, int maxWidth);
+    // The gap between a title left of the plot (nTitlePos 1) and the plot.
+    static constexpr int kTitleGap = 16;
 
     // ---- Members, in the order of the object's layout
     float fYMin = 0, fYMax = 0;

@@ -69,6 +69,21 @@ CFont CGraph::TitleFont(int height)
     return f;
 }
 
+int CGraph::FitTitleHeight(CDC* pDC, const std::string& text, int height, int maxWidth)
+{
+    if (!pDC)
+        return height;
+    const int saved = pDC->SaveDC();
+    int h = height;
+    for (; h > 1; --h) {
+        pDC->SelectObject(TitleFont(h));
+        if (pDC->GetTextExtent(text).cx + 1 <= maxWidth)
+            break;
+    }
+    pDC->RestoreDC(saved);
+    return std::max(h, 1);
+}
+
 void CGraph::DrawLine(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF clr, int penStyle)
 {
     if (!pDC)
@@ -331,7 +346,7 @@ void CGraph::DrawFrame(CDC* pDC)
     pDC->SetTextAlign(TA_LEFT | TA_BOTTOM);
     if (nTitlePos == 1) {
         pDC->SetTextAlign(TA_RIGHT);
-        DrawCenteredTitle(pDC, left - 16, top, bSelected ? 0xFFFFFF : theApp.clrLabel, clrText, strName, width,
+        DrawCenteredTitle(pDC, left - kTitleGap, top, bSelected ? 0xFFFFFF : theApp.clrLabel, clrText, strName, width,
             nTitleFontHeight, height);
     } else {
         DrawLabel(pDC, left, top - 6, clrText, 0, strName, nTitleFontHeight, TRANSPARENT, bSelected);

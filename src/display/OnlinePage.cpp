@@ -249,15 +249,38 @@ void COnlinePage::LayoutGraph(CDC* pDC, RECT rc, BOOL, int panel)
         break;
     }
     default:
-        HrBar.nTitleFontHeight = (plot.Height() / 6) * 3;
-        view = { 1.0f, 1.0f, 0.0f, 200.0f, 0.0f };
         name = "HR";
+        // The caption left of the box keeps from the panel's edge the gap it keeps from
+        // the box: a font too wide for that room is made smaller.
+        HrBar.nTitleFontHeight = CGraph::FitTitleHeight(
+            pDC, name, (plot.Height() / 6) * 3, plot.left - CGraph::kTitleGap - (rcPanel.left + CGraph::kTitleGap));
+        view = { 1.0f, 1.0f, 0.0f, 200.0f, 0.0f };
         break;
     }
     graph.Setup(pDC, plot, view.xSpan, view.step, view.yBase, view.ySpan, "", name.c_str(), view.xStart, FALSE,
         panel == nCurrent);
     // A click anywhere in the panel selects its graph.
     graph.rcGraph = rcPanel;
+    RedrawValues(pDC, panel);
+}
+
+void COnlinePage::RedrawValues(CDC* pDC, int panel)
+{
+    CGraph& graph = *PanelGraph(panel);
+    if (graph.bHalt || graph.nCount <= 0)
+        return;
+    switch (panel) {
+    case PanelHrTrend:
+    case PanelGsrTrend:
+    case PanelSignal:
+        graph.DrawPolyline(pDC);
+        break;
+    case PanelHrDiagram:
+        graph.DrawReturnMap(pDC, 1, 1, kReturnMapColor);
+        break;
+    default:
+        break;
+    }
 }
 
 void COnlinePage::Layout(CDC* pDC, RECT rc, BOOL bPaint)

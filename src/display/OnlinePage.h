@@ -2,7 +2,8 @@
 // The graph page of the on-line screen: the live display of a running trial. Every tick
 // of the on-line window draws what is new in the hand-over block: the heart-rate trend,
 // the heart-rate return map and the raw signal, and every 29th tick the heart-rate value
-// box. The full layout (fill, frames, axes) runs only on paint and after a zoom change.
+// box. The full layout (fill, frames, axes, and again the curves the graphs hold) runs
+// only on paint and after a zoom change.
 #include "display/Graph.h"
 #include "display/GraphLayout.h"
 
@@ -62,4 +63,7 @@ private:
     CGraph* PanelGraph(int panel);
     void DrawPanel(CDC* pDC, OnlineData* data, int panel);
     void SetLayoutOptions(int panel, CDC* pDC);
+    // Draws again what the panel's graph holds: a layout keeps the curves in view, the
+    // running trial's and, once it has ended, the finished trial's until the next starts.
+    void RedrawValues(CDC* pDC, int panel);
 };

@@ -14,12 +14,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QToolButton>
@@ -117,7 +119,7 @@ TEST(MainWindow, MenusToolbarAndStatusBarFollowTheResources)
     EXPECT_GT(frame.nPaneWidth, 0);
     for (int i = 1; i <= 4; ++i)
         EXPECT_EQ(bar.GetPaneWidth(i), frame.nPaneWidth) << i;
-    EXPECT_EQ(bar.GetPaneWidth(5), 20);
+    EXPECT_EQ(bar.GetPaneWidth(5), 26) << "the 24-pixel record indicator in its frame";
     EXPECT_EQ(bar.GetPaneText(0), "For Help, press F1");
     EXPECT_EQ(frame.windowTitle(), "Vessaro - Untitled");
 }
@@ -183,8 +185,9 @@ TEST(MainWindow, TheClockFillsTheStatusPanes)
     theApp.fTrialProgress = 0.5f;
     frame.OnTimer();
     // Inside the pane (shrunk by one pixel): black upper half before the position x,
-    // black lower half after it.
-    const int x = 1 + (w - 2) / 2;
+    // black lower half after it. (On a narrow screen the panes share out the room by
+    // their texts, so the pane may have changed its width with the screen.)
+    const int x = 1 + (progress->width() - 2) / 2;
     EXPECT_EQ(progress->pixelColor(x - 5, 3), QColor(Qt::black));
     EXPECT_EQ(progress->pixelColor(x + 5, 3), QColor(Qt::white));
     EXPECT_EQ(progress->pixelColor(x + 5, h - 3), QColor(Qt::black));
@@ -195,7 +198,7 @@ TEST(MainWindow, TheClockFillsTheStatusPanes)
     // A fraction above 1 draws a full bar.
     theApp.fTrialProgress = 1.7f;
     frame.OnTimer();
-    EXPECT_EQ(progress->pixelColor(w - 5, 3), QColor(Qt::black));
+    EXPECT_EQ(progress->pixelColor(progress->width() - 5, 3), QColor(Qt::black));
     EXPECT_EQ(bar.GetPaneText(1), "Time Elapsed: 1:02:05");
     EXPECT_EQ(bar.GetPaneText(3), "Time Left: 0:00:59");
     EXPECT_EQ(bar.GetPaneText(4), "Trial 3 ");
@@ -211,6 +214,50 @@ TEST(MainWindow, TheClockFillsTheStatusPanes)
     frame.OnTimer();
     EXPECT_EQ(progress->pixelColor(x - 5, 3), grey);
     EXPECT_EQ(indicator->pixelColor(6, 8), grey);
+}
+
+// With the window as wide as the screen every pane lies inside the status bar and shows
+// its text whole: on the on-line screen and, with its wide date pane, on the summary.
+TEST(MainWindow, AtTheScreensWidthEveryPaneShowsItsTextWhole)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    CStatusBar& bar = frame.StatusBar();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    frame.resize(screen.width(), screen.height());
+    frame.show();
+    theApp.curSession.DateCreated = COleDateTime(2026, 12, 28, 22, 58, 59);
+    const std::string date = theApp.curSession.DateCreated.FormatLocale();
+    struct Screen {
+        WORD toolbar;
+        std::vector<QString> texts; // panes 0, 1, 3 and 4
+    };
+    const Screen screens[] = {
+        { IDR_ONLINE_TOOLBAR, { "For Help, press F1", "Time Elapsed: 10:59:59", "Time Left: 10:59:59", "Trial 10 " } },
+        { IDR_SUMMARY_TOOLBAR, { "For Help, press F1", QString::fromStdString(" Session Date : " + date), "", "" } },
+    };
+    for (const Screen& s : screens) {
+        theApp.SetToolbar(s.toolbar);
+        const int textPanes[] = { 0, 1, 3, 4 };
+        for (size_t i = 0; i < 4; ++i)
+            bar.SetPaneText(textPanes[i], s.texts[i]);
+        QApplication::processEvents();
+        int right = 0;
+        for (int i = 0; i < bar.GetCount(); ++i) {
+            const QWidget* pane = bar.Pane(i);
+            const QRect r(pane->mapTo(&bar, QPoint(0, 0)), pane->size());
+            EXPECT_TRUE(bar.rect().contains(r))
+                << s.toolbar << ": pane " << i << " at " << r.left() << ".." << r.right() << " of " << bar.width();
+            EXPECT_GE(r.left(), right) << s.toolbar << ": pane " << i << " overlaps the one before";
+            right = r.right() + 1;
+            if (const auto* label = qobject_cast<const QLabel*>(pane)) {
+                EXPECT_LE(label->sizeHint().width(), label->width())
+                    << s.toolbar << ": \"" << label->text().toStdString() << "\" in pane " << i;
+            }
+        }
+        EXPECT_GE(bar.Pane(5)->width(), 26) << "the record indicator whole";
+    }
 }
 
 TEST(MainWindow, PromptsShowInPaneZero)

@@ -1,5 +1,5 @@
-// The on-line screen in the started main window: its picture after 20 seconds on the
-// simulator, its keys and help, the frame's messages of the run, and the whole main road
+// The on-line screen in the started main window: its pictures after 20 seconds on the
+// simulator and after the end of the trial, its keys and help, the frame's messages of the run, and the whole main road
 // of a new user driven through the window's buttons and dialogs.
 #include "DialogFixture.h"
 #include "RunFixture.h"
@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <array>
 
 namespace {
 
@@ -80,6 +81,17 @@ QRect PlotInFrame(const CGraph& graph, const QWidget& online, const QWidget& fra
     return QRect(at, QSize(graph.rcPlot.width, graph.rcPlot.height));
 }
 
+// The pixels of a colour in the left, middle and right thirds of a rectangle.
+std::array<int, 3> CountByThirds(const QImage& image, const QRect& r, COLORREF clr)
+{
+    std::array<int, 3> n {};
+    for (int i = 0; i < 3; ++i) {
+        const int left = r.left() + r.width() * i / 3, right = r.left() + r.width() * (i + 1) / 3;
+        n[static_cast<size_t>(i)] = Count(image, QRect(QPoint(left, r.top()), QPoint(right - 1, r.bottom())), clr);
+    }
+    return n;
+}
+
 class OnlineScreen : public RunFixture {
 protected:
     OnlineScreen()
@@ -98,7 +110,7 @@ protected:
     }
 };
 
-TEST_F(OnlineScreen, TwentySecondsOnTheSimulatorDrawCurvesAndTheTrialClock)
+TEST_F(OnlineScreen, TheSimulatorDrawsCurvesAndTheTrialClockAndTheEndKeepsTheTrend)
 {
     CMainFrame& frame = app.Frame();
     frame.resize(1280, 800);
@@ -127,6 +139,46 @@ TEST_F(OnlineScreen, TwentySecondsOnTheSimulatorDrawCurvesAndTheTrialClock)
     EXPECT_GT(Count(shot, trend, 0x000080), 30) << "the heart-rate trend's dark red curve";
     EXPECT_GT(Count(shot, signal, 0xFF0000), 100) << "the signal's blue curve";
     EXPECT_TRUE(app.prompt.Done());
+
+    // Just before the end of the trial (as long as the trend's span) its curve fills the
+    // graph. The trial ends; the summary is asked for and left again: the on-line screen
+    // is laid out anew and still shows the finished trial as it was drawn.
+    ASSERT_GE(theApp.curProtocol.Trials[0].DurationSec, page.HrTrend.fXSpan);
+    Pass(static_cast<int64_t>(theApp.curProtocol.Trials[0].DurationSec * 1000.0f) - 23000);
+    ASSERT_EQ(theApp.bTrialEnded, 0);
+    const QImage before = frame.grab().toImage();
+    theApp.bTrialDialog = 1;
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void* d) {
+        Click(AsDialog(d), "summary");
+        return ResultOf(AsDialog(d));
+    });
+    for (int i = 0; i < 200 && !theApp.bTrialEnded; ++i)
+        Pass(kTick);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), 3) << "the summary of the run";
+    QImage after;
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [&frame, &after](void* d) {
+        after = frame.grab().toImage();
+        AsDialog(d)->reject();
+        return ResultOf(AsDialog(d));
+    });
+    ClickButton(frame, ID_MODE_BACK_TO_RUN_SESSION);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), 2);
+    ASSERT_FALSE(after.isNull());
+    ASSERT_TRUE(after.save(QString::fromStdString(folder + "/online_screen_after_trial.png")));
+    const QRect trendAfter = PlotInFrame(page.HrTrend, *theApp.pOnlineWnd, frame);
+    struct Picture {
+        const QImage* image;
+        QRect trend;
+        const char* when;
+    };
+    for (const Picture& p :
+        { Picture { &before, trend, "before the end" }, Picture { &after, trendAfter, "after the end" } }) {
+        const std::array<int, 3> thirds = CountByThirds(*p.image, p.trend, 0x000080);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_GT(thirds[i], 10) << p.when << ": the trend's curve in third " << i + 1 << " of the graph";
+    }
 }
 
 TEST_F(OnlineScreen, TabAndF5StepThroughTheGraphsAndHelpNamesThePanel)

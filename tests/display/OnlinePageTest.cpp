@@ -50,6 +50,18 @@ bool Has(const std::vector<std::string>& texts, const std::string& t)
     return std::find(texts.begin(), texts.end(), t) != texts.end();
 }
 
+// The pixels of a colour in a plot of the picture.
+int Count(const QImage& image, const PlotRect& r, COLORREF clr)
+{
+    int n = 0;
+    for (int y = r.top; y < r.Bottom() && y < image.height(); ++y)
+        for (int x = r.left; x < r.Right() && x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += RGB(qRed(c), qGreen(c), qBlue(c)) == clr;
+        }
+    return n;
+}
+
 } // namespace
 
 TEST_F(OnlinePageTest, PanelsByTheNumberOfChannels)
@@ -349,4 +361,62 @@ TEST_F(OnlinePageTest, NarrowAndMinimisedWindows)
     Feed(1, 71.0f, 14);
     host.Tick();
     EXPECT_EQ(host.page.HrTrend.nCount, 2);
+}
+
+// A layout (a repaint, a resize, the screen shown again) draws the curves the graphs hold
+// again: the running trial's, and after its end the finished trial's, until a reset.
+TEST_F(OnlinePageTest, ALayoutKeepsTheCurvesTheGraphsHold)
+{
+    OnlineHost host(1280, 800);
+    COnlinePage& p = host.page;
+    for (int i = 0; i < 40; ++i) {
+        Feed(1, 60.0f + static_cast<float>(i % 20), 14);
+        host.Tick();
+    }
+    // The plots inside their edge lines, which the frame draws.
+    const auto inside = [](const PlotRect& r) { return PlotRect { r.left + 1, r.top + 1, r.width - 1, r.height - 1 }; };
+    const QImage trend = Part(host.Picture(), inside(p.HrTrend.rcPlot));
+    const QImage diagram = Part(host.Picture(), inside(p.HrDiagram.rcPlot));
+    const QImage signal = Part(host.Picture(), inside(p.Signal.rcPlot));
+    host.Relayout();
+    EXPECT_EQ(Part(host.Picture(), inside(p.HrTrend.rcPlot)), trend);
+    EXPECT_EQ(Part(host.Picture(), inside(p.HrDiagram.rcPlot)), diagram);
+    EXPECT_EQ(Part(host.Picture(), inside(p.Signal.rcPlot)), signal);
+
+    // Emptied: the next layout shows empty plots.
+    p.Reset();
+    host.Relayout();
+    EXPECT_EQ(Count(host.Picture(), p.HrTrend.rcPlot, p.HrTrend.clrLine), 0);
+    EXPECT_EQ(Count(host.Picture(), p.Signal.rcPlot, p.Signal.clrLine), 0);
+}
+
+// The value box's "HR" stands as far from the panel's edge as the layout puts it from the
+// box, at the page sizes of common screens and with one or three channels.
+TEST_F(OnlinePageTest, TheValueBoxCaptionKeepsClearOfThePanelsEdge)
+{
+    const QSize pages[] = { { 1024, 620 }, { 1280, 800 }, { 1600, 760 }, { 1920, 945 }, { 2560, 1300 } };
+    for (int channels : { 1, 3 }) {
+        theApp.bGsrEnable = theApp.bTmpEnable = channels == 3;
+        for (const QSize& size : pages) {
+            CRecordingDC rec(DeviceCaps::Display(size.width(), size.height()));
+            CBackingImage owner;
+            owner.Resize(size.width(), size.height());
+            COnlinePage page;
+            page.Init(&owner);
+            page.Layout(&rec, RECT { 0, 0, size.width(), size.height() }, TRUE);
+            const RECT panel = page.HrBar.rcGraph;
+            const int box = page.HrBar.rcPlot.left;
+            int drawn = 0;
+            for (const DcRecord* r : rec.Log().Find("Text", 0)) {
+                if (r->text != "HR")
+                    continue;
+                ++drawn;
+                const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height()) + ", "
+                    + std::to_string(channels) + " channel(s)";
+                EXPECT_GE(r->box.left, panel.left + CGraph::kTitleGap) << where;
+                EXPECT_LE(r->box.right, box - CGraph::kTitleGap + 1) << where << " (its shadow one pixel right)";
+            }
+            EXPECT_EQ(drawn, 2) << "the caption and its shadow";
+        }
+    }
 }
