@@ -3,6 +3,7 @@
 // no empty strip below its buttons, every button and choice wide enough for its text; and
 // the longest text each edit of the records and Options dialogs takes.
 #include "DialogFixture.h"
+#include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/ClientInfoDlg.h"
 #include "app/dialogs/ElectrodeOffDlg.h"
 #include "app/dialogs/EndSessionDlg.h"
@@ -152,6 +153,8 @@ TEST_F(DialogLayout, EveryDialogIsSizedToItsContentAndShowsItsTextsWhole)
         std::unique_ptr<CModalDialog> dlg = c.make();
         RunChecked(prompt, *dlg, c.name);
     }
+    CAboutDlg about;
+    CheckShown(&about, "about");
 }
 
 // The View Session dialog's session button takes both of its texts whole.

@@ -7,6 +7,7 @@
 #include "reports/ReportView.h"
 
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QScrollBar>
 
 namespace {
@@ -131,6 +132,19 @@ RECT TextBounds(const DcRecord& r)
     return RECT { x + v, y - u - w, x + v + h, y - u };
 }
 
+// The page of the program's printer (high resolution, its own margins) on that paper.
+DeviceCaps PrinterCaps(QPageSize::PageSizeId paper)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(paper));
+    DeviceCaps c = DeviceCaps::Printer(printer.width(), printer.height(), printer.logicalDpiY());
+    c.logPixelsX = printer.logicalDpiX();
+    c.horzSize = printer.widthMM();
+    c.vertSize = printer.heightMM();
+    return c;
+}
+
 bool Overlap(const RECT& a, const RECT& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -153,6 +167,8 @@ TEST_F(ReportPicture, AxisTitlesClearTheirTickLabels)
         { "letter 300 dpi", DeviceCaps::Printer(2550, 3300, 300), true },
         { "letter 600 dpi", DeviceCaps::Printer(5100, 6600, 600), true },
         { "PDF 1200 dpi", DeviceCaps::Printer(10200, 13200, 1200), true },
+        { "A4 printer", PrinterCaps(QPageSize::A4), true },
+        { "letter printer", PrinterCaps(QPageSize::Letter), true },
     };
     for (const Target& t : targets) {
         CRecordingDC dc(t.caps, t.printing);

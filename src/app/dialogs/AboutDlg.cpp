@@ -47,7 +47,8 @@ CAboutDlg::CAboutDlg(QWidget* parent, const std::string& programFile)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
-    setMinimumSize(DialogUnitsToPixels(*this, 217, 70));
+    // The size of its content, at least that of its template; not resizable.
+    setFixedSize(sizeHint().expandedTo(DialogUnitsToPixels(*this, 217, 70)));
 }
 
 CAboutDlg::~CAboutDlg() = default;
