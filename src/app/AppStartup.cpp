@@ -203,11 +203,11 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
     // 14. As much priority as this user may have, without starving the desktop.
     System::RaiseProcessPriority();
 
-    // 15.
+    // 15. The normative-data library's name, and the breath pacer when it is there.
     strNormDll = DefaultNormDllName();
     FindPacerDll();
 
-    // 16.
+    // 16. Without a protocol no session can run: the user is told.
     if (!Database->pProtocolSet->HasRecords())
         Prompt::Show(kNoProtocolText, "", Prompt::Ok, Prompt::Stop);
 

@@ -14,12 +14,12 @@ inline constexpr const char* kNotAvailableText = "Not available yet.";
 int NotAvailable();
 
 struct Dialogs {
-    // The client dialog (IDD 184) on the record: IdOk with the record as entered.
+    // The client dialog (IDD_CLIENT_INFO) on the record: IdOk with the record as entered.
     std::function<int(CClientRecord& record)> client;
-    // The protocol dialog (IDD 133): new (protocolRecId 0) or on that stored protocol.
+    // The protocol dialog (IDD_PROTOCOL): new (protocolRecId 0) or on that stored protocol.
     // IdOk once it has stored the protocol, with the stored record in `out`.
     std::function<int(int protocolRecId, CProtocolRecord& out)> protocol;
-    // The View Session dialog (IDD 183) in its "View Session" way: IdOk once the chosen
+    // The View Session dialog (IDD_VIEW_SESSION) in its "View Session" way: IdOk once the chosen
     // client, protocol and session are the application's selection.
     std::function<int()> viewSession;
     // The questionnaire wizard ("Test"), initial or final: IdOk when it was finished, the

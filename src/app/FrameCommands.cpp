@@ -107,7 +107,8 @@ void RegisterFrameCommands(CCommandTable& t, CMainFrame& frame)
         ID_COMMAND_ZOOM, [] { theApp.ToggleZoom(); }, Zoom, Zoomed);
     t.Add(
         ID_COMMAND_ADJUST_SCALES, [] { theApp.AdjustScales(); }, Scalable);
-    // Not while a session runs: the run ends through its own Back to Main Mode (32790).
+    // Not while a session runs: the run ends through its own Back to Main Mode
+    // (ID_MODE_BACK_TO_MAIN).
     t.Add(
         ID_BACK_TO_MAIN, [] { theApp.ReturnToMain(); }, NoSession);
     t.Add(ID_QUESTIONNAIRE_BACK, [] { theApp.ReturnToMain(); });

@@ -47,7 +47,7 @@ void EndRunToList()
 
 void CMainFrame::RunSession(BYTE bCheckDevices)
 {
-    // 1.
+    // 1. A protocol without trials is refused.
     if (theApp.curProtocol.Trials.empty()) {
         Prompt::Show(kNoTrialsText, "", Prompt::Ok, Prompt::Stop);
         return;
@@ -70,12 +70,12 @@ void CMainFrame::RunSession(BYTE bCheckDevices)
         theApp.SetRecording();
     else
         theApp.ClearRecording();
-    // 5.
+    // 5. A new run writes rows of the current format and starts with no notes.
     theApp.SetNewFormatRow();
     theApp.bSummaryFromRun = 0;
     if (theApp.TrialNotes)
         theApp.TrialNotes->Clear();
-    // 6.
+    // 6. The run itself.
     theApp.RunSession();
 }
 

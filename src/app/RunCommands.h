@@ -14,21 +14,21 @@ inline constexpr UINT kCheckListMessage = 0x0400 + 1;
 inline constexpr UINT kElectrodeOffMessage = 0x0400 + 1007;
 void RegisterMessages(CMainFrame& frame);
 
-// Start Trial (32776): the trial starts again, recorded.
+// Start Trial (ID_COMMAND_START_TRIAL): the trial starts again, recorded.
 void StartTrial();
-// Stop Trial (32778), after the question.
+// Stop Trial (ID_COMMAND_STOP_TRIAL), after the question.
 void StopTrial();
-// Restart Trial (32845).
+// Restart Trial (ID_COMMAND_RESTART_TRIAL).
 void RestartTrial();
-// Back to Main Mode (32790) of the on-line screen: the end of the run.
+// Back to Main Mode (ID_MODE_BACK_TO_MAIN) of the on-line screen: the end of the run.
 void BackToMain();
-// End Session (32969): the end of the run, then the saved session's summary.
+// End Session (ID_ONLINE_END_SESSION): the end of the run, then the saved session's summary.
 void EndSession();
-// Back to Run Session (32910) from the summary of the run.
+// Back to Run Session (ID_MODE_BACK_TO_RUN_SESSION) from the summary of the run.
 void BackToRun();
-// Trial Summary (32909).
+// Trial Summary (ID_MODE_TRIAL_SUMMARY).
 void TrialSummary();
-// Back to Main Mode (32963) of the heart-rate edit screen: changed data are saved or
+// Back to Main Mode (ID_HREDIT_BACK) of the heart-rate edit screen: changed data are saved or
 // dropped first, or the screen stays.
 void HeartRateBack();
 

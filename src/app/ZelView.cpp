@@ -133,7 +133,7 @@ void CZelView::SetMode(int mode)
     if (nMode == kResultsMode || nMode == kCheckListMode)
         ShowVerticalScrollBar(false);
     const int old = nMode;
-    // 2.
+    // 2. The new mode is recorded.
     nMode = mode;
     // 3. The window of the new mode comes.
     switch (mode) {
@@ -175,7 +175,7 @@ void CZelView::SetMode(int mode)
     default:
         break;
     }
-    // 4.
+    // 4. An open legend follows the new screen.
     if (theApp.pLegend)
         Screens::RefreshLegend();
 }

@@ -203,7 +203,8 @@ public:
     void SetViewMode(int mode);
     // Loads the main toolbar of a screen; the id tells every component which screen is up.
     void SetToolbar(WORD id);
-    // The toolbar of the current mode: 2 -> 143, 3 -> 142, 4 -> 150; others leave it.
+    // The toolbar of the current mode: the on-line, summary or progress screen's; other
+    // modes leave it.
     void SetModeToolbar();
     // Back to the list screen.
     void ReturnToMain();

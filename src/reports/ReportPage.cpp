@@ -215,7 +215,7 @@ void CReportView::DrawBalanceReport(CDC* dc)
     const int x3 = left + static_cast<int>(static_cast<float>(W) * 0.42857143f);
     const int x6 = left + (6 * W) / 7;
 
-    // 2.
+    // 2. The labels' font, drawn without a background.
     SelectFont(dc, 0);
     dc->SetBkMode(TRANSPARENT);
 
@@ -233,7 +233,7 @@ void CReportView::DrawBalanceReport(CDC* dc)
     nRow = 2;
     DrawTextBox(dc, left, top, right, top + 2 * h - h / 2, 0, "Autonomic Balance Report", 0x25, 4, 1);
 
-    // 5.
+    // 5. The client's normal ranges.
     LoadNormRanges();
 
     // 6. Client and trial block: labels in font 0, values in font 1.
@@ -287,7 +287,7 @@ void CReportView::DrawBalanceReport(CDC* dc)
     PrintTable(dc, RECT { left + W / 2, tableTop, right, tableBottom }, &freqRows, &style);
     Trace("OK\n");
 
-    // 9.
+    // 9. The charts' rows start below the tables, in the labels' font.
     nRow = 15;
     SelectFont(dc, 0);
     dc->SetTextAlign(align);
@@ -361,11 +361,11 @@ void CReportView::DrawBalanceReport(CDC* dc)
         dc->TextOut(textLeft, bottom - h, footnote);
     }
 
-    // 14.
+    // 14. The size of the page for the scroll view.
     nPageWidth = horzRes - nPixPerCmX;
     nPageHeight = bottom + Uy;
 
-    // 15.
+    // 15. The font the page found is put back.
     if (bOldFont) {
         dc->SelectObject(pOldFont);
         bOldFont = false;

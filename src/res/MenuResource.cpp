@@ -1,4 +1,4 @@
-// Menu 128, the main toolbars and accelerator table 128.
+// The main menu, the main toolbars and the accelerator table (IDR_MAINFRAME).
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 

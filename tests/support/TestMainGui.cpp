@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QStandardPaths>
 #include <clocale>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    PinTestEnvironment();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

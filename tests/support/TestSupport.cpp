@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -115,16 +116,42 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(path, ec);
 }
 
+namespace {
+// The folder the environment names, else the one the build wrote in.
+std::string FolderOf(const char* variable, const char* built)
+{
+    const char* dir = std::getenv(variable);
+    return dir && *dir ? dir : built;
+}
+} // namespace
+
 std::string TestDataPath(const std::string& name)
 {
-    const char* dir = std::getenv("ZEL_TEST_DATA");
-    return std::string(dir ? dir : "tests/data") + "/" + name;
+    return FolderOf("ZEL_TEST_DATA", ZEL_BUILT_TEST_DATA) + "/" + name;
 }
 
 std::string BinPath(const std::string& name)
 {
-    const char* dir = std::getenv("ZEL_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
+    return FolderOf("ZEL_BIN_DIR", ZEL_BUILT_BIN_DIR) + "/" + name;
+}
+
+void PinTestEnvironment()
+{
+    // As ctest runs the tests: the same locale, time zone, font resolution and headless
+    // platform whoever starts the binary, and the same for the programs a test starts.
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setenv("QT_FONT_DPI", "96", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+}
+
+// The tests' own processes report no leaks either (ASAN_OPTIONS still overrides).
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
 }
 
 std::string ReadText(const std::string& path)

@@ -71,9 +71,14 @@ private:
     std::string previous;
 };
 
-// The folder of the small fixtures (tests/data) and of the built program.
+// The folder of the small fixtures (tests/data) and of the built program: the build
+// writes both in; ZEL_TEST_DATA and ZEL_BIN_DIR override them.
 std::string TestDataPath(const std::string& name);
 std::string BinPath(const std::string& name);
+
+// What ctest pins, pinned by every test's main before anything else runs: LANG, LC_ALL,
+// TZ and QT_FONT_DPI, and the offscreen platform unless one is named.
+void PinTestEnvironment();
 
 // Whole-file helpers for tests.
 std::string ReadText(const std::string& path);

@@ -1,5 +1,5 @@
 #pragma once
-// The about box (dialog 100): the program's name and version, the date of the program
+// The about box (IDD_ABOUTBOX): the program's name and version, the date of the program
 // file, and the edition's distribution line.
 #include "res/ResourceIds.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// "Client's Personal Information" (dialog 184): one client record for the New and Edit
+// "Client's Personal Information" (IDD_CLIENT_INFO): one client record for the New and Edit
 // client commands. OK checks the alias (present, and no other client's) and copies the
 // entries into the record; the caller stores it.
 #include "app/dialogs/RecordRules.h"

@@ -15,18 +15,20 @@ bool Run(const UiState& s);
 bool Graph(const UiState& s);
 // The selected graph takes scale changes.
 bool Scalable(const UiState& s);
-// No session on the on-line screen (TB is not 143).
+// No session on the on-line screen (TB is not IDR_ONLINE_TOOLBAR).
 bool Idle(const UiState& s);
 
-// Print (32805, 57607) and print preview (32804): TB is 142, 150 or 153, and TB is 142
-// or PG is 0.
+// Print (ID_MODE_PRINT, ID_FILE_PRINT) and print preview (ID_MODE_PRINT_PREVIEW): TB is
+// IDR_SUMMARY_TOOLBAR, IDR_PROGRESS_TOOLBAR or IDR_QUESTION_TOOLBAR, and TB is
+// IDR_SUMMARY_TOOLBAR or PG is 0.
 bool Print(const UiState& s);
-// Print direct (57608): TB is 150 or 142, and PG is 0.
+// Print direct (ID_FILE_PRINT_DIRECT): TB is IDR_PROGRESS_TOOLBAR or IDR_SUMMARY_TOOLBAR, and PG is 0.
 bool PrintDirect(const UiState& s);
-// The framework's print preview (57609): TB is 150, 153 or 142, and PG is 0.
+// The framework's print preview (ID_FILE_PRINT_PREVIEW): TB is IDR_PROGRESS_TOOLBAR,
+// IDR_QUESTION_TOOLBAR or IDR_SUMMARY_TOOLBAR, and PG is 0.
 bool PrintPreview(const UiState& s);
 
-// Zoom (32780): the on-line screen, or summary pages 1 to 4; marked while zoomed.
+// Zoom (ID_COMMAND_ZOOM): the on-line screen, or summary pages 1 to 4; marked while zoomed.
 bool Zoom(const UiState& s);
 bool Zoomed(const UiState& s);
 
@@ -52,52 +54,53 @@ bool RunNoSession(const UiState& s);
 bool FilterAllowed(const UiState& s);
 
 // ---- The run of a session
-// Back to Run Session (32910): the summary of a run whose session is not finished.
+// Back to Run Session (ID_MODE_BACK_TO_RUN_SESSION): the summary of a run whose session
+// is not finished.
 bool BackToRun(const UiState& s);
-// Trial Summary (32909): a trial has ended on the on-line screen and one is held.
+// Trial Summary (ID_MODE_TRIAL_SUMMARY): a trial has ended on the on-line screen and one is held.
 bool TrialSummary(const UiState& s);
-// Back to Main Mode Menu (32790): on the on-line screen, not recording, or finished.
+// Back to Main Mode Menu (ID_MODE_BACK_TO_MAIN): on the on-line screen, not recording, or finished.
 bool EndOfRun(const UiState& s);
-// Start Trial (32776): on the on-line screen of a run, not recording or the trial ended,
-// never while the pulse-wave sensor's calibration is pending.
+// Start Trial (ID_COMMAND_START_TRIAL): on the on-line screen of a run, not recording or
+// the trial ended, never while the pulse-wave sensor's calibration is pending.
 bool StartTrial(const UiState& s);
-// Stop Trial (32778) and Restart Trial (32845) while recording.
+// Stop Trial (ID_COMMAND_STOP_TRIAL) and Restart Trial (ID_COMMAND_RESTART_TRIAL) while recording.
 bool StopTrial(const UiState& s);
 bool RestartTrial(const UiState& s);
-// End Session (32969): the summary of a finished run.
+// End Session (ID_ONLINE_END_SESSION): the summary of a finished run.
 bool EndSession(const UiState& s);
 
 // ---- Screens
-bool SummaryScreen(const UiState& s);   // TB 142
-bool HeartRateScreen(const UiState& s); // TB 155
+bool SummaryScreen(const UiState& s);   // TB IDR_SUMMARY_TOOLBAR
+bool HeartRateScreen(const UiState& s); // TB IDR_HREDIT_TOOLBAR
 bool ExpandTime(const UiState& s);
 bool ShrinkTime(const UiState& s);
 bool HeartRateModified(const UiState& s);
 // The legend is open (its mark).
 bool LegendOpen(const UiState& s);
 bool TrialDialogOn(const UiState& s);
-// Options (32800): not on the session summary, no session.
+// Options (ID_VIEW_OPTIONS): not on the session summary, no session.
 bool Options(const UiState& s);
 
 // ---- Access level
 bool Developer(const UiState& s);
-// Signals (32844): the developer, no session.
+// Signals (ID_VIEW_SIGNALS): the developer, no session.
 bool Signals(const UiState& s);
 bool AmplitudeScale(const UiState& s);
-// Time Scale (32947): also only for the graphs 0, 1, 2, 21, 22 and 23.
+// Time Scale (ID_VIEW_TIME_SCALE): also only for the graphs 0, 1, 2, 21, 22 and 23.
 bool TimeScale(const UiState& s);
 bool AskPassword(const UiState& s);
 bool PacerAvailable(const UiState& s);
 
 // ---- Clients, protocols, questionnaires
-bool ClientList(const UiState& s);      // TB 130
+bool ClientList(const UiState& s);      // TB IDR_CLIENT_TOOLBAR
 bool ClientChosen(const UiState& s);    // and a client selected
 bool ClientDeletable(const UiState& s); // and its key not 0
 bool FindClient(const UiState& s);      // the list pane lists clients
-bool ProtocolList(const UiState& s);    // TB 128
+bool ProtocolList(const UiState& s);    // TB IDR_PROTOCOL_TOOLBAR
 bool ProtocolChosen(const UiState& s);
 bool ProtocolDeletable(const UiState& s);
-bool Questionnaire(const UiState& s); // a client selected on TB 130
+bool Questionnaire(const UiState& s); // a client selected on TB IDR_CLIENT_TOOLBAR
 
 // The Select modes window (0), page (1), trial (2) and parameter (3).
 template <int Mode> bool SelectMode(const UiState& s)

@@ -1,5 +1,5 @@
 #pragma once
-// The electrode notice (dialog 224): an ECG electrode has come off; OK restarts the trial.
+// The electrode notice (IDD_ELECTRODE_NOTICE): an ECG electrode has come off; OK restarts the trial.
 #include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"
 

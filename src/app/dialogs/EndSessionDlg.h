@@ -1,5 +1,5 @@
 #pragma once
-// "End Session Options" (dialog 201): whether the saved session is complete or kept open
+// "End Session Options" (IDD_END_SESSION): whether the saved session is complete or kept open
 // to be continued with the next run of its protocol. Its Cancel is hidden: Escape leaves
 // the choice unread, and the session is saved as complete.
 #include "platform/gui/ModalDialog.h"

@@ -1,5 +1,5 @@
 #pragma once
-// "Find Client Record" (dialog 190): clients searched by parts of their first and last
+// "Find Client Record" (IDD_FIND_CLIENT): clients searched by parts of their first and last
 // names; OK hands the chosen one to the caller (the list pane makes it current).
 #include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"

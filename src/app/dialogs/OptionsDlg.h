@@ -1,5 +1,5 @@
 #pragma once
-// "Options" (dialog 152): the signal source, how clients are listed, list filtering, the
+// "Options" (IDD_OPTIONS): the signal source, how clients are listed, list filtering, the
 // Ln display of band powers, the simulation files, the login password, the automatic
 // hardware search and the Bluetooth port. The settings are copied in when the dialog is
 // made and written back on OK only.

@@ -1,5 +1,5 @@
 #pragma once
-// "Password" (dialog 197): the login's entry. With a stored password one text is asked
+// "Password" (IDD_PASSWORD): the login's entry. With a stored password one text is asked
 // for; without one, a new password is entered and then repeated. There are no buttons:
 // Enter confirms, Escape cancels.
 #include "platform/WinTypes.h"

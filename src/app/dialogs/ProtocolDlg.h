@@ -1,5 +1,5 @@
 #pragma once
-// "Protocol Properties" (dialog 133): a protocol's name, its trials with their shared
+// "Protocol Properties" (IDD_PROTOCOL): a protocol's name, its trials with their shared
 // duration and the questionnaire option; OK stores it, as a new protocol or over the
 // one it was opened on.
 #include "context/Records.h"

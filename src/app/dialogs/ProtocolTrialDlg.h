@@ -1,5 +1,5 @@
 #pragma once
-// "Protocol" (dialog 213): a protocol chosen from the list, with the names of its trials
+// "Protocol" (IDD_PROTOCOL_TRIAL): a protocol chosen from the list, with the names of its trials
 // shown beside it. The chosen protocol's id is the dialog's result.
 #include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"

@@ -132,11 +132,11 @@ void CRunProtocolDlg::OnInitDialog()
     imagesSmall = { Icon(IDI_TRIAL_PENDING), Icon(IDI_TRIAL_STORED), Icon(IDI_TRIAL_EMPTY) };
     imagesLarge = { Icon(IDI_TRIAL_PENDING_LARGE), Icon(IDI_TRIAL_STORED_LARGE), Icon(IDI_TRIAL_EMPTY_LARGE) };
     ctlTrials->SetImageList(imagesSmall);
-    // 2.
+    // 2. The trials with their notes; the selected row's note and buttons.
     FillList();
     LoadNotes();
     OnClickRow(ctlTrials->GetSelectedIndex());
-    // 3.
+    // 3. Without trials nothing can be started, edited or stepped through.
     const int count = TrialCount();
     if (count == 0)
         for (QPushButton* b : { ctlDelete, ctlProperties, ctlStart, ctlStartTrial, ctlNext, ctlPrevious })

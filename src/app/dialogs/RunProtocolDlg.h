@@ -1,5 +1,5 @@
 #pragma once
-// "Run Protocol" (dialog 164): between the trials of a run, the trials of the protocol
+// "Run Protocol" (IDD_RUN_PROTOCOL): between the trials of a run, the trials of the protocol
 // with what is stored of each; the user picks the trial to run next, adds, inserts,
 // edits or deletes trials after the current one, writes trial notes, asks for the
 // summary or stops the session. It works on the application object directly.

@@ -1,5 +1,5 @@
 #pragma once
-// "Save Session Data" (dialog 205): leaving the heart-rate edit screen with changes.
+// "Save Session Data" (IDD_SAVE_EDITED): leaving the heart-rate edit screen with changes.
 // Yes saves them, No leaves without saving, Cancel stays on the screen; the box keeps the
 // trial's raw data for later edits.
 #include "platform/gui/ModalDialog.h"

@@ -1,5 +1,5 @@
 #pragma once
-// "Save Session Data" (dialog 161): at the end of a run, the client record the session is
+// "Save Session Data" (IDD_SAVE_SESSION): at the end of a run, the client record the session is
 // saved to. Yes saves to the chosen client, No discards the run, Cancel goes back to it;
 // "New client" creates a client record to save to.
 #include "platform/gui/ModalDialog.h"

@@ -1,5 +1,5 @@
 #pragma once
-// "Protocols" (dialog 158): the protocol of a session, chosen when none is selected. OK
+// "Protocols" (IDD_SELECT_PROTOCOL): the protocol of a session, chosen when none is selected. OK
 // makes the chosen protocol's id the application's nProtocolRecID.
 #include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"

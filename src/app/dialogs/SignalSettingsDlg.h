@@ -1,5 +1,5 @@
 #pragma once
-// "Signal Settings" (dialog 154): update rate and low-pass filter of the heart-rate,
+// "Signal Settings" (IDD_SIGNAL_SETTINGS): update rate and low-pass filter of the heart-rate,
 // skin-conductance and temperature channels, and whether the last two are on. The
 // settings are read when the dialog opens and written back on OK only.
 #include "platform/gui/ModalDialog.h"

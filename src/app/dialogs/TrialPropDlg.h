@@ -1,5 +1,5 @@
 #pragma once
-// "Trial Properties" (dialog 141): the name and description of one trial. Its duration
+// "Trial Properties" (IDD_TRIAL_PROPERTIES): the name and description of one trial. Its duration
 // comes from the protocol dialog it serves; its start and end flags are kept.
 #include "context/Records.h"
 #include "platform/gui/ModalDialog.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Dialog 183: one stored session chosen by client, protocol and date. As "View Session"
+// IDD_VIEW_SESSION: one stored session chosen by client, protocol and date. As "View Session"
 // it opens the summaries and questionnaires, removes sessions and gives a session
 // without a raw record one built from its heart rates; as "Session to continue" it picks
 // the unfinished session a run goes on with, closes one as completed, or starts anew.
