@@ -410,9 +410,16 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
         if (e->type() == QEvent::MouseButtonPress && OwnsWidget(watched) && !qobject_cast<QMenuBar*>(watched)) {
             const DWORD id = HelpContextAt(static_cast<QWidget*>(watched));
             LeaveHelpMode();
+            bEatHelpRelease = true;
             theApp.WinHelp(id, HELP_CONTEXT);
             return true;
         }
+    }
+    // The click that chose a topic does nothing else: a window that acts on the release
+    // (the page buttons) does not see it either.
+    if (bEatHelpRelease && e->type() == QEvent::MouseButtonRelease && OwnsWidget(watched)) {
+        bEatHelpRelease = false;
+        return true;
     }
     if (e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);

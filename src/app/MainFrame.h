@@ -5,6 +5,7 @@
 #include "app/CommandTable.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/WinTypes.h"
+#include "platform/gui/WindowMessage.h"
 
 #include <QEvent>
 #include <QImage>
@@ -19,24 +20,8 @@ class CZelView;
 class QAction;
 class QMenu;
 
-// A message to the frame, posted as a Qt event of type QEvent::User + the message number
-// (as the detection program's reply, CopyDataEvent).
-class CFrameMessage : public QEvent {
-public:
-    static constexpr UINT WM_USER = 0x0400;
-    static QEvent::Type TypeOf(UINT message) { return static_cast<QEvent::Type>(QEvent::User + message); }
-
-    CFrameMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
-        : QEvent(TypeOf(message))
-        , nMessage(message)
-        , wParam(wParam)
-        , lParam(lParam)
-    {
-    }
-    UINT nMessage;
-    WPARAM wParam;
-    LPARAM lParam;
-};
+// A message to the frame (as the detection program's reply, CopyDataEvent).
+using CFrameMessage = CWindowMessage;
 
 // The text of a clock pane: the label and "h:mm:ss" of the seconds.
 QString ClockPaneText(const char* label, int seconds);
@@ -127,5 +112,6 @@ private:
     CStatusBar* wndStatusBar = nullptr;
     CZelView* pView = nullptr;
     bool bHelpMode = false;
+    bool bEatHelpRelease = false; // the release of the click that chose a help topic
     bool bDestroyed = false;
 };

@@ -2,15 +2,21 @@
 
 #include "app/AppState.h"
 #include "app/OnlineWnd.h"
+#include "app/ReviewWnd.h"
 #include "app/ScreenModes.h"
+#include "app/ZelView.h"
 #include "context/ZelApp.h"
 #include "display/ECGCheck.h"
 
 namespace Screens {
 
 namespace {
-int g_reviewPage = 0;
 int g_progressPage = 0;
+
+CReviewWnd* Review()
+{
+    return theApp.pView ? theApp.pView->ReviewWnd() : nullptr;
+}
 } // namespace
 
 void SetupOnline()
@@ -18,35 +24,51 @@ void SetupOnline()
     if (theApp.pOnlineWnd)
         theApp.pOnlineWnd->Setup();
 }
-void ResetReview() { }
+void ResetReview()
+{
+    if (CReviewWnd* review = Review())
+        review->Reset();
+}
 void InitProgressPage() { }
 void RequestResultsLayout() { }
 
 void SelectPage(int mode, int page)
 {
-    if (mode == ScreenModes::kSummaryMode && page >= 0 && page < ScreenModes::kReviewPages)
-        g_reviewPage = page;
-    else if (mode == ScreenModes::kProgressMode && page >= 0 && page < ScreenModes::kProgressPages)
+    if (mode == ScreenModes::kSummaryMode && page >= 0 && page < ScreenModes::kReviewPages) {
+        if (CReviewWnd* review = Review())
+            review->SelectPage(page);
+    } else if (mode == ScreenModes::kProgressMode && page >= 0 && page < ScreenModes::kProgressPages)
         g_progressPage = page;
 }
 
 int CurrentPage(int mode)
 {
-    if (mode == ScreenModes::kSummaryMode)
-        return g_reviewPage;
+    if (mode == ScreenModes::kSummaryMode) {
+        const CReviewWnd* review = Review();
+        return review ? review->nCurrentPage : 0;
+    }
     if (mode == ScreenModes::kProgressMode)
         return g_progressPage;
     return 0;
 }
 
-void Repaint(int) { }
+void Repaint(int mode)
+{
+    if (mode == ScreenModes::kSummaryMode)
+        if (CReviewWnd* review = Review())
+            review->Repaint();
+}
 
 void SelectNextOnlineGraph()
 {
     if (theApp.pOnlineWnd)
         theApp.pOnlineWnd->Page().SelectNextGraph();
 }
-void SelectNextReviewGraph(int) { }
+void SelectNextReviewGraph(int screen)
+{
+    if (CReviewWnd* review = Review())
+        review->SelectNextGraph(screen);
+}
 void StepProgressTrial() { }
 void StepProgressParam() { }
 
@@ -54,11 +76,15 @@ void ToggleZoom(int mode)
 {
     if (mode == ScreenModes::kOnlineMode && theApp.pOnlineWnd)
         theApp.pOnlineWnd->ToggleZoom();
+    else if (CReviewWnd* review = Review(); review && mode == ScreenModes::kSummaryMode)
+        review->ToggleZoom();
 }
 void AdjustScales(int mode)
 {
     if (mode == ScreenModes::kOnlineMode && theApp.pOnlineWnd)
         theApp.pOnlineWnd->AdjustScales();
+    else if (CReviewWnd* review = Review(); review && mode == ScreenModes::kSummaryMode)
+        review->AdjustScales();
 }
 
 void RefreshLegend() { }

@@ -1,5 +1,6 @@
 #include "app/StatusBar.h"
 
+#include "display/Bitmaps.h"
 #include "platform/gui/BackingImage.h"
 
 #include <QLabel>
@@ -174,10 +175,7 @@ void DrawTrialBar(CDC& dc, const RECT& rect, float fraction)
 void DrawRecordIndicator(CDC& dc, const RECT& pane, const QImage& bitmap)
 {
     dc.FillSolidRect(pane, kPaneGrey);
-    if (!bitmap.isNull()) {
-        const RECT dest { pane.left + 1, pane.top + 2, pane.left + 1 + bitmap.width(), pane.top + 2 + bitmap.height() };
-        dc.DrawImage(dest, bitmap, RECT { 0, 0, bitmap.width(), bitmap.height() });
-    }
+    DrawBitmap(pane.left + 1, pane.top + 2, &dc, bitmap);
     dc.Draw3dRect(pane, RGB(0x80, 0x80, 0x80), RGB(0xFF, 0xFF, 0xFF));
 }
 CStatusBar::CStatusBar(QWidget* parent)

@@ -3,13 +3,12 @@
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
 #include "app/OnlineWnd.h"
+#include "app/ReviewWnd.h"
 #include "app/ScreenModes.h"
 #include "app/Screens.h"
 #include "context/ZelApp.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Dc.h"
-#include "reports/ReportScrView.h"
-#include "reports/ReportView.h"
 #include "res/ResourceIds.h"
 
 #include <QCursor>
@@ -56,11 +55,8 @@ CZelView::CZelView(QWidget* parent)
     // results, heart-rate edit (the statistics view is made on demand).
     pListPane = new CClientTreeWnd(this);
     pOnlineWnd = new COnlineWnd(this);
-    // Until the review window hosts it as its first page, the session summary is the
-    // report scroll view itself.
-    pReportScrView = new CReportScrView(this);
-    pReportScrView->setProperty("helpContextId", static_cast<uint>(HID_REVIEW_REPORT));
-    pReviewWnd = pReportScrView;
+    pReviewWnd = new CReviewWnd(this);
+    pReportScrView = pReviewWnd->ReportScrView();
     pProgressWnd = Placeholder(this, "CProgressWnd");
     pResultsScroll = new QScrollArea(this);
     pResultsScroll->setObjectName("ResultsScroll");
@@ -70,18 +66,13 @@ CZelView::CZelView(QWidget* parent)
     pTestResultWnd = Placeholder(nullptr, "CTestResultWnd", HID_RESULTS);
     pResultsScroll->setWidget(pTestResultWnd);
     pEcgCheck = Placeholder(this, "CECGCheck");
-    for (QWidget* w : { static_cast<QWidget*>(pListPane), pOnlineWnd, pReviewWnd, pProgressWnd,
+    for (QWidget* w : { static_cast<QWidget*>(pListPane), pOnlineWnd, static_cast<QWidget*>(pReviewWnd), pProgressWnd,
              static_cast<QWidget*>(pResultsScroll), pEcgCheck })
         addWidget(w);
     ShowVerticalScrollBar(false);
 
-    // The printed summary: one sheet per trial the session holds, drawn by a renderer of
-    // its own.
-    SetPagePrinter(kSummaryMode, [printView = std::make_shared<CReportView>()](CDC* dc, CPrintInfo* info) {
-        printView->SetPrintInfo(info);
-        printView->OnDraw(dc);
-        printView->SetPrintInfo(nullptr);
-    });
+    // The printed summary: the page the review window shows.
+    SetPagePrinter(kSummaryMode, [review = pReviewWnd](CDC* dc, CPrintInfo* info) { review->Print(dc, info); });
 
     theApp.pView = this;
     theApp.pfnGetViewMode = ViewMode;
@@ -148,11 +139,9 @@ void CZelView::SetMode(int mode)
         break;
     case kSummaryMode:
         Screens::ResetReview();
-        pReportScrView->SetMode(0);
         setCurrentWidget(pReviewWnd);
         Screens::SelectPage(kSummaryMode, 0);
         Screens::Repaint(kSummaryMode);
-        pReportScrView->viewport()->update();
         break;
     case kProgressMode:
         setCurrentWidget(pProgressWnd);

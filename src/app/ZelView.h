@@ -11,6 +11,7 @@
 class CClientTreeWnd;
 class CDC;
 class CReportScrView;
+class CReviewWnd;
 class QPrinter;
 class QScrollArea;
 
@@ -59,6 +60,7 @@ public:
 
     CClientTreeWnd* ListPane() const { return pListPane; }
     CReportScrView* ReportScrView() const { return pReportScrView; }
+    CReviewWnd* ReviewWnd() const { return pReviewWnd; }
     QWidget* ScreenWindow(int mode) const;
 
     int bPrintEnded = 0;
@@ -73,8 +75,8 @@ private:
 
     CClientTreeWnd* pListPane = nullptr;
     QWidget* pOnlineWnd = nullptr;
-    QWidget* pReviewWnd = nullptr;
-    CReportScrView* pReportScrView = nullptr; // mode 3's window for now
+    CReviewWnd* pReviewWnd = nullptr;
+    CReportScrView* pReportScrView = nullptr; // the review window's page 0
     QWidget* pProgressWnd = nullptr;
     QWidget* pTestResultWnd = nullptr;
     QScrollArea* pResultsScroll = nullptr;

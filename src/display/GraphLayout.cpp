@@ -110,9 +110,7 @@ void CGraphLayout::HitTest(POINT pt, CBackingImage* wnd)
     if (hadCurrent)
         LayoutGraph(dc.get(), rc, FALSE, previous);
     LayoutGraph(dc.get(), rc, FALSE, nCurrent);
-    theApp.bSelGraphScalable = graph->bCanScale;
-    theApp.nSelGraphScale = graph->Settings.nAxisKind;
-    theApp.nSelGraph = graph->Settings.nGraphType;
+    PublishSelectedGraph(*this);
 }
 
 BOOL CGraphLayout::SetPreviewWnd(CBackingImage* wnd)
@@ -144,4 +142,22 @@ BOOL CGraphLayout::EndPreview()
     pPreviewWnd = nullptr;
     nHidden = -1;
     return TRUE;
+}
+
+void PublishSelectedGraph(CGraphLayout& page)
+{
+    const CGraph* graph = page.GetGraph();
+    if (!graph)
+        return;
+    theApp.bSelGraphScalable = graph->bCanScale;
+    theApp.nSelGraphScale = graph->Settings.nAxisKind;
+    theApp.nSelGraph = graph->Settings.nGraphType;
+}
+
+void ResetGraphViews(CGraphLayout& page)
+{
+    const int kept = page.nCurrent;
+    for (page.nCurrent = 0; CGraph* graph = page.GetGraph(); ++page.nCurrent)
+        graph->bViewReset = 1;
+    page.nCurrent = kept;
 }

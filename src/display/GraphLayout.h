@@ -59,3 +59,10 @@ protected:
 
     static RECT ClientRect(const CBackingImage* wnd);
 };
+
+// The page's current graph becomes the selected graph of the scale commands and dialogs
+// (its axis kind, graph type and scalability); nothing without a current graph.
+void PublishSelectedGraph(CGraphLayout& page);
+// Every graph the page reaches (from index 0 up) takes its default view at its next
+// set-up; the current index stays.
+void ResetGraphViews(CGraphLayout& page);

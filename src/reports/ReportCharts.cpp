@@ -3,6 +3,7 @@
 #include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "display/GraphAdjust.h"
+#include "display/GraphMath.h"
 #include "reports/ReportAxes.h"
 #include "reports/ReportView.h"
 
@@ -157,12 +158,18 @@ void CReportView::DrawRRTahogram(CDC* dc, RECT r)
     dc->SetBkMode(TRANSPARENT);
     SelectFont(dc, 2);
 
-    // The heart-rate scale of the review screen: base b and span S in bpm.
+    // The heart-rate scale of the review screen: base b and span S in bpm, the view of
+    // the session charts' HR chart while the review window exists, else its stored scale.
     GraphAdjustRecord scale;
     scale.nYSpan = 80;
     scale.nYBase = 40;
     if (theApp.GraphAdjust)
         theApp.GraphAdjust->GetWorking(GraphHrReview, &scale);
+    GraphSettings screen;
+    if (const CGraph* hr = GetReviewGraphSettings(GraphHrReview, &screen); hr && TruncToInt(hr->fYSpan) > 0) {
+        scale.nYSpan = TruncToInt(hr->fYSpan);
+        scale.nYBase = TruncToInt(hr->fYBase);
+    }
     const int S = scale.nYSpan, b = scale.nYBase;
 
     // Y axis: heart rate on the left, the same point as an R-R interval on the right.

@@ -33,6 +33,15 @@ inline constexpr int kStatisticsMode = 8;    // group statistics
 inline constexpr UINT IDB_SPLASH = 103;
 inline constexpr UINT IDB_RECORD_INDICATOR = 131; // 24 x 12, status pane 5 on the on-line screen
 inline constexpr UINT IDB_SPLASH_REGIONAL = 227;
+// The page buttons of the multi-page windows, buttons 1 to 7: 12 x 13 pixels each, the
+// button's number in black on silver inside a black frame.
+inline constexpr UINT IDB_PAGE_BUTTON1 = 173;
+inline constexpr UINT IDB_PAGE_BUTTON2 = 174;
+inline constexpr UINT IDB_PAGE_BUTTON3 = 175;
+inline constexpr UINT IDB_PAGE_BUTTON4 = 176;
+inline constexpr UINT IDB_PAGE_BUTTON5 = 177;
+inline constexpr UINT IDB_PAGE_BUTTON6 = 178;
+inline constexpr UINT IDB_PAGE_BUTTON7 = 182;
 inline constexpr UINT IDI_LIST_OTHER = 315; // in the list pane's image lists, used by no item
 inline constexpr UINT IDI_LIST_CLIENT = 316;
 inline constexpr UINT IDI_LIST_PROTOCOL = 318;
@@ -171,6 +180,15 @@ inline constexpr UINT IDW_ACQUISITION = 339;
 inline constexpr UINT IDW_PRE_COMBO = 32934;
 inline constexpr UINT IDW_POST_COMBO = 32935;
 inline constexpr UINT IDW_PRE_POST_LABEL = 1092;
+// The review and progress screens: the page windows of a multi-page window, its two
+// caption combo boxes, the session charts' sliders (HR, GSR, TMP) and the trial table.
+inline constexpr UINT IDW_SCREEN_PAGE = 32881;
+inline constexpr UINT IDW_PARAM_COMBO = 32932;
+inline constexpr UINT IDW_TRIAL_COMBO = 32933;
+inline constexpr UINT IDW_HR_SLIDER = 1267;
+inline constexpr UINT IDW_GSR_SLIDER = 1268;
+inline constexpr UINT IDW_TMP_SLIDER = 1271;
+inline constexpr UINT IDW_TRIAL_TABLE = 44444;
 
 // ---- Dialogs
 inline constexpr UINT IDD_ABOUTBOX = 100;
@@ -375,6 +393,22 @@ inline constexpr DWORD HID_CHECK_LIST = 98430;
 inline constexpr DWORD HID_ONLINE = 98448;
 inline constexpr DWORD HID_REVIEW_REPORT = 98449;
 inline constexpr DWORD HID_PROGRESS_REPORT = 98450;
+// The review window itself (frame and buttons), a page button, the caption combo boxes.
+inline constexpr DWORD HID_REVIEW_WINDOW = 98332;
+inline constexpr DWORD HID_PAGE_BUTTON = 98472;
+inline constexpr DWORD HID_PARAM_COMBO = 98468;
+inline constexpr DWORD HID_TRIAL_COMBO = 98469;
+// The graphs of the review screens: set A's four trends (98431 to 98434), set B's
+// (98435 to 98438), LF Norm, HF Norm and the balance diagram (98439 to 98441), the HR,
+// GSR and TMP charts (98442 to 98444).
+inline constexpr DWORD HID_REVIEW_TREND_A = 98431;
+inline constexpr DWORD HID_REVIEW_TREND_B = 98435;
+inline constexpr DWORD HID_REVIEW_LF_NORM = 98439;
+inline constexpr DWORD HID_REVIEW_HF_NORM = 98440;
+inline constexpr DWORD HID_REVIEW_BALANCE = 98441;
+inline constexpr DWORD HID_REVIEW_HR_CHART = 98442;
+inline constexpr DWORD HID_REVIEW_GSR_CHART = 98443;
+inline constexpr DWORD HID_REVIEW_TMP_CHART = 98444;
 
 // HtmlHelp-style commands of CZelApp::WinHelp.
 inline constexpr UINT HELP_CONTEXT = 1;

@@ -38,6 +38,7 @@ enum class Screen {
     ProtocolList,
     ClientList,
     Summary,
+    SummaryCharts,
     Progress,
     Results,
     HeartRate,
@@ -131,9 +132,11 @@ protected:
             break;
         }
         case Screen::Summary:
+        case Screen::SummaryCharts:
             theApp.SetViewMode(3);
             theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
-            Screens::SelectPage(3, 1);
+            // Page 1 selects the trend of Mean NN, page 4 the HR chart.
+            Screens::SelectPage(3, screen == Screen::Summary ? 1 : 4);
             break;
         case Screen::Progress:
             theApp.SetViewMode(4);
@@ -227,7 +230,7 @@ const Waiting kWaiting[] = {
     { ID_VIEW_LEGEND, Screen::Summary },
     { ID_VIEW_PARAMETER_SCALES, Screen::ProtocolList },
     { ID_VIEW_AMPLITUDE_SCALE, Screen::Summary },
-    { ID_VIEW_TIME_SCALE, Screen::Summary },
+    { ID_VIEW_TIME_SCALE, Screen::SummaryCharts },
     { ID_COMMAND_EDIT_TRIAL_NOTES, Screen::Summary },
     { ID_DATABASE_COMPACT, Screen::ProtocolList },
     { ID_DATABASE_BACKUP, Screen::ProtocolList },
@@ -319,6 +322,7 @@ TEST_F(Commands, ModesSelectModesTogglesAndPrinting)
     Show(Screen::Summary);
     Trigger(ID_COMMAND_ZOOM);
     EXPECT_EQ(theApp.bZoomed, 1);
+    app.prompt.Expect(kNotAvailable);
     Trigger(ID_COMMAND_ADJUST_SCALES);
     EXPECT_TRUE(app.prompt.Done());
 }

@@ -3,6 +3,7 @@
 #include "analysis/SessionData.h"
 #include "app/ClientTreeWnd.h"
 #include "app/PrePostToolBar.h"
+#include "app/ReviewWnd.h"
 #include "app/StatusBar.h"
 #include "app/ZelView.h"
 #include "database/TrialDefinition.h"
@@ -518,7 +519,7 @@ TEST(ZelView, EachModeBringsItsWindowToTheFront)
     CZelView* view = app.Frame().View();
     EXPECT_EQ(theApp.pView, view);
     EXPECT_EQ(theApp.GetViewMode(), 1);
-    const char* windows[] = { "", "CClientTreeWnd", "COnlineWnd", "CReportScrView", "CProgressWnd", "CTestResultWnd",
+    const char* windows[] = { "", "CClientTreeWnd", "COnlineWnd", "CReviewWnd", "CProgressWnd", "CTestResultWnd",
         "CTestResultWnd", "CECGCheck" };
     for (int mode = 1; mode <= 7; ++mode) {
         theApp.SetViewMode(mode);
@@ -568,8 +569,12 @@ TEST(ZelView, TheSummaryShowsAndPrintsTheReportOfEachHeldTrial)
 
     theApp.SetToolbar(IDR_SUMMARY_TOOLBAR);
     theApp.SetViewMode(3);
+    // The review window is up with the report as its page 0.
     CReportScrView* report = view->ReportScrView();
-    ASSERT_EQ(view->currentWidget(), report);
+    ASSERT_EQ(view->currentWidget(), view->ReviewWnd());
+    ASSERT_EQ(report->parentWidget(), view->ReviewWnd());
+    EXPECT_EQ(theApp.GetScreenPage(), 0);
+    EXPECT_TRUE(report->isVisible());
     EXPECT_EQ(report->property("helpContextId").toUInt(), HID_REVIEW_REPORT);
     report->grab();
     EXPECT_EQ(report->ReportView()->nPagesDrawn, 2);

@@ -1,0 +1,28 @@
+#pragma once
+// A combo box of a multi-page window's header strip: its caption stands left of it (the
+// window paints it), a selection by the user posts WM_USER + 2100 + index to the parent,
+// and its context menu opens its help topic.
+#include "platform/WinTypes.h"
+
+#include <QComboBox>
+#include <string>
+
+class CCaptionCombo : public QComboBox {
+    Q_OBJECT
+public:
+    static constexpr UINT kSelChangeMessage = 0x0400 + 2100; // + index
+
+    explicit CCaptionCombo(QWidget* parent = nullptr);
+    ~CCaptionCombo() override;
+    Q_DISABLE_COPY(CCaptionCombo)
+
+    int nIndex = 0; // 0 the first combo, 1 the second
+    std::string strCaption;
+    DWORD dwHelpId = 0;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void OnSelChange();
+};
