@@ -196,7 +196,7 @@ void CGraph::FillShadedRect(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF c
     const RECT clip = pDC->GetClipBox();
     const long long first = std::max(0LL, static_cast<long long>(clip.top) - y1);
     const long long last = std::min(h, static_cast<long long>(clip.bottom) - y1);
-    for (long long i = first; i < last; ++i) {
+    const auto rowColor = [&](long long i) {
         const long long t = bFromBottom ? h - i : i;
         const float s = std::sqrt(static_cast<float>(t)) * factor;
         int g;
@@ -206,8 +206,19 @@ void CGraph::FillShadedRect(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF c
             g = 0;
         else
             g = std::clamp(TruncToInt((n - s) * static_cast<float>(k)), 0, 255);
-        const COLORREF row = RGB(GetRValue(clr) * g / 255, GetGValue(clr) * g / 255, GetBValue(clr) * g / 255);
-        pDC->FillSolidRect(x1, static_cast<int>(y1 + i), x2 - x1, 1, row);
+        return RGB(GetRValue(clr) * g / 255, GetGValue(clr) * g / 255, GetBValue(clr) * g / 255);
+    };
+    // Neighbouring rows of one colour are filled together.
+    long long i = first;
+    COLORREF row = i < last ? rowColor(i) : 0;
+    while (i < last) {
+        long long j = i + 1;
+        COLORREF next = row;
+        while (j < last && (next = rowColor(j)) == row)
+            ++j;
+        pDC->FillSolidRect(x1, static_cast<int>(y1 + i), x2 - x1, static_cast<int>(j - i), row);
+        i = j;
+        row = next;
     }
 }
 

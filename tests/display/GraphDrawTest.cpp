@@ -368,7 +368,15 @@ TEST_F(GraphDraw, BarsCarryTheirNumberAboveOrInsideAtTheTop)
     for (const DcRecord* r : dc.Log().Find("Fill", mem))
         if (r->v[0] == 2 && r->v[2] == 17)
             fills.push_back(r);
-    ASSERT_EQ(fills.size(), 50u);
+    // The bar's 50 rows, top to bottom without a gap (rows of one colour filled together).
+    ASSERT_FALSE(fills.empty());
+    int row = 150;
+    for (const DcRecord* r : fills) {
+        EXPECT_EQ(r->v[1], row);
+        row = r->v[3];
+    }
+    EXPECT_EQ(row, 200);
+    EXPECT_GT(fills.size(), 10u) << "shaded in steps";
     EXPECT_EQ(fills.front()->color, kTrialColors[0]);
     EXPECT_EQ(fills.back()->color & 0xFFFFFF, RGB(0, 0, 0)) << "the far rows of a tall bar darken to black";
 }

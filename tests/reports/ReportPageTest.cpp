@@ -1,5 +1,6 @@
 // The page geometry on paper and screen, the choice of trials and pages, the fonts, the
 // table painter, the text wrapper and the charts' edge cases, on the recording target.
+#include "PainterSupport.h"
 #include "ReportFixture.h"
 #include "analysis/SessionData.h"
 #include "context/ZelApp.h"
@@ -374,6 +375,24 @@ TEST_F(ReportCharts, TachogramAxesByTheHeartRateScaleAndTheTrialLength)
     view->DrawRRTahogram(&dc, r);
     EXPECT_TRUE(HasText(dc.Log(), "BPM"));
     EXPECT_TRUE(HasText(dc.Log(), "Milliseconds"));
+}
+
+TEST_F(ReportCharts, TheTachogramTakesTheViewOfTheSessionChartsHrChart)
+{
+    FakeReviewSource review;
+    CGraph& hr = review.Add(GraphHrReview);
+    hr.fYBase = 50.7f;
+    hr.fYSpan = 160.0f;
+    // The GSR chart is no heart-rate scale, whichever chart the page has current.
+    review.Add(GraphGsrReview).fYSpan = 2000.0f;
+    view->DrawRRTahogram(&dc, r);
+    EXPECT_EQ(LabelsBetween(dc.Log(), r.left, r.left + 600 / 18),
+        (std::vector<std::string> { "50", "70", "90", "110", "130", "150", "170", "190", "210" }));
+    // A chart without a span leaves the stored scale.
+    hr.fYSpan = 0.4f;
+    dc.Log().Clear();
+    view->DrawRRTahogram(&dc, r);
+    EXPECT_EQ(LabelsBetween(dc.Log(), r.left, r.left + 600 / 18).front(), "40");
 }
 
 TEST_F(ReportCharts, BalanceDiagramPointAndSentence)
