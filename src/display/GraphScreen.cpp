@@ -4,6 +4,7 @@
 #include "display/Graph.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 CGraphScreen::CGraphScreen(const char* name, DWORD helpId, QWidget* parent)
@@ -38,9 +39,19 @@ void CGraphScreen::Redraw()
     KeepPicture();
 }
 
-void CGraphScreen::paintEvent(QPaintEvent*)
+bool CGraphScreen::UnderChildren(const QRegion& region) const
 {
-    if (!bKeepPicture) {
+    QRegion rest = region;
+    for (const QObject* o : children())
+        if (const auto* w = qobject_cast<const QWidget*>(o); w && w->isVisible())
+            rest -= w->geometry();
+    return rest.isEmpty();
+}
+
+void CGraphScreen::paintEvent(QPaintEvent* event)
+{
+    // A child that repaints itself (a slider) needs the picture behind it, not a new one.
+    if (!bKeepPicture && !UnderChildren(event->region())) {
         image.Resize(width(), height(), theApp.clrBackground);
         if (!image.Image().isNull()) {
             // A context of its own: the window's context would ask for another paint.

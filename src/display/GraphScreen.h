@@ -42,6 +42,8 @@ protected:
 
 private:
     void DrawInto(CDC* dc);
+    // Every part of the region lies under a shown child window.
+    bool UnderChildren(const QRegion& region) const;
 
     CBackingImage image;
     bool bKeepPicture = false;
