@@ -6,6 +6,7 @@
 #include "display/Graph.h"
 #include "display/GraphAdjust.h"
 #include "display/GraphMath.h"
+#include "platform/gui/FontEnum.h"
 #include "reports/ReportAxes.h"
 #include "reports/ReportRows.h"
 #include "reports/ReportView.h"
@@ -91,9 +92,7 @@ BOOL CReportPainter::CreateFonts(CDC* dc, const RECT* page)
         lfWork.lfHeight = f.height;
         lfWork.lfWidth = f.width;
         lfWork.lfWeight = f.weight;
-        dc->EnumFontFamilies(face, [this](const LOGFONT& lf, const TEXTMETRIC& metrics, DWORD type) {
-            return EnumFirstFontProc(&lf, &metrics, type, reinterpret_cast<LPARAM>(&lfWork));
-        });
+        EnumFirstFont(*dc, face, lfWork);
         lfWork.lfHeight = f.height;
         if (printing)
             lfWork.lfWidth = f.width;

@@ -4,18 +4,12 @@
 #include "analysis/SessionData.h"
 #include "context/ZelApp.h"
 #include "platform/Prompt.h"
+#include "platform/gui/FontEnum.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 int bReportDrawing = 0;
-
-int EnumFirstFontProc(const LOGFONT* font, const TEXTMETRIC*, DWORD, LPARAM buffer)
-{
-    if (font && buffer)
-        *reinterpret_cast<LOGFONT*>(buffer) = *font;
-    return 0;
-}
 
 ReportFontSpec ReportFont(int index, bool printing, int H, int A)
 {
@@ -85,9 +79,7 @@ void CReportView::CreateFonts(CDC* dc)
         // The face asked for stays in the description when the device offers none of it.
         lfWork = LOGFONT();
         lfWork.lfFaceName = wanted.face;
-        dc->EnumFontFamilies(wanted.face, [this](const LOGFONT& lf, const TEXTMETRIC& metrics, DWORD type) {
-            return EnumFirstFontProc(&lf, &metrics, type, reinterpret_cast<LPARAM>(&lfWork));
-        });
+        EnumFirstFont(*dc, wanted.face, lfWork);
         lfWork.lfHeight = wanted.height;
         lfWork.lfWeight = wanted.weight;
         if (wanted.setWidth)

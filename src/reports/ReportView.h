@@ -15,10 +15,6 @@
 // Set while a report drawing runs: a drawing that starts inside another draws nothing.
 extern int bReportDrawing;
 
-// The font-family enumeration callback of every report painter: copies the description
-// into the LOGFONT that buffer points to and ends the enumeration.
-int EnumFirstFontProc(const LOGFONT* font, const TEXTMETRIC* metrics, DWORD fontType, LPARAM buffer);
-
 // One of the five report fonts (0 normal, 1 bold, 2 small, 3 vertical, 4 large bold) for
 // a screen or a printer whose context font has the height H and average width A.
 struct ReportFontSpec {
