@@ -7,6 +7,7 @@
 #include "app/CommandTable.h"
 #include "app/CommandTargets.h"
 #include "app/MainFrame.h"
+#include "app/PrePostToolBar.h"
 #include "app/RunCommands.h"
 #include "app/Screens.h"
 #include "app/ZelView.h"
@@ -32,6 +33,7 @@ namespace {
 using CommandTargets::NotAvailable;
 
 constexpr const char* kPacerExport = "PacerShow";
+constexpr const char* kQuestionnaireNotSavedText = "The questionnaire answers could not be stored in the session: ";
 
 void Unavailable()
 {
@@ -85,19 +87,33 @@ void ProgressSummary()
     theApp.ShowProgressSummary();
 }
 
+// The chosen session's questionnaire in a block of its own: columns the row leaves
+// empty show no answers of another session.
+void LoadChosenQuestionnaire()
+{
+    AppState::ResetQuestionnaire();
+    if (theApp.Database)
+        theApp.Database->LoadQuestionnaire(static_cast<int>(theApp.nClientRecID),
+            static_cast<int>(theApp.nSessionRecID), static_cast<int>(theApp.nProtocolRecID));
+}
+
 // The initial or final questionnaire of a stored session. A wizard that is cancelled
-// leaves the stored answers, and the block in hand, as they were.
+// leaves the stored answers, and the block in hand, as they were; answers that cannot be
+// stored stay in the block, and the message says why.
 void RunQuestionnaire(bool initial)
 {
     CommandTargets::Dialogs& dialogs = CommandTargets::Get();
     if (dialogs.viewSession() != Prompt::IdOk)
         return;
+    LoadChosenQuestionnaire();
     QuestionnaireData* block = theApp.Questionnaire.get();
     const QuestionnaireData before = block ? *block : QuestionnaireData {};
     if (dialogs.questionnaire(initial) == Prompt::IdOk) {
-        if (theApp.Database)
-            theApp.Database->UpdateQuestionnaire(static_cast<int>(theApp.nClientRecID),
-                static_cast<int>(theApp.nProtocolRecID), static_cast<int>(theApp.nSessionRecID));
+        std::string reason;
+        if (theApp.Database
+            && !theApp.Database->UpdateQuestionnaire(static_cast<int>(theApp.nClientRecID),
+                static_cast<int>(theApp.nProtocolRecID), static_cast<int>(theApp.nSessionRecID), &reason))
+            Prompt::Show(std::string(kQuestionnaireNotSavedText) + reason, "", Prompt::Ok, Prompt::Stop);
     } else if (block) {
         *block = before;
     }
@@ -108,10 +124,14 @@ void RunQuestionnaire(bool initial)
 void ViewQuestionnaire()
 {
     theApp.SetToolbar(IDR_QUESTION_TOOLBAR);
-    if (CommandTargets::Get().viewSession() == Prompt::IdOk)
-        theApp.SetViewMode(5);
-    else
+    if (CommandTargets::Get().viewSession() != Prompt::IdOk) {
         theApp.SetToolbar(IDR_PROTOCOL_TOOLBAR);
+        return;
+    }
+    LoadChosenQuestionnaire();
+    theApp.SetViewMode(ScreenModes::kResultsMode);
+    if (theApp.m_pMainWnd)
+        theApp.m_pMainWnd->ToolBar().FillSessionLists();
 }
 
 void GroupStatistics()

@@ -12,6 +12,7 @@
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"
 #include "platform/Prompt.h"
+#include "questionnaire/TestSheet.h"
 #include "res/ResourceIds.h"
 
 int RunClientDialog(CClientRecord& record)
@@ -50,6 +51,12 @@ ViewSessionServices AppViewSessionServices()
     };
     services.selectionMade = [] { theApp.UpdateTitle(1, 1, 1); };
     return services;
+}
+
+int RunQuestionnaireWizard(bool initial)
+{
+    CTestSheet sheet("Test", initial ? TRUE : FALSE, theApp.m_pMainWnd);
+    return sheet.DoModal();
 }
 
 int RunViewSessionDialog()

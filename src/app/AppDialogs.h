@@ -11,6 +11,9 @@ int RunProtocolDialog(int protocolRecId, CProtocolRecord& out);
 // The View Session dialog in its "View Session" way: Prompt::IdOk once the chosen client,
 // protocol and session are the application's selection.
 int RunViewSessionDialog();
+// The questionnaire wizard "Test" on the application's answer block, initial or final:
+// Prompt::IdOk when it was finished, Prompt::IdCancel when it was cancelled.
+int RunQuestionnaireWizard(bool initial);
 // The Options dialog; its answer.
 int RunOptionsDialog();
 // The Signal Settings dialog; its answer.

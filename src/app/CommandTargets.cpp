@@ -21,7 +21,7 @@ Dialogs Defaults()
     d.client = RunClientDialog;
     d.protocol = RunProtocolDialog;
     d.viewSession = RunViewSessionDialog;
-    d.questionnaire = [](bool) { return NotAvailable(); };
+    d.questionnaire = RunQuestionnaireWizard;
     return d;
 }
 } // namespace

@@ -1,8 +1,6 @@
 #pragma once
 // The dialogs that the list screen's commands open around their own work, reached
-// through one place, so tests can put theirs in. The client, protocol and View Session
-// dialogs are the program's own; the questionnaire wizard says "Not available yet."
-// and answers Cancel until it is built.
+// through one place, so tests can put theirs in.
 #include "context/Records.h"
 
 #include <functional>
@@ -22,8 +20,8 @@ struct Dialogs {
     // The View Session dialog (IDD_VIEW_SESSION) in its "View Session" way: IdOk once the chosen
     // client, protocol and session are the application's selection.
     std::function<int()> viewSession;
-    // The questionnaire wizard ("Test"), initial or final: IdOk when it was finished, the
-    // answers then in the application's questionnaire block.
+    // The questionnaire wizard ("Test"), initial or final: IdOk when it was finished,
+    // IdCancel when it was cancelled; its answers are in the application's block.
     std::function<int(bool initial)> questionnaire;
 };
 

@@ -212,8 +212,9 @@ void CMainFrame::UpdateToolbar()
     if (!wndToolBar)
         return;
     const UiState state = CurrentUiState();
+    // The Pre/Post controls carry no command.
     for (QAction* a : wndToolBar->actions())
-        if (!a->isSeparator())
+        if (!a->isSeparator() && a->property("commandId").isValid())
             UpdateAction(a, state);
 }
 

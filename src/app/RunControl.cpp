@@ -78,14 +78,6 @@ void CloseSensor()
         theApp.AcqWnd->Stop();
 }
 
-// The questionnaire wizard before (initial) or after the session: until it is there, the
-// session runs without it and the status bar says so.
-void RunQuestionnaire(bool initial)
-{
-    (void)initial;
-    theApp.SetStatusText("The questionnaire of this protocol is not available yet; the session runs without it.");
-}
-
 // A trial holds a result: its heart rate is a number other than 0.
 bool HoldsResult(int trial)
 {
@@ -242,7 +234,8 @@ void CZelApp::StartSession()
         CloseSensor();
         Checkpoint(10011);
         Checkpoint(10012);
-        RunQuestionnaire(true);
+        // Finished or cancelled, the run goes on with what the pages stored.
+        RunQuestionnaireWizard(true);
         if (!OpenSensor()) {
             FinishRun();
             return;
@@ -449,7 +442,7 @@ int CZelApp::EndSession(BOOL stop)
             const BOOL keepOpen = options.DoModal() == Prompt::IdOk && options.nChoice == CEndSessionDlg::kResume;
             Checkpoint(20006);
             if (curProtocol.Questionary && !keepOpen)
-                RunQuestionnaire(false);
+                RunQuestionnaireWizard(false);
             Checkpoint(20007);
             Checkpoint(20008);
             if (!SaveSession(keepOpen))

@@ -30,7 +30,6 @@ void ResetReview()
         review->Reset();
 }
 void InitProgressPage() { }
-void RequestResultsLayout() { }
 
 void SelectPage(int mode, int page)
 {

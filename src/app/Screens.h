@@ -12,9 +12,6 @@ void SetupOnline();
 void ResetReview();
 // CProgressPage::Init with the view as owner, when mode 4 is entered.
 void InitProgressPage();
-// The questionnaire results window's resize flag: lay out the view's scroll sizes at
-// the next paint (modes 5 and 6).
-void RequestResultsLayout();
 
 // CMultiPageWnd::SelectPage of the review window (mode 3) or the progress window
 // (mode 4), and the page index that window keeps.

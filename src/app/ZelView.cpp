@@ -9,6 +9,7 @@
 #include "context/ZelApp.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Dc.h"
+#include "questionnaire/TestResultView.h"
 #include "res/ResourceIds.h"
 
 #include <QCursor>
@@ -63,7 +64,13 @@ CZelView::CZelView(QWidget* parent)
     pResultsScroll->setWidgetResizable(true);
     pResultsScroll->setFrameShape(QFrame::NoFrame);
     pResultsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pTestResultWnd = Placeholder(nullptr, "CTestResultWnd", HID_RESULTS);
+    pTestResultWnd = new CTestResultWnd;
+    pTestResultWnd->setScrollSizes = [this](int width, int height) { SetScrollSizes(width, height); };
+    pTestResultWnd->takeRelayoutRequest = [this] {
+        const bool requested = bPrintEnded != 0;
+        bPrintEnded = 0;
+        return requested;
+    };
     pResultsScroll->setWidget(pTestResultWnd);
     pEcgCheck = Placeholder(this, "CECGCheck");
     for (QWidget* w : { static_cast<QWidget*>(pListPane), pOnlineWnd, static_cast<QWidget*>(pReviewWnd), pProgressWnd,
@@ -73,6 +80,10 @@ CZelView::CZelView(QWidget* parent)
 
     // The printed summary: the page the review window shows.
     SetPagePrinter(kSummaryMode, [review = pReviewWnd](CDC* dc, CPrintInfo* info) { review->Print(dc, info); });
+
+    // The questionnaire results (five sheets) and the check-list form (one).
+    for (int mode : { kResultsMode, kCheckListMode })
+        SetPagePrinter(mode, [results = pTestResultWnd](CDC* dc, CPrintInfo* info) { results->Print(dc, info); });
 
     theApp.pView = this;
     theApp.pfnGetViewMode = ViewMode;
@@ -150,9 +161,10 @@ void CZelView::SetMode(int mode)
         break;
     case kResultsMode:
     case kCheckListMode:
-        Screens::RequestResultsLayout();
+        pTestResultWnd->bResize = TRUE;
         ShowVerticalScrollBar(true);
         setCurrentWidget(pResultsScroll);
+        pTestResultWnd->update();
         break;
     case kHeartRateEditMode:
         setCurrentWidget(pEcgCheck);
@@ -182,6 +194,11 @@ bool CZelView::IsVerticalScrollBarShown() const
 void CZelView::SetScrollSizes(int width, int height)
 {
     pTestResultWnd->setMinimumSize(width, height);
+}
+
+QSize CZelView::GetScrollSizes() const
+{
+    return pTestResultWnd->minimumSize();
 }
 
 void CZelView::ShowStatistics(int protocolRecId)

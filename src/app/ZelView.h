@@ -12,6 +12,7 @@ class CClientTreeWnd;
 class CDC;
 class CReportScrView;
 class CReviewWnd;
+class CTestResultWnd;
 class QPrinter;
 class QScrollArea;
 
@@ -57,6 +58,7 @@ public:
     // The vertical scroll bar of modes 5 and 6, and the size of the content it scrolls.
     bool IsVerticalScrollBarShown() const;
     void SetScrollSizes(int width, int height);
+    QSize GetScrollSizes() const;
 
     CClientTreeWnd* ListPane() const { return pListPane; }
     CReportScrView* ReportScrView() const { return pReportScrView; }
@@ -78,7 +80,7 @@ private:
     CReviewWnd* pReviewWnd = nullptr;
     CReportScrView* pReportScrView = nullptr; // the review window's page 0
     QWidget* pProgressWnd = nullptr;
-    QWidget* pTestResultWnd = nullptr;
+    CTestResultWnd* pTestResultWnd = nullptr;
     QScrollArea* pResultsScroll = nullptr;
     QWidget* pEcgCheck = nullptr;
     std::array<PagePrinter, 9> printers;

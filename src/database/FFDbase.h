@@ -91,7 +91,8 @@ public:
 
     // ---- Questionnaire columns of a session and graph-settings rows
     void LoadQuestionnaire(int client, int session, int protocol);
-    BOOL UpdateQuestionnaire(int client, int protocol, int session);
+    // FALSE when the row is not there or was not written; `reason` then says which.
+    BOOL UpdateQuestionnaire(int client, int protocol, int session, std::string* reason = nullptr);
     BOOL AddAdjust(int client, int graph, const AdjustBlock& data);
     // Rewrites the row of that client and graph (the one GetAdjust selected).
     BOOL UpdateAdjust(int client, int graph, const AdjustBlock& data);

@@ -26,12 +26,20 @@ void CFFDbase::LoadQuestionnaire(int client, int session, int protocol)
     questionnaire.Read(client, session, protocol, *theApp.Questionnaire);
 }
 
-BOOL CFFDbase::UpdateQuestionnaire(int client, int protocol, int session)
+BOOL CFFDbase::UpdateQuestionnaire(int client, int protocol, int session, std::string* reason)
 {
-    if (!HasRecordsets() || !theApp.Questionnaire)
+    if (!HasRecordsets() || !theApp.Questionnaire) {
+        if (reason)
+            *reason = "The database is not open.";
         return FALSE;
+    }
+    dbDVX->SetError(0, {});
     CQuest2Set questionnaire(dbDVX.get());
-    return questionnaire.Write(client, session, protocol, *theApp.Questionnaire);
+    if (questionnaire.Write(client, session, protocol, *theApp.Questionnaire))
+        return TRUE;
+    if (reason)
+        *reason = dbDVX->LastError().empty() ? "The session was not found in the database." : dbDVX->LastError();
+    return FALSE;
 }
 
 BOOL CFFDbase::GetAdjust(int client, int graph, AdjustBlock& buffer)

@@ -22,6 +22,21 @@ void SetQuestionnaireFieldText(char* field, size_t width, const std::string& utf
     Utf8ToField(utf8, field, width, width);
 }
 
+int ConsumptionBoxes(int32_t element)
+{
+    return element < 0 ? 0 : element & 15;
+}
+
+const char* const ConsumptionWords[4] = { "food", "alcohol", "drugs", "tobacco" };
+
+QuestionnaireData ComposePrePost(const QuestionnaireData& pre, const QuestionnaireData& post)
+{
+    QuestionnaireData block = pre;
+    std::memcpy(block.FinalAnswers, post.FinalAnswers, sizeof block.FinalAnswers);
+    std::memcpy(block.FinalTexts, post.FinalTexts, sizeof block.FinalTexts);
+    return block;
+}
+
 const char* const QuestionnaireItems[kQuestionnaireItems] = {
     // 1. Physiological
     "Shortness of breath", "Headaches", "Tension", "Restlessness", "Hyperactivity", "Low activity", "Fatigue",

@@ -27,7 +27,7 @@ struct QuestionnaireData {
     char InitialTexts[3][kShortAnswerWidth];
     char FinalTexts[3][kShortAnswerWidth];
 
-    // Every answer -1 (none; item 61's mask then reads as all four boxes), every text empty.
+    // Every answer -1 (none), every text empty.
     void Reset();
 };
 
@@ -57,6 +57,15 @@ template <size_t N> void SetQuestionnaireText(char (&field)[N], const std::strin
 
 // Item 61's four check boxes.
 enum ConsumptionMask { ConsumptionFood = 1, ConsumptionAlcohol = 2, ConsumptionDrugs = 4, ConsumptionTobacco = 8 };
+// The boxes item 61's element checks: a negative element is no answer (no box); of any
+// other only the four bits count.
+int ConsumptionBoxes(int32_t element);
+// The words of the boxes in that order.
+extern const char* const ConsumptionWords[4];
+
+// The block of the Pre/Post comparison: all of `pre`, then the 83 final answers and the
+// three final item-62 texts of `post`.
+QuestionnaireData ComposePrePost(const QuestionnaireData& pre, const QuestionnaireData& post);
 
 // The item texts in item order: QuestionnaireItems[n - 1] is item n.
 extern const char* const QuestionnaireItems[kQuestionnaireItems];

@@ -17,6 +17,7 @@ struct IconEntry {
 constexpr IconEntry kIcons[] = {
     { IDR_MAINFRAME, "app" },
     { IDB_RECORD_INDICATOR, "record-indicator" },
+    { IDB_PROFILE, "profile" },
     { IDI_LIST_OTHER, "list-other" },
     { IDI_LIST_CLIENT, "list-client" },
     { IDI_LIST_PROTOCOL, "list-protocol" },

@@ -32,6 +32,7 @@ inline constexpr int kStatisticsMode = 8;    // group statistics
 // ---- Bitmaps and icons
 inline constexpr UINT IDB_SPLASH = 103;
 inline constexpr UINT IDB_RECORD_INDICATOR = 131; // 24 x 12, status pane 5 on the on-line screen
+inline constexpr UINT IDB_PROFILE = 157;          // 150 x 150, the questionnaire pages' picture
 inline constexpr UINT IDB_SPLASH_REGIONAL = 227;
 // The page buttons of the multi-page windows, buttons 1 to 7: 12 x 13 pixels each, the
 // button's number in black on silver inside a black frame.
@@ -343,6 +344,40 @@ inline constexpr int IDC_REMOVE = 32943;
 inline constexpr int IDC_NEW_SESSION = 1296;
 inline constexpr int IDC_REWRITE_TIME = 1036;
 
+// Questionnaire wizard: the first page (IDD_QUEST_PAGE2) and the last (IDD_QUEST_FINISH)
+// share their five edits.
+inline constexpr int IDC_ANS1 = 1077;
+inline constexpr int IDC_ANS2 = 1165;
+inline constexpr int IDC_ANS3 = 1171;
+inline constexpr int IDC_ANS4 = 1079;
+inline constexpr int IDC_ANS5 = 1176;
+inline constexpr int IDC_ANS1_LABEL = 1160;
+inline constexpr int IDC_ANS2_LABEL = 1163;
+inline constexpr int IDC_ANS3_LABEL = 1168;
+inline constexpr int IDC_STEP1 = IDC_ANS1;
+inline constexpr int IDC_STEP2 = IDC_ANS2;
+inline constexpr int IDC_STEP3 = IDC_ANS3;
+inline constexpr int IDC_STEP4 = IDC_ANS4;
+inline constexpr int IDC_STEP5 = IDC_ANS5;
+// Question page (IDD_QUEST_PAGE)
+inline constexpr int IDC_SECTION_TITLE = 1166;
+inline constexpr int IDC_ITEM_TEXT = 1082;
+inline constexpr int IDC_PROGRESS_TEXT = 1083;
+inline constexpr int IDC_ANSWER_PROMPT = 1209;
+// The scale buttons "1" to "10" in order.
+inline constexpr int kScaleButtonIds[10] = { 1162, 1062, 1065, 1068, 1071, 1074, 1076, 1078, 1080, 1081 };
+inline constexpr int IDC_FAVORITE1 = 1034;
+inline constexpr int IDC_FAVORITE2 = 1037;
+inline constexpr int IDC_FAVORITE3 = 1040;
+inline constexpr int IDC_FOOD = 1089;
+inline constexpr int IDC_ALCOHOL = 1090;
+inline constexpr int IDC_DRUGS = 1091;
+inline constexpr int IDC_TOBACCO = 1093;
+// The buttons of a wizard.
+inline constexpr int ID_WIZBACK = 0x3023;
+inline constexpr int ID_WIZNEXT = 0x3024;
+inline constexpr int ID_WIZFINISH = 0x3025;
+
 // ---- Strings of the framework
 inline constexpr UINT IDS_DOC_TEMPLATE = 128;
 inline constexpr UINT IDS_APP_TITLE = 57344;
@@ -359,6 +394,12 @@ inline constexpr UINT IDS_DELETE_SESSION = 59401;
 inline constexpr UINT IDS_INVALID_PASSWORD = 59403;
 inline constexpr UINT IDS_PROTOCOL_NOT_SELECTED = 59455;
 inline constexpr UINT IDS_NO_SESSION_DATA = 59456;
+// The five free-text questions of the questionnaire (Ans2, Ans3, Ans5, Ans4, Ans1).
+inline constexpr UINT IDS_QUEST_DURATION = 59458;
+inline constexpr UINT IDS_QUEST_DONE_SO_FAR = 59459;
+inline constexpr UINT IDS_QUEST_SUD = 59460;
+inline constexpr UINT IDS_QUEST_MEDICATIONS = 59461;
+inline constexpr UINT IDS_QUEST_PROBLEM = 59462;
 inline constexpr UINT IDS_SESSION_NOT_CHOSEN = 59463;
 inline constexpr UINT IDS_COMPANY_NAME = 59467;
 inline constexpr UINT IDS_CANNOT_DELETE_SESSION = 59479;
@@ -391,6 +432,8 @@ inline constexpr DWORD HID_REVIEW_PAGE4 = 98421;
 inline constexpr DWORD HID_REVIEW_PAGE5 = 98422;
 inline constexpr DWORD HID_CHECK_LIST = 98430;
 inline constexpr DWORD HID_ONLINE = 98448;
+inline constexpr DWORD HID_PRE_COMBO = 98470;
+inline constexpr DWORD HID_POST_COMBO = 98471;
 inline constexpr DWORD HID_REVIEW_REPORT = 98449;
 inline constexpr DWORD HID_PROGRESS_REPORT = 98450;
 // The review window itself (frame and buttons), a page button, the caption combo boxes.

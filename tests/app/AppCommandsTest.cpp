@@ -243,8 +243,6 @@ const Waiting kWaiting[] = {
     { ID_SESSION_EXPORT_DATA, Screen::ProtocolList },
     { ID_SESSION_IMPORT_ASCII, Screen::ProtocolList },
     { ID_SESSION_IMPORT_COMPLEX, Screen::ProtocolList },
-    { ID_QUESTIONNAIRE_INITIAL, Screen::ClientList },
-    { ID_QUESTIONNAIRE_FINAL, Screen::ClientList },
 };
 
 const UINT kNeverEnabled[] = { ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
@@ -256,8 +254,6 @@ TEST_F(Commands, TheCommandsWhoseTargetsComeLaterSaySo)
 {
     ASSERT_TRUE(app.started);
     theApp.nAccessLevel = 2;
-    // The questionnaires' notice is the wizard's, after the session was chosen.
-    CommandTargets::Get().viewSession = [] { return Prompt::IdOk; };
     for (const Waiting& w : kWaiting) {
         Show(w.screen);
         app.prompt.Expect(kNotAvailable);

@@ -18,6 +18,8 @@
 #include "app/dialogs/SaveSessionDlg.h"
 #include "context/DeviceTypes.h"
 #include "display/Graph.h"
+#include "questionnaire/TestResultView.h"
+#include "questionnaire/TestSheet.h"
 #include "res/ResourceIds.h"
 
 #include <QAction>
@@ -29,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
@@ -273,6 +276,46 @@ protected:
     }
     void RunTrial() { SimulateTrial(clock, 100); }
 
+    // New Client on the clients list, as the user fills the dialog.
+    void AddClient(const char* alias, const char* last, const char* first, bool female)
+    {
+        CMainFrame& frame = app.Frame();
+        ClickButton(frame, ID_MODE_CLIENT);
+        Dialog(IDD_CLIENT_INFO, [=](QDialog* d) {
+            Control<QLineEdit>(d, "alias")->setText(alias);
+            Control<QLineEdit>(d, "lastName")->setText(last);
+            Control<QLineEdit>(d, "firstName")->setText(first);
+            if (female)
+                Control<QRadioButton>(d, "female")->setChecked(true);
+            Click(d, "ok");
+        });
+        ClickButton(frame, ID_CLIENT_NEW);
+        ASSERT_TRUE(app.prompt.Done());
+        ASSERT_NE(theApp.curClient.ClientRecID, 0);
+    }
+    // New Protocol of five-minute trials with those names.
+    void AddProtocol(const char* name, std::vector<const char*> trials, bool questionnaire)
+    {
+        CMainFrame& frame = app.Frame();
+        ClickButton(frame, ID_MODE_PROTOCOL);
+        Dialog(IDD_PROTOCOL, [this, name, trials, questionnaire](QDialog* d) {
+            Control<QLineEdit>(d, "name")->setText(name);
+            Click(d, "minutes5");
+            for (const char* trial : trials) {
+                Dialog(IDD_TRIAL_PROPERTIES, [trial](QDialog* t) {
+                    Control<QLineEdit>(t, "name")->setText(trial);
+                    Click(t, "ok");
+                });
+                Click(d, "add");
+            }
+            Control<QCheckBox>(d, "questionnaire")->setChecked(questionnaire);
+            Click(d, "ok");
+        });
+        ClickButton(frame, ID_PROTOCOL_NEW);
+        ASSERT_TRUE(app.prompt.Done());
+        ASSERT_EQ(theApp.curProtocol.Trials.size(), trials.size());
+    }
+
     ManualClock clock;
     ScopedClock scopedClock { &clock };
     StartedApp app; // an empty folder: start-up asks for a protocol first
@@ -284,35 +327,9 @@ TEST_F(NewUser, FromAnEmptyFolderToAPrintedSummary)
     CMainFrame& frame = app.Frame();
     frame.resize(1280, 800);
 
-    // A client.
-    ClickButton(frame, ID_MODE_CLIENT);
-    Dialog(IDD_CLIENT_INFO, [](QDialog* d) {
-        Control<QLineEdit>(d, "alias")->setText("AA");
-        Control<QLineEdit>(d, "lastName")->setText("Adams");
-        Control<QLineEdit>(d, "firstName")->setText("Ann");
-        Click(d, "ok");
-    });
-    ClickButton(frame, ID_CLIENT_NEW);
-    ASSERT_TRUE(app.prompt.Done());
-    ASSERT_NE(theApp.curClient.ClientRecID, 0);
-
-    // A protocol of two five-minute trials.
-    ClickButton(frame, ID_MODE_PROTOCOL);
-    Dialog(IDD_PROTOCOL, [this](QDialog* d) {
-        Control<QLineEdit>(d, "name")->setText("Rest");
-        Click(d, "minutes5");
-        for (const char* name : { "Eyes open", "Eyes closed" }) {
-            Dialog(IDD_TRIAL_PROPERTIES, [name](QDialog* t) {
-                Control<QLineEdit>(t, "name")->setText(name);
-                Click(t, "ok");
-            });
-            Click(d, "add");
-        }
-        Click(d, "ok");
-    });
-    ClickButton(frame, ID_PROTOCOL_NEW);
-    ASSERT_TRUE(app.prompt.Done());
-    ASSERT_EQ(theApp.curProtocol.Trials.size(), 2u);
+    // A client, and a protocol of two five-minute trials.
+    AddClient("AA", "Adams", "Ann", false);
+    AddProtocol("Rest", { "Eyes open", "Eyes closed" }, false);
     EXPECT_EQ(theApp.curProtocol.Trials[1].DurationSec, 300.0f);
 
     // Run Session: the detection program finds no sensor; the simulator is chosen.
@@ -388,6 +405,105 @@ TEST_F(NewUser, FromAnEmptyFolderToAPrintedSummary)
     const std::string text = Shell("pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find("Adams"), std::string::npos);
     EXPECT_NE(text.find("Eyes closed"), std::string::npos);
+}
+
+// The questionnaire of a protocol that asks for it, before and after a session, and its
+// results on the screen and on paper.
+TEST_F(NewUser, AnswersTheQuestionnaireBeforeAndAfterASessionAndViewsThem)
+{
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    frame.resize(1280, 800);
+    theApp.bAutoSearchHardware = 0;
+    theApp.AcqWnd->SetDeviceType(DevSimulator);
+
+    AddClient("BB", "Brown", "Bea", true);
+    AddProtocol("Calm", { "Before", "After" }, true);
+    ASSERT_EQ(theApp.curProtocol.Questionary, 1);
+
+    // Run Session: the questionnaire before the first trial.
+    const auto answer = [this](int first, int second, const char* text) {
+        Dialog(IDD_QUEST_PAGE2, [first, second, text](QDialog* d) {
+            auto* sheet = static_cast<CTestSheet*>(d);
+            auto* sud = Control<QPlainTextEdit>(sheet->currentPage(), "ans5");
+            sud->setPlainText(text);
+            for (int value : { first, second }) {
+                Click(sheet, "next");
+                Click(sheet->currentPage(), ("scale" + std::to_string(value)).c_str());
+            }
+            while (sheet->currentPage() != sheet->pLastPage)
+                Click(sheet, "next");
+            Click(sheet, "finish");
+        });
+    };
+    app.prompt.Expect("File ERROR: nf").Expect("Simulator File not found.");
+    answer(3, 8, "SUD 7");
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), 2);
+    RunTrial();
+    RunTrial();
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+
+    // Saved complete: the questionnaire after the session.
+    Dialog(IDD_SAVE_SESSION, [](QDialog* d) { Click(d, "yes"); });
+    Dialog(IDD_END_SESSION, [](QDialog* d) {
+        Control<QRadioButton>(d, "complete")->setChecked(true);
+        Click(d, "ok");
+    });
+    answer(1, 10, "SUD 2");
+    ClickButton(frame, ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+
+    // Questionnaire > View: PRESENT, PAST and CHANGE of the session.
+    ClickButton(frame, ID_MODE_CLIENT);
+    Dialog(IDD_VIEW_SESSION, [](QDialog* d) {
+        ASSERT_EQ(Control<QListWidget>(d, "sessions")->count(), 1);
+        Control<QListWidget>(d, "sessions")->setCurrentRow(0);
+        Click(d, "ok");
+    });
+    ChooseMenu(frame, ID_QUESTIONNAIRE_VIEW);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), 5);
+    EXPECT_EQ(frame.ToolBar().cboPre->count(), 1);
+    auto* results = frame.View()->findChild<CTestResultWnd*>("CTestResultWnd");
+    ASSERT_TRUE(results);
+    QTRY_VERIFY(frame.View()->GetScrollSizes().height() > 2000);
+    CRecordingDC dc(DeviceCaps::Display(1280, 1024));
+    results->m_View.nRow = 1;
+    results->m_View.OnDraw(&dc);
+    std::vector<std::string> drawn;
+    for (const DcRecord* r : dc.Log().Find("DrawText"))
+        drawn.push_back(r->text);
+    const auto item = std::find(drawn.begin(), drawn.end(), "Shortness of breath");
+    ASSERT_GE(drawn.end() - item, 4);
+    EXPECT_EQ(*(item + 1), "3") << "PRESENT";
+    EXPECT_EQ(*(item + 2), "-2") << "CHANGE";
+    EXPECT_EQ(*(item + 3), "1") << "PAST";
+    const auto headaches = std::find(drawn.begin(), drawn.end(), "Headaches");
+    ASSERT_GE(drawn.end() - headaches, 4);
+    EXPECT_EQ(std::vector<std::string>(headaches + 1, headaches + 4), (std::vector<std::string> { "8", "+2", "10" }));
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "SUD 2"), drawn.end()) << "the SUD after the session";
+
+    // Printed to a PDF: five pages.
+    const std::string pdf = app.dir.File("questionnaire.pdf");
+    app.prompt.ExpectDialog(IDD_PRINT, [pdf](void* dialog) {
+        QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(pdf));
+        return 1;
+    });
+    ClickButton(frame, ID_MODE_PRINT);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(PdfPages(pdf), 5);
+    const std::string text = Shell("pdftotext '" + pdf + "' -");
+    for (const char* part : { "Brown", "SUD 2", "PRESENT", "PAST", "CHANGE", "Fewer contacts with friends" })
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    // Back to the list: the Pre/Post lists go.
+    ClickButton(frame, ID_QUESTIONNAIRE_BACK);
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    EXPECT_FALSE(frame.ToolBar().cboPre->isVisibleTo(&frame));
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include "database/SqlDatabase.h"
 #include "display/MyListCtrl.h"
 #include "platform/gui/Desktop.h"
+#include "questionnaire/TestSheet.h"
 #include "res/ResourceIds.h"
+#include "support/DialogDriver.h"
 #include "support/ScreenSaverStub.h"
 
 #include <QCoreApplication>
@@ -684,13 +686,67 @@ TEST_F(ShortRun, WithoutASelectedProtocolTheStartAsksForOne)
     EXPECT_TRUE(InOrder(Codes(), { 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10013 }));
 }
 
-TEST_F(ShortRun, AProtocolWithTheQuestionnaireRunsWithoutItAndSaysSo)
+// The questionnaire wizard of a run: item 1 answered with `value`, then Finish on the
+// last page (or Cancel on the first page with value 0).
+std::function<int(void*)> Questionnaire(bool initial, int value)
+{
+    return [initial, value](void* d) {
+        auto* sheet = static_cast<CTestSheet*>(static_cast<QDialog*>(d));
+        EXPECT_EQ(sheet->bInitial != FALSE, initial);
+        EXPECT_EQ(theApp.bOnlineRunning, 0) << "no trial runs meanwhile";
+        if (value == 0) {
+            EXPECT_TRUE(Click(sheet, "cancel"));
+            return ResultOf(sheet);
+        }
+        EXPECT_TRUE(Click(sheet, "next"));
+        EXPECT_TRUE(Click(sheet->currentPage(), ("scale" + std::to_string(value)).c_str()));
+        while (sheet->currentPage() != sheet->pLastPage)
+            EXPECT_TRUE(Click(sheet, "next"));
+        EXPECT_TRUE(Click(sheet, "finish"));
+        return ResultOf(sheet);
+    };
+}
+
+TEST_F(ShortRun, AProtocolWithTheQuestionnaireAsksBeforeTheFirstTrialAndAfterACompleteEnd)
 {
     theApp.curProtocol.Questionary = 1;
+    ASSERT_TRUE(theApp.Database->UpdateProtocol(protocolId, &theApp.curProtocol));
+    app.prompt.ExpectDialog(IDD_QUEST_PAGE2, Questionnaire(true, 3));
     RunSession();
+    EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(theApp.GetViewMode(), 2);
     EXPECT_EQ(theApp.bOnlineRunning, 1);
-    EXPECT_NE(app.Frame().StatusBar().GetPaneText(0).indexOf("questionnaire"), -1);
+    EXPECT_TRUE(InOrder(Codes(), { 10009, 10010, 10011, 10012, 10018, 10021 }));
+    FeedTrial(45);
+    FeedTrial(45);
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    // Saved complete: the final questionnaire after the End Session Options.
+    ExpectSave(Prompt::IdYes, false);
+    app.prompt.ExpectDialog(IDD_QUEST_PAGE2, Questionnaire(false, 8));
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    ASSERT_EQ(Sessions().size(), 1u);
+    const int session = Sessions()[0].SessionRecID;
+    theApp.Questionnaire->Reset();
+    theApp.Database->LoadQuestionnaire(clientId, session, protocolId);
+    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 2) << "PreTestData";
+    EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 7) << "PostTestData";
+
+    // A run whose wizard is cancelled goes on; kept open, it asks nothing at its end.
+    app.prompt.ExpectDialog(IDD_QUEST_PAGE2, Questionnaire(true, 0));
+    RunSession();
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 2);
+    FeedTrial(45);
+    FeedTrial(45);
+    ExpectSave(Prompt::IdYes, true);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    ASSERT_EQ(OpenSessions().size(), 1u);
+    theApp.Questionnaire->Reset();
+    theApp.Database->LoadQuestionnaire(clientId, OpenSessions()[0].SessionRecID, protocolId);
+    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], -1);
+    EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], -1);
 }
 
 } // namespace

@@ -17,8 +17,7 @@ TEST(QuestionnaireData, ResetFieldsAndItemTexts)
         EXPECT_EQ(q.InitialAnswers[i], -1);
         EXPECT_EQ(q.FinalAnswers[i], -1);
     }
-    EXPECT_EQ(q.InitialAnswers[kConsumptionItem - 1] & ConsumptionTobacco, ConsumptionTobacco)
-        << "no answer reads as all four boxes";
+    EXPECT_EQ(ConsumptionBoxes(q.InitialAnswers[kConsumptionItem - 1]), 0) << "no answer checks no box";
     const Bytes zeros(sizeof q - offsetof(QuestionnaireData, Ans1), 0);
     EXPECT_EQ(std::memcmp(q.Ans1, zeros.data(), zeros.size()), 0);
 
@@ -46,6 +45,62 @@ TEST(QuestionnaireData, ResetFieldsAndItemTexts)
     }
     EXPECT_EQ(next, kQuestionnaireItems + 1);
     EXPECT_STREQ(QuestionnaireSections[3].resultTitle, "4. HABITS AND SUBSTANCE USE");
+}
+
+TEST(QuestionnaireData, ItemSixtyOneChecksOnlyItsFourBits)
+{
+    const struct {
+        int32_t element;
+        int boxes;
+    } cases[] = { { -1, 0 }, { -7, 0 }, { 0, 0 }, { 5, ConsumptionFood | ConsumptionDrugs }, { 15, 15 },
+        { 0x25, ConsumptionFood | ConsumptionDrugs }, { 16, 0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConsumptionBoxes(c.element), c.boxes) << c.element;
+}
+
+TEST(QuestionnaireData, PrePostTakesTheFinalSideOfThePostSession)
+{
+    QuestionnaireData pre, post;
+    pre.Reset();
+    post.Reset();
+    for (int i = 0; i < kQuestionnaireItems; ++i) {
+        pre.InitialAnswers[i] = 1;
+        pre.FinalAnswers[i] = 2;
+        post.InitialAnswers[i] = 3;
+        post.FinalAnswers[i] = i % 10;
+    }
+    SetQuestionnaireText(pre.Ans1, "pre problem");
+    SetQuestionnaireText(post.Ans1, "post problem");
+    SetQuestionnaireText(pre.Step5, "pre step");
+    SetQuestionnaireText(pre.InitialTexts[2], "pre before");
+    SetQuestionnaireText(pre.FinalTexts[0], "pre after");
+    SetQuestionnaireText(post.InitialTexts[2], "post before");
+    SetQuestionnaireText(post.FinalTexts[0], std::string(20, 'z'));
+    const QuestionnaireData q = ComposePrePost(pre, post);
+    // Field by field: where each part of the block comes from.
+    const struct {
+        const char* field;
+        std::string got, want;
+    } texts[] = {
+        { "Ans1", QuestionnaireText(q.Ans1), "pre problem" },
+        { "Step5", QuestionnaireText(q.Step5), "pre step" },
+        { "InitialTexts[2]", QuestionnaireText(q.InitialTexts[2]), "pre before" },
+        { "FinalTexts[0]", QuestionnaireText(q.FinalTexts[0]), std::string(20, 'z') },
+        { "FinalTexts[1]", QuestionnaireText(q.FinalTexts[1]), "" },
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(t.got, t.want) << t.field;
+    for (int i = 0; i < kQuestionnaireItems; ++i) {
+        EXPECT_EQ(q.InitialAnswers[i], 1) << i;
+        EXPECT_EQ(q.FinalAnswers[i], i % 10) << i;
+    }
+    // A Post session without answers gives an empty final side, whatever the Pre one held.
+    QuestionnaireData none;
+    none.Reset();
+    const QuestionnaireData empty = ComposePrePost(pre, none);
+    EXPECT_EQ(empty.FinalAnswers[0], -1);
+    EXPECT_EQ(QuestionnaireText(empty.FinalTexts[0]), "");
+    EXPECT_EQ(empty.InitialAnswers[0], 1);
 }
 
 TEST(QuestionnaireData, ShortTextsAreInterleavedInTheColumn)
@@ -105,7 +160,9 @@ TEST_F(QuestionnaireTest, ABlockRoundTripsThroughItsSession)
     q.Reset();
     db->LoadQuestionnaire(client, 999, protocol);
     EXPECT_EQ(q.InitialAnswers[5], -1);
-    EXPECT_FALSE(db->UpdateQuestionnaire(client, protocol, 999));
+    std::string reason;
+    EXPECT_FALSE(db->UpdateQuestionnaire(client, protocol, 999, &reason));
+    EXPECT_EQ(reason, "The session was not found in the database.");
 }
 
 TEST_F(QuestionnaireTest, StoredColumnsAreReadWithinTheirWidths)
