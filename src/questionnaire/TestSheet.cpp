@@ -551,6 +551,13 @@ int CTestSheet::DoModal()
     return result == QDialog::Accepted ? Prompt::IdOk : Prompt::IdCancel;
 }
 
+void CTestSheet::showEvent(QShowEvent* event)
+{
+    QWizard::showEvent(event);
+    // As the program's dialogs: the size of its pages with the buttons below them, fixed.
+    setFixedSize(sizeHint());
+}
+
 void CTestSheet::OnCurrentIdChanged(int id)
 {
     // A page left by Back stores what it shows, as Next does.

@@ -173,6 +173,9 @@ public:
     std::vector<std::string> strItems;
     std::string strCaption;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void OnCurrentIdChanged(int id);
     // From the first visit of the last page on: Back and Finish on every page.

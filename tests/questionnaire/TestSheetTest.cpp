@@ -496,6 +496,11 @@ TEST_F(QuestTest, AQuestionPageOnTheScreen)
         GoToItem(s, 5);
         Choose(s, 3);
         QApplication::processEvents();
+        // The page fits in the sheet, nothing of it cut off at the right.
+        QWidget* page = s.currentPage();
+        EXPECT_LE(page->mapTo(&s, QPoint(page->width(), 0)).x(), s.width());
+        EXPECT_GE(page->width(), page->minimumWidth());
+        EXPECT_EQ(s.minimumSize(), s.maximumSize()) << "not resizable";
         const QImage picture = s.grab().toImage();
         picture.save(QString::fromStdString(RenderedPath("question-page.png")));
         // Dark pixels where the widget's drawing should be.
