@@ -275,6 +275,18 @@ protected:
         });
     }
     void RunTrial() { SimulateTrial(clock, 100); }
+    // Print on the toolbar, the print dialog answered with a PDF file.
+    void PrintToPdf(const std::string& pdf)
+    {
+        app.prompt.ExpectDialog(IDD_PRINT, [pdf](void* dialog) {
+            QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(pdf));
+            return 1;
+        });
+        ClickButton(app.Frame(), ID_MODE_PRINT);
+        ASSERT_TRUE(app.prompt.Done());
+    }
 
     // New Client on the clients list, as the user fills the dialog.
     void AddClient(const char* alias, const char* last, const char* first, bool female)
@@ -393,14 +405,7 @@ TEST_F(NewUser, FromAnEmptyFolderToAPrintedSummary)
     EXPECT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
     EXPECT_EQ(theApp.SessionData->GetSize(), 2);
     const std::string pdf = app.dir.File("summary.pdf");
-    app.prompt.ExpectDialog(IDD_PRINT, [pdf](void* dialog) {
-        QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromStdString(pdf));
-        return 1;
-    });
-    ClickButton(frame, ID_MODE_PRINT);
-    ASSERT_TRUE(app.prompt.Done());
+    PrintToPdf(pdf);
     EXPECT_EQ(PdfPages(pdf), 2) << "one sheet per trial";
     const std::string text = Shell("pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find("Adams"), std::string::npos);
@@ -488,14 +493,7 @@ TEST_F(NewUser, AnswersTheQuestionnaireBeforeAndAfterASessionAndViewsThem)
 
     // Printed to a PDF: five pages.
     const std::string pdf = app.dir.File("questionnaire.pdf");
-    app.prompt.ExpectDialog(IDD_PRINT, [pdf](void* dialog) {
-        QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromStdString(pdf));
-        return 1;
-    });
-    ClickButton(frame, ID_MODE_PRINT);
-    ASSERT_TRUE(app.prompt.Done());
+    PrintToPdf(pdf);
     EXPECT_EQ(PdfPages(pdf), 5);
     const std::string text = Shell("pdftotext '" + pdf + "' -");
     for (const char* part : { "Brown", "SUD 2", "PRESENT", "PAST", "CHANGE", "Fewer contacts with friends" })
