@@ -147,10 +147,15 @@ int KillAtRandom(TempFolder& dir, Save what, const std::string& name,
         const std::string folder = dir.File(name + std::to_string(run));
         EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
         prepare(folder);
-        // Spread over the save and a little beyond it.
+        // Spread over the save and a little beyond it. A loaded machine stretches a killed
+        // save well past the calibration's span, so the first run is killed at once and the
+        // last one is left to finish: both ends of the save are always seen.
         std::uniform_real_distribution<double> within(run, run + 1.0);
-        const long long delay
-            = static_cast<long long>(within(random) / kRuns * 1.2 * static_cast<double>(whole.saveUs));
+        long long delay = static_cast<long long>(within(random) / kRuns * 1.2 * static_cast<double>(whole.saveUs));
+        if (run == 0)
+            delay = 0;
+        else if (run == kRuns - 1)
+            delay = -1;
         RunChild(folder, what, delay);
         Reopen(folder, run);
         if (check(folder, run))
