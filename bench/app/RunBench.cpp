@@ -1,7 +1,8 @@
 // The run of a session on the simulator: one 55 ms tick of the on-line window on a
-// 1920 x 1080 screen (device poll, hand-over, page drawing, trial clock) with two minutes
-// of the trial shown, and the end of a trial (store and analysis of five minutes), and the
-// save of a run of two five-minute trials with their raw records in one transaction.
+// 1920 x 1080 screen with one, two or three channels (device poll, hand-over, page
+// drawing, trial clock) with two minutes of the trial shown, the end of a trial (store
+// and analysis of five minutes), and the save of a run of two five-minute trials with
+// their raw records in one transaction.
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/OnlineData.h"
 #include "analysis/SessionData.h"
@@ -102,9 +103,13 @@ struct Run {
     std::unique_ptr<COnlineWnd> window;
 };
 
+// Arg: the channels shown (heart rate, then GSR, then temperature).
 void OnlineWindowTick(benchmark::State& state)
 {
     Run run;
+    theApp.bGsrEnable = state.range(0) >= 2 ? 1 : 0;
+    theApp.bTmpEnable = state.range(0) >= 3 ? 1 : 0;
+    run.window->Setup();
     run.StartTrial(0);
     for (int k = 0; k < 120000 / kTickMs; ++k)
         run.Tick();
@@ -116,8 +121,9 @@ void OnlineWindowTick(benchmark::State& state)
             state.ResumeTiming();
         }
     }
+    theApp.bGsrEnable = theApp.bTmpEnable = 0;
 }
-BENCHMARK(OnlineWindowTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OnlineWindowTick)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
 
 // The end of a five-minute trial: its store and analysis (about 400 beats).
 void TrialEnd(benchmark::State& state)

@@ -1,6 +1,7 @@
-// One tick of the on-line page on a 1920 x 1080 screen: 14 new samples of a 256 Hz ECG
-// and one new heart rate, drawn into the window's picture, with two minutes of the trial
-// already shown.
+// One tick of the on-line page on a 1920 x 1080 screen with one, two or three channels
+// (heart rate, then GSR, then temperature): 14 new samples of a 256 Hz ECG and one new
+// heart rate, drawn into the window's picture, with two minutes of the trial already
+// shown.
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/OnlineData.h"
 #include "context/ZelApp.h"
@@ -14,9 +15,11 @@
 namespace {
 
 struct Screen {
-    Screen()
+    explicit Screen(int channels)
     {
         theApp.bHrtEnable = 1;
+        theApp.bGsrEnable = channels >= 2 ? 1 : 0;
+        theApp.bTmpEnable = channels >= 3 ? 1 : 0;
         theApp.fHrtUpdate = 0.5f;
         theApp.GraphAdjust.Create();
         theApp.OnlineBuf.Create();
@@ -55,28 +58,28 @@ struct Screen {
     int beat = 0;
 };
 
-// Every tick as it comes: the value box on one tick in 29.
+// Every tick as it comes: the value box on one tick in 29. Arg: the channels.
 void OnlineTick(benchmark::State& state)
 {
-    Screen s;
+    Screen s(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const auto dc = s.window.GetDC(DeviceCaps::Display(1920, 1080));
         s.Tick(dc.get());
     }
 }
-BENCHMARK(OnlineTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OnlineTick)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
 
 // The tick that also draws the value box.
 void OnlineTickWithValueBox(benchmark::State& state)
 {
-    Screen s;
+    Screen s(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         s.page.nUpdateCount = COnlinePage::kValueBoxTicks;
         const auto dc = s.window.GetDC(DeviceCaps::Display(1920, 1080));
         s.Tick(dc.get());
     }
 }
-BENCHMARK(OnlineTickWithValueBox)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OnlineTickWithValueBox)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
