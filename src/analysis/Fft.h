@@ -7,7 +7,7 @@
 // values by the split-radix real-valued algorithm: bit-reversal permutation, length-2
 // butterflies, then the L-shaped butterflies stage by stage. The result is packed:
 // x[0] = Re X_0, x[k] = Re X_k for k = 1 .. N/2, x[N - k] = Im X_k for k = 1 .. N/2 - 1.
-// Needs no work storage. m < 0 does nothing.
+// Needs no work storage; the twiddles come from a table kept per size. m < 0 does nothing.
 void RealFFT(double* x, int m);
 
 // The full spectrum of N = 2^m real samples given as the real parts of the buffer
@@ -16,8 +16,9 @@ void ComplexSpectrum(std::complex<double>* buffer, int m);
 
 // The periodogram ordinates I_k = (2/n) |sum_t (x_t - centre) e^(-2 pi i k t / n)|^2 for
 // k = 0 .. n/2 (n/2 + 1 values) of a series of any length n >= 1, without padding: a
-// power of two goes through RealFFT, any other length through Bluestein's chirp-z.
-// n < 1 gives no ordinates.
+// power of two goes through RealFFT, any other length through Bluestein's chirp-z padded
+// to the power of two at or above n + n/2, whose chirp and kernel are kept per length.
+// Safe to call from several threads at once. n < 1 gives no ordinates.
 void Periodogram(const float* x, int n, float centre, std::vector<double>& ordinates);
 
 // log2 of n when n is a power of two (n >= 1), else -1.

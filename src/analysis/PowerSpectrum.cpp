@@ -1,19 +1,48 @@
 #include "analysis/PowerSpectrum.h"
 
 #include "analysis/Fft.h"
+#include "analysis/FftTables.h"
 #include "analysis/Kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace {
 
 constexpr size_t kMinValues = 16;
 
+// The work buffers of one thread's analyses, kept from call to call.
+struct SpectrumWork {
+    std::optional<CLinearResampler> resampler;
+    int nRate = 0;
+    std::vector<float> replaced; // storage for the series after artifact replacement
+    std::vector<float> x;        // the resampled, then detrended and windowed series
+    std::vector<float> index;    // 0, 1, 2, ... for the least-squares line
+    std::vector<double> ordinates;
+};
+
+SpectrumWork& Work()
+{
+    thread_local SpectrumWork work;
+    return work;
+}
+
+// 0.5 (1 - cos(2 pi i / (n - 1))) for i = 0 .. n-1, kept per length.
+CTableCache::Table HannWindow(int n)
+{
+    return CTableCache::Transforms().Get(TableHannWindow, n, [n](std::vector<double>& t) {
+        t.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            t[static_cast<size_t>(i)] = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * i / (n - 1)));
+    });
+}
+
 // Drops the artifacts at both ends and fills each inner run linearly between its good
-// neighbours. False when no value is good.
-bool ReplaceArtifacts(std::vector<float>& a, const std::vector<BYTE>& flags)
+// neighbours; out is the storage the result is built in (it gets a's old storage back).
+// False when no value is good.
+bool ReplaceArtifacts(std::vector<float>& a, const std::vector<BYTE>& flags, std::vector<float>& out)
 {
     const size_t n = a.size();
     auto good = [&flags](size_t i) { return i >= flags.size() || flags[i] != 0; };
@@ -25,7 +54,7 @@ bool ReplaceArtifacts(std::vector<float>& a, const std::vector<BYTE>& flags)
     size_t last = n - 1;
     while (!good(last))
         --last;
-    std::vector<float> out;
+    out.clear();
     out.reserve(last - first + 1);
     for (size_t i = first; i <= last;) {
         if (good(i)) {
@@ -47,7 +76,10 @@ bool ReplaceArtifacts(std::vector<float>& a, const std::vector<BYTE>& flags)
 
 } // namespace
 
-CLinearResampler::CLinearResampler(float rate) : nRate(TruncToInt(rate)) {}
+CLinearResampler::CLinearResampler(float rate)
+    : nRate(TruncToInt(rate))
+{
+}
 
 CLinearResampler::~CLinearResampler() = default;
 
@@ -73,10 +105,10 @@ void CLinearResampler::Resample(float start, const std::vector<float>& intervals
     const float dt = 1.0f / static_cast<float>(nRate);
     const float end = BeatTimes.back();
     const double span = (static_cast<double>(end) - start) * nRate;
-    const size_t expected = static_cast<size_t>(std::min(span, 16777216.0)) + 2;   // a hint only
+    const size_t expected = static_cast<size_t>(std::min(span, 16777216.0)) + 2; // a hint only
     GridTimes.reserve(expected);
     Values.reserve(expected);
-    size_t j = 0;   // the grid only moves forward, so the search goes on from the last beat
+    size_t j = 0; // the grid only moves forward, so the search goes on from the last beat
     for (float t = start; t <= end;) {
         while (j + 1 < m && BeatTimes[j + 1] < t)
             ++j;
@@ -103,7 +135,11 @@ int CLinearResampler::GetDuration() const
     return BeatTimes.empty() ? 0 : TruncToInt(BeatTimes.back() + 0.5);
 }
 
-CPowerSpectrum::CPowerSpectrum(int rate, int seconds) : nRate(rate), nDuration(seconds) {}
+CPowerSpectrum::CPowerSpectrum(int rate, int seconds)
+    : nRate(rate)
+    , nDuration(seconds)
+{
+}
 
 CPowerSpectrum::~CPowerSpectrum() = default;
 
@@ -114,14 +150,19 @@ BOOL CPowerSpectrum::Compute(std::vector<float>& A, const std::vector<BYTE>* F)
     TimeSeries.clear();
     if (A.size() < kMinValues || nRate <= 0)
         return FALSE;
-    if (F && !ReplaceArtifacts(A, *F))
+    SpectrumWork& work = Work();
+    if (F && !ReplaceArtifacts(A, *F, work.replaced))
         return FALSE;
     if (A.size() < kMinValues)
         return FALSE;
 
-    CLinearResampler resampler(static_cast<float>(nRate));
+    if (!work.resampler || work.nRate != nRate) {
+        work.resampler.emplace(static_cast<float>(nRate));
+        work.nRate = nRate;
+    }
+    CLinearResampler& resampler = *work.resampler;
     resampler.Resample(0.0f, A);
-    std::vector<float> x;
+    std::vector<float>& x = work.x;
     resampler.GetResult(x);
     const int seconds = resampler.GetDuration();
     if (x.size() < kMinValues || seconds <= 0)
@@ -131,20 +172,21 @@ BOOL CPowerSpectrum::Compute(std::vector<float>& A, const std::vector<BYTE>* F)
 
     // The least-squares line over the index comes off, then the symmetric Hann window.
     const int n = static_cast<int>(x.size());
-    std::vector<float> index(x.size());
-    for (int i = 0; i < n; ++i)
-        index[static_cast<size_t>(i)] = static_cast<float>(i);
+    std::vector<float>& index = work.index;
+    for (size_t i = index.size(); i < x.size(); ++i)
+        index.push_back(static_cast<float>(i));
     float slope = 0, intercept = 0, r = 0, seSlope = 0, seIntercept = 0;
     LinReg(index.data(), x.data(), &slope, &intercept, &r, &seSlope, &seIntercept, n);
+    const CTableCache::Table table = HannWindow(n);
+    const double* window = table->data();
     std::vector<float>& y = x;
     for (int i = 0; i < n; ++i) {
         const size_t u = static_cast<size_t>(i);
-        const double window = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * i / (n - 1)));
-        y[u] = static_cast<float>((x[u] - (slope * index[u] + intercept)) * window);
+        y[u] = static_cast<float>((x[u] - (slope * index[u] + intercept)) * window[u]);
     }
 
     const float centre = VectorSum(y.data(), n) / static_cast<float>(n);
-    std::vector<double> ordinates;
+    std::vector<double>& ordinates = work.ordinates;
     Periodogram(y.data(), n, centre, ordinates);
     const int half = n / 2;
     Power.resize(static_cast<size_t>(half));
@@ -154,6 +196,13 @@ BOOL CPowerSpectrum::Compute(std::vector<float>& A, const std::vector<BYTE>* F)
     const float nyquist = static_cast<float>(nRate) / 2.0f;
     for (int k = 0; k <= half; ++k)
         Freqs[static_cast<size_t>(k)] = static_cast<float>(k) / static_cast<float>(half) * nyquist;
+
+    // A very long trial gives its storage back.
+    ReleaseIfLarge(work.replaced);
+    ReleaseIfLarge(work.index);
+    ReleaseIfLarge(work.ordinates);
+    if (ReleaseIfLarge(work.x))
+        work.resampler.reset();
     return TRUE;
 }
 
@@ -171,7 +220,7 @@ void CPowerSpectrum::ComputeBandPowers(std::vector<SpectralBand>& bands) const
 
 ReportValues CPowerSpectrum::GetResults(const std::vector<SpectralBand>& bands) const
 {
-    ReportValues rv{};
+    ReportValues rv {};
     const int m = static_cast<int>(TimeSeries.size());
     if (m == 0)
         return rv;
@@ -179,7 +228,8 @@ ReportValues CPowerSpectrum::GetResults(const std::vector<SpectralBand>& bands) 
     MeanSD(TimeSeries.data(), &mean, &sd, m);
     double successive = 0.0;
     for (int i = 0; i + 1 < m; ++i) {
-        const double d = static_cast<double>(TimeSeries[static_cast<size_t>(i)]) - TimeSeries[static_cast<size_t>(i) + 1];
+        const double d
+            = static_cast<double>(TimeSeries[static_cast<size_t>(i)]) - TimeSeries[static_cast<size_t>(i) + 1];
         successive += d * d;
     }
     const float tp = BandPower(bands, "TP"), vlf = BandPower(bands, "VLF");

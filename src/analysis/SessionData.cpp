@@ -1,6 +1,7 @@
 #include "analysis/SessionData.h"
 
 #include "analysis/ArtifactDetector.h"
+#include "analysis/FftTables.h"
 #include "analysis/Intervals.h"
 #include "analysis/Kernels.h"
 #include "analysis/ParamIndex.h"
@@ -42,7 +43,11 @@ void RebuildHr(CTrialData& rec, bool halfSecond)
 
 } // namespace
 
-CSessionData::CSessionData() : Bands(MakeBandTable()) { Slots.reserve(10); }
+CSessionData::CSessionData()
+    : Bands(MakeBandTable())
+{
+    Slots.reserve(10);
+}
 
 CSessionData::~CSessionData()
 {
@@ -58,7 +63,10 @@ CTrialData* CSessionData::Find(int trial) const
     return nullptr;
 }
 
-BOOL CSessionData::HasTrial(int trial) const { return Find(trial) ? TRUE : FALSE; }
+BOOL CSessionData::HasTrial(int trial) const
+{
+    return Find(trial) ? TRUE : FALSE;
+}
 
 BOOL CSessionData::HasAnyTrial() const
 {
@@ -151,10 +159,14 @@ void CSessionData::ComputeTrial(CTrialData& rec, BOOL live)
     rec.Results[PARAM_TMP] = SeriesMean(rec.Tmp);
     CPowerSpectrum spectrum(kAnalysisRate, TruncToInt(rec.fDuration));
 
-    std::vector<BYTE> flags;
+    // Work buffers of this thread, kept from trial to trial.
+    thread_local std::vector<BYTE> flags;
+    thread_local std::vector<float> a;
+    flags.clear();
     if (live) {
         // The live series holds heart rates; the detector marks them before conversion.
-        const std::vector<float> rates(rec.Ibi.begin(), rec.Ibi.end());
+        a.assign(rec.Ibi.begin(), rec.Ibi.end());
+        const std::vector<float>& rates = a;
         CArtifactDetector detector;
         detector.Detect(rates, flags, TRUE);
         NormalizeIntervals(rec.Ibi, nullptr);
@@ -169,9 +181,11 @@ void CSessionData::ComputeTrial(CTrialData& rec, BOOL live)
             flags[i] = 0;
     }
 
-    std::vector<float> a(rec.Ibi.begin(), rec.Ibi.end());
+    a.assign(rec.Ibi.begin(), rec.Ibi.end());
     spectrum.Compute(a, &flags);
     CopySeries(a, rec.Ibi);
+    ReleaseIfLarge(a);
+    ReleaseIfLarge(flags);
     nAnalysedSeconds = spectrum.GetDuration();
 
     spectrum.ComputeBandPowers(Bands);
@@ -204,9 +218,9 @@ BOOL CSessionData::SaveAll()
     // By index: the slot list is read again after each row. The first refused row ends
     // the save, which the caller then undoes.
     for (size_t i = 0; i < Slots.size(); ++i)
-        if (Slots[i] && Links.pRows &&
-            !Links.pRows->AddPrimaryData(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID,
-                                         theApp.curProtocol.ProtocolRecID, Slots[i].get()))
+        if (Slots[i] && Links.pRows
+            && !Links.pRows->AddPrimaryData(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID,
+                theApp.curProtocol.ProtocolRecID, Slots[i].get()))
             return FALSE;
     // The notes go to the session being saved, whichever client or protocol they were
     // loaded for.
@@ -328,7 +342,7 @@ BOOL CSessionData::CollectParam(int param, int trial, CCheckedArray<float>& out)
             key = slot->nSessionKey;
             ++session;
             if (session >= 1 && out.GetSize() < session)
-                out.Add(0.0f);   // the session before had no such trial
+                out.Add(0.0f); // the session before had no such trial
         }
         if (slot->nTrial == trial && param >= 0 && slot->Results.GetSize() > param) {
             float v = slot->Results[param];
@@ -353,7 +367,7 @@ BOOL CSessionData::IsTrialEmpty(int trial) const
     float sum = 0.0f;
     for (int p = PARAM_MEAN_NN; p <= PARAM_HF_NORM; ++p)
         sum += GetParam(p, trial);
-    return sum > 0.0f ? FALSE : TRUE;   // a sum that is not a number counts as empty
+    return sum > 0.0f ? FALSE : TRUE; // a sum that is not a number counts as empty
 }
 
 void CSessionData::GetTrialDate(COleDateTime& out, int trial) const

@@ -1,4 +1,6 @@
 #include "analysis/Fft.h"
+
+#include "analysis/FftTables.h"
 #include "analysis/ReportSpectrum.h"
 #include "analysis/Spline.h"
 #include "support/TestSupport.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -46,7 +49,7 @@ std::vector<Complex> DirectDft(const std::vector<float>& x, double centre, size_
             if (idx >= n)
                 idx -= n;
         }
-        X[k] = {re, im};
+        X[k] = { re, im };
     }
     return X;
 }
@@ -75,8 +78,8 @@ TEST(RealFFT, AgreesWithTheDefinitionForEveryPowerOfTwo)
 
 TEST(RealFFT, ComplexSpectrumOfAnImpulseAndOfAConstant)
 {
-    std::vector<std::complex<double>> impulse(8, 0.0), ones(8, {1.0, 5.0});   // imaginary parts ignored
-    impulse[0] = {1.0, 3.0};
+    std::vector<std::complex<double>> impulse(8, 0.0), ones(8, { 1.0, 5.0 }); // imaginary parts ignored
+    impulse[0] = { 1.0, 3.0 };
     ComplexSpectrum(impulse.data(), 3);
     ComplexSpectrum(ones.data(), 3);
     for (int k = 0; k < 8; ++k) {
@@ -89,7 +92,10 @@ TEST(RealFFT, ComplexSpectrumOfAnImpulseAndOfAConstant)
 
 TEST(Periodogram, AgreesWithTheDefinitionForAnyLength)
 {
-    const int lengths[] = {1, 2, 3, 5, 7, 16, 17, 31, 64, 100, 127, 600, 601, 1000, 2048, 4097, 7200, 8191, 8192};
+    // 2731 fills its padded length of 4096 exactly (n + n/2 + 1 - 1 outputs), 2732 is the
+    // first to take 8192; from 1366 on the transform runs in cache-sized blocks.
+    const int lengths[]
+        = { 1, 2, 3, 5, 7, 16, 17, 31, 64, 100, 127, 600, 601, 1000, 2048, 2731, 2732, 3601, 4097, 7200, 8191, 8192 };
     for (int n : lengths) {
         const std::vector<float> x = RandomSeries(n, static_cast<unsigned>(n));
         const float centre = 437.5f;
@@ -110,9 +116,120 @@ TEST(Periodogram, AgreesWithTheDefinitionForAnyLength)
     EXPECT_TRUE(I.empty());
 }
 
+TEST(Periodogram, TablesAreBuiltOncePerLengthAndSharedByThreads)
+{
+    CTableCache& cache = CTableCache::Transforms();
+    const std::vector<float> a = RandomSeries(3601, 3), b = RandomSeries(4096, 4);
+    std::vector<double> firstA, firstB;
+    Periodogram(a.data(), 3601, 10.0f, firstA);
+    Periodogram(b.data(), 4096, 10.0f, firstB);
+    const long long builds = cache.Builds();
+    std::vector<double> again;
+    Periodogram(a.data(), 3601, 10.0f, again);
+    EXPECT_EQ(again, firstA);
+    EXPECT_EQ(cache.Builds(), builds);
+
+    // Two threads on lengths of their own and on a shared one, tables built or not.
+    cache.Clear();
+    auto work = [&](int own, std::vector<double>* shared, bool* same) {
+        const std::vector<float> x = RandomSeries(own, static_cast<unsigned>(own));
+        std::vector<double> once, I;
+        Periodogram(x.data(), own, 0.0f, once);
+        *same = true;
+        for (int round = 0; round < 20; ++round) {
+            Periodogram(x.data(), own, 0.0f, I);
+            *same = *same && I == once;
+            Periodogram(a.data(), 3601, 10.0f, *shared);
+        }
+    };
+    std::vector<double> sharedOne, sharedTwo;
+    bool sameOne = false, sameTwo = false;
+    std::thread one(work, 1000, &sharedOne, &sameOne), two(work, 1001, &sharedTwo, &sameTwo);
+    one.join();
+    two.join();
+    EXPECT_TRUE(sameOne);
+    EXPECT_TRUE(sameTwo);
+    EXPECT_EQ(sharedOne, firstA);
+    EXPECT_EQ(sharedTwo, firstA);
+}
+
+TEST(Periodogram, TheKeptTablesStayWithinTheBudget)
+{
+    CTableCache& cache = CTableCache::Transforms();
+    cache.Clear();
+    // Trials of every length from 5 to 40 minutes: each length keeps its own tables.
+    std::vector<double> I;
+    for (int n = 600; n <= 4800; n += 7) {
+        const std::vector<float> x = RandomSeries(n, static_cast<unsigned>(n));
+        Periodogram(x.data(), n, 0.0f, I);
+        EXPECT_LE(cache.Bytes(), CTableCache::kBudgetBytes) << n;
+    }
+    EXPECT_GT(cache.Count(), 10u);
+    // Beyond the largest size kept the tables serve one call only.
+    const size_t count = cache.Count();
+    const int large = static_cast<int>(CTableCache::kMaxPoints) + 1;
+    std::vector<float> x(static_cast<size_t>(large));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+    Periodogram(x.data(), large, 0.0f, I);
+    ASSERT_EQ(I.size(), static_cast<size_t>(large / 2 + 1));
+    const size_t peak = static_cast<size_t>(std::lround(0.05 * large / (2.0 * std::numbers::pi)));
+    EXPECT_EQ(std::max_element(I.begin(), I.end()) - I.begin(), static_cast<std::ptrdiff_t>(peak));
+    EXPECT_LE(cache.Count(), count);
+    EXPECT_LE(cache.Bytes(), CTableCache::kBudgetBytes);
+}
+
+TEST(TableCache, KeepsTheRecentTablesWithinItsBudget)
+{
+    // 100 doubles of room, sizes up to 1000 points.
+    CTableCache cache(800, 1000);
+    int built = 0;
+    auto table = [&](int kind, long long size, size_t doubles) {
+        return cache.Get(kind, size, [&, doubles](std::vector<double>& t) {
+            ++built;
+            t.assign(doubles, static_cast<double>(size));
+        });
+    };
+    EXPECT_EQ(table(0, 10, 40)->front(), 10.0);
+    EXPECT_EQ(table(1, 10, 40)->size(), 40u); // another kind of the same size
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(table(0, 10, 40)->front(), 10.0); // kept: not built again
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(cache.Bytes(), 640u);
+
+    table(0, 20, 40); // past the budget: the least recently used (1, 10) goes
+    EXPECT_EQ(cache.Count(), 2u);
+    EXPECT_EQ(cache.Bytes(), 640u);
+    table(0, 10, 40);
+    EXPECT_EQ(built, 3);
+    table(1, 10, 40);
+    EXPECT_EQ(built, 4);
+
+    // A table that its caller still holds stays while others go.
+    const CTableCache::Table held = table(0, 30, 40);
+    table(0, 40, 40);
+    table(0, 50, 40);
+    table(0, 30, 40);
+    EXPECT_EQ(built, 7);
+    EXPECT_EQ(held->front(), 30.0);
+
+    // Larger than the budget, or of more points than the largest size: used, not kept.
+    const size_t count = cache.Count();
+    EXPECT_EQ(table(0, 60, 101)->size(), 101u);
+    EXPECT_EQ(table(0, 2000, 10)->size(), 10u);
+    EXPECT_EQ(cache.Count(), count);
+    table(0, 2000, 10);
+    EXPECT_EQ(built, 10);
+
+    cache.Clear();
+    EXPECT_EQ(cache.Count(), 0u);
+    EXPECT_EQ(cache.Bytes(), 0u);
+    EXPECT_EQ(held->front(), 30.0); // still valid for its holder
+}
+
 TEST(Periodogram, ASeriesEqualToItsCentreIsZeroEverywhere)
 {
-    for (int n : {16, 601}) {
+    for (int n : { 16, 601 }) {
         const std::vector<float> x(static_cast<size_t>(n), 812.25f);
         std::vector<double> I;
         Periodogram(x.data(), n, 812.25f, I);
@@ -124,13 +241,13 @@ TEST(Periodogram, ASeriesEqualToItsCentreIsZeroEverywhere)
 TEST(Spline, ReproducesACubicFromFourOrMorePoints)
 {
     auto cubic = [](double x) { return 0.5 * x * x * x - 2.0 * x * x + 3.0 * x - 7.0; };
-    for (int points : {4, 5, 9, 40}) {
+    for (int points : { 4, 5, 9, 40 }) {
         std::vector<float> xs, fs;
         float x = -3.0f;
         for (int i = 0; i < points; ++i) {
             xs.push_back(x);
             fs.push_back(static_cast<float>(cubic(x)));
-            x += 0.37f + 0.29f * static_cast<float>(i % 3);   // uneven spacing
+            x += 0.37f + 0.29f * static_cast<float>(i % 3); // uneven spacing
         }
         std::vector<float> at;
         for (float t = -4.0f; t <= x + 1.0f; t += 0.173f)
@@ -152,21 +269,21 @@ TEST(Spline, ReproducesACubicFromFourOrMorePoints)
 
 TEST(Spline, FewPointsAndBadTimes)
 {
-    const float t[] = {0.0f, 0.5f, 1.5f, 4.0f};
+    const float t[] = { 0.0f, 0.5f, 1.5f, 4.0f };
     float v[4];
-    const float x2[] = {1, 3}, f2[] = {10, 20};
-    ASSERT_TRUE(SplineInterpolate(2, x2, f2, 4, t, v));   // the line
+    const float x2[] = { 1, 3 }, f2[] = { 10, 20 };
+    ASSERT_TRUE(SplineInterpolate(2, x2, f2, 4, t, v)); // the line
     EXPECT_FLOAT_EQ(v[0], 5.0f);
     EXPECT_FLOAT_EQ(v[3], 25.0f);
-    const float x3[] = {0, 1, 3}, f3[] = {1, 2, 10};      // 1 + x^2
+    const float x3[] = { 0, 1, 3 }, f3[] = { 1, 2, 10 }; // 1 + x^2
     ASSERT_TRUE(SplineInterpolate(3, x3, f3, 4, t, v));
     for (int j = 0; j < 4; ++j)
         EXPECT_FLOAT_EQ(v[j], 1.0f + t[j] * t[j]);
 
-    const float unordered[] = {0, 2, 1, 3}, f4[] = {1, 2, 3, 4};
-    const float nanTimes[] = {0, NAN, 1, 3};
-    const float repeated[] = {0, 1, 1, 3};
-    for (const float* xs : {unordered, nanTimes, repeated}) {
+    const float unordered[] = { 0, 2, 1, 3 }, f4[] = { 1, 2, 3, 4 };
+    const float nanTimes[] = { 0, NAN, 1, 3 };
+    const float repeated[] = { 0, 1, 1, 3 };
+    for (const float* xs : { unordered, nanTimes, repeated }) {
         std::fill(v, v + 4, 9.0f);
         EXPECT_FALSE(SplineInterpolate(4, xs, f4, 4, t, v));
         for (float r : v)
@@ -178,41 +295,41 @@ TEST(Spline, FewPointsAndBadTimes)
 TEST(SplineResampler, ZerosWhenTooFewPointsAndNoReadsPastTheSources)
 {
     CSplineResampler r;
-    r.Compute({0.0f, 1.0f});
-    EXPECT_TRUE(r.GetResult().empty());   // sources never set
+    r.Compute({ 0.0f, 1.0f });
+    EXPECT_TRUE(r.GetResult().empty()); // sources never set
 
-    std::vector<float> times{0.0f}, values{800.0f};
+    std::vector<float> times { 0.0f }, values { 800.0f };
     r.SetData(times, values);
-    r.Compute({0.0f, 0.5f, 1.0f});
+    r.Compute({ 0.0f, 0.5f, 1.0f });
     EXPECT_EQ(r.GetResult(), std::vector<float>(3, 0.0f));
     r.Compute({});
     EXPECT_TRUE(r.GetResult().empty());
 
-    times = {0.0f, 1.0f, 2.0f};
-    values = {800.0f, 900.0f, 1000.0f};
+    times = { 0.0f, 1.0f, 2.0f };
+    values = { 800.0f, 900.0f, 1000.0f };
     r.SetData(times, values);
-    r.Compute({0.5f});                     // a grid of one point
+    r.Compute({ 0.5f }); // a grid of one point
     EXPECT_EQ(r.GetResult(), std::vector<float>(1, 0.0f));
-    r.Compute({0.5f, 1.5f});
+    r.Compute({ 0.5f, 1.5f });
     ASSERT_EQ(r.GetResult().size(), 2u);
     EXPECT_FLOAT_EQ(r.GetResult()[0], 850.0f);
     EXPECT_FLOAT_EQ(r.GetResult()[1], 950.0f);
-    values.resize(1);                      // shrunk after SetData
-    r.Compute({0.5f, 1.5f});
+    values.resize(1); // shrunk after SetData
+    r.Compute({ 0.5f, 1.5f });
     EXPECT_EQ(r.GetResult(), std::vector<float>(2, 0.0f));
 }
 
 TEST(FftSpectrum, BlockLengthAndAxisByCount)
 {
-    TempFolder dir;   // the block search leaves its checkpoints in Debug.log
+    TempFolder dir; // the block search leaves its checkpoints in Debug.log
     const struct {
         int count, block;
-    } rows[] = {{127, 0}, {128, 128}, {256, 128}, {257, 256}, {512, 256}, {513, 512}, {3000, 2048}};
+    } rows[] = { { 127, 0 }, { 128, 128 }, { 256, 128 }, { 257, 256 }, { 512, 256 }, { 513, 512 }, { 3000, 2048 } };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.count);
         CCheckedArray<float> series, power;
         for (int i = 0; i < r.count; ++i)
-            series.Add(i < r.count - r.block ? 9999.0f : 10.7f);   // only the last block counts
+            series.Add(i < r.count - r.block ? 9999.0f : 10.7f); // only the last block counts
         power.Add(-1.0f);
         CFftSpectrum fft(2, 300, FALSE);
         fft.Compute(series, power);
@@ -225,7 +342,7 @@ TEST(FftSpectrum, BlockLengthAndAxisByCount)
         }
         const int half = r.block / 2;
         ASSERT_EQ(power.GetSize(), half);
-        const double dc = 10.0 * r.block;   // 10.7 is taken as 10
+        const double dc = 10.0 * r.block; // 10.7 is taken as 10
         EXPECT_DOUBLE_EQ(power[0], static_cast<float>(dc * dc));
         for (int k = 1; k < half; ++k)
             EXPECT_NEAR(power[k], 0.0f, 1e-6) << k;
