@@ -193,6 +193,7 @@ void CGraph::Setup(CDC* pDC, RECT rc, float xSpan, float step, float yBase, floa
     ClearStrip(pDC);
     DrawFrame(pDC);
 
+    ForgetDrawnParts();
     dcOffscreen.reset();
     if (pDC) {
         dcOffscreen

@@ -177,10 +177,48 @@ private:
     }
     // Prepares the pens, saves both contexts, moves the plot to the bitmap's origin, draws
     // the grid into the bitmap when asked and selects the line pen; false without a bitmap.
-    bool BeginOffscreen(CDC* pDC, bool grid);
+    // A drawing that is not mending the last curve or return map makes the next one whole.
+    bool BeginOffscreen(CDC* pDC, bool grid, bool mending = false);
     // Puts the plot back, copies it to the screen when asked and restores both contexts.
     void EndOffscreen(CDC* pDC, bool copyPlot);
     void RecreatePen();
+
+    // The plot's background (the pens and brush of the plot's colour) and its grid lines;
+    // the moving ones' boxes are added to movingLines when given.
+    void FillPlot(CDC* pDC);
+    void DrawGridLines(CDC* pDC, std::vector<RECT>* movingLines);
+    void UpdateYDivisions();
+
+    // The live curve and the return map are drawn on every tick. Between two drawings of
+    // the same kind only their changing parts move (the curve, the points, the moving
+    // grid lines): the next drawing erases the old ones, draws the new ones and copies
+    // just those boxes to the screen. Whatever else the picture depends on is in the key;
+    // a different key draws and copies the plot whole.
+    enum PictureKind { PictureCurve = 1, PictureReturnMap = 2 };
+    struct PictureKey {
+        int kind = 0;
+        const void* target = nullptr; // the image the plot is copied to
+        const CDC* offscreen = nullptr;
+        int left = 0, top = 0, width = 0, height = 0;
+        COLORREF plot = 0, grid = 0;
+        int gridStyle = 0, gridWidth = 0, gridLines = 0, yDivisions = 0, xDivisions = 0;
+        int xScale = 0, yScale = 0, movingGrid = 0;
+        bool operator==(const PictureKey&) const = default;
+    };
+    struct DrawnParts {
+        bool valid = false;
+        PictureKey key;
+        std::vector<RECT> boxes; // bitmap coordinates
+    };
+    PictureKey KeyOf(int kind, const CDC* pDC) const;
+    // After BeginOffscreen: the background and grid of the bitmap, whole or only where the
+    // last drawing's changing parts were; true for the latter.
+    bool PrepareChanges(int kind, CDC* pDC, std::vector<RECT>& movingLines);
+    // Copies the changed boxes (or, when whole, the area) of the bitmap to the screen
+    // (the plot back in screen coordinates) and keeps the new boxes.
+    void CopyChanges(CDC* pDC, bool changesOnly, const RECT& area, std::vector<RECT> boxes);
+    void ForgetDrawnParts();
+    DrawnParts drawnParts;
 
     int nSavedScreen = 0, nSavedOffscreen = 0;
     PlotRect rcSavedPlot;

@@ -4,11 +4,14 @@
 #include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "display/GraphMath.h"
+#include "platform/gui/FontMap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -41,6 +44,40 @@ std::string ShortenToWidth(CDC* pDC, const std::string& text, int maxWidth)
     return pDC->GetTextExtent(text).cx > maxWidth ? ShortenToExtent(*pDC, text, maxWidth - 1) : text;
 }
 
+// The pixels a line of the pen's width may touch beyond its end points' box.
+int PenMargin(int penWidth)
+{
+    return penWidth <= 1 ? 0 : penWidth;
+}
+
+// Boxes that hold every pixel of a polyline: one per segment, neighbours joined while
+// the joined box is hardly larger than the two (a flat stretch becomes one long box, a
+// steep one keeps a narrow box per segment).
+void AddCurveBoxes(const POINT* p, int count, int penWidth, std::vector<RECT>& boxes)
+{
+    const int m = PenMargin(penWidth);
+    auto segment = [m](POINT a, POINT b) {
+        return RECT { std::min(a.x, b.x) - m, std::min(a.y, b.y) - m, std::max(a.x, b.x) + m + 1,
+            std::max(a.y, b.y) + m + 1 };
+    };
+    auto area = [](const RECT& r) { return static_cast<long long>(r.Width()) * r.Height(); };
+    if (count < 2)
+        return;
+    RECT run = segment(p[0], p[1]);
+    for (int i = 2; i < count; ++i) {
+        const RECT next = segment(p[i - 1], p[i]);
+        const RECT joined { std::min(run.left, next.left), std::min(run.top, next.top), std::max(run.right, next.right),
+            std::max(run.bottom, next.bottom) };
+        if (area(joined) <= area(run) + area(next) + 16) {
+            run = joined;
+        } else {
+            boxes.push_back(run);
+            run = next;
+        }
+    }
+    boxes.push_back(run);
+}
+
 // Elapsed time of an axis: "m:s", from an hour on "h:m:s".
 std::string TimeLabel(float value)
 {
@@ -55,17 +92,28 @@ std::string TimeLabel(float value)
 
 // ---------------------------------------------------------------- fonts and helpers
 
+// The graphs' fonts are made once per height (and text rendering) and kept, resolved,
+// for every drawing.
 CFont CGraph::LabelFont(int height, BOOL bItalic)
 {
-    CFont f;
-    f.CreateFont(height, 4, 0, 0, FW_BOLD, static_cast<BYTE>(bItalic ? 1 : 0), 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+    thread_local std::map<std::tuple<int, bool, bool>, CFont> fonts;
+    CFont& f = fonts[{ height, bItalic != 0, TextAntialiasing() }];
+    if (!f.IsCreated()) {
+        f.CreateFont(
+            height, 4, 0, 0, FW_BOLD, static_cast<BYTE>(bItalic ? 1 : 0), 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+        f.Resolved();
+    }
     return f;
 }
 
 CFont CGraph::TitleFont(int height)
 {
-    CFont f;
-    f.CreateFont(height, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    thread_local std::map<std::pair<int, bool>, CFont> fonts;
+    CFont& f = fonts[{ height, TextAntialiasing() }];
+    if (!f.IsCreated()) {
+        f.CreateFont(height, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        f.Resolved();
+    }
     return f;
 }
 
@@ -318,6 +366,8 @@ void CGraph::DrawFrame(CDC* pDC)
 {
     if (!pDC)
         return;
+    // The Y ticks start on the plot's first column, which a whole copy of the plot covers.
+    ForgetDrawnParts();
     const int saved = pDC->SaveDC();
     pDC->SelectObject(CPen(PS_SOLID, 1, clrText));
     pDC->SetTextAlign(TA_RIGHT | TA_BOTTOM);
@@ -390,35 +440,50 @@ void CGraph::DrawGrid(CDC* pDC)
 {
     if (!pDC)
         return;
-    const COLORREF plot = theApp.clrPlot;
     const int saved = pDC->SaveDC();
-    const CPen gridPen(nGridPenStyle, nGridPenWidth, clrGrid);
+    FillPlot(pDC);
+    DrawGridLines(pDC, nullptr);
+    pDC->RestoreDC(saved);
+}
+
+void CGraph::FillPlot(CDC* pDC)
+{
+    const COLORREF plot = theApp.clrPlot;
     pDC->SelectObject(CPen(PS_SOLID, 1, plot));
     pDC->SelectObject(CBrush(plot));
+    if (bFillPlot) {
+        const int left = rcPlot.left, top = rcPlot.top;
+        pDC->Rectangle(left, top, left + rcPlot.width, top + rcPlot.height);
+        if (bMarks)
+            FillShadedRect(pDC, left, top, left + rcPlot.width, top + rcPlot.height, plot, TRUE, 0.7f);
+    }
+}
+
+void CGraph::UpdateYDivisions()
+{
+    if (!bYScale || nYDivisions == 0)
+        return;
+    const int s = TruncToInt(fYSpan);
+    if (s <= 1) {
+        nYDivisions = 1;
+    } else if (s % nYDivisions != 0) {
+        for (int divisor : { 4, 5, 2, 10, 1 }) {
+            if (s % divisor == 0) {
+                nYDivisions = divisor;
+                break;
+            }
+        }
+    }
+}
+
+void CGraph::DrawGridLines(CDC* pDC, std::vector<RECT>* movingLines)
+{
+    pDC->SelectObject(CPen(nGridPenStyle, nGridPenWidth, clrGrid));
     const int left = rcPlot.left, top = rcPlot.top, width = rcPlot.width, height = rcPlot.height;
     const int bottom = top + height;
 
-    if (bFillPlot) {
-        pDC->Rectangle(left, top, left + width, bottom);
-        if (bMarks)
-            FillShadedRect(pDC, left, top, left + width, bottom, plot, TRUE, 0.7f);
-    }
-
-    pDC->SelectObject(gridPen);
     if (bYScale) {
-        if (nYDivisions != 0) {
-            const int s = TruncToInt(fYSpan);
-            if (s <= 1) {
-                nYDivisions = 1;
-            } else if (s % nYDivisions != 0) {
-                for (int divisor : { 4, 5, 2, 10, 1 }) {
-                    if (s % divisor == 0) {
-                        nYDivisions = divisor;
-                        break;
-                    }
-                }
-            }
-        }
+        UpdateYDivisions();
         if (bGridLines && nYDivisions > 0) {
             for (int i = 1; i < nYDivisions; ++i) {
                 const int y = TruncToInt(static_cast<float>(bottom)
@@ -437,6 +502,7 @@ void CGraph::DrawGrid(CDC* pDC)
             ++n;
             pDC->SetBkMode(TRANSPARENT);
         }
+        const int pen = PenMargin(nGridPenWidth);
         for (int i = 1; i < n; ++i) {
             const int x = TruncToInt(static_cast<float>(i) * static_cast<float>(width) / static_cast<float>(nXDivisions)
                 + static_cast<float>(left));
@@ -445,6 +511,8 @@ void CGraph::DrawGrid(CDC* pDC)
                 if (line.drawn) {
                     pDC->MoveTo(line.x, top);
                     pDC->LineTo(line.x, bottom);
+                    if (movingLines)
+                        movingLines->push_back({ line.x - pen, top - pen, line.x + pen + 1, bottom + pen + 1 });
                 }
                 if (line.labelled)
                     DrawStripLabel(pDC, line.x - left, line.label);
@@ -454,7 +522,6 @@ void CGraph::DrawGrid(CDC* pDC)
             }
         }
     }
-    pDC->RestoreDC(saved);
 }
 
 void CGraph::ClearStrip(CDC* pDC)
@@ -476,11 +543,15 @@ void CGraph::DrawStripLabel(CDC* pDC, int x, const std::string& text)
 
 // ---------------------------------------------------------------- curves and bars
 
-bool CGraph::BeginOffscreen(CDC* pDC, bool grid)
+bool CGraph::BeginOffscreen(CDC* pDC, bool grid, bool mending)
 {
     PreparePens();
     if (!pDC || !dcOffscreen)
         return false;
+    // Any other drawing leaves content of its own in the picture: the next curve or return
+    // map is drawn whole.
+    if (!mending)
+        ForgetDrawnParts();
     nSavedScreen = pDC->SaveDC();
     nSavedOffscreen = dcOffscreen->SaveDC();
     rcSavedPlot = rcPlot;
@@ -499,6 +570,94 @@ void CGraph::EndOffscreen(CDC* pDC, bool copyPlot)
         pDC->BitBlt(rcPlot.left, rcPlot.top, rcPlot.width, rcPlot.height, dcOffscreen.get(), 0, 0, SRCCOPY);
     dcOffscreen->RestoreDC(nSavedOffscreen);
     pDC->RestoreDC(nSavedScreen);
+}
+
+CGraph::PictureKey CGraph::KeyOf(int kind, const CDC* pDC) const
+{
+    PictureKey k;
+    k.kind = kind;
+    k.target = pDC ? pDC->GetImage() : nullptr;
+    k.offscreen = dcOffscreen.get();
+    k.left = rcSavedPlot.left;
+    k.top = rcSavedPlot.top;
+    k.width = rcSavedPlot.width;
+    k.height = rcSavedPlot.height;
+    k.plot = theApp.clrPlot;
+    k.grid = clrGrid;
+    k.gridStyle = nGridPenStyle;
+    k.gridWidth = nGridPenWidth;
+    k.gridLines = bGridLines;
+    k.yDivisions = nYDivisions;
+    k.xDivisions = nXDivisions;
+    k.xScale = bXScale;
+    k.yScale = bYScale;
+    k.movingGrid = bMovingGrid;
+    return k;
+}
+
+bool CGraph::PrepareChanges(int kind, CDC* pDC, std::vector<RECT>& movingLines)
+{
+    CDC* mem = dcOffscreen.get();
+    UpdateYDivisions();
+    const PictureKey key = KeyOf(kind, pDC);
+    // Only pictures of the same kind on the same image, with their old parts on a plain
+    // background, can be mended; on a recording target everything is drawn.
+    const bool changesOnly
+        = drawnParts.valid && drawnParts.key == key && key.target && mem->GetImage() && bFillPlot && !bMarks;
+    drawnParts.valid = false;
+    drawnParts.key = key;
+    const int saved = mem->SaveDC();
+    if (changesOnly) {
+        const RECT plot { 0, 0, rcPlot.width, rcPlot.height };
+        for (const RECT& box : drawnParts.boxes)
+            if (const RECT part = Intersect(box, plot); !part.IsEmpty())
+                mem->FillSolidRect(part, theApp.clrPlot);
+    } else {
+        FillPlot(mem);
+    }
+    DrawGridLines(mem, &movingLines);
+    mem->RestoreDC(saved);
+    return changesOnly;
+}
+
+void CGraph::CopyChanges(CDC* pDC, bool changesOnly, const RECT& area, std::vector<RECT> boxes)
+{
+    const CDC* mem = dcOffscreen.get();
+    auto copy = [&](const RECT& r) {
+        pDC->BitBlt(rcPlot.left + r.left, rcPlot.top + r.top, r.Width(), r.Height(), mem, r.left, r.top, SRCCOPY);
+    };
+    if (changesOnly) {
+        // The old and the new boxes of one stretch of columns go in one copy where they
+        // overlap (a curve's segments keep their columns from tick to tick).
+        std::vector<RECT> parts;
+        parts.reserve(drawnParts.boxes.size() + boxes.size());
+        for (const std::vector<RECT>* list : { &drawnParts.boxes, &boxes })
+            for (const RECT& r : *list)
+                if (const RECT part = Intersect(r, area); !part.IsEmpty())
+                    parts.push_back(part);
+        std::sort(parts.begin(), parts.end(), [](const RECT& a, const RECT& b) {
+            return std::tie(a.left, a.right, a.top) < std::tie(b.left, b.right, b.top);
+        });
+        for (size_t i = 0; i < parts.size();) {
+            RECT run = parts[i++];
+            while (i < parts.size() && parts[i].left == run.left && parts[i].right == run.right
+                && parts[i].top <= run.bottom) {
+                run.bottom = std::max(run.bottom, parts[i].bottom);
+                ++i;
+            }
+            copy(run);
+        }
+    } else {
+        copy(area);
+    }
+    drawnParts.boxes = std::move(boxes);
+    drawnParts.valid = true;
+}
+
+void CGraph::ForgetDrawnParts()
+{
+    drawnParts.valid = false;
+    drawnParts.boxes.clear();
 }
 
 void CGraph::DrawValues(CDC* pDC, int, BOOL bRescale)
@@ -543,9 +702,11 @@ void CGraph::DrawPolyline(CDC* pDC)
 {
     AutoScale(pDC);
     FollowValue(pDC);
-    if (!BeginOffscreen(pDC, true))
+    if (!BeginOffscreen(pDC, false, true))
         return;
     CDC* mem = dcOffscreen.get();
+    std::vector<RECT> changing;
+    const bool changesOnly = PrepareChanges(PictureCurve, pDC, changing);
     mem->SetROP2(R2_COPYPEN);
 
     aPoints.resize(static_cast<size_t>(std::max(0, nCount)));
@@ -555,9 +716,10 @@ void CGraph::DrawPolyline(CDC* pDC)
         aPoints[static_cast<size_t>(i)] = { TruncToInt(x), ValueToY(pValues[static_cast<size_t>(i)]) };
     }
     mem->Polyline(aPoints.data(), nCount);
+    AddCurveBoxes(aPoints.data(), nCount, nPenWidth, changing);
 
     rcPlot = rcSavedPlot;
-    pDC->BitBlt(rcPlot.left + 1, rcPlot.top + 1, rcPlot.width - 1, rcPlot.height - 1, mem, 1, 1, SRCCOPY);
+    CopyChanges(pDC, changesOnly, RECT { 1, 1, rcPlot.width, rcPlot.height }, std::move(changing));
     if (bValueStrip)
         pDC->BitBlt(rcPlot.left, rcPlot.Bottom(), rcPlot.width, nStripHeight, mem, 0, rcPlot.height, SRCCOPY);
     EndOffscreen(pDC, false);

@@ -26,3 +26,10 @@ inline RECT Collapsed(RECT rc)
     rc.bottom = std::max(rc.bottom, rc.top);
     return rc;
 }
+
+// The part two rectangles share; empty (possibly with crossed edges) when they do not meet.
+inline RECT Intersect(const RECT& a, const RECT& b)
+{
+    return { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+        std::min(a.bottom, b.bottom) };
+}

@@ -14,12 +14,6 @@ RECT Inflate(const RECT& r, int by)
     return { r.left - by, r.top - by, r.right + by, r.bottom + by };
 }
 
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    return { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-        std::min(a.bottom, b.bottom) };
-}
-
 int Channel(long long v)
 {
     return static_cast<int>(std::clamp<long long>(v, 0, 255));
@@ -57,9 +51,12 @@ void CGraph::DrawReturnMap(CDC* pDC, int mode, int lag, COLORREF clr)
         fXSpan = fYSpan;
         RedrawFrame(pDC);
     }
-    if (!BeginOffscreen(pDC, true))
+    if (!BeginOffscreen(pDC, false, true))
         return;
     CDC* mem = dcOffscreen.get();
+    std::vector<RECT> changing;
+    const bool changesOnly = PrepareChanges(PictureReturnMap, pDC, changing);
+    const int pen = nPenWidth <= 1 ? 0 : nPenWidth;
     POINT previous;
     // Each value against the one before it; the newest value itself is not plotted.
     for (int i = std::max(lag + 1, 1); i <= nCount - 1; ++i) {
@@ -68,7 +65,10 @@ void CGraph::DrawReturnMap(CDC* pDC, int mode, int lag, COLORREF clr)
         if (mode == 2 && i - lag - 1 != 0) {
             mem->MoveTo(previous.x, previous.y);
             mem->LineTo(x, y);
+            changing.push_back({ std::min(previous.x, x) - pen, std::min(previous.y, y) - pen,
+                std::max(previous.x, x) + pen + 1, std::max(previous.y, y) + pen + 1 });
         }
+        changing.push_back({ x - 3, y - 3, x + 4, y + 4 });
         if (i == nCount - 1) {
             mem->FillSolidRect(x - 3, y - 3, 7, 7, 0x000000);
             mem->FillSolidRect(x - 2, y - 2, 5, 5, 0x00FF00);
@@ -81,7 +81,9 @@ void CGraph::DrawReturnMap(CDC* pDC, int mode, int lag, COLORREF clr)
         }
         previous = { x, y };
     }
-    EndOffscreen(pDC, true);
+    rcPlot = rcSavedPlot;
+    CopyChanges(pDC, changesOnly, RECT { 0, 0, rcPlot.width, rcPlot.height }, std::move(changing));
+    EndOffscreen(pDC, false);
 }
 
 void CGraph::DrawBalanceDiagram(CDC* pDC, int mode, int, int)

@@ -2,6 +2,7 @@
 // the value box, the return map and the balance diagram's zones, checked at chosen
 // pixels; the picture is saved as rendered/graphs.png in the build tree.
 #include "DisplayTestSupport.h"
+#include "context/ZelApp.h"
 
 #include <cmath>
 
@@ -166,6 +167,129 @@ TEST_F(GraphRender, BalanceDiagramZonesAndPoints)
         else
             EXPECT_EQ(GetGValue(disc), 255);
     }
+}
+
+// A live curve or return map drawn tick after tick mends only what changed; its plot and
+// value strip must stay exactly those of a whole drawing, which a twin set up afresh
+// before every tick makes. Each scene mixes in what forces a whole drawing: scale
+// changes, another target (a preview) and a changed plot colour.
+TEST_F(GraphRender, MendedLivePicturesEqualWholeOnes)
+{
+    struct Scene {
+        const char* name;
+        bool returnMap;
+        int mode; // return map: 1 points, 2 points and lines
+        int scaleMode;
+        int autoScale;
+        int penWidth;
+        int gridStyle;
+        int perTick; // values added before each drawing
+        float step;
+        float span;
+    };
+    const Scene scenes[] = {
+        { "heart-rate trend", false, 0, 0, 1, 1, PS_SOLID, 1, 0.5f, 120.0f },
+        { "wide pen, dotted grid, fixed scale", false, 0, 0, 0, 3, PS_DOT, 1, 0.5f, 120.0f },
+        { "signal", false, 0, 0, 0, 1, PS_SOLID, 14, 1.0f / 256.0f, 5.0f },
+        { "return map", true, 1, 1, 1, 1, PS_SOLID, 2, 0.1f, 40.0f },
+        { "return map with lines", true, 2, 1, 1, 2, PS_SOLID, 2, 0.1f, 40.0f },
+    };
+    const RECT plot { 60, 40, 380, 240 };
+    const int strip = 20;
+    for (const Scene& sc : scenes) {
+        SCOPED_TRACE(sc.name);
+        QImage mended = BlankImage(800, 560, kBackground), whole = mended, preview = mended;
+        auto prepare = [&](CGraph& g) {
+            g.nScaleMode = sc.scaleMode;
+            g.bXYDiagram = sc.returnMap ? 1 : 0;
+            g.bMovingGrid = g.bTimeLabels = sc.returnMap ? 0 : 1;
+            g.nPenWidth = sc.penWidth;
+            g.nGridPenStyle = sc.gridStyle;
+            GraphSettings settings = HeartRateSettings(50, 100, sc.autoScale);
+            g.ApplySettings(&settings);
+            g.bAdjusted = 0;
+            g.bViewReset = 1;
+        };
+        auto setup = [&](CGraph& g, CDC* dc) {
+            if (!sc.returnMap)
+                g.SetValueStrip(dc, strip);
+            g.Setup(dc, plot, sc.span, sc.step, 50, 100, "", sc.name, sc.returnMap ? 50.0f : 0.0f, FALSE, FALSE);
+        };
+        CGraph live(sc.scaleMode), twin(sc.scaleMode);
+        prepare(live);
+        prepare(twin);
+        setup(live, std::make_unique<CImageDC>(mended, DeviceCaps::Display(800, 560)).get());
+        setup(twin, std::make_unique<CImageDC>(whole, DeviceCaps::Display(800, 560)).get());
+        auto draw = [&](CGraph& g, CDC* dc) {
+            if (sc.returnMap)
+                g.DrawReturnMap(dc, sc.mode, 1, 0xC0C0C0);
+            else
+                g.DrawPolyline(dc);
+        };
+        int differing = 0;
+        for (int tick = 0; tick < 260 && differing == 0; ++tick) {
+            for (int k = 0; k < sc.perTick; ++k) {
+                const int n = tick * sc.perTick + k;
+                float v = 75.0f + 12.0f * std::sin(static_cast<float>(n) * 0.07f) + static_cast<float>(n % 7);
+                if (tick >= 150 && tick < 180)
+                    v += 90.0f; // off the scale, then back
+                if (sc.perTick > 1 && n % 200 < 6)
+                    v += 60.0f; // the beats of a signal
+                live.AddValue(v);
+                twin.AddValue(v);
+            }
+            if (tick == 230)
+                theApp.clrPlot = 0xE0FFE0;
+            {
+                const auto dc = std::make_unique<CImageDC>(mended, DeviceCaps::Display(800, 560));
+                draw(live, dc.get());
+            }
+            if (tick == 100 || tick == 101) { // a preview window shows the graph too
+                const auto dc = std::make_unique<CImageDC>(preview, DeviceCaps::Display(800, 560));
+                draw(live, dc.get());
+            }
+            const auto dc = std::make_unique<CImageDC>(whole, DeviceCaps::Display(800, 560));
+            setup(twin, dc.get());
+            draw(twin, dc.get());
+            // What the drawings write: the plot (less its first column and row for a curve)
+            // and the value strip below it.
+            const int first = sc.returnMap ? 0 : 1;
+            const int bottom = plot.bottom + (sc.returnMap ? 0 : strip);
+            for (int y = plot.top + first; y < bottom; ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(mended.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+                for (int x = plot.left + first; x < plot.right; ++x)
+                    if (a[x] != b[x] && differing++ == 0)
+                        ADD_FAILURE() << "tick " << tick << ": first difference at " << x << ", " << y;
+            }
+        }
+        theApp.clrPlot = kPlot;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Between two drawings of a curve only its boxes reach the screen; a new set-up copies the
+// plot whole again.
+TEST_F(GraphRender, AMendedCurveCopiesOnlyWhatChanged)
+{
+    CGraph g(0);
+    g.bViewReset = 1;
+    const RECT plot { 100, 100, 500, 300 };
+    g.Setup(dc.get(), plot, 10, 1.0f, 0, 100, "", "", 0, TRUE, FALSE);
+    for (int i = 0; i < 10; ++i)
+        g.AddValue(50.0f);
+    g.DrawPolyline(dc.get());
+    const int y = g.ValueToY(50.0f);
+    EXPECT_EQ(At(300, y), g.clrLine);
+    dc->SetPixel(250, 120, 0x123456); // far from the flat curve and the grid
+    dc->SetPixel(300, y, 0x123456);   // on it
+    g.AddValue(50.0f);
+    g.DrawPolyline(dc.get());
+    EXPECT_EQ(At(250, 120), 0x123456u);
+    EXPECT_EQ(At(300, y), g.clrLine);
+    g.Setup(dc.get(), plot, 10, 1.0f, 0, 100, "", "", 0, FALSE, FALSE);
+    g.DrawPolyline(dc.get());
+    EXPECT_EQ(At(250, 120), kPlot);
 }
 
 TEST_F(GraphRender, ZonesTouchingTheOuterEdgeHaveNoYellowBand)

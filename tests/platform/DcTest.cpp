@@ -5,7 +5,9 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <chrono>
@@ -452,6 +454,45 @@ TEST_F(DcTest, PrinterPagesBecomeSheetsOfOneDocument)
     const QByteArray out = text.readAllStandardOutput();
     EXPECT_TRUE(out.contains("First sheet")) << out.toStdString();
     EXPECT_TRUE(out.contains("Second sheet")) << out.toStdString();
+}
+
+// Fills write an image's pixels themselves: the same pixels as the painter's, on every
+// image format a context takes, cut at each edge.
+TEST_F(DcTest, FillsGiveThePaintersPixels)
+{
+    const RECT fills[]
+        = { { -5, -5, 10, 8 }, { 50, 40, 80, 60 }, { 3, 44, 20, 90 }, { 20, 10, 21, 11 }, { 30, 30, 30, 40 } };
+    for (const QImage::Format format :
+        { QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied }) {
+        QImage ours(64, 48, format), theirs(64, 48, format);
+        ours.fill(Qt::white);
+        theirs.fill(Qt::white);
+        {
+            CImageDC dc(ours, DeviceCaps::Display(64, 48));
+            QPainter p(&theirs);
+            for (const RECT& r : fills) {
+                dc.FillSolidRect(r, 0x3366CC);
+                p.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), QColor(0xCC, 0x66, 0x33));
+            }
+        }
+        EXPECT_EQ(ours, theirs) << format;
+    }
+}
+
+// Text widths are measured once per font and text, and stay those of the font's metrics
+// when more texts than the cache keeps were measured.
+TEST_F(DcTest, TextWidthsAreThoseOfTheFontMetrics)
+{
+    CImageDC dc(image, DeviceCaps::Display(64, 48));
+    CFont font;
+    font.CreateFont(13, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    dc.SelectObject(font);
+    const QFontMetrics metrics(font.Resolved().font);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 1500; i += 7) {
+            const std::string text = std::to_string(i) + (i % 2 ? " mm:ss" : "\xc3\xa4");
+            ASSERT_EQ(dc.GetTextExtent(text).cx, metrics.horizontalAdvance(QString::fromStdString(text))) << text;
+        }
 }
 
 TEST_F(DcTest, FarCoordinatesAreClippedWithoutWalkingThem)

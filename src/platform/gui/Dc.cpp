@@ -668,7 +668,20 @@ BOOL CDC::Polygon(const POINT* points, int count)
 namespace {
 void FillDevice(CDC::Impl& t, int x, int y, int w, int h, COLORREF clr)
 {
-    if (t.painter && w > 0 && h > 0)
+    if (w <= 0 || h <= 0)
+        return;
+    if (t.bits) {
+        // An image takes the pixels directly: the painter would write the same ones.
+        const long long x0 = std::max(0LL, static_cast<long long>(x));
+        const long long x1 = std::min(static_cast<long long>(t.width), static_cast<long long>(x) + w);
+        const long long y0 = std::max(0LL, static_cast<long long>(y));
+        const long long y1 = std::min(static_cast<long long>(t.height), static_cast<long long>(y) + h);
+        const uint32_t argb = Argb(clr);
+        for (long long row = y0; row < y1 && x0 < x1; ++row)
+            std::fill_n(reinterpret_cast<uint32_t*>(t.bits + row * t.bytesPerLine) + x0, x1 - x0, argb);
+        return;
+    }
+    if (t.painter)
         t.painter->fillRect(QRect(x, y, w, h), ToQColor(clr));
 }
 } // namespace
@@ -782,9 +795,7 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
 void CDC::TextCell(int x, int y, const std::string& text, UINT align, DcRecord* rec)
 {
     const ResolvedFont& f = state.font.Resolved();
-    const QString q = QString::fromStdString(text);
-    const QFontMetrics fm(f.font);
-    const int w = fm.horizontalAdvance(q);
+    const int w = f.TextWidth(text);
     const int h = f.metrics.tmHeight;
     int bx = x, by = y;
     if ((align & TA_CENTER) == TA_CENTER)
@@ -822,7 +833,7 @@ void CDC::TextCell(int x, int y, const std::string& text, UINT align, DcRecord* 
         p.fillRect(QRect(bx, by, w, h), ToQColor(state.bkColor));
     p.setFont(f.font);
     p.setPen(ToQColor(state.textColor));
-    p.drawText(QPoint(bx, by + f.metrics.tmAscent), q);
+    p.drawText(QPoint(bx, by + f.metrics.tmAscent), QString::fromStdString(text));
     if (rotated)
         p.restore();
 }
@@ -865,7 +876,7 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format)
     std::vector<int> widths;
     int widest = 0;
     for (const std::string& l : lines) {
-        widths.push_back(fm.horizontalAdvance(QString::fromStdString(l)));
+        widths.push_back(f.TextWidth(l));
         widest = std::max(widest, widths.back());
     }
     const int total = static_cast<int>(lines.size()) * h;
@@ -925,7 +936,7 @@ int CDC::DrawText(const std::string& text, RECT* rect, UINT format)
 SIZE CDC::GetTextExtent(const std::string& text) const
 {
     const ResolvedFont& f = state.font.Resolved();
-    return { QFontMetrics(f.font).horizontalAdvance(QString::fromStdString(text)), f.metrics.tmHeight };
+    return { f.TextWidth(text), f.metrics.tmHeight };
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* out) const
@@ -1007,10 +1018,16 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, const CDC* source, int sx,
             static_cast<long long>(s.width) - sx });
         if (c1 <= c0)
             return TRUE;
+        const long long cols = c1 - c0;
         for (long long r = r0; r < r1; ++r) {
             auto* dst = reinterpret_cast<uint32_t*>(d->bits + (y + r) * d->bytesPerLine) + x + c0;
             const auto* src = reinterpret_cast<const uint32_t*>(s.bits + (sy + r) * s.bytesPerLine) + sx + c0;
-            std::memcpy(dst, src, static_cast<size_t>(c1 - c0) * 4);
+            if (cols <= 16) { // narrow boxes (a curve's, a grid line's) without a call per row
+                for (long long k = 0; k < cols; ++k)
+                    dst[k] = src[k];
+            } else {
+                std::memcpy(dst, src, static_cast<size_t>(cols) * 4);
+            }
         }
     } else if (d->painter) {
         d->painter->drawImage(QPoint(x, y), *s.image, QRect(sx, sy, width, height));

@@ -14,6 +14,7 @@ namespace {
 constexpr int kDefaultCellHeight = 16;
 constexpr int kMaxPixelSize = 20000;
 constexpr size_t kMaxCachedFonts = 512;
+constexpr size_t kMaxCachedWidths = 1024; // per font
 
 bool textAntialiasing = true;
 
@@ -118,6 +119,18 @@ std::shared_ptr<const ResolvedFont> Build(const LOGFONT& lf)
 }
 
 } // namespace
+
+int ResolvedFont::TextWidth(const std::string& text) const
+{
+    const std::lock_guard<std::mutex> guard(widthLock);
+    if (const auto it = widths.find(text); it != widths.end())
+        return it->second;
+    if (widths.size() >= kMaxCachedWidths)
+        widths.clear();
+    const int width = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
+    widths.emplace(text, width);
+    return width;
+}
 
 QString MapFaceName(const std::string& face)
 {

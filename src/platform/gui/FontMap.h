@@ -6,11 +6,22 @@
 #include <QFont>
 #include <QString>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 struct ResolvedFont {
     QFont font;
     TEXTMETRIC metrics;
     int escapement = 0; // tenths of a degree
+
+    // The advance of a text (UTF-8) in this font. Each text is measured once: drawings
+    // measure the same labels again and again.
+    int TextWidth(const std::string& text) const;
+
+private:
+    mutable std::mutex widthLock;
+    mutable std::unordered_map<std::string, int> widths;
 };
 
 // The installed family that draws a face name of the layouts ("Arial" -> "Liberation Sans").
