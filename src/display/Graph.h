@@ -208,7 +208,8 @@ private:
     struct DrawnParts {
         bool valid = false;
         PictureKey key;
-        std::vector<RECT> boxes; // bitmap coordinates
+        std::vector<RECT> boxes;  // bitmap coordinates, by columns
+        std::vector<RECT> merged; // room for the old and the new boxes together
     };
     PictureKey KeyOf(int kind, const CDC* pDC) const;
     // After BeginOffscreen: the background and grid of the bitmap, whole or only where the
@@ -219,6 +220,21 @@ private:
     void CopyChanges(CDC* pDC, bool changesOnly, const RECT& area, std::vector<RECT> boxes);
     void ForgetDrawnParts();
     DrawnParts drawnParts;
+
+    // The value box: its large digits are the costly part, so the digits of the last
+    // few texts are kept and copied onto the plain box when a value comes again (digits
+    // that reach beyond the box are not kept).
+    static constexpr size_t kValueBoxPictures = 16;
+    struct ValueBoxPicture {
+        std::string key;
+        bool kept = false;           // false: drawn each time
+        RECT ink {};                 // the digits' box within the value box
+        std::unique_ptr<CDC> digits; // its pixels; null without digits
+    };
+    void DrawValueBox(CDC* pDC, const std::string& text, int fontHeight);
+    bool CopyValueBox(CDC* pDC, const std::string& text, int fontHeight);
+    ValueBoxPicture MakeValueBox(CDC* pDC, const std::string& key, const std::string& text, int fontHeight);
+    std::vector<ValueBoxPicture> aValueBoxes; // most recent first
 
     int nSavedScreen = 0, nSavedOffscreen = 0;
     PlotRect rcSavedPlot;

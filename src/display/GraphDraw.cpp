@@ -50,9 +50,18 @@ int PenMargin(int penWidth)
     return penWidth <= 1 ? 0 : penWidth;
 }
 
-// Boxes that hold every pixel of a polyline: one per segment, neighbours joined while
-// the joined box is hardly larger than the two (a flat stretch becomes one long box, a
-// steep one keeps a narrow box per segment).
+// What copying or filling a box costs, in pixels: each row costs as much as this many
+// pixels more.
+constexpr long long kRowCost = 16;
+
+long long BoxCost(const RECT& r)
+{
+    return r.IsEmpty() ? 0 : static_cast<long long>(r.Height()) * (kRowCost + r.Width());
+}
+
+// Boxes that hold every pixel of a polyline: one per segment, neighbours joined while the
+// joined box costs no more than the two (a flat stretch becomes one long box, a steep one
+// keeps narrow boxes).
 void AddCurveBoxes(const POINT* p, int count, int penWidth, std::vector<RECT>& boxes)
 {
     const int m = PenMargin(penWidth);
@@ -60,7 +69,6 @@ void AddCurveBoxes(const POINT* p, int count, int penWidth, std::vector<RECT>& b
         return RECT { std::min(a.x, b.x) - m, std::min(a.y, b.y) - m, std::max(a.x, b.x) + m + 1,
             std::max(a.y, b.y) + m + 1 };
     };
-    auto area = [](const RECT& r) { return static_cast<long long>(r.Width()) * r.Height(); };
     if (count < 2)
         return;
     RECT run = segment(p[0], p[1]);
@@ -68,7 +76,7 @@ void AddCurveBoxes(const POINT* p, int count, int penWidth, std::vector<RECT>& b
         const RECT next = segment(p[i - 1], p[i]);
         const RECT joined { std::min(run.left, next.left), std::min(run.top, next.top), std::max(run.right, next.right),
             std::max(run.bottom, next.bottom) };
-        if (area(joined) <= area(run) + area(next) + 16) {
+        if (BoxCost(joined) <= BoxCost(run) + BoxCost(next)) {
             run = joined;
         } else {
             boxes.push_back(run);
@@ -602,13 +610,21 @@ bool CGraph::PrepareChanges(int kind, CDC* pDC, std::vector<RECT>& movingLines)
     const PictureKey key = KeyOf(kind, pDC);
     // Only pictures of the same kind on the same image, with their old parts on a plain
     // background, can be mended; on a recording target everything is drawn.
-    const bool changesOnly
+    bool changesOnly
         = drawnParts.valid && drawnParts.key == key && key.target && mem->GetImage() && bFillPlot && !bMarks;
+    // Mending erases and copies the old boxes and copies the new ones: not worth it when
+    // the old ones alone cost half of filling and copying the whole plot.
+    const RECT plot { 0, 0, rcPlot.width, rcPlot.height };
+    if (changesOnly) {
+        long long cost = 0;
+        for (const RECT& box : drawnParts.boxes)
+            cost += BoxCost(Intersect(box, plot));
+        changesOnly = 2 * cost < BoxCost(plot);
+    }
     drawnParts.valid = false;
     drawnParts.key = key;
     const int saved = mem->SaveDC();
     if (changesOnly) {
-        const RECT plot { 0, 0, rcPlot.width, rcPlot.height };
         for (const RECT& box : drawnParts.boxes)
             if (const RECT part = Intersect(box, plot); !part.IsEmpty())
                 mem->FillSolidRect(part, theApp.clrPlot);
@@ -622,22 +638,24 @@ bool CGraph::PrepareChanges(int kind, CDC* pDC, std::vector<RECT>& movingLines)
 
 void CGraph::CopyChanges(CDC* pDC, bool changesOnly, const RECT& area, std::vector<RECT> boxes)
 {
+    // The boxes are kept in the order of their columns, so that the old and the new ones of
+    // one stretch of columns come together; where they overlap they go in one copy (a
+    // curve's segments keep their columns from tick to tick).
+    auto byColumns = [](const RECT& a, const RECT& b) {
+        return std::tie(a.left, a.right, a.top) < std::tie(b.left, b.right, b.top);
+    };
+    if (!std::is_sorted(boxes.begin(), boxes.end(), byColumns))
+        std::sort(boxes.begin(), boxes.end(), byColumns);
+
     const CDC* mem = dcOffscreen.get();
     auto copy = [&](const RECT& r) {
         pDC->BitBlt(rcPlot.left + r.left, rcPlot.top + r.top, r.Width(), r.Height(), mem, r.left, r.top, SRCCOPY);
     };
     if (changesOnly) {
-        // The old and the new boxes of one stretch of columns go in one copy where they
-        // overlap (a curve's segments keep their columns from tick to tick).
-        std::vector<RECT> parts;
-        parts.reserve(drawnParts.boxes.size() + boxes.size());
-        for (const std::vector<RECT>* list : { &drawnParts.boxes, &boxes })
-            for (const RECT& r : *list)
-                if (const RECT part = Intersect(r, area); !part.IsEmpty())
-                    parts.push_back(part);
-        std::sort(parts.begin(), parts.end(), [](const RECT& a, const RECT& b) {
-            return std::tie(a.left, a.right, a.top) < std::tie(b.left, b.right, b.top);
-        });
+        std::vector<RECT>& parts = drawnParts.merged;
+        parts.resize(drawnParts.boxes.size() + boxes.size());
+        std::merge(
+            drawnParts.boxes.begin(), drawnParts.boxes.end(), boxes.begin(), boxes.end(), parts.begin(), byColumns);
         for (size_t i = 0; i < parts.size();) {
             RECT run = parts[i++];
             while (i < parts.size() && parts[i].left == run.left && parts[i].right == run.right
@@ -645,7 +663,8 @@ void CGraph::CopyChanges(CDC* pDC, bool changesOnly, const RECT& area, std::vect
                 run.bottom = std::max(run.bottom, parts[i].bottom);
                 ++i;
             }
-            copy(run);
+            if (const RECT part = Intersect(run, area); !part.IsEmpty())
+                copy(part);
         }
     } else {
         copy(area);

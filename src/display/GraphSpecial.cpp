@@ -2,10 +2,14 @@
 #include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "display/GraphMath.h"
+#include "platform/gui/FontMap.h"
+#include "platform/gui/QtColor.h"
 
+#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -13,6 +17,11 @@ RECT Inflate(const RECT& r, int by)
 {
     return { r.left - by, r.top - by, r.right + by, r.bottom + by };
 }
+
+// The value box's pictures are drawn with a margin of this colour round the box.
+constexpr COLORREF kValueBoxColor = 0x7F7F00;
+constexpr int kValueBoxMargin = 4;
+constexpr COLORREF kMarginColor = 0x5A0FA5;
 
 int Channel(long long v)
 {
@@ -25,23 +34,99 @@ void CGraph::DrawValueLabel(CDC* pDC, float value, BOOL bShow)
 {
     if (!pDC)
         return;
+    std::string text;
+    int fontHeight = 0;
+    if (bShow && rcPlot.height > 10) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, bOneDecimal ? "%4.1f" : "%4.0f", static_cast<double>(value));
+        text = buf;
+        text.erase(0, text.find_first_not_of(' '));
+        fontHeight = (rcPlot.height / 6) * 6;
+        if (fontHeight < 12)
+            fontHeight = 8;
+        if (CopyValueBox(pDC, text, fontHeight))
+            return;
+    }
+    DrawValueBox(pDC, text, fontHeight);
+}
+
+void CGraph::DrawValueBox(CDC* pDC, const std::string& text, int fontHeight)
+{
     const int saved = pDC->SaveDC();
     pDC->SetTextAlign(TA_RIGHT);
     pDC->SetROP2(R2_COPYPEN);
-    pDC->FillSolidRect(rcPlot.left, rcPlot.top, rcPlot.width, rcPlot.height, 0x7F7F00);
-    if (bShow) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, bOneDecimal ? "%4.1f" : "%4.0f", static_cast<double>(value));
-        std::string text = buf;
-        text.erase(0, text.find_first_not_of(' '));
-        int fontHeight = (rcPlot.height / 6) * 6;
-        if (fontHeight < 12)
-            fontHeight = 8;
-        if (rcPlot.height > 10)
-            DrawCenteredTitle(pDC, rcPlot.left + rcPlot.width - 2, rcPlot.top, 0xFFFFFF, clrText, text, rcPlot.width,
-                fontHeight, rcPlot.height);
-    }
+    pDC->FillSolidRect(rcPlot.left, rcPlot.top, rcPlot.width, rcPlot.height, kValueBoxColor);
+    if (fontHeight > 0)
+        DrawCenteredTitle(pDC, rcPlot.left + rcPlot.width - 2, rcPlot.top, 0xFFFFFF, clrText, text, rcPlot.width,
+            fontHeight, rcPlot.height);
     pDC->RestoreDC(saved);
+}
+
+bool CGraph::CopyValueBox(CDC* pDC, const std::string& text, int fontHeight)
+{
+    if (!pDC->GetImage() || rcPlot.width <= 0 || rcPlot.height <= 0)
+        return false;
+    const std::string key = text + '|' + std::to_string(rcPlot.width) + 'x' + std::to_string(rcPlot.height) + '|'
+        + std::to_string(fontHeight) + '|' + std::to_string(clrText) + (TextAntialiasing() ? "a" : "p");
+    auto it = std::find_if(
+        aValueBoxes.begin(), aValueBoxes.end(), [&key](const ValueBoxPicture& p) { return p.key == key; });
+    if (it == aValueBoxes.end()) {
+        if (aValueBoxes.size() >= kValueBoxPictures)
+            aValueBoxes.pop_back();
+        aValueBoxes.insert(aValueBoxes.begin(), MakeValueBox(pDC, key, text, fontHeight));
+        it = aValueBoxes.begin();
+    } else if (it != aValueBoxes.begin()) {
+        std::rotate(aValueBoxes.begin(), it, it + 1);
+        it = aValueBoxes.begin();
+    }
+    if (!it->kept)
+        return false;
+    pDC->FillSolidRect(rcPlot.left, rcPlot.top, rcPlot.width, rcPlot.height, kValueBoxColor);
+    const RECT& ink = it->ink;
+    if (it->digits)
+        pDC->BitBlt(
+            rcPlot.left + ink.left, rcPlot.top + ink.top, ink.Width(), ink.Height(), it->digits.get(), 0, 0, SRCCOPY);
+    return true;
+}
+
+CGraph::ValueBoxPicture CGraph::MakeValueBox(CDC* pDC, const std::string& key, const std::string& text, int fontHeight)
+{
+    // Drawn on a margin of a colour of its own: digits that reach into the margin would be
+    // lost outside the box, so such a box is drawn on the screen each time.
+    constexpr int m = kValueBoxMargin;
+    const int w = rcPlot.width + 2 * m, h = rcPlot.height + 2 * m;
+    const std::unique_ptr<CDC> picture = pDC->CreateCompatibleDC(w, h);
+    picture->FillSolidRect(0, 0, w, h, kMarginColor);
+    picture->SetViewportOrg(m - rcPlot.left, m - rcPlot.top);
+    DrawValueBox(picture.get(), text, fontHeight);
+    picture->SetViewportOrg(0, 0);
+
+    ValueBoxPicture made;
+    made.key = key;
+    const QImage* image = picture->GetImage();
+    if (!image || image->width() != w || image->height() != h)
+        return made;
+    const QRgb margin = ToQColor(kMarginColor).rgb(), box = ToQColor(kValueBoxColor).rgb();
+    RECT ink { w, h, 0, 0 }; // the digits' pixels, in box coordinates below
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image->constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (x < m || y < m || x >= w - m || y >= h - m) {
+                if (row[x] != margin)
+                    return made;
+            } else if (row[x] != box) {
+                ink = { std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                    std::max(ink.bottom, y + 1) };
+            }
+        }
+    }
+    made.kept = true;
+    if (!ink.IsEmpty()) {
+        made.ink = { ink.left - m, ink.top - m, ink.right - m, ink.bottom - m };
+        made.digits = pDC->CreateCompatibleDC(ink.Width(), ink.Height());
+        made.digits->BitBlt(0, 0, ink.Width(), ink.Height(), picture.get(), ink.left, ink.top, SRCCOPY);
+    }
+    return made;
 }
 
 void CGraph::DrawReturnMap(CDC* pDC, int mode, int lag, COLORREF clr)

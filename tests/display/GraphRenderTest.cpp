@@ -3,6 +3,7 @@
 // pixels; the picture is saved as rendered/graphs.png in the build tree.
 #include "DisplayTestSupport.h"
 #include "context/ZelApp.h"
+#include "platform/gui/FontMap.h"
 
 #include <cmath>
 
@@ -290,6 +291,37 @@ TEST_F(GraphRender, AMendedCurveCopiesOnlyWhatChanged)
     g.Setup(dc.get(), plot, 10, 1.0f, 0, 100, "", "", 0, FALSE, FALSE);
     g.DrawPolyline(dc.get());
     EXPECT_EQ(At(250, 120), kPlot);
+}
+
+// A value box is drawn once per text and copied after: the copies show the pixels of a
+// box drawn on the spot (the teal box, then the number right-aligned with its shadow), with
+// and without smoothed text, in a box the digits fill and in one too narrow for them.
+TEST_F(GraphRender, AValueBoxShownAgainShowsTheSamePixels)
+{
+    for (const bool smooth : { false, true }) {
+        SetTextAntialiasing(smooth);
+        for (const PlotRect box : { PlotRect { 60, 300, 200, 80 }, PlotRect { 400, 300, 24, 96 } }) {
+            CGraph g(2);
+            g.rcPlot = box;
+            for (const float value : { 72.0f, 73.0f, 72.0f, 188.0f, 72.0f, 188.0f }) {
+                QImage drawn = BlankImage(800, 560, kBackground), copied = drawn;
+                {
+                    CImageDC on(drawn, DeviceCaps::Display(800, 560));
+                    on.SetTextAlign(TA_RIGHT);
+                    on.FillSolidRect(box.left, box.top, box.width, box.height, 0x7F7F00);
+                    CGraph::DrawCenteredTitle(&on, box.left + box.width - 2, box.top, 0xFFFFFF, g.clrText,
+                        std::to_string(static_cast<int>(value)), box.width, (box.height / 6) * 6, box.height);
+                }
+                {
+                    CImageDC on(copied, DeviceCaps::Display(800, 560));
+                    g.DrawValueLabel(&on, value, TRUE);
+                }
+                EXPECT_EQ(drawn, copied) << value << " in " << box.width << " x " << box.height
+                                         << (smooth ? ", smooth" : "");
+            }
+        }
+    }
+    SetTextAntialiasing(false);
 }
 
 TEST_F(GraphRender, ZonesTouchingTheOuterEdgeHaveNoYellowBand)
