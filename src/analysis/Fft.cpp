@@ -109,17 +109,37 @@ CTableCache::Table RealTwiddles(long long n)
 
 // The twiddles of a complex transform of n = 2^m points, stage by stage for the half
 // block lengths h = n/2 down to 2: h cosines of pi j / h, then h sines, from 2 (n - 2h)
-// doubles on.
+// doubles on. The first stage's angles up to 45 degrees are computed, the rest of the
+// half circle follows by symmetry, and each later stage takes every other value of the
+// stage before it.
 CTableCache::Table ComplexTwiddles(long long n)
 {
     return CTableCache::Transforms().Get(TableComplexTwiddles, n, [n](std::vector<double>& t) {
         t.resize(static_cast<size_t>(std::max(0LL, 2 * (n - 2))));
-        for (long long h = n / 2; h >= 2; h /= 2) {
-            double* c = t.data() + 2 * (n - 2 * h);
+        const long long half = n / 2, quarter = n / 4, eighth = n / 8;
+        if (half < 2)
+            return;
+        double* c = t.data();
+        double* s = c + half;
+        for (long long j = 0; j <= eighth; ++j) {
+            const double a = 2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(n);
+            c[j] = std::cos(a);
+            s[j] = std::sin(a);
+        }
+        for (long long j = eighth + 1; j <= quarter; ++j) { // 90 degrees less the angle
+            c[j] = s[quarter - j];
+            s[j] = c[quarter - j];
+        }
+        for (long long j = quarter + 1; j < half; ++j) { // 180 degrees less the angle
+            c[j] = -c[half - j];
+            s[j] = s[half - j];
+        }
+        for (long long h = half / 2; h >= 2; h /= 2) {
+            const double* from = t.data() + 2 * (n - 4 * h);
+            double* to = t.data() + 2 * (n - 2 * h);
             for (long long j = 0; j < h; ++j) {
-                const double a = std::numbers::pi * static_cast<double>(j) / static_cast<double>(h);
-                c[j] = std::cos(a);
-                c[h + j] = std::sin(a);
+                to[j] = from[2 * j];
+                to[h + j] = from[2 * h + 2 * j];
             }
         }
     });
