@@ -294,8 +294,8 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
         { ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE, ID_SESSION_GET_DATABASE })
         t.Add(id, Unavailable, IdleNoSession);
     t.Add(ID_SESSION_EXPORT_DATA, Unavailable, Idle);
-    t.Add(ID_SESSION_IMPORT_ASCII, Unavailable, NoSession);
-    t.Add(ID_SESSION_IMPORT_COMPLEX, Unavailable, NoSession);
+    t.Add(ID_SESSION_IMPORT_ASCII, RunImportAsciiDialog, NoSession);
+    t.Add(ID_SESSION_IMPORT_COMPLEX, RunComplexImportDialog, NoSession);
     for (UINT id : { ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG })
         t.Add(
             id, [] { theApp.OnNoOp(); }, Never);

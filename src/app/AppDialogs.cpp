@@ -1,9 +1,12 @@
 #include "app/AppDialogs.h"
 
 #include "app/AppState.h"
+#include "app/ClientTreeWnd.h"
 #include "app/MainFrame.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/ClientInfoDlg.h"
+#include "app/dialogs/ComplexImportDlg.h"
+#include "app/dialogs/ImportAsciiDlg.h"
 #include "app/dialogs/OptionsDlg.h"
 #include "app/dialogs/ProtocolDlg.h"
 #include "app/dialogs/SignalSettingsDlg.h"
@@ -63,6 +66,39 @@ int RunViewSessionDialog()
 {
     CViewSessionDlg dlg(theApp.m_pMainWnd, AppViewSessionServices());
     return dlg.DoModal();
+}
+
+ImportAsciiServices AppImportAsciiServices()
+{
+    ImportAsciiServices services;
+    services.newClient = [] { return theApp.NewClient(); };
+    services.recheck = [] { return AppState::EcgRecheck(); };
+    return services;
+}
+
+namespace {
+// The list pane holds the clients an import added.
+void RefreshListPane()
+{
+    if (theApp.pClientTree)
+        theApp.pClientTree->Refresh();
+    theApp.RefreshClientView();
+}
+} // namespace
+
+void RunImportAsciiDialog()
+{
+    CImportAsciiDlg dlg(theApp.m_pMainWnd, AppImportAsciiServices());
+    dlg.DoModal();
+    RefreshListPane();
+}
+
+void RunComplexImportDialog()
+{
+    // The results step (printing, the workbook) has no part yet.
+    CComplexImportDlg dlg(theApp.m_pMainWnd);
+    dlg.DoModal();
+    RefreshListPane();
 }
 
 int RunOptionsDialog()

@@ -23,3 +23,12 @@ struct ViewSessionServices;
 // What the View Session dialog needs of the windows: the heart-rate edit screen's ECG
 // database and the title of the selection.
 ViewSessionServices AppViewSessionServices();
+
+struct ImportAsciiServices;
+// What the ASCII import dialog needs of the windows: the new-client dialog and the
+// heart-rate edit screen.
+ImportAsciiServices AppImportAsciiServices();
+// The ASCII import and the batch import dialogs; the list pane shows the clients they
+// added afterwards.
+void RunImportAsciiDialog();
+void RunComplexImportDialog();

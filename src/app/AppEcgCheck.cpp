@@ -11,8 +11,11 @@
 #include <memory>
 
 namespace {
+
 CECGCheck* g_attached = nullptr;
+std::unique_ptr<CEcgCheckRecheck> g_recheck;
 std::unique_ptr<CECGCheck> g_owned;
+
 } // namespace
 
 namespace AppState {
@@ -22,9 +25,15 @@ CECGCheck* EcgCheck()
     return g_attached;
 }
 
+IEcgRecheck* EcgRecheck()
+{
+    return g_recheck.get();
+}
+
 void AttachEcgCheck(CECGCheck* check)
 {
     g_attached = check;
+    g_recheck = check ? std::make_unique<CEcgCheckRecheck>(*check) : nullptr;
     if (theApp.AcqWnd)
         theApp.AcqWnd->SetEcgFeed(check);
     if (theApp.Database)
@@ -39,6 +48,39 @@ void CreateEcgCheck()
 {
     g_owned = std::make_unique<CECGCheck>();
     AppState::AttachEcgCheck(g_owned.get());
+}
+
+CECGDatabase& CEcgCheckRecheck::GetDatabase()
+{
+    return check.GetDatabase();
+}
+void CEcgCheckRecheck::ClearRecords()
+{
+    check.ClearRecords();
+}
+void CEcgCheckRecheck::SetRecordKey(int id)
+{
+    check.SetRecordKey(id);
+}
+void CEcgCheckRecheck::SetTrialKey(EcgInfo key)
+{
+    check.SetTrialKey(key);
+}
+void CEcgCheckRecheck::SetTitle(const std::string& caption)
+{
+    check.SetTitle(caption);
+}
+void CEcgCheckRecheck::Setup(BOOL bLive)
+{
+    check.Setup(bLive);
+}
+void CEcgCheckRecheck::DetectArtifacts(BOOL bRedraw)
+{
+    check.DetectArtifacts(bRedraw);
+}
+void CEcgCheckRecheck::Save(BOOL bKeep)
+{
+    check.Save(bKeep);
 }
 
 void DestroyEcgCheck()

@@ -28,9 +28,10 @@ CECGDatabase* EcgDatabase()
 
 } // namespace
 
-void CZelApp::NewClient()
+BOOL CZelApp::NewClient()
 {
     CClientRecord record;
+    BOOL added = FALSE;
     if (CommandTargets::Get().client(record) == Prompt::IdOk) {
         // Nothing of a row that was not written becomes current.
         if (AddClient(0, record) == 0) {
@@ -40,9 +41,11 @@ void CZelApp::NewClient()
                 pClientTree->AddClientItem(record);
             curClient = record;
             nClientRecID = record.ClientRecID;
+            added = TRUE;
         }
     }
     RefreshClientView();
+    return added;
 }
 
 void CZelApp::EditClient()

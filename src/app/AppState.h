@@ -6,6 +6,7 @@
 #include <vector>
 
 class CECGCheck;
+class IEcgRecheck;
 
 // Creates the owned objects of theApp in their order of construction; main() calls it
 // once the QApplication exists.
@@ -60,4 +61,7 @@ bool CalibrationPending();
 // detaches it (nullptr) before it goes.
 CECGCheck* EcgCheck();
 void AttachEcgCheck(CECGCheck* check);
+// The same screen as the ASCII import checks an imported trial on it; null while there is
+// none.
+IEcgRecheck* EcgRecheck();
 } // namespace AppState

@@ -4,10 +4,10 @@
 #include "app/MyListView.h"
 #include "context/ZelApp.h"
 #include "platform/gui/QtColor.h"
+#include "platform/gui/WaitCursor.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -18,15 +18,6 @@ constexpr int kProtocolImage = 0;
 constexpr int kClientImage = 1;
 constexpr int kListClients = 0;
 constexpr int kListProtocols = 1;
-
-// Shows the wait cursor while it lives.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QIcon ResourceIcon(UINT id)
 {
@@ -155,7 +146,7 @@ void CClientTreeWnd::ApplySelection()
         if (AppState::ReadClient(id, theApp.curClient)) {
             theApp.nClientRecID = theApp.curClient.ClientRecID;
             theApp.bClientSelected = 1;
-            WaitCursor wait;
+            CWaitCursor wait;
             AppState::SetGraphClient(theApp.nClientRecID);
         }
     }

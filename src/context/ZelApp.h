@@ -330,7 +330,8 @@ public:
     int AddClient(int id, CClientRecord& record);
 
     // ---- The list screen's records and the summaries (app library)
-    void NewClient();
+    // The new-client dialog; TRUE when a client was added (it is then the current one).
+    BOOL NewClient();
     void EditClient();
     void DeleteClient();
     void NewProtocol();

@@ -105,6 +105,10 @@ public:
     // bSaveEcg FALSE: the row alone, for paths that write rows for another purpose
     // (imports, transfers).
     BOOL AddPrimaryData(int client, int session, int protocol, CTrialData* trial, BOOL bSaveEcg);
+    // The trial's row of the session rewritten from the record (its key and notes stay),
+    // or added when the session has none for that trial index; no raw record. FALSE
+    // (reported) when the row could not be written.
+    BOOL PutPrimaryData(int client, int session, int protocol, CTrialData* trial);
     // The session data model holds that session's trials, in trial order, analysed.
     void LoadSession(int client, int session);
     // The model holds every trial of every session of the client and protocol, by start.
@@ -134,5 +138,7 @@ public:
 
 private:
     BOOL HasRecordsets() const { return pClientSet != nullptr; }
+    // The trial's row added, or with bReplace rewritten when the session has one.
+    BOOL StoreTrialRow(int client, int session, int protocol, CTrialData* trial, BOOL bReplace, BOOL bSaveEcg);
     std::vector<CComSet*> Recordsets() const;
 };

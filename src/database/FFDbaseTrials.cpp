@@ -99,13 +99,26 @@ BOOL CFFDbase::AddPrimaryData(int client, int session, int protocol, CTrialData*
 
 BOOL CFFDbase::AddPrimaryData(int client, int session, int protocol, CTrialData* trial, BOOL bSaveEcg)
 {
+    return StoreTrialRow(client, session, protocol, trial, FALSE, bSaveEcg);
+}
+
+BOOL CFFDbase::PutPrimaryData(int client, int session, int protocol, CTrialData* trial)
+{
+    return StoreTrialRow(client, session, protocol, trial, TRUE, FALSE);
+}
+
+BOOL CFFDbase::StoreTrialRow(int client, int session, int protocol, CTrialData* trial, BOOL bReplace, BOOL bSaveEcg)
+{
     theApp.Checkpoint(kAddPrimaryDataCode);
     if (!HasRecordsets() || !trial)
         return FALSE;
     BOOL written = FALSE;
     const bool guarded = RunGuarded([&] {
         CPrimDataSet& set = *pPrimDataSet;
-        if (!set.AddNewRecord())
+        const BOOL found = bReplace && set.HasTrialRow(client, protocol, session, trial->nTrial);
+        if (bReplace && !found && set.QueryFailed())
+            return;
+        if (found ? !set.EditRecord() : !set.AddNewRecord())
             return;
         set.ClientRecID = client;
         set.SessionRecID = session;

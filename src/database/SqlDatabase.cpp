@@ -258,6 +258,11 @@ void CSqlDatabase::Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned 
     cache.emplace(sql, stmt);
 }
 
+int64_t CSqlDatabase::MaxBlobBytes() const
+{
+    return handle ? sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1) : 0;
+}
+
 int64_t CSqlDatabase::LastInsertRowId() const
 {
     return handle ? sqlite3_last_insert_rowid(handle) : 0;

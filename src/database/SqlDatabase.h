@@ -85,6 +85,8 @@ public:
     // An empty statement on failure.
     CSqlStatement Prepare(const std::string& sql);
 
+    // The largest text or blob, and row, the connection stores, in bytes.
+    int64_t MaxBlobBytes() const;
     int64_t LastInsertRowId() const;
     int Changes() const;
     const std::string& LastError() const { return strError; }

@@ -20,7 +20,8 @@ struct Request {
 };
 
 struct FileRequest {
-    bool save = false; // a save picker, else an open picker
+    bool save = false;       // a save picker, else an open picker
+    bool pickFolder = false; // a folder picker: the answer is the chosen folder
     std::string caption;
     std::string folder;   // start folder
     std::string fileName; // proposed name

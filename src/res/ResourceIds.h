@@ -343,6 +343,30 @@ inline constexpr int IDC_EDITABLE = 1300;
 inline constexpr int IDC_REMOVE = 32943;
 inline constexpr int IDC_NEW_SESSION = 1296;
 inline constexpr int IDC_REWRITE_TIME = 1036;
+// ImportAsciiDlg (IDD_IMPORT_ASCII)
+inline constexpr int IDC_IMPORT_FILE_NAME = 1034;
+inline constexpr int IDC_IMPORT_BROWSE = 1302;
+inline constexpr int IDC_IMPORT_PROTOCOL = 1053;
+inline constexpr int IDC_IMPORT_TRIAL = 1303;
+inline constexpr int IDC_IMPORT_INTERVALS = 1324;
+inline constexpr int IDC_IMPORT_PPG = 1326;
+inline constexpr int IDC_IMPORT_ECG = 1327;
+inline constexpr int IDC_IMPORT_SAMPLE_RATE = 1325;
+inline constexpr int IDC_IMPORT_CLIENTS = 1304;
+inline constexpr int IDC_IMPORT_SESSIONS = 1287;
+inline constexpr int IDC_IMPORT_NEW_CLIENT = 1307;
+inline constexpr int IDC_IMPORT = 1306;
+inline constexpr int IDC_IMPORT_NEW_SESSION = 1308;
+// ComplexImportDlg (IDD_IMPORT_COMPLEX)
+inline constexpr int IDC_COMPLEX_DIRECTORY = 1310;
+inline constexpr int IDC_COMPLEX_BROWSE = 1309;
+inline constexpr int IDC_COMPLEX_PROTOCOL = 1053;
+inline constexpr int IDC_COMPLEX_STATUS = 1313;
+inline constexpr int IDC_COMPLEX_PROGRESS = 1087;
+inline constexpr int IDC_COMPLEX_PRINT = 1321;
+inline constexpr int IDC_COMPLEX_EXCEL = 1322;
+inline constexpr int IDC_COMPLEX_STATUS2 = 1314;
+inline constexpr int IDC_COMPLEX_IMPORT = 1312;
 
 // Questionnaire wizard: the first page (IDD_QUEST_PAGE2) and the last (IDD_QUEST_FINISH)
 // share their five edits.

@@ -73,6 +73,7 @@ int ScriptedPrompt::Message(const Prompt::Request& r)
 
 std::string ScriptedPrompt::File(const Prompt::FileRequest& r)
 {
+    fileRequests.push_back(r);
     if (files.empty()) {
         ADD_FAILURE() << "unexpected file picker: " << r.caption;
         return {};

@@ -19,7 +19,7 @@ public:
     // The same, and the message must show `icon`.
     ScriptedPrompt& Expect(
         const std::string& textPart, int answer, Prompt::Icon icon, std::function<void()> whileShown = {});
-    // The next file picker answers with `path` (empty: cancelled).
+    // The next file or folder picker answers with `path` (empty: cancelled).
     ScriptedPrompt& ExpectFile(const std::string& path);
     // The next modal dialog of `dialogId` is handed to `handler` (which gets the QDialog)
     // instead of being run; its result is the dialog's.
@@ -31,6 +31,8 @@ public:
     bool Done() const { return messages.empty() && files.empty() && dialogs.empty(); }
     // Texts of the messages shown so far.
     const std::deque<std::string>& Shown() const { return shown; }
+    // The file and folder pickers asked for so far.
+    const std::deque<Prompt::FileRequest>& FileRequests() const { return fileRequests; }
 
     int Message(const Prompt::Request& request) override;
     std::string File(const Prompt::FileRequest& request) override;
@@ -52,6 +54,7 @@ private:
     std::deque<std::string> files;
     std::deque<Dlg> dialogs;
     std::deque<std::string> shown;
+    std::deque<Prompt::FileRequest> fileRequests;
     Prompt::Handler* previous = nullptr;
     bool realDialogs = false;
 };

@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <string>
 
+class QComboBox;
+
 inline constexpr int kRecordIdRole = Qt::UserRole;
 
 QListWidgetItem* AddRecordItem(QListWidget& list, const std::string& text, int id);
@@ -12,3 +14,8 @@ int RecordIdOf(const QListWidgetItem* item);
 QListWidgetItem* ChosenItem(const QListWidget& list);
 // Every stored protocol by name, after emptying the list.
 void FillProtocolList(QListWidget& list);
+// The chosen entry's id of a drop-down list; 0 when none is chosen.
+int ComboIdOf(const QComboBox& box);
+// Every stored protocol by name, sorted without regard to case, after emptying the box;
+// the one of that id chosen (none when it is not there).
+void FillProtocolCombo(QComboBox& box, int protocolRecId);

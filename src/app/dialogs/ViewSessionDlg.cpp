@@ -31,11 +31,6 @@ bool SelectId(QComboBox& box, int id)
     return at >= 0;
 }
 
-int IdOf(const QComboBox& box)
-{
-    return box.currentIndex() < 0 ? 0 : box.currentData().toInt();
-}
-
 } // namespace
 
 CViewSessionDlg::CViewSessionDlg(QWidget* parent, ViewSessionServices services)
@@ -110,7 +105,7 @@ void CViewSessionDlg::OnInitDialog()
             box->setCurrentIndex(box->count() - 1);
             box->setEnabled(false);
             if (box->count() == 1)
-                (box == pClient ? nClientRecID : nProtocolRecID) = IdOf(*box);
+                (box == pClient ? nClientRecID : nProtocolRecID) = ComboIdOf(*box);
         }
     }
     FillSessions(nClientRecID, nProtocolRecID);
@@ -159,13 +154,13 @@ int CViewSessionDlg::SelectedSession() const
 
 void CViewSessionDlg::OnSelectClient()
 {
-    nClientRecID = IdOf(*pClient);
+    nClientRecID = ComboIdOf(*pClient);
     FillSessions(nClientRecID, nProtocolRecID);
 }
 
 void CViewSessionDlg::OnSelectProtocol()
 {
-    nProtocolRecID = IdOf(*pProtocol);
+    nProtocolRecID = ComboIdOf(*pProtocol);
     FillSessions(nClientRecID, nProtocolRecID);
 }
 

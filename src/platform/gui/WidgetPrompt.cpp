@@ -109,6 +109,9 @@ int WidgetPromptHandler::Message(const Prompt::Request& r)
 std::string WidgetPromptHandler::File(const Prompt::FileRequest& r)
 {
     const QString caption = QString::fromStdString(r.caption);
+    if (r.pickFolder)
+        return QFileDialog::getExistingDirectory(PromptOwner(), caption, QString::fromStdString(r.folder))
+            .toStdString();
     QString start = QString::fromStdString(r.folder);
     if (!r.fileName.empty())
         start = start.isEmpty() ? QString::fromStdString(r.fileName) : start + "/" + QString::fromStdString(r.fileName);

@@ -1,0 +1,96 @@
+// The ASCII import of a file of 100,000 intervals (2.1 million substitute raw samples):
+// the trial row, the raw record, the heart-rate edit screen's check of it with the
+// artifact detection, and the reload with the analysis, in one transaction over both
+// databases. Each iteration imports the file again over the same trial.
+#include "acquisition/AcquisitionWnd.h"
+#include "analysis/SessionData.h"
+#include "app/AppEcgCheck.h"
+#include "context/ZelApp.h"
+#include "database/FFDbase.h"
+#include "database/QuestionnaireData.h"
+#include "display/ECGCheck.h"
+#include "exchange/AsciiImport.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kIntervals = 100000;
+
+class World {
+public:
+    World()
+    {
+        char pattern[] = "/tmp/zel-ascii-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        std::filesystem::current_path(folder);
+        theApp.Questionnaire.Create();
+        theApp.Questionnaire->Reset();
+        theApp.SessionData.Create();
+        theApp.AcqWnd.Create().SetDeviceType(5);
+        CFFDbase& db = theApp.Database.Create();
+        db.SetPath(folder + "/zel.mdb");
+        db.Open();
+        check = std::make_unique<CECGCheck>();
+        check->SetDatabasePath(folder + "/zelecg.mdb");
+        recheck = std::make_unique<CEcgCheckRecheck>(*check);
+
+        CClientRecord c;
+        c.LastName = "Bench";
+        target.ClientRecID = db.AddClient(0, &c);
+        CProtocolRecord p;
+        p.Name = "One trial";
+        p.Trials.resize(1);
+        db.AddProtocol(&p);
+        target.ProtocolRecID = p.ProtocolRecID;
+        CSessionRecord s;
+        db.AddSession(target.ClientRecID, target.ProtocolRecID, &s, COleDateTime::GetCurrentTime(), FALSE);
+        target.SessionRecID = s.SessionRecID;
+
+        file = folder + "/intervals.txt";
+        std::ofstream out(file);
+        for (int i = 0; i < kIntervals; ++i)
+            out << 800 + static_cast<int>(std::lround(40.0 * std::sin(i * 0.05))) << "\n";
+    }
+    ~World()
+    {
+        recheck.reset();
+        check.reset();
+        theApp.Database.reset();
+        theApp.AcqWnd.reset();
+        theApp.SessionData.reset();
+        theApp.Questionnaire.reset();
+        std::filesystem::current_path("/tmp");
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string folder;
+    std::string file;
+    AsciiImportTarget target;
+    std::unique_ptr<CECGCheck> check;
+    std::unique_ptr<CEcgCheckRecheck> recheck;
+};
+
+void BM_AsciiImport(benchmark::State& state)
+{
+    World w;
+    for (auto _ : state) {
+        CAsciiImport import(*theApp.Database, *w.recheck);
+        if (!import.ImportIntervals(w.file, w.target))
+            state.SkipWithError(import.GetError().c_str());
+    }
+    if (w.check->GetRecordCount() != 1 || w.check->GetRecord(0)->samples.size() != kIntervals * kSamplesPerInterval)
+        state.SkipWithError("the raw record was not checked");
+    state.counters["samples"] = static_cast<double>(kIntervals * kSamplesPerInterval);
+}
+
+} // namespace
+
+BENCHMARK(BM_AsciiImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+BENCHMARK_MAIN();

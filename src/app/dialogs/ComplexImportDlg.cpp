@@ -1,0 +1,157 @@
+#include "app/dialogs/ComplexImportDlg.h"
+
+#include "app/dialogs/RecordPickers.h"
+#include "context/ZelApp.h"
+#include "database/FFDbase.h"
+#include "platform/Files.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "platform/gui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The dialog's progress bar as the import's progress, one step per file. The import
+// runs without the event loop, so the bar is drawn at once.
+class CBarProgress final : public IProgress {
+public:
+    explicit CBarProgress(QProgressBar& progressBar)
+        : bar(progressBar)
+    {
+    }
+    void SetRange(int range) override
+    {
+        bar.setRange(0, std::max(range, 1));
+        SetPos(0);
+    }
+    void SetPos(int pos) override
+    {
+        nPos = pos;
+        bar.setValue(std::clamp(pos, bar.minimum(), bar.maximum()));
+        bar.repaint();
+    }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override { return false; }
+
+private:
+    QProgressBar& bar;
+    int nPos = 0;
+};
+
+} // namespace
+
+CComplexImportDlg::CComplexImportDlg(QWidget* parent, ComplexImportServices services)
+    : CModalDialog(IDD, parent)
+    , Services(std::move(services))
+{
+    setObjectName("ComplexImportDlg");
+    setWindowTitle("Dialog");
+    pDirectory = Named(new QLineEdit(this), "directory", IDC_COMPLEX_DIRECTORY);
+    pDirectory->setReadOnly(true);
+    pProtocol = Named(new QComboBox(this), "protocol", IDC_COMPLEX_PROTOCOL);
+    pProgress = Named(new QProgressBar(this), "progress", IDC_COMPLEX_PROGRESS);
+    pProgress->setTextVisible(false);
+    pProgress->setValue(0);
+    pPrintResults = Named(new QCheckBox("Print results", this), "printResults", IDC_COMPLEX_PRINT);
+    pExcelExport = Named(new QCheckBox("Excel export", this), "excelExport", IDC_COMPLEX_EXCEL);
+    auto* status = Named(new QLabel(this), "status", IDC_COMPLEX_STATUS);
+    auto* status2 = Named(new QLabel(this), "status2", IDC_COMPLEX_STATUS2);
+
+    QPushButton* browse = Button(". . .", "browse", IDC_COMPLEX_BROWSE, &CComplexImportDlg::OnBrowse);
+    pImport = Button("Import", "import", IDC_COMPLEX_IMPORT, &CComplexImportDlg::OnImport);
+    pImport->setDefault(true);
+    QPushButton* exit = Button("Exit", "exit", Prompt::IdCancel, &CComplexImportDlg::OnCancel);
+
+    auto label = [this](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    auto* grid = new QGridLayout;
+    grid->addWidget(label("Directory:", pDirectory), 0, 0);
+    grid->addWidget(pDirectory, 0, 1);
+    grid->addWidget(browse, 0, 2);
+    grid->addWidget(label("Protocol:", pProtocol), 1, 0);
+    grid->addWidget(pProtocol, 1, 1, 1, 2);
+    grid->addWidget(status, 2, 0, 1, 3);
+    grid->addWidget(pProgress, 3, 0, 1, 3);
+    grid->addWidget(pPrintResults, 4, 0, 1, 3);
+    grid->addWidget(pExcelExport, 5, 0, 1, 3);
+    grid->addWidget(status2, 6, 0, 1, 3);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(pImport);
+    buttons->addWidget(exit);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(grid, 1);
+    layout->addLayout(buttons);
+}
+
+CComplexImportDlg::~CComplexImportDlg() = default;
+
+void CComplexImportDlg::OnInitDialog()
+{
+    pDirectory->setText(QString::fromStdString(strDirectory));
+    pPrintResults->setChecked(bPrintResults != 0);
+    pExcelExport->setChecked(bExcelExport != 0);
+    FillProtocolCombo(*pProtocol, theApp.curProtocol.ProtocolRecID);
+    pImport->setEnabled(false);
+}
+
+void CComplexImportDlg::UpdateData()
+{
+    bPrintResults = pPrintResults->isChecked() ? 1 : 0;
+    bExcelExport = pExcelExport->isChecked() ? 1 : 0;
+}
+
+std::string CComplexImportDlg::GetFolder()
+{
+    Prompt::FileRequest request;
+    request.pickFolder = true;
+    request.caption = "File Path";
+    request.folder = strDirectory.empty() ? Files::WorkingFolder() : strDirectory;
+    return Prompt::File(request);
+}
+
+void CComplexImportDlg::OnBrowse()
+{
+    UpdateData();
+    const std::string folder = GetFolder();
+    // A cancelled pick keeps the folder chosen before, and Import as it was.
+    if (folder.empty())
+        return;
+    strDirectory = folder;
+    pDirectory->setText(QString::fromStdString(strDirectory));
+    pImport->setEnabled(true);
+}
+
+void CComplexImportDlg::OnImport()
+{
+    UpdateData();
+    const int protocol = ComboIdOf(*pProtocol);
+    if (protocol == 0 || strDirectory.empty() || !theApp.Database)
+        return;
+    const CWaitCursor wait;
+    arrRecords.clear();
+    // Until the next folder choice.
+    pImport->setEnabled(false);
+    CBatchImport batch(*theApp.Database, [this](const std::vector<ImportRecordItem>& stored) { ResultStep(stored); });
+    CBarProgress progress(*pProgress);
+    if (!batch.ListFiles(strDirectory, protocol, arrRecords) || !batch.ImportFiles(strDirectory, arrRecords, progress))
+        Prompt::Show(batch.GetError(), "", Prompt::Ok, Prompt::Stop);
+}
+
+void CComplexImportDlg::ResultStep(const std::vector<ImportRecordItem>& stored)
+{
+    if (Services.results)
+        Services.results(*this, stored);
+}

@@ -1,0 +1,189 @@
+#include "exchange/AsciiImport.h"
+
+#include "analysis/TrialData.h"
+#include "context/ZelApp.h"
+#include "database/ECGDatabase.h"
+#include "database/FFDbase.h"
+#include "database/QuestionnaireData.h"
+#include "database/SessionSave.h"
+#include "database/SqlDatabase.h"
+#include "exchange/IntListFile.h"
+
+#include <optional>
+
+namespace {
+
+// Room for the row's other columns beside its blob.
+constexpr int64_t kRowOverheadBytes = 1024;
+
+// The acquisition window's device type, set for a while and put back on every way out.
+class CDeviceTypeScope {
+public:
+    explicit CDeviceTypeScope(int type)
+        : pHolder(theApp.pDeviceType)
+    {
+        if (!pHolder)
+            return;
+        nBefore = pHolder->GetDeviceType();
+        pHolder->SetDeviceType(type);
+    }
+    ~CDeviceTypeScope()
+    {
+        if (pHolder)
+            pHolder->SetDeviceType(nBefore);
+    }
+    CDeviceTypeScope(const CDeviceTypeScope&) = delete;
+    CDeviceTypeScope& operator=(const CDeviceTypeScope&) = delete;
+
+private:
+    IDeviceTypeHolder* pHolder;
+    int nBefore = 0;
+};
+
+} // namespace
+
+EcgSampleArray MakeEcgSamples(const std::vector<int32_t>& intervals)
+{
+    EcgSampleArray samples;
+    samples.reserve(intervals.size() * kSamplesPerInterval);
+    for (int32_t v : intervals) {
+        samples.push_back({ kSubstituteSample, static_cast<float>(v), 1 });
+        samples.insert(samples.end(), kSamplesPerInterval - 1, EcgSample { kSubstituteSample, 0.0f, 1 });
+    }
+    return samples;
+}
+
+BOOL AddImportSession(CFFDbase& database, int client, int protocol, CSessionRecord* out, const COleDateTime& start)
+{
+    QuestionnaireData* answers = theApp.Questionnaire.get();
+    std::optional<QuestionnaireData> inHand;
+    if (answers) {
+        inHand = *answers;
+        answers->Reset();
+    }
+    const BOOL added = database.AddSession(client, protocol, out, start, FALSE);
+    if (answers)
+        *answers = *inHand;
+    return added;
+}
+
+CAsciiImport::CAsciiImport(CFFDbase& database, IEcgRecheck& recheck)
+    : db(database)
+    , check(recheck)
+{
+}
+
+BOOL CAsciiImport::Fail(const std::string& why)
+{
+    strError = why;
+    return FALSE;
+}
+
+size_t CAsciiImport::MaxIntervals() const
+{
+    if (!db.dbDVX || !db.dbDVX->IsOpen())
+        return SIZE_MAX;
+    const int64_t bytes = db.dbDVX->MaxBlobBytes() - kRowOverheadBytes;
+    const int64_t perInterval = static_cast<int64_t>(kSamplesPerInterval * EcgSample::kSize);
+    return bytes > 0 ? static_cast<size_t>(bytes / perInterval) : 0;
+}
+
+CTrialData CAsciiImport::MakeTrial(const std::vector<int32_t>& intervals, const AsciiImportTarget& target)
+{
+    CTrialData trial;
+    trial.nTrial = target.nTrial;
+    trial.nSessionKey = target.SessionRecID;
+    trial.Ibi.SetSize(0, static_cast<int>(std::max<size_t>(intervals.size(), 1)));
+    for (int32_t v : intervals)
+        trial.Ibi.Add(static_cast<float>(v));
+    trial.Start = COleDateTime::GetCurrentTime();
+    trial.fDuration = kImportedTrialSeconds;
+    return trial;
+}
+
+BOOL CAsciiImport::WriteTrialRow(const std::vector<int32_t>& intervals, const AsciiImportTarget& target)
+{
+    CTrialData trial = MakeTrial(intervals, target);
+    return db.PutPrimaryData(target.ClientRecID, target.SessionRecID, target.ProtocolRecID, &trial);
+}
+
+BOOL CAsciiImport::BuildEcgRecord(
+    int client, int session, int protocol, int trial, const std::vector<int32_t>& intervals)
+{
+    return check.GetDatabase().SaveECG(client, session, protocol, trial, MakeEcgSamples(intervals)) != 0;
+}
+
+void CAsciiImport::RecheckTrial(int client, int session, int protocol, int trial)
+{
+    check.ClearRecords();
+    check.SetRecordKey(check.GetDatabase().FindECG(client, protocol, session, trial));
+    check.SetTrialKey({ client, protocol, session, trial });
+    check.SetTitle("");
+    check.Setup(FALSE);
+    check.DetectArtifacts(FALSE);
+    check.Save(TRUE);
+}
+
+void CAsciiImport::ReloadSession(int client, int session)
+{
+    const int before = theApp.bRewriteTime;
+    theApp.bRewriteTime = 1;
+    db.LoadSession(client, session);
+    theApp.bRewriteTime = before;
+}
+
+BOOL CAsciiImport::ImportIntervals(const std::string& fileName, const AsciiImportTarget& target)
+{
+    strError.clear();
+    std::vector<int32_t> values;
+    {
+        CIntListFile file(fileName);
+        if (!file.IsOpen())
+            return Fail("The file " + fileName + " could not be opened: " + file.GetError() + ".");
+        if (!file.ReadInts(values, MaxIntervals())) {
+            if (file.TooMany())
+                return Fail("The file " + fileName
+                    + " holds more intervals than the database can store as one raw record. Nothing was imported.");
+            // A file read in part never replaces the trial.
+            return Fail("File ERROR: " + fileName + "\n\n" + file.GetError() + ". Nothing was imported.");
+        }
+    }
+
+    const CDeviceTypeScope deviceType(0);
+    const int client = target.ClientRecID;
+    const int session = target.SessionRecID;
+    const int protocol = target.ProtocolRecID;
+    const int trial = target.nTrial;
+    bool rechecked = false;
+    BOOL stored = FALSE;
+    std::string reason;
+    {
+        CSessionSaveTransaction transaction(db, &check.GetDatabase());
+        if (transaction.Started()) {
+            stored = WriteTrialRow(values, target);
+            if (stored && !BuildEcgRecord(client, session, protocol, trial, values)) {
+                stored = FALSE;
+                reason = "The raw record could not be stored.";
+            }
+            if (stored) {
+                rechecked = true;
+                RecheckTrial(client, session, protocol, trial);
+                ReloadSession(client, session);
+                stored = transaction.Commit();
+            }
+        }
+        if (!transaction.Error().empty())
+            reason = transaction.Error();
+    }
+    if (stored)
+        return TRUE;
+    if (rechecked) {
+        // The screen and the session data hold what was rolled back: the record goes and
+        // the session is loaded as it is stored.
+        check.ClearRecords();
+        db.LoadSession(client, session);
+    }
+    if (reason.empty())
+        reason = "The trial row could not be written.";
+    return Fail("The file " + fileName + " could not be imported.\n\n" + reason);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Text files of whole numbers, one a line: the interval files of the ASCII import and the
+// line reader of the batch import. The file is read line by line through a small buffer,
+// never whole, so a file of any size (or a line without end) costs a bounded amount of
+// memory.
+#include "platform/WinTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The leading integer of a text: blanks skipped, an optional sign, then the decimal digits
+// up to the first other character. 0 without digits, and 0 when the number does not fit
+// 32 bits.
+int32_t LeadingInt(std::string_view text);
+
+class CIntListFile {
+public:
+    // Of a longer line only its first bytes count.
+    static constexpr size_t kMaxLineBytes = 64 * 1024;
+
+    // Opens the file for reading; IsOpen() and GetError() tell the outcome.
+    explicit CIntListFile(const std::string& fileName);
+    ~CIntListFile();
+    CIntListFile(const CIntListFile&) = delete;
+    CIntListFile& operator=(const CIntListFile&) = delete;
+
+    BOOL IsOpen() const { return fd >= 0; }
+    const std::string& GetFileName() const { return strFileName; }
+    // Why the file could not be opened or read on; empty while neither happened.
+    const std::string& GetError() const { return strError; }
+    BOOL Failed() const { return !strError.empty(); }
+
+    // The next line without its line end (a CR before it is dropped too), cut to its first
+    // kMaxLineBytes bytes. FALSE at the end of the file and on a read error.
+    BOOL ReadString(std::string& line);
+
+    // Empties the array, then appends every line's leading integer, 0 included. FALSE on a
+    // read error (the values read so far stay) and when the file holds more than
+    // `maxCount` lines (TooMany(); the array then holds maxCount values).
+    BOOL ReadInts(std::vector<int32_t>& values, size_t maxCount = SIZE_MAX);
+    BOOL TooMany() const { return bTooMany; }
+
+private:
+    // Refills the buffer; false at the end of the file or on a read error.
+    bool Fill();
+
+    std::string strFileName;
+    std::string strError;
+    int fd = -1;
+    std::vector<char> buffer;
+    size_t nPos = 0;
+    size_t nEnd = 0;
+    bool bEof = false;
+    BOOL bTooMany = FALSE;
+};

@@ -1,0 +1,146 @@
+// The interval file reader: the leading-integer rule, lines of every kind, a line beyond
+// the reader's limit, files that cannot be opened or read, and the substitute raw record.
+#include "exchange/IntListFile.h"
+
+#include "exchange/AsciiImport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<int32_t> ReadFile(const std::string& path, BOOL* ok = nullptr)
+{
+    CIntListFile file(path);
+    EXPECT_TRUE(file.IsOpen()) << path;
+    std::vector<int32_t> values { 12345 }; // emptied first
+    const BOOL read = file.ReadInts(values);
+    if (ok)
+        *ok = read;
+    return values;
+}
+
+} // namespace
+
+TEST(LeadingInt, BlanksSignDigitsAndNothingBeyond32Bits)
+{
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        { "800", 800 },
+        { "", 0 },
+        { "abc", 0 },
+        { "  -5x", -5 },
+        { "+12", 12 },
+        { "\t 42 43", 42 },
+        { "12abc", 12 },
+        { "- 5", 0 },
+        { "+", 0 },
+        { "0", 0 },
+        { "2147483647", 2147483647 },
+        { "-2147483648", INT32_MIN },
+        { "2147483648", 0 },
+        { "-2147483649", 0 },
+        { "99999999999", 0 },
+        { "00000000000000000000000790", 790 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LeadingInt(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(IntListFile, EveryLineGivesOneValue)
+{
+    TempFolder dir;
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<int32_t> values;
+    } cases[] = {
+        { "the Part's file", "800\n810\n\n790\n", { 800, 810, 0, 790 } },
+        { "empty file", "", {} },
+        { "text", "abc\n", { 0 } },
+        { "sign and text", "  -5x\n", { -5 } },
+        { "CRLF lines", "800\r\n810\r\n\r\n", { 800, 810, 0 } },
+        { "plus sign", "+12\n", { 12 } },
+        { "beyond 32 bits", "99999999999\n", { 0 } },
+        { "no final line end", "800\n790", { 800, 790 } },
+        { "a lone CR is no line end", "800\r790\n", { 800 } },
+        { "only line ends", "\n\n", { 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File("f.txt");
+        WriteText(path, c.text);
+        BOOL ok = FALSE;
+        EXPECT_EQ(ReadFile(path, &ok), c.values) << c.name;
+        EXPECT_TRUE(ok) << c.name;
+    }
+}
+
+TEST(IntListFile, ALineCountsAsItsFirst64KiB)
+{
+    TempFolder dir;
+    const std::string path = dir.File("long.txt");
+    // A value, then a line whose digits start past the limit, then a value again: the
+    // rest of a long line is skipped, never taken as lines of its own.
+    const std::string longLine = "7" + std::string(200 * 1024, 'x') + "\n";
+    const std::string lateDigits = std::string(CIntListFile::kMaxLineBytes, ' ') + "55\n";
+    WriteText(path, longLine + lateDigits + "790\n");
+    EXPECT_EQ(ReadFile(path), (std::vector<int32_t> { 7, 0, 790 }));
+
+    CIntListFile file(path);
+    std::string line;
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line.size(), CIntListFile::kMaxLineBytes);
+}
+
+TEST(IntListFile, AFileThatCannotBeOpenedOrReadSaysWhy)
+{
+    TempFolder dir;
+    CIntListFile missing(dir.File("missing.txt"));
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(missing.GetError(), "No such file or directory");
+    std::vector<int32_t> values;
+    EXPECT_FALSE(missing.ReadInts(values));
+
+    // A folder opens but cannot be read.
+    CIntListFile folder(dir.Path());
+    ASSERT_TRUE(folder.IsOpen());
+    EXPECT_FALSE(folder.ReadInts(values));
+    EXPECT_EQ(folder.GetError(), "Is a directory");
+    EXPECT_TRUE(values.empty());
+}
+
+TEST(IntListFile, ReadingStopsPastTheLargestCount)
+{
+    TempFolder dir;
+    const std::string path = dir.File("f.txt");
+    WriteText(path, "1\n2\n3\n");
+    std::vector<int32_t> values;
+    CIntListFile exact(path);
+    EXPECT_TRUE(exact.ReadInts(values, 3));
+    EXPECT_EQ(values.size(), 3u);
+    CIntListFile over(path);
+    EXPECT_FALSE(over.ReadInts(values, 2));
+    EXPECT_TRUE(over.TooMany());
+    EXPECT_FALSE(over.Failed());
+    EXPECT_EQ(values, (std::vector<int32_t> { 1, 2 }));
+}
+
+TEST(AsciiImport, TheSubstituteRecordHas21SamplesPerIntervalWithTheBeatFirst)
+{
+    const EcgSampleArray samples = MakeEcgSamples({ 800, 810, 0, 790 });
+    ASSERT_EQ(samples.size(), 84u);
+    const std::vector<std::pair<size_t, float>> beats = { { 0, 800.0f }, { 21, 810.0f }, { 42, 0.0f }, { 63, 790.0f } };
+    for (size_t k = 0; k < samples.size(); ++k) {
+        float beat = 0.0f;
+        for (const auto& b : beats)
+            if (b.first == k)
+                beat = b.second;
+        EXPECT_EQ(samples[k].beat, beat) << k;
+        EXPECT_EQ(samples[k].value, 500.0f) << k;
+        EXPECT_EQ(samples[k].state, 1) << k;
+    }
+}
