@@ -5,6 +5,7 @@
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
 #include "app/AppEcgCheck.h"
+#include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
@@ -32,7 +33,7 @@ public:
         theApp.Questionnaire.Create();
         theApp.Questionnaire->Reset();
         theApp.SessionData.Create();
-        theApp.AcqWnd.Create().SetDeviceType(5);
+        theApp.AcqWnd.Create().SetDeviceType(DevSimulator);
         CFFDbase& db = theApp.Database.Create();
         db.SetPath(folder + "/zel.mdb");
         db.Open();

@@ -1,6 +1,7 @@
 #include "exchange/AsciiImport.h"
 
 #include "analysis/TrialData.h"
+#include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
@@ -149,7 +150,9 @@ BOOL CAsciiImport::ImportIntervals(const std::string& fileName, const AsciiImpor
         }
     }
 
-    const CDeviceTypeScope deviceType(0);
+    // The substitute record's beats are those it was built with, as a pulse-wave
+    // sensor's are.
+    const CDeviceTypeScope deviceType(DevPulseSensor);
     const int client = target.ClientRecID;
     const int session = target.SessionRecID;
     const int protocol = target.ProtocolRecID;

@@ -6,6 +6,7 @@
 #include "app/AppDialogs.h"
 #include "app/CommandTargets.h"
 #include "app/dialogs/ImportAsciiDlg.h"
+#include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/QuestionnaireData.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kSimulator = 5;
+constexpr int kSimulator = DevSimulator;
 
 // Intervals of a calm heart, about 800 ms, with an empty line among them.
 std::vector<int32_t> CalmIntervals(int n, int offset = 0)
