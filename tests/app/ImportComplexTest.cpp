@@ -9,6 +9,8 @@
 #include "app/dialogs/ComplexImportDlg.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
+#include "display/ECGCheck.h"
+#include "platform/Progress.h"
 #include "res/ResourceIds.h"
 
 #include <QCheckBox>
@@ -129,6 +131,30 @@ TEST_F(ComplexImport, AFileThatCannotBeStoredIsSaidOnce)
     dlg.DoModal();
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(Sessions(), 0);
+}
+
+TEST_F(ComplexImport, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithTheImport)
+{
+    // The screen holds the raw record of trial 0 of a run, and the session data the trial.
+    CECGCheck& screen = *AppState::EcgCheck();
+    theApp.curProtocol.nCurTrial = 0;
+    screen.Setup(TRUE);
+    for (int i = 0; i < 500; ++i)
+        screen.AddSample(static_cast<float>(i % 50));
+    CCheckedArray<float> rates;
+    for (int i = 0; i < 60; ++i)
+        rates.Add(75.0f);
+    theApp.SessionData->StoreLiveTrial(0, rates);
+    ASSERT_TRUE(screen.HasSessionRecords());
+
+    CBatchImport batch(Db());
+    std::vector<ImportRecordItem> files;
+    CNoProgress progress;
+    ASSERT_TRUE(batch.ListFiles(folder, base, files));
+    ASSERT_TRUE(batch.ImportFiles(folder, files, progress)) << batch.GetError();
+    EXPECT_EQ(Sessions(), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("zelecg.mdb"))) << "no raw record was written";
+    EXPECT_EQ(screen.GetRecord(0)->samples.size(), 500u) << "the screen keeps the run's record";
 }
 
 namespace {

@@ -57,6 +57,7 @@ CComplexImportDlg::CComplexImportDlg(QWidget* parent, ComplexImportServices serv
     setWindowTitle("Dialog");
     pDirectory = Named(new QLineEdit(this), "directory", IDC_COMPLEX_DIRECTORY);
     pDirectory->setReadOnly(true);
+    pDirectory->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
     pProtocol = Named(new QComboBox(this), "protocol", IDC_COMPLEX_PROTOCOL);
     pProgress = Named(new QProgressBar(this), "progress", IDC_COMPLEX_PROGRESS);
     pProgress->setTextVisible(false);

@@ -33,6 +33,7 @@ CImportAsciiDlg::CImportAsciiDlg(QWidget* parent, ImportAsciiServices services)
     setObjectName("ImportAsciiDlg");
     setWindowTitle("Import ASCII file data");
     pFileName = Named(new QLineEdit(this), "fileName", IDC_IMPORT_FILE_NAME);
+    pFileName->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
     pProtocol = Named(new QComboBox(this), "protocol", IDC_IMPORT_PROTOCOL);
     pTrial = Named(new QComboBox(this), "trial", IDC_IMPORT_TRIAL);
     pIntervals = Named(new QRadioButton("RR Intervals", this), "intervals", IDC_IMPORT_INTERVALS);
@@ -74,7 +75,7 @@ CImportAsciiDlg::CImportAsciiDlg(QWidget* parent, ImportAsciiServices services)
     auto* grid = new QGridLayout;
     grid->addWidget(label("File name:", pFileName), 0, 0);
     grid->addWidget(pFileName, 0, 1, 1, 2);
-    grid->addWidget(browse, 0, 3);
+    grid->addWidget(browse, 0, 3, Qt::AlignLeft);
     grid->addWidget(label("Protocol:", pProtocol), 1, 0);
     grid->addWidget(pProtocol, 1, 1);
     grid->addWidget(label("Trial:", pTrial), 1, 2);
