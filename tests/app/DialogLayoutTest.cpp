@@ -5,9 +5,11 @@
 #include "DialogFixture.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/ClientInfoDlg.h"
+#include "app/dialogs/ComplexImportDlg.h"
 #include "app/dialogs/ElectrodeOffDlg.h"
 #include "app/dialogs/EndSessionDlg.h"
 #include "app/dialogs/FindClientDlg.h"
+#include "app/dialogs/ImportAsciiDlg.h"
 #include "app/dialogs/OptionsDlg.h"
 #include "app/dialogs/ProtocolDlg.h"
 #include "app/dialogs/ProtocolTrialDlg.h"
@@ -148,6 +150,8 @@ TEST_F(DialogLayout, EveryDialogIsSizedToItsContentAndShowsItsTextsWhole)
         { "end_session", [] { return std::make_unique<CEndSessionDlg>(); } },
         { "save_edited", [] { return std::make_unique<CSaveEditedDlg>(); } },
         { "electrode_off", [] { return std::make_unique<CElectrodeOffDlg>(); } },
+        { "import_ascii", [] { return std::make_unique<CImportAsciiDlg>(); } },
+        { "import_complex", [] { return std::make_unique<CComplexImportDlg>(); } },
     };
     for (const Case& c : cases) {
         std::unique_ptr<CModalDialog> dlg = c.make();
