@@ -27,9 +27,10 @@ enum ReportIndex : int {
     RV_UNUSED = 12,
 };
 
-// Beat times beyond this many seconds are not resampled: the single-precision grid would
-// stop advancing by half a second.
-constexpr float kMaxBeatSeconds = 4194304.0f;   // 2^22
+// Beat times beyond this many seconds (about three days, far beyond any recorded trial or
+// imported interval file) are not resampled: a damaged row would otherwise ask for a grid of
+// millions of points and a transform of gigabytes.
+constexpr float kMaxBeatSeconds = 262144.0f; // 2^18
 
 // Puts an interval series on a uniform time grid by linear interpolation.
 class CLinearResampler {

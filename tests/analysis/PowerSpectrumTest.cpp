@@ -126,10 +126,13 @@ TEST(LinearResampler, GridValuesAndDuration)
     r.Resample(0.0f, {});
     r.GetResult(out);
     EXPECT_TRUE(out.empty());
-    // The last beat time allowed: the grid still advances by exactly half a second.
-    r.Resample(4194300.0f, {1000, 4000});
+    // Just within the last beat time allowed; one second beyond it gives no grid.
+    r.Resample(262140.0f, {1000, 4000});
     r.GetResult(out);
     EXPECT_EQ(out.size(), 9u);
+    r.Resample(262141.0f, {1000, 4000});
+    r.GetResult(out);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(PowerSpectrum, SixteenEqualIntervals)

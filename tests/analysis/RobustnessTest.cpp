@@ -55,6 +55,8 @@ TEST(AnalysisRobustness, BadSeriesLiveAndStored)
         {"not a number inside", With(Steady(300), {{0, nan}, {50, nan}, {299, nan}}), false, false},
         {"infinity inside", With(Steady(300), {{3, inf}, {4, -inf}}), false, false},
         {"beats beyond 2^22 s", With(Steady(300), {{100, 5e9f}}), true, false},
+        {"beats beyond three days", With(Steady(300), {{100, 2.7e8f}}), true, false},
+        {"beats within three days", With(Steady(300), {{100, 2.5e8f}}), false, false},
         {"the largest floats", With(Steady(300), {{100, std::numeric_limits<float>::max()}}), true, false},
         {"tiny values", std::vector<float>(300, 1e-30f), true, true},
         {"100,000 values", Steady(100000), false, false},
