@@ -124,12 +124,16 @@ void CClientTreeWnd::Fill()
 
 void CClientTreeWnd::ApplySelection()
 {
+    // The list's toolbars belong to the list screen: a client or protocol added from a
+    // dialog over another screen (the save of a run) leaves that screen's toolbar up.
+    const int mode = theApp.GetViewMode();
+    const bool listScreen = mode == ScreenModes::kListMode || mode == 0;
     if (nListKind == kListClients) {
         theApp.bClientSelected = 0;
-        if (theApp.nToolbarId != IDR_CLIENT_TOOLBAR)
+        if (listScreen && theApp.nToolbarId != IDR_CLIENT_TOOLBAR)
             theApp.SetToolbar(IDR_CLIENT_TOOLBAR);
     } else if (nListKind == kListProtocols) {
-        if (theApp.nToolbarId != IDR_PROTOCOL_TOOLBAR)
+        if (listScreen && theApp.nToolbarId != IDR_PROTOCOL_TOOLBAR)
             theApp.SetToolbar(IDR_PROTOCOL_TOOLBAR);
     }
     const int index = wndList->GetLastSelectedIndex();

@@ -412,6 +412,41 @@ TEST_F(NewUser, FromAnEmptyFolderToAPrintedSummary)
     EXPECT_NE(text.find("Eyes closed"), std::string::npos);
 }
 
+// A client added from the save of a run, the save then cancelled: the run's summary keeps
+// its own toolbar, not the client list's.
+TEST_F(NewUser, ANewClientAtTheSaveKeepsTheSummarysToolbar)
+{
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    AddClient("AA", "Adams", "Ann", false);
+    AddProtocol("Rest", { "Eyes open" }, false);
+    theApp.bAutoSearchHardware = 0;
+    theApp.AcqWnd->SetDeviceType(DevSimulator);
+    app.prompt.Expect("File ERROR: nf").Expect("Simulator File not found.");
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    RunTrial();
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    const WORD summaryToolbar = theApp.nToolbarId;
+
+    Dialog(IDD_SAVE_SESSION, [this](QDialog* d) {
+        Dialog(IDD_CLIENT_INFO, [](QDialog* c) {
+            Control<QLineEdit>(c, "alias")->setText("BB");
+            Control<QLineEdit>(c, "lastName")->setText("Brown");
+            Control<QLineEdit>(c, "firstName")->setText("Bea");
+            Click(c, "ok");
+        });
+        Click(d, "newClient");
+        EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Brown, Bea");
+        Click(d, "cancel");
+    });
+    ClickButton(frame, ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 3) << "the save was cancelled";
+    EXPECT_EQ(theApp.nToolbarId, summaryToolbar);
+    EXPECT_EQ(theApp.curClient.LastName, "Brown");
+}
+
 // The questionnaire of a protocol that asks for it, before and after a session, and its
 // results on the screen and on paper.
 TEST_F(NewUser, AnswersTheQuestionnaireBeforeAndAfterASessionAndViewsThem)
