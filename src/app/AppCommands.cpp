@@ -20,6 +20,9 @@
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "display/ECGCheck.h"
+#include "display/ParamScaleDlg.h"
+#include "display/ScaleSettingsDlg.h"
+#include "display/TimeScaleDlg.h"
 #include "interfaces/PacerExports.h"
 #include "platform/Prompt.h"
 #include "platform/gui/QtColor.h"
@@ -229,9 +232,27 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
         t.Add(id, [k = id - ID_COLOR_TRIAL_FIRST] { ChooseDataColor(theApp.clrTrial[k]); });
     t.Add(
         ID_VIEW_SIGNALS, [] { RunSignalSettingsDialog(); }, Signals);
-    t.Add(ID_VIEW_PARAMETER_SCALES, Unavailable, Developer);
-    t.Add(ID_VIEW_AMPLITUDE_SCALE, Unavailable, AmplitudeScale);
-    t.Add(ID_VIEW_TIME_SCALE, Unavailable, TimeScale);
+    t.Add(
+        ID_VIEW_PARAMETER_SCALES,
+        [] {
+            CParamScaleDlg dlg(theApp.m_pMainWnd);
+            dlg.DoModal();
+        },
+        Developer);
+    t.Add(
+        ID_VIEW_AMPLITUDE_SCALE,
+        [] {
+            CScaleSettingsDlg dlg(theApp.nSelGraphScale, theApp.nSelGraph, theApp.m_pMainWnd);
+            dlg.DoModal();
+        },
+        AmplitudeScale);
+    t.Add(
+        ID_VIEW_TIME_SCALE,
+        [] {
+            CTimeScaleDlg dlg(theApp.nSelGraph, theApp.m_pMainWnd);
+            dlg.DoModal();
+        },
+        TimeScale);
     t.Add(
         ID_VIEW_PASSWORD, [] { theApp.ChangePassword(); }, AskPassword);
 

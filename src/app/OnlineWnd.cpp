@@ -2,8 +2,8 @@
 
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/OnlineData.h"
-#include "app/CommandTargets.h"
 #include "context/ZelApp.h"
+#include "display/AdjustScalesDlg.h"
 #include "display/Graph.h"
 #include "platform/Clock.h"
 #include "res/ResourceIds.h"
@@ -203,10 +203,15 @@ void COnlineWnd::ToggleZoom()
 
 void COnlineWnd::AdjustScales()
 {
-    if (!page.GetGraph())
+    CGraph* graph = page.GetGraph();
+    if (!graph)
         return;
-    // The Adjust Scales dialog comes with the scale dialogs.
-    CommandTargets::NotAvailable();
+    {
+        CAdjustScalesDlg dlg(graph, this);
+        dlg.DoModal();
+    }
+    // The preview has gone, whatever screen is up now; the page draws the graph itself.
+    page.EndPreview();
     Relayout();
 }
 

@@ -7,6 +7,7 @@
 #include "app/ScreenModes.h"
 #include "app/Screens.h"
 #include "context/ZelApp.h"
+#include "display/ECGCheckWnd.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Dc.h"
 #include "questionnaire/TestResultView.h"
@@ -72,7 +73,7 @@ CZelView::CZelView(QWidget* parent)
         return requested;
     };
     pResultsScroll->setWidget(pTestResultWnd);
-    pEcgCheck = Placeholder(this, "CECGCheck");
+    pEcgCheck = new CECGCheckWnd(AppState::EcgCheck(), this);
     for (QWidget* w : { static_cast<QWidget*>(pListPane), pOnlineWnd, static_cast<QWidget*>(pReviewWnd), pProgressWnd,
              static_cast<QWidget*>(pResultsScroll), pEcgCheck })
         addWidget(w);

@@ -9,62 +9,65 @@ namespace {
 using F = DeviceFamily;
 
 constexpr SignalRange kNone {};
-constexpr SignalRange Range(short minValue, short maxValue, short rate) { return { true, minValue, maxValue, rate }; }
+constexpr SignalRange Range(short minValue, short maxValue, short rate)
+{
+    return { true, minValue, maxValue, rate };
+}
 
 // clang-format off
 // code, name, family, opens,
 //   signal at open, signal at each trial start, default rate, calibrates, uncalibrated rate, averaged,
 //   ecg, electrode check, beats from signal, records from start, detectable,
-//   on-line range, edit range, Options radio, written, selectable
+//   on-line range, edit range, edit screen's signal line, Options radio, written, selectable
 constexpr std::array<DeviceTypeRow, DeviceTypes::kCodes> kRows { {
     { DevPulseSensor, "DevPulseSensor", F::SerialPulse, true,
       kNone, Range(0, 1000, 62), 62, false, 0, 1,
       false, false, false, false, true,
-      0, 1000, 0, 1000, 0, DevPulseSensor, true },
+      0, 1000, 0, 1000, false, 0, DevPulseSensor, true },
     { DevEcgArdo, "DevEcgArdo", F::DriverEcg, true,
       kNone, Range(-2000, 2000, 256), 256, false, 0, 1,
       true, true, true, false, true,
-      -1000, 1000, -2000, 2000, 1, DevEcgArdo, true },
+      -1000, 1000, -2000, 2000, true, 1, DevEcgArdo, true },
     { DevActiveEcg, "DevActiveEcg", F::SerialEcg, true,
       kNone, Range(0, 1023, 250), 250, false, 0, 1,
       true, true, true, false, true,
-      0, 1000, 0, 1023, 2, DevActiveEcg, true },
+      0, 1000, 0, 1023, true, 2, DevActiveEcg, true },
     { DevPulseWave, "DevPulseWave", F::DriverPulse, true,
       kNone, Range(-127, 128, 125), 125, true, 120, 1,
       false, false, false, false, true,
-      -127, 127, 0, 1000, 3, DevPulseWave, true },
+      -127, 127, 0, 1000, false, 3, DevPulseWave, true },
     { DevEcgBemo, "DevEcgBemo", F::DriverEcg, true,
       Range(-2000, 2000, 256), Range(-2000, 2000, 256), 256, false, 0, 1,
       true, true, true, false, true,
-      -1000, 1000, -2000, 2000, 4, DevEcgBemo, true },
+      -1000, 1000, -2000, 2000, true, 4, DevEcgBemo, true },
     { DevSimulator, "DevSimulator", F::Simulator, true,
       kNone, Range(0, 1000, 62), 62, false, 0, 1,
       false, false, false, true, true,
-      0, 1000, 0, 1000, 5, DevSimulator, false },
+      0, 1000, 0, 1000, true, 5, DevSimulator, false },
     { DevBluetoothEcg, "DevBluetoothEcg", F::Reserved, false,
       kNone, Range(-2000, 2000, 0), 62, false, 0, 1,
       false, false, true, false, false,
-      0, 1000, 0, 1000, 6, DevSimulator, false },
+      0, 1000, 0, 1000, true, 6, DevSimulator, false },
     { DevType7, "DevType7", F::Reserved, false,
       Range(-5, 5, 500), Range(-5, 5, 500), 62, false, 0, 1,
       false, false, true, false, false,
-      0, 1000, 0, 1000, 7, DevEcgCirro, true },
+      0, 1000, 0, 1000, true, 7, DevEcgCirro, true },
     { 8, "8", F::Reserved, false,
       kNone, kNone, 62, false, 0, 1,
       false, false, true, false, false,
-      0, 1000, 0, 1000, -1, DevSimulator, false },
+      0, 1000, 0, 1000, true, -1, DevSimulator, false },
     { 9, "9", F::Reserved, false,
       kNone, kNone, 62, false, 0, 1,
       false, false, true, false, false,
-      0, 1000, 0, 1000, -1, DevSimulator, false },
+      0, 1000, 0, 1000, true, -1, DevSimulator, false },
     { DevType10, "DevType10", F::Reserved, false,
       Range(-5, 5, 500), Range(-5, 5, 500), 62, false, 0, 1,
       true, true, true, false, true,
-      0, 1000, -5, 5, -1, DevSimulator, false },
+      0, 1000, -5, 5, true, -1, DevSimulator, false },
     { DevEcgCirro, "DevEcgCirro", F::DriverEcg, true,
       Range(-2000, 2000, 256), Range(-2000, 2000, 256), 256, false, 0, 4,
       true, false, true, false, true,
-      -1000, 1000, -2000, 2000, 7, DevEcgCirro, true },
+      -1000, 1000, -2000, 2000, true, 7, DevEcgCirro, true },
 } };
 
 // Any other code: as the codes without a device that nothing prepares.
@@ -72,7 +75,7 @@ constexpr DeviceTypeRow kUnknown {
     -1, "unknown", F::Reserved, false,
     kNone, kNone, 62, false, 0, 1,
     false, false, true, false, false,
-    0, 1000, 0, 1000, -1, DevSimulator, false };
+    0, 1000, 0, 1000, true, -1, DevSimulator, false };
 // clang-format on
 
 // The first row of a radio (a radio shared by two codes belongs to the lower one).

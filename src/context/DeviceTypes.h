@@ -6,11 +6,11 @@
 
 // The codes.
 enum DeviceType : int {
-    DevPulseSensor = 0,  // pulse-wave sensor on a serial port
-    DevEcgArdo = 1,      // ECG unit through the driver library
-    DevActiveEcg = 2,    // ECG unit on a serial port
-    DevPulseWave = 3,    // pulse-wave sensor through its driver library
-    DevEcgBemo = 4,      // ECG unit through the driver library
+    DevPulseSensor = 0, // pulse-wave sensor on a serial port
+    DevEcgArdo = 1,     // ECG unit through the driver library
+    DevActiveEcg = 2,   // ECG unit on a serial port
+    DevPulseWave = 3,   // pulse-wave sensor through its driver library
+    DevEcgBemo = 4,     // ECG unit through the driver library
     DevSimulator = 5,
     DevBluetoothEcg = 6, // reserved: no device behind the code
     DevType7 = 7,        // reserved
@@ -20,12 +20,12 @@ enum DeviceType : int {
 
 // The device class that serves a code, and so how it opens, reads and closes.
 enum class DeviceFamily {
-    SerialPulse,  // pulse-wave sensor on a serial port: wave and interval channels
-    SerialEcg,    // ECG unit on a serial port: beats found in its signal
-    DriverEcg,    // ECG unit through the driver library: beats found in its signal
-    DriverPulse,  // pulse-wave sensor through its driver library, with gain calibration
-    Simulator,    // replays its interval and pulse-wave files
-    Reserved,     // a code without a device
+    SerialPulse, // pulse-wave sensor on a serial port: wave and interval channels
+    SerialEcg,   // ECG unit on a serial port: beats found in its signal
+    DriverEcg,   // ECG unit through the driver library: beats found in its signal
+    DriverPulse, // pulse-wave sensor through its driver library, with gain calibration
+    Simulator,   // replays its interval and pulse-wave files
+    Reserved,    // a code without a device
 };
 
 // A raw signal's display range and samples per second; `set` false: the step leaves
@@ -71,6 +71,9 @@ struct DeviceTypeRow {
     // The on-line page's signal range, and the heart-rate edit screen's.
     float onlineMin, onlineMax;
     float editMin, editMax;
+    // The heart-rate edit screen joins the samples by a line; otherwise (pulse-wave
+    // sensors) it shows the beat dots only.
+    bool editLine;
     // The Options dialog: the signal-source radio checked for the code (-1: none), and
     // the code that radio writes back on OK.
     int optionsRadio;
@@ -80,8 +83,8 @@ struct DeviceTypeRow {
 
 namespace DeviceTypes {
 
-inline constexpr int kCodes = 12;          // 0 .. 11
-inline constexpr int kOptionsRadios = 8;   // the Options dialog's signal-source radios
+inline constexpr int kCodes = 12;        // 0 .. 11
+inline constexpr int kOptionsRadios = 8; // the Options dialog's signal-source radios
 
 // The row of a code; a code outside 0 .. 11 has the row of a reserved code.
 const DeviceTypeRow& Of(int code);

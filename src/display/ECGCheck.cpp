@@ -8,7 +8,9 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
+#include "platform/Prompt.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -100,7 +102,7 @@ void CECGCheck::Setup(BOOL bLive)
             dbEcg.GetECG(nRecordKey, r->samples);
         const EcgRecord* r = GetRecord(nCurRecord);
         const int64_t n = r ? static_cast<int64_t>(r->samples.size()) : 0;
-        nScrollRange = static_cast<int>(n / (static_cast<int64_t>(nStepSeconds) * SampleRate()) + 1);
+        nScrollRange = static_cast<int>(std::min<int64_t>(n / StepSamples() + 1, INT_MAX));
         RebuildBeats(nCurRecord);
         SetRateRange();
     }
@@ -244,7 +246,7 @@ void CECGCheck::DetectArtifacts(BOOL bRedraw)
     }
     if (bRedraw) {
         ScrollTo(0);
-        nScrollPos = 0;
+        SetScrollPos(0);
     }
 }
 
@@ -261,23 +263,36 @@ void CECGCheck::RemoveArtifactTags()
     if (!beats.empty())
         bModified = TRUE;
     ScrollTo(0);
-    nScrollPos = 0;
+    SetScrollPos(0);
 }
 
 void CECGCheck::ToggleBeats(RECT rc, BYTE bFlag)
 {
+    // With the time scale expanded several dots lie in the square: the one clicked is
+    // the nearest of those in the clicked colour.
+    const int64_t cx = (static_cast<int64_t>(rc.left) + rc.right) / 2;
+    const int64_t cy = (static_cast<int64_t>(rc.top) + rc.bottom) / 2;
+    BeatRecord* hit = nullptr;
+    int64_t best = 0;
     for (BeatRecord& b : beats) {
-        if (b.nSample < nFirstSample || b.nSample >= nLastSample)
+        if (b.nSample <= nFirstSample || b.nSample >= nLastSample || b.bFlag == bFlag)
             continue;
         if (b.x < rc.left || b.x >= rc.right || b.y < rc.top || b.y >= rc.bottom)
             continue;
-        b.bFlag = bFlag;
-        EcgRecord* r = GetRecord(nCurRecord);
-        if (r && static_cast<size_t>(b.nSample) < r->samples.size())
-            r->samples[static_cast<size_t>(b.nSample)].state = bFlag;
-        bModified = TRUE;
-        return;
+        const int64_t dx = b.x - cx, dy = b.y - cy;
+        const int64_t d = dx * dx + dy * dy;
+        if (!hit || d < best) {
+            hit = &b;
+            best = d;
+        }
     }
+    if (!hit)
+        return;
+    hit->bFlag = bFlag;
+    EcgRecord* r = GetRecord(nCurRecord);
+    if (r && static_cast<size_t>(hit->nSample) < r->samples.size())
+        r->samples[static_cast<size_t>(hit->nSample)].state = bFlag;
+    bModified = TRUE;
 }
 
 // ---- Saving
@@ -360,19 +375,33 @@ void CECGCheck::ResetView(BOOL bButtons)
         bCanExpand = TRUE;
         bCanShrink = FALSE;
     }
+    NotifyView();
+}
+
+int64_t CECGCheck::StepSamples() const
+{
+    return static_cast<int64_t>(nStepSeconds) * SampleRate();
 }
 
 void CECGCheck::ScrollTo(int position)
 {
     const int64_t rate = SampleRate();
-    const int64_t span = static_cast<int64_t>(nStepSeconds) * rate;
+    const int64_t span = StepSamples();
     const int64_t first = std::clamp<int64_t>(std::max(position, 0) * span, 0, INT_MAX);
+    // The last half screen: the picture stays as it is, so that what a click hits is
+    // what the user sees.
+    if (first + span >= GetSampleCount())
+        return;
     nFirstSample = static_cast<int>(first);
-    if (first + span < GetSampleCount()) {
-        nStartSec = static_cast<int>(first / rate);
-        nEndSec = nStartSec + 2 * nStepSeconds;
-        DisplayGraph();
-    }
+    nStartSec = static_cast<int>(first / rate);
+    nEndSec = nStartSec + 2 * nStepSeconds;
+    DisplayGraph();
+}
+
+void CECGCheck::SetScrollPos(int position)
+{
+    nScrollPos = position;
+    NotifyView();
 }
 
 void CECGCheck::ExpandTimeScale()
@@ -388,7 +417,7 @@ void CECGCheck::ExpandTimeScale()
         bCanExpand = FALSE;
     DisplayGraph();
     ScrollTo(0);
-    nScrollPos = 0;
+    SetScrollPos(0);
 }
 
 void CECGCheck::ShrinkTimeScale()
@@ -402,8 +431,40 @@ void CECGCheck::ShrinkTimeScale()
         bCanShrink = FALSE;
     DisplayGraph();
     ScrollTo(0);
-    nScrollPos = 0;
+    SetScrollPos(0);
 }
 
-// The plot is drawn by the window; without one there is nothing to draw.
-void CECGCheck::DisplayGraph() { }
+void CECGCheck::AttachWindow(IEcgCheckWindow* window)
+{
+    pWindow = window;
+}
+
+void CECGCheck::NotifyView()
+{
+    if (pWindow)
+        pWindow->ViewChanged();
+}
+
+void CECGCheck::DisplayGraph()
+{
+    if (pWindow)
+        GuardedDraw([this] { pWindow->Redraw(); });
+}
+
+void CECGCheck::GuardedDraw(const std::function<void()>& draw)
+{
+    static bool allowed = true;
+    if (!allowed)
+        return;
+    try {
+        draw();
+    } catch (...) {
+        // The box comes after the drawing (never inside a paint); nothing is drawn
+        // until it is closed.
+        allowed = false;
+        QTimer::singleShot(0, [] {
+            Prompt::Show("DisplayGraph()******", "EXCEPTION EXECUTE HANDLER", Prompt::Ok);
+            allowed = true;
+        });
+    }
+}

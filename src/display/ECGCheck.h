@@ -2,7 +2,8 @@
 // The heart-rate edit screen's data: the raw record of every trial of the running
 // session (fed tick by tick by the acquisition window), the beats found again in a
 // record, their normal/artifact flags, and the writing of the intervals and raw records
-// into the two databases. The drawing and the mouse handling belong to the window.
+// into the two databases. It draws its plot on any device context (the window's picture,
+// or a recording in tests); the window (CECGCheckWnd) shows it and takes the mouse.
 #include "acquisition/AcquisitionHost.h"
 #include "analysis/SessionLinks.h"
 #include "database/ECGDatabase.h"
@@ -13,9 +14,12 @@
 #include "platform/gui/GdiTypes.h"
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class CDC;
 
 // One beat of a raw record.
 struct BeatRecord {
@@ -34,6 +38,17 @@ struct BeatRecord {
 struct EcgRecord {
     int nTrial = 0;
     EcgSampleArray samples;
+};
+
+// The window that shows the screen.
+class IEcgCheckWindow {
+public:
+    virtual ~IEcgCheckWindow() = default;
+    // Draws the plot again into the window's picture and shows it.
+    virtual void Redraw() = 0;
+    // The record, the scroll range or the scroll position changed: the scroll bar
+    // follows, and the next paint draws the plot again.
+    virtual void ViewChanged() = 0;
 };
 
 class CECGCheck : public IEcgRecordFeed, public ILiveBeatSource, public IEcgStore {
@@ -68,7 +83,9 @@ public:
     void GetBeatValues(CCheckedArray<float>* out) const;
     void DetectArtifacts(BOOL bRedraw);
     void RemoveArtifactTags();
-    // The first shown beat whose dot lies in rc gets the flag (at most one per call).
+    // Among the beats drawn in the picture whose flag is not bFlag and whose dot lies in
+    // rc, the one nearest rc's centre (the first in list order on equal distance) gets
+    // the flag; at most one per call.
     void ToggleBeats(RECT rc, BYTE bFlag);
     BYTE IsModified() const { return bModified; }
     BYTE CanExpand() const { return bCanExpand; }
@@ -88,10 +105,48 @@ public:
 
     // ---- View position
     void ResetView(BOOL bButtons);
+    // A position whose half screen reaches the end of the record moves only the thumb:
+    // the picture, its first sample and its time labels stay.
     void ScrollTo(int position);
+    void SetScrollPos(int position);
     void ExpandTimeScale();
     void ShrinkTimeScale();
+    // Draws the plot again through the window, under the guard.
     void DisplayGraph();
+    // Runs a drawing of the plot; an exception it throws is reported once the drawing
+    // is over ("DisplayGraph()******"), and no drawing runs until that box is closed.
+    void GuardedDraw(const std::function<void()>& draw);
+    void AttachWindow(IEcgCheckWindow* window);
+    IEcgCheckWindow* GetWindow() const { return pWindow; }
+
+    // ---- Drawing
+    static constexpr COLORREF kNormalDot = 0xFF0000;   // pure blue: the mouse finds the dots by it
+    static constexpr COLORREF kArtifactDot = 0x0000FF; // pure red
+    static constexpr COLORREF kScreenGrey = 0xC0C0C0;
+    static constexpr const char* kHint = "Click on HR dot to toggle reading between 'Normal - Abnormal' state.";
+    // The rectangles of a client area whose hint text is cy pixels high.
+    void SetLayout(RECT client, int cy);
+    void DrawAll(CDC* dc);
+    void DrawBackground(CDC* dc);
+    // The visible span's signal and one dot per beat, then the rate curve.
+    void DrawTrace(CDC* dc);
+    void DrawRateCurve(CDC* dc);
+    void DrawRateScales(CDC* dc);
+    void DrawTimeScales(CDC* dc);
+    // The title, the caption and the hint, which the paint draws on the window.
+    void DrawTexts(CDC* dc);
+    void DrawLabel(CDC* dc, int x, int y, const std::string& text, COLORREF colour, COLORREF shadow, BOOL bBold,
+        BYTE bItalic, int nHeight, int nMaxWidth);
+    // One rate per beat: artifacts between two normal beats are interpolated, leading and
+    // trailing ones left out.
+    void BuildRateSeries(std::vector<float>& out) const;
+    // The first beat at that sample takes the dot position; its flag, 1 without one.
+    BYTE SetDotPosition(int nSample, int x, int y);
+    // How far the picture is scrolled, in pixels: the dots' stored x positions and the
+    // click's square carry it.
+    int ScrollOffset() const;
+    // Samples per scroll step.
+    int64_t StepSamples() const;
 
     // The record at the index, or null.
     EcgRecord* GetRecord(int index) const;
@@ -122,8 +177,17 @@ public:
     BYTE bCanShrink = FALSE;
     int nScrollRange = 0; // the plot's scroll bar: 0 .. nScrollRange
     int nScrollPos = 0;
+    RECT rcClient {};
+    RECT rcRate {};
+    RECT rcTrace {};
+    int nVertDivs = 5;
+    int nHorzDivs = 4;
+    BOOL bGrid = TRUE;
 
 private:
+    void NotifyView();
+    IEcgCheckWindow* pWindow = nullptr;
+
     void SetSignalRange();
     void SetRateRange();
     // The record at the index, made (with empty ones before it) when missing; null for an

@@ -224,6 +224,8 @@ void COnlinePage::LayoutGraph(CDC* pDC, RECT rc, BOOL, int panel)
     const RECT plot = GetPanelRect(pDC, panel, rc);
     CGraph& graph = *PanelGraph(panel);
     SetLayoutOptions(panel, pDC);
+    // The smallest span the Adjust Scales dialog leaves a live graph.
+    graph.fMinYSpan = 20.0f;
 
     ViewDefaults view {};
     std::string name;

@@ -232,6 +232,40 @@ inline constexpr UINT IDD_COLOR = 10;
 inline constexpr UINT IDD_PRINT_PREVIEW = 57609;
 
 // ---- Controls of the dialogs (names shared where the dialogs share a number and a role)
+// AdjustScalesDlg (IDD_ADJUST_SCALES); Autoscale and Anchor also in ScaleSettingsDlg
+inline constexpr int IDC_AUTOSCALE = 1118;
+inline constexpr int IDC_ANCHOR = 1119;
+inline constexpr int IDC_Y_RANGE_TEXT = 1123;
+inline constexpr int IDC_Y_RANGE = 1122;
+inline constexpr int IDC_Y_ORIGIN_TEXT = 1124;
+inline constexpr int IDC_Y_ORIGIN = 1121;
+inline constexpr int IDC_PREVIEW = 1129;
+inline constexpr int IDC_X_RANGE_GROUP = 1131;
+inline constexpr int IDC_TRIAL_SPAN = 1278;
+inline constexpr int IDC_X_RANGE_TEXT = 1111;
+inline constexpr int IDC_X_RANGE = 1113;
+inline constexpr int IDC_X_ORIGIN_GROUP = 1133;
+inline constexpr int IDC_X_ORIGIN = 1116;
+inline constexpr int IDC_X_ORIGIN_TEXT = 1115;
+inline constexpr int IDC_SAVE_AS_DEFAULT = 1257;
+inline constexpr int IDC_SET_DEFAULTS = 1258;
+inline constexpr int IDC_HALT = 1260;
+// ScaleSettingsDlg (IDD_SCALE_SETTINGS)
+inline constexpr int IDC_PARAMETER_NAME = 1106;
+inline constexpr int IDC_DEFAULT_RANGE = 1107; // also in TimeScaleDlg
+inline constexpr int IDC_SCALE_SELECTOR = 1108;
+inline constexpr int IDC_OFFSET = 1109;
+inline constexpr int IDC_OFFSET_SPIN = 1110;
+inline constexpr int IDC_OFFSET_STEP = 1112;
+inline constexpr int IDC_OFFSET_STEP_SPIN = 1114;
+// ParamScaleDlg (IDD_PARAM_SCALE); the ranges also in TimeScaleDlg
+inline constexpr int IDC_SCALE_MIN = 1117;
+inline constexpr int IDC_SCALE_MAX = 1120;
+inline constexpr int IDC_PARAMETER = 1252;
+inline constexpr int IDC_RANGES = 1253;
+inline constexpr int IDC_RANGES_SPIN = 1254;
+inline constexpr int IDC_RANGE_NUMBER = 1255;
+inline constexpr int IDC_RANGE_VALUE = 1256;
 // AboutDlg (IDD_ABOUTBOX)
 inline constexpr int IDC_RELEASE = 1318;
 inline constexpr int IDC_EDITION = 1319;
@@ -407,6 +441,8 @@ inline constexpr UINT IDS_DOC_TEMPLATE = 128;
 inline constexpr UINT IDS_APP_TITLE = 57344;
 inline constexpr UINT IDS_IDLE_MESSAGE = 57345;
 inline constexpr UINT IDS_HELP_MODE_MESSAGE = 57346;
+inline constexpr UINT IDS_RANGE_ABOVE_MAX = 57347;
+inline constexpr UINT IDS_RANGE_BELOW_MIN = 57348;
 
 // ---- Message strings
 inline constexpr UINT IDS_NON_STANDARD_TEST = 59394;

@@ -109,6 +109,8 @@ constexpr StringEntry kStrings[] = {
     { IDS_APP_TITLE, "Vessaro" },
     { IDS_IDLE_MESSAGE, "For Help, press F1" },
     { IDS_HELP_MODE_MESSAGE, "Select an object on which to get Help" },
+    { IDS_RANGE_ABOVE_MAX, "Range more than max value !" },
+    { IDS_RANGE_BELOW_MIN, "Range less than min value!" },
     { 57606, "Change the printer and printing options\nPrint Setup" },
     { 57607, "Print the active document\nPrint" },
     { 57664, "Display program information, version number and copyright\nAbout" },

@@ -228,9 +228,6 @@ struct Waiting {
 const Waiting kWaiting[] = {
     { ID_MODE_EDIT_HR_DATA, Screen::ProtocolList },
     { ID_VIEW_LEGEND, Screen::Summary },
-    { ID_VIEW_PARAMETER_SCALES, Screen::ProtocolList },
-    { ID_VIEW_AMPLITUDE_SCALE, Screen::Summary },
-    { ID_VIEW_TIME_SCALE, Screen::SummaryCharts },
     { ID_COMMAND_EDIT_TRIAL_NOTES, Screen::Summary },
     { ID_DATABASE_COMPACT, Screen::ProtocolList },
     { ID_DATABASE_BACKUP, Screen::ProtocolList },
@@ -729,6 +726,8 @@ TEST_F(Commands, EveryMenuCommandIsCoveredHere)
         ID_COMMAND_REMOVE_ARTIFACT_TAGS, ID_COMMAND_BREATH_PACER, ID_VIEW_PASSWORD, ID_APP_ABOUT, ID_APP_EXIT,
         // triggered with their dialogs in RecordCommandsTest.cpp and ImportComplexTest.cpp
         ID_VIEW_OPTIONS, ID_VIEW_SIGNALS, ID_CLIENT_FIND, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX,
+        // and in EditAndScalesTest.cpp
+        ID_VIEW_PARAMETER_SCALES, ID_VIEW_AMPLITUDE_SCALE, ID_VIEW_TIME_SCALE,
         // the run's commands, triggered in TheRunCommandsReachTheRun
         ID_MODE_TRIAL_SUMMARY, ID_MODE_BACK_TO_RUN_SESSION, ID_COMMAND_START_TRIAL, ID_COMMAND_RESTART_TRIAL,
         ID_COMMAND_STOP_TRIAL, ID_MODE_BACK_TO_MAIN, ID_MODE_RUN_SESSION };

@@ -49,8 +49,8 @@ std::string Line(const DeviceTypeRow& r)
     out << (r.ecg ? " ecg" : " pulse") << (r.electrodeCheck ? " electrodes" : "")
         << (r.beatsFromSignal ? " beats-from-signal" : " fed-beats") << (r.recordsFromStart ? " records" : "")
         << (r.detectable ? " detectable" : "") << " online=" << r.onlineMin << ".." << r.onlineMax
-        << " edit=" << r.editMin << ".." << r.editMax << " radio=" << r.optionsRadio << "->" << r.optionsWrites
-        << (r.optionsSelectable ? "" : " fixed");
+        << " edit=" << r.editMin << ".." << r.editMax << (r.editLine ? "" : " dots") << " radio=" << r.optionsRadio
+        << "->" << r.optionsWrites << (r.optionsSelectable ? "" : " fixed");
     return out.str();
 }
 
@@ -59,13 +59,13 @@ TEST(DeviceTypes, EveryCodeWithItsRow)
     // To regenerate after a deliberate change: print Line() of each row.
     const char* const expected[DeviceTypes::kCodes] = {
         "0 DevPulseSensor serial-pulse opens open=- trial=0..1000@62 rate=62 pulse fed-beats detectable "
-        "online=0..1000 edit=0..1000 radio=0->0",
+        "online=0..1000 edit=0..1000 dots radio=0->0",
         "1 DevEcgArdo driver-ecg opens open=- trial=-2000..2000@256 rate=256 ecg electrodes beats-from-signal "
         "detectable online=-1000..1000 edit=-2000..2000 radio=1->1",
         "2 DevActiveEcg serial-ecg opens open=- trial=0..1023@250 rate=250 ecg electrodes beats-from-signal "
         "detectable online=0..1000 edit=0..1023 radio=2->2",
         "3 DevPulseWave driver-pulse opens open=- trial=-127..128@125 rate=125/120 calibrates pulse fed-beats "
-        "detectable online=-127..127 edit=0..1000 radio=3->3",
+        "detectable online=-127..127 edit=0..1000 dots radio=3->3",
         "4 DevEcgBemo driver-ecg opens open=-2000..2000@256 trial=-2000..2000@256 rate=256 ecg electrodes "
         "beats-from-signal detectable online=-1000..1000 edit=-2000..2000 radio=4->4",
         "5 DevSimulator simulator opens open=- trial=0..1000@62 rate=62 pulse fed-beats records detectable "
@@ -111,8 +111,8 @@ TEST(DeviceTypes, TheOptionsRadiosAndTheCodesTheyWrite)
         int writes;
         bool selectable;
     };
-    const Radio radios[DeviceTypes::kOptionsRadios] = { { 0, true }, { 1, true }, { 2, true }, { 3, true },
-        { 4, true }, { 5, false }, { 5, false }, { 11, true } };
+    const Radio radios[DeviceTypes::kOptionsRadios]
+        = { { 0, true }, { 1, true }, { 2, true }, { 3, true }, { 4, true }, { 5, false }, { 5, false }, { 11, true } };
     for (int radio = 0; radio < DeviceTypes::kOptionsRadios; ++radio) {
         EXPECT_EQ(DeviceTypes::CodeOfOptionsRadio(radio), radios[radio].writes) << radio;
         EXPECT_EQ(DeviceTypes::OptionsRadioSelectable(radio), radios[radio].selectable) << radio;
@@ -121,8 +121,7 @@ TEST(DeviceTypes, TheOptionsRadiosAndTheCodesTheyWrite)
     EXPECT_EQ(DeviceTypes::CodeOfOptionsRadio(-1), DevSimulator);
     EXPECT_FALSE(DeviceTypes::OptionsRadioSelectable(8));
     for (int radio = 0; radio < DeviceTypes::kOptionsRadios; ++radio)
-        EXPECT_EQ(DeviceTypes::OptionsRadioOf(DeviceTypes::CodeOfOptionsRadio(radio)),
-            radio == 6 ? 5 : radio) << radio;
+        EXPECT_EQ(DeviceTypes::OptionsRadioOf(DeviceTypes::CodeOfOptionsRadio(radio)), radio == 6 ? 5 : radio) << radio;
 }
 
 } // namespace

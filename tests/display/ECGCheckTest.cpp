@@ -351,8 +351,8 @@ TEST_F(ECGCheckTest, TheTimeScaleCommandsDoubleAndHalveWithinTheRecord)
     EXPECT_EQ(check().nStartSec, 5);
     EXPECT_EQ(check().nEndSec, 15);
     check().ScrollTo(3);
-    EXPECT_EQ(check().nFirstSample, 3750);
-    EXPECT_EQ(check().nStartSec, 5) << "the last half screen keeps the labels";
+    EXPECT_EQ(check().nFirstSample, 1250) << "the last half screen keeps the picture";
+    EXPECT_EQ(check().nStartSec, 5) << "and its labels";
 
     check().ExpandTimeScale();
     EXPECT_EQ(check().nStepSeconds, 10);

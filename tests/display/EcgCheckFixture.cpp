@@ -8,11 +8,11 @@
 
 #include <cmath>
 
-LiveTrial MakeLiveTrial(int rate, int beats, uint32_t seed)
+LiveTrial MakeLiveTrial(int rate, int beats, uint32_t seed, int swingMs)
 {
     LiveTrial t;
     for (int i = 0; i < beats; ++i)
-        t.rrMs.push_back(800 + static_cast<int>(std::lround(60.0 * std::sin(i * 0.2))));
+        t.rrMs.push_back(800 + static_cast<int>(std::lround(swingMs * std::sin(i * 0.2))));
     EcgShape shape;
     shape.nSeed = seed;
     shape.fNoise = 5.0;

@@ -22,9 +22,9 @@ struct LiveTrial {
     std::vector<int> rrMs; // the intervals behind the signal
 };
 
-// A synthetic ECG at `rate` with R-R intervals around 800 ms (a slow, smooth swing, no
-// outliers), the live beats at the synthetic R peaks.
-LiveTrial MakeLiveTrial(int rate, int beats, uint32_t seed = 1);
+// A synthetic ECG at `rate` with R-R intervals around 800 ms (a slow, smooth swing of
+// `swingMs`, no outliers), the live beats at the synthetic R peaks.
+LiveTrial MakeLiveTrial(int rate, int beats, uint32_t seed = 1, int swingMs = 60);
 
 // Wires a heart-rate edit screen, a main database and an ECG database together.
 class EcgWorld {

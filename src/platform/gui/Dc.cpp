@@ -1113,6 +1113,17 @@ CImageDC::~CImageDC()
     painter.reset();
 }
 
+CPaintDC::CPaintDC(QPainter& painter, const DeviceCaps& caps)
+    : CDC(caps, false)
+{
+    BindPainter(&painter);
+}
+
+CPaintDC::~CPaintDC()
+{
+    BindPainter(nullptr);
+}
+
 CMemoryDC::CMemoryDC(int width, int height, const DeviceCaps& caps)
     : CDC(caps, false)
 {

@@ -197,6 +197,14 @@ private:
     std::unique_ptr<QPainter> painter;
 };
 
+// A context on a painter that is already drawing, such as a widget's in its paint event:
+// what it draws goes on top of what the painter drew before. It reads no pixels.
+class CPaintDC : public CDC {
+public:
+    CPaintDC(QPainter& painter, const DeviceCaps& caps);
+    ~CPaintDC() override;
+};
+
 // A memory context that owns its bitmap.
 class CMemoryDC : public CDC {
 public:
