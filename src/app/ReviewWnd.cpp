@@ -1,7 +1,7 @@
 #include "app/ReviewWnd.h"
 
 #include "analysis/SessionData.h"
-#include "app/CommandTargets.h"
+#include "display/AdjustScalesDlg.h"
 #include "display/Graph.h"
 #include "display/GraphAdjust.h"
 #include "platform/Prompt.h"
@@ -172,10 +172,10 @@ void CReviewWnd::ToggleZoom()
         wndThird.UpdateSliders(TRUE);
 }
 
-int CReviewWnd::RunAdjustScales(CGraph*)
+int CReviewWnd::RunAdjustScales(CGraph* graph)
 {
-    // The Adjust Scales dialog comes with the scale dialogs.
-    return CommandTargets::NotAvailable();
+    CAdjustScalesDlg dlg(graph, this);
+    return dlg.DoModal();
 }
 
 void CReviewWnd::AdjustScales()

@@ -80,7 +80,7 @@ private:
 
     CGraphScreen* GraphScreen();
     // The scale dialog on a graph; IdOk when it ended with OK.
-    static int RunAdjustScales(CGraph* graph);
+    int RunAdjustScales(CGraph* graph);
 
     CReviewFirstScreen wndFirst;
     CReviewSecondScreen wndSecond;

@@ -20,6 +20,7 @@
 #include "display/ECGCheck.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
+#include "support/DialogDriver.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -313,7 +314,10 @@ TEST_F(Commands, ModesSelectModesTogglesAndPrinting)
     Show(Screen::Summary);
     Trigger(ID_COMMAND_ZOOM);
     EXPECT_EQ(theApp.bZoomed, 1);
-    app.prompt.Expect(kNotAvailable);
+    app.prompt.ExpectDialog(IDD_ADJUST_SCALES, [](void* d) {
+        Click(static_cast<QDialog*>(d), "cancel");
+        return static_cast<QDialog*>(d)->result();
+    });
     Trigger(ID_COMMAND_ADJUST_SCALES);
     EXPECT_TRUE(app.prompt.Done());
 }

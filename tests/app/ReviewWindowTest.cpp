@@ -14,6 +14,7 @@
 #include "platform/gui/QtColor.h"
 #include "reports/ReportScrView.h"
 #include "res/ResourceIds.h"
+#include "support/DialogDriver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -205,7 +206,10 @@ TEST_F(ReviewWindow, EachPageShowsItsWindowPublishesItsGraphAndPrintsItsOwnRepor
         EXPECT_EQ(review.nZoomFlag, graphs ? 1 : 0) << r.page;
         if (graphs) {
             EXPECT_NE(review.CurrentGraphPage()->nZoom, 0);
-            app.prompt.Expect("Not available yet.");
+            app.prompt.ExpectDialog(IDD_ADJUST_SCALES, [](void* d) {
+                Click(static_cast<QDialog*>(d), "cancel");
+                return static_cast<QDialog*>(d)->result();
+            });
         }
         theApp.AdjustScales();
         EXPECT_TRUE(app.prompt.Done()) << r.page;
