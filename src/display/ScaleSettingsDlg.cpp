@@ -48,6 +48,8 @@ CScaleSettingsDlg::CScaleSettingsDlg(int axisKind, int graphType, QWidget* paren
 
     pParameter = Named(new QLineEdit(this), "parameterName", IDC_PARAMETER_NAME);
     pParameter->setReadOnly(true);
+    // Wide enough for the graph's name and for the dialog's title.
+    pParameter->setMinimumWidth(200);
     pScaleSelector = Named(new QComboBox(this), "scaleSelector", IDC_SCALE_SELECTOR);
     pDefaultRange = Named(new QComboBox(this), "defaultRange", IDC_DEFAULT_RANGE);
     pOffset = Named(new QLineEdit(this), "offset", IDC_OFFSET);
