@@ -168,9 +168,11 @@ TEST_F(ScaleDialogs, ParametersOfTheListAndTheLimitsTheyKeep)
         Type(d, "minimum", "ten");
         EXPECT_EQ(Text(d, "minimum"), "10");
         Type(d, "maximum", "250");
-        // Choosing another parameter stores the one left.
+        // Choosing another parameter stores the one left; the new one shows its own first
+        // range, not the value of the range shown before.
         Choose(d, "parameter", 1);
         EXPECT_EQ(Text(d, "maximum"), "105");
+        EXPECT_EQ(Text(d, "rangeValue"), "4");
         Choose(d, "parameter", 0);
         EXPECT_EQ(Text(d, "maximum"), "250");
         EXPECT_EQ(Text(d, "rangeValue"), "20");
