@@ -1,5 +1,5 @@
 // Beat detection on 30 minutes of a 360 Hz synthetic ECG (648,000 samples).
-#include "SyntheticEcg.h"
+#include "support/SyntheticEcg.h"
 #include "acquisition/BeatDetector.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,6 @@
 // one transaction over both databases, finding each trial's beats again; the load reads
 // the trial rows into the session data model (with their analysis) and the raw records
 // back into the heart-rate edit screen (with their beats).
-#include "SyntheticEcg.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
 #include "context/ZelApp.h"
@@ -11,6 +10,7 @@
 #include "database/QuestionnaireData.h"
 #include "database/SessionSave.h"
 #include "display/ECGCheck.h"
+#include "support/SyntheticEcg.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

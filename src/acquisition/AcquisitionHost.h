@@ -18,6 +18,8 @@ public:
     virtual void ShowCalibrationProgress() = 0;
     virtual void StepCalibrationProgress() = 0;
     virtual void CloseCalibrationProgress() = 0;
+    // The folder the sensors' driver libraries are loaded from (empty: the program's).
+    virtual std::string LibraryFolder() { return {}; }
 };
 
 // The heart-rate edit screen's record of the running trial, fed while it is acquired.

@@ -85,9 +85,17 @@ BOOL CDeviceManager::OpenPulseSensor()
     return TRUE;
 }
 
+std::string CDeviceManager::LibraryFolder() const
+{
+    return pHost ? pHost->LibraryFolder() : std::string();
+}
+
 BOOL CDeviceManager::OpenDriverEcg()
 {
-    if (!DriverDevice || !DriverDevice->OpenDriver(2))
+    if (!DriverDevice)
+        return FALSE;
+    DriverDevice->SetLibraryFolder(LibraryFolder());
+    if (!DriverDevice->OpenDriver(2))
         return FALSE;
     DriverDevice->StartThread();
     return TRUE;
@@ -127,6 +135,7 @@ BOOL CDeviceManager::OpenPulseWave()
     nLastBeatNumber = 0;
     if (!PulseWaveDriver)
         return FALSE;
+    PulseWaveDriver->SetLibraryFolder(LibraryFolder());
     BOOL open = FALSE;
     if (PulseWaveDriver->Open(TRUE)) {
         bSkipCalibration = 0;
@@ -194,7 +203,10 @@ void CDeviceManager::StartPulseWave()
     nMaxValue = TruncToShort(hi);
     nDeviceRate = RateBeforeRead();
     if (bDeviceOpen && PulseWaveDriver) {
-        nDeviceRate = TruncToShort(TruncToShort(PulseWaveDriver->GetSignalRate(0)) / 4);
+        // A library rate that gives less than one sample per second keeps the rate before.
+        const short rate = TruncToShort(TruncToShort(PulseWaveDriver->GetSignalRate(0)) / 4);
+        if (rate >= 1)
+            nDeviceRate = rate;
         for (int i = 0; i < 10; ++i) {
             PulseWaveDriver->Read();
             PulseWaveDriver->GetCount(1);

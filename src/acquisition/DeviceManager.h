@@ -134,6 +134,8 @@ protected:
     void ClosePulseWave();
     void CloseNothing() { }
     void CalibrationStep();
+    // The folder of the driver libraries, as the windows above give it.
+    std::string LibraryFolder() const;
     // Takes a sensor's own beat when the detector's admission rule passes it (the first
     // beat of a trial always; it sets dwFirstBeatTick). The rule may move the tick.
     void AdmitBeat(short rr, DWORD& tick);

@@ -1,7 +1,11 @@
+#include "acquisition/DriverDevice.h"
+#include "acquisition/PulseWaveDriver.h"
 #include "acquisition/SensorDevices.h"
 
 DeviceSet CreateDeviceSet()
 {
-    // No sensor class is built in yet: every real device type answers "not found".
-    return DeviceSet{};
+    DeviceSet set;
+    set.pDriverDevice = std::make_unique<CDriverDevice>();
+    set.pPulseWaveDriver = std::make_unique<CPulseWaveDriver>();
+    return set;
 }

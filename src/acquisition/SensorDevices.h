@@ -6,6 +6,7 @@
 #include "platform/WinTypes.h"
 
 #include <memory>
+#include <string>
 
 // Pulse-wave sensor on a serial port (type 0). After Update: GetSampleCount(0) new wave
 // values, GetWaveValue(i) each scaled to 0 .. 1000; GetSampleCount(1) new intervals,
@@ -52,6 +53,16 @@ class IDriverEcgDevice : public CSignalDevice {
 public:
     // The error code of the last failed read (positive); 0 while none has failed.
     virtual int GetLastError() = 0;
+    // The folder the library is loaded from at the next open (empty: the program's).
+    virtual void SetLibraryFolder(const std::string& /*folder*/) { }
+};
+
+// The score of one gain level of the pulse-wave sensor's calibration: how far the swing
+// of its window is from the wanted 80, and the window's minimum and maximum.
+struct GainScore {
+    float score = 0.0f;
+    float minimum = 0.0f;
+    float maximum = 0.0f;
 };
 
 // Pulse-wave sensor through one of its two driver libraries (type 3): channel 0 the
@@ -75,6 +86,17 @@ public:
     virtual BOOL CalibrationStep() = 0;
     // Calibration progress, 0 .. 100 %.
     virtual int GetProgress() = 0;
+    // Which step of the last open failed: 0 none, 1 library not found, 2 an export
+    // missing, 3 the library refused to open.
+    virtual int GetState() = 0;
+    // The library's input gain, when it has one.
+    virtual void SetGain(int gain) = 0;
+    // The score of the window of the gain level under test.
+    virtual GainScore ScoreWindow() = 0;
+    // Chooses the gain of the scored levels (or ends a calibration of the other mode).
+    virtual void FinishCalibration() = 0;
+    // The folder the library is loaded from at the next open (empty: the program's).
+    virtual void SetLibraryFolder(const std::string& /*folder*/) { }
 };
 
 // One object of each sensor class, owned by the device manager.

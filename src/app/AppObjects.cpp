@@ -172,7 +172,7 @@ int SessionHeldTrials()
 }
 bool CalibrationPending()
 {
-    return false;
+    return theApp.AcqWnd && theApp.AcqWnd->IsCalibrationPending();
 }
 
 } // namespace AppState

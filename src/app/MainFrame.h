@@ -71,6 +71,10 @@ public:
     // Run Session: the checks before a session starts, the device detection hand-off,
     // then the application's session start.
     void RunSession(BYTE bCheckDevices);
+    // The electrode check before a session on the device types that ask for it: the
+    // impedance library's window, whose answer comes back as the frame's message 1028
+    // (done: the run command goes on) or 1029 (cancelled). Always TRUE.
+    BOOL StartImpedanceCheck();
 
     // The reply of the device detection program; FALSE when the block is none.
     BOOL OnCopyData(const CopyDataEvent& data);

@@ -14,6 +14,7 @@
 #include "context/ZelApp.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
+#include "interfaces/ImpedanceExports.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -24,6 +25,16 @@ namespace {
 
 constexpr const char* kNoTrialsText = "No trials found in the selected protocol.";
 constexpr const char* kNoDetectionText = "The device detection program could not be started.";
+constexpr const char* kNoElectrodeCheckText = "The electrode check could not be started.";
+constexpr const char* kImpedanceDll = "Impedance.dll";
+constexpr const char* kImpedanceTitle = "Vessaro";
+
+// The impedance library's answer becomes the frame's message of that number.
+void OnImpedanceAnswer(void* context, int answer)
+{
+    if (answer == IMPEDANCE_DONE || answer == IMPEDANCE_CANCELLED)
+        static_cast<CMainFrame*>(context)->PostFrameMessage(0x0400 + static_cast<UINT>(answer));
+}
 
 int TrialCount()
 {
@@ -62,9 +73,11 @@ void CMainFrame::RunSession(BYTE bCheckDevices)
             Prompt::Show(kNoDetectionText, "", Prompt::Ok, Prompt::Stop);
         return;
     }
-    // 3. The electrode check of the ECG units comes with those units; until then their
-    //    types do not open and the start says so.
-    (void)bCheckDevices;
+    // 3. The electrode check answers later (messages 1028 and 1029).
+    if (bCheckDevices && DeviceTypes::Chosen().electrodeCheck) {
+        StartImpedanceCheck();
+        return;
+    }
     // 4. With the simulator the run records from its first trial on.
     if (DeviceTypes::Chosen().recordsFromStart)
         theApp.SetRecording();
@@ -77,6 +90,27 @@ void CMainFrame::RunSession(BYTE bCheckDevices)
         theApp.TrialNotes->Clear();
     // 6. The run itself.
     theApp.RunSession();
+}
+
+BOOL CMainFrame::StartImpedanceCheck()
+{
+    if (hImpedanceDll.IsLoaded())
+        return TRUE;
+    // A library that is missing, lacks its start or refuses to start ends the command
+    // with the message; no session starts.
+    if (hImpedanceDll.Load(kImpedanceDll, AppServices::LibraryFolder())) {
+        const auto initialize = hImpedanceDll.Function<ImpedanceInitializeFn>("Initialize");
+        if (const auto setDevice = hImpedanceDll.Function<ImpedanceSetDeviceFn>("SetDevice"))
+            setDevice(DeviceTypes::ChosenCode());
+        const QRect client(mapToGlobal(QPoint(0, 0)), size());
+        const ImpedanceRect rect { client.left(), client.top(), client.left() + client.width(),
+            client.top() + client.height() };
+        if (initialize && initialize(&OnImpedanceAnswer, this, rect, kImpedanceTitle) != 0)
+            return TRUE;
+        hImpedanceDll.Free();
+    }
+    Prompt::Show(kNoElectrodeCheckText, "", Prompt::Ok, Prompt::Stop);
+    return TRUE;
 }
 
 namespace RunCommands {

@@ -6,6 +6,7 @@
 #include "acquisition/OnlineData.h"
 #include "analysis/SessionData.h"
 #include "app/AppDialogs.h"
+#include "app/AppServices.h"
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
 #include "app/MainFrame.h"
@@ -27,11 +28,13 @@
 #include "database/SessionSave.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
+#include "display/ProgressBarWnd.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Desktop.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
+#include <QPointer>
 #include <cmath>
 
 using namespace ScreenModes;
@@ -108,15 +111,40 @@ QWidget* DialogParent()
     return theApp.m_pMainWnd;
 }
 
+constexpr const char* kCalibrationTitle = "Calibrating Pulse Wave Sensor..";
+constexpr int kCalibrationSteps = 100;
+
 // The acquisition window's calls upward.
 class CRunAcquisitionHost final : public IAcquisitionHost {
 public:
     void RestartTrial() override { theApp.RestartTrial(); }
     void SetStatusText(const std::string& text) override { theApp.SetStatusText(text); }
-    // The pulse-wave sensor's calibration window comes with that sensor.
-    void ShowCalibrationProgress() override { }
-    void StepCalibrationProgress() override { }
-    void CloseCalibrationProgress() override { }
+    // The pulse-wave sensor's calibration window, owned by the main window.
+    void ShowCalibrationProgress() override
+    {
+        if (pCalibWnd)
+            return;
+        pCalibWnd = new CProgressBarWnd(theApp.m_pMainWnd);
+        pCalibWnd->Create(kCalibrationTitle);
+        pCalibWnd->Start(kCalibrationSteps);
+    }
+    void StepCalibrationProgress() override
+    {
+        if (pCalibWnd)
+            pCalibWnd->Step();
+    }
+    void CloseCalibrationProgress() override
+    {
+        delete pCalibWnd.data();
+        if (QWidget* main = theApp.m_pMainWnd) {
+            main->activateWindow();
+            main->setFocus();
+        }
+    }
+    std::string LibraryFolder() override { return AppServices::LibraryFolder(); }
+
+private:
+    QPointer<CProgressBarWnd> pCalibWnd;
 };
 
 // Whether the last end of a run saved it.

@@ -190,6 +190,7 @@ inline constexpr UINT IDW_HR_SLIDER = 1267;
 inline constexpr UINT IDW_GSR_SLIDER = 1268;
 inline constexpr UINT IDW_TMP_SLIDER = 1271;
 inline constexpr UINT IDW_TRIAL_TABLE = 44444;
+inline constexpr UINT IDW_CALIBRATION_BAR = 5111; // the bar of the calibration window
 
 // ---- Dialogs
 inline constexpr UINT IDD_ABOUTBOX = 100;

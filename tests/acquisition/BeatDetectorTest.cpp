@@ -1,4 +1,4 @@
-#include "SyntheticEcg.h"
+#include "support/SyntheticEcg.h"
 #include "acquisition/BeatDetector.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Opening, preparing and closing devices, and the per-tick reading by device type.
 #include "acquisition/DeviceManager.h"
 
-#include "SyntheticEcg.h"
+#include "support/SyntheticEcg.h"
 #include "acquisition/BeatDetector.h"
 #include "acquisition/FakeDevices.h"
 #include "acquisition/Simulator.h"
@@ -52,7 +52,8 @@ TEST_F(DeviceManagerTest, TypesWithoutADeviceNeverOpen)
 
 TEST_F(DeviceManagerTest, RealTypesOpenOnlyWhenTheirSensorAnswers)
 {
-    // The sensors this program has no class for yet never open.
+    // The program's own sensors without a unit: no serial class yet, no driver library in
+    // the test's folder.
     CDeviceManager bare;
     for (int type : {DevPulseSensor, DevEcgArdo, DevActiveEcg, DevPulseWave, DevEcgBemo, DevEcgCirro})
         EXPECT_FALSE(bare.Open(type, 4)) << type;

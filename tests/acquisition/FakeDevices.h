@@ -190,6 +190,11 @@ struct FakePulseWave : IPulseWaveDevice {
         return --calibrationStepsLeft > 0;
     }
     int GetProgress() override { return progress; }
+    int GetState() override { return open ? 0 : 1; }
+    void SetGain(int g) override { gain = g; }
+    GainScore ScoreWindow() override { return {}; }
+    void FinishCalibration() override { }
+    int gain = -1;
 };
 
 // One fake of each family; the manager owns them, the test keeps their addresses.

@@ -2,9 +2,11 @@
 // simulator and after the end of the trial, its keys and help, the frame's messages of the run, and the whole main road
 // of a new user driven through the window's buttons and dialogs.
 #include "DialogFixture.h"
+#include "ElectrodeCheck.h"
 #include "RunFixture.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
+#include "analysis/TrialData.h"
 #include "app/AppServices.h"
 #include "app/ClientTreeWnd.h"
 #include "app/MainFrame.h"
@@ -17,10 +19,15 @@
 #include "app/dialogs/RunProtocolDlg.h"
 #include "app/dialogs/SaveSessionDlg.h"
 #include "context/DeviceTypes.h"
+#include "database/FFDbase.h"
+#include "database/TrialDefinition.h"
 #include "display/Graph.h"
+#include "display/ProgressBarWnd.h"
 #include "questionnaire/TestResultView.h"
 #include "questionnaire/TestSheet.h"
 #include "res/ResourceIds.h"
+#include "support/DriverStandIns.h"
+#include "support/SyntheticEcg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,10 +41,13 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <array>
+#include <filesystem>
 
 namespace {
 
@@ -241,17 +251,109 @@ TEST_F(OnlineScreen, TheFramesMessagesOfTheRun)
     EXPECT_EQ(theApp.bRestartAcq, 1);
 }
 
-// ---- A new user's main road
+// ---- The electrode check before a session
 
-class NewUser : public ::testing::Test {
+class ElectrodeCheckRun : public RunFixture {
 protected:
-    NewUser()
+    ElectrodeCheckRun()
     {
-        AppServices::SetLibraryFolder(BinPath("")); // qxdev beside the program
+        AppServices::SetLibraryFolder(BinPath(""));
+        const std::vector<int> rr = WanderingRhythm(40);
+        WriteFloatFile("ecg.f32", MakeSyntheticEcg(256, rr).samples);
+        WriteEmulator({ { "signal", "ecg.f32" } });
+    }
+    ~ElectrodeCheckRun() override { AppServices::SetLibraryFolder({}); }
+
+    CMainFrame& frame = app.Frame();
+};
+
+TEST_F(ElectrodeCheckRun, TheEcgUnitWaitsForItOkStartsAndCancelStaysOnTheList)
+{
+    theApp.AcqWnd->SetDeviceType(DevEcgArdo);
+    frame.resize(1280, 800);
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    ASSERT_TRUE(Eventually([] { return ElectrodeCheckWindow() != nullptr; }));
+    QWidget* check = ElectrodeCheckWindow();
+    EXPECT_EQ(check->windowTitle(), "Vessaro");
+    EXPECT_EQ(check->property("deviceType").toInt(), DevEcgArdo) << "SetDevice before Initialize";
+    EXPECT_TRUE(frame.frameGeometry().contains(check->frameGeometry().center())) << "over the main window";
+    EXPECT_TRUE(frame.hImpedanceDll.IsLoaded());
+    EXPECT_EQ(theApp.GetViewMode(), 1) << "the session waits for the check";
+    EXPECT_EQ(theApp.bSessionRunning, 0);
+    EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 0);
+    // Run Session again while the check is up starts no second one.
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    int windows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows += w->objectName() == "ImpedanceWindow" && w->isVisible();
+    EXPECT_EQ(windows, 1);
+
+    ASSERT_TRUE(AnswerElectrodeCheck(frame, "cancel"));
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    EXPECT_EQ(theApp.bSessionRunning, 0);
+
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    ASSERT_TRUE(AnswerElectrodeCheck(frame, "ok"));
+    EXPECT_EQ(theApp.GetViewMode(), 2);
+    EXPECT_EQ(theApp.bOnlineRunning, 1);
+    EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 1);
+    EXPECT_TRUE(app.prompt.Done());
+}
+
+TEST_F(ElectrodeCheckRun, AMissingOrRefusingLibraryEndsTheCommandWithTheMessage)
+{
+    namespace fs = std::filesystem;
+    theApp.AcqWnd->SetDeviceType(DevEcgArdo);
+    const std::string none = LibraryFolderWith("none", {});
+    // A library without Initialize: the breath pacer under the check's name.
+    const std::string noStart = LibraryFolderWith("no-start", {});
+    fs::copy_file(BinPath("Pacer.dll"), noStart + "/Impedance.dll");
+    for (const std::string& folder : { none, noStart }) {
+        SCOPED_TRACE(folder);
+        AppServices::SetLibraryFolder(folder);
+        app.prompt.Expect("The electrode check could not be started.", Prompt::IdOk, Prompt::Stop);
+        ClickButton(frame, ID_MODE_RUN_SESSION);
+        EXPECT_TRUE(app.prompt.Done());
+        EXPECT_FALSE(frame.hImpedanceDll.IsLoaded()) << "the next start tries again";
+        EXPECT_EQ(theApp.GetViewMode(), 1);
+        EXPECT_EQ(theApp.bSessionRunning, 0);
+    }
+}
+
+TEST_F(ElectrodeCheckRun, TheSimulatorAndTheCirroUnitNeverAsk)
+{
+    for (int type : { DevEcgCirro, DevSimulator }) {
+        SCOPED_TRACE(type);
+        theApp.AcqWnd->SetDeviceType(type);
+        ClickButton(frame, ID_MODE_RUN_SESSION);
+        EXPECT_EQ(theApp.GetViewMode(), 2);
+        EXPECT_EQ(ElectrodeCheckWindow(), nullptr);
+        EXPECT_FALSE(frame.hImpedanceDll.IsLoaded());
+        if (type == DevEcgCirro) {
+            Trigger(ID_MODE_BACK_TO_MAIN);
+            EXPECT_EQ(theApp.GetViewMode(), 1);
+        }
+    }
+    EXPECT_TRUE(app.prompt.Done());
+}
+
+// ---- The program started as a user starts it, the run's state put back afterwards
+
+class MainRoad : public ::testing::Test {
+protected:
+    // `fill` puts records into the database first and names the client and protocol it made
+    // (none: an empty folder, and start-up asks for a protocol).
+    explicit MainRoad(const std::function<void(CFFDbase&, int& client, int& protocol)>& fill = {})
+        : app([this, fill](CFFDbase& db) {
+            if (fill)
+                fill(db, clientId, protocolId);
+        })
+    {
+        AppServices::SetLibraryFolder(BinPath("")); // qxdev and the libraries beside the program
         QCoreApplication::processEvents();          // the login of start-up
         theApp.bTrialDialog = 0;                    // as in a first installation
     }
-    ~NewUser() override
+    ~MainRoad() override
     {
         AppServices::SetLibraryFolder({});
         if (theApp.pOnlineWnd)
@@ -274,6 +376,214 @@ protected:
             return ResultOf(AsDialog(p));
         });
     }
+
+    ManualClock clock;
+    ScopedClock scopedClock { &clock };
+    int clientId = 0;
+    int protocolId = 0;
+    StartedApp app;
+};
+
+// ---- Sessions on the driver-library sensors, as a user runs them
+
+class SensorSession : public MainRoad {
+protected:
+    // A client, and a protocol of two one-minute trials.
+    SensorSession()
+        : MainRoad([](CFFDbase& db, int& client, int& protocol) {
+            CClientRecord c;
+            c.LastName = "Baker";
+            c.FirstName = "Bea";
+            c.Birthday = COleDateTime(1975, 3, 2, 0, 0, 0);
+            client = db.AddClient(0, &c);
+            CProtocolRecord p;
+            p.Name = "Two minutes";
+            for (const char* name : { "First", "Second" }) {
+                CTrialDefinition t;
+                t.DurationSec = 60.0f;
+                SetTrialName(t, name);
+                p.Trials.push_back(t);
+            }
+            EXPECT_TRUE(db.AddProtocol(&p));
+            protocol = p.ProtocolRecID;
+        })
+    {
+        EXPECT_TRUE(AppState::ReadClient(clientId, theApp.curClient));
+        EXPECT_TRUE(AppState::ReadProtocol(protocolId, theApp.curProtocol));
+        theApp.nClientRecID = clientId;
+        theApp.nProtocolRecID = protocolId;
+        theApp.bClientSelected = theApp.bProtocolSelected = 1;
+    }
+
+    // Options: the automatic search off, the sensor's radio chosen.
+    void ChooseSensor(const char* radio)
+    {
+        Dialog(IDD_OPTIONS, [radio](QDialog* d) {
+            Control<QCheckBox>(d, "autoSearch")->setChecked(false);
+            Click(d, radio);
+            Click(d, "ok");
+        });
+        ChooseMenu(app.Frame(), ID_VIEW_OPTIONS);
+        ASSERT_TRUE(app.prompt.Done());
+    }
+
+    // One 55 ms tick of the device poll and the on-line window; whether the poll asked
+    // for the trial to start again.
+    bool Tick()
+    {
+        clock.AdvanceMs(kTick);
+        theApp.AcqWnd->OnTimer();
+        const bool restart = theApp.bRestartAcq != 0;
+        theApp.pOnlineWnd->OnTimer();
+        return restart;
+    }
+
+    // The run from Run Session to its saved end: the electrode check answered when it
+    // comes, recording started with Start Trial, two trials, saved complete. The stored
+    // intervals of each trial.
+    std::vector<std::vector<float>> RunAndSave(bool electrodeCheck)
+    {
+        CMainFrame& frame = app.Frame();
+        if (electrodeCheck) {
+            EXPECT_TRUE(AnswerElectrodeCheck(frame, "ok"));
+        }
+        EXPECT_EQ(theApp.GetViewMode(), 2);
+        ClickButton(frame, ID_COMMAND_START_TRIAL);
+        EXPECT_EQ(theApp.bRecording, 1);
+        for (int t = 0; t < 200000 / kTick && theApp.GetViewMode() == 2; ++t)
+            Tick();
+        EXPECT_EQ(theApp.GetViewMode(), 3) << "the summary of the run";
+        EXPECT_EQ(theApp.bSessionFinished, 1);
+        Dialog(IDD_SAVE_SESSION, [](QDialog* d) { Click(d, "yes"); });
+        Dialog(IDD_END_SESSION, [](QDialog* d) {
+            Control<QRadioButton>(d, "complete")->setChecked(true);
+            Click(d, "ok");
+        });
+        ClickButton(frame, ID_MODE_BACK_TO_MAIN);
+        EXPECT_TRUE(app.prompt.Done());
+        EXPECT_EQ(theApp.GetViewMode(), 1);
+        std::vector<CSessionRecord> sessions;
+        theApp.Database->GetSessionList(clientId, protocolId, sessions);
+        EXPECT_EQ(sessions.size(), 1u);
+        std::vector<std::vector<float>> stored;
+        if (sessions.empty())
+            return stored;
+        std::vector<CSessionRecord> open;
+        theApp.Database->GetOpenSessionList(clientId, protocolId, open);
+        EXPECT_TRUE(open.empty()) << "saved complete";
+        std::vector<CTrialData> rows;
+        theApp.Database->LoadExportTrials(clientId, sessions[0].SessionRecID, rows);
+        for (const CTrialData& row : rows)
+            stored.emplace_back(row.Ibi.begin(), row.Ibi.end());
+        return stored;
+    }
+
+    // Each trial's intervals run along the played ones, none missing or extra, at least
+    // `fewest` of them.
+    static void ExpectPlayed(
+        const std::vector<std::vector<float>>& trials, const std::vector<int>& played, double tolerance, size_t fewest)
+    {
+        ASSERT_EQ(trials.size(), 2u);
+        for (size_t t = 0; t < trials.size(); ++t) {
+            EXPECT_GE(trials[t].size(), fewest) << "trial " << t;
+            EXPECT_GE(FindRun(trials[t], played, tolerance), 0) << "trial " << t;
+        }
+    }
+
+    const std::vector<int> rr = WanderingRhythm(300, 5);
+};
+
+TEST_F(SensorSession, TheArdoUnitAfterTheElectrodeCheck)
+{
+    WriteFloatFile("ecg.f32", MakeSyntheticEcg(256, std::vector<int>(rr.begin() + 1, rr.end())).samples);
+    WriteEmulator({ { "signal", "ecg.f32" } });
+    ChooseSensor("ardo");
+    ASSERT_EQ(theApp.AcqWnd->GetDeviceType(), DevEcgArdo);
+    ClickButton(app.Frame(), ID_MODE_RUN_SESSION);
+    // The detector's block pass over the stored signal: every beat within one sample.
+    ExpectPlayed(RunAndSave(true), rr, 1000.0 / 256.0 + 2.0, 60);
+}
+
+TEST_F(SensorSession, TheCirroUnitAt1024ValuesPerSecondAveragedFourByFour)
+{
+    WriteFloatFile("ecg.f32", MakeSyntheticEcg(1024, std::vector<int>(rr.begin() + 1, rr.end())).samples);
+    WriteEmulator({ { "signal", "ecg.f32" }, { "rate", "1024" } });
+    ChooseSensor("cirro");
+    ASSERT_EQ(theApp.AcqWnd->GetDeviceType(), DevEcgCirro);
+    ClickButton(app.Frame(), ID_MODE_RUN_SESSION);
+    ExpectPlayed(RunAndSave(false), rr, 1000.0 / 256.0 + 2.0, 60);
+}
+
+// pws55 swings 16 x its gain: the calibration chooses gain 5 under its window.
+TEST_F(SensorSession, ThePulseWaveSensorCalibratesUnderItsWindowThenRuns)
+{
+    CMainFrame& frame = app.Frame();
+    WriteFloatFile("wave.f32", PulseWave(500, rr, 16.0f));
+    WriteIntervalFile("rr.txt", rr);
+    WriteEmulator({ { "signal", "wave.f32" }, { "intervals", "rr.txt" } });
+    ChooseSensor("pulseWave");
+    ASSERT_EQ(theApp.AcqWnd->GetDeviceType(), DevPulseWave);
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    ASSERT_EQ(theApp.GetViewMode(), 2);
+
+    auto* window = frame.findChild<CProgressBarWnd*>("ProgressBarWnd");
+    ASSERT_NE(window, nullptr) << "owned by the main window";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(window->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_EQ(window->windowTitle(), "Calibrating Pulse Wave Sensor..");
+    EXPECT_EQ(window->cursor().shape(), Qt::WaitCursor);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window->geometry(),
+        QRect(screen.left() + screen.width() / 2 - 150, screen.top() + screen.height() / 2 - 30, 300, 60));
+    QProgressBar* bar = window->Bar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->property("controlId").toInt(), 5111);
+    EXPECT_EQ(bar->geometry(), QRect(10, 10, 280, 40));
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(window->grab().toImage().pixel(3, 3) & 0xFFFFFF, 0xC0C0C0u) << "its grey background";
+    frame.UpdateToolbar();
+    EXPECT_FALSE(frame.Action(ID_COMMAND_START_TRIAL)->isEnabled()) << "not while it calibrates";
+
+    QPointer<CProgressBarWnd> up(window);
+    int restarts = 0, lastValue = -1, rises = 0;
+    for (int t = 0; t < 60000 / kTick && up; ++t) {
+        restarts += Tick();
+        if (up && bar->value() > lastValue) {
+            ++rises;
+            lastValue = bar->value();
+        }
+        if (up) {
+            EXPECT_TRUE(theApp.AcqWnd->RRSeries.empty());
+        }
+    }
+    EXPECT_FALSE(up) << "closed at the end";
+    EXPECT_GE(lastValue, 98);
+    EXPECT_GE(rises, 98) << "one step at a time";
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(Eventually([&frame] { return QApplication::activeWindow() == &frame; })) << "the focus back";
+    EXPECT_FALSE(theApp.AcqWnd->IsCalibrationPending());
+    ExpectPlayed(RunAndSave(false), rr, 0.5, 64);
+}
+
+TEST_F(SensorSession, ThePulseWaveSensorsSecondLibraryWithoutCalibration)
+{
+    AppServices::SetLibraryFolder(LibraryFolderWith("pws3x-only", { "pws3x.dll" }));
+    WriteFloatFile("wave.f32", PulseWave(480, rr, 80.0f));
+    WriteIntervalFile("rr.txt", rr);
+    WriteEmulator({ { "signal", "wave.f32" }, { "intervals", "rr.txt" } });
+    ChooseSensor("pulseWave");
+    ClickButton(app.Frame(), ID_MODE_RUN_SESSION);
+    EXPECT_EQ(app.Frame().findChild<CProgressBarWnd*>("ProgressBarWnd"), nullptr);
+    EXPECT_EQ(theApp.AcqWnd->GetSampleRate(), 120);
+    ExpectPlayed(RunAndSave(false), rr, 0.5, 64);
+}
+
+// ---- A new user's main road
+
+class NewUser : public MainRoad {
+protected:
     void RunTrial() { SimulateTrial(clock, 100); }
     // Print on the toolbar, the print dialog answered with a PDF file.
     void PrintToPdf(const std::string& pdf)
@@ -327,10 +637,6 @@ protected:
         ASSERT_TRUE(app.prompt.Done());
         ASSERT_EQ(theApp.curProtocol.Trials.size(), trials.size());
     }
-
-    ManualClock clock;
-    ScopedClock scopedClock { &clock };
-    StartedApp app; // an empty folder: start-up asks for a protocol first
 };
 
 TEST_F(NewUser, FromAnEmptyFolderToAPrintedSummary)

@@ -1,10 +1,12 @@
 // Runs of a session in the started program, driven tick by tick on a test clock with
 // scripted answers: which trials are stored, how a run ends, what the databases hold.
+#include "ElectrodeCheck.h"
 #include "RunFixture.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
+#include "app/AppServices.h"
 #include "app/OnlineWnd.h"
 #include "app/StatusBar.h"
 #include "app/dialogs/ProtocolDlg.h"
@@ -626,15 +628,21 @@ TEST_F(ShortRun, TheScreenSaverIsHeldOffFromTheStartToTheEndOfTheRun)
 TEST_F(ShortRun, TheStartRefusesWithoutTrialsSelectionOrSensor)
 {
     // A device type that does not open: the message, whatever its code; only the
-    // simulator runs without a sensor.
+    // simulator runs without a sensor. The ECG units (and code 10) meet the electrode
+    // check first; the driver libraries find no unit (device.ini has no [emulator]).
+    AppServices::SetLibraryFolder(BinPath(""));
     for (int type : { 0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, -1 }) {
         theApp.AcqWnd->SetDeviceType(type);
         app.prompt.Expect("No sensor detected.");
         RunSession();
+        if (DeviceTypes::Of(type).electrodeCheck) {
+            EXPECT_TRUE(AnswerElectrodeCheck(app.Frame(), "ok")) << type;
+        }
         EXPECT_TRUE(app.prompt.Done()) << type;
         EXPECT_EQ(theApp.GetViewMode(), 1) << type;
         EXPECT_EQ(theApp.bSessionRunning, 0) << type;
     }
+    AppServices::SetLibraryFolder({});
     theApp.AcqWnd->SetDeviceType(DevSimulator);
     // No client: 59481.
     theApp.nClientRecID = 0;

@@ -2,11 +2,11 @@
 // The heart-rate edit screen with both databases in a temporary working folder, wired to
 // the application's objects as the program wires it: the acquisition window feeds it,
 // the session data take its beats, and the facade has it store the raw records.
-#include "acquisition/SyntheticEcg.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"
 #include "platform/Clock.h"
+#include "support/SyntheticEcg.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

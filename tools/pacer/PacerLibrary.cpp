@@ -5,6 +5,7 @@
 // The window lives in the host's application. Closing it deletes it and then tells the
 // host, which may unload the library from then on; a window still open when the library
 // is unloaded is deleted first.
+#include "LibraryWindow.h"
 #include "interfaces/PacerExports.h"
 
 #include <QApplication>
@@ -65,22 +66,7 @@ private:
 };
 
 class PacerWindow;
-
-// What the library holds while loaded: the open window, and the object its queued calls
-// go to. Unloading deletes both, so that nothing of the library's code is left waiting
-// in the host's event queue.
-struct Library {
-    ~Library();
-    QObject* Receiver()
-    {
-        if (!receiver)
-            receiver = new QObject;
-        return receiver;
-    }
-    QPointer<PacerWindow> window;
-    QObject* receiver = nullptr;
-};
-Library g_library;
+LibraryWindow<PacerWindow> g_library;
 
 class PacerWindow : public QWidget {
 public:
@@ -130,14 +116,10 @@ protected:
         const PacerClosedFn closed = pfnClosed;
         void* context = pContext;
         pfnClosed = nullptr;
-        QMetaObject::invokeMethod(
-            g_library.Receiver(),
-            [self = QPointer<PacerWindow>(this), closed, context] {
-                delete self.data();
-                if (closed)
-                    closed(context);
-            },
-            Qt::QueuedConnection);
+        g_library.CloseLater(this, [closed, context] {
+            if (closed)
+                closed(context);
+        });
     }
 
 private:
@@ -160,14 +142,6 @@ private:
     QTimer timer;
     QElapsedTimer clock;
 };
-
-Library::~Library()
-{
-    if (QCoreApplication::instance()) {
-        delete window.data();
-        delete receiver;
-    }
-}
 
 } // namespace
 
