@@ -55,6 +55,7 @@ protected:
 
 TEST_F(DriverLibraries, TheEcgUnitOpensWithItsExportsAndAnEmulatorSection)
 {
+    LibraryFolderWith(".", { "XXDriver.DLL" }); // never loaded from the working folder
     struct Case {
         const char* what;
         std::string folder;
@@ -68,7 +69,8 @@ TEST_F(DriverLibraries, TheEcgUnitOpensWithItsExportsAndAnEmulatorSection)
         { "the unit", "", true, nullptr, TRUE, CDriverLibrary::kReady },
         { "no Open: Initialize opens", StandInVariantFolder("no-open"), true, nullptr, TRUE, CDriverLibrary::kReady },
         { "no Pause", StandInVariantFolder("no-pause"), true, nullptr, FALSE, CDriverLibrary::kExportMissing },
-        { "no library", dir.Path(), true, nullptr, FALSE, CDriverLibrary::kNotFound },
+        { "a library in the working folder only", LibraryFolderWith("empty", {}), true, nullptr, FALSE,
+            CDriverLibrary::kNotFound },
         { "a negative channel count", "", true, "-1", FALSE, CDriverLibrary::kRefused },
         { "no channels", "", true, "0", TRUE, CDriverLibrary::kReady },
     };

@@ -86,6 +86,7 @@ extern "C" __attribute__((visibility("default"))) int Initialize(
     if (!QApplication::instance() || !answer || g_library.window)
         return 0;
     g_library.window = new CheckWindow(answer, context, QString::fromUtf8(title ? title : ""));
+    g_library.window->setMinimumWidth(380);
     g_library.window->adjustSize();
     // Centred over the program's window.
     const QRect over(QPoint(client.left, client.top), QPoint(client.right - 1, client.bottom - 1));
