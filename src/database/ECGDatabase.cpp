@@ -87,7 +87,8 @@ BOOL CECGDatabase::Open(std::string* reason)
         return FALSE;
     if (db->IsOpen())
         return TRUE;
-    std::string* shown = db->HoldMessages(reason);
+    // With a reason the messages go there; else wherever they go now.
+    std::string* previous = reason ? db->HoldMessages(reason) : nullptr;
     BOOL opened = FALSE;
     if (!Exists()) {
         opened = CreateEcgTable();
@@ -99,7 +100,8 @@ BOOL CECGDatabase::Open(std::string* reason)
     } else {
         opened = TRUE;
     }
-    db->HoldMessages(shown);
+    if (reason)
+        db->HoldMessages(previous);
     return opened;
 }
 
@@ -128,6 +130,11 @@ void CECGDatabase::CloseDb()
 {
     if (db)
         db->Close();
+}
+
+std::string* CECGDatabase::HoldMessages(std::string* sink)
+{
+    return db ? db->HoldMessages(sink) : nullptr;
 }
 
 void CECGDatabase::UseConnection(CSqlDatabase* connection, const std::string& schema)

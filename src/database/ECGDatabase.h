@@ -37,6 +37,9 @@ public:
     // Creates the file with table ECG and leaves it open; refuses when a file is there.
     BOOL CreateEcgTable();
     void CloseDb();
+    // From now on the engine's messages of this file go into `sink` (the first one only)
+    // instead of being shown; nullptr shows them again. Answers the sink it replaces.
+    std::string* HoldMessages(std::string* sink);
 
     // The samples of that row; empty when there is none.
     void GetECG(int id, EcgSampleArray& samples);

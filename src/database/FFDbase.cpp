@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr int kAllocationFailedCode = 59493;   // "Unable to allocate memory!"
-constexpr const char* kCannotDeleteClientText = "Cannot delete selected user record!";          // 59499
-constexpr const char* kClientDeletedText = "The selected user record has been deleted!";       // 59498
+constexpr int kAllocationFailedCode = 59493;                                             // "Unable to allocate memory!"
+constexpr const char* kCannotDeleteClientText = "Cannot delete selected user record!";   // 59499
+constexpr const char* kClientDeletedText = "The selected user record has been deleted!"; // 59498
 constexpr size_t kStreetChars = 19;
 
 void TraceText(const char* line)
@@ -88,7 +88,7 @@ BOOL ListPersons(CCSet& set, BOOL found, std::vector<IdTextItem>& list)
     if (!found)
         return FALSE;
     do
-        list.push_back({set.ClientRecID, set.LastName.Get() + ", " + set.FirstName.Get()});
+        list.push_back({ set.ClientRecID, set.LastName.Get() + ", " + set.FirstName.Get() });
     while (set.MoveNextRecord());
     return !list.empty();
 }
@@ -134,10 +134,7 @@ BOOL CFFDbase::Open()
         return FALSE;
     if (FileExists()) {
         if (!dbDVX->IsOpen() && !dbDVX->Open(strPath, false)) {
-            std::string text = "Cannot open the database " + strPath + ": " + dbDVX->LastError() + ".";
-            if ((dbDVX->LastErrorCode() & 0xFF) == SQLITE_NOTADB)
-                text += "\nThe file is not a database this program can read; it has been left as it is.";
-            ShowEngineMessage(text);
+            ShowEngineMessage(CannotOpenText(strPath, *dbDVX));
             bOpen = FALSE;
             return bOpen;
         }
@@ -165,11 +162,19 @@ BOOL CFFDbase::Open()
     return bOpen;
 }
 
+std::string CFFDbase::CannotOpenText(const std::string& path, const CSqlDatabase& database)
+{
+    std::string text = "Cannot open the database " + path + ": " + database.LastError() + ".";
+    if ((database.LastErrorCode() & 0xFF) == SQLITE_NOTADB)
+        text += "\nThe file is not a database this program can read; it has been left as it is.";
+    return text;
+}
+
 std::vector<CComSet*> CFFDbase::Recordsets() const
 {
-    return {static_cast<CComSet*>(pClientSet.get()), static_cast<CComSet*>(pProtocolSet.get()),
-            static_cast<CComSet*>(pSessionSet.get()), static_cast<CComSet*>(pPrimDataSet.get()),
-            static_cast<CComSet*>(pAdjSet.get())};
+    return { static_cast<CComSet*>(pClientSet.get()), static_cast<CComSet*>(pProtocolSet.get()),
+        static_cast<CComSet*>(pSessionSet.get()), static_cast<CComSet*>(pPrimDataSet.get()),
+        static_cast<CComSet*>(pAdjSet.get()) };
 }
 
 void CFFDbase::DetachCursors()
@@ -288,7 +293,7 @@ void CFFDbase::GetClientList(std::vector<IdTextItem>& list)
         r.ClientId = set.ClientId;
         r.FirstName = set.FirstName;
         r.LastName = set.LastName;
-        list.push_back({r.ClientRecID, theApp.ClientDisplayName(r)});
+        list.push_back({ r.ClientRecID, theApp.ClientDisplayName(r) });
     } while (set.MoveNextRecord());
 }
 
@@ -318,4 +323,7 @@ BOOL CFFDbase::DeleteClient(int client)
     return TRUE;
 }
 
-BOOL CFFDbase::ClientExists(int client) { return HasRecordsets() && pClientSet->FindByClientRecID(client); }
+BOOL CFFDbase::ClientExists(int client)
+{
+    return HasRecordsets() && pClientSet->FindByClientRecID(client);
+}

@@ -47,6 +47,8 @@ public:
     BOOL CreateDatabase();
     // Replaces the table of that name in the database with an empty one.
     static BOOL CreateTable(CSqlDatabase* database, const TableDesc& table);
+    // What the user is told when a connection could not open the file at `path`.
+    static std::string CannotOpenText(const std::string& path, const CSqlDatabase& database);
 
     // ---- Clients
     BOOL GetClient(int client, CClientRecord* record);

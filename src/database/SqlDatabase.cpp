@@ -89,6 +89,10 @@ void CSqlStatement::BindNull(int index)
 {
     sqlite3_bind_null(stmt, index);
 }
+void CSqlStatement::BindColumn(int index, const CSqlStatement& from, int column)
+{
+    sqlite3_bind_value(stmt, index, sqlite3_column_value(from.stmt, column));
+}
 
 CSqlStatement::StepResult CSqlStatement::Step()
 {

@@ -34,6 +34,9 @@ public:
     // An empty block binds as a zero-length blob, never as NULL.
     void BindBlob(int index, const Bytes& data);
     void BindNull(int index);
+    // The value of a column of another statement's current row, as the engine holds it
+    // (its type and bytes unchanged).
+    void BindColumn(int index, const CSqlStatement& from, int column);
 
     // Error: the connection's LastError() holds the engine's message.
     StepResult Step();

@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace Files {
 
@@ -108,52 +111,201 @@ bool Read(const std::string& path, Bytes& out, size_t maxBytes)
     return ok;
 }
 
-bool WriteAtomic(const std::string& path, const void* data, size_t size, std::string* error)
+namespace {
+
+std::string ErrnoText(const char* what)
 {
-    auto fail = [&](const char* what) {
-        if (error)
-            *error = std::string(what) + ": " + std::strerror(errno);
-        return false;
-    };
-    std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool Fail(std::string* error, const char* what)
+{
+    if (error)
+        *error = ErrnoText(what);
+    return false;
+}
+
+// The folder's entry is on disk too, so a renamed file survives a power loss.
+void SyncFolder(const std::string& folder)
+{
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
+} // namespace
+
+int64_t FreeSpace(const std::string& folder)
+{
+    struct statvfs vfs;
+    if (statvfs(folder.empty() ? "." : folder.c_str(), &vfs) != 0)
+        return -1;
+    return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool Rename(const std::string& from, const std::string& to, std::string* error)
+{
+    if (rename(from.c_str(), to.c_str()) != 0)
+        return Fail(error, "cannot rename");
+    SyncFolder(FolderOf(to));
+    return true;
+}
+
+bool Copy(const std::string& from, const std::string& to, std::string* error)
+{
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return Fail(error, "cannot open");
+    AtomicFile out(to);
+    bool ok = out.Open(error);
+    std::vector<uint8_t> buf(1 << 20);
+    while (ok) {
+        const ssize_t n = read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = Fail(error, "cannot read");
+            break;
+        }
+        if (n == 0)
+            break;
+        ok = out.Write(buf.data(), static_cast<size_t>(n), error);
+    }
+    close(in);
+    return ok && out.Commit(error);
+}
+
+AtomicFile::AtomicFile(std::string path)
+    : strPath(std::move(path))
+{
+}
+
+AtomicFile::~AtomicFile()
+{
+    Discard();
+}
+
+bool AtomicFile::Open(std::string* error)
+{
+    Discard();
+    std::string tmp = strPath + ".tmp-XXXXXX";
+    fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail("cannot create a temporary file");
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+        return Fail(error, "cannot create a temporary file");
+    strTemp = tmp;
+    nWritten = 0;
+    struct stat old;
+    if (stat(strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    return true;
+}
+
+bool AtomicFile::Write(const void* data, size_t size, std::string* error)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return Fail(error, "cannot write");
+    }
     const auto* p = static_cast<const uint8_t*>(data);
-    size_t left = size;
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             const int saved = errno;
-            close(fd);
-            unlink(tmp.c_str());
+            Discard();
             errno = saved;
-            return fail("cannot write");
+            return Fail(error, "cannot write");
         }
         p += n;
-        left -= static_cast<size_t>(n);
+        size -= static_cast<size_t>(n);
+        nWritten += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFile::Commit(std::string* error)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return Fail(error, "cannot write");
     }
     const bool synced = fsync(fd) == 0;
     const int syncErr = errno;
     const bool closed = close(fd) == 0;
+    const int closeErr = errno;
+    fd = -1;
     if (!synced || !closed) {
-        const int saved = synced ? errno : syncErr;
-        unlink(tmp.c_str());
-        errno = saved;
-        return fail("cannot flush");
+        Discard();
+        errno = synced ? closeErr : syncErr;
+        return Fail(error, "cannot flush");
     }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
+    if (rename(strTemp.c_str(), strPath.c_str()) != 0) {
         const int saved = errno;
-        unlink(tmp.c_str());
+        Discard();
         errno = saved;
-        return fail("cannot replace the file");
+        return Fail(error, "cannot replace the file");
     }
+    strTemp.clear();
+    SyncFolder(FolderOf(strPath));
     return true;
+}
+
+void AtomicFile::Discard()
+{
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+    if (!strTemp.empty()) {
+        unlink(strTemp.c_str());
+        strTemp.clear();
+    }
+}
+
+TempFile::TempFile(const std::string& folder, const std::string& prefix)
+{
+    std::string name = (folder.empty() ? std::string(".") : folder) + "/" + prefix + "-XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        strError = ErrnoText("cannot create a temporary file");
+        return;
+    }
+    close(fd);
+    strPath = name;
+}
+
+TempFile::~TempFile()
+{
+    if (!strPath.empty())
+        unlink(strPath.c_str());
+}
+
+bool WriteAtomic(const std::string& path, const void* data, size_t size, std::string* error)
+{
+    AtomicFile file(path);
+    return file.Open(error) && file.Write(data, size, error) && file.Commit(error);
 }
 
 bool WriteAtomicIfChanged(const std::string& path, const Bytes& data, std::string* error)

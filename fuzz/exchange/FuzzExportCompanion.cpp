@@ -1,0 +1,51 @@
+// Reading the raw records of a companion that is the input, beside an export file of
+// three sessions (1, 2 and 3): whole records of those sessions, or none.
+#include "FuzzSupport.h"
+#include "exchange/ExportFile.h"
+#include "platform/BinaryIO.h"
+
+#include <cstdlib>
+
+namespace {
+
+// An export image of no trial definitions and three sessions without trials.
+std::vector<uint8_t> ThreeSessions()
+{
+    Bytes image(2516, 0);
+    BlockWriter h(image);
+    h.PutI32(2512, 3);
+    StreamWriter w;
+    for (int32_t id = 1; id <= 3; ++id) {
+        w.I32(0);
+        w.I32(id);
+        w.I32(1);
+        w.I32(1);
+        w.F64(45000.0);
+        w.I32(0);
+    }
+    w.U32(0);
+    image.insert(image.end(), w.data.begin(), w.data.end());
+    return image;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::vector<uint8_t> image = ThreeSessions();
+    static const bool written = (FuzzExchange::WritePacked("input.exp", image.data(), image.size()), true);
+    (void)written;
+    FuzzExchange::WritePacked("inputecg.ex_", data, size);
+    CExportFile file;
+    if (!file.Read("input.exp") || file.EcgRecords.size() != file.EcgRefs.size())
+        std::abort();
+    size_t bytes = 0;
+    for (size_t i = 0; i < file.EcgRefs.size(); ++i) {
+        if (file.EcgRefs[i].SessionRecID < 1 || file.EcgRefs[i].SessionRecID > 3)
+            std::abort();
+        bytes += 12 + 12 * file.EcgRecords[i]->size();
+    }
+    if (!file.EcgRefs.empty() && bytes != size)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,709 @@
+#include "exchange/ExportFile.h"
+
+#include "context/ZelApp.h"
+#include "database/ECGDatabase.h"
+#include "database/FFDbase.h"
+#include "database/QuestionnaireData.h"
+#include "database/SqlDatabase.h"
+#include "database/TrialDefinition.h"
+#include "platform/Files.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+// Offsets of the header image.
+namespace H {
+constexpr size_t ClientRecID = 0;
+constexpr size_t Birthday = 4;
+constexpr size_t City = 24;
+constexpr size_t ClientId = 44;
+constexpr size_t FirstName = 64;
+constexpr size_t HomePhone = 84;
+constexpr size_t LastName = 104;
+constexpr size_t NoCnildren = 124;
+constexpr size_t ParentsName = 144;
+constexpr size_t ReferredBy = 164;
+constexpr size_t SpouseName = 184;
+constexpr size_t State = 204;
+constexpr size_t Street = 224;
+constexpr size_t WorkPhone = 244;
+constexpr size_t Zip = 264;
+constexpr size_t Marital = 284;
+constexpr size_t Sex = 288;
+constexpr size_t Name = 2336;
+constexpr size_t Descriptor = 2416;
+constexpr size_t ProtocolRecID = 2496;
+constexpr size_t Questionary = 2500;
+constexpr size_t TrialCount = 2508;
+constexpr size_t SessionCount = 2512;
+} // namespace H
+
+constexpr size_t kTextWidth = ExportHeader::kTextWidth;
+constexpr size_t kLongWidth = ExportHeader::kProtocolTextWidth;
+constexpr size_t kBlockHead = 12;         // SessionRecID, TrialNmb, n of a raw-record block
+constexpr size_t kSamplesPerRead = 65536; // raw samples parsed per piece
+constexpr uint64_t kLargestImage = UINT32_MAX;
+
+// The text fields of the client, in header order.
+struct ClientText {
+    size_t offset;
+    std::string CClientRecord::*field;
+};
+constexpr ClientText kClientTexts[] = {
+    { H::City, &CClientRecord::City },
+    { H::ClientId, &CClientRecord::ClientId },
+    { H::FirstName, &CClientRecord::FirstName },
+    { H::HomePhone, &CClientRecord::HomePhone },
+    { H::LastName, &CClientRecord::LastName },
+    { H::NoCnildren, &CClientRecord::NoCnildren },
+    { H::ParentsName, &CClientRecord::ParentsName },
+    { H::ReferredBy, &CClientRecord::ReferredBy },
+    { H::SpouseName, &CClientRecord::SpouseName },
+    { H::State, &CClientRecord::State },
+    { H::Street, &CClientRecord::Street },
+    { H::WorkPhone, &CClientRecord::WorkPhone },
+    { H::Zip, &CClientRecord::Zip },
+};
+
+// The locale's short date form with the year in four digits.
+QString FourDigitYearFormat(const QLocale& locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
+    format.replace(shortYear, QStringLiteral("yyyy"));
+    return format;
+}
+
+COleDateTime DateOf(const QDate& q)
+{
+    COleDateTime date;
+    date.SetDate(q.year(), q.month(), q.day());
+    return date;
+}
+
+void PutDate(StreamWriter& w, const COleDateTime& date)
+{
+    w.F64(date.m_dt);
+    w.I32(static_cast<int32_t>(date.m_status));
+}
+
+COleDateTime GetDate(StreamReader& r)
+{
+    COleDateTime date(r.F64());
+    const int32_t status = r.I32();
+    date.SetStatus(status == COleDateTime::valid || status == COleDateTime::null
+            ? static_cast<COleDateTime::DateTimeStatus>(status)
+            : COleDateTime::invalid);
+    return date;
+}
+
+void AppendValues(std::vector<float>& pool, const CCheckedArray<float>& values)
+{
+    pool.insert(pool.end(), values.begin(), values.end());
+}
+
+// While it lives, the engine's messages of a connection are kept instead of shown.
+class HeldMessages {
+public:
+    explicit HeldMessages(CSqlDatabase* db)
+        : pDb(db)
+        , pPrevious(db ? db->HoldMessages(&strText) : nullptr)
+    {
+    }
+    ~HeldMessages()
+    {
+        if (pDb)
+            pDb->HoldMessages(pPrevious);
+    }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+    const std::string& Text() const { return strText; }
+
+private:
+    CSqlDatabase* pDb;
+    std::string strText;
+    std::string* pPrevious;
+};
+
+// The application's questionnaire block comes back as it was: reading a session loads
+// that session's answers into it.
+class KeptQuestionnaire {
+public:
+    KeptQuestionnaire()
+    {
+        if (theApp.Questionnaire)
+            kept = *theApp.Questionnaire;
+    }
+    ~KeptQuestionnaire()
+    {
+        if (theApp.Questionnaire && kept)
+            *theApp.Questionnaire = *kept;
+    }
+    KeptQuestionnaire(const KeptQuestionnaire&) = delete;
+    KeptQuestionnaire& operator=(const KeptQuestionnaire&) = delete;
+
+private:
+    std::optional<QuestionnaireData> kept;
+};
+
+} // namespace
+
+std::string ExportBirthdayText(const COleDateTime& date, const QLocale& locale)
+{
+    COleDateTime::Parts p {};
+    if (!date.IsValid() || !date.GetParts(p))
+        return {};
+    return locale.toString(QDate(p.year, p.month, p.day), FourDigitYearFormat(locale)).toStdString();
+}
+
+COleDateTime ExportBirthdayFromText(const std::string& text, const QLocale& locale)
+{
+    const QString q = QString::fromStdString(text);
+    for (const QDate& d : { locale.toDate(q, FourDigitYearFormat(locale)), QDate::fromString(q, Qt::ISODate),
+             locale.toDate(q, QLocale::ShortFormat) })
+        if (d.isValid())
+            return DateOf(d);
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    return invalid;
+}
+
+// A temporary image written or read piece by piece.
+class CExportFile::ImageFile {
+public:
+    ImageFile(const std::string& path, bool write)
+        : strPath(path)
+        , file(std::fopen(path.c_str(), write ? "wb" : "rb"))
+    {
+        if (file && !write) {
+            const int64_t size = Files::Size(path);
+            nSize = size > 0 ? static_cast<uint64_t>(size) : 0;
+        }
+    }
+    ~ImageFile()
+    {
+        if (file)
+            std::fclose(file);
+    }
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    bool IsOpen() const { return file != nullptr; }
+    const std::string& Path() const { return strPath; }
+
+    bool Write(const void* data, size_t size)
+    {
+        if (!file || (size && std::fwrite(data, 1, size, file) != size))
+            return false;
+        nSize += size;
+        return true;
+    }
+    bool Write(const Bytes& data) { return Write(data.data(), data.size()); }
+    bool WriteAt(uint64_t offset, const Bytes& data)
+    {
+        return file && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0
+            && std::fwrite(data.data(), 1, data.size(), file) == data.size() && fseeko(file, 0, SEEK_END) == 0;
+    }
+    // Flushed and closed; false when any write failed.
+    bool Close()
+    {
+        if (!file)
+            return false;
+        const bool ok = std::fflush(file) == 0 && !std::ferror(file);
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        return ok && closed;
+    }
+
+    // Exactly `size` bytes, else false (and nothing more is read).
+    bool Read(void* out, size_t size)
+    {
+        if (!file || size > Remaining() || std::fread(out, 1, size, file) != size)
+            return false;
+        nPos += size;
+        return true;
+    }
+    bool Read(Bytes& out, size_t size)
+    {
+        out.resize(size);
+        return Read(out.data(), size);
+    }
+    uint64_t Remaining() const { return nPos >= nSize ? 0 : nSize - nPos; }
+    uint64_t Size() const { return nSize; }
+
+private:
+    std::string strPath;
+    std::FILE* file;
+    uint64_t nSize = 0;
+    uint64_t nPos = 0;
+};
+
+CExportFile::CExportFile(CFFDbase* database, CECGDatabase* ecgDatabase)
+    : pDatabase(database)
+    , pEcgDatabase(ecgDatabase)
+{
+}
+
+CExportFile::~CExportFile() = default;
+
+void CExportFile::Clear()
+{
+    Client = {};
+    Protocol = {};
+    Trials.clear();
+    Sessions.clear();
+    Header = {};
+    SessionRecord = {};
+    EcgRecords.clear();
+    EcgRefs.clear();
+}
+
+BOOL CExportFile::Fail(const std::string& why)
+{
+    if (strError.empty())
+        strError = why;
+    return FALSE;
+}
+
+std::string CExportFile::CompanionPath(const std::string& exportPath)
+{
+    const std::string name = Files::FileNameOf(exportPath);
+    const size_t at = name.find(".exp");
+    if (at == std::string::npos)
+        return {};
+    return exportPath.substr(0, exportPath.size() - name.size()) + name.substr(0, at) + "ecg.ex_";
+}
+
+// ---- Writing
+
+BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& sessions, const std::string& path)
+{
+    strError.clear();
+    strEcgFileName.clear();
+    strEcgFilePath.clear();
+    strFileName.clear();
+    strFilePath.clear();
+    if (!pDatabase || !pDatabase->IsOpen())
+        return Fail("The database is not open.");
+
+    const std::string work = Files::WorkingFolder();
+    std::vector<int32_t> written;
+    Files::TempFile imageTemp(work, "zel-export");
+    Files::TempFile ecgTemp(work, "zel-export");
+    if (!imageTemp || !ecgTemp)
+        return Fail("Cannot make a temporary file in " + work + ": " + (imageTemp ? ecgTemp : imageTemp).Error());
+    {
+        ImageFile image(imageTemp.Path(), true);
+        if (!image.IsOpen())
+            return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
+        if (!WriteImage(client, protocol, sessions, image, written))
+            return FALSE;
+    }
+    const std::string companion = CompanionPath(path);
+    int blocks = 0;
+    if (!companion.empty()) {
+        ImageFile image(ecgTemp.Path(), true);
+        if (!image.IsOpen())
+            return Fail("Cannot write " + ecgTemp.Path() + ": " + std::strerror(errno));
+        if (!WriteEcgImage(client, protocol, written, image, blocks))
+            return FALSE;
+    }
+
+    // Both files are packed completely before either goes in place.
+    Files::AtomicFile out(path), ecgOut(companion);
+    std::string why;
+    if (!out.Open(&why))
+        return Fail("Cannot create " + path + ": " + why);
+    if (Zip.Pack(imageTemp.Path(), out) != 0)
+        return Fail("Cannot pack " + path + ": " + Zip.Error());
+    if (blocks > 0) {
+        if (!ecgOut.Open(&why))
+            return Fail("Cannot create " + companion + ": " + why);
+        if (Zip.Pack(ecgTemp.Path(), ecgOut) != 0)
+            return Fail("Cannot pack " + companion + ": " + Zip.Error());
+        if (!ecgOut.Commit(&why))
+            return Fail("Cannot write " + companion + ": " + why);
+    } else if (!companion.empty() && unlink(companion.c_str()) != 0 && errno != ENOENT) {
+        // An older companion would be read back with this file.
+        return Fail("Cannot remove the older " + companion + ": " + std::strerror(errno));
+    }
+    if (!out.Commit(&why)) {
+        if (blocks > 0)
+            unlink(companion.c_str());
+        return Fail("Cannot write " + path + ": " + why);
+    }
+    strFilePath = path;
+    strFileName = Files::FileNameOf(path);
+    if (blocks > 0) {
+        strEcgFilePath = companion;
+        strEcgFileName = Files::FileNameOf(companion);
+    }
+    return TRUE;
+}
+
+BOOL CExportFile::WriteEcg(int client, int protocol, const std::vector<int32_t>& sessions, std::string path)
+{
+    strError.clear();
+    const std::string companion = CompanionPath(path);
+    if (companion.empty())
+        return TRUE;
+    Files::TempFile temp(Files::WorkingFolder(), "zel-export");
+    if (!temp)
+        return Fail("Cannot make a temporary file: " + temp.Error());
+    int blocks = 0;
+    {
+        ImageFile image(temp.Path(), true);
+        if (!image.IsOpen())
+            return Fail("Cannot write " + temp.Path() + ": " + std::strerror(errno));
+        if (!WriteEcgImage(client, protocol, sessions, image, blocks))
+            return FALSE;
+    }
+    if (blocks == 0) {
+        if (unlink(companion.c_str()) != 0 && errno != ENOENT)
+            return Fail("Cannot remove the older " + companion + ": " + std::strerror(errno));
+        return TRUE;
+    }
+    if (Zip.Pack(temp.Path(), companion) != 0)
+        return Fail("Cannot pack " + companion + ": " + Zip.Error());
+    strEcgFilePath = companion;
+    strEcgFileName = Files::FileNameOf(companion);
+    return TRUE;
+}
+
+BOOL CExportFile::WriteImage(
+    int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image, std::vector<int32_t>& written)
+{
+    CFFDbase& db = *pDatabase;
+    Clear();
+    HeldMessages held(db.dbDVX.get());
+    KeptQuestionnaire questionnaire;
+    if (!db.GetClient(client, &Client))
+        return Fail(held.Text().empty() ? "The client " + std::to_string(client) + " cannot be read." : held.Text());
+    if (!db.GetProtocol(protocol, &Protocol))
+        return Fail(
+            held.Text().empty() ? "The protocol " + std::to_string(protocol) + " cannot be read." : held.Text());
+
+    BlockWriter w(Header.image);
+    w.PutI32(H::ClientRecID, Client.ClientRecID);
+    w.PutText(H::Birthday, kTextWidth, ExportBirthdayText(Client.Birthday));
+    for (const ClientText& t : kClientTexts)
+        w.PutText(t.offset, kTextWidth, Client.*t.field, false);
+    w.PutI32(H::Marital, Client.Marital);
+    w.PutI32(H::Sex, Client.Sex);
+    w.PutText(H::Name, kLongWidth, Protocol.Name, false);
+    w.PutText(H::Descriptor, kLongWidth, Protocol.Descriptor, false);
+    w.PutI32(H::ProtocolRecID, Protocol.ProtocolRecID);
+    w.PutI32(H::Questionary, Protocol.Questionary);
+    w.PutI32(H::TrialCount, static_cast<int32_t>(Protocol.Trials.size()));
+    if (!image.Write(Header.image))
+        return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+    for (const CTrialDefinition& t : Protocol.Trials) {
+        Bytes record(TrialBlock::kSize, 0);
+        TrialBlock::Write(t, record, 0);
+        if (!image.Write(record))
+            return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+    }
+
+    std::vector<float> pool;
+    written.clear();
+    for (const int32_t id : sessions) {
+        CSessionRecord session;
+        if (!db.GetSession(client, protocol, id, &session))
+            continue;
+        db.LoadExportTrials(client, session.SessionRecID, Trials);
+        if (!held.Text().empty())
+            return Fail(held.Text());
+        SessionRecord = { static_cast<int32_t>(Trials.size()), session.SessionRecID, session.ClientRecID,
+            session.ProtocolRecID, session.DateCreated };
+        StreamWriter block;
+        block.I32(SessionRecord.nTrials);
+        block.I32(SessionRecord.SessionRecID);
+        block.I32(SessionRecord.ClientRecID);
+        block.I32(SessionRecord.ProtocolRecID);
+        PutDate(block, SessionRecord.DateCreated);
+        for (const CTrialData& t : Trials) {
+            PutDate(block, t.Start);
+            block.F32(t.fDuration);
+            block.I32(t.nTrial);
+            block.I32(0);
+            block.I32(t.Ibi.GetSize());
+            block.I32(t.Gsr.GetSize());
+            block.I32(t.Tmp.GetSize());
+            block.I32(t.Results.GetSize());
+            block.I32(static_cast<int32_t>(std::min<size_t>(pool.size(), INT32_MAX)));
+            AppendValues(pool, t.Ibi);
+            AppendValues(pool, t.Gsr);
+            AppendValues(pool, t.Tmp);
+            AppendValues(pool, t.Results);
+        }
+        if (pool.size() * 4 + image.Size() + block.data.size() > kLargestImage)
+            return Fail("The sessions chosen are too large for one export file.");
+        if (!image.Write(block.data))
+            return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+        written.push_back(SessionRecord.SessionRecID);
+    }
+    StreamWriter tail;
+    tail.U32(static_cast<uint32_t>(pool.size() * 4));
+    for (const float v : pool)
+        tail.F32(v);
+    BlockWriter counts(Header.image);
+    counts.PutI32(H::SessionCount, static_cast<int32_t>(written.size()));
+    if (!image.Write(tail.data) || !image.WriteAt(0, Header.image) || !image.Close())
+        return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+    return TRUE;
+}
+
+BOOL CExportFile::WriteEcgImage(
+    int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image, int& blocks)
+{
+    blocks = 0;
+    if (!pEcgDatabase || !pEcgDatabase->Exists())
+        return image.Close() ? TRUE : Fail("Cannot write " + image.Path());
+    CECGDatabase& ecg = *pEcgDatabase;
+    std::string failure;
+    std::string* previous = ecg.HoldMessages(&failure);
+    struct Restore {
+        CECGDatabase& db;
+        std::string* previous;
+        ~Restore() { db.HoldMessages(previous); }
+    } restore { ecg, previous };
+
+    std::vector<EcgTrialRef> refs;
+    ecg.GetECGIds(client, protocol, refs);
+    if (!failure.empty())
+        return Fail(failure);
+    EcgSampleArray samples;
+    for (const int32_t id : sessions) {
+        for (const EcgTrialRef& ref : refs) {
+            if (ref.SessionRecID != id)
+                continue;
+            ecg.GetECG(ref.ECGID, samples);
+            if (!failure.empty())
+                return Fail(failure);
+            StreamWriter block;
+            block.U32(static_cast<uint32_t>(ref.SessionRecID));
+            block.U32(static_cast<uint32_t>(ref.TrialNmb));
+            block.U32(static_cast<uint32_t>(samples.size()));
+            block.data.reserve(kBlockHead + samples.size() * EcgSample::kSize);
+            for (const EcgSample& s : samples) {
+                block.F32(s.value);
+                block.F32(s.beat);
+                block.U8(s.state);
+                block.U8(0);
+                block.U16(0);
+            }
+            if (image.Size() + block.data.size() > kLargestImage)
+                return Fail("The raw records of the sessions chosen are too large for one export file.");
+            if (!image.Write(block.data))
+                return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+            ++blocks;
+        }
+    }
+    return image.Close() ? TRUE : Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+}
+
+// ---- Reading
+
+BOOL CExportFile::UnpackToTemp(const std::string& path, const std::string& tempPath)
+{
+    const int64_t packed = Files::Size(path);
+    if (packed < 0)
+        return Fail("Cannot open " + path + ": " + std::strerror(errno));
+    const uint64_t cap = CZelZip::SafeCap(static_cast<uint64_t>(packed), Files::FolderOf(tempPath));
+    if (Zip.Unpack(path, tempPath, cap) != 0)
+        return Fail(Zip.Error());
+    return TRUE;
+}
+
+BOOL CExportFile::Read(const std::string& path)
+{
+    strError.clear();
+    Clear();
+    Files::TempFile temp(Files::WorkingFolder(), "zel-import");
+    if (!temp)
+        return Fail("Cannot make a temporary file: " + temp.Error());
+    if (!UnpackToTemp(path, temp.Path()))
+        return FALSE;
+    ImageFile image(temp.Path(), false);
+    if (!image.IsOpen())
+        return Fail("Cannot open " + temp.Path() + ": " + std::strerror(errno));
+    if (!ReadImage(image)) {
+        Clear();
+        return FALSE;
+    }
+    ReadEcg(path);
+    return TRUE;
+}
+
+BOOL CExportFile::ReadImage(ImageFile& image)
+{
+    if (!image.Read(Header.image, ExportHeader::kSize))
+        return Fail("The file is shorter than its header.");
+    BlockReader h(Header.image);
+    Client.ClientRecID = h.I32(H::ClientRecID);
+    Client.Birthday = ExportBirthdayFromText(h.Text(H::Birthday, kTextWidth));
+    for (const ClientText& t : kClientTexts)
+        Client.*t.field = h.Text(t.offset, kTextWidth);
+    Client.Marital = h.I32(H::Marital);
+    Client.Sex = h.I32(H::Sex);
+    Protocol.Name = h.Text(H::Name, kLongWidth);
+    Protocol.Descriptor = h.Text(H::Descriptor, kLongWidth);
+    Protocol.ProtocolRecID = h.I32(H::ProtocolRecID);
+    Protocol.Questionary = h.I32(H::Questionary);
+
+    // Every count must fit the bytes that are left before anything is made for it.
+    const int32_t n = h.I32(H::TrialCount);
+    if (n < 0 || static_cast<uint64_t>(n) * TrialBlock::kSize > image.Remaining())
+        return Fail("The file's count of trial definitions (" + std::to_string(n) + ") does not fit it.");
+    Protocol.Trials.reserve(static_cast<size_t>(n));
+    Bytes record;
+    for (int32_t i = 0; i < n; ++i) {
+        image.Read(record, TrialBlock::kSize);
+        Protocol.Trials.push_back(TrialBlock::Read(record.data()));
+    }
+    const int32_t s = h.I32(H::SessionCount);
+    if (s < 0 || static_cast<uint64_t>(s) * ExportSessionRecord::kSize > image.Remaining())
+        return Fail("The file's count of sessions (" + std::to_string(s) + ") does not fit it.");
+    Sessions.resize(static_cast<size_t>(s));
+    for (ExportSessionEntry& e : Sessions) {
+        if (!image.Read(record, ExportSessionRecord::kSize))
+            return Fail("A session block is cut short.");
+        StreamReader r(record);
+        e.Record.nTrials = r.I32();
+        e.Record.SessionRecID = r.I32();
+        e.Record.ClientRecID = r.I32();
+        e.Record.ProtocolRecID = r.I32();
+        e.Record.DateCreated = GetDate(r);
+        const int32_t t = e.Record.nTrials;
+        if (t < 0 || static_cast<uint64_t>(t) * ExportTrialRecord::kSize > image.Remaining())
+            return Fail("A session's count of trials (" + std::to_string(t) + ") does not fit the file.");
+        e.TrialRecords.resize(static_cast<size_t>(t));
+        for (ExportTrialRecord& tr : e.TrialRecords) {
+            image.Read(record, ExportTrialRecord::kSize);
+            StreamReader tr44(record);
+            tr.Start = GetDate(tr44);
+            tr.fDuration = tr44.F32();
+            tr.nTrial = tr44.I32();
+            tr.nSessionKey = tr44.I32();
+            tr.nIbi = tr44.I32();
+            tr.nGsr = tr44.I32();
+            tr.nTmp = tr44.I32();
+            tr.nResults = tr44.I32();
+            tr.nFirstValue = tr44.I32();
+        }
+    }
+
+    Bytes countBytes;
+    if (!image.Read(countBytes, 4))
+        return Fail("The value pool is missing.");
+    const uint32_t b = BlockReader(countBytes).U32(0);
+    if (b % 4 != 0 || b > image.Remaining())
+        return Fail("The value pool's size (" + std::to_string(b) + " bytes) does not fit the file.");
+    Bytes poolBytes;
+    image.Read(poolBytes, b);
+    const size_t values = b / 4;
+
+    for (ExportSessionEntry& e : Sessions) {
+        e.Trials.resize(e.TrialRecords.size());
+        for (size_t i = 0; i < e.TrialRecords.size(); ++i) {
+            const ExportTrialRecord& tr = e.TrialRecords[i];
+            CTrialData& trial = e.Trials[i];
+            trial.Start = tr.Start;
+            trial.fDuration = tr.fDuration;
+            trial.nTrial = tr.nTrial;
+            trial.nSessionKey = tr.nSessionKey;
+            const int32_t counts[] = { tr.nIbi, tr.nGsr, tr.nTmp, tr.nResults };
+            int64_t end = tr.nFirstValue;
+            bool valid = tr.nFirstValue >= 0;
+            for (const int32_t c : counts) {
+                valid = valid && c >= 0;
+                end += c;
+            }
+            if (!valid || end > static_cast<int64_t>(values))
+                return Fail("A trial's values lie outside the value pool.");
+            BlockReader pool(poolBytes);
+            size_t at = static_cast<size_t>(tr.nFirstValue) * 4;
+            CCheckedArray<float>* series[] = { &trial.Ibi, &trial.Gsr, &trial.Tmp, &trial.Results };
+            for (int k = 0; k < 4; ++k) {
+                series[k]->SetSize(0);
+                for (int32_t j = 0; j < counts[k]; ++j, at += 4)
+                    series[k]->Add(pool.F32(at));
+            }
+        }
+    }
+    return TRUE;
+}
+
+void CExportFile::ReadEcg(const std::string& path)
+{
+    EcgRecords.clear();
+    EcgRefs.clear();
+    const std::string companion = CompanionPath(path);
+    if (companion.empty() || Files::Size(companion) < 0)
+        return;
+    Files::TempFile temp(Files::WorkingFolder(), "zel-import");
+    if (!temp)
+        return;
+    const std::string kept = strError;
+    if (!UnpackToTemp(companion, temp.Path())) {
+        strError = kept;
+        return;
+    }
+    ImageFile image(temp.Path(), false);
+    if (!image.IsOpen() || !ReadEcgImage(image)) {
+        EcgRecords.clear();
+        EcgRefs.clear();
+    }
+    strError = kept;
+}
+
+BOOL CExportFile::ReadEcgImage(ImageFile& image)
+{
+    Bytes head, piece;
+    while (image.Remaining() > 0) {
+        if (!image.Read(head, kBlockHead))
+            return FALSE;
+        StreamReader r(head);
+        const uint32_t session = r.U32();
+        const uint32_t trial = r.U32();
+        const uint32_t n = r.U32();
+        if (session > INT32_MAX || trial > INT32_MAX)
+            return FALSE;
+        // A record of a session the file does not hold: a companion of another export.
+        const bool known = std::any_of(Sessions.begin(), Sessions.end(),
+            [session](const ExportSessionEntry& e) { return e.Record.SessionRecID == static_cast<int32_t>(session); });
+        if (!known || static_cast<uint64_t>(n) * EcgSample::kSize > image.Remaining())
+            return FALSE;
+        auto samples = std::make_unique<EcgSampleArray>();
+        samples->reserve(n);
+        for (uint32_t done = 0; done < n;) {
+            const uint32_t count = std::min<uint32_t>(n - done, kSamplesPerRead);
+            if (!image.Read(piece, static_cast<size_t>(count) * EcgSample::kSize))
+                return FALSE;
+            StreamReader s(piece);
+            for (uint32_t i = 0; i < count; ++i) {
+                EcgSample sample;
+                sample.value = s.F32();
+                sample.beat = s.F32();
+                sample.state = s.U8();
+                s.U8();
+                s.U16();
+                samples->push_back(sample);
+            }
+            done += count;
+        }
+        EcgRecords.push_back(std::move(samples));
+        EcgRefs.push_back({ 0, static_cast<int>(session), static_cast<int>(trial) });
+    }
+    return TRUE;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// Export files: one client's chosen sessions of one protocol, carried from one
+// installation to another. The export file (".exp") holds the client, the protocol with
+// its trial definitions and every session with its trials and their series; its
+// companion (the name with "ecg.ex_" in place of ".exp") holds the raw records of those
+// trials. Both are packed files. Writer and reader are the two halves of one class; the
+// layout is what both agree on, little-endian, texts in Windows-1252.
+#include "analysis/TrialData.h"
+#include "context/Records.h"
+#include "database/EcgTypes.h"
+#include "exchange/ZelZip.h"
+#include "platform/BinaryIO.h"
+#include "platform/OleDateTime.h"
+#include "platform/WinTypes.h"
+
+#include <QLocale>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CECGDatabase;
+class CFFDbase;
+
+// The birthday as an export file holds it: the locale's short date with the year in four
+// digits (a two-digit year would come back a century off); empty for a date that is not
+// valid.
+std::string ExportBirthdayText(const COleDateTime& date, const QLocale& locale = QLocale::system());
+// That form, else yyyy-MM-dd, else the locale's short form (files of older writers); a
+// date marked invalid when none reads.
+COleDateTime ExportBirthdayFromText(const std::string& text, const QLocale& locale = QLocale::system());
+
+// The header image: the client, the protocol and the counts that follow.
+struct ExportHeader {
+    static constexpr size_t kSize = 2516;
+    static constexpr size_t kTextWidth = 20;
+    static constexpr size_t kProtocolTextWidth = 80;
+
+    Bytes image = Bytes(kSize, 0);
+};
+
+// The head of one session block.
+struct ExportSessionRecord {
+    static constexpr size_t kSize = 28;
+
+    int32_t nTrials = 0; // T: trial records that follow
+    int32_t SessionRecID = 0;
+    int32_t ClientRecID = 0;
+    int32_t ProtocolRecID = 0;
+    COleDateTime DateCreated;
+};
+
+// One trial of a session block; its values lie in the value pool.
+struct ExportTrialRecord {
+    static constexpr size_t kSize = 44;
+
+    COleDateTime Start;
+    float fDuration = 0.0f;
+    int32_t nTrial = 0;
+    int32_t nSessionKey = 0; // written as 0
+    int32_t nIbi = 0;
+    int32_t nGsr = 0;
+    int32_t nTmp = 0;
+    int32_t nResults = 0;
+    int32_t nFirstValue = 0; // index of the trial's first value in the pool
+};
+
+// One session as read from a file.
+struct ExportSessionEntry {
+    ExportSessionRecord Record;
+    std::vector<ExportTrialRecord> TrialRecords;
+    std::vector<CTrialData> Trials;
+};
+
+class CExportFile {
+public:
+    // The writer reads from the database pair given; the reader needs none.
+    explicit CExportFile(CFFDbase* database = nullptr, CECGDatabase* ecgDatabase = nullptr);
+    virtual ~CExportFile();
+    CExportFile(const CExportFile&) = delete;
+    CExportFile& operator=(const CExportFile&) = delete;
+
+    // Writes the export file at `path` for the client, the protocol and the sessions (in
+    // that order), and its companion when any of their trials has a raw record. TRUE only
+    // once both are in place; then the four name strings are set. FALSE: Error() says
+    // why, and the files at the two paths are as they were.
+    BOOL Write(int client, int protocol, const std::vector<int32_t>& sessions, const std::string& path);
+    // Writes only the companion of `path` (an older one is removed when there is nothing
+    // to write). FALSE: Error() says why.
+    BOOL WriteEcg(int client, int protocol, const std::vector<int32_t>& sessions, std::string path);
+    // Reads the export file at `path` whole, then its companion. FALSE (and an empty
+    // object) when the file cannot be unpacked or any part of it is not what its counts
+    // say.
+    BOOL Read(const std::string& path);
+    // The raw records of the companion of `path`; none when there is no companion or it
+    // is damaged, or when it holds a record of a session the export file does not have.
+    void ReadEcg(const std::string& path);
+
+    // The companion of an export path: the file name up to its first ".exp" (case as
+    // written) followed by "ecg.ex_", in the same folder; empty when the name has none.
+    static std::string CompanionPath(const std::string& exportPath);
+
+    const std::string& Error() const { return strError; }
+
+    CZelZip Zip;
+    CClientRecord Client;
+    CProtocolRecord Protocol;
+    std::vector<CTrialData> Trials; // the trials of the session being written
+    std::vector<ExportSessionEntry> Sessions;
+    ExportHeader Header;
+    ExportSessionRecord SessionRecord; // the session being written
+    // The raw records read from a companion and, at the same positions, their keys
+    // (ECGID always 0: a record in a file has no row of its own).
+    std::vector<std::unique_ptr<EcgSampleArray>> EcgRecords;
+    std::vector<EcgTrialRef> EcgRefs;
+    // Set by a successful write: the companion's name and path (empty without one), the
+    // export file's name and path.
+    std::string strEcgFileName;
+    std::string strEcgFilePath;
+    std::string strFileName;
+    std::string strFilePath;
+
+private:
+    class ImageFile;
+    void Clear();
+    BOOL Fail(const std::string& why);
+    // The uncompressed images into the files given; FALSE (Error() set) on a failure.
+    // `written`: the sessions the export file holds.
+    BOOL WriteImage(int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image,
+        std::vector<int32_t>& written);
+    BOOL WriteEcgImage(int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image, int& blocks);
+    BOOL ReadImage(ImageFile& image);
+    BOOL ReadEcgImage(ImageFile& image);
+    // Unpacks into a temporary of the working folder, at most what the packed size can
+    // hold and the folder's free space.
+    BOOL UnpackToTemp(const std::string& path, const std::string& tempPath);
+
+    CFFDbase* pDatabase;
+    CECGDatabase* pEcgDatabase;
+    std::string strError;
+};

@@ -1,0 +1,70 @@
+#include "ExchangeSupport.h"
+
+#include "platform/Files.h"
+
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ExchangeTest {
+
+Bytes FileBytes(const std::string& path)
+{
+    Bytes data;
+    EXPECT_TRUE(Files::Read(path, data)) << path;
+    return data;
+}
+
+void WriteBytes(const std::string& path, const Bytes& data)
+{
+    ASSERT_TRUE(Files::WriteAtomic(path, data)) << path;
+}
+
+namespace {
+const std::set<std::string> kNotCounted = { ".", "..", "Debug.log", "DebugText.log" };
+}
+
+std::set<std::string> Entries(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (!kNotCounted.count(e->d_name))
+                names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r { static_cast<rlim_t>(limit), static_cast<rlim_t>(limit) };
+        setrlimit(RLIMIT_FSIZE, &r);
+        _exit(body() & 0xFF);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1000;
+    return WEXITSTATUS(status);
+}
+
+Bytes HalfCompressible(size_t size, uint32_t seed)
+{
+    Bytes data(size);
+    uint32_t x = seed;
+    for (uint8_t& b : data) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>('0' + (x >> 16) % 10);
+    }
+    return data;
+}
+
+} // namespace ExchangeTest

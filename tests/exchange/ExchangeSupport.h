@@ -1,0 +1,23 @@
+#pragma once
+// What the exchange tests share: whole files as bytes, the entries of a folder, and a
+// child process whose writes stop at a file size limit (a disk that is full half-way).
+#include "platform/BinaryIO.h"
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace ExchangeTest {
+
+Bytes FileBytes(const std::string& path);
+void WriteBytes(const std::string& path, const Bytes& data);
+// The names in the folder, "." and ".." and the trace logs left out.
+std::set<std::string> Entries(const std::string& folder);
+// Runs `body` in a child whose files cannot grow beyond `limit` bytes (a write beyond it
+// fails with EFBIG instead of killing the child); answers the child's result (the low
+// eight bits of what `body` returned), -1000 when the child did not exit.
+int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body);
+// Bytes that zlib can halve but not much more: decimal digits of a simple sequence.
+Bytes HalfCompressible(size_t size, uint32_t seed = 1);
+
+} // namespace ExchangeTest

@@ -1,0 +1,533 @@
+// Export files: the bytes of a fixture's export file and companion, what a reader makes
+// of damaged and hostile files, the companion's name and its removal, a disk that fills
+// up during an export, and a round trip between two installations.
+#include "exchange/ExportFile.h"
+
+#include "../database/DbFixture.h"
+#include "ExchangeSupport.h"
+#include "database/ECGDatabase.h"
+#include "database/TrialDefinition.h"
+#include "platform/Files.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace ExchangeTest;
+
+namespace {
+
+CCheckedArray<float> Series(std::initializer_list<float> values)
+{
+    CCheckedArray<float> a;
+    for (float v : values)
+        a.Add(v);
+    return a;
+}
+
+EcgSampleArray Samples(int n, float base)
+{
+    EcgSampleArray s(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        s[static_cast<size_t>(i)].value = base + static_cast<float>(i) * 0.25f;
+        s[static_cast<size_t>(i)].beat = i % 3 == 0 ? 72.5f : 0.0f;
+        s[static_cast<size_t>(i)].state = i % 4 == 1 ? 0 : 1;
+    }
+    return s;
+}
+
+bool SameSamples(const EcgSampleArray& a, const EcgSampleArray& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const EcgSample& x, const EcgSample& y) {
+        return x.value == y.value && x.beat == y.beat && x.state == y.state;
+    });
+}
+
+std::vector<float> Values(const CCheckedArray<float>& a)
+{
+    return std::vector<float>(a.begin(), a.end());
+}
+
+void PutI32(Bytes& image, size_t offset, int32_t v)
+{
+    BlockWriter w(image);
+    w.PutI32(offset, v);
+}
+
+// Offsets in the fixture's image: the header, two trial definitions, the first session
+// block with two trial records, the second with none, then the pool.
+constexpr size_t kN = 2508, kS = 2512;
+constexpr size_t kSession1 = 2516 + 2 * 332;
+constexpr size_t kTrial1 = kSession1 + 28;
+constexpr size_t kSession2 = kTrial1 + 2 * 44;
+constexpr size_t kPool = kSession2 + 28;
+
+} // namespace
+
+class ExportFileTest : public DbTest {
+protected:
+    ExportFileTest() { ecg.SetPath(dir.File("zelecg.mdb")); }
+
+    struct Fixture {
+        int client = 0;
+        int protocol = 0;
+        std::vector<int32_t> sessions;
+    };
+
+    void AddTrial(int client, int protocol, int session, int index, CCheckedArray<float> ibi, CCheckedArray<float> gsr,
+        CCheckedArray<float> tmp, const COleDateTime& start)
+    {
+        CTrialData t;
+        t.nTrial = index;
+        t.fDuration = 60.0f * static_cast<float>(index + 1);
+        t.Start = start;
+        t.Ibi = ibi;
+        t.Gsr = gsr;
+        t.Tmp = tmp;
+        ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t, FALSE));
+    }
+
+    // 20-character texts, an 80-character name, a descriptor over 80, two trial
+    // definitions, two sessions (the second without trials), three raw records.
+    Fixture MakeFixture()
+    {
+        Fixture f;
+        CClientRecord c;
+        c.LastName = "Lastname890123456789";
+        c.FirstName = "Firstname01234567890";
+        c.ClientId = "Alias567890123456789";
+        c.City = "Cityname901234567890";
+        c.HomePhone = "555-0100";
+        c.NoCnildren = "2";
+        c.ParentsName = "Parents Names 456789";
+        c.ReferredBy = "Dr. Referrer";
+        c.SpouseName = "Spouse";
+        c.State = "State";
+        c.Street = "Long Street 12 and more";
+        c.WorkPhone = "555-0199";
+        c.Zip = "12345";
+        c.Marital = 2;
+        c.Sex = 1;
+        c.Birthday.SetDate(1962, 3, 5);
+        f.client = db->AddClient(0, &c);
+        CProtocolRecord p;
+        p.Name = std::string(80, 'N');
+        p.Name.replace(0, 9, "Protocol ");
+        p.Descriptor = std::string(100, 'd');
+        p.Questionary = 1;
+        for (int i = 0; i < 2; ++i) {
+            CTrialDefinition t;
+            t.DurationSec = 120.0f + static_cast<float>(i);
+            t.ShowAtStart = i;
+            t.ShowAtEnd = 1 - i;
+            SetTrialName(t, "Trial " + std::to_string(i + 1));
+            SetTrialDescription(t, "Breathe slowly");
+            p.Trials.push_back(t);
+        }
+        EXPECT_TRUE(db->AddProtocol(&p));
+        f.protocol = p.ProtocolRecID;
+        const int s1 = NewSession(f.client, f.protocol, COleDateTime(2024, 5, 6, 10, 30, 0));
+        const int s2 = NewSession(f.client, f.protocol, COleDateTime(2024, 5, 7, 11, 0, 0));
+        AddTrial(f.client, f.protocol, s1, 0, Series({ 812.5f, 790.0f, 805.25f }), Series({ 1.5f, 1.75f }),
+            Series({ 31.0f }), COleDateTime(2024, 5, 6, 10, 31, 0));
+        // A row of the older format keeps its results.
+        const int old = NewTrialRow(f.client, f.protocol, s1, 1, 180.0f);
+        CSqlStatement up = Sql("UPDATE \"Primary Data\" SET \"HRT\" = ?, \"ZEL\" = ?, \"Date Created\" = ? "
+                               "WHERE \"TestRecID\" = ?");
+        Bytes hrt, zel;
+        for (float v : { 900.0f, 910.0f }) {
+            StreamWriter w;
+            w.F32(v);
+            hrt.insert(hrt.end(), w.data.begin(), w.data.end());
+        }
+        for (int i = 0; i < 13; ++i) {
+            StreamWriter w;
+            w.F32(static_cast<float>(i) + 0.5f);
+            zel.insert(zel.end(), w.data.begin(), w.data.end());
+        }
+        up.BindBlob(1, hrt);
+        up.BindBlob(2, zel);
+        up.BindDouble(3, COleDateTime(2024, 5, 6, 10, 35, 0).m_dt);
+        up.BindInt(4, old);
+        EXPECT_TRUE(up.Run());
+        EXPECT_GT(ecg.SaveECG(f.client, s1, f.protocol, 0, Samples(5, 1.0f)), 0);
+        EXPECT_GT(ecg.SaveECG(f.client, s1, f.protocol, 1, Samples(3, -2.0f)), 0);
+        EXPECT_GT(ecg.SaveECG(f.client, s2, f.protocol, 0, Samples(4, 100.0f)), 0);
+        // A record of another protocol's session stays out.
+        const int other = NewProtocol("Other");
+        const int s3 = NewSession(f.client, other, COleDateTime(2024, 5, 8, 9, 0, 0));
+        EXPECT_GT(ecg.SaveECG(f.client, s3, other, 0, Samples(7, 5.0f)), 0);
+        f.sessions = { s1, s2 };
+        return f;
+    }
+
+    Bytes Unpacked(const std::string& packed)
+    {
+        CZelZip zip;
+        EXPECT_EQ(zip.Unpack(packed, dir.File("unpacked")), 0) << zip.Error();
+        Bytes data = FileBytes(dir.File("unpacked"));
+        std::remove(dir.File("unpacked").c_str());
+        return data;
+    }
+
+    // Packs an image as the export file `name` (and, when given, a companion image).
+    void PackImage(const std::string& name, const Bytes& image)
+    {
+        WriteBytes(dir.File("image"), image);
+        CZelZip zip;
+        ASSERT_EQ(zip.Pack(dir.File("image"), dir.File(name)), 0) << zip.Error();
+        std::remove(dir.File("image").c_str());
+    }
+
+    CECGDatabase ecg;
+};
+
+// tests/data/exchange/visit.img and visitecg.img: the unpacked export file and companion
+// of the fixture. To make them again after a deliberate change of the layout, run this
+// test with ZEL_REGENERATE_GOLDEN=1.
+TEST_F(ExportFileTest, TheFixtureIsWrittenByteForByteAndReadBack)
+{
+    const Fixture f = MakeFixture();
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp"))) << out.Error();
+    EXPECT_EQ(out.strFileName, "visit.exp");
+    EXPECT_EQ(out.strFilePath, dir.File("visit.exp"));
+    EXPECT_EQ(out.strEcgFileName, "visitecg.ex_");
+    EXPECT_EQ(out.strEcgFilePath, dir.File("visitecg.ex_"));
+    const Bytes image = Unpacked(dir.File("visit.exp"));
+    const Bytes companion = Unpacked(dir.File("visitecg.ex_"));
+    if (std::getenv("ZEL_REGENERATE_GOLDEN")) {
+        WriteBytes(TestDataPath("exchange/visit.img"), image);
+        WriteBytes(TestDataPath("exchange/visitecg.img"), companion);
+    }
+    EXPECT_EQ(image, FileBytes(TestDataPath("exchange/visit.img")));
+    EXPECT_EQ(companion, FileBytes(TestDataPath("exchange/visitecg.img")));
+    EXPECT_EQ(image.size(), kPool + 4 + 4 * (3 + 2 + 1 + 2 + 13));
+    EXPECT_EQ(companion.size(), 3 * 12 + 12 * (5 + 3 + 4));
+    EXPECT_EQ(Entries(dir.Path()), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "visit.exp", "visitecg.ex_" }));
+
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("visit.exp"))) << in.Error();
+    EXPECT_EQ(in.Client.ClientRecID, f.client);
+    EXPECT_EQ(in.Client.LastName, "Lastname890123456789");
+    EXPECT_EQ(in.Client.FirstName, "Firstname01234567890");
+    EXPECT_EQ(in.Client.ClientId, "Alias567890123456789");
+    EXPECT_EQ(in.Client.City, "Cityname901234567890");
+    EXPECT_EQ(in.Client.ParentsName, "Parents Names 456789");
+    EXPECT_EQ(in.Client.Street, "Long Street 12 and ");
+    EXPECT_EQ(in.Client.Zip, "12345");
+    EXPECT_EQ(in.Client.Marital, 2);
+    EXPECT_EQ(in.Client.Sex, 1);
+    EXPECT_EQ(in.Client.Birthday, COleDateTime(1962, 3, 5, 0, 0, 0));
+    EXPECT_EQ(in.Protocol.Name.size(), 80u);
+    EXPECT_EQ(in.Protocol.Name.substr(0, 9), "Protocol ");
+    EXPECT_EQ(in.Protocol.Descriptor, std::string(80, 'd'));
+    EXPECT_EQ(in.Protocol.ProtocolRecID, f.protocol);
+    EXPECT_EQ(in.Protocol.Questionary, 1);
+    ASSERT_EQ(in.Protocol.Trials.size(), 2u);
+    EXPECT_EQ(GetTrialName(in.Protocol.Trials[1]), "Trial 2");
+    EXPECT_EQ(in.Protocol.Trials[1].DurationSec, 121.0f);
+    EXPECT_EQ(in.Protocol.Trials[1].ShowAtStart, 1);
+    ASSERT_EQ(in.Sessions.size(), 2u);
+    EXPECT_EQ(in.Sessions[0].Record.SessionRecID, f.sessions[0]);
+    EXPECT_EQ(in.Sessions[0].Record.DateCreated, COleDateTime(2024, 5, 6, 10, 30, 0));
+    ASSERT_EQ(in.Sessions[0].Trials.size(), 2u);
+    const CTrialData& t0 = in.Sessions[0].Trials[0];
+    EXPECT_EQ(Values(t0.Ibi), (std::vector<float> { 812.5f, 790.0f, 805.25f }));
+    EXPECT_EQ(Values(t0.Gsr), (std::vector<float> { 1.5f, 1.75f }));
+    EXPECT_EQ(Values(t0.Tmp), (std::vector<float> { 31.0f }));
+    EXPECT_TRUE(t0.Results.IsEmpty());
+    EXPECT_EQ(t0.fDuration, 60.0f);
+    EXPECT_EQ(t0.Start, COleDateTime(2024, 5, 6, 10, 31, 0));
+    const CTrialData& t1 = in.Sessions[0].Trials[1];
+    EXPECT_EQ(t1.nTrial, 1);
+    EXPECT_EQ(Values(t1.Ibi), (std::vector<float> { 900.0f, 910.0f }));
+    ASSERT_EQ(t1.Results.GetSize(), 13);
+    EXPECT_EQ(t1.Results[12], 12.5f);
+    EXPECT_EQ(in.Sessions[0].TrialRecords[1].nFirstValue, 6);
+    EXPECT_EQ(in.Sessions[1].Record.nTrials, 0);
+    EXPECT_TRUE(in.Sessions[1].Trials.empty());
+    ASSERT_EQ(in.EcgRecords.size(), 3u);
+    ASSERT_EQ(in.EcgRefs.size(), 3u);
+    EXPECT_EQ(in.EcgRefs[1].SessionRecID, f.sessions[0]);
+    EXPECT_EQ(in.EcgRefs[1].TrialNmb, 1);
+    EXPECT_EQ(in.EcgRefs[2].SessionRecID, f.sessions[1]);
+    EXPECT_EQ(in.EcgRefs[2].ECGID, 0);
+    EXPECT_TRUE(SameSamples(*in.EcgRecords[1], Samples(3, -2.0f)));
+
+    // A second read of another file leaves nothing of the first.
+    CExportFile small(db, &ecg);
+    ASSERT_TRUE(small.Write(f.client, f.protocol, { f.sessions[1] }, dir.File("second.exp")));
+    ASSERT_TRUE(in.Read(dir.File("second.exp")));
+    ASSERT_EQ(in.Sessions.size(), 1u);
+    EXPECT_TRUE(in.Sessions[0].Trials.empty());
+    EXPECT_EQ(in.EcgRecords.size(), 1u);
+    EXPECT_EQ(Entries(dir.Path()).size(), 6u) << "no temporary left";
+}
+
+TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTemporaryLeft)
+{
+    const Fixture f = MakeFixture();
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp")));
+    const Bytes image = Unpacked(dir.File("visit.exp"));
+    const Bytes companion = Unpacked(dir.File("visitecg.ex_"));
+
+    struct Case {
+        const char* what;
+        size_t offset; // where `value` goes into the image
+        int32_t value;
+    };
+    const Case cases[] = {
+        { "N huge", kN, INT32_MAX },
+        { "N negative", kN, -1 },
+        { "N past the end", kN, 20 },
+        { "S huge", kS, INT32_MAX },
+        { "S negative", kS, INT32_MIN },
+        { "S past the end", kS, 200 },
+        { "T huge", kSession1, INT32_MAX },
+        { "T negative", kSession1, -2 },
+        { "T past the end", kSession1, 40 },
+        { "an interval count huge", kTrial1 + 24, INT32_MAX },
+        { "an interval count negative", kTrial1 + 24, -1 },
+        { "a GSR count past the pool", kTrial1 + 44 + 28, 50 },
+        { "a result count past the pool", kTrial1 + 44 + 36, 14 },
+        { "a first-value index negative", kTrial1 + 44 + 40, -6 },
+        { "a first-value index past the pool", kTrial1 + 44 + 40, 9 },
+        { "B not a multiple of 4", kPool, 83 },
+        { "B past the end", kPool, 88 },
+        { "B huge", kPool, -4 },
+    };
+    const std::set<std::string> before = Entries(dir.Path());
+    for (const Case& c : cases) {
+        Bytes bad = image;
+        PutI32(bad, c.offset, c.value);
+        PackImage("bad.exp", bad);
+        CExportFile in;
+        EXPECT_FALSE(in.Read(dir.File("bad.exp"))) << c.what;
+        EXPECT_FALSE(in.Error().empty()) << c.what;
+        EXPECT_TRUE(in.Client.LastName.empty() && in.Protocol.Name.empty() && in.Protocol.Trials.empty()
+            && in.Sessions.empty() && in.EcgRecords.empty())
+            << c.what << ": the object is empty";
+    }
+    {
+        // Cut anywhere: refused.
+        for (const size_t size : { size_t { 100 }, size_t { 2515 }, kTrial1 + 10, kPool + 2, image.size() - 1 }) {
+            PackImage("bad.exp", Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size)));
+            CExportFile in;
+            EXPECT_FALSE(in.Read(dir.File("bad.exp"))) << size;
+            EXPECT_TRUE(in.Sessions.empty()) << size;
+        }
+        WriteText(dir.File("bad.exp"), "not a packed file at all");
+        CExportFile in;
+        EXPECT_FALSE(in.Read(dir.File("bad.exp")));
+        EXPECT_FALSE(in.Read(dir.File("missing.exp")));
+    }
+
+    // Companions: damaged or belonging to another export give no raw records; the export
+    // file itself reads.
+    PackImage("bad.exp", image);
+    struct EcgCase {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    };
+    const EcgCase ecgCases[] = {
+        { "a sample count huge", 8, 0xFFFFFFFF },
+        { "a sample count past the end", 8, 15 },
+        { "a session id beyond int", 0, 0x80000000u },
+        { "a trial number beyond int", 4, 0x80000001u },
+        { "a record of a session the file does not hold (a stale companion)", 12 + 60, 999 },
+    };
+    for (const EcgCase& c : ecgCases) {
+        Bytes bad = companion;
+        BlockWriter(bad).PutU32(c.offset, c.value);
+        PackImage("badecg.ex_", bad);
+        CExportFile in;
+        ASSERT_TRUE(in.Read(dir.File("bad.exp"))) << c.what;
+        EXPECT_EQ(in.Sessions.size(), 2u) << c.what;
+        EXPECT_TRUE(in.EcgRecords.empty() && in.EcgRefs.empty()) << c.what;
+    }
+    PackImage("badecg.ex_", Bytes(companion.begin(), companion.end() - 5));
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("bad.exp")));
+    EXPECT_TRUE(in.EcgRecords.empty());
+    WriteText(dir.File("badecg.ex_"), "damaged");
+    ASSERT_TRUE(in.Read(dir.File("bad.exp")));
+    EXPECT_TRUE(in.EcgRecords.empty());
+
+    std::set<std::string> after = Entries(dir.Path());
+    after.erase("bad.exp");
+    after.erase("badecg.ex_");
+    EXPECT_EQ(after, before) << "no temporary left";
+}
+
+TEST_F(ExportFileTest, TheCompanionTakesItsNameFromTheFileNameAndAnOlderOneGoesWhenThereIsNone)
+{
+    struct Name {
+        const char* path;
+        const char* companion;
+    };
+    const Name names[] = {
+        { "/d/visit.exp", "/d/visitecg.ex_" },
+        { "/d/VISIT.EXP", "" },
+        { "/d/visit.exp.bak", "/d/visitecg.ex_" },
+        { "/d/a.exp.exp", "/d/aecg.ex_" },
+        { "/d/old.exports/visit", "" },
+        { "/d/old.exp/visit.exp", "/d/old.exp/visitecg.ex_" },
+        { "visit.exp", "visitecg.ex_" },
+    };
+    for (const Name& n : names)
+        EXPECT_EQ(CExportFile::CompanionPath(n.path), n.companion) << n.path;
+
+    const Fixture f = MakeFixture();
+    // A folder's ".exp" puts nothing beside the folder.
+    ASSERT_EQ(mkdir(dir.File("old.exp").c_str(), 0700), 0);
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("old.exp/visit")));
+    EXPECT_EQ(Entries(dir.File("old.exp")), std::set<std::string> { "visit" });
+    EXPECT_TRUE(out.strEcgFileName.empty());
+    EXPECT_EQ(Files::Size(dir.File("oldecg.ex_")), -1);
+
+    // Written again without raw records: the older companion is removed, not read back.
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp")));
+    ASSERT_GT(Files::Size(dir.File("visitecg.ex_")), 0);
+    ecg.DeleteClientECG(f.client);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp")));
+    EXPECT_EQ(Files::Size(dir.File("visitecg.ex_")), -1);
+    EXPECT_TRUE(out.strEcgFilePath.empty());
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("visit.exp")));
+    EXPECT_TRUE(in.EcgRecords.empty());
+
+    // A missing client or protocol writes nothing and says so.
+    EXPECT_FALSE(out.Write(f.client + 100, f.protocol, f.sessions, dir.File("none.exp")));
+    EXPECT_FALSE(out.Error().empty());
+    EXPECT_FALSE(out.Write(f.client, f.protocol + 100, f.sessions, dir.File("none.exp")));
+    EXPECT_EQ(Files::Size(dir.File("none.exp")), -1);
+    EXPECT_TRUE(out.strFileName.empty());
+}
+
+TEST_F(ExportFileTest, AnExportOnADiskThatFillsUpLeavesTheOlderFilesAsTheyWere)
+{
+    const Fixture f = MakeFixture();
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp")));
+    const Bytes oldExport = FileBytes(dir.File("visit.exp"));
+    const Bytes oldCompanion = FileBytes(dir.File("visitecg.ex_"));
+    // Raw records of about 3 MB, which do not fit under the limit.
+    EcgSampleArray big(250000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i].value = static_cast<float>((i * 7919) % 10007);
+    ASSERT_GT(ecg.SaveECG(f.client, f.sessions[0], f.protocol, 1, big), 0);
+    const std::set<std::string> before = Entries(dir.Path());
+    const std::string folder = dir.Path();
+    const int result = WithFileSizeLimit(1024 * 1024, [&] {
+        CFFDbase own;
+        own.SetPath(folder + "/zel.mdb");
+        CECGDatabase ownEcg;
+        ownEcg.SetPath(folder + "/zelecg.mdb");
+        if (!own.Open())
+            return 2;
+        CExportFile child(&own, &ownEcg);
+        return child.Write(f.client, f.protocol, f.sessions, folder + "/visit.exp") ? 0 : 1;
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(FileBytes(dir.File("visit.exp")), oldExport);
+    EXPECT_EQ(FileBytes(dir.File("visitecg.ex_")), oldCompanion);
+    EXPECT_EQ(Entries(dir.Path()), before) << "no temporary left";
+}
+
+TEST_F(ExportFileTest, WrittenInOneInstallationReadInAnother)
+{
+    const int client = NewClient("Round", "Trip", "rt");
+    const int protocol = NewProtocol("Five minutes", 3);
+    std::vector<int32_t> sessions;
+    for (int s = 0; s < 3; ++s) {
+        const int session = NewSession(client, protocol, COleDateTime(2024, 6, 1 + s, 9, 0, 0));
+        sessions.push_back(session);
+        for (int t = 0; t < 3; ++t) {
+            CCheckedArray<float> ibi, gsr;
+            for (int i = 0; i < 300; ++i)
+                ibi.Add(800.0f + static_cast<float>((i * 37 + s * 11 + t) % 120));
+            for (int i = 0; i < 600; ++i)
+                gsr.Add(2.0f + static_cast<float>(i % 50) * 0.01f);
+            AddTrial(client, protocol, session, t, ibi, gsr, {}, COleDateTime(2024, 6, 1 + s, 9, 5 * t + 1, 0));
+            ASSERT_GT(ecg.SaveECG(client, session, protocol, t, Samples(75000, static_cast<float>(s * 10 + t))), 0);
+        }
+    }
+    const std::string shared = dir.File("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(client, protocol, sessions, shared + "/rt.exp")) << out.Error();
+
+    CProtocolRecord protocolRecord;
+    ASSERT_TRUE(db->GetProtocol(protocol, &protocolRecord));
+    std::vector<std::vector<CTrialData>> stored(sessions.size());
+    for (size_t s = 0; s < sessions.size(); ++s)
+        ASSERT_TRUE(db->LoadExportTrials(client, sessions[s], stored[s]));
+
+    // The other installation: its own working folder, no database of the first.
+    TempFolder other;
+    CExportFile in;
+    ASSERT_TRUE(in.Read(shared + "/rt.exp")) << in.Error();
+    EXPECT_EQ(in.Client.LastName, "Round");
+    EXPECT_EQ(in.Client.ClientId, "rt");
+    EXPECT_EQ(in.Protocol.Name, "Five minutes");
+    ASSERT_EQ(in.Protocol.Trials.size(), protocolRecord.Trials.size());
+    for (size_t t = 0; t < protocolRecord.Trials.size(); ++t)
+        EXPECT_EQ(TrialBlock::ToBlob({ in.Protocol.Trials[t] }), TrialBlock::ToBlob({ protocolRecord.Trials[t] }));
+    ASSERT_EQ(in.Sessions.size(), sessions.size());
+    for (size_t s = 0; s < sessions.size(); ++s) {
+        const ExportSessionEntry& e = in.Sessions[s];
+        EXPECT_EQ(e.Record.SessionRecID, sessions[s]);
+        ASSERT_EQ(e.Trials.size(), stored[s].size());
+        for (size_t t = 0; t < e.Trials.size(); ++t) {
+            EXPECT_EQ(Values(e.Trials[t].Ibi), Values(stored[s][t].Ibi));
+            EXPECT_EQ(Values(e.Trials[t].Gsr), Values(stored[s][t].Gsr));
+            EXPECT_EQ(e.Trials[t].Start, stored[s][t].Start);
+            EXPECT_EQ(e.Trials[t].fDuration, stored[s][t].fDuration);
+        }
+    }
+    ASSERT_EQ(in.EcgRecords.size(), 9u);
+    for (size_t i = 0; i < 9; ++i) {
+        const EcgTrialRef& ref = in.EcgRefs[i];
+        EcgSampleArray original;
+        ecg.GetECG(ecg.FindECG(client, protocol, ref.SessionRecID, ref.TrialNmb), original);
+        EXPECT_TRUE(SameSamples(*in.EcgRecords[i], original)) << i;
+    }
+    EXPECT_TRUE(Entries(other.Path()).empty()) << "the reader leaves nothing in its working folder";
+}
+
+TEST(ExportBirthday, TheYearHasFourDigitsAndOlderFormsStillRead)
+{
+    struct Case {
+        const char* locale;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "C", "5 Mar 1962" },
+        { "en_US", "3/5/1962" },
+        { "de_DE", "05.03.1962" },
+        { "en_GB", "05/03/1962" },
+        { "ja_JP", "1962/03/05" },
+    };
+    const COleDateTime birthday(1962, 3, 5, 0, 0, 0);
+    for (const Case& c : cases) {
+        const QLocale locale(c.locale);
+        EXPECT_EQ(ExportBirthdayText(birthday, locale), c.written) << c.locale;
+        EXPECT_EQ(ExportBirthdayFromText(c.written, locale), birthday) << c.locale;
+        EXPECT_EQ(ExportBirthdayFromText("1962-03-05", locale), birthday) << c.locale;
+    }
+    // An older writer's two-digit year, in its locale.
+    EXPECT_EQ(ExportBirthdayFromText("3/5/62", QLocale("en_US")), birthday);
+    EXPECT_EQ(ExportBirthdayFromText("05.03.62", QLocale("de_DE")), birthday);
+    // A form of another locale, or none: an invalid birthday.
+    EXPECT_FALSE(ExportBirthdayFromText("05.03.1962", QLocale("ja_JP")).IsValid());
+    EXPECT_FALSE(ExportBirthdayFromText("", QLocale("en_US")).IsValid());
+    COleDateTime none;
+    none.SetStatus(COleDateTime::invalid);
+    EXPECT_EQ(ExportBirthdayText(none, QLocale("en_US")), "");
+}

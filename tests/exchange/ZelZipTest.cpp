@@ -1,0 +1,238 @@
+// The packer: round trips, the files it refuses, damaged and hostile packed files, a
+// disk that fills up half-way, cancellation, and the bytes of a small packed file.
+#include "exchange/ZelZip.h"
+
+#include "ExchangeSupport.h"
+#include "platform/Files.h"
+#include "support/RecordingProgress.h"
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace ExchangeTest;
+
+namespace {
+
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes Repeated(size_t size)
+{
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>("heart rate variability "[i % 23]);
+    return data;
+}
+
+// A packed file made by hand: the header with `length`, then `stream`.
+Bytes PackedFile(uint32_t length, const Bytes& stream, uint8_t padding = 0)
+{
+    Bytes file(ZelZipHeader::kSize);
+    ZelZipHeader h;
+    h.length = length;
+    h.padding = padding;
+    h.Write(file.data());
+    file.insert(file.end(), stream.begin(), stream.end());
+    return file;
+}
+
+Bytes Compressed(const Bytes& data)
+{
+    uLongf n = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(n);
+    EXPECT_EQ(compress(out.data(), &n, data.data(), static_cast<uLong>(data.size())), Z_OK);
+    out.resize(n);
+    return out;
+}
+
+} // namespace
+
+TEST(ZelZip, PacksAndUnpacksFilesOrRefusesThemAsTheFormatSays)
+{
+    struct Case {
+        const char* what;
+        Bytes source;
+        bool sourceExists;
+        int packed;
+    };
+    const Case cases[] = {
+        { "a text file", Repeated(300000), true, Z_OK },
+        { "a file of one chunk and one byte", Repeated(256 * 1024 + 1), true, Z_OK },
+        { "digits that halve", HalfCompressible(100000), true, Z_OK },
+        { "an empty file", {}, true, CZelZip::kFileError },
+        { "a few bytes", Text("abcde"), true, Z_BUF_ERROR },
+        { "data packed already", Compressed(HalfCompressible(50000)), true, Z_BUF_ERROR },
+        { "no file", {}, false, CZelZip::kFileError },
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        if (c.sourceExists)
+            WriteBytes("source", c.source);
+        CZelZip zip;
+        EXPECT_EQ(zip.Pack("source", "packed"), c.packed) << c.what;
+        if (c.packed != Z_OK) {
+            EXPECT_FALSE(zip.Error().empty()) << c.what;
+            EXPECT_EQ(Entries("."),
+                std::set<std::string>(c.sourceExists ? std::set<std::string> { "source" } : std::set<std::string> {}))
+                << c.what << ": no target, no temporary";
+            continue;
+        }
+        const Bytes packed = FileBytes("packed");
+        ZelZipHeader h;
+        ASSERT_TRUE(h.Read(packed.data())) << c.what;
+        EXPECT_EQ(h.length, c.source.size()) << c.what;
+        EXPECT_LE(packed.size() - ZelZipHeader::kSize, c.source.size()) << c.what;
+        // The stream is what zlib's compress makes of the file.
+        EXPECT_EQ(Bytes(packed.begin() + ZelZipHeader::kSize, packed.end()), Compressed(c.source)) << c.what;
+        EXPECT_EQ(zip.Unpack("packed", "back"), Z_OK) << c.what;
+        EXPECT_EQ(FileBytes("back"), c.source) << c.what;
+    }
+    TempFolder dir;
+    WriteBytes("source", Repeated(1000));
+    CZelZip zip;
+    EXPECT_EQ(zip.Pack("source", "missing/packed"), CZelZip::kFileError);
+    EXPECT_EQ(zip.Unpack("source", "missing/back"), CZelZip::kFileError);
+}
+
+TEST(ZelZip, DamagedOrHostilePackedFilesLeaveTheTargetAsItWas)
+{
+    const Bytes plain = Repeated(200000);
+    const Bytes stream = Compressed(plain);
+    Bytes damaged = stream;
+    damaged[damaged.size() / 2] ^= 0x5A;
+    damaged[damaged.size() / 2 + 1] ^= 0xA5;
+    const Bytes zeros(10 * 1024 * 1024, 0);
+    Bytes wrongMagic = PackedFile(200000, stream);
+    wrongMagic[0] = 'Z';
+    struct Case {
+        const char* what;
+        Bytes file;
+        uint64_t cap;
+        int result;
+    };
+    const Bytes whole = PackedFile(200000, stream);
+    const Case cases[] = {
+        { "any padding byte", PackedFile(200000, stream, 0xC3), CZelZip::kNoCap, Z_OK },
+        { "an empty file", {}, CZelZip::kNoCap, CZelZip::kFileError },
+        { "eleven bytes", Bytes(whole.begin(), whole.begin() + 11), CZelZip::kNoCap, CZelZip::kFileError },
+        { "the header alone", PackedFile(200000, {}), CZelZip::kNoCap, CZelZip::kFileError },
+        { "another magic", wrongMagic, CZelZip::kNoCap, CZelZip::kFileError },
+        { "a damaged stream", PackedFile(200000, damaged), CZelZip::kNoCap, Z_DATA_ERROR },
+        { "a stream cut short", PackedFile(200000, Bytes(stream.begin(), stream.begin() + 40)), CZelZip::kNoCap,
+            Z_DATA_ERROR },
+        { "a length under half the data", PackedFile(99999, stream), CZelZip::kNoCap, Z_BUF_ERROR },
+        { "a length of half the data", PackedFile(100000, stream), CZelZip::kNoCap, Z_OK },
+        // 10 MB of zeros in a few kilobytes, claiming 4 GiB: stopped at the caller's cap.
+        { "a small bomb", PackedFile(0xFFFFFFFF, Compressed(zeros)), 1024 * 1024, Z_BUF_ERROR },
+        { "the data exactly at the cap", PackedFile(200000, stream), 200000, Z_OK },
+        { "the data one byte over the cap", PackedFile(200000, stream), 199999, Z_BUF_ERROR },
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        WriteBytes("packed", c.file);
+        if (c.file.empty())
+            WriteText("packed", "");
+        WriteText("target", "the old target");
+        CZelZip zip;
+        EXPECT_EQ(zip.Unpack("packed", "target", c.cap), c.result) << c.what << ": " << zip.Error();
+        if (c.result == Z_OK) {
+            EXPECT_EQ(FileBytes("target"), plain) << c.what;
+        } else {
+            EXPECT_EQ(ReadText("target"), "the old target") << c.what;
+            EXPECT_FALSE(zip.Error().empty()) << c.what;
+        }
+        EXPECT_EQ(Entries("."), (std::set<std::string> { "packed", "target" })) << c.what << ": no temporary";
+    }
+}
+
+TEST(ZelZip, ADiskThatFillsUpHalfWayLeavesTheOldTargetAsItWas)
+{
+    TempFolder dir;
+    WriteBytes("source", HalfCompressible(4 * 1024 * 1024));
+    CZelZip zip;
+    ASSERT_EQ(zip.Pack("source", "good.zel"), Z_OK);
+    const Bytes oldPacked = Repeated(5000);
+    WriteBytes("target.zel", oldPacked);
+    WriteBytes("target.bin", oldPacked);
+    // The packed file is about 2 MB, the unpacked one 4 MB: both writes stop at 1 MB.
+    const uint64_t limit = 1024 * 1024;
+    EXPECT_EQ(WithFileSizeLimit(limit, [] { return CZelZip().Pack("source", "target.zel"); }), CZelZip::kFileError);
+    EXPECT_EQ(WithFileSizeLimit(limit, [] { return CZelZip().Unpack("good.zel", "target.bin"); }), CZelZip::kFileError);
+    EXPECT_EQ(FileBytes("target.zel"), oldPacked);
+    EXPECT_EQ(FileBytes("target.bin"), oldPacked);
+    EXPECT_EQ(Entries("."), (std::set<std::string> { "source", "good.zel", "target.zel", "target.bin" }));
+    // The same in this process says why.
+    EXPECT_EQ(zip.Pack("source", "/dev/full/x"), CZelZip::kFileError);
+}
+
+TEST(ZelZip, ACancelledJobWritesNothingAndASourceTooLargeForTheHeaderIsRefused)
+{
+    TempFolder dir;
+    WriteBytes("source", HalfCompressible(2 * 1024 * 1024));
+    WriteText("target", "old");
+    CZelZip zip;
+    RecordingProgress cancelling(2);
+    EXPECT_EQ(zip.Pack("source", "target", &cancelling), CZelZip::kCancelled);
+    EXPECT_EQ(ReadText("target"), "old");
+    EXPECT_EQ(cancelling.ranges, std::vector<int> { 1000 });
+
+    RecordingProgress watching;
+    ASSERT_EQ(zip.Pack("source", "packed", &watching), Z_OK);
+    ASSERT_FALSE(watching.positions.empty());
+    EXPECT_EQ(watching.positions.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(watching.positions.begin(), watching.positions.end()));
+
+    RecordingProgress cancellingUnpack(1);
+    EXPECT_EQ(zip.Unpack("packed", "target", CZelZip::kNoCap, &cancellingUnpack), CZelZip::kCancelled);
+    EXPECT_EQ(ReadText("target"), "old");
+    EXPECT_EQ(Entries("."), (std::set<std::string> { "source", "packed", "target" }));
+
+    // A source whose length the 32-bit header cannot hold (a sparse file of 4 GiB).
+    WriteText("huge", "");
+    ASSERT_EQ(truncate("huge", 0x100000000LL), 0);
+    EXPECT_EQ(zip.Pack("huge", "target"), CZelZip::kFileError);
+    EXPECT_EQ(ReadText("target"), "old");
+}
+
+TEST(ZelZip, CompressAndUncompressAnswerZlibsResults)
+{
+    const Bytes plain = Repeated(10000);
+    CZelZip zip;
+    Bytes packed(plain.size());
+    uLongf n = static_cast<uLongf>(packed.size());
+    ASSERT_EQ(zip.Compress(plain.data(), packed.data(), static_cast<uLong>(plain.size()), &n), Z_OK);
+    packed.resize(n);
+    EXPECT_EQ(packed, Compressed(plain));
+    Bytes back(plain.size());
+    uLongf m = static_cast<uLongf>(back.size());
+    EXPECT_EQ(zip.Uncompress(packed.data(), back.data(), static_cast<uLong>(packed.size()), &m), Z_OK);
+    EXPECT_EQ(back, plain);
+    uLongf small = 100;
+    EXPECT_EQ(zip.Uncompress(packed.data(), back.data(), static_cast<uLong>(packed.size()), &small), Z_BUF_ERROR);
+    uLongf tiny = 10;
+    EXPECT_EQ(zip.Compress(plain.data(), packed.data(), static_cast<uLong>(plain.size()), &tiny), Z_BUF_ERROR);
+}
+
+// tests/data/exchange/small.zel: the packed form of small.txt. To make it again after a
+// deliberate change of the format, run this test with ZEL_REGENERATE_GOLDEN=1.
+TEST(ZelZip, ASmallPackedFileIsTheHeaderAndCompressOutput)
+{
+    TempFolder dir;
+    const Bytes plain = FileBytes(TestDataPath("exchange/small.txt"));
+    ASSERT_FALSE(plain.empty());
+    WriteBytes("small.txt", plain);
+    CZelZip zip;
+    ASSERT_EQ(zip.Pack("small.txt", "small.zel"), Z_OK);
+    const Bytes packed = FileBytes("small.zel");
+    if (std::getenv("ZEL_REGENERATE_GOLDEN"))
+        WriteBytes(TestDataPath("exchange/small.zel"), packed);
+    EXPECT_EQ(packed, FileBytes(TestDataPath("exchange/small.zel")));
+    EXPECT_EQ(packed, PackedFile(static_cast<uint32_t>(plain.size()), Compressed(plain)));
+    EXPECT_EQ(Bytes(packed.begin(), packed.begin() + 12),
+        (Bytes { 'z', 'e', 'l', 'z', 'i', 'p', 0, 0, static_cast<uint8_t>(plain.size()),
+            static_cast<uint8_t>(plain.size() >> 8), 0, 0 }));
+}
