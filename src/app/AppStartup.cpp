@@ -6,8 +6,10 @@
 #include "app/SplashWnd.h"
 #include "app/ZelDoc.h"
 #include "app/ZelView.h"
+#include "app/dialogs/DbConvertDlg.h"
 #include "app/dialogs/Password.h"
 #include "context/ZelApp.h"
+#include "database/CheckMDB.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/ProtocolSet.h"
@@ -36,6 +38,7 @@ constexpr const char* kApplicationName = "ZEL";
 constexpr int kRecentFiles = 4;
 // The code left for the crash line when the database can be neither opened nor created.
 constexpr int kDatabaseNotOpenCode = 59494;
+constexpr const char* kObsoleteDatabaseText = "Unable to run program with obsolete database.";
 constexpr const char* kNoProtocolText
     = "No ZEL protocols and/or clients record available. Please create at least one protocol to run session.";
 
@@ -126,6 +129,15 @@ BOOL CZelApp::OpenDatabase()
     LoadConfigFiles("zel.mdb");
     if (!Database)
         return FALSE;
+    {
+        // A file of an older layout is upgraded, with the user's leave, before it is opened.
+        CDbConvertDlg progress(m_pMainWnd);
+        CCheckMDB check(*Database, &progress);
+        if (!check.Verify()) {
+            Prompt::Show(kObsoleteDatabaseText, "", Prompt::Ok, Prompt::Stop);
+            return FALSE;
+        }
+    }
     Database->Open();
     if (!Database->IsOpen()) {
         SetDebugCode(kDatabaseNotOpenCode);

@@ -3,6 +3,7 @@
 #include "platform/Prompt.h"
 #include "platform/gui/DialogUnits.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -73,4 +74,25 @@ TEST(DbConvertDlg, ShowsItsStatusAfterTheDataExchange)
     dlg.ctlProgress->setRange(0, 12);
     dlg.ctlProgress->setValue(5);
     EXPECT_EQ(dlg.findChild<QProgressBar*>("progress")->value(), 5);
+}
+
+TEST(DbConvertDlg, AsTheUpgradesProgressItShowsItselfWithTheWaitCursorUntilItGoes)
+{
+    {
+        CDbConvertDlg dlg;
+        IProgress& job = dlg;
+        EXPECT_FALSE(dlg.isVisible());
+        job.SetRange(5);
+        EXPECT_TRUE(dlg.isVisible());
+        ASSERT_TRUE(QApplication::overrideCursor());
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        job.SetPos(2);
+        job.SetText("Primary Data");
+        EXPECT_EQ(dlg.findChild<QLabel*>("status")->text(), "Primary Data");
+        EXPECT_EQ(job.GetPos(), 2);
+        job.SetPos(9);
+        EXPECT_EQ(dlg.ctlProgress->value(), 5);
+        EXPECT_FALSE(job.Cancelled());
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -1,5 +1,6 @@
 // Start-up with the database: the selection of ZEL.CFG, the empty Protocol table and a
 // database that cannot be opened.
+#include "../database/CheckFixtures.h"
 #include "analysis/SessionData.h"
 #include "app/AppState.h"
 #include "context/Config.h"
@@ -13,6 +14,7 @@
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -115,11 +117,38 @@ TEST_F(StartupTest, ADeletedClientIsNotSelectedAndAnEmptyProtocolTableIsReported
 
 TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStart)
 {
+    // The check before the opening finds no database it can read.
     WriteText("zel.mdb", std::string(2048, 'J'));
-    prompt.Expect("not a database", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("not a database", Prompt::IdOk, Prompt::Stop)
+        .Expect("Unable to run program with obsolete database.", Prompt::IdOk, Prompt::Stop);
     EXPECT_FALSE(theApp.InitInstance(0, nullptr));
-    EXPECT_EQ(theApp.nDebugCode, 59494);
+    EXPECT_EQ(theApp.nDebugCode, 50001);
     EXPECT_EQ(ReadText("zel.mdb"), std::string(2048, 'J'));
+}
+
+TEST_F(StartupTest, ADatabaseOfAnOlderLayoutIsUpgradedWithTheUsersLeaveOrEndsTheStart)
+{
+    CheckFixtures::MakeOld(dir.File("zel.mdb"), 3);
+    const Bytes old = CheckFixtures::FileOf(dir.File("zel.mdb"));
+    prompt.Expect("An older version of the database is detected.", Prompt::IdNo)
+        .Expect("Unable to run program with obsolete database.");
+    EXPECT_FALSE(theApp.InitInstance(0, nullptr));
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(CheckFixtures::FileOf(dir.File("zel.mdb")), old);
+    EXPECT_FALSE(Files::Exists("zelold.mdb"));
+
+    theApp.ExitInstance();
+    DestroyAppObjects();
+    CreateAppObjects();
+    prompt.Expect("An older version of the database is detected.", Prompt::IdYes);
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(CheckFixtures::FileOf(dir.File("zelold.mdb")), old);
+    std::vector<IdTextItem> clients;
+    theApp.Database->GetClientList(clients);
+    EXPECT_EQ(clients.size(), 3u);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor ended with the upgrade";
 }
 
 TEST_F(StartupTest, TheOlderEcgDatabaseTakesTheNewNameOnlyWhenThatIsFree)

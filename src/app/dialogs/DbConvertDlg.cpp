@@ -2,9 +2,11 @@
 
 #include "platform/gui/DialogUnits.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 CDbConvertDlg::CDbConvertDlg(QWidget* parent)
     : QDialog(parent)
@@ -25,10 +27,52 @@ CDbConvertDlg::CDbConvertDlg(QWidget* parent)
     setFixedSize(DialogUnitsToPixels(*this, 186, 42));
 }
 
-CDbConvertDlg::~CDbConvertDlg() = default;
+CDbConvertDlg::~CDbConvertDlg()
+{
+    if (bWaitCursor)
+        QApplication::restoreOverrideCursor();
+}
 
 void CDbConvertDlg::UpdateData(BOOL bSaveAndValidate)
 {
     if (!bSaveAndValidate)
         pStatus->setText(QString::fromStdString(strStatus));
+}
+
+void CDbConvertDlg::SetRange(int range)
+{
+    ctlProgress->setRange(0, range < 0 ? 0 : range);
+    ctlProgress->setValue(0);
+    if (!isVisible()) {
+        if (!bWaitCursor)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        bWaitCursor = true;
+        show();
+    }
+    Paint();
+}
+
+void CDbConvertDlg::SetPos(int pos)
+{
+    ctlProgress->setValue(std::clamp(pos, ctlProgress->minimum(), ctlProgress->maximum()));
+    Paint();
+}
+
+int CDbConvertDlg::GetPos() const
+{
+    return ctlProgress->value();
+}
+
+void CDbConvertDlg::SetText(const std::string& text)
+{
+    strStatus = text;
+    UpdateData(FALSE);
+    Paint();
+}
+
+// The upgrade does not return to the event loop while it runs: the window is painted now.
+void CDbConvertDlg::Paint()
+{
+    if (isVisible())
+        repaint();
 }

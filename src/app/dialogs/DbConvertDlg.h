@@ -1,6 +1,8 @@
 #pragma once
 // "Database Conversion": the modeless window shown while an old database is upgraded,
-// one line of status text above a progress bar.
+// one line of status text above a progress bar. It is the upgrade's progress: the first
+// range set shows it, with the wait cursor until it goes.
+#include "platform/Progress.h"
 #include "platform/WinTypes.h"
 #include "res/ResourceIds.h"
 
@@ -10,7 +12,7 @@
 class QLabel;
 class QProgressBar;
 
-class CDbConvertDlg : public QDialog {
+class CDbConvertDlg : public QDialog, public IProgress {
     Q_OBJECT
 public:
     enum { IDD = IDD_DB_CONVERT };
@@ -22,9 +24,20 @@ public:
     // FALSE: the status text into its control (the text is not edited, so TRUE reads nothing).
     void UpdateData(BOOL bSaveAndValidate);
 
+    void SetRange(int range) override;
+    void SetPos(int pos) override;
+    int GetPos() const override;
+    // The status text, shown at once.
+    void SetText(const std::string& text) override;
+    // The upgrade runs to its end.
+    bool Cancelled() const override { return false; }
+
     QProgressBar* ctlProgress; // the upgrade sets its range and position directly
     std::string strStatus;
 
 private:
+    void Paint();
+
     QLabel* pStatus;
+    bool bWaitCursor = false;
 };

@@ -1,0 +1,415 @@
+#include "database/CheckMDB.h"
+
+#include "context/ZelApp.h"
+#include "database/ClientRecord.h"
+#include "database/DbText.h"
+#include "database/FFDbase.h"
+#include "database/Schema.h"
+#include "database/SqlDatabase.h"
+#include "platform/Files.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr const char* kUpgradeQuestion = "An older version of the database is detected.\nDatabase upgrade is required. "
+                                         "All previous data will be safe.\nWould you like to upgrade?";
+constexpr const char* kNotABlock = "Data not VT_ARRAY | VT_UI1";
+constexpr const char* kBlockTooShort = "Data not SafeArrayAccessData";
+// The tables the upgrade copies, in this order, one per step of its progress.
+constexpr const char* kCopiedTables[] = { "Client", "Protocol", "Session", "Primary Data" };
+constexpr const char* kCheckedTables[] = { "Client", "Primary Data", "Session", "Protocol", "Adjust" };
+// Names of the older layouts' Client table.
+constexpr const char* kOldFirstName = "First Name";
+constexpr const char* kOldLastName = "Last Name";
+constexpr const char* kOldClientBlock = "PreTestData";
+// Offsets in the old client block.
+constexpr size_t kBirthdayAt = 720, kCityAt = 745, kHomePhoneAt = 785, kChildrenAt = 805, kWorkPhoneAt = 825,
+                 kReferredByAt = 845, kParentsAt = 945, kSpouseAt = 1025, kStreetAt = 1105, kMaritalAt = 1188;
+constexpr size_t kOldBlockSize = kMaritalAt + 4;
+constexpr size_t kOldTextChars = 19;
+
+void Show(const std::string& text)
+{
+    Prompt::Show(text, "", Prompt::Ok);
+}
+
+// The columns of a table, as the file names them; names from the file are only compared.
+std::vector<std::string> ColumnsOf(CSqlDatabase& db, const char* table)
+{
+    std::vector<std::string> names;
+    CSqlStatement s = db.Prepare("SELECT \"name\" FROM pragma_table_info(?1)");
+    if (!s)
+        return names;
+    s.BindText(1, table);
+    while (s.Step() == CSqlStatement::Row)
+        names.push_back(s.Text(0));
+    return names;
+}
+
+bool Has(const std::vector<std::string>& names, const char* name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// NUL-terminated text of the block from `offset`, never past its end, cut to 19 characters.
+std::string BlockText(const Bytes& block, size_t offset, size_t maxChars = kOldTextChars)
+{
+    const size_t width = std::min(maxChars, block.size() - std::min(offset, block.size()));
+    return BlockReader(block).Text(offset, width);
+}
+
+// The ten columns the old client block fills, by their names in the new table.
+enum ConvertedColumn {
+    Birthday,
+    City,
+    HomePhone,
+    NoCnildren,
+    ParentsName,
+    ReferredBy,
+    Street,
+    SpouseName,
+    WorkPhone,
+    Marital,
+    kConvertedColumns
+};
+constexpr const char* kConvertedNames[kConvertedColumns] = { "Birthday", "City", "HomePhone", "NoCnildren",
+    "ParentsName", "ReferredBy", "Street", "SpouseName", "WorkPhone", "Marital" };
+
+struct Converted {
+    std::string texts[Marital];
+    int marital = 0;
+};
+
+// The old block of one Client row, its message shown when it cannot be read.
+std::optional<Converted> ConvertOldClient(const CSqlStatement& row, int column)
+{
+    theApp.Checkpoint(50009);
+    if (row.Kind(column) != CSqlStatement::KindBlob) {
+        Show(kNotABlock);
+        return std::nullopt;
+    }
+    CClientRecord record;
+    if (!CCheckMDB::ReadOldClientBlock(row.Blob(column), record)) {
+        Show(kBlockTooShort);
+        return std::nullopt;
+    }
+    theApp.Checkpoint(50010);
+    Converted c;
+    c.texts[City] = CutChars(record.City, kOldTextChars);
+    c.texts[HomePhone] = CutChars(record.HomePhone, kOldTextChars);
+    c.texts[NoCnildren] = CutChars(record.NoCnildren, kOldTextChars);
+    c.texts[WorkPhone] = CutChars(record.WorkPhone, kOldTextChars);
+    c.texts[ReferredBy] = CutChars(record.ReferredBy, kOldTextChars);
+    c.texts[ParentsName] = CutChars(record.ParentsName, kOldTextChars);
+    c.texts[SpouseName] = CutChars(record.SpouseName, kOldTextChars);
+    c.texts[Street] = CutChars(record.Street, kOldTextChars);
+    theApp.Checkpoint(50011);
+    c.texts[Birthday] = CutChars(BirthdayToText(record.Birthday), kOldTextChars);
+    c.marital = record.Marital;
+    theApp.Checkpoint(50012);
+    return c;
+}
+
+} // namespace
+
+CCheckMDB::CCheckMDB(CFFDbase& database, IProgress* progress)
+    : db(database)
+    , pProgress(progress)
+{
+}
+
+BOOL CCheckMDB::Verify()
+{
+    BOOL result = FALSE;
+    if (!RunGuarded([&] { result = Check(); }))
+        return FALSE;
+    return result;
+}
+
+BOOL CCheckMDB::Check()
+{
+    theApp.Checkpoint(50001);
+    Tables.clear();
+    if (!db.FileExists())
+        return TRUE;
+    const std::string& path = db.GetPath();
+    CSqlDatabase conn;
+    if (!conn.Open(path, false)) {
+        Show(CFFDbase::CannotOpenText(path, conn));
+        return FALSE;
+    }
+    {
+        // The engine's own tables ("sqlite_...") are not the program's.
+        CSqlStatement s = conn.Prepare("SELECT \"name\" FROM sqlite_master WHERE \"type\" = 'table' ORDER BY rowid");
+        CSqlStatement::StepResult step = CSqlStatement::Error;
+        while (s && (step = s.Step()) == CSqlStatement::Row) {
+            const std::string name = s.Text(0);
+            if (name.rfind("sqlite_", 0) != 0)
+                Tables.push_back(name);
+        }
+        if (step == CSqlStatement::Error) {
+            Show(conn.LastError());
+            return FALSE;
+        }
+    }
+    theApp.Checkpoint(50002);
+    // The one change made without asking: a table Adjust of its own for a current file
+    // that lacks only it. It takes no part in the comparison.
+    if (!Has(Tables, "Adjust")) {
+        CSqlSavepoint transaction(conn);
+        if (!transaction.Started() || !CFFDbase::CreateTable(&conn, *Schema::FindTable("Adjust"))
+            || !transaction.Commit()) {
+            if (!transaction.Started())
+                conn.ReportLastError();
+            return FALSE;
+        }
+    }
+    theApp.Checkpoint(50003);
+    bool old = false;
+    for (const std::string& name : Tables) {
+        const auto known = std::find_if(
+            std::begin(kCheckedTables), std::end(kCheckedTables), [&name](const char* t) { return name == t; });
+        if (known == std::end(kCheckedTables))
+            continue;
+        const TableDesc& table = *Schema::FindTable(*known);
+        const std::vector<std::string> columns = ColumnsOf(conn, table.name);
+        old = static_cast<int>(columns.size()) != table.nFields
+            || std::any_of(columns.begin(), columns.end(),
+                [&table](const std::string& c) { return Schema::FindField(table, c) == nullptr; });
+        if (old)
+            break;
+    }
+    conn.Close();
+    if (!old)
+        return TRUE;
+    if (Prompt::Show(kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
+        return FALSE;
+    return Upgrade();
+}
+
+std::string CCheckMDB::BackupPath(const std::string& folder)
+{
+    std::string path = folder + "/zelold.mdb";
+    for (int i = 1; Files::Size(path) >= 0 && i < 100000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "zelold%02d.mdb", i);
+        path = folder + "/" + name;
+    }
+    return path;
+}
+
+BOOL CCheckMDB::Upgrade()
+{
+    theApp.Checkpoint(50005);
+    const std::string path = db.GetPath();
+    const std::string folder = Files::FolderOf(path);
+    // The new file is built beside the old one and takes its place only when complete.
+    Files::TempFile temp(folder, Files::FileNameOf(path) + ".upgrade");
+    if (!temp) {
+        Show("Cannot make the new database in " + folder + ": " + temp.Error());
+        return FALSE;
+    }
+    theApp.Checkpoint(50006);
+    CSqlDatabase old, target;
+    if (!old.Open(path, false)) {
+        Show(CFFDbase::CannotOpenText(path, old));
+        return FALSE;
+    }
+    if (!target.Open(temp.Path(), true)) {
+        Show(target.LastError());
+        return FALSE;
+    }
+    // Rows are copied as they are, also those whose client or protocol has gone.
+    target.Exec("PRAGMA foreign_keys = OFF");
+    if (pProgress)
+        pProgress->SetRange(static_cast<int>(Tables.size()));
+    {
+        CSqlSavepoint transaction(target);
+        if (!transaction.Started()) {
+            target.ReportLastError();
+            return FALSE;
+        }
+        for (const TableDesc& t : Schema::kTables)
+            if (!CFFDbase::CreateTable(&target, t))
+                return FALSE;
+        theApp.Checkpoint(50007);
+        if (!CopyTables(old, target))
+            return FALSE;
+        if (!transaction.Commit()) {
+            target.ReportLastError();
+            return FALSE;
+        }
+    }
+    target.Close();
+    old.Close();
+    theApp.Checkpoint(50008);
+
+    // The old file under its backup name, on disk, before the new one replaces it.
+    const std::string backup = BackupPath(folder);
+    std::string why;
+    if (!Files::Copy(path, backup, &why)) {
+        Show("Cannot keep the older database as " + backup + ": " + why);
+        return FALSE;
+    }
+    if (!Files::Rename(temp.Path(), path, &why)) {
+        std::remove(backup.c_str());
+        Show("Cannot put the new database in place of " + path + ": " + why);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CCheckMDB::CopyTables(CSqlDatabase& old, CSqlDatabase& target)
+{
+    const int steps = static_cast<int>(Tables.size());
+    for (int i = 1; i <= steps; ++i) {
+        if (pProgress)
+            pProgress->SetPos(i);
+        if (i > static_cast<int>(std::size(kCopiedTables)))
+            continue;
+        const char* table = kCopiedTables[i - 1];
+        if (pProgress)
+            pProgress->SetText(table);
+        if (!CopyTable(old, target, table))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CCheckMDB::CopyTable(CSqlDatabase& old, CSqlDatabase& target, const std::string& name)
+{
+    const TableDesc& table = *Schema::FindTable(name);
+    const std::vector<std::string> columns = ColumnsOf(old, table.name);
+    if (columns.empty()) {
+        Show(old.LastError().empty() ? "no such table: " + name : old.LastError());
+        return FALSE;
+    }
+    const bool client = name == "Client";
+    const bool convertBlock = client && Has(columns, kOldFirstName);
+
+    // What each old column becomes, in the old table's column order. Only the program's
+    // own names reach the statements.
+    struct Source {
+        const char* column;
+        int target; // field of the new table, -1 for the old client block
+    };
+    std::vector<Source> sources;
+    std::vector<int> targets;
+    auto useTarget = [&targets](int field) {
+        if (std::find(targets.begin(), targets.end(), field) == targets.end())
+            targets.push_back(field);
+    };
+    auto fieldIndex
+        = [&table](const char* field) { return static_cast<int>(Schema::FindField(table, field) - table.fields); };
+    for (const std::string& c : columns) {
+        if (client && c == kOldFirstName) {
+            sources.push_back({ kOldFirstName, fieldIndex("FirstName") });
+        } else if (client && c == kOldLastName) {
+            sources.push_back({ kOldLastName, fieldIndex("LastName") });
+        } else if (client && c == kOldClientBlock) {
+            if (!convertBlock)
+                continue;
+            sources.push_back({ kOldClientBlock, -1 });
+            for (const char* converted : kConvertedNames)
+                useTarget(fieldIndex(converted));
+            continue;
+        } else if (const FieldDesc* f = Schema::FindField(table, c)) {
+            sources.push_back({ f->name, static_cast<int>(f - table.fields) });
+        } else {
+            continue;
+        }
+        useTarget(sources.back().target);
+    }
+
+    std::string select = "SELECT ", insert = "INSERT INTO " + Schema::Quote(table.name) + " (", values;
+    for (size_t i = 0; i < sources.size(); ++i)
+        select += (i ? ", " : "") + Schema::Quote(sources[i].column);
+    select += " FROM " + Schema::Quote(table.name);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        insert += (i ? ", " : "") + Schema::Quote(table.fields[targets[i]].name);
+        values += i ? ", ?" : "?";
+    }
+    insert += ") VALUES (" + values + ")";
+    // An old table of none of the new columns gives no rows.
+    if (sources.empty())
+        return TRUE;
+
+    CSqlStatement read = old.Prepare(select);
+    if (!read) {
+        old.ReportLastError();
+        return FALSE;
+    }
+    CSqlStatement write = target.Prepare(insert);
+    if (!write) {
+        target.ReportLastError();
+        return FALSE;
+    }
+    // Per new column: the old column it comes from, or a converted value of the block.
+    struct Slot {
+        int column = -1;
+        int converted = -1;
+    };
+    CSqlStatement::StepResult step;
+    while ((step = read.Step()) == CSqlStatement::Row) {
+        std::vector<Slot> slots(static_cast<size_t>(table.nFields));
+        std::optional<Converted> block;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            if (sources[i].target >= 0) {
+                slots[static_cast<size_t>(sources[i].target)] = { static_cast<int>(i), -1 };
+                continue;
+            }
+            block = ConvertOldClient(read, static_cast<int>(i));
+            if (!block)
+                continue;
+            for (int k = 0; k < kConvertedColumns; ++k)
+                slots[static_cast<size_t>(fieldIndex(kConvertedNames[k]))] = { -1, k };
+        }
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const Slot& slot = slots[static_cast<size_t>(targets[i])];
+            const int param = static_cast<int>(i) + 1;
+            if (slot.column >= 0)
+                write.BindColumn(param, read, slot.column);
+            else if (slot.converted == Marital)
+                write.BindInt(param, block->marital);
+            else if (slot.converted >= 0)
+                write.BindText(param, block->texts[slot.converted]);
+            else
+                write.BindNull(param);
+        }
+        if (!write.Run()) {
+            target.ReportLastError();
+            return FALSE;
+        }
+        write.Reset();
+    }
+    if (step == CSqlStatement::Error) {
+        old.ReportLastError();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CCheckMDB::ReadOldClientBlock(const Bytes& block, CClientRecord& record)
+{
+    if (block.size() < kOldBlockSize)
+        return FALSE;
+    // The date text ends at its NUL or the block's end.
+    record.Birthday = BirthdayFromText(BlockText(block, kBirthdayAt, block.size()));
+    record.City = BlockText(block, kCityAt);
+    record.HomePhone = BlockText(block, kHomePhoneAt);
+    record.NoCnildren = BlockText(block, kChildrenAt);
+    record.WorkPhone = BlockText(block, kWorkPhoneAt);
+    record.ReferredBy = BlockText(block, kReferredByAt);
+    record.ParentsName = BlockText(block, kParentsAt);
+    record.SpouseName = BlockText(block, kSpouseAt);
+    record.Street = BlockText(block, kStreetAt);
+    const int32_t marital = BlockReader(block).I32(kMaritalAt);
+    record.Marital = marital > 3 ? 0 : marital;
+    return TRUE;
+}

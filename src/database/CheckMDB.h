@@ -1,0 +1,46 @@
+#pragma once
+// The check of the main database before it is opened: a file of an older layout is told
+// apart by its tables' columns and, when the user agrees, upgraded. The upgrade builds
+// the new file beside the old one, copies every row in one transaction, keeps the old
+// file under a backup name ("zelold.mdb", "zelold01.mdb", ...) and only then puts the new
+// file in its place: the database is the old file or the new one, never a part.
+#include "context/Records.h"
+#include "platform/BinaryIO.h"
+#include "platform/WinTypes.h"
+
+#include <string>
+#include <vector>
+
+class CFFDbase;
+class CSqlDatabase;
+class IProgress;
+
+class CCheckMDB {
+public:
+    // Checks the file at the facade's path; the upgrade shows its progress there.
+    explicit CCheckMDB(CFFDbase& database, IProgress* progress = nullptr);
+
+    // Check under the fatal-error guard: FALSE also when the check faulted.
+    BOOL Verify();
+    // TRUE when there is no file, it has the current layout, or it was upgraded; FALSE
+    // when it cannot be opened (the engine's message shown), the upgrade was refused or
+    // it failed.
+    BOOL Check();
+    // Converts the file; TRUE when every table was copied and the new file is in place.
+    BOOL Upgrade();
+
+    // The old client block's ten values; FALSE when the block is too short to hold them.
+    static BOOL ReadOldClientBlock(const Bytes& block, CClientRecord& record);
+    // The backup name the upgrade keeps the old file under, in the database's folder.
+    static std::string BackupPath(const std::string& folder);
+
+    // The user tables the last check found, in the engine's order.
+    std::vector<std::string> Tables;
+
+private:
+    BOOL CopyTables(CSqlDatabase& old, CSqlDatabase& target);
+    BOOL CopyTable(CSqlDatabase& old, CSqlDatabase& target, const std::string& table);
+
+    CFFDbase& db;
+    IProgress* pProgress;
+};
