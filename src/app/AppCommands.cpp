@@ -17,15 +17,18 @@
 #include "app/dialogs/ProtocolTrialDlg.h"
 #include "app/dialogs/SignalSettingsDlg.h"
 #include "context/ZelApp.h"
+#include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "display/ECGCheck.h"
 #include "display/ParamScaleDlg.h"
 #include "display/ScaleSettingsDlg.h"
 #include "display/TimeScaleDlg.h"
+#include "exchange/DbBackup.h"
 #include "interfaces/PacerExports.h"
 #include "platform/Prompt.h"
 #include "platform/gui/QtColor.h"
+#include "platform/gui/WaitCursor.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -177,6 +180,90 @@ template <typename F> void WithEcgCheck(F&& action)
         action(*check);
 }
 
+// ---- Database maintenance
+
+constexpr const char* kCompactError = "Database compacting error!";
+constexpr const char* kCompactDone = "Database compacting complete.";
+
+CECGDatabase* ViewEcgDatabase()
+{
+    CECGCheck* check = AppState::EcgCheck();
+    return check ? &check->GetDatabase() : nullptr;
+}
+
+void BackupDatabases()
+{
+    CECGDatabase* ecg = ViewEcgDatabase();
+    if (!theApp.Database || !ecg)
+        return;
+    CDbBackup backup(*theApp.Database, *ecg, AppServices::JobProgress);
+    backup.Backup();
+}
+
+// The selection and the list pane follow the restored database.
+void ShowRestoredDatabase()
+{
+    if (theApp.bClientSelected && !theApp.Database->GetClient(theApp.curClient.ClientRecID, &theApp.curClient)) {
+        theApp.curClient = {};
+        theApp.nClientRecID = 0;
+        theApp.bClientSelected = 0;
+    }
+    if (theApp.bProtocolSelected
+        && !theApp.Database->GetProtocol(theApp.curProtocol.ProtocolRecID, &theApp.curProtocol)) {
+        theApp.curProtocol = {};
+        theApp.nProtocolRecID = 0;
+        theApp.bProtocolSelected = 0;
+    }
+    theApp.curSession = {};
+    theApp.nSessionRecID = 0;
+    theApp.UpdateTitle(theApp.bClientSelected, theApp.bProtocolSelected, 0);
+    if (theApp.pClientTree)
+        theApp.pClientTree->Refresh();
+    theApp.RefreshClientView();
+}
+
+void RestoreDatabases()
+{
+    CECGDatabase* ecg = ViewEcgDatabase();
+    if (!theApp.Database || !ecg)
+        return;
+    CDbBackup backup(*theApp.Database, *ecg, AppServices::JobProgress);
+    if (backup.Restore())
+        ShowRestoredDatabase();
+}
+
+// The ECG database's orphan rows removed and the file compacted, under the progress
+// window "Compact....".
+BOOL CompactEcg(CECGDatabase& ecg)
+{
+    theApp.ProgressOpen("Compact....", 11);
+    const BOOL done = ecg.Compact(*theApp.Database, theApp.ProgressWindow());
+    theApp.ProgressClose();
+    return done;
+}
+
+void CompactDatabases()
+{
+    CECGDatabase* ecg = ViewEcgDatabase();
+    if (!theApp.Database || !ecg)
+        return;
+    CWaitCursor wait;
+    const int main = theApp.Database->Compact();
+    if (main == CFFDbase::CompactDeclined)
+        return;
+    if (main != CFFDbase::Compacted)
+        Prompt::Show(kCompactError, "", Prompt::Ok);
+    Prompt::Show(CompactEcg(*ecg) ? kCompactDone : kCompactError, "", Prompt::Ok);
+}
+
+void CompactEcgDatabase()
+{
+    if (CECGDatabase* ecg = ViewEcgDatabase(); ecg && theApp.Database) {
+        CWaitCursor wait;
+        CompactEcg(*ecg);
+    }
+}
+
 } // namespace
 
 void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
@@ -280,9 +367,11 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     frame.SetMessageHandler(kPacerClosedMessage, [&frame](WPARAM, LPARAM) { frame.hPacerDll.Free(); });
 
     // Database, client, protocol and session menus.
-    t.Add(ID_DATABASE_COMPACT, Unavailable, IdleNoSession);
-    t.Add(ID_DATABASE_BACKUP, Unavailable, IdleNoSession);
-    t.Add(ID_DATABASE_RESTORE, Unavailable, IdleNoSession);
+    t.Add(ID_DATABASE_COMPACT, CompactDatabases, IdleNoSession);
+    t.Add(ID_DATABASE_BACKUP, BackupDatabases, IdleNoSession);
+    t.Add(ID_DATABASE_RESTORE, RestoreDatabases, IdleNoSession);
+    // Sent only: no menu item, button or key.
+    t.Add(ID_COMPACT_ECG_DATABASE, CompactEcgDatabase);
     t.Add(
         ID_DATABASE_CREATE, [] { theApp.OnNoOp(); }, Never);
     t.Add(

@@ -90,9 +90,51 @@ private:
     bool bWaitCursor = false;
 };
 
+// The window of a job that may be stopped. The job runs on this thread, so the window
+// takes its input (the Cancel button) when the job asks whether to stop.
+class CJobProgress final : public IProgress {
+public:
+    explicit CJobProgress(const std::string& title)
+        : dialog(theApp.m_pMainWnd, true)
+    {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.SetText(title);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            dialog.move(screen->geometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+        dialog.show();
+        dialog.repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CJobProgress() override { QApplication::restoreOverrideCursor(); }
+    CJobProgress(const CJobProgress&) = delete;
+    CJobProgress& operator=(const CJobProgress&) = delete;
+
+    void SetRange(int range) override { dialog.SetRange(range); }
+    void SetPos(int pos) override
+    {
+        if (pos != dialog.GetPos())
+            dialog.SetPos(pos);
+    }
+    int GetPos() const override { return dialog.GetPos(); }
+    void SetText(const std::string& text) override { dialog.SetText(text); }
+    bool Cancelled() const override
+    {
+        QCoreApplication::processEvents();
+        return dialog.Cancelled();
+    }
+
+private:
+    CProgressDlg dialog;
+};
+
 } // namespace
 
 namespace AppServices {
+
+std::unique_ptr<IProgress> JobProgress(const std::string& title)
+{
+    return std::make_unique<CJobProgress>(title);
+}
 
 void SetLibraryFolder(const std::string& folder)
 {

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers behind the application's start-up services, and the one progress window.
+#include <memory>
 #include <string>
 
+class IProgress;
 class IProgressWindow;
 
 namespace AppServices {
@@ -22,5 +24,9 @@ bool SetFrequencyLine(std::string& text, double frequency);
 
 // The progress window of the application object.
 IProgressWindow& ProgressWindow();
+// A progress window with a Cancel button for a job that may be stopped: shown, with the
+// wait cursor, for as long as the object lives; the rest of the program takes no input
+// meanwhile.
+std::unique_ptr<IProgress> JobProgress(const std::string& title);
 
 } // namespace AppServices

@@ -7,6 +7,7 @@
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
+#include "platform/Progress.h"
 
 #include <algorithm>
 #include <cctype>
@@ -266,4 +267,78 @@ int CECGDatabase::GetECGCount()
     int n = 0;
     Run([&](CECGSet& set) { n = set.GetRowCount(); });
     return n;
+}
+
+BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
+{
+    progress.SetText("Compact....");
+    progress.SetRange(11);
+    progress.Step();
+    // The owners of the rows. A list that could not be read would look empty and make
+    // every row an orphan, so nothing is deleted then.
+    std::vector<IdTextItem> clients;
+    std::vector<ProtocolListItem> protocols;
+    std::vector<int> sessions;
+    std::string failure;
+    bool listed = database.IsOpen() && database.dbDVX;
+    if (listed) {
+        std::string* shown = database.dbDVX->HoldMessages(&failure);
+        database.GetClientList(clients);
+        progress.Step();
+        database.GetProtocolList(protocols);
+        progress.Step();
+        database.GetSessionIds(sessions);
+        progress.Step();
+        database.dbDVX->HoldMessages(shown);
+        listed = failure.empty();
+    }
+    if (!db || pAttached)
+        return FALSE;
+    BOOL cleaned = FALSE;
+    if (listed && (db->IsOpen() || Open())) {
+        std::string* shown = db->HoldMessages(&failure);
+        {
+            CSqlSavepoint transaction(*db);
+            CECGSet set(db.get());
+            std::vector<int> rowClients, rowProtocols, rowSessions;
+            if (transaction.Started())
+                set.GetDistinctIds(rowClients, rowProtocols, rowSessions);
+            progress.Step();
+            auto listedClient = [&clients](int id) {
+                return std::any_of(clients.begin(), clients.end(), [id](const IdTextItem& c) { return c.id == id; });
+            };
+            auto listedProtocol = [&protocols](int id) {
+                return std::any_of(protocols.begin(), protocols.end(),
+                    [id](const ProtocolListItem& p) { return p.ProtocolRecID == id; });
+            };
+            auto listedSession
+                = [&sessions](int id) { return std::find(sessions.begin(), sessions.end(), id) != sessions.end(); };
+            for (const int id : rowClients)
+                if (failure.empty() && !listedClient(id))
+                    set.DeleteByClient(id);
+            progress.Step();
+            for (const int id : rowProtocols)
+                if (failure.empty() && !listedProtocol(id))
+                    set.DeleteByProtocol(id);
+            progress.Step();
+            for (const int id : rowSessions)
+                if (failure.empty() && !listedSession(id))
+                    set.DeleteBySession(id);
+            cleaned = transaction.Started() && failure.empty() && transaction.Commit() ? TRUE : FALSE;
+        }
+        db->HoldMessages(shown);
+    }
+    CloseDb();
+    progress.Step();
+    const std::string compacted = Files::FolderOf(strPath) + "/cmpctecg.mdb";
+    std::string why;
+    BOOL done = FALSE;
+    if (!CSqlDatabase::VacuumInto(strPath, compacted, &why)) {
+        db->Report(why);
+    } else {
+        progress.Step();
+        done = Files::Rename(compacted, strPath, &why) ? TRUE : FALSE;
+    }
+    progress.Step();
+    return done && cleaned;
 }

@@ -13,6 +13,8 @@
 
 struct CSessionRecord;
 class CECGSet;
+class CFFDbase;
+class IProgress;
 class CSqlDatabase;
 
 class CECGDatabase {
@@ -65,6 +67,11 @@ public:
     BOOL UpdateECG(int id, const EcgSampleArray& samples);
     BOOL HasSessionECG(int session);
     int GetECGCount();
+    // Removes the rows whose client, protocol or session the main database does not have
+    // (in one transaction; none when those lists could not be read), then rewrites the
+    // file without its free space ("cmpctecg.mdb" beside it takes its place). TRUE when
+    // both were done.
+    BOOL Compact(CFFDbase& database, IProgress& progress);
 
     // While a connection is given, every operation runs on it, on the ECG file attached
     // there under `schema`, and the file is neither opened nor closed; nullptr ends it.

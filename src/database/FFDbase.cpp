@@ -24,6 +24,8 @@ constexpr int kAllocationFailedCode = 59493;                                    
 constexpr const char* kCannotDeleteClientText = "Cannot delete selected user record!";   // 59499
 constexpr const char* kClientDeletedText = "The selected user record has been deleted!"; // 59498
 constexpr size_t kStreetChars = 19;
+constexpr const char* kCompactQuestion = "Are you sure you want to compact database?";
+constexpr const char* kCompactedName = "cmpct.mdb";
 
 void TraceText(const char* line)
 {
@@ -242,6 +244,24 @@ BOOL CFFDbase::CreateDatabase()
     }
     bOpen = TRUE;
     return bOpen;
+}
+
+// ---- Compaction
+
+int CFFDbase::Compact()
+{
+    if (Prompt::Show(kCompactQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
+        return CompactDeclined;
+    Close();
+    const std::string compacted = Files::FolderOf(strPath) + "/" + kCompactedName;
+    std::string why;
+    int result = CompactFailed;
+    if (!CSqlDatabase::VacuumInto(strPath, compacted, &why))
+        ShowEngineMessage(why);
+    else if (Files::Rename(compacted, strPath, &why))
+        result = Compacted;
+    Open();
+    return result;
 }
 
 // ---- Clients

@@ -50,6 +50,13 @@ public:
     // What the user is told when a connection could not open the file at `path`.
     static std::string CannotOpenText(const std::string& path, const CSqlDatabase& database);
 
+    // ---- Compaction
+    enum CompactResult { CompactFailed = FALSE, Compacted = TRUE, CompactDeclined = 2 };
+    // Asks first. The file is closed, rewritten without its free space into "cmpct.mdb"
+    // beside it, which then takes its place; the facade is open again in every case. A
+    // compacted file that could not take its place stays under its own name.
+    int Compact();
+
     // ---- Clients
     BOOL GetClient(int client, CClientRecord* record);
     BOOL UpdateClient(int client, const CClientRecord* record);

@@ -1,9 +1,15 @@
 #include "database/SqlDatabase.h"
 
+#include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -196,6 +202,91 @@ bool CSqlDatabase::RecoverInterruptedWrite(const std::string& path)
         return true;
     CSqlDatabase db;
     return db.Open(path, false);
+}
+
+bool CSqlDatabase::BackupTo(
+    CSqlDatabase& source, const std::string& target, IProgress* progress, std::string* error, bool* cancelled)
+{
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (cancelled)
+        *cancelled = false;
+    if (!source.IsOpen())
+        return fail("The database is not open.");
+    CSqlDatabase copy;
+    if (!copy.Open(target, true))
+        return fail("Cannot create " + target + ": " + copy.LastError());
+    sqlite3_backup* backup = sqlite3_backup_init(copy.handle, "main", source.handle, "main");
+    if (!backup)
+        return fail(sqlite3_errmsg(copy.handle));
+    // A share of the pages per step, so that the progress moves and a stop is heard.
+    constexpr int kPagesPerStep = 2048;
+    bool rangeSet = false;
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        rc = sqlite3_backup_step(backup, kPagesPerStep);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(20);
+        if (progress) {
+            const int total = sqlite3_backup_pagecount(backup);
+            if (!rangeSet)
+                progress->SetRange(total);
+            rangeSet = true;
+            progress->SetPos(total - sqlite3_backup_remaining(backup));
+            if (rc != SQLITE_DONE && progress->Cancelled()) {
+                sqlite3_backup_finish(backup);
+                if (cancelled)
+                    *cancelled = true;
+                return fail("Cancelled.");
+            }
+        }
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        return fail(sqlite3_errstr(rc));
+    copy.Close();
+    return true;
+}
+
+bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& target, std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A file left by an earlier compaction would make the engine refuse.
+    if (std::remove(target.c_str()) != 0 && errno != ENOENT)
+        return fail("Cannot remove " + target + ": " + std::strerror(errno));
+    CSqlDatabase db;
+    if (!db.Open(source, false))
+        return fail(db.LastError());
+    CSqlStatement s = db.Prepare("VACUUM INTO ?1");
+    if (!s)
+        return fail(db.LastError());
+    s.BindText(1, target);
+    if (!s.Run()) {
+        const std::string why = db.LastError();
+        s = CSqlStatement();
+        db.Close();
+        std::remove(target.c_str());
+        return fail(why);
+    }
+    s = CSqlStatement();
+    db.Close();
+    const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (!synced) {
+        const std::string why = std::string("Cannot flush ") + target + ": " + std::strerror(errno);
+        std::remove(target.c_str());
+        return fail(why);
+    }
+    return true;
 }
 
 void CSqlDatabase::Close()

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+class IProgress;
 struct sqlite3;
 struct sqlite3_stmt;
 class CSqlDatabase;
@@ -79,6 +80,15 @@ public:
     // removes the journal now, and with it the super-journal of a write across attached
     // files once no file refers to it. False when a journal is there and this failed.
     static bool RecoverInterruptedWrite(const std::string& path);
+    // A consistent copy of the open database `source` into a new database file at
+    // `target` (an empty or missing file), by the engine's backup, a share of the pages
+    // at a time. False on a failure (`error` says why) or when the progress asked to stop
+    // (`*cancelled` set); the target then holds no usable copy.
+    static bool BackupTo(CSqlDatabase& source, const std::string& target, IProgress* progress, std::string* error,
+        bool* cancelled = nullptr);
+    // The file at `source` rewritten without its free space into `target` (VACUUM INTO),
+    // flushed to disk. An older file at `target` is removed first.
+    static bool VacuumInto(const std::string& source, const std::string& target, std::string* error);
     void Close();
     bool IsOpen() const { return handle != nullptr; }
     const std::string& GetPath() const { return strPath; }

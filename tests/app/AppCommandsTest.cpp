@@ -230,9 +230,6 @@ const Waiting kWaiting[] = {
     { ID_MODE_EDIT_HR_DATA, Screen::ProtocolList },
     { ID_VIEW_LEGEND, Screen::Summary },
     { ID_COMMAND_EDIT_TRIAL_NOTES, Screen::Summary },
-    { ID_DATABASE_COMPACT, Screen::ProtocolList },
-    { ID_DATABASE_BACKUP, Screen::ProtocolList },
-    { ID_DATABASE_RESTORE, Screen::ProtocolList },
     { ID_SESSION_MOVE, Screen::ProtocolList },
     { ID_SESSION_PUT_FILE, Screen::ProtocolList },
     { ID_SESSION_GET_FILE, Screen::ProtocolList },
@@ -732,6 +729,8 @@ TEST_F(Commands, EveryMenuCommandIsCoveredHere)
         ID_VIEW_OPTIONS, ID_VIEW_SIGNALS, ID_CLIENT_FIND, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX,
         // and in EditAndScalesTest.cpp
         ID_VIEW_PARAMETER_SCALES, ID_VIEW_AMPLITUDE_SCALE, ID_VIEW_TIME_SCALE,
+        // triggered in DatabaseMaintenanceTest.cpp
+        ID_DATABASE_BACKUP, ID_DATABASE_RESTORE, ID_DATABASE_COMPACT,
         // the run's commands, triggered in TheRunCommandsReachTheRun
         ID_MODE_TRIAL_SUMMARY, ID_MODE_BACK_TO_RUN_SESSION, ID_COMMAND_START_TRIAL, ID_COMMAND_RESTART_TRIAL,
         ID_COMMAND_STOP_TRIAL, ID_MODE_BACK_TO_MAIN, ID_MODE_RUN_SESSION };

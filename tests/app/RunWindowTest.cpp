@@ -4,6 +4,7 @@
 #include "DialogFixture.h"
 #include "ElectrodeCheck.h"
 #include "RunFixture.h"
+#include "StartedApp.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
@@ -62,18 +63,6 @@ void ClickButton(CMainFrame& frame, UINT id)
     ASSERT_NE(button, nullptr) << "no button " << id;
     ASSERT_TRUE(button->isEnabled()) << "button " << id << " disabled";
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// Chooses a menu command: its menu is brought up to date, as opening it does, and its
-// item triggered.
-void ChooseMenu(CMainFrame& frame, UINT id)
-{
-    QAction* action = frame.Action(id);
-    for (QObject* o : action->associatedObjects())
-        if (auto* menu = qobject_cast<QMenu*>(o))
-            frame.UpdateMenu(menu);
-    ASSERT_TRUE(action->isEnabled()) << id;
-    action->trigger();
 }
 
 // The pixels of a colour (COLORREF) in a rectangle of a picture.

@@ -217,7 +217,7 @@ TEST_F(Splash, StartUpOffersABackupAfterTheEleventhSessionAndWarnsOfTooMuchEcgDa
         if (r.sessions > 10) {
             prompt.Expect("Would you like to make a backup copy of the ZEL database?", r.answer);
             if (r.answer == Prompt::IdYes)
-                prompt.Expect("Not available yet."); // the backup command
+                prompt.Expect("Are you sure you want to backup database?", Prompt::IdNo); // the backup command
         }
         if (r.warned)
             prompt.Expect("Too much ECG/PPG data collected in the database.");

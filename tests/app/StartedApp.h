@@ -8,10 +8,25 @@
 #include "platform/gui/Help.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
+#include <QMenu>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+// Chooses a menu command: its menu is brought up to date, as opening it does, and its
+// item triggered.
+inline void ChooseMenu(CMainFrame& frame, UINT id)
+{
+    QAction* action = frame.Action(id);
+    ASSERT_NE(action, nullptr) << id;
+    for (QObject* o : action->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(o))
+            frame.UpdateMenu(menu);
+    ASSERT_TRUE(action->isEnabled()) << id;
+    action->trigger();
+}
 
 class StartedApp {
 public:

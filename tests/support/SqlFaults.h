@@ -14,8 +14,9 @@ public:
     SqlFaults(const SqlFaults&) = delete;
     SqlFaults& operator=(const SqlFaults&) = delete;
 
-    // Opening a file whose path ends in `suffix` fails with `code`.
-    void FailOpen(const std::string& suffix, int code) { opens.push_back({ suffix, code, 1, 0 }); }
+    // Opening a file whose path ends in `suffix` fails with `code`; only its first `times`
+    // openings when `times` is given.
+    void FailOpen(const std::string& suffix, int code, int times = -1) { opens.push_back({ suffix, code, times, 0 }); }
     // A statement that contains `part` fails with `code` from its `nth` run on (1: the first).
     void FailStep(const std::string& part, int code, int nth = 1) { steps.push_back({ part, code, nth, 0 }); }
     void Clear()
@@ -27,7 +28,8 @@ public:
     int OpenFault(const std::string& path) override
     {
         for (Rule& r : opens)
-            if (path.size() >= r.part.size() && path.compare(path.size() - r.part.size(), r.part.size(), r.part) == 0)
+            if (path.size() >= r.part.size() && path.compare(path.size() - r.part.size(), r.part.size(), r.part) == 0
+                && (r.nth < 0 || r.seen++ < r.nth))
                 return r.code;
         return 0;
     }

@@ -1,0 +1,63 @@
+#pragma once
+// Backup and restore of the two databases as a pair of packed files the user names:
+// name.zel (the main database) and name.eeg (the ECG database), normally in the folder
+// "Archive" of the working folder. The copies are the engine's (never the live file),
+// the pair goes in place only when both files are complete, and a restore puts a pair
+// back only once it has been checked, so that each database is always its old file or
+// its new one, and both are open afterwards.
+#include "platform/WinTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CECGDatabase;
+class CFFDbase;
+class IProgress;
+
+// The progress of the work, made once the questions have been answered and gone before
+// the outcome is told; it may be cancelled.
+using ProgressMaker = std::function<std::unique_ptr<IProgress>(const std::string& title)>;
+
+class CDbBackup {
+public:
+    CDbBackup(CFFDbase& database, CECGDatabase& ecgDatabase, ProgressMaker progress);
+
+    // Asks, lets the user name the pair and writes it; tells the outcome.
+    void Backup();
+    // Asks, lets the user choose a backup and puts it in place of both databases; tells
+    // the outcome. TRUE when the databases were replaced.
+    BOOL Restore();
+
+    // The two files of a backup named `chosen`: with ".zel" in the file name, the name as
+    // it stands and the part before that ".zel" followed by ".eeg"; else the name up to
+    // its first ".*" followed by ".zel" and ".eeg". Only the file name is looked at.
+    struct Pair {
+        std::string main;
+        std::string ecg;
+    };
+    static Pair BackupPair(const std::string& chosen);
+    // The ECG file of a chosen backup: the file name up to its first ".zel" (all of it
+    // when there is none) followed by ".eeg".
+    static std::string RestoreEcgPath(const std::string& chosen);
+    // "Archive" in the working folder, where both pickers start.
+    static std::string ArchiveFolder();
+
+    // Why the last backup or restore failed; empty after a success or a cancel.
+    const std::string& Error() const { return strError; }
+
+private:
+    enum class Outcome { Done, Failed, Cancelled };
+    Outcome WriteBackup(const Pair& pair, IProgress& progress);
+    Outcome PutBack(const std::string& chosen, IProgress& progress);
+    // An unpacked candidate is an SQLite file that passes the engine's check (and, for
+    // the main database, the layout check); FALSE with Error() set.
+    BOOL CheckMain(const std::string& candidate, IProgress& progress);
+    BOOL CheckEcg(const std::string& candidate);
+    Outcome Fail(const std::string& why);
+
+    CFFDbase& db;
+    CECGDatabase& ecg;
+    ProgressMaker makeProgress;
+    std::string strError;
+};

@@ -1,0 +1,427 @@
+// Backup, restore and compaction of the two databases: the names of a backup pair, what
+// a backup writes, what a restore takes and refuses (leaving both databases as they were
+// and open), cancelled jobs, and the compaction of both files with the ECG rows that have
+// lost their owner.
+#include "exchange/DbBackup.h"
+
+#include "../database/CheckFixtures.h"
+#include "../database/DbFixture.h"
+#include "ExchangeSupport.h"
+#include "database/ECGDatabase.h"
+#include "database/SqlDatabase.h"
+#include "exchange/ZelZip.h"
+#include "platform/Files.h"
+#include "support/RecordingProgress.h"
+#include "support/SqlFaults.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+using namespace ExchangeTest;
+
+namespace {
+
+constexpr const char* kBackupQuestion = "Are you sure you want to backup database?";
+constexpr const char* kRestoreQuestion = "Are you sure you want to restore database from backup file?";
+constexpr const char* kBackupDone = "Database backup complete.";
+constexpr const char* kBackupError = "Database backup error!";
+constexpr const char* kRestoreDone = "Database restore complete.";
+constexpr const char* kRestoreError = "Database restore error!";
+
+EcgSampleArray Samples(int n, float base)
+{
+    EcgSampleArray s(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        s[static_cast<size_t>(i)].value = base + static_cast<float>(i % 97);
+    return s;
+}
+
+} // namespace
+
+class BackupTest : public DbTest {
+protected:
+    BackupTest()
+    {
+        ecg.SetPath(dir.File("zelecg.mdb"));
+        client = NewClient("Backup", "Ann", "ann");
+        protocol = NewProtocol("Two trials", 2);
+        for (int s = 0; s < 2; ++s) {
+            sessions.push_back(NewSession(client, protocol, COleDateTime(2024, 3, 1 + s, 9, 0, 0)));
+            for (int t = 0; t < 2; ++t) {
+                NewTrialRow(client, protocol, sessions.back(), t, -60.0f);
+                EXPECT_GT(ecg.SaveECG(client, sessions.back(), protocol, t, Samples(5000, static_cast<float>(t))), 0);
+            }
+        }
+        EXPECT_EQ(mkdir(dir.File("Archive").c_str(), 0700), 0);
+    }
+
+    CDbBackup Backup() { return CDbBackup(*db, ecg, ReportInto(progress)); }
+
+    // Writes the backup `name` in Archive through the commands' questions.
+    void WriteBackup(const std::string& name)
+    {
+        prompt.Expect(kBackupQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/" + name)).Expect(kBackupDone);
+        Backup().Backup();
+        ASSERT_TRUE(prompt.Done());
+    }
+
+    // Restores the backup at `path`; the message must contain `outcome`.
+    BOOL RestoreFrom(const std::string& path, const std::string& outcome)
+    {
+        prompt.Expect(kRestoreQuestion, Prompt::IdYes).ExpectFile(path).Expect(outcome);
+        const BOOL restored = Backup().Restore();
+        EXPECT_TRUE(prompt.Done()) << path;
+        return restored;
+    }
+
+    int Sessions() { return static_cast<int>(Count("Session")); }
+    int EcgRows() { return ecg.GetECGCount(); }
+
+    // Both databases as they were, and open.
+    void ExpectUnchanged(const Bytes& main, const Bytes& ecgFile, const std::string& what)
+    {
+        EXPECT_EQ(FileBytes(dir.File("zel.mdb")), main) << what;
+        EXPECT_EQ(FileBytes(dir.File("zelecg.mdb")), ecgFile) << what;
+        EXPECT_TRUE(db->IsOpen()) << what;
+        EXPECT_EQ(Sessions(), 2) << what;
+        EXPECT_EQ(EcgRows(), 4) << what;
+    }
+
+    // What is left beside the databases besides them and the backups.
+    std::set<std::string> Leftovers()
+    {
+        std::set<std::string> names = Entries(dir.Path());
+        for (const char* n : { "zel.mdb", "zelecg.mdb", "Archive", "other" })
+            names.erase(n);
+        return names;
+    }
+
+    CECGDatabase ecg;
+    RecordingProgress progress;
+    int client = 0, protocol = 0;
+    std::vector<int> sessions;
+};
+
+TEST(BackupNames, ThePairAndTheRestoredEcgFileComeFromTheFileNameAlone)
+{
+    struct Case {
+        const char* chosen;
+        const char* main;
+        const char* ecg;
+    };
+    const Case cases[] = {
+        { "/a/monday", "/a/monday.zel", "/a/monday.eeg" },
+        { "/a/monday.zel", "/a/monday.zel", "/a/monday.eeg" },
+        { "/a/a.b", "/a/a.b.zel", "/a/a.b.eeg" },
+        { "/a/monday.*", "/a/monday.zel", "/a/monday.eeg" },
+        { "/a/old.zel.copy", "/a/old.zel.copy", "/a/old.eeg" },
+        { "/a/v1.zel/monday", "/a/v1.zel/monday.zel", "/a/v1.zel/monday.eeg" },
+        { "/a/x.*/monday", "/a/x.*/monday.zel", "/a/x.*/monday.eeg" },
+    };
+    for (const Case& c : cases) {
+        const CDbBackup::Pair pair = CDbBackup::BackupPair(c.chosen);
+        EXPECT_EQ(pair.main, c.main) << c.chosen;
+        EXPECT_EQ(pair.ecg, c.ecg) << c.chosen;
+    }
+    EXPECT_EQ(CDbBackup::RestoreEcgPath("/a/monday.zel"), "/a/monday.eeg");
+    EXPECT_EQ(CDbBackup::RestoreEcgPath("/a/v1.zel/monday.zel"), "/a/v1.zel/monday.eeg");
+    EXPECT_EQ(CDbBackup::RestoreEcgPath("/a/monday"), "/a/monday.eeg");
+}
+
+TEST_F(BackupTest, ABackupHoldsBothDatabasesAndARestorePutsThemBack)
+{
+    WriteBackup("monday");
+    EXPECT_GT(Files::Size(dir.File("Archive/monday.zel")), 0);
+    EXPECT_GT(Files::Size(dir.File("Archive/monday.eeg")), 0);
+    EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" }));
+    EXPECT_FALSE(progress.texts.empty());
+    EXPECT_TRUE(db->IsOpen());
+
+    // The packed files hold consistent copies of both.
+    CZelZip zip;
+    ASSERT_EQ(zip.Unpack(dir.File("Archive/monday.zel"), dir.File("copy.mdb")), 0);
+    EXPECT_EQ(CheckFixtures::Query(dir.File("copy.mdb"), "SELECT count(*) FROM \"Session\""), "2");
+    ASSERT_EQ(zip.Unpack(dir.File("Archive/monday.eeg"), dir.File("copyecg.mdb")), 0);
+    EXPECT_EQ(CheckFixtures::Query(dir.File("copyecg.mdb"), "SELECT count(*) FROM \"ECG\""), "4");
+    std::remove(dir.File("copy.mdb").c_str());
+    std::remove(dir.File("copyecg.mdb").c_str());
+
+    // A session and its raw records go; the restore brings them back.
+    ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[1], FALSE));
+    ecg.DeleteSessionECG(sessions[1]);
+    ASSERT_EQ(Sessions(), 1);
+    EXPECT_TRUE(RestoreFrom(dir.File("Archive/monday.zel"), kRestoreDone));
+    EXPECT_TRUE(db->IsOpen());
+    EXPECT_EQ(Sessions(), 2);
+    EXPECT_EQ(EcgRows(), 4);
+    EcgSampleArray back;
+    ecg.GetECG(ecg.FindECG(client, protocol, sessions[1], 1), back);
+    EXPECT_EQ(back.size(), 5000u);
+    EXPECT_TRUE(Leftovers().empty()) << "no unpacked or older file left";
+    EXPECT_EQ(Files::Size(dir.File("zel.mdb-journal")), -1);
+
+    // Typing the name with its extension writes the same pair.
+    WriteBackup("monday.zel");
+    EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" }));
+}
+
+TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreKeepsTheEcgFile)
+{
+    WriteBackup("both");
+    const Bytes ecgBefore = FileBytes(dir.File("zelecg.mdb"));
+    ASSERT_EQ(std::rename(dir.File("zelecg.mdb").c_str(), dir.File("kept.mdb").c_str()), 0);
+    // An older ECG file of that name goes, or it would be restored with this backup.
+    WriteBytes(dir.File("Archive/alone.eeg"), Bytes(100, 1));
+    WriteBackup("alone");
+    EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "both.zel", "both.eeg", "alone.zel" }));
+    ASSERT_EQ(std::rename(dir.File("kept.mdb").c_str(), dir.File("zelecg.mdb").c_str()), 0);
+
+    ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[0], FALSE));
+    EXPECT_TRUE(RestoreFrom(dir.File("Archive/alone.zel"), kRestoreDone));
+    EXPECT_EQ(Sessions(), 2);
+    EXPECT_EQ(FileBytes(dir.File("zelecg.mdb")), ecgBefore) << "the ECG database is kept";
+}
+
+TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
+{
+    WriteBackup("monday");
+    const Bytes oldMain = FileBytes(dir.File("Archive/monday.zel"));
+    const Bytes oldEcg = FileBytes(dir.File("Archive/monday.eeg"));
+    // The ECG database cannot be read: no new pair.
+    const Bytes ecgFile = FileBytes(dir.File("zelecg.mdb"));
+    WriteText(dir.File("zelecg.mdb"), "not a database");
+    prompt.Expect(kBackupQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/monday")).Expect(kBackupError);
+    Backup().Backup();
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(FileBytes(dir.File("Archive/monday.zel")), oldMain);
+    EXPECT_EQ(FileBytes(dir.File("Archive/monday.eeg")), oldEcg);
+    WriteBytes(dir.File("zelecg.mdb"), ecgFile);
+
+    // Cancelled in any phase: nothing new, no copy left, no message.
+    for (int after : { 1, 3, 4 }) {
+        RecordingProgress cancelling(after);
+        prompt.Expect(kBackupQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/monday"));
+        CDbBackup(*db, ecg, ReportInto(cancelling)).Backup();
+        EXPECT_TRUE(prompt.Done()) << after;
+        EXPECT_EQ(FileBytes(dir.File("Archive/monday.zel")), oldMain) << after;
+        EXPECT_EQ(FileBytes(dir.File("Archive/monday.eeg")), oldEcg) << after;
+        EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" })) << after;
+    }
+    // No, or no name: nothing.
+    prompt.Expect(kBackupQuestion, Prompt::IdNo);
+    Backup().Backup();
+    prompt.Expect(kBackupQuestion, Prompt::IdYes).ExpectFile("");
+    Backup().Backup();
+    EXPECT_TRUE(prompt.Done());
+}
+
+TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesAsTheyWereAndOpen)
+{
+    WriteBackup("good");
+    CZelZip zip;
+    ASSERT_EQ(zip.Unpack(dir.File("Archive/good.zel"), dir.File("plain.mdb")), 0);
+    ASSERT_EQ(zip.Unpack(dir.File("Archive/good.eeg"), dir.File("plainecg.mdb")), 0);
+    const Bytes good = FileBytes(dir.File("Archive/good.zel"));
+    Bytes damaged = good;
+    damaged[damaged.size() / 2] ^= 0xFF;
+    std::string jet(8192, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+    // A database that opens but fails the engine's check: a table page overwritten.
+    const std::string broken = dir.File("broken.mdb");
+    {
+        Bytes b = FileBytes(dir.File("plainecg.mdb"));
+        for (size_t i = b.size() / 2; i < b.size() / 2 + 3000 && i < b.size(); ++i)
+            b[i] = static_cast<uint8_t>(i * 31);
+        WriteBytes(broken, b);
+    }
+    CheckFixtures::MakeCurrent(dir.File("noecg.mdb"));
+    auto pack = [&zip, this](const std::string& plain, const std::string& packed) {
+        ASSERT_EQ(zip.Pack(plain, dir.File("Archive/" + packed)), 0) << zip.Error();
+    };
+    WriteBytes(dir.File("Archive/damaged.zel"), damaged);
+    WriteText(dir.File("jet.mdb"), jet);
+    pack(dir.File("jet.mdb"), "jet.zel");
+    WriteText(dir.File("text.mdb"), std::string(5000, 't'));
+    pack(dir.File("text.mdb"), "text.zel");
+    pack(broken, "broken.zel");
+    pack(dir.File("plainecg.mdb"), "ecgasmain.zel");
+    WriteText(dir.File("Archive/notpacked.zel"), "plain text");
+    // Good main files with a bad ECG file.
+    for (const char* name : { "badecg", "textecg", "tablelessecg", "jetecg" })
+        WriteBytes(dir.File("Archive/" + std::string(name) + ".zel"), good);
+    WriteBytes(dir.File("Archive/badecg.eeg"), damaged);
+    pack(dir.File("text.mdb"), "textecg.eeg");
+    pack(dir.File("noecg.mdb"), "tablelessecg.eeg");
+    pack(dir.File("jet.mdb"), "jetecg.eeg");
+    for (const char* f : { "plain.mdb", "plainecg.mdb", "broken.mdb", "noecg.mdb", "jet.mdb", "text.mdb" })
+        std::remove(dir.File(f).c_str());
+
+    const Bytes main = FileBytes(dir.File("zel.mdb"));
+    const Bytes ecgFile = FileBytes(dir.File("zelecg.mdb"));
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "missing.zel", "Cannot open" },
+        { "notpacked.zel", "not a packed file" },
+        { "damaged.zel", "" },
+        { "jet.zel", "Jet database" },
+        { "text.zel", "no database this program can read" },
+        { "broken.zel", "damaged" },
+        { "ecgasmain.zel", "no table Client" },
+        { "badecg.zel", "" },
+        { "textecg.zel", "ECG database cannot be read" },
+        { "tablelessecg.zel", "no table ECG" },
+        { "jetecg.zel", "Jet database" },
+    };
+    for (const Case& c : cases) {
+        prompt.Expect(kRestoreQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/") + c.file).Expect(kRestoreError);
+        EXPECT_FALSE(Backup().Restore()) << c.file;
+        EXPECT_TRUE(prompt.Done()) << c.file;
+        EXPECT_NE(prompt.Shown().back().find(c.reason), std::string::npos) << c.file << ": " << prompt.Shown().back();
+        ExpectUnchanged(main, ecgFile, c.file);
+        EXPECT_TRUE(Leftovers().empty()) << c.file;
+    }
+
+    // Reopening fails after the current file was linked aside: the old file comes back.
+    {
+        SqlFaults faults;
+        faults.FailOpen("/zel.mdb", SQLITE_CANTOPEN, 1);
+        prompt.Expect(kRestoreQuestion, Prompt::IdYes)
+            .ExpectFile(dir.File("Archive/good.zel"))
+            .Expect("unable to open database file")
+            .Expect(kRestoreError);
+        EXPECT_FALSE(Backup().Restore());
+        EXPECT_TRUE(prompt.Done());
+    }
+    ExpectUnchanged(main, ecgFile, "a failed reopening");
+    EXPECT_TRUE(Leftovers().empty());
+
+    // Cancelled: as before.
+    RecordingProgress cancelling(2);
+    prompt.Expect(kRestoreQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/good.zel"));
+    EXPECT_FALSE(CDbBackup(*db, ecg, ReportInto(cancelling)).Restore());
+    EXPECT_TRUE(prompt.Done());
+    ExpectUnchanged(main, ecgFile, "cancelled");
+}
+
+TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
+{
+    CheckFixtures::MakeOld(dir.File("old.mdb"), 3);
+    CZelZip zip;
+    ASSERT_EQ(zip.Pack(dir.File("old.mdb"), dir.File("Archive/old.zel")), 0);
+    std::remove(dir.File("old.mdb").c_str());
+    const Bytes main = FileBytes(dir.File("zel.mdb"));
+    const Bytes ecgFile = FileBytes(dir.File("zelecg.mdb"));
+    prompt.Expect(kRestoreQuestion, Prompt::IdYes)
+        .ExpectFile(dir.File("Archive/old.zel"))
+        .Expect("An older version of the database is detected.", Prompt::IdNo)
+        .Expect(kRestoreError);
+    EXPECT_FALSE(Backup().Restore());
+    ExpectUnchanged(main, ecgFile, "upgrade refused");
+
+    // From another folder: the unpacked file is made beside the databases.
+    ASSERT_EQ(mkdir(dir.File("other").c_str(), 0700), 0);
+    ASSERT_EQ(std::rename(dir.File("Archive/old.zel").c_str(), dir.File("other/old.zel").c_str()), 0);
+    EXPECT_TRUE(prompt.Done());
+    prompt.Expect(kRestoreQuestion, Prompt::IdYes)
+        .ExpectFile(dir.File("other/old.zel"))
+        .Expect("An older version of the database is detected.", Prompt::IdYes)
+        .Expect(kRestoreDone);
+    EXPECT_TRUE(Backup().Restore());
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(Entries(dir.File("other")), std::set<std::string> { "old.zel" });
+    std::vector<IdTextItem> clients;
+    db->GetClientList(clients);
+    EXPECT_EQ(clients.size(), 3u);
+    EXPECT_EQ(FileBytes(dir.File("zelecg.mdb")), ecgFile);
+    std::set<std::string> left = Leftovers();
+    EXPECT_EQ(left.erase("zelold.mdb"), 1u) << "the upgrade keeps the older file";
+    EXPECT_TRUE(left.empty());
+}
+
+TEST_F(BackupTest, CompactionRemovesOnlyRowsWithoutOwnerAndShrinksBothFiles)
+{
+    // Rows of a deleted session, of a client and of a protocol that are gone; rows of
+    // another client's and protocol's sessions stay.
+    const int other = NewClient("Other");
+    const int otherProtocol = NewProtocol("Other protocol");
+    const int kept = NewSession(other, otherProtocol, COleDateTime(2024, 4, 1, 9, 0, 0));
+    ASSERT_GT(ecg.SaveECG(other, kept, otherProtocol, 0, Samples(20000, 3.0f)), 0);
+    ASSERT_GT(ecg.SaveECG(client, 999, protocol, 0, Samples(20000, 1.0f)), 0);
+    ASSERT_GT(ecg.SaveECG(777, sessions[0], protocol, 5, Samples(20000, 1.0f)), 0);
+    ASSERT_GT(ecg.SaveECG(client, sessions[0], 555, 6, Samples(20000, 1.0f)), 0);
+    ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[1], FALSE));
+    ASSERT_TRUE(db->dbDVX->Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                "INSERT INTO \"Client\" (\"LastName\", \"ParentsName\") SELECT 'Filler', "
+                                "printf('%0200d', i) FROM n"));
+    ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Client\" WHERE \"LastName\" = 'Filler'"));
+    const int64_t mainBefore = Files::Size(dir.File("zel.mdb"));
+    const int64_t ecgBefore = Files::Size(dir.File("zelecg.mdb"));
+
+    prompt.Expect("Are you sure you want to compact database?", Prompt::IdNo);
+    EXPECT_EQ(db->Compact(), CFFDbase::CompactDeclined);
+    // A file left by an earlier compaction does not stand in the way.
+    WriteText(dir.File("cmpct.mdb"), "left over");
+    WriteText(dir.File("cmpctecg.mdb"), "left over");
+    prompt.Expect("Are you sure you want to compact database?", Prompt::IdYes);
+    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    EXPECT_TRUE(db->IsOpen());
+    EXPECT_LT(Files::Size(dir.File("zel.mdb")), mainBefore);
+    RecordingProgress steps;
+    EXPECT_TRUE(ecg.Compact(*db, steps));
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(steps.texts, std::vector<std::string> { "Compact...." });
+    EXPECT_EQ(steps.ranges, std::vector<int> { 11 });
+    EXPECT_LE(steps.GetPos(), 11);
+    EXPECT_LT(Files::Size(dir.File("zelecg.mdb")), ecgBefore);
+    std::vector<EcgTrialRef> refs;
+    ecg.GetECGIds(client, protocol, refs);
+    ASSERT_EQ(refs.size(), 2u) << "the first session's two records";
+    EXPECT_EQ(refs[0].SessionRecID, sessions[0]);
+    ecg.GetECGIds(other, otherProtocol, refs);
+    EXPECT_EQ(refs.size(), 1u);
+    EXPECT_EQ(EcgRows(), 3);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(Sessions(), 2);
+}
+
+TEST_F(BackupTest, NothingIsDeletedWhenTheOwnersCannotBeListedOrADeletionFails)
+{
+    ASSERT_GT(ecg.SaveECG(client, 999, protocol, 0, Samples(100, 1.0f)), 0);
+    ASSERT_GT(ecg.SaveECG(client, 998, protocol, 0, Samples(100, 1.0f)), 0);
+    struct Case {
+        const char* what;
+        std::function<void(SqlFaults&)> fault;
+    };
+    const Case cases[] = {
+        { "the main database closed", [this](SqlFaults&) { db->Close(); } },
+        { "the session keys unreadable", [](SqlFaults& f) { f.FailStep("FROM \"Session\"", SQLITE_IOERR); } },
+        { "the second deletion refused", [](SqlFaults& f) { f.FailStep("DELETE FROM", SQLITE_IOERR, 2); } },
+    };
+    for (const Case& c : cases) {
+        {
+            SqlFaults faults;
+            c.fault(faults);
+            RecordingProgress steps;
+            EXPECT_FALSE(ecg.Compact(*db, steps)) << c.what;
+        }
+        if (!db->IsOpen())
+            db->Open();
+        EXPECT_EQ(EcgRows(), 6) << c.what << ": every row is still there";
+    }
+    // The engine refuses the compaction of the main database: said, the file as it was.
+    const Bytes main = FileBytes(dir.File("zel.mdb"));
+    {
+        SqlFaults faults;
+        faults.FailStep("VACUUM INTO", SQLITE_FULL);
+        prompt.Expect("Are you sure you want to compact database?", Prompt::IdYes).Expect("database or disk is full");
+        EXPECT_EQ(db->Compact(), CFFDbase::CompactFailed);
+        EXPECT_TRUE(prompt.Done());
+    }
+    EXPECT_TRUE(db->IsOpen());
+    EXPECT_EQ(FileBytes(dir.File("zel.mdb")), main);
+    EXPECT_TRUE(Leftovers().empty());
+}
