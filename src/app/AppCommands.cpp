@@ -252,8 +252,11 @@ void CompactDatabases()
     if (main == CFFDbase::CompactDeclined)
         return;
     if (main != CFFDbase::Compacted)
-        Prompt::Show(kCompactError, "", Prompt::Ok);
-    Prompt::Show(CompactEcg(*ecg) ? kCompactDone : kCompactError, "", Prompt::Ok);
+        Prompt::Error(kCompactError);
+    if (CompactEcg(*ecg))
+        Prompt::Show(kCompactDone, "", Prompt::Ok);
+    else
+        Prompt::Error(kCompactError);
 }
 
 void CompactEcgDatabase()

@@ -36,7 +36,7 @@ constexpr size_t kOldTextChars = 19;
 
 void Show(const std::string& text)
 {
-    Prompt::Show(text, "", Prompt::Ok);
+    Prompt::Error(text);
 }
 
 // The columns of a table, as the file names them; names from the file are only compared.

@@ -180,7 +180,7 @@ void CDbBackup::Backup()
         return;
     const std::string archive = ArchiveFolder();
     if (mkdir(archive.c_str(), 0777) != 0 && errno != EEXIST) {
-        Prompt::Show(WithReason(kBackupError, "Cannot make " + archive + ": " + std::strerror(errno)), "", Prompt::Ok);
+        Prompt::Error(WithReason(kBackupError, "Cannot make " + archive + ": " + std::strerror(errno)));
         return;
     }
     Prompt::FileRequest request;
@@ -200,7 +200,7 @@ void CDbBackup::Backup()
     if (outcome == Outcome::Done)
         Prompt::Show(kBackupDone, "", Prompt::Ok);
     else if (outcome == Outcome::Failed)
-        Prompt::Show(WithReason(kBackupError, strError), "", Prompt::Ok);
+        Prompt::Error(WithReason(kBackupError, strError));
 }
 
 CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
@@ -284,7 +284,7 @@ BOOL CDbBackup::Restore()
     if (outcome == Outcome::Done)
         Prompt::Show(kRestoreDone, "", Prompt::Ok);
     else if (outcome == Outcome::Failed)
-        Prompt::Show(WithReason(kRestoreError, strError), "", Prompt::Ok, Prompt::Stop);
+        Prompt::Error(WithReason(kRestoreError, strError));
     return outcome == Outcome::Done;
 }
 
