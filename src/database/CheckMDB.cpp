@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -257,6 +258,10 @@ BOOL CCheckMDB::Upgrade()
         Show("Cannot keep the older database as " + backup + ": " + why);
         return FALSE;
     }
+    // The new file takes the old one's permissions.
+    struct stat current;
+    if (stat(path.c_str(), &current) == 0)
+        chmod(temp.Path().c_str(), current.st_mode & 07777);
     if (!Files::Rename(temp.Path(), path, &why)) {
         std::remove(backup.c_str());
         Show("Cannot put the new database in place of " + path + ": " + why);

@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace CheckFixtures;
 
@@ -107,6 +108,7 @@ TEST_F(CheckTest, AnOlderLayoutIsAskedAboutOnceAndNoLeavesTheFileAsItWas)
 TEST_F(CheckTest, TheUpgradeKeepsEveryRowAndItsKeyAndTheOldFileUnderTheNextFreeName)
 {
     MakeOld(dir.File("zel.mdb"), 3);
+    ASSERT_EQ(chmod(dir.File("zel.mdb").c_str(), 0640), 0);
     const Bytes old = FileOf(dir.File("zel.mdb"));
     WriteText(dir.File("zelold.mdb"), "an older backup");
     WriteText(dir.File("zelold01.mdb"), "another");
@@ -124,6 +126,9 @@ TEST_F(CheckTest, TheUpgradeKeepsEveryRowAndItsKeyAndTheOldFileUnderTheNextFreeN
     EXPECT_EQ(progress.texts, (std::vector<std::string> { "Client", "Protocol", "Session", "Primary Data" }));
 
     const std::string path = dir.File("zel.mdb");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's permissions";
     EXPECT_EQ(Query(path, "PRAGMA integrity_check"), "ok");
     EXPECT_TRUE(Check()) << "the new file is of the current layout";
     EXPECT_EQ(Query(path,

@@ -151,7 +151,11 @@ TEST_F(BackupTest, ABackupHoldsBothDatabasesAndARestorePutsThemBack)
     ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[1], FALSE));
     ecg.DeleteSessionECG(sessions[1]);
     ASSERT_EQ(Sessions(), 1);
+    ASSERT_EQ(chmod(dir.File("zel.mdb").c_str(), 0640), 0);
     EXPECT_TRUE(RestoreFrom(dir.File("Archive/monday.zel"), kRestoreDone));
+    struct stat st;
+    ASSERT_EQ(stat(dir.File("zel.mdb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the restored file keeps the permissions of the one it replaced";
     EXPECT_TRUE(db->IsOpen());
     EXPECT_EQ(Sessions(), 2);
     EXPECT_EQ(EcgRows(), 4);
