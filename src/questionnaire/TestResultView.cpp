@@ -423,7 +423,9 @@ void CTestResultView::DrawResults(CDC* dc)
         std::string change;
         if (q && i != kConsumptionItem - 1 && i != kFavoriteFoodsItem - 1) {
             const int d = q->FinalAnswers[i] - q->InitialAnswers[i];
-            change = d > 0 ? "+" + std::to_string(d) : std::to_string(d);
+            change = std::to_string(d);
+            if (d > 0)
+                change.insert(change.begin(), '+');
         }
         DrawBoxText(dc, W - w, t, W - 10, b, 0, change, kBoxCentre, kBold);
         DrawAnswerCell(dc, i, false, W - 2 * w, W - w, w);
