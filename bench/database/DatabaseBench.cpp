@@ -4,16 +4,13 @@
 #include "database/ClientSet.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
-#include "database/QuestionnaireData.h"
 #include "database/SqlDatabase.h"
+#include "support/BenchDatabase.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <random>
-#include <unistd.h>
 
 namespace {
 
@@ -155,14 +152,8 @@ BENCHMARK(BM_GetSessionIds)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    char folder[] = "/tmp/zel-bench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
-        return 1;
-    theApp.Questionnaire.Create();
-    theApp.Questionnaire->Reset();
-    theApp.Database.Create();
-    theApp.Database->SetPath(std::string(folder) + "/zel.mdb");
-    if (!theApp.Database->Open())
+    const std::string folder = OpenBenchDatabase();
+    if (folder.empty())
         return 1;
     Populate(*theApp.Database);
 
@@ -170,8 +161,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    theApp.Database.reset();
-    theApp.Questionnaire.reset();
-    std::filesystem::remove_all(folder);
+    CloseBenchDatabase(folder);
     return 0;
 }

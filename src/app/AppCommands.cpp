@@ -147,7 +147,7 @@ void GroupStatistics()
         return;
     theApp.SetToolbar(IDR_STATISTICS_TOOLBAR);
     if (theApp.pView)
-        theApp.pView->ShowStatistics(static_cast<int>(dlg.GetProtocolId()));
+        theApp.pView->ShowStatistics(dlg.GetProtocolId());
 }
 
 void OnPacerClosed(void* context)

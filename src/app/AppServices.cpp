@@ -14,8 +14,10 @@
 #include "res/ResourceIds.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -50,6 +52,14 @@ public:
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             pDialog->move(screen->geometry().center() - QPoint(pDialog->width() / 2, pDialog->height() / 2));
         pDialog->show();
+        // On screen before the job starts, so that its bar repaints at each step while
+        // the job keeps the event loop waiting.
+        QElapsedTimer waited;
+        waited.start();
+        while (pDialog && pDialog->windowHandle() && !pDialog->windowHandle()->isExposed() && waited.elapsed() < 250)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 25);
+        if (!pDialog)
+            return;
         pDialog->repaint();
         pDialog->SetRange(range);
     }

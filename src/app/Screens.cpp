@@ -7,6 +7,7 @@
 #include "app/ZelView.h"
 #include "context/ZelApp.h"
 #include "display/ECGCheck.h"
+#include "reports/ViewStatistic.h"
 
 namespace Screens {
 
@@ -16,6 +17,11 @@ int g_progressPage = 0;
 CReviewWnd* Review()
 {
     return theApp.pView ? theApp.pView->ReviewWnd() : nullptr;
+}
+
+CViewStatistic* Statistic()
+{
+    return theApp.pView ? theApp.pView->pStatistic : nullptr;
 }
 } // namespace
 
@@ -89,11 +95,24 @@ void AdjustScales(int mode)
 void RefreshLegend() { }
 void CloseLegend() { }
 
-void SetStatisticsProtocol(int) { }
-void BuildStatisticsTable() { }
+void SetStatisticsProtocol(long protocolRecId)
+{
+    if (CViewStatistic* view = Statistic())
+        view->SetProtocolId(protocolRecId);
+}
+void BuildStatisticsTable()
+{
+    CViewStatistic* view = Statistic();
+    if (!view)
+        return;
+    theApp.ProgressOpen("Statistic", 0, theApp.pView);
+    view->BuildTable(theApp.ProgressWindow());
+    theApp.ProgressClose();
+}
 int StatisticsPageCount()
 {
-    return 0;
+    const CViewStatistic* view = Statistic();
+    return view ? view->GetGroupCount() : 0;
 }
 
 bool HeartRateModified()

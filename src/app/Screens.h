@@ -38,8 +38,9 @@ void AdjustScales(int mode);
 void RefreshLegend();
 void CloseLegend();
 
-// CViewStatistic::SetProtocolId, CViewStatistic::BuildTable and its page count.
-void SetStatisticsProtocol(int protocolRecId);
+// CViewStatistic::SetProtocolId, CViewStatistic::BuildTable (under the progress window)
+// and CViewStatistic::GetGroupCount of the view's statistics view.
+void SetStatisticsProtocol(long protocolRecId);
 void BuildStatisticsTable();
 int StatisticsPageCount();
 

@@ -11,6 +11,7 @@
 #include "platform/Prompt.h"
 #include "platform/gui/Dc.h"
 #include "questionnaire/TestResultView.h"
+#include "reports/ViewStatistic.h"
 #include "res/ResourceIds.h"
 
 #include <QCursor>
@@ -85,6 +86,14 @@ CZelView::CZelView(QWidget* parent)
     // The questionnaire results (five sheets) and the check-list form (one).
     for (int mode : { kResultsMode, kCheckListMode })
         SetPagePrinter(mode, [results = pTestResultWnd](CDC* dc, CPrintInfo* info) { results->Print(dc, info); });
+
+    // The group statistics: one group a page.
+    SetPagePrinter(kStatisticsMode, [this](CDC* dc, CPrintInfo* info) {
+        if (!pStatistic)
+            return;
+        pStatistic->SetPrintInfo(info);
+        pStatistic->OnDraw(dc);
+    });
 
     theApp.pView = this;
     theApp.pfnGetViewMode = ViewMode;
@@ -202,11 +211,12 @@ QSize CZelView::GetScrollSizes() const
     return pTestResultWnd->minimumSize();
 }
 
-void CZelView::ShowStatistics(int protocolRecId)
+void CZelView::ShowStatistics(long protocolRecId)
 {
     if (pStatistic)
         return;
-    pStatistic = Placeholder(this, "CViewStatistic");
+    // Built whole before its window is shown.
+    pStatistic = new CViewStatistic(this);
     Screens::SetStatisticsProtocol(protocolRecId);
     Screens::BuildStatisticsTable();
     addWidget(pStatistic);
@@ -240,6 +250,8 @@ void CZelView::SetPagePrinter(int mode, PagePrinter printer)
 
 unsigned CZelView::OnPreparePrinting(CPrintInfo& info) const
 {
+    if (nMode == kStatisticsMode && pStatistic)
+        pStatistic->nCurGroup = 0;
     const unsigned count
         = PrintPageCount(nMode, theApp.GetScreenPage(), AppState::SessionHeldTrials(), Screens::StatisticsPageCount());
     info.nMinPage = 1;

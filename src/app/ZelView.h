@@ -13,6 +13,7 @@ class CDC;
 class CReportScrView;
 class CReviewWnd;
 class CTestResultWnd;
+class CViewStatistic;
 class QPrinter;
 class QScrollArea;
 
@@ -31,7 +32,7 @@ public:
 
     // The group statistics (mode 8), created on demand; a second call while it exists
     // does nothing.
-    void ShowStatistics(int protocolRecId);
+    void ShowStatistics(long protocolRecId);
     // Destroys the statistics view and returns to the list screen.
     void CloseStatistics();
 
@@ -68,7 +69,7 @@ public:
     int bPrintEnded = 0;
     CPrintInfo* pPrintInfo = nullptr; // while printing
     int nMode = 0;
-    QWidget* pStatistic = nullptr; // mode 8, while it exists
+    CViewStatistic* pStatistic = nullptr; // mode 8, while it exists
 
 private:
     void ShowVerticalScrollBar(bool shown);

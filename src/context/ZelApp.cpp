@@ -84,13 +84,12 @@ void CZelApp::DebugText()
     bDebugTextNew = static_cast<BYTE>(isNew);
 }
 
-void CZelApp::WriteDebugLine(const std::string& text)
+bool CZelApp::WriteDebugLine(const std::string& text)
 {
     if (!bDebugFileOpen)
-        return;
+        return true;
     const std::string line = text + "\n";
-    if (!fileDebug || std::fputs(line.c_str(), fileDebug) < 0 || std::fflush(fileDebug) != 0)
-        Prompt::Show("A write to ZelDebug.txt failed: the file is not open.", "", Prompt::Ok, Prompt::Exclamation);
+    return fileDebug && std::fputs(line.c_str(), fileDebug) >= 0 && std::fflush(fileDebug) == 0;
 }
 
 void CZelApp::ShowFatalError()

@@ -260,7 +260,9 @@ public:
     int SetDebugCode(int code);
     void DebugCode();
     void DebugText();
-    void WriteDebugLine(const std::string& text);
+    // Appends the text and a line feed to ZelDebug.txt while it is open; false when the
+    // file is meant to be open and the line could not be written (the caller says so).
+    bool WriteDebugLine(const std::string& text);
     void ShowFatalError();
     // Stores the code and appends its checkpoint line (codes above 65535 in full).
     void Checkpoint(int code);

@@ -2,6 +2,7 @@
 #include "context/ZelApp.h"
 #include "database/TrialNotes.h"
 #include "reports/ReportAxes.h"
+#include "reports/ReportTable.h"
 #include "reports/ReportView.h"
 
 #include <algorithm>
@@ -41,99 +42,30 @@ size_t FittingPrefix(const CDC* dc, const std::string& text, int w)
 
 void CReportView::SelectFont(CDC* dc, int index)
 {
-    if (bOldFont) {
-        dc->SelectObject(pOldFont);
-        bOldFont = false;
-    }
-    const int i = index >= 1 && index <= 4 ? index : 0;
-    pOldFont = dc->SelectObject(pFont[i]);
-    bOldFont = true;
+    SelectReportFont(*dc, pFont, index, pOldFont, bOldFont);
 }
 
 void CReportView::DrawTextBox(CDC* dc, int left, int top, int right, int bottom, int indent, const std::string& text,
     UINT format, int font, BYTE framed)
 {
     SelectFont(dc, font);
-    const CBrush oldBrush = dc->GetCurrentBrush();
-    if (Colored(dc))
-        dc->SelectObject(CBrush(theApp.clrBackground));
-    const CPen oldPen = dc->GetCurrentPen();
-    if (!framed)
-        dc->SelectObject(CPen(PS_SOLID, 1, dc->IsPrinting() ? 0xFFFFFF : theApp.clrBackground));
-    dc->Rectangle(left, top, right, bottom);
-    dc->SetBkMode(TRANSPARENT);
-    RECT box { left + indent, top, right, bottom };
-    dc->DrawText(text, &box, format);
-    dc->SelectObject(oldPen);
-    dc->SelectObject(oldBrush);
+    PaintTextBox(
+        *dc, RECT { left, top, right, bottom }, indent, text, format, Colored(dc), theApp.clrBackground, framed != 0);
 }
 
 void CReportView::PrintTable(CDC* dc, RECT rect, const std::vector<ReportTableRow>* rows, const TableStyle* style)
 {
-    if (!dc || !rows || rows->empty())
+    if (!dc || !rows)
         return;
-    // Cells by column; every row must have as many as the one before.
-    std::vector<std::vector<std::string>> columns;
-    size_t count = 0;
-    for (size_t r = 0; r < rows->size(); ++r) {
-        std::vector<std::string> cells = SplitTableRow((*rows)[r]);
-        if (r == 0) {
-            count = cells.size();
-            columns.resize(count);
-        } else if (cells.size() != count) {
-            ReportTableError();
-            return;
-        }
-        for (size_t c = 0; c < count; ++c)
-            columns[c].push_back(std::move(cells[c]));
-    }
-    const int nRows = static_cast<int>(rows->size());
-    const int nCols = static_cast<int>(count);
-
-    std::vector<int> widths(count, 0);
-    int h = 0;
-    long long sum = 0;
-    for (size_t c = 0; c < count; ++c) {
-        for (const std::string& cell : columns[c]) {
-            const SIZE ext = dc->GetTextExtent(cell);
-            widths[c] = std::max(widths[c], ext.cx);
-            if (c == 0)
-                h = std::max(h, ext.cy);
-        }
-        sum += widths[c];
-    }
-    const int gx = static_cast<int>(std::max(0LL, (rect.right - rect.left - sum) / (nCols + 1)));
-    const int gy = (rect.bottom - rect.top - nRows * h) / (nRows + 1);
-
-    const CPen black(PS_SOLID, 1, 0x000000);
-    const CBrush oldBrush = dc->GetCurrentBrush();
-    if (Colored(dc))
-        dc->SelectObject(CBrush(theApp.clrBackground));
-    dc->Rectangle(rect);
-
-    const int font = dc->IsPrinting() && bNormValid ? 2 : 0;
-    int x = rect.left;
-    for (int c = 0; c < nCols; ++c) {
-        const int cellLeft = x + (c + 1) * gx;
-        for (int r = 0; r < nRows; ++r) {
-            const int cellTop = rect.top + (r + 1) * gy + r * h;
-            DrawTextBox(dc, cellLeft, cellTop, cellLeft + widths[static_cast<size_t>(c)], cellTop + h, 0,
-                columns[static_cast<size_t>(c)][static_cast<size_t>(r)], 0x24, font, 0);
-        }
-        x += widths[static_cast<size_t>(c)];
-    }
-    const CPen oldPen = dc->GetCurrentPen();
-    if (style && style->bSeparator) {
-        const int s = style->nSeparatorRow;
-        const int y = rect.top + (s + 1) * gy - gy / 2 + s * h;
-        if (y != 0) {
-            dc->SelectObject(black);
-            dc->MoveTo(rect.left, y);
-            dc->LineTo(rect.right, y);
-        }
-    }
-    dc->SelectObject(oldPen);
-    dc->SelectObject(oldBrush);
+    TablePainting paint;
+    paint.fill = Colored(dc);
+    paint.fillColor = theApp.clrBackground;
+    paint.font = dc->IsPrinting() && bNormValid ? 2 : 0;
+    paint.cell = [this](CDC& cdc, const RECT& cell, const std::string& text, int font) {
+        DrawTextBox(&cdc, cell.left, cell.top, cell.right, cell.bottom, 0, text, 0x24, font, 0);
+    };
+    if (!LayoutReportTable(*dc, rect, *rows, style, paint))
+        ReportTableError();
 }
 
 void CReportView::WrapText(CDC* dc, const std::string& text, std::vector<std::string>* lines, RECT rect)
@@ -366,8 +298,5 @@ void CReportView::DrawBalanceReport(CDC* dc)
     nPageHeight = bottom + Uy;
 
     // 15. The font the page found is put back.
-    if (bOldFont) {
-        dc->SelectObject(pOldFont);
-        bOldFont = false;
-    }
+    RestoreReportFont(*dc, pOldFont, bOldFont);
 }

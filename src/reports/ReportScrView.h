@@ -4,18 +4,14 @@
 // scroll range to what the renderer has drawn.
 #include "platform/WinTypes.h"
 #include "platform/gui/GdiTypes.h"
+#include "reports/ReportScrollArea.h"
 
-#include <QAbstractScrollArea>
 #include <memory>
 
 class CDC;
 class CReportView;
 
-// The screen's capabilities as the report's page geometry reads them: its size in
-// pixels and, where the screen reports one, its physical size in millimetres.
-DeviceCaps ReportScreenCaps(const QWidget* widget = nullptr);
-
-class CReportScrView : public QAbstractScrollArea {
+class CReportScrView : public CReportScrollArea {
     Q_OBJECT
 public:
     explicit CReportScrView(QWidget* parent = nullptr);
@@ -30,11 +26,6 @@ public:
     BOOL OnEraseBkgnd(CDC* dc);
     void OnPrepareDC(CDC* dc);
     void OnDraw(CDC* dc);
-    // The scrollable size in device units; (0, 0) goes back to the top.
-    void SetScrollSizes(int width, int height);
-    SIZE GetTotalSize() const { return totalSize; }
-    POINT GetScrollPosition() const;
-
     CReportView* ReportView() const { return pReportView.get(); }
 
     std::unique_ptr<CReportView> pReportView;
@@ -43,12 +34,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-
-private:
-    void UpdateScrollBars();
-
-    SIZE totalSize;
-    bool bPainting = false;
 };

@@ -6,6 +6,7 @@
 #include "analysis/NormData.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/PrintInfo.h"
+#include "reports/ReportFonts.h"
 #include "reports/ReportLine.h"
 #include "reports/ReportRows.h"
 
@@ -14,18 +15,6 @@
 
 // Set while a report drawing runs: a drawing that starts inside another draws nothing.
 extern int bReportDrawing;
-
-// One of the five report fonts (0 normal, 1 bold, 2 small, 3 vertical, 4 large bold) for
-// a screen or a printer whose context font has the height H and average width A.
-struct ReportFontSpec {
-    const char* face = "";
-    int height = 0;
-    int width = 0; // 0: the enumerated width stays
-    bool setWidth = false;
-    int weight = FW_NORMAL;
-    int escapement = 0;
-};
-ReportFontSpec ReportFont(int index, bool printing, int H, int A);
 
 class CReportView {
 public:
@@ -79,7 +68,7 @@ public:
     NormRecord NormHigh {};
     NormRecord NormMean {};
     LOGFONT lfWork;
-    CFont pFont[5];
+    CFont pFont[kReportFonts];
     CFont pOldFont;
     bool bOldFont = false; // pOldFont holds the displaced font
     int nTextHeight = 0;

@@ -10,6 +10,7 @@
 #include "platform/gui/Dc.h"
 #include "reports/ReportScrView.h"
 #include "reports/ReportView.h"
+#include "reports/ViewStatistic.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 

@@ -1,6 +1,7 @@
 // The session summary's review window in the started main window: its six pages on a
 // session of four 5-minute trials with the third missing and GSR and TMP on, its buttons,
 // keys, zoom, sliders, help and printing.
+#include "FrameDriver.h"
 #include "StartedApp.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
@@ -71,30 +72,6 @@ std::set<std::string> TextsOf(const DcLog& log)
         if (r.op == "Text" || r.op == "DrawText")
             texts.insert(r.text);
     return texts;
-}
-
-// Answers the print dialog: into a PDF file.
-void ExpectPrintToPdf(ScriptedPrompt& prompt, const std::string& path)
-{
-    prompt.ExpectDialog(IDD_PRINT, [path](void* dialog) {
-        QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromStdString(path));
-        return 1;
-    });
-}
-
-// The first page of a PDF file as an image, at 50 dots per inch.
-QImage PdfPicture(const TempFolder& dir, const std::string& pdf)
-{
-    const std::string stem = dir.File("page");
-    Shell("pdftoppm -r 50 -f 1 -l 1 -png '" + pdf + "' '" + stem + "'");
-    for (const char* suffix : { "-1.png", "-01.png" }) {
-        QImage image(QString::fromStdString(stem + suffix));
-        if (!image.isNull())
-            return image.convertToFormat(QImage::Format_RGB32);
-    }
-    return QImage();
 }
 
 class ReviewWindow : public ::testing::Test {
@@ -429,7 +406,7 @@ TEST_F(ReviewWindow, ANewUsersWalkThroughThePagesKeysHelpAndPrintPreview)
         const std::string pdf = app.dir.File("page3-" + std::to_string(color) + ".pdf");
         ExpectPrintToPdf(app.prompt, pdf);
         EXPECT_TRUE(frame.SendCommand(ID_MODE_PRINT));
-        const QImage page = PdfPicture(app.dir, pdf);
+        const QImage page = PdfFirstPage(app.dir, pdf);
         ASSERT_FALSE(page.isNull());
         SaveShot(page, "printed-page3-" + std::string(color ? "color" : "bw"));
         int green = 0;

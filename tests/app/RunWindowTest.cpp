@@ -3,6 +3,7 @@
 // of a new user driven through the window's buttons and dialogs.
 #include "DialogFixture.h"
 #include "ElectrodeCheck.h"
+#include "FrameDriver.h"
 #include "RunFixture.h"
 #include "StartedApp.h"
 #include "acquisition/AcquisitionWnd.h"
@@ -53,17 +54,6 @@
 namespace {
 
 constexpr int64_t kTick = COnlineWnd::kTickMs;
-
-// Clicks the toolbar button of a command, as the user would; the command must be on the
-// toolbar and enabled.
-void ClickButton(CMainFrame& frame, UINT id)
-{
-    frame.UpdateToolbar();
-    QWidget* button = frame.ToolBar().widgetForAction(frame.Action(id));
-    ASSERT_NE(button, nullptr) << "no button " << id;
-    ASSERT_TRUE(button->isEnabled()) << "button " << id << " disabled";
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 // The pixels of a colour (COLORREF) in a rectangle of a picture.
 int Count(const QImage& image, const QRect& r, COLORREF clr)
@@ -577,12 +567,7 @@ protected:
     // Print on the toolbar, the print dialog answered with a PDF file.
     void PrintToPdf(const std::string& pdf)
     {
-        app.prompt.ExpectDialog(IDD_PRINT, [pdf](void* dialog) {
-            QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(QString::fromStdString(pdf));
-            return 1;
-        });
+        ExpectPrintToPdf(app.prompt, pdf);
         ClickButton(app.Frame(), ID_MODE_PRINT);
         ASSERT_TRUE(app.prompt.Done());
     }

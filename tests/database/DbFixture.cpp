@@ -50,7 +50,8 @@ int DbTest::NewSession(int client, int protocol, const COleDateTime& start, bool
     return s.SessionRecID;
 }
 
-int DbTest::NewTrialRow(int client, int protocol, int session, int trial, float time)
+int DbTest::NewTrialRow(int client, int protocol, int session, int trial, float time, const CCheckedArray<float>* hrt,
+    const CCheckedArray<float>* results)
 {
     CPrimDataSet& set = *db->pPrimDataSet;
     EXPECT_TRUE(set.AddNewRecord());
@@ -59,6 +60,10 @@ int DbTest::NewTrialRow(int client, int protocol, int session, int trial, float 
     set.SessionRecID = session;
     set.TrialNmb = trial;
     set.Time = time;
+    if (hrt)
+        CComSet::SetFloatBlob(*hrt, set.HRT);
+    if (results)
+        CComSet::SetFloatBlob(*results, set.ZEL);
     EXPECT_TRUE(set.UpdateRecord());
     return static_cast<int>(set.GetLastModifiedKey());
 }
@@ -78,6 +83,6 @@ int64_t DbTest::Count(const std::string& table, const std::string& where)
 
 void DbTest::Refuse(const std::string& table, const std::string& what)
 {
-    ASSERT_TRUE(db->dbDVX->Exec("CREATE TRIGGER \"refuse " + what + "\" BEFORE " + what + " ON \"" + table +
-                                "\" BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+    ASSERT_TRUE(db->dbDVX->Exec("CREATE TRIGGER \"refuse " + what + "\" BEFORE " + what + " ON \"" + table
+        + "\" BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
 }

@@ -19,8 +19,9 @@ protected:
     int NewProtocol(const std::string& name, int trials = 1);
     int NewSession(int client, int protocol, const COleDateTime& start, bool resume = false);
     // A Primary Data row through the trial-row recordset; a negative time marks the
-    // current format.
-    int NewTrialRow(int client, int protocol, int session, int trial, float time);
+    // current format. An older row may carry its heart rates and stored results.
+    int NewTrialRow(int client, int protocol, int session, int trial, float time,
+        const CCheckedArray<float>* hrt = nullptr, const CCheckedArray<float>* results = nullptr);
 
     // Straight SQL for the checks.
     int64_t Count(const std::string& table, const std::string& where = "");

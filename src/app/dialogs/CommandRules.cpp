@@ -51,9 +51,10 @@ bool Idle(const UiState& s)
     return s.toolbarId != IDR_ONLINE_TOOLBAR;
 }
 
+// The group statistics print their tables through the toolbar's Print too.
 bool Print(const UiState& s)
 {
-    return ToolbarIs(s, { IDR_PROGRESS_TOOLBAR, IDR_QUESTION_TOOLBAR, IDR_SUMMARY_TOOLBAR })
+    return ToolbarIs(s, { IDR_PROGRESS_TOOLBAR, IDR_QUESTION_TOOLBAR, IDR_SUMMARY_TOOLBAR, IDR_STATISTICS_TOOLBAR })
         && (s.page == 0 || s.toolbarId == IDR_SUMMARY_TOOLBAR);
 }
 
@@ -64,7 +65,8 @@ bool PrintDirect(const UiState& s)
 
 bool PrintPreview(const UiState& s)
 {
-    return ToolbarIs(s, { IDR_PROGRESS_TOOLBAR, IDR_QUESTION_TOOLBAR, IDR_SUMMARY_TOOLBAR }) && s.page == 0;
+    return ToolbarIs(s, { IDR_PROGRESS_TOOLBAR, IDR_QUESTION_TOOLBAR, IDR_SUMMARY_TOOLBAR, IDR_STATISTICS_TOOLBAR })
+        && s.page == 0;
 }
 
 bool Zoom(const UiState& s)
