@@ -81,6 +81,7 @@ void Populate(CFFDbase& db)
 void BuildTable(benchmark::State& state)
 {
     size_t rows = 0;
+    double hr = 0.0;
     for (auto _ : state) {
         CViewStatistic view;
         view.writeLine = [](const std::string& line) { return theApp.WriteDebugLine(line); };
@@ -88,8 +89,10 @@ void BuildTable(benchmark::State& state)
         CNoProgress progress;
         view.BuildTable(progress);
         rows = view.aRows.size();
+        hr = view.aRows.empty() ? 0.0 : view.aRows.back().Values[RV_HR];
     }
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["hr"] = hr;
 }
 BENCHMARK(BuildTable)->Unit(benchmark::kSecond)->Iterations(3);
 
