@@ -287,10 +287,26 @@ BOOL CSessionData::GetParamLabel(int param, std::string& label) const
 
 void CSessionData::GetSessionDates(std::vector<COleDateTime>& out) const
 {
+    // One date per session, so that the dates stand over the values CollectParam gives:
+    // the start of its first trial, else the start of its first record in slot order.
     out.clear();
-    for (const auto& slot : Slots)
-        if (slot && slot->nTrial == 0)
+    bool first = true;
+    bool hasFirstTrial = false;
+    int key = 0;
+    for (const auto& slot : Slots) {
+        if (!slot)
+            continue;
+        if (first || slot->nSessionKey != key) {
+            first = false;
+            key = slot->nSessionKey;
             out.push_back(slot->Start);
+            hasFirstTrial = false;
+        }
+        if (slot->nTrial == 0 && !hasFirstTrial) {
+            out.back() = slot->Start;
+            hasFirstTrial = true;
+        }
+    }
 }
 
 BOOL CSessionData::GetSeries(int kind, int trial, CCheckedArray<float>& out, std::string& label, BOOL bHalfSecond)
@@ -338,7 +354,7 @@ BOOL CSessionData::CollectParam(int param, int trial, CCheckedArray<float>& out)
     for (const auto& slot : Slots) {
         if (!slot)
             continue;
-        if (slot->nSessionKey != key) {
+        if (session < 0 || slot->nSessionKey != key) {
             key = slot->nSessionKey;
             ++session;
             if (session >= 1 && out.GetSize() < session)
@@ -346,7 +362,8 @@ BOOL CSessionData::CollectParam(int param, int trial, CCheckedArray<float>& out)
         }
         if (slot->nTrial == trial && param >= 0 && slot->Results.GetSize() > param) {
             float v = slot->Results[param];
-            if (param >= PARAM_HF && param <= PARAM_LF_HF && theApp.IsLnDisplay())
+            // A result of 0 (nothing measured) stays 0.
+            if (param >= PARAM_HF && param <= PARAM_LF_HF && theApp.IsLnDisplay() && v != 0.0f)
                 v = std::log(v);
             out.Add(v);
         }

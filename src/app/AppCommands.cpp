@@ -25,6 +25,7 @@
 #include "display/ScaleSettingsDlg.h"
 #include "display/TimeScaleDlg.h"
 #include "exchange/DbBackup.h"
+#include "display/LegendDlg.h"
 #include "interfaces/PacerExports.h"
 #include "platform/Prompt.h"
 #include "platform/gui/QtColor.h"
@@ -33,6 +34,8 @@
 #include "res/Resources.h"
 
 #include <QColorDialog>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -79,6 +82,25 @@ void ChooseDataColor(COLORREF& color)
     if (ChooseColor(color))
         InvalidateView();
     theApp.RefreshClientView();
+}
+
+// A new legend, centred in the work area; on the session summary twice as wide. Both
+// sizes are rounded down to even numbers.
+void OpenLegend()
+{
+    auto* legend = new CLegendDlg(theApp.m_pMainWnd);
+    legend->Create();
+    int width = legend->width();
+    if (theApp.nToolbarId == IDR_SUMMARY_TOOLBAR)
+        width *= 2;
+    width &= ~1;
+    const int height = legend->height() & ~1;
+    legend->setFixedSize(width, height);
+    const QScreen* screen = theApp.m_pMainWnd && theApp.m_pMainWnd->screen() ? theApp.m_pMainWnd->screen()
+                                                                             : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    legend->move(area.left() + area.width() / 2 - width / 2, area.top() + area.height() / 2 - height / 2);
+    legend->show();
 }
 
 void ProgressSummary()
@@ -296,7 +318,7 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
             if (theApp.pLegend)
                 Screens::CloseLegend();
             else
-                NotAvailable();
+                OpenLegend();
         },
         Graph, LegendOpen);
     t.Add(

@@ -2,17 +2,18 @@
 
 #include "app/AppState.h"
 #include "app/OnlineWnd.h"
+#include "app/ProgressWnd.h"
 #include "app/ReviewWnd.h"
 #include "app/ScreenModes.h"
 #include "app/ZelView.h"
 #include "context/ZelApp.h"
 #include "display/ECGCheck.h"
+#include "display/LegendDlg.h"
 #include "reports/ViewStatistic.h"
 
 namespace Screens {
 
 namespace {
-int g_progressPage = 0;
 
 CReviewWnd* Review()
 {
@@ -23,6 +24,11 @@ CViewStatistic* Statistic()
 {
     return theApp.pView ? theApp.pView->pStatistic : nullptr;
 }
+CProgressWnd* Progress()
+{
+    return theApp.pView ? theApp.pView->ProgressWnd() : nullptr;
+}
+
 } // namespace
 
 void SetupOnline()
@@ -35,15 +41,21 @@ void ResetReview()
     if (CReviewWnd* review = Review())
         review->Reset();
 }
-void InitProgressPage() { }
+void InitProgressPage()
+{
+    if (CProgressWnd* progress = Progress())
+        progress->InitGraphPage();
+}
 
 void SelectPage(int mode, int page)
 {
     if (mode == ScreenModes::kSummaryMode && page >= 0 && page < ScreenModes::kReviewPages) {
         if (CReviewWnd* review = Review())
             review->SelectPage(page);
-    } else if (mode == ScreenModes::kProgressMode && page >= 0 && page < ScreenModes::kProgressPages)
-        g_progressPage = page;
+    } else if (mode == ScreenModes::kProgressMode && page >= 0 && page < ScreenModes::kProgressPages) {
+        if (CProgressWnd* progress = Progress())
+            progress->SelectPage(page);
+    }
 }
 
 int CurrentPage(int mode)
@@ -52,16 +64,22 @@ int CurrentPage(int mode)
         const CReviewWnd* review = Review();
         return review ? review->nCurrentPage : 0;
     }
-    if (mode == ScreenModes::kProgressMode)
-        return g_progressPage;
+    if (mode == ScreenModes::kProgressMode) {
+        const CProgressWnd* progress = Progress();
+        return progress ? progress->nCurrentPage : 0;
+    }
     return 0;
 }
 
 void Repaint(int mode)
 {
-    if (mode == ScreenModes::kSummaryMode)
+    if (mode == ScreenModes::kSummaryMode) {
         if (CReviewWnd* review = Review())
             review->Repaint();
+    } else if (mode == ScreenModes::kProgressMode) {
+        if (CProgressWnd* progress = Progress())
+            progress->Repaint();
+    }
 }
 
 void SelectNextOnlineGraph()
@@ -74,8 +92,16 @@ void SelectNextReviewGraph(int screen)
     if (CReviewWnd* review = Review())
         review->SelectNextGraph(screen);
 }
-void StepProgressTrial() { }
-void StepProgressParam() { }
+void StepProgressTrial()
+{
+    if (CProgressWnd* progress = Progress())
+        progress->StepTrial();
+}
+void StepProgressParam()
+{
+    if (CProgressWnd* progress = Progress())
+        progress->StepParam();
+}
 
 void ToggleZoom(int mode)
 {
@@ -83,6 +109,8 @@ void ToggleZoom(int mode)
         theApp.pOnlineWnd->ToggleZoom();
     else if (CReviewWnd* review = Review(); review && mode == ScreenModes::kSummaryMode)
         review->ToggleZoom();
+    else if (CProgressWnd* progress = Progress(); progress && mode == ScreenModes::kProgressMode)
+        progress->ToggleZoom();
 }
 void AdjustScales(int mode)
 {
@@ -90,10 +118,20 @@ void AdjustScales(int mode)
         theApp.pOnlineWnd->AdjustScales();
     else if (CReviewWnd* review = Review(); review && mode == ScreenModes::kSummaryMode)
         review->AdjustScales();
+    else if (CProgressWnd* progress = Progress(); progress && mode == ScreenModes::kProgressMode)
+        progress->AdjustScales();
 }
 
-void RefreshLegend() { }
-void CloseLegend() { }
+void RefreshLegend()
+{
+    if (theApp.pLegend)
+        theApp.pLegend->Refresh();
+}
+void CloseLegend()
+{
+    if (theApp.pLegend)
+        theApp.pLegend->OnClose();
+}
 
 void SetStatisticsProtocol(long protocolRecId)
 {

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
 #include "app/OnlineWnd.h"
+#include "app/ProgressWnd.h"
 #include "app/ReviewWnd.h"
 #include "app/ScreenModes.h"
 #include "app/Screens.h"
@@ -60,7 +61,7 @@ CZelView::CZelView(QWidget* parent)
     pOnlineWnd = new COnlineWnd(this);
     pReviewWnd = new CReviewWnd(this);
     pReportScrView = pReviewWnd->ReportScrView();
-    pProgressWnd = Placeholder(this, "CProgressWnd");
+    pProgressWnd = new CProgressWnd(this);
     pResultsScroll = new QScrollArea(this);
     pResultsScroll->setObjectName("ResultsScroll");
     pResultsScroll->setWidgetResizable(true);
@@ -75,13 +76,15 @@ CZelView::CZelView(QWidget* parent)
     };
     pResultsScroll->setWidget(pTestResultWnd);
     pEcgCheck = new CECGCheckWnd(AppState::EcgCheck(), this);
-    for (QWidget* w : { static_cast<QWidget*>(pListPane), pOnlineWnd, static_cast<QWidget*>(pReviewWnd), pProgressWnd,
-             static_cast<QWidget*>(pResultsScroll), pEcgCheck })
+    for (QWidget* w : { static_cast<QWidget*>(pListPane), pOnlineWnd, static_cast<QWidget*>(pReviewWnd),
+             static_cast<QWidget*>(pProgressWnd), static_cast<QWidget*>(pResultsScroll), pEcgCheck })
         addWidget(w);
     ShowVerticalScrollBar(false);
 
     // The printed summary: the page the review window shows.
     SetPagePrinter(kSummaryMode, [review = pReviewWnd](CDC* dc, CPrintInfo* info) { review->Print(dc, info); });
+    // The printed progress summary: the report.
+    SetPagePrinter(kProgressMode, [progress = pProgressWnd](CDC* dc, CPrintInfo* info) { progress->Print(dc, info); });
 
     // The questionnaire results (five sheets) and the check-list form (one).
     for (int mode : { kResultsMode, kCheckListMode })

@@ -10,6 +10,7 @@
 
 class CClientTreeWnd;
 class CDC;
+class CProgressWnd;
 class CReportScrView;
 class CReviewWnd;
 class CTestResultWnd;
@@ -64,6 +65,7 @@ public:
     CClientTreeWnd* ListPane() const { return pListPane; }
     CReportScrView* ReportScrView() const { return pReportScrView; }
     CReviewWnd* ReviewWnd() const { return pReviewWnd; }
+    CProgressWnd* ProgressWnd() const { return pProgressWnd; }
     QWidget* ScreenWindow(int mode) const;
 
     int bPrintEnded = 0;
@@ -80,7 +82,7 @@ private:
     QWidget* pOnlineWnd = nullptr;
     CReviewWnd* pReviewWnd = nullptr;
     CReportScrView* pReportScrView = nullptr; // the review window's page 0
-    QWidget* pProgressWnd = nullptr;
+    CProgressWnd* pProgressWnd = nullptr;
     CTestResultWnd* pTestResultWnd = nullptr;
     QScrollArea* pResultsScroll = nullptr;
     QWidget* pEcgCheck = nullptr;

@@ -766,6 +766,9 @@ void CGraph::DrawTrend(CDC* pDC)
     mem->SelectObject(*pFillBrush);
     const int bottom = rcPlot.height;
     for (int i = 0; i < nCount; ++i) {
+        // A value that is no number has no bar.
+        if (!std::isfinite(pValues[static_cast<size_t>(i)]))
+            continue;
         int x0 = TruncToInt((static_cast<float>(i) + 0.125f) * fPxPerValue);
         if (nScaleMode == 1) {
             BOOL clipped = FALSE;

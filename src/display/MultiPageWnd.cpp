@@ -182,8 +182,10 @@ BOOL CMultiPageWnd::OnEraseBkgnd(CDC* dc)
         Outline(dc, header);
         dc->Draw3dRect(Inset(header, 1), kWhite, clrBevel);
         top = header.bottom;
-        // A child cannot paint on its parent: the window paints the combos' captions.
-        const std::pair<bool, const CCaptionCombo*> combos[] = { { bCombo1 != 0, &Combo1 }, { bCombo2 != 0, &Combo2 } };
+        // A child cannot paint on its parent: the window paints the captions of the combos
+        // it shows.
+        const std::pair<bool, const CCaptionCombo*> combos[]
+            = { { bCombo1 != 0 && !Combo1.isHidden(), &Combo1 }, { bCombo2 != 0 && !Combo2.isHidden(), &Combo2 } };
         for (int c = 0; c < 2; ++c) {
             if (!combos[c].first)
                 continue;

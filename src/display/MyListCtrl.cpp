@@ -1,5 +1,12 @@
 #include "display/MyListCtrl.h"
 
+#include "context/ZelApp.h"
+#include "platform/gui/QtColor.h"
+
+#include <QHeaderView>
+#include <cmath>
+#include <cstdio>
+
 namespace {
 constexpr int kDataRole = Qt::UserRole;
 }
@@ -67,4 +74,25 @@ QString CMyListCtrl::GetItemText(int item, int subItem) const
 {
     const QTreeWidgetItem* row = topLevelItem(item);
     return row ? row->text(subItem) : QString();
+}
+
+void SetResultTableStyle(CMyListCtrl& list)
+{
+    list.setFrameShape(QFrame::Box);
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    list.header()->setStretchLastSection(false);
+    list.header()->setSectionsMovable(false);
+    QPalette palette = list.palette();
+    palette.setColor(QPalette::Base, ToQColor(theApp.clrBackground));
+    palette.setColor(QPalette::Window, ToQColor(theApp.clrBackground));
+    list.setPalette(palette);
+}
+
+std::string ResultCellText(float v)
+{
+    if (!std::isfinite(v))
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%4.1f", static_cast<double>(v));
+    return text;
 }

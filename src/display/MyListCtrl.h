@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QTreeWidget>
+#include <string>
 #include <vector>
 
 class CMyListCtrl : public QTreeWidget {
@@ -33,3 +34,9 @@ public:
 private:
     std::vector<QIcon> imageList;
 };
+
+// The look of the graph screens' tables: framed, on the background colour, one row
+// selectable, the columns fixed in place.
+void SetResultTableStyle(CMyListCtrl& list);
+// A result in a table's cell: "%4.1f", nothing for a value that is no number.
+std::string ResultCellText(float v);

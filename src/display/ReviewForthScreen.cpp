@@ -4,27 +4,15 @@
 #include "analysis/SessionData.h"
 #include "context/ZelApp.h"
 #include "database/TrialDefinition.h"
-#include "platform/gui/QtColor.h"
 #include "res/ResourceIds.h"
 
-#include <QHeaderView>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
 constexpr int kFixedColumns = 2; // trial name and date
-
-std::string FormatResult(float v)
-{
-    if (!std::isfinite(v))
-        return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%4.1f", static_cast<double>(v));
-    return text;
-}
 
 QString Q(const std::string& s)
 {
@@ -42,14 +30,7 @@ CReviewForthScreen::CReviewForthScreen(QWidget* parent)
     setProperty("helpContextId", static_cast<uint>(dwHelpId));
     list.setObjectName("TrialTable");
     list.setProperty("controlId", IDW_TRIAL_TABLE);
-    list.setFrameShape(QFrame::Box);
-    list.setSelectionMode(QAbstractItemView::SingleSelection);
-    list.header()->setStretchLastSection(false);
-    list.header()->setSectionsMovable(false);
-    QPalette palette = list.palette();
-    palette.setColor(QPalette::Base, ToQColor(theApp.clrBackground));
-    palette.setColor(QPalette::Window, ToQColor(theApp.clrBackground));
-    list.setPalette(palette);
+    SetResultTableStyle(list);
     list.setGeometry(0, 0, std::max(0, width()), std::max(0, height()));
     Fill();
 }
@@ -152,7 +133,7 @@ void CReviewForthScreen::AddRow(int trial, const std::vector<int>& params)
         }
         if (theApp.IsLnDisplay() && param >= PARAM_HF && param <= PARAM_LF_HF && v != 0.0f)
             v = std::log(v);
-        list.SetItemText(row, kFixedColumns + static_cast<int>(c), Q(FormatResult(v)));
+        list.SetItemText(row, kFixedColumns + static_cast<int>(c), Q(ResultCellText(v)));
     }
 }
 

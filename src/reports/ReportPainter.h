@@ -58,6 +58,11 @@ public:
     static BOOL ReviewBands(RECT inner, int reviewPage, RECT* header, RECT* legend, RECT* content);
     void DrawPersonalBlock(CDC* dc, RECT header);
     void DrawTrialLegend(CDC* dc, RECT legend);
+    // The "ZEL Progress Report" of a trial (an index into the protocol's trials) over the
+    // sessions loaded for the progress summary, in the page rectangle.
+    void DrawProgressReport(CDC* dc, RECT page, int trial);
+    // Its header block: client, sex, birthday, trial and the span of the session dates.
+    void DrawProgressHeader(CDC* dc, RECT header, int trial);
 
     // The colour set-up of one report drawing. Printed in black and white, the page and
     // the charts are white: the application's background and plot colours are white until

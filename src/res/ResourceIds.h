@@ -192,6 +192,7 @@ inline constexpr UINT IDW_GSR_SLIDER = 1268;
 inline constexpr UINT IDW_TMP_SLIDER = 1271;
 inline constexpr UINT IDW_TRIAL_TABLE = 44444;
 inline constexpr UINT IDW_CALIBRATION_BAR = 5111; // the bar of the calibration window
+inline constexpr UINT IDW_PROGRESS_TABLE = 44444;
 
 // ---- Dialogs
 inline constexpr UINT IDD_ABOUTBOX = 100;
@@ -302,6 +303,8 @@ inline constexpr int IDC_FIND_FIRST_NAME = 1096;
 inline constexpr int IDC_FIND_LAST_NAME = 1097;
 inline constexpr int IDC_FOUND = 1033;
 inline constexpr int IDC_SEARCH = 1089;
+// LegendDlg (IDD_LEGEND)
+inline constexpr int IDC_LEGEND_LIST = 1033;
 // OptionsDlg (IDD_OPTIONS)
 inline constexpr int IDC_REAL_NAME = 1101;
 inline constexpr int IDC_ALIAS_NAME = 1102;
@@ -503,6 +506,9 @@ inline constexpr DWORD HID_REVIEW_WINDOW = 98332;
 inline constexpr DWORD HID_PAGE_BUTTON = 98472;
 inline constexpr DWORD HID_PARAM_COMBO = 98468;
 inline constexpr DWORD HID_TRIAL_COMBO = 98469;
+// The progress window itself (frame and buttons), one of its page buttons.
+inline constexpr DWORD HID_PROGRESS_WINDOW = 98333;
+inline constexpr DWORD HID_PROGRESS_BUTTON = 98473;
 // The graphs of the review screens: set A's four trends (98431 to 98434), set B's
 // (98435 to 98438), LF Norm, HF Norm and the balance diagram (98439 to 98441), the HR,
 // GSR and TMP charts (98442 to 98444).

@@ -13,7 +13,10 @@
 namespace {
 
 int g_viewMode = 0;
-int ViewMode() { return g_viewMode; }
+int ViewMode()
+{
+    return g_viewMode;
+}
 
 // The application state the model reads, reset for every test.
 class SessionDataTest : public ::testing::Test {
@@ -59,16 +62,16 @@ protected:
         return v;
     }
 
-    TempFolder dir;   // the destructor writes DebugText.log
+    TempFolder dir; // the destructor writes DebugText.log
     ManualClock clock;
-    ScopedClock useClock{&clock};
+    ScopedClock useClock { &clock };
 };
 
 struct FakeRows : ITrialRowWriter {
     BOOL AddPrimaryData(int client, int session, int protocol, CTrialData* trial) override
     {
-        calls.push_back({client, session, protocol, trial->nTrial, model->HasTrial(trial->nTrial) != 0,
-                         model->HasTrial(trial->nTrial + 1) != 0});
+        calls.push_back({ client, session, protocol, trial->nTrial, model->HasTrial(trial->nTrial) != 0,
+            model->HasTrial(trial->nTrial + 1) != 0 });
         return TRUE;
     }
     struct Call {
@@ -112,21 +115,21 @@ TEST_F(SessionDataTest, LiveTrialsKeepTheirOwnSlots)
     CCheckedArray<float> hr = Rates(300);
     s.StoreLiveTrial(0, hr);
     s.StoreLiveTrial(1, hr);
-    s.StoreLiveTrial(5, hr);   // lands in slot 2
-    EXPECT_EQ(Indices(s), (std::vector<int>{0, 1, 5}));
+    s.StoreLiveTrial(5, hr); // lands in slot 2
+    EXPECT_EQ(Indices(s), (std::vector<int> { 0, 1, 5 }));
     EXPECT_TRUE(s.HasTrial(5));
     int slot = 2;
     EXPECT_TRUE(s.TrialIndexAt(slot));
     EXPECT_EQ(slot, 5);
     EXPECT_GT(s.GetParam(PARAM_MEAN_NN, 5), 0.0f);
 
-    s.StoreLiveTrial(2, hr);   // must not land on trial 5
-    EXPECT_EQ(Indices(s), (std::vector<int>{0, 1, 5, 2}));
+    s.StoreLiveTrial(2, hr); // must not land on trial 5
+    EXPECT_EQ(Indices(s), (std::vector<int> { 0, 1, 5, 2 }));
 
     // Storing trial 0 again replaces its record.
     CCheckedArray<float> faster = Rates(300, 100.0f);
     s.StoreLiveTrial(0, faster);
-    EXPECT_EQ(Indices(s), (std::vector<int>{0, 1, 5, 2}));
+    EXPECT_EQ(Indices(s), (std::vector<int> { 0, 1, 5, 2 }));
     EXPECT_NEAR(s.GetParam(PARAM_HR, 0), 102.0f, 1.0f);
     EXPECT_NEAR(s.GetParam(PARAM_HR, 1), 72.0f, 1.0f);
     s.StoreLiveTrial(-1, hr);
@@ -149,21 +152,21 @@ TEST_F(SessionDataTest, LiveTrialIsTakenFromTheEditWindowsBeatsWhenItHasThem)
     s.Links.pBeats = &beats;
     CCheckedArray<float> hr = Rates(100, 60.0f);
     s.StoreLiveTrial(3, hr);
-    EXPECT_EQ(beats.trials, std::vector<int>{3});
+    EXPECT_EQ(beats.trials, std::vector<int> { 3 });
     EXPECT_NEAR(s.GetParam(PARAM_HR, 3), 62.0f, 1.0f);
 
     beats.beats = Rates(100, 120.0f);
     s.StoreLiveTrial(3, hr);
     EXPECT_NEAR(s.GetParam(PARAM_HR, 3), 122.0f, 1.0f);
     EXPECT_EQ(hr.GetSize(), 100);
-    EXPECT_FLOAT_EQ(hr[0], 120.0f);   // the hand-over block holds the rebuilt beats
+    EXPECT_FLOAT_EQ(hr[0], 120.0f); // the hand-over block holds the rebuilt beats
 }
 
 TEST_F(SessionDataTest, LiveHeartRatesBecomeIntervals)
 {
     CSessionData s;
     CCheckedArray<float> hr;
-    for (float v : {60.0f, 62.0f, 58.0f})
+    for (float v : { 60.0f, 62.0f, 58.0f })
         hr.Add(v);
     s.StoreLiveTrial(0, hr);
     CCheckedArray<float> out;
@@ -175,7 +178,7 @@ TEST_F(SessionDataTest, LiveHeartRatesBecomeIntervals)
     EXPECT_NEAR(out[1], 62.0f, 1e-3f);
     EXPECT_NEAR(out[2], 58.0f, 1e-3f);
     EXPECT_TRUE(s.IsTrialEmpty(0));
-    EXPECT_EQ(s.nAnalysedSeconds, 300);   // no spectrum: the trial's whole seconds
+    EXPECT_EQ(s.nAnalysedSeconds, 300); // no spectrum: the trial's whole seconds
 }
 
 TEST_F(SessionDataTest, SummaryLoadKeepsPositionsAndProgressLoadAppends)
@@ -186,29 +189,29 @@ TEST_F(SessionDataTest, SummaryLoadKeepsPositionsAndProgressLoadAppends)
     EXPECT_TRUE(s.AddTrialFromRecord(Row(2), 7));
     ASSERT_EQ(s.GetSize(), 3);
     int slot = 1;
-    EXPECT_FALSE(s.TrialIndexAt(slot));   // the missing trial
+    EXPECT_FALSE(s.TrialIndexAt(slot)); // the missing trial
     EXPECT_EQ(slot, 1);
     EXPECT_FALSE(s.HasTrial(1));
     EXPECT_TRUE(s.IsTrialEmpty(1));
     EXPECT_TRUE(s.HasEmptyTrial());
-    EXPECT_FALSE(s.AddTrialFromRecord(Row(0, 700.0f), 7));   // already loaded: dropped
+    EXPECT_FALSE(s.AddTrialFromRecord(Row(0, 700.0f), 7)); // already loaded: dropped
     EXPECT_FALSE(s.AddTrialFromRecord(Row(2, 700.0f), 7));
     EXPECT_NEAR(s.GetParam(PARAM_MEAN_NN, 0), 900.0f, 5.0f);
-    EXPECT_TRUE(s.AddTrialFromRecord(Row(1, 700.0f), 7));    // fills the missing trial
-    EXPECT_EQ(Indices(s), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(s.AddTrialFromRecord(Row(1, 700.0f), 7)); // fills the missing trial
+    EXPECT_EQ(Indices(s), (std::vector<int> { 0, 1, 2 }));
     EXPECT_NEAR(s.GetParam(PARAM_MEAN_NN, 1), 700.0f, 5.0f);
     EXPECT_FALSE(s.HasEmptyTrial());
     EXPECT_FALSE(s.AddTrialFromRecord(Row(-1), 7));
-    EXPECT_FALSE(s.AddTrialFromRecord(Row(1 << 30), 7));     // no protocol has so many trials
+    EXPECT_FALSE(s.AddTrialFromRecord(Row(1 << 30), 7)); // no protocol has so many trials
     EXPECT_EQ(s.GetSize(), 3);
 
-    for (int mode : {0, 1, 2, 4}) {
+    for (int mode : { 0, 1, 2, 4 }) {
         g_viewMode = mode;
         s.Clear();
         s.AddTrialFromRecord(Row(0), 7);
         s.AddTrialFromRecord(Row(2), 7);
         s.AddTrialFromRecord(Row(2), 8);
-        EXPECT_EQ(Indices(s), (std::vector<int>{0, 2, 2})) << mode;
+        EXPECT_EQ(Indices(s), (std::vector<int> { 0, 2, 2 })) << mode;
     }
 }
 
@@ -216,7 +219,7 @@ TEST_F(SessionDataTest, StoredRowsAreAnalysedAndOlderRowsKeepTheirResults)
 {
     CSessionData s;
     CTrialData row = Row(0);
-    row.Ibi[10] = -row.Ibi[10];   // an artifact
+    row.Ibi[10] = -row.Ibi[10]; // an artifact
     row.Gsr.Add(2.0f);
     row.Gsr.Add(4.0f);
     s.AddTrialFromRecord(row, 3);
@@ -224,7 +227,7 @@ TEST_F(SessionDataTest, StoredRowsAreAnalysedAndOlderRowsKeepTheirResults)
     EXPECT_FLOAT_EQ(s.GetParam(PARAM_GSR, 0), 3.0f);
     EXPECT_EQ(s.GetParam(PARAM_TMP, 0), 0.0f);
     EXPECT_GT(s.GetParam(PARAM_LF, 0), 10.0f * s.GetParam(PARAM_HF, 0));
-    EXPECT_NEAR(s.nAnalysedSeconds, 330 * 0.9, 1.0);   // the last beat time, rounded
+    EXPECT_NEAR(s.nAnalysedSeconds, 330 * 0.9, 1.0); // the last beat time, rounded
     std::vector<float> power, freq;
     s.GetSpectrum(0, power, freq);
     EXPECT_FALSE(power.empty());
@@ -246,20 +249,20 @@ TEST_F(SessionDataTest, StoredArtifactsAreReplacedOrDropped)
 {
     CSessionData s;
     CTrialData row;
-    for (float v : {800.0f, -1500.0f, 820.0f, 810.0f})
+    for (float v : { 800.0f, -1500.0f, 820.0f, 810.0f })
         row.Ibi.Add(v);
     for (int i = 0; i < 16; ++i)
         row.Ibi.Add(805.0f);
     s.AddTrialFromRecord(row, 1);
     row.nTrial = 1;
-    row.Ibi[0] = -800.0f;   // the first two artifacts: dropped
+    row.Ibi[0] = -800.0f; // the first two artifacts: dropped
     row.Ibi[1] = -1500.0f;
     s.AddTrialFromRecord(row, 1);
     CCheckedArray<float> hr;
     std::string label;
     ASSERT_TRUE(s.GetSeries(0, 0, hr, label, FALSE));
     ASSERT_EQ(hr.GetSize(), 20);
-    const float corrected[] = {800, 810, 820, 810};
+    const float corrected[] = { 800, 810, 820, 810 };
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(hr[i], 60000.0f / corrected[i]) << i;
     hr.RemoveAll();
@@ -272,25 +275,25 @@ TEST_F(SessionDataTest, HeartRateSeriesFromTheIntervals)
 {
     CSessionData s;
     CTrialData row;
-    for (float v : {1000.0f, 0.0f, 500.0f})
+    for (float v : { 1000.0f, 0.0f, 500.0f })
         row.Ibi.Add(v);
     s.AddTrialFromRecord(row, 1);
     CCheckedArray<float> out;
-    out.Add(-1.0f);   // appended to, not emptied
+    out.Add(-1.0f); // appended to, not emptied
     std::string label;
     ASSERT_TRUE(s.GetSeries(0, 0, out, label, FALSE));
-    EXPECT_EQ(std::vector<float>(out.begin(), out.end()), (std::vector<float>{-1, 60, 0, 120}));
+    EXPECT_EQ(std::vector<float>(out.begin(), out.end()), (std::vector<float> { -1, 60, 0, 120 }));
     EXPECT_EQ(label, "HR [bpm]");
 
     // Two values a second: each 1000 ms beat twice, a 500 ms beat once.
     CSessionData t;
     CTrialData even;
-    for (float v : {1000.0f, 1000.0f, 500.0f, 500.0f})
+    for (float v : { 1000.0f, 1000.0f, 500.0f, 500.0f })
         even.Ibi.Add(v);
     t.AddTrialFromRecord(even, 1);
     out.RemoveAll();
     ASSERT_TRUE(t.GetSeries(0, 0, out, label, TRUE));
-    EXPECT_EQ(std::vector<float>(out.begin(), out.end()), (std::vector<float>{60, 60, 60, 60, 120, 120}));
+    EXPECT_EQ(std::vector<float>(out.begin(), out.end()), (std::vector<float> { 60, 60, 60, 60, 120, 120 }));
 
     EXPECT_FALSE(t.GetSeries(0, 3, out, label, FALSE));
     out.RemoveAll();
@@ -359,10 +362,58 @@ TEST_F(SessionDataTest, ProgressCollectionPadsSessionsWithoutTheTrial)
     EXPECT_EQ(out.GetSize(), 2);
 }
 
+TEST_F(SessionDataTest, ProgressValuesAndDatesStandOnePerSession)
+{
+    g_viewMode = 4;
+    theApp.bNewFormatRow = 0; // results as stored
+    CSessionData s;
+    // Stored results: HR 60 + session, LF e (ln 1) or 0 (nothing measured).
+    const auto stored = [](int trial, double date, float hr, float lf) {
+        CTrialData row = Row(trial);
+        row.Start = COleDateTime(date);
+        for (int i = 0; i < 13; ++i)
+            row.Results.Add(i == PARAM_HR ? hr : i == PARAM_LF ? lf : 1.0f);
+        return row;
+    };
+    // Sessions 11 to 14: trial 1 held, missing, held, missing; session 12 lacks trial 0.
+    s.AddTrialFromRecord(stored(0, 45000.25, 61.0f, 1.0f), 11);
+    s.AddTrialFromRecord(stored(1, 45000.30, 61.0f, std::exp(1.0f)), 11);
+    s.AddTrialFromRecord(stored(2, 45001.40, 62.0f, 1.0f), 12);
+    s.AddTrialFromRecord(stored(0, 45002.25, 63.0f, 1.0f), 13);
+    s.AddTrialFromRecord(stored(1, 45002.30, 63.0f, 0.0f), 13);
+    s.AddTrialFromRecord(stored(0, 45003.25, 64.0f, 1.0f), 14);
+
+    std::vector<COleDateTime> dates;
+    s.GetSessionDates(dates);
+    ASSERT_EQ(dates.size(), 4u) << "one date per session, also for the one without trial 0";
+    EXPECT_EQ(dates[0].m_dt, 45000.25) << "the start of its first trial";
+    EXPECT_EQ(dates[1].m_dt, 45001.40) << "the start of its first record";
+    EXPECT_EQ(dates[2].m_dt, 45002.25);
+    EXPECT_EQ(dates[3].m_dt, 45003.25);
+
+    CCheckedArray<float> out;
+    s.CollectParam(PARAM_HR, 1, out);
+    ASSERT_EQ(out.GetSize(), 3) << "the last session lacks the trial: nothing for it";
+    EXPECT_EQ(out[0], 61.0f);
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_EQ(out[2], 63.0f);
+    s.CollectParam(PARAM_HR, 2, out);
+    EXPECT_EQ((std::vector<float>(out.begin(), out.end())), (std::vector<float> { 0.0f, 62.0f, 0.0f }));
+    // With Ln on a result of 0 stays 0; without it the results stand as they are.
+    s.CollectParam(PARAM_LF, 1, out);
+    ASSERT_EQ(out.GetSize(), 3);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_EQ(out[2], 0.0f) << "ln(0) would be minus infinity";
+    theApp.bShowLn = 0;
+    s.CollectParam(PARAM_LF, 1, out);
+    EXPECT_FLOAT_EQ(out[0], std::exp(1.0f));
+}
+
 TEST_F(SessionDataTest, EmptyTrials)
 {
     CSessionData s;
-    theApp.bNewFormatRow = 0;   // results as stored
+    theApp.bNewFormatRow = 0; // results as stored
     CTrialData zeros = Row(0), nan = Row(1), good = Row(2);
     for (int i = 0; i < 13; ++i) {
         zeros.Results.Add(i < 3 ? 5.0f : 0.0f);
@@ -403,7 +454,7 @@ TEST_F(SessionDataTest, SaveWritesEveryTrialThenEmptiesTheModel)
         EXPECT_EQ(c.protocol, 5);
         EXPECT_EQ(c.trial, i);
         EXPECT_TRUE(c.stillThere);
-        EXPECT_EQ(c.nextThere, i < 2);   // the later trials are still in the model
+        EXPECT_EQ(c.nextThere, i < 2); // the later trials are still in the model
     }
     EXPECT_EQ(notes.saved, (std::vector<std::array<int, 3>> { { 4, 5, 6 } })) << "under the saved session's keys";
     EXPECT_EQ(s.GetSize(), 0);
@@ -422,7 +473,7 @@ TEST_F(SessionDataTest, ClearRemoveAndTheDestructorsTrace)
         s.StoreLiveTrial(2, hr);
         theApp.curProtocol.nCurTrial = 2;
         s.RemoveTrial(1);
-        EXPECT_EQ(Indices(s), (std::vector<int>{0, 2}));
+        EXPECT_EQ(Indices(s), (std::vector<int> { 0, 2 }));
         EXPECT_EQ(theApp.curProtocol.nCurTrial, 1);
         s.RemoveTrial(2);
         s.RemoveTrial(-1);
@@ -444,7 +495,7 @@ TEST_F(SessionDataTest, SeriesMean)
 {
     CCheckedArray<float> v;
     EXPECT_EQ(CSessionData::SeriesMean(v), 0.0f);
-    for (float x : {1.0f, 2.0f, 6.0f})
+    for (float x : { 1.0f, 2.0f, 6.0f })
         v.Add(x);
     EXPECT_FLOAT_EQ(CSessionData::SeriesMean(v), 3.0f);
 }

@@ -18,6 +18,7 @@
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "display/ECGCheck.h"
+#include "display/LegendDlg.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 #include "support/DialogDriver.h"
@@ -228,7 +229,6 @@ struct Waiting {
 // The commands whose targets are built elsewhere.
 const Waiting kWaiting[] = {
     { ID_MODE_EDIT_HR_DATA, Screen::ProtocolList },
-    { ID_VIEW_LEGEND, Screen::Summary },
     { ID_COMMAND_EDIT_TRIAL_NOTES, Screen::Summary },
     { ID_SESSION_MOVE, Screen::ProtocolList },
     { ID_SESSION_PUT_FILE, Screen::ProtocolList },
@@ -259,6 +259,23 @@ TEST_F(Commands, TheCommandsWhoseTargetsComeLaterSaySo)
             Show(s);
             EXPECT_FALSE(Frame().SendCommand(id)) << id;
         }
+}
+
+TEST_F(Commands, TheLegendOpensOverTheGraphPagesAndClosesAgain)
+{
+    Show(Screen::Summary);
+    Trigger(ID_VIEW_LEGEND);
+    ASSERT_NE(theApp.pLegend, nullptr);
+    EXPECT_TRUE(theApp.pLegend->isVisible());
+    EXPECT_EQ(theApp.pLegend->windowTitle(), "Trial Legend");
+    EXPECT_EQ(theApp.pLegend->List().GetCount(), 1) << "the protocol's trial";
+    Trigger(ID_VIEW_LEGEND);
+    EXPECT_EQ(theApp.pLegend, nullptr);
+    // Another screen closes it.
+    Trigger(ID_VIEW_LEGEND);
+    Show(Screen::ProtocolList);
+    EXPECT_EQ(theApp.pLegend, nullptr);
+    QApplication::processEvents();
 }
 
 TEST_F(Commands, ModesSelectModesTogglesAndPrinting)
@@ -716,11 +733,11 @@ TEST_F(Commands, ExitEndsTheProgramThroughItsExit)
 TEST_F(Commands, EveryMenuCommandIsCoveredHere)
 {
     // The ids the tests above trigger, with the ones they check disabled.
-    std::set<UINT> covered = { ID_MODE_CLIENT, ID_MODE_PROTOCOL, ID_MODE_PROGRESS_SUMMARY, ID_MODE_SESSION_SUMMARY,
-        ID_SELECT_PAGE, ID_SELECT_TRIAL, ID_SELECT_PARAMETER, ID_SELECT_WINDOW, ID_VIEW_TRIAL_DIALOG,
-        ID_MODE_FULL_COLOR_PRINT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_FILTER_CLIENTS, ID_VIEW_FILTER_PROTOCOLS,
-        ID_FILE_PRINT_SETUP, ID_HELP_FINDER, ID_MODE_PRINT, ID_MODE_PRINT_PREVIEW, ID_COMMAND_ZOOM,
-        ID_COMMAND_ADJUST_SCALES, ID_COLOR_BACKGROUND, ID_COLOR_LABEL_TEXT, ID_COLOR_PLOT_SURFACE,
+    std::set<UINT> covered = { ID_VIEW_LEGEND, ID_MODE_CLIENT, ID_MODE_PROTOCOL, ID_MODE_PROGRESS_SUMMARY,
+        ID_MODE_SESSION_SUMMARY, ID_SELECT_PAGE, ID_SELECT_TRIAL, ID_SELECT_PARAMETER, ID_SELECT_WINDOW,
+        ID_VIEW_TRIAL_DIALOG, ID_MODE_FULL_COLOR_PRINT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_FILTER_CLIENTS,
+        ID_VIEW_FILTER_PROTOCOLS, ID_FILE_PRINT_SETUP, ID_HELP_FINDER, ID_MODE_PRINT, ID_MODE_PRINT_PREVIEW,
+        ID_COMMAND_ZOOM, ID_COMMAND_ADJUST_SCALES, ID_COLOR_BACKGROUND, ID_COLOR_LABEL_TEXT, ID_COLOR_PLOT_SURFACE,
         ID_COLOR_POWER_SPECTRUM, ID_CLIENT_NEW, ID_CLIENT_EDIT, ID_CLIENT_DELETE, ID_PROTOCOL_NEW, ID_PROTOCOL_EDIT,
         ID_PROTOCOL_DELETE, ID_QUESTIONNAIRE_INITIAL, ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW,
         ID_COMMAND_EXPAND_TIME_SCALE, ID_COMMAND_SHRINK_TIME_SCALE, ID_COMMAND_DETECT_ARTIFACTS,

@@ -3,6 +3,7 @@
 // keys, zoom, sliders, help and printing.
 #include "FrameDriver.h"
 #include "StartedApp.h"
+#include "WindowShots.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
@@ -33,27 +34,6 @@ std::vector<float> SyntheticHeartRates(int seconds, float meanHr);
 
 namespace {
 
-void SaveShot(const QImage& image, const std::string& name)
-{
-    QDir().mkpath(ZEL_RENDER_DIR);
-    image.save(QString::fromStdString(std::string(ZEL_RENDER_DIR) + "/" + name + ".png"));
-}
-
-COLORREF At(const QImage& image, int x, int y)
-{
-    return FromQColor(image.pixelColor(x, y));
-}
-
-// Pixels of a colour in a rectangle of the image.
-int Count(const QImage& image, const QRect& r, COLORREF clr)
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), image.height() - 1); ++y)
-        for (int x = std::max(r.left(), 0); x <= std::min(r.right(), image.width() - 1); ++x)
-            n += At(image, x, y) == clr;
-    return n;
-}
-
 QRect PlotOf(const CGraph& g)
 {
     return QRect(g.rcPlot.left, g.rcPlot.top, g.rcPlot.width, g.rcPlot.height);
@@ -62,16 +42,6 @@ QRect PlotOf(const CGraph& g)
 bool Grey(COLORREF c)
 {
     return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
-}
-
-// The texts a recording drew.
-std::set<std::string> TextsOf(const DcLog& log)
-{
-    std::set<std::string> texts;
-    for (const DcRecord& r : log.records)
-        if (r.op == "Text" || r.op == "DrawText")
-            texts.insert(r.text);
-    return texts;
 }
 
 class ReviewWindow : public ::testing::Test {
@@ -245,7 +215,7 @@ TEST_F(ReviewWindow, PagesOneToFiveAsTheUserSeesThem)
     EXPECT_TRUE(Grey(At(shot, barCentre(meanNn, 2), meanNn.rcPlot.Bottom() - 3)));
     CRecordingDC rec(DeviceCaps::Display(review.width(), review.height()));
     review.FirstScreen().Page().Layout(&rec, review.FirstScreen().ClientRect(), TRUE);
-    std::set<std::string> texts = TextsOf(rec.Log());
+    std::set<std::string> texts = TextSet(rec.Log());
     for (const char* t : { "Mean NN [ms]", "SDNN [ms]", "RMS-SD [ms]", "LF/HF Ratio [ln(n.u.)]", "1", "2", "3", "4" })
         EXPECT_TRUE(texts.count(t)) << t;
 
@@ -272,7 +242,7 @@ TEST_F(ReviewWindow, PagesOneToFiveAsTheUserSeesThem)
     }
     rec.Log().Clear();
     review.SecondScreen().Page().Layout(&rec, review.SecondScreen().ClientRect(), TRUE);
-    texts = TextsOf(rec.Log());
+    texts = TextSet(rec.Log());
     for (const char* t : { "LF Norm [n.u.]", "HF Norm [n.u.]", "Autonomic Balance Diagram",
              "Low Frequency [Ln(ms^2/Hz)]", "High Frequency [Ln(ms^2/Hz)]" })
         EXPECT_TRUE(texts.count(t)) << t;
@@ -301,7 +271,7 @@ TEST_F(ReviewWindow, PagesOneToFiveAsTheUserSeesThem)
     EXPECT_EQ(Count(shot, gsr, CGraph::GetTrialColor(1)), 0) << "its view stays at the start";
     rec.Log().Clear();
     third.Page().Layout(&rec, third.ClientRect(), TRUE);
-    texts = TextsOf(rec.Log());
+    texts = TextSet(rec.Log());
     for (const char* t : { "HR [bpm]", "GSR [MHo]", "TMP [F]" })
         EXPECT_TRUE(texts.count(t)) << t;
 
@@ -379,20 +349,14 @@ TEST_F(ReviewWindow, ANewUsersWalkThroughThePagesKeysHelpAndPrintPreview)
     EXPECT_GT(Count(shot, PlotOf(panel.HrChart), CGraph::GetTrialColor(3)), 40) << "trial 4's curve at the end";
 
     // Context help: a page button, then the HR chart.
-    const auto helpClick = [&](QWidget* w, QPoint at) {
-        frame.SendCommand(ID_CONTEXT_HELP);
-        QMouseEvent move(
-            QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &move);
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
-        return app.opened.back();
-    };
     const RECT button = review.ButtonRect(2);
-    EXPECT_NE(helpClick(&review, QPoint(button.left + 10, button.top + 10)).find("/98472.html"), std::string::npos);
     EXPECT_NE(
-        helpClick(&review, QPoint(review.width() - 10, review.height() - 10)).find("/98332.html"), std::string::npos);
+        HelpClick(app, &review, QPoint(button.left + 10, button.top + 10)).find("/98472.html"), std::string::npos);
+    EXPECT_NE(HelpClick(app, &review, QPoint(review.width() - 10, review.height() - 10)).find("/98332.html"),
+        std::string::npos);
     const CGraph& hr = panel.HrChart;
-    EXPECT_NE(helpClick(&review.ThirdScreen(), QPoint(hr.rcPlot.left + 30, hr.rcPlot.top + 30)).find("/98442.html"),
+    EXPECT_NE(
+        HelpClick(app, &review.ThirdScreen(), QPoint(hr.rcPlot.left + 30, hr.rcPlot.top + 30)).find("/98442.html"),
         std::string::npos);
     EXPECT_EQ(theApp.GetScreenPage(), 4) << "the help clicks select nothing";
 
