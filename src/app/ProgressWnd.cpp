@@ -1,6 +1,6 @@
 #include "app/ProgressWnd.h"
 
-#include "app/CommandTargets.h"
+#include "display/AdjustScalesDlg.h"
 #include "display/Graph.h"
 #include "display/LegendDlg.h"
 #include "platform/Prompt.h"
@@ -197,10 +197,10 @@ void CProgressWnd::ToggleZoom()
     wndGraph.Redraw();
 }
 
-int CProgressWnd::RunAdjustScales(CGraph*)
+int CProgressWnd::RunAdjustScales(CGraph* graph)
 {
-    // The Adjust Scales dialog comes with the scale dialogs.
-    return CommandTargets::NotAvailable();
+    CAdjustScalesDlg dlg(graph, this);
+    return dlg.DoModal();
 }
 
 void CProgressWnd::AdjustScales()

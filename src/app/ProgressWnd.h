@@ -63,7 +63,7 @@ protected:
 private:
     void StepCombo(CCaptionCombo& combo);
     // The scale dialog on a graph; IdOk when it ended with OK.
-    static int RunAdjustScales(CGraph* graph);
+    int RunAdjustScales(CGraph* graph);
 
     CProgressReportWnd wndReport;
     CProgressGraphWnd wndGraph;

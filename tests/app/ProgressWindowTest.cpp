@@ -11,17 +11,20 @@
 #include "app/ReviewWnd.h"
 #include "app/ZelView.h"
 #include "database/TrialDefinition.h"
+#include "display/AdjustScalesDlg.h"
 #include "display/GraphAdjust.h"
 #include "display/GraphMath.h"
 #include "display/LegendDlg.h"
 #include "platform/gui/DialogUnits.h"
 #include "reports/ReportScrView.h"
+#include "support/DialogDriver.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 
 std::vector<float> SyntheticHeartRates(int seconds, float meanHr);
@@ -211,9 +214,30 @@ TEST_F(ProgressWindow, EachPageShowsItsWindowAndItsComboBoxes)
     EXPECT_EQ(progress.GraphPage().Page().nZoom, 1);
     theApp.ToggleZoom();
     EXPECT_EQ(progress.nZoomFlag, 0);
-    app.prompt.Expect("Not available yet.");
+    // Adjust Scales previews the graph page's trend and OK keeps the new range.
+    CGraph& hr = Shown();
+    const float span = hr.fYSpan;
+    app.prompt.ExpectDialog(IDD_ADJUST_SCALES, [&](void* d) {
+        QDialog* dlg = AsDialog(d);
+        dlg->show();
+        QApplication::processEvents();
+        CPreviewButton* preview = Control<CPreviewButton>(dlg, "preview");
+        const QImage picture = preview->grab().toImage();
+        SaveShot(dlg->grab().toImage(), "progress-adjust-scales");
+        EXPECT_GT(CountDark(picture, picture.rect()), 200) << "the trend's frame, title and bars in the preview";
+        EXPECT_EQ(progress.GraphPage().Page().nHidden, 0) << "the page leaves its graph to the preview";
+        QSlider* range = Control<QSlider>(dlg, "yRange");
+        range->setSliderDown(true);
+        range->setSliderPosition(range->value() + 1);
+        range->setSliderDown(false);
+        Click(dlg, "ok");
+        return dlg->result();
+    });
     EXPECT_TRUE(Frame().SendCommand(ID_COMMAND_ADJUST_SCALES));
     EXPECT_TRUE(app.prompt.Done());
+    EXPECT_GT(hr.fYSpan, span);
+    EXPECT_EQ(progress.GraphPage().Page().nHidden, -1);
+    EXPECT_EQ(progress.GraphPage().Page().pPreviewWnd, nullptr);
 }
 
 TEST_F(ProgressWindow, TheComboBoxesChooseWhatEachPageShows)
