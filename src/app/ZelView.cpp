@@ -25,16 +25,6 @@ using namespace ScreenModes;
 
 namespace {
 
-// A screen whose window comes with its own work: an empty child under the window's name.
-QWidget* Placeholder(QWidget* parent, const char* className, DWORD helpContextId = 0)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(className);
-    if (helpContextId != 0)
-        w->setProperty("helpContextId", static_cast<uint>(helpContextId));
-    return w;
-}
-
 int ViewMode()
 {
     return theApp.pView ? theApp.pView->GetMode() : 0;
