@@ -9,11 +9,16 @@
 
 #include <iterator>
 
-DWORD DeviceTickCount() { return static_cast<DWORD>(Clock::TickMs()); }
+DWORD DeviceTickCount()
+{
+    return static_cast<DWORD>(Clock::TickMs());
+}
 
 CDeviceManager::CDeviceManager(DeviceSet devices)
-    : DriverDevice(std::move(devices.pDriverDevice)), PulseSensorPort(std::move(devices.pPulseSensorPort)),
-      ActiveEcgPort(std::move(devices.pActiveEcgPort)), PulseWaveDriver(std::move(devices.pPulseWaveDriver))
+    : DriverDevice(std::move(devices.pDriverDevice))
+    , PulseSensorPort(std::move(devices.pPulseSensorPort))
+    , ActiveEcgPort(std::move(devices.pActiveEcgPort))
+    , PulseWaveDriver(std::move(devices.pPulseWaveDriver))
 {
 }
 
@@ -66,7 +71,7 @@ BOOL CDeviceManager::Open(int deviceType, int arg)
     nDeviceType = deviceType;
     const DeviceTypeRow& row = Row();
     ApplySignal(row.openSignal);
-    (void)arg;   // the port number of a device on a numbered port (none is served)
+    (void)arg; // the port number of a device on a numbered port (none is served)
     bDeviceOpen = (this->*Ops().open)() ? 1 : 0;
     if (!bSkipCalibration && row.calibrates)
         bCalibrationPending = 1;
@@ -76,7 +81,11 @@ BOOL CDeviceManager::Open(int deviceType, int arg)
 
 BOOL CDeviceManager::OpenPulseSensor()
 {
-    if (!PulseSensorPort || !PulseSensorPort->OpenPort(nullptr))
+    if (!PulseSensorPort)
+        return FALSE;
+    const BOOL found = PulseSensorPort->OpenPort(nullptr);
+    SoundBeeps(*PulseSensorPort); // a stream that failed the probe's word test
+    if (!found)
         return FALSE;
     if (!PulseSensorPort->StartThread()) {
         PulseSensorPort->Close();
@@ -115,14 +124,14 @@ BOOL CDeviceManager::OpenActiveEcg()
         ActiveEcgPort->Close();
         return FALSE;
     }
-    Clock::SleepMs(200);
-    ActiveEcgStatus status;
-    ActiveEcgPort->GetStatus(&status);
-    if (!status.bDetected) {
+    // The reader's start-up with the unit takes two steps of up to a second each; it runs
+    // in real time, whatever clock the trials use.
+    if (ActiveEcgPort->WaitForStartup(kActiveEcgStartupWaitMs) != IActiveEcgDevice::kStartupDone) {
         // The port and its reader are closed here: the device is not open yet, so the
         // manager's own close would leave them running.
         ActiveEcgPort->StopThread();
         ActiveEcgPort->Close();
+        SoundBeeps(*ActiveEcgPort);
         Close();
         ShowMessage("Unable to detect Active ECG sensor!!!");
         return FALSE;
@@ -278,8 +287,10 @@ void CDeviceManager::Close()
 
 void CDeviceManager::ClosePulseSensor()
 {
-    if (PulseSensorPort)
+    if (PulseSensorPort) {
         PulseSensorPort->Close();
+        SoundBeeps(*PulseSensorPort);
+    }
 }
 
 void CDeviceManager::CloseDriverEcg()
@@ -296,6 +307,7 @@ void CDeviceManager::CloseActiveEcg()
     if (ActiveEcgPort) {
         ActiveEcgPort->StopThread();
         ActiveEcgPort->Close();
+        SoundBeeps(*ActiveEcgPort);
     }
 }
 
@@ -330,6 +342,13 @@ void CDeviceManager::SetSimulatorFiles(const std::string& rrFile, const std::str
 void CDeviceManager::ShowMessage(const char* text)
 {
     Prompt::Error(text);
+}
+
+void CDeviceManager::SoundBeeps(CSignalDevice& device)
+{
+    // However many a reader asked for since the last look, one beep is heard.
+    if (device.TakeBeeps() > 0 && pHost)
+        pHost->Beep();
 }
 
 void CDeviceManager::ShowCalibrationProgress()

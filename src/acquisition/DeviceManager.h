@@ -20,6 +20,10 @@ class IAcquisitionHost;
 
 class CDeviceManager {
 public:
+    // How long the open of the ECG unit on a serial port waits for its reader's start-up
+    // (two steps of at most a second each, and a margin).
+    static constexpr int kActiveEcgStartupWaitMs = 2500;
+
     explicit CDeviceManager(DeviceSet devices = CreateDeviceSet());
     virtual ~CDeviceManager();
     CDeviceManager(const CDeviceManager&) = delete;
@@ -44,6 +48,8 @@ public:
     void SetShortPortTimeouts();
     void SetSimulatorFiles(const std::string& rrFile, const std::string& ppgFile);
     void ShowMessage(const char* text);
+    // The beeps a device's reader asked for, sounded through the host.
+    void SoundBeeps(CSignalDevice& device);
     void ShowCalibrationProgress();
     void StepCalibrationProgress();
     void CloseCalibrationProgress();
@@ -54,27 +60,27 @@ public:
 
     short nMinValue = 0;
     short nMaxValue = 1000;
-    std::vector<short> RawSamples;   // raw samples of the running trial
-    std::vector<short> RRSeries;     // the trial's R-R intervals in ms
-    std::vector<DWORD> BeatTicks;    // tick count (ms) at which each interval was taken
-    short nDeviceRate = 0;           // samples per second of RawSamples; 0 until the first start
-    int nDecimation = 0;             // sample counter of the type 3 reading
-    DWORD dwFirstBeatTick = 0;       // tick count of the trial's first beat (of the reset until one comes)
+    std::vector<short> RawSamples; // raw samples of the running trial
+    std::vector<short> RRSeries;   // the trial's R-R intervals in ms
+    std::vector<DWORD> BeatTicks;  // tick count (ms) at which each interval was taken
+    short nDeviceRate = 0;         // samples per second of RawSamples; 0 until the first start
+    int nDecimation = 0;           // sample counter of the type 3 reading
+    DWORD dwFirstBeatTick = 0;     // tick count of the trial's first beat (of the reset until one comes)
     BYTE bStopped = 0;
     BYTE bDeviceOpen = 0;
-    BYTE bRestartRequest = 0;        // the trial is to start again (calibration ended)
+    BYTE bRestartRequest = 0; // the trial is to start again (calibration ended)
     BYTE bCalibrationPending = 0;
     int nDeviceType = 0;
-    COleDateTime timeReset;          // date and time of the last series reset
-    int64_t nResetTickMs = 0;        // the same moment on the steady clock (the simulator's clock)
+    COleDateTime timeReset;   // date and time of the last series reset
+    int64_t nResetTickMs = 0; // the same moment on the steady clock (the simulator's clock)
     std::string strSimRRFile;
     std::string strSimPpgFile;
     int nCalibProgress = 0;
-    int nLastBeatNumber = 0;         // last beat number of the second pulse-wave library
+    int nLastBeatNumber = 0; // last beat number of the second pulse-wave library
     BYTE bSkipCalibration = 1;
-    int nAvgCount = 0;               // the 4-sample averaging of type 11
+    int nAvgCount = 0; // the 4-sample averaging of type 11
     float fAvgSum = 0.0f;
-    std::unique_ptr<CBeatDetector> pBeatDetector;   // from the first trial start after an open to the stop
+    std::unique_ptr<CBeatDetector> pBeatDetector; // from the first trial start after an open to the stop
 
     // The sensor objects (a family this program has no class for is null and never opens).
     std::unique_ptr<IDriverEcgDevice> DriverDevice;
@@ -83,7 +89,7 @@ public:
     std::unique_ptr<IPulseWaveDevice> PulseWaveDriver;
     std::unique_ptr<CSimulator> pSimRR;
     std::unique_ptr<CSimulator> pSimPpg;
-    CArtifactDetector Detector;      // default settings; used by AddBeat only
+    CArtifactDetector Detector; // default settings; used by AddBeat only
 
     // The row of the device type in the table of device types.
     const DeviceTypeRow& Row() const;

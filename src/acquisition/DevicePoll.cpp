@@ -57,8 +57,8 @@ void CDeviceManager::TakeBeat(short rr, DWORD tick)
 
 void CDeviceManager::AdmitBeat(short rr, DWORD& tick)
 {
-    if (!RRSeries.empty() && !BeatTicks.empty() &&
-        !CBeatDetector::CheckBeat(rr, &tick, RRSeries.back(), BeatTicks.back()))
+    if (!RRSeries.empty() && !BeatTicks.empty()
+        && !CBeatDetector::CheckBeat(rr, &tick, RRSeries.back(), BeatTicks.back()))
         return;
     TakeBeat(rr, tick);
 }
@@ -92,6 +92,7 @@ void CDeviceManager::PollActiveEcg()
         return;
     const DWORD tick = DeviceTickCount();
     ActiveEcgPort->Update();
+    SoundBeeps(*ActiveEcgPort);
     const int n = ActiveEcgPort->GetNewCount();
     for (int i = 0; i < n; ++i) {
         const short v = ActiveEcgPort->GetNewSample(i);
@@ -113,6 +114,7 @@ void CDeviceManager::PollPulseSensor()
         return;
     DWORD tick = DeviceTickCount();
     PulseSensorPort->Update();
+    SoundBeeps(*PulseSensorPort);
     const int waves = PulseSensorPort->GetSampleCount(0);
     for (int i = 0; i < waves; ++i)
         RawSamples.push_back(TruncToShort(PulseSensorPort->GetWaveValue(i)));
@@ -127,7 +129,7 @@ void CDeviceManager::PollPulseSensor()
 void CDeviceManager::PollPulseWave()
 {
     DWORD tick = DeviceTickCount();
-    const bool reading = bSkipCalibration || !bCalibrationPending;   // during the calibration its step reads
+    const bool reading = bSkipCalibration || !bCalibrationPending; // during the calibration its step reads
     if (reading)
         PulseWaveDriver->Read();
     const int n = PulseWaveDriver->GetCount(0);
@@ -141,7 +143,7 @@ void CDeviceManager::PollPulseWave()
     const int beats = PulseWaveDriver->GetCount(1);
     for (int j = 0; j < beats; ++j) {
         const short r = TruncToShort(PulseWaveDriver->GetSample(1, j));
-        const int q = TruncToInt(PulseWaveDriver->GetSample(2, j));   // the library's beat number
+        const int q = TruncToInt(PulseWaveDriver->GetSample(2, j)); // the library's beat number
         if (r == 0)
             continue;
         if (bSkipCalibration && (q < 2 || q == nLastBeatNumber))

@@ -3,6 +3,7 @@
 // sensor classes implement these; CreateDeviceSet (DeviceSet.cpp) makes the ones this
 // program has, and a family without a class answers every open with FALSE.
 #include "acquisition/SignalDevice.h"
+#include "acquisition/serial/ActiveEcgProtocol.h"
 #include "platform/WinTypes.h"
 
 #include <memory>
@@ -19,25 +20,6 @@ public:
     virtual void SetShortTimeouts() = 0;
 };
 
-// What the ECG unit on a serial port has reported about itself.
-struct ActiveEcgStatus {
-    BYTE bDetected = 0;
-    BYTE bReplyFlag = 0;
-    int nReplyBit = 0;
-    int nReplyValue = 0;
-    BYTE bKFlag = 0;
-    BYTE bLeadOff = 0;
-    int nSerial = 0;
-    BYTE StatusBits[5] = {};
-    int nKValueA = 0;
-    int nKValueB = 0;
-    int nHValue = 0;
-    int nVValue = 0;
-    int nXValue = 0;
-    int nRValue = 0;
-    BYTE bStatusBit3 = 0;
-};
-
 // ECG unit on a serial port (type 2). After Update: GetNewCount() new samples,
 // GetNewSample(i) each 0 .. 1023.
 class IActiveEcgDevice : public CSignalDevice {
@@ -45,6 +27,12 @@ public:
     virtual int GetNewCount() = 0;
     virtual short GetNewSample(int i) = 0;
     virtual void GetStatus(ActiveEcgStatus* out) = 0;
+    // Waits (on the system's steady clock) at most maxMs for the reader's start-up with
+    // the unit to end; the step it ended on: kStartupDone, kStartupFailed, or 0 while it
+    // still runs.
+    static constexpr int kStartupDone = 99;
+    static constexpr int kStartupFailed = 100;
+    virtual int WaitForStartup(int maxMs) = 0;
 };
 
 // ECG unit through the driver library (types 1, 4, 11): Read, then GetSampleCount(0)

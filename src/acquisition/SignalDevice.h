@@ -13,9 +13,9 @@ public:
     CSignalDevice& operator=(const CSignalDevice&) = delete;
 
     // Takes over what the device has collected since the last call.
-    virtual void Update() {}
-    virtual void SetOptionA(int) {}
-    virtual void SetOptionB(int) {}
+    virtual void Update() { }
+    virtual void SetOptionA(int) { }
+    virtual void SetOptionB(int) { }
     virtual int GetIntValue() { return 0; }
     virtual float GetSample(int /*channel*/, int /*index*/) { return 0.0f; }
     virtual float GetFloatValue(int /*index*/) { return 0.0f; }
@@ -28,7 +28,10 @@ public:
     // A port name, or nullptr to search the ports.
     virtual BOOL OpenPort(const char* /*portName*/) { return TRUE; }
     virtual BOOL OpenDriver(int /*mode*/) { return TRUE; }
+    // The beeps the device's reader has asked for since the last call (the user interface
+    // thread sounds them).
+    virtual int TakeBeeps() { return 0; }
 
-    int bPortOpen = 0;              // port or library open
-    std::atomic<int> bReading{0};   // reader thread running, or library reading
+    int bPortOpen = 0;               // port or library open
+    std::atomic<int> bReading { 0 }; // reader thread running, or library reading
 };

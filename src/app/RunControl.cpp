@@ -142,6 +142,7 @@ public:
         }
     }
     std::string LibraryFolder() override { return AppServices::LibraryFolder(); }
+    void Beep() override { Desktop::MessageBeep(); }
 
 private:
     QPointer<CProgressBarWnd> pCalibWnd;

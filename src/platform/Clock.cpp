@@ -30,7 +30,15 @@ void Clock::Sleep(int64_t ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-Clock& Clock::Get() { return g_clock ? *g_clock : g_system; }
+int64_t Clock::RealTickMs()
+{
+    return g_system.SteadyMs();
+}
+
+Clock& Clock::Get()
+{
+    return g_clock ? *g_clock : g_system;
+}
 
 Clock* Clock::Set(Clock* clock)
 {
@@ -42,7 +50,7 @@ Clock* Clock::Set(Clock* clock)
 std::tm Clock::LocalNow()
 {
     std::time_t t = static_cast<std::time_t>(Now());
-    std::tm tm{};
+    std::tm tm {};
     localtime_r(&t, &tm);
     return tm;
 }

@@ -22,6 +22,9 @@ public:
     static double Now() { return Get().WallSeconds(); }
     static int64_t TickMs() { return Get().SteadyMs(); }
     static void SleepMs(int64_t ms) { Get().Sleep(ms); }
+    // The system's steady clock in ms, whatever clock is installed: for the timing of
+    // threads and devices that runs in real time (an installed clock serves one thread).
+    static int64_t RealTickMs();
     // Broken-down local time of the current wall time.
     static std::tm LocalNow();
 };
@@ -30,10 +33,17 @@ public:
 class ManualClock : public Clock {
 public:
     explicit ManualClock(double wallSeconds = 1.7e9, int64_t steadyMs = 1000)
-        : wall(wallSeconds), steady(steadyMs) {}
+        : wall(wallSeconds)
+        , steady(steadyMs)
+    {
+    }
     double WallSeconds() const override { return wall; }
     int64_t SteadyMs() const override { return steady; }
-    void AdvanceMs(int64_t ms) { steady += ms; wall += static_cast<double>(ms) / 1000.0; }
+    void AdvanceMs(int64_t ms)
+    {
+        steady += ms;
+        wall += static_cast<double>(ms) / 1000.0;
+    }
     void Sleep(int64_t ms) override { AdvanceMs(ms); }
     void SetWall(double seconds) { wall = seconds; }
 
@@ -44,7 +54,10 @@ public:
 // Installs a clock for the lifetime of the guard.
 class ScopedClock {
 public:
-    explicit ScopedClock(Clock* clock) : previous(Clock::Set(clock)) {}
+    explicit ScopedClock(Clock* clock)
+        : previous(Clock::Set(clock))
+    {
+    }
     ~ScopedClock() { Clock::Set(previous); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;

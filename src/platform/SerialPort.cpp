@@ -26,11 +26,10 @@ bool BaudConstant(int baud, speed_t& out)
     static const struct {
         int baud;
         speed_t code;
-    } table[] = {{50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-                 {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-                 {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-                 {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-                 {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
+    } table[] = { { 50, B50 }, { 75, B75 }, { 110, B110 }, { 134, B134 }, { 150, B150 }, { 200, B200 }, { 300, B300 },
+        { 600, B600 }, { 1200, B1200 }, { 1800, B1800 }, { 2400, B2400 }, { 4800, B4800 }, { 9600, B9600 },
+        { 19200, B19200 }, { 38400, B38400 }, { 57600, B57600 }, { 115200, B115200 }, { 230400, B230400 },
+        { 460800, B460800 }, { 500000, B500000 }, { 576000, B576000 }, { 921600, B921600 }, { 1000000, B1000000 } };
     for (const auto& e : table) {
         if (e.baud == baud) {
             out = e.code;
@@ -41,11 +40,17 @@ bool BaudConstant(int baud, speed_t& out)
 }
 
 // The driver has no such line or request: not a failure of the port.
-bool NotSupported(int err) { return err == ENOTTY || err == EINVAL || err == ENOTSUP || err == ENOSYS; }
+bool NotSupported(int err)
+{
+    return err == ENOTTY || err == EINVAL || err == ENOTSUP || err == ENOSYS;
+}
 
 } // namespace
 
-SerialPort::SerialPort() { wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+SerialPort::SerialPort()
+{
+    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 SerialPort::~SerialPort()
 {
@@ -77,7 +82,7 @@ bool SerialPort::Open(const std::string& name, bool readOnly)
         ::close(handle);
         return Fail(err);
     }
-    termios tio{};
+    termios tio {};
     if (tcgetattr(handle, &tio) != 0) {
         const int err = errno;
         ::close(handle);
@@ -98,7 +103,7 @@ bool SerialPort::Open(const std::string& name, bool readOnly)
     fd = handle;
     portName = name;
     nOverruns = nParityErrors = nFrameErrors = nBreaks = 0;
-    serial_icounter_struct counts{};
+    serial_icounter_struct counts {};
     if (ioctl(fd, TIOCGICOUNT, &counts) == 0) {
         nOverruns = counts.overrun + counts.buf_overrun;
         nParityErrors = counts.parity;
@@ -114,8 +119,9 @@ void SerialPort::Close()
 {
     if (fd < 0)
         return;
+    SetRtsToggle(false);
     ioctl(fd, TIOCNXCL);
-    ::close(fd);   // also releases the lock
+    ::close(fd); // also releases the lock
     fd = -1;
     portName.clear();
 }
@@ -127,13 +133,13 @@ bool SerialPort::Configure(const LineSettings& s)
     speed_t speed;
     if (!BaudConstant(s.baud, speed) || s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2))
         return Fail(EINVAL);
-    termios tio{};
+    termios tio {};
     if (tcgetattr(fd, &tio) != 0)
         return Fail(errno);
     cfsetispeed(&tio, speed);
     cfsetospeed(&tio, speed);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    static const tcflag_t sizes[] = { CS5, CS6, CS7, CS8 };
     tio.c_cflag |= sizes[s.dataBits - 5];
     switch (s.parity) {
     case NoParity:
@@ -176,9 +182,9 @@ int SerialPort::Read(void* buffer, size_t size)
         return 0;
     const Timeouts t = timeouts;
     const bool atOnce = t.readInterval == kForever && t.readMultiplier == 0 && t.readConstant == 0;
-    const bool firstByte =
-        t.readInterval == kForever && t.readMultiplier == kForever && t.readConstant > 0 && t.readConstant < kForever;
-    int64_t total = -1;   // no limit
+    const bool firstByte
+        = t.readInterval == kForever && t.readMultiplier == kForever && t.readConstant > 0 && t.readConstant < kForever;
+    int64_t total = -1; // no limit
     if (firstByte)
         total = t.readConstant;
     else if (!atOnce && (t.readMultiplier != 0 || t.readConstant != 0))
@@ -202,7 +208,7 @@ int SerialPort::Read(void* buffer, size_t size)
                 wait = wait < 0 ? gap : std::min(wait, gap);
             }
         }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        pollfd fds[2] = { { fd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
         const int n = ::poll(fds, 2, wait < 0 ? -1 : static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
         if (n < 0) {
             if (errno == EINTR)
@@ -244,10 +250,33 @@ int SerialPort::Write(const void* data, size_t size)
         Fail(EBADF);
         return -1;
     }
+    if (!bRtsToggle || bDriverToggles) {
+        const int n = WriteBytes(data, size);
+        if (n > 0)
+            Note(LineEvent::Sent, static_cast<size_t>(n));
+        return n;
+    }
+    SetRts(true);
+    const int n = WriteBytes(data, size);
+    if (n > 0)
+        Note(LineEvent::Sent, static_cast<size_t>(n));
+    const int64_t limit = (timeouts.writeMultiplier == 0 && timeouts.writeConstant == 0)
+        ? 1000
+        : static_cast<int64_t>(timeouts.writeMultiplier) * static_cast<int64_t>(size) + timeouts.writeConstant;
+    Drain(static_cast<int>(std::min<int64_t>(limit, 60000)));
+    SetRts(false);
+    return n;
+}
+
+int SerialPort::WriteBytes(const void* data, size_t size)
+{
+    if (fd < 0) {
+        Fail(EBADF);
+        return -1;
+    }
     const int64_t total = (timeouts.writeMultiplier == 0 && timeouts.writeConstant == 0)
-                              ? -1
-                              : static_cast<int64_t>(timeouts.writeMultiplier) * static_cast<int64_t>(size) +
-                                    timeouts.writeConstant;
+        ? -1
+        : static_cast<int64_t>(timeouts.writeMultiplier) * static_cast<int64_t>(size) + timeouts.writeConstant;
     const auto* in = static_cast<const unsigned char*>(data);
     size_t sent = 0;
     const int64_t start = NowMs();
@@ -269,7 +298,7 @@ int SerialPort::Write(const void* data, size_t size)
             if (wait == 0)
                 break;
         }
-        pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+        pollfd fds[2] = { { fd, POLLOUT, 0 }, { wakeFd, POLLIN, 0 } };
         const int n = ::poll(fds, 2, wait < 0 ? -1 : static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
         if (n < 0 && errno != EINTR) {
             Fail(errno);
@@ -307,15 +336,113 @@ bool SerialPort::SetModemLine(int line, bool on)
     return true;
 }
 
-bool SerialPort::SetRts(bool on) { return SetModemLine(TIOCM_RTS, on); }
-bool SerialPort::SetDtr(bool on) { return SetModemLine(TIOCM_DTR, on); }
+bool SerialPort::SetRts(bool on)
+{
+    Note(on ? LineEvent::RtsUp : LineEvent::RtsDown);
+    return SetModemLine(TIOCM_RTS, on);
+}
+
+bool SerialPort::SetDtr(bool on)
+{
+    Note(on ? LineEvent::DtrUp : LineEvent::DtrDown);
+    return SetModemLine(TIOCM_DTR, on);
+}
+
+bool SerialPort::SetRtsToggle(bool on)
+{
+    if (fd < 0)
+        return Fail(EBADF);
+    if (on == bRtsToggle)
+        return true;
+    if (on) {
+        // RS-485 mode: the driver raises RTS for each transmission and lowers it when the
+        // last bit has left, and the port still receives meanwhile.
+        serial_rs485 before {};
+        bRs485Saved = ioctl(fd, TIOCGRS485, &before) == 0;
+        if (bRs485Saved)
+            rs485Before.assign(
+                reinterpret_cast<unsigned char*>(&before), reinterpret_cast<unsigned char*>(&before) + sizeof before);
+        serial_rs485 rs {};
+        if (bRs485Saved)
+            rs = before;
+        rs.flags |= SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND | SER_RS485_RX_DURING_TX;
+        rs.flags &= ~static_cast<uint32_t>(SER_RS485_RTS_AFTER_SEND);
+        bDriverToggles = ioctl(fd, TIOCSRS485, &rs) == 0;
+        if (!bDriverToggles)
+            SetRts(false);
+        bRtsToggle = true;
+        return true;
+    }
+    if (bDriverToggles) {
+        serial_rs485 rs {};
+        if (bRs485Saved && rs485Before.size() == sizeof rs)
+            std::memcpy(&rs, rs485Before.data(), sizeof rs);
+        else
+            rs.flags = 0;
+        ioctl(fd, TIOCSRS485, &rs);
+    }
+    bRtsToggle = bDriverToggles = bRs485Saved = false;
+    rs485Before.clear();
+    return true;
+}
+
+bool SerialPort::Drain(int timeoutMs)
+{
+    if (fd < 0)
+        return Fail(EBADF);
+    // The driver's queue first, then (where the driver tells) the transmitter itself.
+    const int64_t end = NowMs() + std::max(timeoutMs, 0);
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd, TIOCOUTQ, &queued) != 0) {
+            if (!NotSupported(errno))
+                return Fail(errno);
+            queued = 0;
+        }
+        bool empty = queued == 0;
+        if (empty) {
+            unsigned int lsr = 0;
+            if (ioctl(fd, TIOCSERGETLSR, &lsr) == 0)
+                empty = (lsr & TIOCSER_TEMT) != 0;
+        }
+        if (empty) {
+            Note(LineEvent::Drained);
+            return true;
+        }
+        if (NowMs() >= end)
+            return Fail(ETIMEDOUT);
+        usleep(500);
+    }
+}
+
+void SerialPort::RecordLines(bool on)
+{
+    std::lock_guard<std::mutex> lock(recordLock);
+    bRecordLines.store(on);
+    if (on)
+        lineRecord.clear();
+}
+
+std::vector<SerialPort::LineEvent> SerialPort::LineRecord() const
+{
+    std::lock_guard<std::mutex> lock(recordLock);
+    return lineRecord;
+}
+
+void SerialPort::Note(LineEvent::Kind kind, size_t bytes)
+{
+    if (!bRecordLines.load())
+        return;
+    std::lock_guard<std::mutex> lock(recordLock);
+    lineRecord.push_back(LineEvent { kind, bytes, NowMs() });
+}
 
 bool SerialPort::ClearErrors(LineStatus* status)
 {
     if (fd < 0)
         return Fail(EBADF);
     LineStatus s;
-    serial_icounter_struct counts{};
+    serial_icounter_struct counts {};
     if (ioctl(fd, TIOCGICOUNT, &counts) == 0) {
         const int overruns = counts.overrun + counts.buf_overrun;
         s.overrun = overruns != nOverruns;

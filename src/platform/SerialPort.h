@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class SerialPort {
 public:
@@ -15,9 +17,9 @@ public:
 
     struct LineSettings {
         int baud = 9600;
-        int dataBits = 8;      // 5 .. 8
+        int dataBits = 8; // 5 .. 8
         Parity parity = NoParity;
-        int stopBits = 1;      // 1 or 2
+        int stopBits = 1; // 1 or 2
     };
 
     // Time-outs in ms, read the way the devices were written for:
@@ -48,6 +50,15 @@ public:
         bool Any() const { return overrun || parity || framing || breakSeen; }
     };
 
+    // What the port did to its line, in order, with the steady time in ms: kept while
+    // RecordLines is on (tests: a pseudo-terminal has no modem lines to look at).
+    struct LineEvent {
+        enum Kind { RtsUp, RtsDown, DtrUp, DtrDown, Sent, Drained };
+        Kind kind;
+        size_t bytes = 0; // Sent: how many
+        int64_t ms = 0;
+    };
+
     SerialPort();
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
@@ -76,6 +87,12 @@ public:
     // failure.
     bool SetRts(bool on);
     bool SetDtr(bool on);
+    // RTS up only while the port sends: the driver toggles it where it can (RS-485 mode),
+    // else every Write raises RTS, writes, waits until the bytes have left and lowers it.
+    bool SetRtsToggle(bool on);
+    bool RtsToggle() const { return bRtsToggle; }
+    // Waits until what was written has left the port, at most timeoutMs.
+    bool Drain(int timeoutMs);
     // Reads and clears the line errors; false when the port is not usable.
     bool ClearErrors(LineStatus* status = nullptr);
 
@@ -84,6 +101,9 @@ public:
     void Resume();
     bool IsInterrupted() const { return bInterrupted.load(); }
 
+    void RecordLines(bool on);
+    std::vector<LineEvent> LineRecord() const;
+
     // The system's text of the last failure.
     const std::string& LastError() const { return strLastError; }
     int LastErrorCode() const { return nLastError; }
@@ -91,10 +111,19 @@ public:
 private:
     bool Fail(int code);
     bool SetModemLine(int line, bool on);
+    int WriteBytes(const void* data, size_t size);
+    void Note(LineEvent::Kind kind, size_t bytes = 0);
 
     int fd = -1;
     int wakeFd = -1;
-    std::atomic<bool> bInterrupted{false};
+    std::atomic<bool> bInterrupted { false };
+    bool bRtsToggle = false;
+    bool bDriverToggles = false; // the driver's RS-485 mode does it
+    bool bRs485Saved = false;    // the driver's RS-485 settings before ours
+    std::vector<unsigned char> rs485Before;
+    std::atomic<bool> bRecordLines { false };
+    mutable std::mutex recordLock;
+    std::vector<LineEvent> lineRecord;
     Timeouts timeouts;
     std::string portName;
     std::string strLastError;

@@ -7,10 +7,22 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace System {
 namespace {
+
+// The best nice value this user may set: 20 - RLIMIT_NICE, never below -10 so that the
+// desktop keeps running smoothly even for a privileged user.
+int BestNice()
+{
+    struct rlimit rl;
+    int target = -10;
+    if (geteuid() != 0 && getrlimit(RLIMIT_NICE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+        target = 20 - static_cast<int>(rl.rlim_cur);
+    return target < -10 ? -10 : target;
+}
 
 char g_logPath[4096];
 // Two line buffers; the handler reads the one that is complete.
@@ -32,7 +44,7 @@ void CrashHandler(int sig)
     raise(sig);
 }
 
-int g_pipe[2] = {-1, -1};
+int g_pipe[2] = { -1, -1 };
 
 void TerminationHandler(int sig)
 {
@@ -66,7 +78,7 @@ void InstallCrashHandler(const std::string& logPath)
     sa.sa_handler = CrashHandler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    for (int sig : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
         sigaction(sig, &sa, nullptr);
     g_installed = 1;
 }
@@ -84,7 +96,7 @@ int InstallTerminationPipe()
     sa.sa_handler = TerminationHandler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    for (int sig : { SIGTERM, SIGINT, SIGHUP })
         sigaction(sig, &sa, nullptr);
     return g_pipe[0];
 }
@@ -103,21 +115,24 @@ int TakeTerminationSignal()
 
 void RaiseProcessPriority()
 {
-    // The best nice value allowed is 20 - RLIMIT_NICE; stay above -10 so that the
-    // desktop keeps running smoothly even for a privileged user.
-    struct rlimit rl;
-    int target = 0;
-    if (getrlimit(RLIMIT_NICE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
-        target = 20 - static_cast<int>(rl.rlim_cur);
-    else
-        target = -10;
-    if (geteuid() == 0)
-        target = -10;
-    if (target < -10)
-        target = -10;
+    const int target = BestNice();
     const int current = getpriority(PRIO_PROCESS, 0);
     if (target < current)
         setpriority(PRIO_PROCESS, 0, target);
+}
+
+void RaiseThreadPriority()
+{
+    // Linux keeps a nice value per thread; the thread's id names it.
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, tid);
+    if (current == -1 && errno != 0)
+        return;
+    const int best = BestNice();
+    const int target = current - 1 < best ? best : current - 1;
+    if (target < current)
+        setpriority(PRIO_PROCESS, tid, target);
 }
 
 } // namespace System

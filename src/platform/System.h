@@ -19,5 +19,8 @@ int TakeTerminationSignal();
 // Asks for the highest scheduling priority this user may have (a lower nice value),
 // never a real-time class; refusal is ignored.
 void RaiseProcessPriority();
+// Asks for the calling thread one step above the priority it has (a reader thread that
+// must keep up with its device), within what this user may have; refusal is ignored.
+void RaiseThreadPriority();
 
 } // namespace System

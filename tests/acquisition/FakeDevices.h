@@ -10,12 +10,16 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A serial sensor's port: found or not, its reader started or not.
 template <typename Device> struct FakePort : Device {
     BOOL openResult = TRUE, threadResult = TRUE;
     int opens = 0, closes = 0;
+    int beeps = 0; // asked for by the reader, not yet sounded
+
+    int TakeBeeps() override { return std::exchange(beeps, 0); }
 
     BOOL OpenPort(const char*) override
     {
@@ -38,8 +42,8 @@ template <typename Device> struct FakePort : Device {
 };
 
 struct FakePulseSensor : FakePort<IPulseSensorDevice> {
-    std::vector<float> waves, takenWaves;        // channel 0, scaled 0 .. 1000
-    std::vector<int> intervals, takenIntervals;  // channel 1, ms
+    std::vector<float> waves, takenWaves;       // channel 0, scaled 0 .. 1000
+    std::vector<int> intervals, takenIntervals; // channel 1, ms
     int updates = 0, shortTimeouts = 0;
     std::function<void()> onUpdate;
 
@@ -66,7 +70,7 @@ struct FakePulseSensor : FakePort<IPulseSensorDevice> {
 struct FakeDriverDevice : IDriverEcgDevice {
     BOOL openResult = TRUE;
     int openMode = -1, lastError = 0;
-    std::vector<float> next, taken;   // channel 0
+    std::vector<float> next, taken; // channel 0
     int opens = 0, closes = 0, reads = 0, updates = 0;
 
     BOOL OpenDriver(int mode) override
@@ -106,6 +110,8 @@ struct FakeDriverDevice : IDriverEcgDevice {
 
 struct FakeActiveEcg : FakePort<IActiveEcgDevice> {
     BYTE detected = 1;
+    int startup = kStartupDone; // how the reader's start-up ends
+    int startupWaitMs = -1;     // the wait the manager asked for
     std::vector<short> next, taken;
     int threadStops = 0, updates = 0;
 
@@ -125,8 +131,13 @@ struct FakeActiveEcg : FakePort<IActiveEcgDevice> {
     short GetNewSample(int i) override { return taken[static_cast<size_t>(i)]; }
     void GetStatus(ActiveEcgStatus* out) override
     {
-        *out = ActiveEcgStatus{};
+        *out = ActiveEcgStatus {};
         out->bDetected = detected;
+    }
+    int WaitForStartup(int maxMs) override
+    {
+        startupWaitMs = maxMs;
+        return startup;
     }
 };
 
@@ -142,8 +153,8 @@ struct FakePulseWave : IPulseWaveDevice {
     float GetSample(int channel, int i) override
     {
         return channel >= 0 && channel < 3 && i >= 0 && static_cast<size_t>(i) < taken[channel].size()
-                   ? taken[channel][static_cast<size_t>(i)]
-                   : 0.0f;
+            ? taken[channel][static_cast<size_t>(i)]
+            : 0.0f;
     }
     BOOL Read() override
     {
@@ -236,7 +247,7 @@ inline std::string FloatBytes(std::initializer_list<float> values)
 inline QByteArray ReplyBytes(int type, int optionA, int optionB)
 {
     QByteArray bytes;
-    for (int v : {type, optionA, optionB})
+    for (int v : { type, optionA, optionB })
         for (int i = 0; i < 4; ++i)
             bytes.append(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
     return bytes;
@@ -251,4 +262,6 @@ struct RecordingHost : IAcquisitionHost {
     void ShowCalibrationProgress() override { ++shown; }
     void StepCalibrationProgress() override { ++steps; }
     void CloseCalibrationProgress() override { ++closed; }
+    void Beep() override { ++beeps; }
+    int beeps = 0;
 };

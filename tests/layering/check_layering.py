@@ -112,6 +112,12 @@ def symbol_faults(libs, allowed):
             for (folder, owners, _, objs), name in zip(faults, names)]
 
 
+# What the command-line programs of tools/ may include beyond src/interfaces/.
+TOOL_HEADERS = {
+    'devcode': ('platform/',),
+    'qxdev': ('platform/', 'acquisition/serial/', 'context/DeviceTypes.h'),
+}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -148,9 +154,11 @@ def include_faults(root, layers, allowed):
     tools = os.path.join(root, 'tools')
     for dirpath, _, files in os.walk(tools):
         rel_dir = os.path.relpath(dirpath, tools)
-        # The command-line programs of tools/ may use the platform layer; the run-time
+        # The command-line programs of tools/ may use the platform layer (the detection
+        # program also the serial sensors' probes and the device codes); the run-time
         # libraries the program loads are built against src/interfaces/ alone.
-        program = rel_dir.split(os.sep)[0] in ('devcode',)
+        tool = rel_dir.split(os.sep)[0]
+        extra = TOOL_HEADERS.get(tool, ())
         for name in sorted(files):
             if not name.endswith(('.h', '.cpp')):
                 continue
@@ -158,10 +166,10 @@ def include_faults(root, layers, allowed):
             with open(full, errors='replace') as f:
                 text = f.read()
             for header in INCLUDE.findall(text):
-                top = header.split('/', 1)[0]
-                if top == 'interfaces' or (program and top == 'platform') or '/' not in header:
+                if header.startswith('interfaces/') or header.startswith(extra) or '/' not in header:
                     continue
-                faults.append(f'tools/{os.path.relpath(full, tools)} includes "{header}"; tools/ include only src/interfaces/')
+                faults.append(f'tools/{os.path.relpath(full, tools)} includes "{header}"; '
+                              f'tools/ include only src/interfaces/{" and " + ", ".join(extra) if extra else ""}')
     return faults
 
 

@@ -19,11 +19,20 @@ public:
     // Sends all bytes to the code under test; false when the line is gone.
     bool Write(const void* data, size_t size);
     bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
+    // Sends what the line takes within timeoutMs; the bytes sent (a device on a line
+    // nobody reads loses the rest).
+    size_t WriteWithin(const void* data, size_t size, int timeoutMs);
     // Sends the bytes in pieces of `piece` bytes with a pause between them.
     bool WriteInPieces(const std::string& bytes, size_t piece, int pauseMs);
     // What the code under test sent: up to `size` bytes, waiting at most timeoutMs for
     // all of them.
     std::string Read(size_t size, int timeoutMs);
+    // What has come, waiting at most timeoutMs for the first byte.
+    std::string ReadSome(int timeoutMs);
+
+    // The line settings the code under test gave its end, as "9600 8N1"; empty when the
+    // peer is closed.
+    std::string LineSettings() const;
 
     // Sends every byte it receives straight back, on a thread of its own, until
     // StopEcho() or the end of the peer.
@@ -40,5 +49,5 @@ private:
     int slave = -1;
     std::string slaveName;
     std::thread echo;
-    std::atomic<bool> bEcho{false};
+    std::atomic<bool> bEcho { false };
 };

@@ -147,6 +147,18 @@ void PinTestEnvironment()
     setenv("QT_FONT_DPI", "96", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+    // No serial port of the machine is ever tried: tests map their emulators themselves.
+    setenv("ZEL_SERIAL_PORTS", "", 1);
+}
+
+ScopedSerialPorts::ScopedSerialPorts(const std::string& list)
+{
+    setenv("ZEL_SERIAL_PORTS", list.c_str(), 1);
+}
+
+ScopedSerialPorts::~ScopedSerialPorts()
+{
+    setenv("ZEL_SERIAL_PORTS", "", 1);
 }
 
 // The tests' own processes report no leaks either (ASAN_OPTIONS still overrides).

@@ -80,8 +80,19 @@ std::string TestDataPath(const std::string& name);
 std::string BinPath(const std::string& name);
 
 // What ctest pins, pinned by every test's main before anything else runs: LANG, LC_ALL,
-// TZ and QT_FONT_DPI, and the offscreen platform unless one is named.
+// TZ and QT_FONT_DPI, the offscreen platform unless one is named, and an empty serial
+// port map.
 void PinTestEnvironment();
+
+// Maps the serial ports COM1 to COM8 for the lifetime of the guard (ZEL_SERIAL_PORTS's
+// form: paths separated by ':'); afterwards no port is mapped again.
+class ScopedSerialPorts {
+public:
+    explicit ScopedSerialPorts(const std::string& list);
+    ~ScopedSerialPorts();
+    ScopedSerialPorts(const ScopedSerialPorts&) = delete;
+    ScopedSerialPorts& operator=(const ScopedSerialPorts&) = delete;
+};
 
 // Whole-file helpers for tests.
 std::string ReadText(const std::string& path);

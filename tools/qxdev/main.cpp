@@ -3,21 +3,39 @@
 // output, with the 12-byte reply: device type, option A, option B, each a 32-bit
 // little-endian integer.
 //
-// No sensor that this program can recognise is known yet, so nothing answers and the
-// reply names the simulator (type 5). Whatever probes come here must keep the whole
-// search well under the 5 s after which the program gives up on the answer.
+// Every port of the serial port map is tried at the same time: first listening at 57600
+// baud for the pulse sensor's stream, then at 9600 baud asking for the ECG unit ('Q',
+// answered with 'P'). The sensor on the lowest COM number is named (type 0 or 2), else
+// the simulator (type 5). All ports are closed before the reply, and the whole search
+// stays within a fixed time, well before the program gives up on the answer. Errors go
+// to standard error.
+#include "acquisition/serial/ActiveEcgProtocol.h"
+#include "acquisition/serial/PulseSensorStream.h"
+#include "context/DeviceTypes.h"
+#include "platform/Clock.h"
+#include "platform/SerialPort.h"
+#include "platform/SerialPortMap.h"
+
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int32_t kSimulator = 5;
+// When each stage of the search ends, from the program's start (steady clock).
+constexpr int64_t kListenEndsMs = 1200;
+constexpr int64_t kSearchEndsMs = 2500;
+
+enum class Found { Nothing, PulseSensor, ActiveEcg };
 
 struct Reply {
-    int32_t deviceType = kSimulator;
+    int32_t deviceType = DevSimulator;
     int32_t optionA = 0;
     int32_t optionB = 0;
 };
@@ -53,6 +71,42 @@ bool WriteAll(const unsigned char* data, size_t size)
     return true;
 }
 
+void Complain(int com, const std::string& path, const std::string& what)
+{
+    std::fprintf(stderr, "qxdev: COM%d (%s): %s\n", com, path.c_str(), what.c_str());
+}
+
+// What answers on one port, before the deadlines.
+Found Search(int com, const std::string& path, int64_t startMs)
+{
+    SerialPort port;
+    if (!port.Open(path)) {
+        Complain(com, path, port.LastError());
+        return Found::Nothing;
+    }
+    Found found = Found::Nothing;
+    bool frames = true;
+    if (!PulseSensorStream::SetupLine(port, false) || !port.SetRts(true))
+        Complain(com, path, port.LastError());
+    else if (PulseSensorStream::Probe(port, startMs + kListenEndsMs, &frames))
+        found = Found::PulseSensor;
+    if (found == Found::Nothing) {
+        if (!ActiveEcgProtocol::SetupLine(port)) {
+            Complain(com, path, port.LastError());
+        } else {
+            port.ClearErrors();
+            port.Purge();
+            ActiveEcgStatus status;
+            const auto report = [&](const std::string& error) { Complain(com, path, error); };
+            if (ActiveEcgProtocol::Probe(port, status, startMs + kSearchEndsMs, report))
+                found = Found::ActiveEcg;
+        }
+    }
+    port.SetRts(false);
+    port.Close();
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,7 +115,27 @@ int main(int argc, char** argv)
         std::fputs("usage: qxdev <main window id>\n", stderr);
         return 2;
     }
-    const Reply reply;
+    const int64_t start = Clock::RealTickMs();
+    const SerialPortMap map = SerialPortMap::Current();
+    std::array<Found, SerialPortMap::kPorts> found {};
+    std::vector<std::thread> searches;
+    for (int com = 1; com <= SerialPortMap::kPorts; ++com) {
+        const std::string& path = map.Path(com);
+        if (path.empty())
+            continue;
+        searches.emplace_back(
+            [&found, com, path, start] { found[static_cast<size_t>(com - 1)] = Search(com, path, start); });
+    }
+    for (std::thread& t : searches)
+        t.join();
+
+    Reply reply;
+    for (const Found f : found) {
+        if (f == Found::Nothing)
+            continue;
+        reply.deviceType = f == Found::PulseSensor ? DevPulseSensor : DevActiveEcg;
+        break;
+    }
     unsigned char bytes[12];
     Put(bytes, reply.deviceType);
     Put(bytes + 4, reply.optionA);

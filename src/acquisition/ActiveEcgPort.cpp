@@ -1,0 +1,346 @@
+#include "acquisition/ActiveEcgPort.h"
+
+#include "acquisition/SerialReader.h"
+#include "platform/Clock.h"
+#include "platform/Prompt.h"
+#include "platform/SerialPortMap.h"
+#include "platform/System.h"
+
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+constexpr int kReadBytes = 1000;
+constexpr int kStartupReadWaitMs = 10; // a start-up step waits this long for the unit's bytes
+constexpr int kLoopPauseMs = 10;       // the streaming loop's pause between two reads
+
+} // namespace
+
+// The reader's parser output: each value into its channel's buffer, one lock at a time.
+class CActiveEcgPort::ChannelSink final : public IEcgChannelSink {
+public:
+    explicit ChannelSink(CActiveEcgPort& port)
+        : port(port)
+    {
+    }
+    bool Put(int channel, short value) override
+    {
+        if (channel == 0)
+            port.nSamplesParsed.fetch_add(1);
+        return port.Channels[channel & 1].Append(value);
+    }
+
+private:
+    CActiveEcgPort& port;
+};
+
+CActiveEcgPort::CActiveEcgPort() = default;
+
+CActiveEcgPort::~CActiveEcgPort()
+{
+    Close();
+}
+
+BOOL CActiveEcgPort::OpenPort(const char* name)
+{
+    nLastError = 0;
+    return ScanPorts(name);
+}
+
+BOOL CActiveEcgPort::ScanPorts(const char* name)
+{
+    if (bPortOpen)
+        return FALSE;
+    strPortName = name ? name : "";
+    const SerialPortMap map = SerialPortMap::Current();
+    int found = 0;
+    for (int digit = 1; digit <= SerialPortMap::kPorts && !found; ++digit) {
+        const std::string com = "COM" + std::to_string(digit);
+        if (name && std::strncmp(name, com.c_str(), 4) != 0)
+            continue;
+        const std::string& path = map.Path(digit);
+        // An unmapped COM is a missing port; so is one that another program holds.
+        if (path.empty() || !hPort.Open(path)) {
+            nLastError = 1;
+            if (name)
+                break;
+            continue;
+        }
+        const bool lineSet = ActiveEcgProtocol::SetupLine(hPort);
+        // RTS is in toggle mode: it goes up with each write by itself.
+        if (lineSet && hPort.ClearErrors() && hPort.Purge() && Probe())
+            found = digit;
+        if (!found) {
+            hPort.SetRts(false);
+            if (!lineSet) {
+                ShowSystemError();
+                nLastError = 2;
+            }
+            hPort.Close();
+            if (name)
+                break;
+        }
+    }
+    if (!found)
+        return FALSE;
+    {
+        std::lock_guard<std::mutex> hold(statusLock);
+        const ActiveEcgStatus probed = Status;
+        Status = ActiveEcgStatus {};
+        Status.bDetected = probed.bDetected;
+        Status.bReplyFlag = probed.bReplyFlag;
+    }
+    bPortOpen = 1;
+    nPortNumber = found;
+    return TRUE;
+}
+
+BOOL CActiveEcgPort::Probe()
+{
+    ActiveEcgStatus status;
+    {
+        std::lock_guard<std::mutex> hold(statusLock);
+        status = Status;
+    }
+    const bool detected = ActiveEcgProtocol::Probe(
+        hPort, status, Clock::RealTickMs() + ActiveEcgProtocol::kReplyWaitMs,
+        [this](const std::string&) { ShowSystemError(); }, &nLastError);
+    SetStatus(status);
+    return detected ? TRUE : FALSE;
+}
+
+void CActiveEcgPort::ShowSystemError()
+{
+    Prompt::Show(hPort.LastError(), "", Prompt::Ok, Prompt::Information);
+}
+
+BOOL CActiveEcgPort::StartThread()
+{
+    if (hThread.joinable())
+        return FALSE;
+    bReading = 1;
+    Channels[0].Clear();
+    Channels[1].Clear();
+    nNewCount = nNewIntervalCount = 0;
+    {
+        std::lock_guard<std::mutex> hold(statusLock);
+        if (!Status.bDetected) {
+            bReading = 0;
+            return FALSE;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(startupLock);
+        nStartupStep = 0;
+    }
+    nSamplesParsed = 0;
+    hPort.Resume();
+    try {
+        bThreadAlive = 1;
+        hThread = std::thread([this] { ActiveEcgThread(); });
+    } catch (const std::system_error&) {
+        bThreadAlive = 0;
+        bReading = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CActiveEcgPort::StopThread()
+{
+    SerialReader::Stop(*this, hPort, hThread);
+    Channels[0].Clear();
+    Channels[1].Clear();
+    return TRUE;
+}
+
+BOOL CActiveEcgPort::Close()
+{
+    StopThread();
+    ClosePort();
+    return TRUE;
+}
+
+void CActiveEcgPort::ClosePort()
+{
+    SerialReader::ClosePort(*this, hPort);
+}
+
+int CActiveEcgPort::Read()
+{
+    // What the reader collected is taken while the port is open, also after a reader
+    // that lost its port has ended: the trial keeps what came.
+    if (!bPortOpen)
+        return 0;
+    const int n = Channels[0].Take();
+    Channels[1].Take();
+    return n;
+}
+
+void CActiveEcgPort::Update()
+{
+    if (!bPortOpen)
+        return;
+    nNewCount = Read();
+    // Each channel's own count: channel 1 may lag one value behind channel 0.
+    std::memcpy(NewSamples, Channels[0].Taken(), sizeof(short) * static_cast<size_t>(nNewCount));
+    nNewIntervalCount = Channels[1].TakenCount();
+    std::memcpy(NewIntervals, Channels[1].Taken(), sizeof(short) * static_cast<size_t>(nNewIntervalCount));
+}
+
+short CActiveEcgPort::GetNewSample(int i)
+{
+    return i >= 0 && i < nNewCount ? NewSamples[i] : 0;
+}
+
+short CActiveEcgPort::GetNewInterval(int i) const
+{
+    return i >= 0 && i < nNewIntervalCount ? NewIntervals[i] : 0;
+}
+
+void CActiveEcgPort::GetStatus(ActiveEcgStatus* out)
+{
+    std::lock_guard<std::mutex> hold(statusLock);
+    *out = Status;
+}
+
+void CActiveEcgPort::SetStatus(const ActiveEcgStatus& status)
+{
+    std::lock_guard<std::mutex> hold(statusLock);
+    Status = status;
+}
+
+int CActiveEcgPort::WaitForStartup(int maxMs)
+{
+    std::unique_lock<std::mutex> hold(startupLock);
+    startupEnded.wait_for(hold, std::chrono::milliseconds(maxMs > 0 ? maxMs : 0),
+        [this] { return nStartupStep == kStartupDone || nStartupStep == kStartupFailed; });
+    return nStartupStep == kStartupDone || nStartupStep == kStartupFailed ? nStartupStep : 0;
+}
+
+void CActiveEcgPort::EndStartup(int step)
+{
+    {
+        std::lock_guard<std::mutex> hold(startupLock);
+        nStartupStep = step;
+    }
+    startupEnded.notify_all();
+}
+
+void CActiveEcgPort::ActiveEcgThread()
+{
+    System::RaiseThreadPriority();
+    ActiveEcgParser parser;
+    GetStatus(&parser.Status);
+    ChannelSink sink(*this);
+    unsigned char buffer[kReadBytes];
+    bool bParserRunning = true;
+    bool bGone = false; // the port failed: the adapter was unplugged or the line hung up
+    const auto send
+        = [this](const unsigned char* bytes, size_t n) { return hPort.Write(bytes, n) == static_cast<int>(n); };
+    // The last keep-alive and time mark; the first of each goes out at once.
+    int64_t lastKeepAlive = Clock::RealTickMs() - 2 * ActiveEcgProtocol::kKeepAliveMs;
+    int64_t lastTimeMark = lastKeepAlive;
+    const auto keepAlive = [&] {
+        const int64_t now = Clock::RealTickMs();
+        if (bParserRunning && now - lastKeepAlive > ActiveEcgProtocol::kKeepAliveMs
+            && send(ActiveEcgProtocol::kKeepAlive, sizeof ActiveEcgProtocol::kKeepAlive))
+            lastKeepAlive = now;
+    };
+    const SerialPort::Timeouts atOnce = hPort.GetTimeouts();
+    SerialPort::Timeouts startupWait = atOnce;
+    startupWait.readInterval = startupWait.readMultiplier = SerialPort::kForever;
+    startupWait.readConstant = kStartupReadWaitMs;
+    // One read and its bytes parsed; false once the port has failed.
+    const auto parse = [&](const SerialPort::Timeouts& wait) {
+        hPort.SetTimeouts(wait);
+        const int n = hPort.Read(buffer, sizeof buffer);
+        if (n < 0 && !hPort.IsInterrupted())
+            return false;
+        if (n <= 0) {
+            hPort.ClearErrors();
+            return true;
+        }
+        parser.Parse(buffer, static_cast<size_t>(n), sink);
+        SetStatus(parser.Status);
+        return true;
+    };
+
+    // The start-up: 'Q' answered with 'P', then 'M' with the serial number, each within
+    // a second.
+    int step = 0;
+    int64_t stepStart = Clock::RealTickMs();
+    while (bParserRunning && bReading && step != kStartupDone && step != kStartupFailed) {
+        if (!parse(startupWait)) {
+            bGone = true;
+            break;
+        }
+        const int64_t now = Clock::RealTickMs();
+        switch (step) {
+        case 0:
+            send(&ActiveEcgProtocol::kQuery, 1);
+            parser.bReplyP = false;
+            stepStart = now;
+            step = 1;
+            break;
+        case 1:
+            if (parser.bReplyP) {
+                send(&ActiveEcgProtocol::kSerialQuery, 1);
+                parser.bReplyN = false;
+                stepStart = now;
+                keepAlive();
+                step = 2;
+            } else if (now - stepStart > ActiveEcgProtocol::kReplyWaitMs) {
+                step = kStartupFailed;
+            }
+            break;
+        case 2:
+            if (parser.bReplyN) {
+                step = kStartupDone;
+                parser.Status.bDetected = 1;
+                parser.Status.nSerial = parser.Serial();
+                SetStatus(parser.Status);
+            } else if (now - stepStart > ActiveEcgProtocol::kReplyWaitMs) {
+                step = kStartupFailed;
+            }
+            break;
+        }
+    }
+    if (step != kStartupDone)
+        bParserRunning = false;
+    EndStartup(step == kStartupDone ? kStartupDone : kStartupFailed);
+
+    if (bParserRunning && bReading && !bGone) {
+        keepAlive();
+        send(ActiveEcgProtocol::kStart, sizeof ActiveEcgProtocol::kStart);
+    }
+    while (bParserRunning && bReading && !bGone) {
+        SerialPort::LineStatus line;
+        if (!hPort.ClearErrors(&line)) {
+            if (!hPort.IsInterrupted())
+                bGone = true;
+            break;
+        }
+        if (line.Any())
+            ++nBeeps;
+        const int64_t now = Clock::RealTickMs();
+        if (now - lastTimeMark >= ActiveEcgProtocol::kKeepAliveMs && send(&ActiveEcgProtocol::kTimeMark, 1))
+            lastTimeMark = now;
+        keepAlive();
+        if (!parse(atOnce)) {
+            bGone = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLoopPauseMs));
+    }
+
+    bParserRunning = false;
+    if (!bGone)
+        send(&ActiveEcgProtocol::kStop, 1);
+    hPort.SetTimeouts(atOnce);
+    bReading = 0;
+    ++nBeeps;
+    bThreadAlive = 0;
+}

@@ -1,0 +1,262 @@
+#include "acquisition/PulseSensorPort.h"
+
+#include "acquisition/SerialReader.h"
+#include "platform/Clock.h"
+#include "platform/SerialPortMap.h"
+#include "platform/System.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+constexpr int kReadBytes = 512;
+constexpr int kMinRead = 4;
+
+} // namespace
+
+// The reader's parser output: each value into its channel's ring, one lock at a time.
+class CPulseSensorPort::RingSink final : public PulseSensorStream::IChannelSink {
+public:
+    explicit RingSink(CPulseSensorPort& port)
+        : port(port)
+    {
+    }
+    void Put(int channel, uint16_t value) override
+    {
+        port.Rings[channel & 3].Write(value);
+        port.nParsed[channel & 3].fetch_add(1);
+    }
+
+private:
+    CPulseSensorPort& port;
+};
+
+CPulseSensorPort::CPulseSensorPort() = default;
+
+CPulseSensorPort::~CPulseSensorPort()
+{
+    Close();
+}
+
+BOOL CPulseSensorPort::OpenPort(const char* name)
+{
+    if (bPortOpen)
+        return FALSE;
+    nPortError = 0;
+    const SerialPortMap map = SerialPortMap::Current();
+    for (int digit = 1; digit <= SerialPortMap::kPorts; ++digit) {
+        const std::string com = "COM" + std::to_string(digit);
+        if (name && std::strncmp(name, com.c_str(), 4) != 0)
+            continue;
+        const std::string& path = map.Path(digit);
+        // The sensor only sends: the port is opened for reading.
+        if (path.empty() || !hPort.Open(path, true)) {
+            nPortError = 1;
+            continue;
+        }
+        if (PulseSensorStream::SetupLine(hPort, bLatchMode != 0)) {
+            nPortNumber = digit;
+            RaiseRts();
+            if (Probe()) {
+                bPortOpen = 1;
+                return TRUE;
+            }
+        }
+        hPort.SetRts(false);
+        hPort.Close();
+    }
+    return FALSE;
+}
+
+BOOL CPulseSensorPort::RaiseRts()
+{
+    if (!hPort.SetRts(true)) {
+        nPortError = 5;
+        return FALSE;
+    }
+    if (!hPort.ClearErrors()) {
+        nPortError = 4;
+        return FALSE;
+    }
+    if (!hPort.Purge()) {
+        nPortError = 3;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CPulseSensorPort::Probe()
+{
+    bool frames = true;
+    const bool found = PulseSensorStream::Probe(
+        hPort, std::numeric_limits<int64_t>::max(), &frames, &nPortError, [this] { ++nBeeps; });
+    if (found)
+        bFrameMode = frames ? 1 : 0;
+    return found ? TRUE : FALSE;
+}
+
+void CPulseSensorPort::ClearRings()
+{
+    for (PulseChannelRing& ring : Rings)
+        ring.Clear();
+}
+
+BOOL CPulseSensorPort::StartThread()
+{
+    if (hThread.joinable())
+        return FALSE;
+    bReading = 1;
+    ClearRings();
+    nNewWave = nNewIntervals = nNewChannel2 = nNewChannel3 = 0;
+    for (auto& n : nParsed)
+        n = 0;
+    nFullScale = bFrameMode ? 65535 : 4096;
+    hPort.Resume();
+    try {
+        if (bFrameMode)
+            hThread = std::thread([this] { PulseFrameThread(); });
+        else
+            hThread = std::thread([this] { PulseWordThread(); });
+    } catch (const std::system_error&) {
+        bReading = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CPulseSensorPort::StopThread()
+{
+    SerialReader::Stop(*this, hPort, hThread);
+    ClearRings();
+    return TRUE;
+}
+
+BOOL CPulseSensorPort::Close()
+{
+    StopThread();
+    ClosePort();
+    return TRUE;
+}
+
+void CPulseSensorPort::ClosePort()
+{
+    SerialReader::ClosePort(*this, hPort);
+}
+
+int CPulseSensorPort::Read()
+{
+    // Taken while the port is open, also after a reader that lost its port has ended.
+    if (!bPortOpen)
+        return 0;
+    const int n = Rings[0].Take();
+    for (int c = 1; c < 4; ++c)
+        Rings[c].Take();
+    return n;
+}
+
+void CPulseSensorPort::Update()
+{
+    if (!bPortOpen)
+        return;
+    Read();
+    nNewWave = Rings[0].TakenCount();
+    nNewIntervals = Rings[1].TakenCount();
+    nNewChannel2 = Rings[2].TakenCount();
+    nNewChannel3 = Rings[3].TakenCount();
+    for (int i = 0; i < nNewWave && i < kRingSize; ++i)
+        fWave[i] = GetWaveValue(i);
+    const float scale = 1.0f / static_cast<float>(nFullScale);
+    for (int i = 0; i < nNewChannel2 && i < kRingSize; ++i)
+        fChannel2[i] = static_cast<float>(Rings[2].TakenAt(i)) * static_cast<float>(nChannelScale[2]) * scale;
+    for (int i = 0; i < nNewChannel3 && i < kRingSize; ++i)
+        fChannel3[i] = static_cast<float>(Rings[3].TakenAt(i)) * static_cast<float>(nChannelScale[3]) * scale;
+}
+
+int CPulseSensorPort::GetSampleCount(int channel)
+{
+    switch (channel) {
+    case 0:
+        return nNewWave;
+    case 1:
+        return nNewIntervals;
+    case 2:
+        return nNewChannel2;
+    case 3:
+        return nNewChannel3;
+    default:
+        return 0;
+    }
+}
+
+float CPulseSensorPort::GetWaveValue(int i)
+{
+    if (!bPortOpen)
+        return 0.0f;
+    return static_cast<float>(Rings[0].TakenAt(i)) * 1000.0f / static_cast<float>(nFullScale);
+}
+
+int CPulseSensorPort::GetInterval(int j)
+{
+    if (!bPortOpen)
+        return 0;
+    int v = Rings[1].TakenAt(j);
+    if (bLatchMode) {
+        LatchCounter.Feed(static_cast<float>(v));
+        v = static_cast<int>(LatchCounter.Get());
+    }
+    return v * 2048 / nFullScale;
+}
+
+void CPulseSensorPort::PulseWordThread()
+{
+    PulseSensorStream::WordParser parser;
+    ReadStream(parser, true);
+}
+
+void CPulseSensorPort::PulseFrameThread()
+{
+    PulseSensorStream::FrameParser parser;
+    ReadStream(parser, false);
+}
+
+template <typename Parser> void CPulseSensorPort::ReadStream(Parser& parser, bool beepOnLineErrors)
+{
+    System::RaiseThreadPriority();
+    RingSink sink(*this);
+    unsigned char buffer[kReadBytes];
+    // False once the port has failed (unplugged, hung up): the reader leaves.
+    const auto clearErrors = [&](int* waiting) {
+        SerialPort::LineStatus line;
+        if (!hPort.ClearErrors(&line))
+            return hPort.IsInterrupted();
+        if (beepOnLineErrors && line.Any())
+            ++nBeeps;
+        if (waiting)
+            *waiting = line.bytesWaiting;
+        return true;
+    };
+    while (bReading) {
+        int waiting = 0;
+        if (!clearErrors(&waiting))
+            break;
+        const size_t n = static_cast<size_t>(std::clamp(waiting, kMinRead, kReadBytes));
+        int got = hPort.Read(buffer, n);
+        // A read that brings nothing is tried again until the stop; a port that failed
+        // ends the reader.
+        while (got <= 0 && bReading) {
+            if (got < 0 && !hPort.IsInterrupted())
+                break;
+            if (!clearErrors(nullptr))
+                break;
+            got = hPort.Read(buffer, n);
+        }
+        if (got <= 0)
+            break;
+        parser.Parse(buffer, static_cast<size_t>(got), sink);
+    }
+    bReading = 0;
+    ++nBeeps;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The pulse sensor (device type 0) on a serial port: found by listening on COM1 to COM8
+// of the port map for one of its two stream formats, then one reader thread that splits
+// the stream into four ring buffers (0 the pulse wave, 1 the sensor's beat interval),
+// which Update hands to the user interface thread. The program never writes to it.
+#include "acquisition/RepeatCounter.h"
+#include "acquisition/SensorDevices.h"
+#include "acquisition/serial/ChannelBuffers.h"
+#include "acquisition/serial/PulseSensorStream.h"
+#include "platform/SerialPort.h"
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+class CPulseSensorPort final : public IPulseSensorDevice {
+public:
+    static constexpr int kRingSize = PulseChannelRing::kCapacity;
+
+    CPulseSensorPort();
+    ~CPulseSensorPort() override;
+
+    BOOL OpenPort(const char* name) override;
+    BOOL StartThread() override;
+    // Ends the reader: its read is interrupted and it is joined before this returns.
+    BOOL StopThread() override;
+    BOOL Close() override;
+    int Read() override;
+    void Update() override;
+    // The interval of the first value taken (the operation's eighth slot).
+    int GetIntValue() override { return GetInterval(0); }
+    float GetFloatValue(int i) override { return GetWaveValue(i); }
+    int GetSampleCount(int channel) override;
+    float GetWaveValue(int i) override;
+    int GetInterval(int j) override;
+    void SetShortTimeouts() override { bLatchMode = 1; }
+    int TakeBeeps() override { return nBeeps.exchange(0); }
+
+    BOOL RaiseRts();
+    BOOL Probe();
+    void ClosePort();
+
+    // Values the reader has parsed on a channel since it started (tests wait on it).
+    int64_t ValuesParsed(int channel) const { return nParsed[channel & 3].load(); }
+
+    CRepeatCounter LatchCounter;
+    int nPortError = 0; // 0 none, 1 port missing, 2 no recognisable data, 3 purge, 4 line errors, 5 RTS
+    int bLatchMode = 0; // short time-outs and latched intervals
+    float fWave[kRingSize] = {};
+    float fChannel2[kRingSize] = {};
+    float fChannel3[kRingSize] = {};
+    int nFullScale = 65535; // 4096 in word mode
+    int bFrameMode = 1;
+    int nChannelScale[4] = { 1000, 2048, 1000, 100 };
+    PulseChannelRing Rings[4];
+    int nPortNumber = 0;
+    int nNewWave = 0, nNewIntervals = 0, nNewChannel2 = 0, nNewChannel3 = 0;
+    SerialPort hPort;
+
+private:
+    class RingSink;
+
+    void PulseWordThread();
+    void PulseFrameThread();
+    template <typename Parser> void ReadStream(Parser& parser, bool beepOnLineErrors);
+    void ClearRings();
+
+    std::thread hThread;
+    std::atomic<int> nBeeps { 0 };
+    std::atomic<int64_t> nParsed[4] = {};
+};

@@ -1,0 +1,351 @@
+// The serial sensors' ports against their emulators on pseudo-terminals: what the ECG
+// unit's port sends from the scan to the close, the scan through the port map, the line
+// settings, the data path, and a stop that always comes back.
+#include "acquisition/ActiveEcgPort.h"
+#include "acquisition/DeviceManager.h"
+#include "acquisition/PulseSensorPort.h"
+#include "context/DeviceTypes.h"
+#include "platform/Clock.h"
+#include "platform/SerialPort.h"
+#include "support/SensorEmulators.h"
+#include "support/SyntheticEcg.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Waits, on the system's clock, until `done` or `ms` have passed; what `done` says then.
+bool WaitUntil(const std::function<bool()>& done, int64_t ms = 10000)
+{
+    const int64_t end = Clock::RealTickMs() + ms;
+    while (!done()) {
+        if (Clock::RealTickMs() > end)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+SyntheticEcg Ecg(int beats = 40, int rr = 800)
+{
+    EcgShape shape;
+    shape.fNoise = 0;
+    shape.fWander = 0;
+    return MakeSyntheticEcg(EcgUnitEmulator::kRate, std::vector<int>(static_cast<size_t>(beats), rr), shape);
+}
+
+// A port map with `path` at COM`com`.
+std::string MapAt(int com, const std::string& path)
+{
+    std::string list;
+    for (int i = 1; i < com; ++i)
+        list += ":";
+    return list + path;
+}
+
+// The bytes of each write the port made, with its time, from its line record and what the
+// emulator received (the writes arrive whole and in order).
+std::vector<std::pair<int64_t, std::string>> Writes(
+    const std::vector<SerialPort::LineEvent>& record, const std::string& received)
+{
+    std::vector<std::pair<int64_t, std::string>> writes;
+    size_t at = 0;
+    for (const SerialPort::LineEvent& e : record) {
+        if (e.kind != SerialPort::LineEvent::Sent)
+            continue;
+        writes.emplace_back(e.ms, received.substr(at, e.bytes));
+        at += e.bytes;
+    }
+    EXPECT_EQ(at, received.size());
+    return writes;
+}
+
+TEST(ActiveEcgPort, WhatThePortSendsFromTheScanToTheClose)
+{
+    EcgUnitEmulator unit(Ecg());
+    ScopedSerialPorts map(unit.PortName());
+    ScriptedPrompt prompt;
+    CActiveEcgPort port;
+    port.hPort.RecordLines(true);
+    ASSERT_TRUE(port.OpenPort(nullptr));
+    EXPECT_EQ(port.nPortNumber, 1);
+    EXPECT_EQ(unit.LineSettings(), "9600 8N1");
+    ASSERT_TRUE(port.StartThread());
+    EXPECT_EQ(port.WaitForStartup(CDeviceManager::kActiveEcgStartupWaitMs), IActiveEcgDevice::kStartupDone);
+    ActiveEcgStatus status;
+    port.GetStatus(&status);
+    EXPECT_EQ(status.bDetected, 1);
+    EXPECT_EQ(status.nSerial, EcgUnitEmulator::kSerial);
+    // Streaming long enough for two time marks a second apart.
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string got = unit.Received();
+        return std::count(got.begin(), got.end(), 'T') >= 2;
+    }));
+    EXPECT_TRUE(unit.Streaming());
+    port.Close();
+    const std::vector<SerialPort::LineEvent> record = port.hPort.LineRecord();
+    size_t sent = 0;
+    for (const SerialPort::LineEvent& e : record)
+        sent += e.kind == SerialPort::LineEvent::Sent ? e.bytes : 0;
+    ASSERT_TRUE(WaitUntil([&] { return unit.Received().size() >= sent; }));
+    EXPECT_FALSE(unit.Streaming()) << "'Z' stopped the unit";
+    const auto writes = Writes(record, unit.Received());
+    ASSERT_GE(writes.size(), 8u);
+    const std::vector<std::string> start = { "Q", "Z", "Q", "M", "A\xAA", "E\x88\x82", "T" };
+    for (size_t i = 0; i < start.size(); ++i)
+        EXPECT_EQ(writes[i].second, start[i]) << "write " << i;
+    EXPECT_EQ(writes.back().second, "Z");
+    // Between the start and the end only time marks and keep-alives, each at least a
+    // second after the one before of its kind.
+    int64_t lastMark = writes[6].first, lastAlive = writes[4].first;
+    for (size_t i = 7; i + 1 < writes.size(); ++i) {
+        const auto& [ms, bytes] = writes[i];
+        if (bytes == "T") {
+            EXPECT_GE(ms - lastMark, 1000) << "write " << i;
+            lastMark = ms;
+        } else {
+            ASSERT_EQ(bytes, "A\xAA") << "write " << i;
+            EXPECT_GE(ms - lastAlive, 1000) << "write " << i;
+            lastAlive = ms;
+        }
+    }
+    // RTS up before each write and down once it has left the port.
+    for (size_t i = 0; i < record.size(); ++i) {
+        if (record[i].kind != SerialPort::LineEvent::Sent)
+            continue;
+        ASSERT_GT(i, 0u);
+        ASSERT_LT(i + 2, record.size());
+        EXPECT_EQ(record[i - 1].kind, SerialPort::LineEvent::RtsUp) << i;
+        EXPECT_EQ(record[i + 1].kind, SerialPort::LineEvent::Drained) << i;
+        EXPECT_EQ(record[i + 2].kind, SerialPort::LineEvent::RtsDown) << i;
+    }
+    EXPECT_TRUE(prompt.Done());
+}
+
+TEST(ActiveEcgPort, TheScanGoesThroughThePortMap)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& unit)> map;
+        int found; // the COM found, 0 none
+    };
+    const Case cases[] = {
+        { "an empty map", [](const std::string&) { return std::string(); }, 0 },
+        { "at COM3, a missing device at COM1", [](const std::string& u) { return "/dev/zel-no-such-port::" + u; }, 3 },
+        { "at COM8", [](const std::string& u) { return MapAt(8, u); }, 8 },
+        { "only COM9 and beyond are not ports", [](const std::string& u) { return MapAt(9, u); }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EcgUnitEmulator unit(Ecg());
+        ScopedSerialPorts map(c.map(unit.PortName()));
+        ScriptedPrompt prompt;
+        CActiveEcgPort port;
+        const int64_t start = Clock::RealTickMs();
+        EXPECT_EQ(port.OpenPort(nullptr), c.found != 0);
+        EXPECT_EQ(port.nPortNumber, c.found);
+        if (c.found == 0) {
+            EXPECT_LT(Clock::RealTickMs() - start, 900) << "no port was tried";
+        }
+        port.Close();
+        EXPECT_TRUE(prompt.Done());
+    }
+}
+
+TEST(ActiveEcgPort, APortInUseOrAUnitThatDoesNotAnswerIsSkipped)
+{
+    EcgUnitEmulator held(Ecg()), mute(Ecg(), EcgUnitEmulator::Answers::Nothing), unit(Ecg());
+    ScopedSerialPorts map(held.PortName() + ":" + mute.PortName() + ":" + unit.PortName());
+    SerialPort other; // another program has COM1
+    ASSERT_TRUE(other.Open(held.PortName()));
+    ScriptedPrompt prompt;
+    CActiveEcgPort port;
+    ASSERT_TRUE(port.OpenPort(nullptr));
+    EXPECT_EQ(port.nPortNumber, 3);
+    EXPECT_TRUE(held.Received().empty());
+    EXPECT_TRUE(WaitUntil([&] { return mute.Received().size() >= 2; }));
+    EXPECT_EQ(mute.Received(), "QZ");
+    port.Close();
+    // The ports tried are free again.
+    SerialPort again;
+    EXPECT_TRUE(again.Open(mute.PortName())) << again.LastError();
+    EXPECT_TRUE(prompt.Done());
+}
+
+TEST(ActiveEcgPort, AUnitThatNeverGivesItsSerialIsNotOpened)
+{
+    EcgUnitEmulator unit(Ecg(), EcgUnitEmulator::Answers::NoSerial);
+    ScopedSerialPorts map(unit.PortName());
+    ScriptedPrompt prompt;
+    prompt.Expect("Unable to detect Active ECG sensor!!!", Prompt::IdOk, Prompt::Stop);
+    CDeviceManager manager;
+    const int64_t start = Clock::RealTickMs();
+    EXPECT_FALSE(manager.Open(DevActiveEcg, 4));
+    EXPECT_LT(Clock::RealTickMs() - start, 10000);
+    EXPECT_EQ(manager.bDeviceOpen, 0);
+    EXPECT_TRUE(prompt.Done());
+    // The unit was asked for its serial and then told to stop; the port is free.
+    ASSERT_TRUE(WaitUntil([&] { return unit.Received().size() >= 7; }));
+    const std::string got = unit.Received();
+    EXPECT_NE(got.find("QM"), std::string::npos) << got;
+    EXPECT_EQ(got.back(), 'Z');
+    SerialPort again;
+    EXPECT_TRUE(again.Open(unit.PortName())) << again.LastError();
+}
+
+TEST(ActiveEcgPort, SamplesArriveInStepsAndAStatusByteTakesASamplesPlace)
+{
+    EcgUnitEmulator unit(Ecg());
+    unit.SetStatusEvery(50);
+    unit.Step();
+    ScopedSerialPorts map(unit.PortName());
+    ScriptedPrompt prompt;
+    CActiveEcgPort port;
+    ASSERT_TRUE(port.OpenPort(nullptr));
+    ASSERT_TRUE(port.StartThread());
+    ASSERT_EQ(port.WaitForStartup(CDeviceManager::kActiveEcgStartupWaitMs), IActiveEcgDevice::kStartupDone);
+    ASSERT_TRUE(WaitUntil([&] { return unit.Streaming(); }));
+    std::vector<short> got;
+    for (int step = 0; step < 30; ++step) {
+        unit.Advance(100);
+        ASSERT_TRUE(WaitUntil([&] { return port.SamplesParsed() >= unit.SamplesSent(); })) << step;
+        port.Update();
+        for (int i = 0; i < port.GetNewCount(); ++i)
+            got.push_back(port.GetNewSample(i));
+        EXPECT_EQ(port.GetNewIntervalCount(), port.GetNewCount());
+    }
+    ASSERT_EQ(got.size(), 750u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        // Every 50th slot repeats the sample before it.
+        const short expected
+            = (i + 1) % 50 == 0 ? unit.Sample(static_cast<int64_t>(i) - 1) : unit.Sample(static_cast<int64_t>(i));
+        ASSERT_EQ(got[i], expected) << i;
+    }
+    port.Close();
+    EXPECT_TRUE(prompt.Done());
+}
+
+// Both ports, opened on their emulator and reading.
+struct Sensor {
+    std::unique_ptr<SensorEmulator> emulator;
+    std::unique_ptr<CSignalDevice> port;
+    std::function<bool()> reading;
+};
+
+Sensor OpenSensor(bool ecg, ScriptedPrompt&)
+{
+    Sensor s;
+    if (ecg) {
+        auto unit = std::make_unique<EcgUnitEmulator>(Ecg());
+        auto port = std::make_unique<CActiveEcgPort>();
+        ScopedSerialPorts map(unit->PortName());
+        EXPECT_TRUE(port->OpenPort(nullptr));
+        EXPECT_TRUE(port->StartThread());
+        EXPECT_EQ(port->WaitForStartup(CDeviceManager::kActiveEcgStartupWaitMs), IActiveEcgDevice::kStartupDone);
+        CActiveEcgPort* p = port.get();
+        EXPECT_TRUE(WaitUntil([p] { return p->SamplesParsed() > 0; }));
+        s.emulator = std::move(unit);
+        s.port = std::move(port);
+    } else {
+        auto sensor
+            = std::make_unique<PulseSensorEmulator>(PulseSensorEmulator::Format::Frames, std::vector<int> { 800 });
+        auto port = std::make_unique<CPulseSensorPort>();
+        ScopedSerialPorts map(sensor->PortName());
+        EXPECT_TRUE(port->OpenPort(nullptr));
+        EXPECT_TRUE(port->StartThread());
+        CPulseSensorPort* p = port.get();
+        EXPECT_TRUE(WaitUntil([p] { return p->ValuesParsed(0) > 0; }));
+        s.emulator = std::move(sensor);
+        s.port = std::move(port);
+    }
+    CSignalDevice* port = s.port.get();
+    s.reading = [port] { return port->bReading.load() != 0; };
+    return s;
+}
+
+TEST(SerialPorts, AStopComesBackWhenTheSensorIsSilentOrGone)
+{
+    for (const bool ecg : { true, false }) {
+        for (const bool gone : { false, true }) {
+            SCOPED_TRACE(std::string(ecg ? "ECG unit" : "pulse sensor") + (gone ? ", unplugged" : ", silent"));
+            ScriptedPrompt prompt;
+            Sensor s = OpenSensor(ecg, prompt);
+            ASSERT_TRUE(s.port->bPortOpen);
+            if (gone) {
+                s.emulator->HangUp();
+                // The reader ends by itself, with its beep, and does not spin on the
+                // dead line; what came before is still taken.
+                EXPECT_TRUE(WaitUntil([&] { return !s.reading(); }));
+                EXPECT_GE(s.port->TakeBeeps(), 1);
+                s.port->Update();
+                s.port->Update();
+                EXPECT_EQ(s.port->TakeBeeps(), 0);
+            } else {
+                s.emulator->FallSilent();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                EXPECT_TRUE(s.reading());
+            }
+            const int64_t start = Clock::RealTickMs();
+            EXPECT_TRUE(s.port->StopThread());
+            s.port->Close();
+            EXPECT_LT(Clock::RealTickMs() - start, 5000);
+            EXPECT_EQ(s.port->bPortOpen, 0);
+            EXPECT_TRUE(prompt.Done());
+        }
+    }
+}
+
+TEST(PulseSensorPort, FindsEitherFormatAtItsPortAndNeverWrites)
+{
+    struct Case {
+        const char* name;
+        PulseSensorEmulator::Format format;
+        size_t piece; // writes of at most this many bytes (0: whole)
+        int com;
+        bool silentFirst; // a port without a stream at COM1 (its probe waits its time-outs)
+    };
+    const Case cases[] = {
+        { "frames at COM3 after a silent COM1", PulseSensorEmulator::Format::Frames, 0, 3, true },
+        { "words at COM1", PulseSensorEmulator::Format::Words, 0, 1, false },
+        { "frames split in threes at COM8", PulseSensorEmulator::Format::Frames, 3, 8, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PulseSensorEmulator sensor(c.format, { 800, 820, 840 });
+        if (c.piece)
+            sensor.SplitWrites(c.piece);
+        EcgUnitEmulator silent(Ecg(), EcgUnitEmulator::Answers::Nothing);
+        std::string list = MapAt(c.com, sensor.PortName());
+        if (c.silentFirst)
+            list = silent.PortName() + list.substr(list.find(':'));
+        ScopedSerialPorts map(list);
+        CPulseSensorPort port;
+        ASSERT_TRUE(port.OpenPort(nullptr));
+        EXPECT_EQ(port.nPortNumber, c.com);
+        EXPECT_EQ(port.bFrameMode, c.format == PulseSensorEmulator::Format::Frames ? 1 : 0);
+        EXPECT_EQ(sensor.LineSettings(), "57600 8N1");
+        ASSERT_TRUE(port.StartThread());
+        EXPECT_EQ(port.nFullScale, c.format == PulseSensorEmulator::Format::Frames ? 65535 : 4096);
+        // The intervals come through once the first has passed.
+        std::vector<int> intervals;
+        ASSERT_TRUE(WaitUntil([&] {
+            port.Update();
+            for (int j = 0; j < port.GetSampleCount(1); ++j)
+                if (const int v = port.GetInterval(j); v != 0 && (intervals.empty() || intervals.back() != v))
+                    intervals.push_back(v);
+            return intervals.size() >= 3;
+        }));
+        for (const int v : intervals)
+            EXPECT_TRUE(v == 800 || v == 820 || v == 840) << v;
+        port.Close();
+        EXPECT_TRUE(sensor.Received().empty());
+        EXPECT_TRUE(silent.Received().empty()) << "the pulse sensor's scan only listens";
+    }
+}
+
+} // namespace
