@@ -21,7 +21,7 @@ public:
     // The folder the sensors' driver libraries are loaded from (empty: the program's).
     virtual std::string LibraryFolder() { return {}; }
     // The standard beep (a serial sensor's reader asks for it: line errors, its end).
-    virtual void Beep() = 0;
+    virtual void Beep() {}
 };
 
 // The heart-rate edit screen's record of the running trial, fed while it is acquired.

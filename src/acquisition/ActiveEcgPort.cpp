@@ -16,6 +16,9 @@ constexpr int kReadBytes = 1000;
 constexpr int kStartupReadWaitMs = 10; // a start-up step waits this long for the unit's bytes
 constexpr int kLoopPauseMs = 10;       // the streaming loop's pause between two reads
 
+// The steps of the reader's start-up with the unit, before it ends done or failed.
+enum StartupStep { kAskUnit, kAwaitUnit, kAwaitSerial };
+
 } // namespace
 
 // The reader's parser output: each value into its channel's buffer, one lock at a time.
@@ -270,7 +273,7 @@ void CActiveEcgPort::ActiveEcgThread()
 
     // The start-up: 'Q' answered with 'P', then 'M' with the serial number, each within
     // a second.
-    int step = 0;
+    int step = kAskUnit;
     int64_t stepStart = Clock::RealTickMs();
     while (bParserRunning && bReading && step != kStartupDone && step != kStartupFailed) {
         if (!parse(startupWait)) {
@@ -279,24 +282,24 @@ void CActiveEcgPort::ActiveEcgThread()
         }
         const int64_t now = Clock::RealTickMs();
         switch (step) {
-        case 0:
+        case kAskUnit:
             send(&ActiveEcgProtocol::kQuery, 1);
             parser.bReplyP = false;
             stepStart = now;
-            step = 1;
+            step = kAwaitUnit;
             break;
-        case 1:
+        case kAwaitUnit:
             if (parser.bReplyP) {
                 send(&ActiveEcgProtocol::kSerialQuery, 1);
                 parser.bReplyN = false;
                 stepStart = now;
                 keepAlive();
-                step = 2;
+                step = kAwaitSerial;
             } else if (now - stepStart > ActiveEcgProtocol::kReplyWaitMs) {
                 step = kStartupFailed;
             }
             break;
-        case 2:
+        case kAwaitSerial:
             if (parser.bReplyN) {
                 step = kStartupDone;
                 parser.Status.bDetected = 1;

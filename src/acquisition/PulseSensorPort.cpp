@@ -28,6 +28,7 @@ public:
     {
         port.Rings[channel & 3].Write(value);
         port.nParsed[channel & 3].fetch_add(1);
+        port.nLast[channel & 3].store(value);
     }
 
 private:
@@ -177,18 +178,8 @@ void CPulseSensorPort::Update()
 
 int CPulseSensorPort::GetSampleCount(int channel)
 {
-    switch (channel) {
-    case 0:
-        return nNewWave;
-    case 1:
-        return nNewIntervals;
-    case 2:
-        return nNewChannel2;
-    case 3:
-        return nNewChannel3;
-    default:
-        return 0;
-    }
+    const int counts[4] = { nNewWave, nNewIntervals, nNewChannel2, nNewChannel3 };
+    return channel >= 0 && channel < 4 ? counts[channel] : 0;
 }
 
 float CPulseSensorPort::GetWaveValue(int i)

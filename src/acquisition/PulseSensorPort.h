@@ -40,8 +40,10 @@ public:
     BOOL Probe();
     void ClosePort();
 
-    // Values the reader has parsed on a channel since it started (tests wait on it).
+    // Values the reader has parsed on a channel since it started, and the last of them
+    // (tests wait on them).
     int64_t ValuesParsed(int channel) const { return nParsed[channel & 3].load(); }
+    uint16_t LastValue(int channel) const { return nLast[channel & 3].load(); }
 
     CRepeatCounter LatchCounter;
     int nPortError = 0; // 0 none, 1 port missing, 2 no recognisable data, 3 purge, 4 line errors, 5 RTS
@@ -68,4 +70,5 @@ private:
     std::thread hThread;
     std::atomic<int> nBeeps { 0 };
     std::atomic<int64_t> nParsed[4] = {};
+    std::atomic<uint16_t> nLast[4] = {};
 };

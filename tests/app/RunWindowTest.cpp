@@ -7,6 +7,8 @@
 #include "RunFixture.h"
 #include "StartedApp.h"
 #include "acquisition/AcquisitionWnd.h"
+#include "acquisition/ActiveEcgPort.h"
+#include "acquisition/PulseSensorPort.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
 #include "app/AppServices.h"
@@ -29,6 +31,7 @@
 #include "questionnaire/TestSheet.h"
 #include "res/ResourceIds.h"
 #include "support/DriverStandIns.h"
+#include "support/SensorEmulators.h"
 #include "support/SyntheticEcg.h"
 
 #include <QAction>
@@ -49,7 +52,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <array>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -406,11 +411,13 @@ protected:
         ASSERT_TRUE(app.prompt.Done());
     }
 
-    // One 55 ms tick of the device poll and the on-line window; whether the poll asked
-    // for the trial to start again.
-    bool Tick()
+    // One tick of the device poll and the on-line window (55 ms, or `ms`), a serial
+    // sensor's emulator moved on first; whether the poll asked for the trial to start again.
+    bool Tick(int64_t ms = kTick)
     {
-        clock.AdvanceMs(kTick);
+        clock.AdvanceMs(ms);
+        if (sensorStep)
+            sensorStep(ms);
         theApp.AcqWnd->OnTimer();
         const bool restart = theApp.bRestartAcq != 0;
         theApp.pOnlineWnd->OnTimer();
@@ -429,8 +436,8 @@ protected:
         EXPECT_EQ(theApp.GetViewMode(), 2);
         ClickButton(frame, ID_COMMAND_START_TRIAL);
         EXPECT_EQ(theApp.bRecording, 1);
-        for (int t = 0; t < 200000 / kTick && theApp.GetViewMode() == 2; ++t)
-            Tick();
+        for (int64_t t = 0; t < 200000 && theApp.GetViewMode() == 2; t += nStepMs)
+            Tick(nStepMs);
         EXPECT_EQ(theApp.GetViewMode(), 3) << "the summary of the run";
         EXPECT_EQ(theApp.bSessionFinished, 1);
         Dialog(IDD_SAVE_SESSION, [](QDialog* d) { Click(d, "yes"); });
@@ -470,6 +477,10 @@ protected:
     }
 
     const std::vector<int> rr = WanderingRhythm(300, 5);
+    // The steps of a run, and a serial sensor's emulator moved on with each (after the
+    // test clock, before the poll).
+    int64_t nStepMs = kTick;
+    std::function<void(int64_t)> sensorStep;
 };
 
 TEST_F(SensorSession, TheArdoUnitAfterTheElectrodeCheck)
@@ -558,6 +569,115 @@ TEST_F(SensorSession, ThePulseWaveSensorsSecondLibraryWithoutCalibration)
     EXPECT_EQ(theApp.AcqWnd->GetSampleRate(), 120);
     ExpectPlayed(RunAndSave(false), rr, 0.5, 64);
 }
+
+// ---- Sessions on the serial sensors, found by the detection program
+
+// A resting rhythm in steps of `stepMs` (the word format carries 2 ms), every interval a
+// little off the one before, with runs of six equal intervals well inside each trial.
+std::vector<int> SerialRhythm(int stepMs)
+{
+    std::vector<int> rr;
+    for (int i = 0; i < 300; ++i) {
+        const double ms = 860 + 70 * std::sin(i * 0.45) + 25 * std::sin(i * 0.09);
+        int v = static_cast<int>(std::lround(ms / stepMs)) * stepMs;
+        if (!rr.empty() && v == rr.back())
+            v += stepMs;
+        rr.push_back(v);
+    }
+    for (int i = 25; i < 31; ++i)
+        rr[static_cast<size_t>(i)] = 900;
+    for (int i = 100; i < 106; ++i)
+        rr[static_cast<size_t>(i)] = 880;
+    return rr;
+}
+
+// With the automatic hardware search on, the detection program finds the emulator on its
+// port and Run Session starts on its type; the run goes in 100 ms steps of the test clock,
+// the emulator stepped alongside, and waits (bounded) until the port has parsed each step.
+class SerialSensorSession : public SensorSession {
+protected:
+    SerialSensorSession() { nStepMs = 100; }
+
+    void RunSessionWithTheSearch()
+    {
+        app.Frame().resize(1280, 800);
+        ASSERT_EQ(theApp.bAutoSearchHardware, 1);
+        ClickButton(app.Frame(), ID_MODE_RUN_SESSION);
+    }
+};
+
+TEST_F(SerialSensorSession, TheActiveEcgUnit)
+{
+    const std::vector<int> played = SerialRhythm(1);
+    EcgShape quiet;
+    quiet.fNoise = 3.0;
+    EcgUnitEmulator unit(MakeSyntheticEcg(EcgUnitEmulator::kRate, played, quiet));
+    unit.SetStatusEvery(97);
+    unit.Step(); // the stream moves only with the run; the unit answers at once
+    ScopedSerialPorts map(unit.PortName());
+    ASSERT_NO_FATAL_FAILURE(RunSessionWithTheSearch());
+    // The unit's type asks for the electrode check first.
+    ASSERT_TRUE(Eventually([] { return ElectrodeCheckWindow() != nullptr; }, 20000));
+    EXPECT_EQ(theApp.AcqWnd->GetDeviceType(), DevActiveEcg);
+    sensorStep = [&unit](int64_t ms) {
+        unit.Advance(static_cast<int>(ms));
+        auto* port = dynamic_cast<CActiveEcgPort*>(theApp.AcqWnd->ActiveEcgPort.get());
+        ASSERT_TRUE(port && WaitUntil([&] { return port->SamplesParsed() >= unit.SamplesSent(); }, 20000));
+    };
+    const auto trials = RunAndSave(true);
+    EXPECT_TRUE(WaitUntil([&unit] { return !unit.Streaming(); })) << "stopped at the end";
+    ASSERT_EQ(trials.size(), 2u);
+    for (size_t t = 0; t < trials.size(); ++t) {
+        // Each within a sample (4 ms) of the signal's, none missing or extra once the
+        // detector has its first 11 beats.
+        ASSERT_GE(trials[t].size(), 60u) << "trial " << t;
+        const std::vector<float> learned(trials[t].begin() + 11, trials[t].end());
+        EXPECT_GE(FindRun(learned, played, 4.01), 0) << "trial " << t << ": " << ::testing::PrintToString(trials[t]);
+    }
+}
+
+class SerialPulseSession : public SerialSensorSession,
+                           public ::testing::WithParamInterface<PulseSensorEmulator::Format> { };
+
+TEST_P(SerialPulseSession, ThePulseSensor)
+{
+    const bool frames = GetParam() == PulseSensorEmulator::Format::Frames;
+    const std::vector<int> played = SerialRhythm(frames ? 1 : 2);
+    PulseSensorEmulator sensor(GetParam(), played);
+    sensor.CountFramesOnChannel3();
+    ScopedSerialPorts map(sensor.PortName());
+    ASSERT_NO_FATAL_FAILURE(RunSessionWithTheSearch());
+    ASSERT_TRUE(Eventually([] { return theApp.GetViewMode() == 2; }, 20000));
+    EXPECT_EQ(theApp.AcqWnd->GetDeviceType(), DevPulseSensor);
+    auto* port = dynamic_cast<CPulseSensorPort*>(theApp.AcqWnd->PulseSensorPort.get());
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->bFrameMode, frames ? 1 : 0);
+    sensor.Step();
+    sensorStep = [&sensor, port, frames](int64_t ms) {
+        sensor.Advance(static_cast<int>(ms));
+        // A frame counts with the next frame's start: the last of a step waits for the next.
+        const uint16_t due = frames ? static_cast<uint16_t>(sensor.LastCount() - 1) : sensor.LastCount();
+        ASSERT_TRUE(WaitUntil([&] { return port->LastValue(3) == due; }, 20000));
+    };
+    const auto trials = RunAndSave(false);
+    ASSERT_EQ(trials.size(), 2u);
+    for (size_t t = 0; t < trials.size(); ++t) {
+        // Exactly the sensor's intervals, with its run of equal ones.
+        std::vector<float> stored;
+        for (const float v : trials[t])
+            stored.push_back(std::round(v));
+        ASSERT_GE(stored.size(), 60u) << "trial " << t;
+        const int at = FindRun(stored, played, 0.0);
+        EXPECT_GE(at, 0) << "trial " << t << ": " << ::testing::PrintToString(trials[t]);
+        const int run = t == 0 ? 25 : 100;
+        EXPECT_TRUE(at <= run && at + static_cast<int>(stored.size()) >= run + 6) << "trial " << t << " from " << at;
+    }
+    EXPECT_TRUE(sensor.Received().empty()) << "the program never writes to it";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, SerialPulseSession,
+    ::testing::Values(PulseSensorEmulator::Format::Frames, PulseSensorEmulator::Format::Words),
+    [](const auto& info) { return info.param == PulseSensorEmulator::Format::Frames ? "Frames" : "Words"; });
 
 // ---- A new user's main road
 

@@ -131,10 +131,14 @@ EcgUnitEmulator::EcgUnitEmulator(const SyntheticEcg& ecg, Answers answers)
     if (samples.empty())
         samples.push_back(512);
     beats.assign(samples.size(), false);
+    nearBeat.assign(samples.size(), false);
     for (const double b : ecg.beats) {
         const long at = std::lround(b);
         if (at >= 0 && static_cast<size_t>(at) < beats.size())
             beats[static_cast<size_t>(at)] = true;
+        for (long i = at - kQrsSamples; i <= at + kQrsSamples; ++i)
+            if (i >= 0 && static_cast<size_t>(i) < nearBeat.size())
+                nearBeat[static_cast<size_t>(i)] = true;
     }
     StartThread();
 }
@@ -160,6 +164,12 @@ int64_t EcgUnitEmulator::SamplesSent() const
 {
     std::lock_guard<std::mutex> hold(lock);
     return nSent;
+}
+
+int64_t EcgUnitEmulator::StatusSent() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return nStatusSent;
 }
 
 short EcgUnitEmulator::Sample(int64_t i) const
@@ -197,7 +207,8 @@ void EcgUnitEmulator::OnReceived(const std::string& bytes)
             if (answers != Answers::Nothing) {
                 bStreaming = true;
                 nStreamMs = 0;
-                nSent = 0;
+                nSent = nStatusSent = 0;
+                bStatusDue = false;
             }
             break;
         case 'A':
@@ -221,10 +232,15 @@ std::string EcgUnitEmulator::Produce(int64_t ms)
     const int64_t due = nStreamMs * kRate / 1000;
     for (; nSent < due; ++nSent) {
         const size_t i = static_cast<size_t>(nSent % static_cast<int64_t>(samples.size()));
-        if (nStatusEvery > 0 && (nSent + 1) % nStatusEvery == 0 && !beats[i])
+        if (nStatusEvery > 0 && (nSent + 1) % nStatusEvery == 0)
+            bStatusDue = true;
+        if (bStatusDue && !nearBeat[i]) {
             out.append("\x40\x80", 2);
-        else
+            bStatusDue = false;
+            ++nStatusSent;
+        } else {
             out += SampleBytes(samples[i], beats[i]);
+        }
     }
     return out;
 }

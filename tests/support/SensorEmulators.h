@@ -83,11 +83,14 @@ public:
     explicit EcgUnitEmulator(const SyntheticEcg& ecg, Answers answers = Answers::All);
     ~EcgUnitEmulator() override;
 
-    // A status byte in place of every n-th sample (0: none); never in place of a beat.
+    // A status byte in place of every n-th sample (0: none); never within a QRS complex
+    // (it would flatten the peak), where it waits for the next sample outside one.
     void SetStatusEvery(int n);
     bool Streaming() const;
     // Samples (and status bytes in their place) sent since the last start of the stream.
     int64_t SamplesSent() const;
+    // Status bytes among them.
+    int64_t StatusSent() const;
     // The 10-bit sample i of the signal (it repeats).
     short Sample(int64_t i) const;
 
@@ -101,11 +104,15 @@ protected:
 private:
     Answers answers;
     std::vector<short> samples;
+    static constexpr long kQrsSamples = 12; // either side of an R peak
     std::vector<bool> beats;
+    std::vector<bool> nearBeat;
     bool bStreaming = false;
+    bool bStatusDue = false;
     int nStatusEvery = 0;
     int64_t nStreamMs = 0; // time since the stream started, in whole ms
     int64_t nSent = 0;
+    int64_t nStatusSent = 0;
     int nSkip = 0; // payload bytes of the command under way to skip
 };
 

@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include "platform/Clock.h"
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -7,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 ScriptedPrompt::ScriptedPrompt()
@@ -149,6 +153,17 @@ void PinTestEnvironment()
     setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
     // No serial port of the machine is ever tried: tests map their emulators themselves.
     setenv("ZEL_SERIAL_PORTS", "", 1);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int64_t ms)
+{
+    const int64_t end = Clock::RealTickMs() + ms;
+    while (!done()) {
+        if (Clock::RealTickMs() > end)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 ScopedSerialPorts::ScopedSerialPorts(const std::string& list)

@@ -3,6 +3,7 @@
 // expect, and a fresh temporary working folder.
 #include "platform/Prompt.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -93,6 +94,10 @@ public:
     ScopedSerialPorts(const ScopedSerialPorts&) = delete;
     ScopedSerialPorts& operator=(const ScopedSerialPorts&) = delete;
 };
+
+// Waits on the system's clock (whatever clock a test installed) until `done` says so, or
+// `ms` have passed; what `done` says then. For threads and processes that run in real time.
+bool WaitUntil(const std::function<bool()>& done, int64_t ms = 10000);
 
 // Whole-file helpers for tests.
 std::string ReadText(const std::string& path);

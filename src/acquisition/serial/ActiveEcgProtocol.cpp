@@ -21,6 +21,22 @@ bool SetupLine(SerialPort& port)
     return port.Purge();
 }
 
+bool FindReply(const unsigned char* bytes, size_t count, ActiveEcgStatus& status)
+{
+    const unsigned char* end = bytes + count;
+    const unsigned char* p = std::find(bytes, end, 'P');
+    if (p == end)
+        return false;
+    status.bDetected = 1;
+    if (p + 1 < end) {
+        status.bReplyFlag = (p[1] >> 6) & 1;
+        status.nReplyValue = p[1] & 0x0F;
+    }
+    if (p + 2 < end)
+        status.nReplyValue = p[2] & 0x7F;
+    return true;
+}
+
 bool Probe(SerialPort& port, ActiveEcgStatus& status, int64_t deadlineMs, const ErrorReport& report, int* lastError)
 {
     auto fail = [&] {
@@ -48,20 +64,9 @@ bool Probe(SerialPort& port, ActiveEcgStatus& status, int64_t deadlineMs, const 
                 fail();
                 break;
             }
-            const unsigned char* p = std::find(bytes, bytes + n, 'P');
-            if (p == bytes + n) {
-                if (n > 0 && lastError)
-                    *lastError = 3;
-                continue;
-            }
-            detected = true;
-            status.bDetected = 1;
-            if (p + 1 < bytes + n) {
-                status.bReplyFlag = (p[1] >> 6) & 1;
-                status.nReplyValue = p[1] & 0x0F;
-            }
-            if (p + 2 < bytes + n)
-                status.nReplyValue = p[2] & 0x7F;
+            detected = FindReply(bytes, static_cast<size_t>(n), status);
+            if (!detected && n > 0 && lastError)
+                *lastError = 3;
         }
         port.SetTimeouts(saved);
     }

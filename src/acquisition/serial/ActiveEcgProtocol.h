@@ -48,6 +48,10 @@ constexpr int kKeepAliveMs = 1000; // at most this long between keep-alives and 
 // queues purged. False with the port's error when a call failed.
 bool SetupLine(SerialPort& port);
 
+// The probe's look at the bytes of one read: a 'P' among them sets bDetected, the reply
+// flag and value from the bytes after it (those that are there).
+bool FindReply(const unsigned char* bytes, size_t count, ActiveEcgStatus& status);
+
 // Sends 'Q' and waits for a 'P' until 1000 ms have passed or `deadlineMs` (steady clock)
 // has come, whichever is first; then sends 'Z' whatever happened. A 'P' sets bDetected
 // and the reply fields of `status`. Each failed write or read goes to `report` with the
