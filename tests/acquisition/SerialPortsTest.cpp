@@ -165,6 +165,25 @@ TEST(ActiveEcgPort, APortInUseOrAUnitThatDoesNotAnswerIsSkipped)
     EXPECT_TRUE(prompt.Done());
 }
 
+TEST(ActiveEcgPort, WithNoUnitOnAnyPortEachPortIsTriedOnce)
+{
+    std::vector<std::unique_ptr<EcgUnitEmulator>> mute;
+    std::string list;
+    for (int com = 1; com <= 8; ++com) {
+        mute.push_back(std::make_unique<EcgUnitEmulator>(Ecg(), EcgUnitEmulator::Answers::Nothing));
+        list += (com > 1 ? ":" : "") + mute.back()->PortName();
+    }
+    ScopedSerialPorts map(list);
+    ScriptedPrompt prompt;
+    CActiveEcgPort port;
+    EXPECT_FALSE(port.OpenPort(nullptr));
+    for (const auto& unit : mute) {
+        EXPECT_TRUE(WaitUntil([&] { return unit->Received().size() >= 2; }));
+        EXPECT_EQ(unit->Received(), "QZ");
+    }
+    EXPECT_TRUE(prompt.Done());
+}
+
 TEST(ActiveEcgPort, AUnitThatNeverGivesItsSerialIsNotOpened)
 {
     EcgUnitEmulator unit(Ecg(), EcgUnitEmulator::Answers::NoSerial);
@@ -306,12 +325,18 @@ TEST(PulseSensorPort, FindsEitherFormatAtItsPortAndNeverWrites)
         { "frames at COM3 after a silent COM1", PulseSensorEmulator::Format::Frames, 0, 3, true },
         { "words at COM1", PulseSensorEmulator::Format::Words, 0, 1, false },
         { "frames split in threes at COM8", PulseSensorEmulator::Format::Frames, 3, 8, false },
+        { "frames with 0x49 columns and a lost byte at COM2", PulseSensorEmulator::Format::Frames, 0, 2, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PulseSensorEmulator sensor(c.format, { 800, 820, 840 });
         if (c.piece)
             sensor.SplitWrites(c.piece);
+        if (c.com == 2) {
+            sensor.SetChannel(2, 0x4949);
+            sensor.SetChannel(3, 0x0049);
+            sensor.DropByte(1500);
+        }
         EcgUnitEmulator silent(Ecg(), EcgUnitEmulator::Answers::Nothing);
         std::string list = MapAt(c.com, sensor.PortName());
         if (c.silentFirst)
@@ -334,7 +359,7 @@ TEST(PulseSensorPort, FindsEitherFormatAtItsPortAndNeverWrites)
             return intervals.size() >= 3;
         }));
         for (const int v : intervals)
-            EXPECT_TRUE(v == 800 || v == 820 || v == 840) << v;
+            EXPECT_TRUE(v == 800 || v == 820 || v == 840) << v << " " << ::testing::PrintToString(intervals);
         port.Close();
         EXPECT_TRUE(sensor.Received().empty());
         EXPECT_TRUE(silent.Received().empty()) << "the pulse sensor's scan only listens";

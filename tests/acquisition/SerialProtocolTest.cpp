@@ -219,16 +219,15 @@ TEST(PulseSensorStream, AFrameGivesItsFourValuesWhateverItsCheckByte)
         for (size_t i = 1; i < frame.size(); ++i)
             x ^= frame[i];
         frame.push_back(check < 0 ? x : static_cast<unsigned char>(check));
-        // The frame counts with the next 'I'; a second frame decides where the first began.
-        Bytes stream = frame;
-        stream.insert(stream.end(), frame.begin(), frame.end());
+        // A frame counts with the next 'I'; the frames after it decide where the first began.
+        Bytes stream;
+        for (int i = 0; i < 3; ++i)
+            stream.insert(stream.end(), frame.begin(), frame.end());
         stream.push_back(0x49);
         PulseSensorStream::FrameParser parser;
         PulseValues values;
         parser.Parse(stream.data(), stream.size(), values);
-        ASSERT_EQ(values.Frames().size(), 2u);
-        EXPECT_EQ(values.Frames()[0], (std::vector<uint16_t> { 1, 800, 0, 16 }));
-        EXPECT_EQ(values.Frames()[1], (std::vector<uint16_t> { 1, 800, 0, 16 }));
+        EXPECT_EQ(values.Frames(), std::vector<std::vector<uint16_t>>(3, { 1, 800, 0, 16 }));
     }
 }
 
@@ -309,24 +308,29 @@ TEST(PulseSensorStream, IntervalsWhoseValueHolds0x49AreAllDelivered)
 
 TEST(PulseSensorStream, ADroppedByteLosesAtMostTwoFrames)
 {
-    FrameStream s;
-    for (int i = 0; i < 30; ++i)
-        s.Add(static_cast<uint16_t>(100 + i), static_cast<uint16_t>(26000 + 7 * i), 0x0049, static_cast<uint16_t>(i));
-    s.bytes.push_back(0x49);
-    for (size_t drop = 100; drop < 110; ++drop) {
-        SCOPED_TRACE(drop);
-        Bytes cut = s.bytes;
-        cut.erase(cut.begin() + static_cast<long>(drop));
-        const PulseValues values = Parse(cut, static_cast<uint32_t>(drop));
-        const auto frames = values.Frames();
-        EXPECT_GE(frames.size(), s.frames.size() - 2);
-        // Only true frames, in order.
-        size_t at = 0;
-        for (const auto& f : frames) {
-            while (at < s.frames.size() && s.frames[at] != f)
+    // A lone 0x49 column, and three columns side by side (channel 2 0x4949, channel 3
+    // 0x0049); the byte lost at each position of a frame in turn.
+    for (const bool dense : { false, true }) {
+        FrameStream s;
+        for (int i = 0; i < 30; ++i)
+            s.Add(static_cast<uint16_t>(100 + i), static_cast<uint16_t>(26000 + 7 * i), dense ? 0x4949 : 0x0049,
+                static_cast<uint16_t>(dense ? 0x0049 : i));
+        s.bytes.push_back(0x49);
+        for (size_t drop = 100; drop < 110; ++drop) {
+            SCOPED_TRACE(testing::Message() << (dense ? "three columns" : "one column") << ", byte " << drop);
+            Bytes cut = s.bytes;
+            cut.erase(cut.begin() + static_cast<long>(drop));
+            const PulseValues values = Parse(cut, static_cast<uint32_t>(drop));
+            const auto frames = values.Frames();
+            EXPECT_GE(frames.size(), s.frames.size() - 2);
+            // Only true frames, in order.
+            size_t at = 0;
+            for (const auto& f : frames) {
+                while (at < s.frames.size() && s.frames[at] != f)
+                    ++at;
+                ASSERT_LT(at, s.frames.size()) << "a frame that was never sent";
                 ++at;
-            ASSERT_LT(at, s.frames.size()) << "a frame that was never sent";
-            ++at;
+            }
         }
     }
 }

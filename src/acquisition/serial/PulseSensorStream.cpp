@@ -84,25 +84,19 @@ void FrameParser::Step(IChannelSink& sink)
             Drop(1);
         if (nHeld <= static_cast<size_t>(kFrameBytes))
             return;
+        // The first position whose check byte matches wins, once every candidate before it
+        // is known; looking two frames on finds the true start also behind a frame that
+        // lost a byte in a stream with a 0x49 column. None matches: the first.
         size_t chosen = 0;
-        if (!CheckByteMatches(window)) {
-            // Another position within this frame's span may be the true start: the first
-            // whose check byte matches, once every candidate before it is known.
-            bool undecided = false;
-            for (size_t c = 1; c < static_cast<size_t>(kFrameBytes); ++c) {
-                if (window[c] != kFrameStart)
-                    continue;
-                if (c + kFrameBytes >= nHeld) {
-                    undecided = true;
-                    break;
-                }
-                if (Starts(window, c) && CheckByteMatches(window + c)) {
-                    chosen = c;
-                    break;
-                }
-            }
-            if (undecided && chosen == 0)
+        for (size_t c = 0; c < kSearch; ++c) {
+            if (window[c] != kFrameStart)
+                continue;
+            if (c + kFrameBytes >= nHeld)
                 return;
+            if (Starts(window, c) && CheckByteMatches(window + c)) {
+                chosen = c;
+                break;
+            }
         }
         Deliver(window + chosen, sink);
         ++nFrames;

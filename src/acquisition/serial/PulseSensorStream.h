@@ -41,7 +41,8 @@ private:
 // their values, and the frame counts when the byte after them is 'I' again (which starts
 // the next). Out of step (at the start, and after a frame not followed by 'I') the parser
 // locks onto an 'I' with an 'I' ten bytes on; where several such positions fall within
-// one frame's span, the first whose check byte matches wins, else the first.
+// two frames' span (a column of 0x49 bytes), the first whose check byte matches wins,
+// else the first.
 class FrameParser {
 public:
     void Parse(const unsigned char* bytes, size_t count, IChannelSink& sink);
@@ -53,7 +54,8 @@ private:
     void Step(IChannelSink& sink);
     void Drop(size_t n);
 
-    static constexpr size_t kWindow = 2 * kFrameBytes;
+    static constexpr size_t kSearch = 2 * kFrameBytes;       // positions a lock looks at
+    static constexpr size_t kWindow = kSearch + kFrameBytes; // and the bytes that decides
     unsigned char window[kWindow] = {};
     size_t nHeld = 0;
     bool bInStep = false;
