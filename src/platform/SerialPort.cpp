@@ -250,16 +250,19 @@ int SerialPort::Write(const void* data, size_t size)
         Fail(EBADF);
         return -1;
     }
+    // A write is recorded with the time it began.
     if (!bRtsToggle || bDriverToggles) {
+        const int64_t began = NowMs();
         const int n = WriteBytes(data, size);
         if (n > 0)
-            Note(LineEvent::Sent, static_cast<size_t>(n));
+            Note(LineEvent::Sent, static_cast<size_t>(n), began);
         return n;
     }
     SetRts(true);
+    const int64_t began = NowMs();
     const int n = WriteBytes(data, size);
     if (n > 0)
-        Note(LineEvent::Sent, static_cast<size_t>(n));
+        Note(LineEvent::Sent, static_cast<size_t>(n), began);
     const int64_t limit = (timeouts.writeMultiplier == 0 && timeouts.writeConstant == 0)
         ? 1000
         : static_cast<int64_t>(timeouts.writeMultiplier) * static_cast<int64_t>(size) + timeouts.writeConstant;
@@ -429,12 +432,12 @@ std::vector<SerialPort::LineEvent> SerialPort::LineRecord() const
     return lineRecord;
 }
 
-void SerialPort::Note(LineEvent::Kind kind, size_t bytes)
+void SerialPort::Note(LineEvent::Kind kind, size_t bytes, int64_t ms)
 {
     if (!bRecordLines.load())
         return;
     std::lock_guard<std::mutex> lock(recordLock);
-    lineRecord.push_back(LineEvent { kind, bytes, NowMs() });
+    lineRecord.push_back(LineEvent { kind, bytes, ms >= 0 ? ms : NowMs() });
 }
 
 bool SerialPort::ClearErrors(LineStatus* status)

@@ -112,7 +112,7 @@ private:
     bool Fail(int code);
     bool SetModemLine(int line, bool on);
     int WriteBytes(const void* data, size_t size);
-    void Note(LineEvent::Kind kind, size_t bytes = 0);
+    void Note(LineEvent::Kind kind, size_t bytes = 0, int64_t ms = -1);
 
     int fd = -1;
     int wakeFd = -1;

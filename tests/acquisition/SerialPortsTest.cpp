@@ -89,16 +89,18 @@ TEST(ActiveEcgPort, WhatThePortSendsFromTheScanToTheClose)
         EXPECT_EQ(writes[i].second, start[i]) << "write " << i;
     EXPECT_EQ(writes.back().second, "Z");
     // Between the start and the end only time marks and keep-alives, each at least a
-    // second after the one before of its kind.
+    // second after the one before of its kind (the writes' own times may differ from the
+    // reader's by the moment between its look at the clock and the write).
+    constexpr int64_t kSlackMs = 50;
     int64_t lastMark = writes[6].first, lastAlive = writes[4].first;
     for (size_t i = 7; i + 1 < writes.size(); ++i) {
         const auto& [ms, bytes] = writes[i];
         if (bytes == "T") {
-            EXPECT_GE(ms - lastMark, 1000) << "write " << i;
+            EXPECT_GE(ms - lastMark, 1000 - kSlackMs) << "write " << i;
             lastMark = ms;
         } else {
             ASSERT_EQ(bytes, "A\xAA") << "write " << i;
-            EXPECT_GE(ms - lastAlive, 1000) << "write " << i;
+            EXPECT_GE(ms - lastAlive, 1000 - kSlackMs) << "write " << i;
             lastAlive = ms;
         }
     }
