@@ -87,7 +87,8 @@ std::vector<ReportTableRow> TimeDomainRows(const ReportValues& v, const ReportNo
     return rows;
 }
 
-std::vector<ReportTableRow> FrequencyDomainRows(const ReportValues& v, const ReportNorms& norms, bool newFormat)
+std::vector<ReportTableRow> FrequencyDomainRows(
+    const ReportValues& v, const ReportNorms& norms, bool newFormat, bool lnOfRatio)
 {
     std::vector<ReportTableRow> rows;
     const char* unit = newFormat ? "ms2/Hz" : "ms2";
@@ -117,7 +118,7 @@ std::vector<ReportTableRow> FrequencyDomainRows(const ReportValues& v, const Rep
         }
         rows.push_back(ReportPrintf("LF norm|n.u.|%5.1f| |", lfNorm));
         rows.push_back(ReportPrintf("HF norm|n.u.|%5.1f| |", hfNorm));
-        rows.push_back(ReportPrintf("LF / HF| |%5.1f|%3.1f|", ratio, ratio));
+        rows.push_back(ReportPrintf("LF / HF| |%5.1f|%3.1f|", ratio, lnOfRatio ? std::log(ratio) : ratio));
     }
     return rows;
 }

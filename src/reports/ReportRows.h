@@ -35,6 +35,8 @@ std::vector<std::string> SplitTableRow(const std::string& row);
 
 // The time-domain table (four columns) and the frequency-domain table (five columns with
 // references, four without) of the Autonomic Balance Report. newFormat chooses the power
-// unit "ms2/Hz" (else "ms2").
+// unit "ms2/Hz" (else "ms2"). lnOfRatio gives the LF / HF row of a table without
+// references the logarithm of the ratio in its Ln cell (the report repeats the ratio).
 std::vector<ReportTableRow> TimeDomainRows(const ReportValues& values, const ReportNorms& norms);
-std::vector<ReportTableRow> FrequencyDomainRows(const ReportValues& values, const ReportNorms& norms, bool newFormat);
+std::vector<ReportTableRow> FrequencyDomainRows(
+    const ReportValues& values, const ReportNorms& norms, bool newFormat, bool lnOfRatio = false);

@@ -150,6 +150,22 @@ void SaveRendered(const QImage& image, const std::string& name)
     image.save(QString::fromStdString(std::string(ZEL_RENDER_DIR) + "/" + name + ".png"));
 }
 
+DeviceCaps A4Printer()
+{
+    DeviceCaps caps = DeviceCaps::Printer(4960, 7016, 600);
+    caps.horzSize = 210;
+    caps.vertSize = 297;
+    return caps;
+}
+
+const DcRecord* FindDrawn(const DcLog& log, const std::string& text)
+{
+    for (const DcRecord& r : log.records)
+        if ((r.op == "Text" || r.op == "DrawText") && r.text == text)
+            return &r;
+    return nullptr;
+}
+
 std::vector<std::string> TextsOf(const DcLog& log)
 {
     std::vector<std::string> texts;

@@ -43,6 +43,10 @@ void SetLetterPage(QPdfWriter& writer);
 QImage ReportImage(int width, int height);
 // Saves a rendered picture beside the test build.
 void SaveRendered(const QImage& image, const std::string& name);
+// An A4 page of 600 dpi: 4960 x 7016 dots for 210 x 297 mm.
+DeviceCaps A4Printer();
+// The first Text or DrawText record of that text; null when none was drawn.
+const DcRecord* FindDrawn(const DcLog& log, const std::string& text);
 // The texts a recording drew, in order.
 std::vector<std::string> TextsOf(const DcLog& log);
 bool HasText(const DcLog& log, const std::string& text);
