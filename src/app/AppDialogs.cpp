@@ -1,6 +1,7 @@
 #include "app/AppDialogs.h"
 
 #include "app/AppState.h"
+#include "app/BatchResults.h"
 #include "app/ClientTreeWnd.h"
 #include "app/MainFrame.h"
 #include "app/dialogs/AboutDlg.h"
@@ -95,8 +96,9 @@ void RunImportAsciiDialog()
 
 void RunComplexImportDialog()
 {
-    // The results step (printing, the workbook) has no part yet.
-    CComplexImportDlg dlg(theApp.m_pMainWnd);
+    ComplexImportServices services;
+    services.results = RunBatchResults;
+    CComplexImportDlg dlg(theApp.m_pMainWnd, services);
     dlg.DoModal();
     RefreshListPane();
 }

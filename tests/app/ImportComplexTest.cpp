@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTest>
@@ -292,11 +294,24 @@ TEST(Imports, ANewUserImportsAnIntervalFileAndABatchFolderThroughTheMenus)
         EXPECT_TRUE(Click(d, "exit"));
         return ResultOf(d);
     });
+    // Both boxes stay on: each file prints into a file of its own.
+    const std::string pdf1 = app.dir.File("stable1.pdf"), pdf2 = app.dir.File("stable2.pdf");
+    for (const std::string& pdf : { pdf1, pdf2 })
+        app.prompt.ExpectDialog(IDD_PRINT, [pdf](void* dialog) {
+            QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(pdf));
+            return 1;
+        });
     QAction* complex = MenuEntry(frame, { "S&ession", "&Import data from...", "Complex" });
     ASSERT_NE(complex, nullptr);
     ASSERT_TRUE(complex->isEnabled());
     complex->trigger();
     EXPECT_TRUE(app.prompt.Done());
+    // A page per record, each "ZEL Profile Test" of its client.
+    EXPECT_EQ(PdfPages(pdf1), 1);
+    EXPECT_EQ(PdfPages(pdf2), 1);
+    EXPECT_NE(Shell("pdftotext '" + pdf1 + "' -").find("ZEL Profile Test"), std::string::npos);
 
     // The new clients are in the list pane, each with its session.
     QAction* clientMode = MenuEntry(frame, { "&Mode", "&Client Mode" });

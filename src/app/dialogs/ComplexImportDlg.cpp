@@ -156,3 +156,8 @@ void CComplexImportDlg::ResultStep(const std::vector<ImportRecordItem>& stored)
     if (Services.results)
         Services.results(*this, stored);
 }
+
+void CComplexImportDlg::ExportResults(const std::vector<ProfileResultRecord>& rows)
+{
+    (void)rows; // TEMP until the workbook writer lands
+}

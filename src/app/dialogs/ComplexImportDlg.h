@@ -4,6 +4,7 @@
 #include "exchange/BatchImport.h"
 #include "platform/WinTypes.h"
 #include "platform/gui/ModalDialog.h"
+#include "reports/WndPrintResult.h"
 #include "res/ResourceIds.h"
 
 #include <functional>
@@ -40,6 +41,8 @@ public:
     std::string GetFolder();
     // The results step of one file.
     void ResultStep(const std::vector<ImportRecordItem>& stored);
+    // The results of one file's records grouped by client into a workbook.
+    void ExportResults(const std::vector<ProfileResultRecord>& rows);
 
     std::string strDirectory;
     int bPrintResults = 1;
