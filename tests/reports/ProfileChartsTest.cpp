@@ -127,8 +127,9 @@ TEST_F(ProfileCharts, TheTachogramsTimeLabelsStepATenthOfTheTrial)
         // Six interval labels on the right, then eleven time labels.
         ASSERT_EQ(labels.size(), 17u) << c.seconds;
         const std::vector<std::string> times(labels.begin() + 6, labels.end());
-        if (c.seconds == 300 || c.seconds == 305)
+        if (c.seconds == 300 || c.seconds == 305) {
             EXPECT_EQ(times, five) << c.seconds;
+        }
         EXPECT_EQ(times[c.index], c.label) << c.seconds;
     }
     // The rate scale and the same levels as intervals; centred time labels under ticks.
