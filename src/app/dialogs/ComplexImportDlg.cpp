@@ -159,5 +159,6 @@ void CComplexImportDlg::ResultStep(const std::vector<ImportRecordItem>& stored)
 
 void CComplexImportDlg::ExportResults(const std::vector<ProfileResultRecord>& rows)
 {
-    (void)rows; // TEMP until the workbook writer lands
+    // The workbook writer is not there yet: nothing is exported.
+    (void)rows;
 }
