@@ -306,7 +306,7 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
         },
         RunNoSession);
     t.Add(ID_MODE_PROGRESS_SUMMARY, ProgressSummary, RunNoSession);
-    t.Add(ID_MODE_EDIT_HR_DATA, Unavailable, RunNoSession);
+    t.Add(ID_MODE_EDIT_HR_DATA, RunEditHrDataDialog, RunNoSession);
     t.Add(ID_MODE_BACK_TO_RUN_SESSION, RunCommands::BackToRun, BackToRun);
     t.Add(ID_MODE_TRIAL_SUMMARY, RunCommands::TrialSummary, TrialSummary);
     t.Add(ID_MODE_BACK_TO_MAIN, RunCommands::BackToMain, EndOfRun);
@@ -372,7 +372,7 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     t.Add(ID_COMMAND_START_TRIAL, RunCommands::StartTrial, StartTrial);
     t.Add(ID_COMMAND_STOP_TRIAL, RunCommands::StopTrial, StopTrial);
     t.Add(ID_COMMAND_RESTART_TRIAL, RunCommands::RestartTrial, RestartTrial);
-    t.Add(ID_COMMAND_EDIT_TRIAL_NOTES, Unavailable, SummaryScreen);
+    t.Add(ID_COMMAND_EDIT_TRIAL_NOTES, RunTrialNoteDialog, SummaryScreen);
     t.Add(ID_ONLINE_END_SESSION, RunCommands::EndSession, EndSession);
     t.Add(
         ID_COMMAND_EXPAND_TIME_SCALE, [] { WithEcgCheck([](CECGCheck& c) { c.ExpandTimeScale(); }); }, ExpandTime);
@@ -428,7 +428,8 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     for (UINT id :
         { ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE, ID_SESSION_GET_DATABASE })
         t.Add(id, Unavailable, IdleNoSession);
-    t.Add(ID_SESSION_EXPORT_DATA, Unavailable, Idle);
+    t.Add(
+        ID_SESSION_EXPORT_DATA, [&frame] { frame.OnExportData(); }, Idle);
     t.Add(ID_SESSION_IMPORT_ASCII, RunImportAsciiDialog, NoSession);
     t.Add(ID_SESSION_IMPORT_COMPLEX, RunComplexImportDialog, NoSession);
     for (UINT id : { ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG })

@@ -4,13 +4,16 @@
 #include "app/BatchResults.h"
 #include "app/ClientTreeWnd.h"
 #include "app/MainFrame.h"
+#include "app/ScreenModes.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/ClientInfoDlg.h"
 #include "app/dialogs/ComplexImportDlg.h"
+#include "app/dialogs/EditHRDataDlg.h"
 #include "app/dialogs/ImportAsciiDlg.h"
 #include "app/dialogs/OptionsDlg.h"
 #include "app/dialogs/ProtocolDlg.h"
 #include "app/dialogs/SignalSettingsDlg.h"
+#include "app/dialogs/TrialNoteDlg.h"
 #include "app/dialogs/ViewSessionDlg.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
@@ -101,6 +104,27 @@ void RunComplexImportDialog()
     CComplexImportDlg dlg(theApp.m_pMainWnd, services);
     dlg.DoModal();
     RefreshListPane();
+}
+
+void RunEditHrDataDialog()
+{
+    CECGCheck* check = AppState::EcgCheck();
+    CEditHRDataDlg dlg(theApp.m_pMainWnd, check ? &check->GetDatabase() : nullptr);
+    if (dlg.DoModal() != Prompt::IdOk || !check)
+        return;
+    check->SetRecordKey(dlg.nECGID);
+    check->SetTrialKey(dlg.Keys);
+    check->SetTitle(dlg.strTitle);
+    check->Setup(FALSE);
+    theApp.SetToolbar(IDR_HREDIT_TOOLBAR);
+    theApp.SetViewMode(ScreenModes::kHeartRateEditMode);
+}
+
+void RunTrialNoteDialog()
+{
+    CTrialNoteDlg dlg(theApp.m_pMainWnd);
+    if (dlg.DoModal() == Prompt::IdOk)
+        theApp.SetViewMode(ScreenModes::kSummaryMode);
 }
 
 int RunOptionsDialog()

@@ -32,3 +32,8 @@ ImportAsciiServices AppImportAsciiServices();
 // added afterwards.
 void RunImportAsciiDialog();
 void RunComplexImportDialog();
+// Edit HR Data: the raw record chosen goes onto the heart-rate edit screen (mode 7).
+void RunEditHrDataDialog();
+// Edit Trial Notes over the summary: OK draws the summary on screen again with the notes;
+// whether it is a run's, and how far the run is, stays as it was.
+void RunTrialNoteDialog();

@@ -3,6 +3,9 @@
 // change with the screen, the six-pane status bar with its one-second clock, and the
 // view. Every menu item, toolbar button and accelerator reaches it as a command id.
 #include "app/CommandTable.h"
+#include "database/DbTypes.h"
+#include "exchange/ExportLines.h"
+#include "exchange/ExportRecords.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/WinTypes.h"
 #include "platform/gui/WindowMessage.h"
@@ -12,6 +15,8 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 class CopyDataEvent;
 class CPrePostToolBar;
@@ -82,6 +87,19 @@ public:
     // Trace lines, libraries and clock, at the end of the window's life.
     BOOL DestroyWindow();
 
+    // ---- Export data (command 32959): every client's sessions of the current protocol
+    // offered to the export library in the exchange file, the library's choice read back,
+    // and one record a chosen client handed to it.
+    void OnExportData();
+    // Appends the line feed and writes the line; the first line of an export creates the
+    // exchange file. FALSE when the file could not be created or written.
+    BOOL WriteExportLine(std::string line);
+    // The client and session lists become the library's choice among the sessions
+    // offered; the file is removed. FALSE when it could not be read.
+    BOOL ReadExportSelection();
+    // The record of a chosen client from its sessions in the list.
+    void BuildExportRecord(int clientRecId, const std::vector<IdPairTextItem>& sessions, ExportRecordData& record);
+
     CCommandTable& Commands() { return commands; }
     CZelView* View() const { return pView; }
     CPrePostToolBar& ToolBar() const { return *wndToolBar; }
@@ -94,6 +112,14 @@ public:
     BYTE bSearchDevices = 1;      // until the device detection program has answered
     DynamicLibrary hImpedanceDll; // the impedance-check library while loaded
     DynamicLibrary hPacerDll;     // the breath-pacer library while loaded
+    DynamicLibrary hExportDll;    // the export library while an export runs
+    BOOL bFirstExportLine = TRUE;
+    BOOL bExportFileOpen = FALSE;
+    CExchangeFile fileExport;
+    std::string strExportLine;
+    std::vector<IdTextItem> arrExportClients;
+    std::vector<IdPairTextItem> arrExportSessions;
+    std::vector<ExportRecordData> arrExportRecords;
 
 protected:
     bool event(QEvent* event) override;

@@ -13,6 +13,7 @@
 
 class CAdjSet;
 class CComSet;
+class CSessionData;
 class CTrialData;
 class IEcgStore;
 class IProgress;
@@ -120,6 +121,8 @@ public:
     BOOL PutPrimaryData(int client, int session, int protocol, CTrialData* trial);
     // The session data model holds that session's trials, in trial order, analysed.
     void LoadSession(int client, int session);
+    // The same into a model of the caller's own, which is emptied first.
+    void LoadSession(int client, int session, CSessionData& model);
     // The model holds every trial of every session of the client and protocol, by start.
     // The progress has the row count as its range and one step per row.
     void LoadProgressData(int client, int protocol, IProgress& progress);

@@ -142,19 +142,25 @@ BOOL CFFDbase::StoreTrialRow(int client, int session, int protocol, CTrialData* 
 
 void CFFDbase::LoadSession(int client, int session)
 {
-    CSessionData* model = EmptiedModel();
-    if (!model || !HasRecordsets() || !pPrimDataSet->Requery(client, session, 0, 0, FALSE))
+    if (CSessionData* model = theApp.SessionData.get())
+        LoadSession(client, session, *model);
+}
+
+void CFFDbase::LoadSession(int client, int session, CSessionData& model)
+{
+    model.Clear();
+    if (!HasRecordsets() || !pPrimDataSet->Requery(client, session, 0, 0, FALSE))
         return;
     CPrimDataSet& set = *pPrimDataSet;
     CRowReader reader;
     CTrialData work;
     do {
         reader.Read(set, work);
-        model->AddTrialFromRecord(work, session);
+        model.AddTrialFromRecord(work, session);
         // The analysed duration becomes the row's; a duration of 0 would turn the row
         // into one of the older format, so such a row keeps its own.
-        if (theApp.bRewriteTime && model->nAnalysedSeconds > 0 && set.EditRecord()) {
-            set.Time = -static_cast<float>(model->nAnalysedSeconds);
+        if (theApp.bRewriteTime && model.nAnalysedSeconds > 0 && set.EditRecord()) {
+            set.Time = -static_cast<float>(model.nAnalysedSeconds);
             set.UpdateRecord();
         }
     } while (set.MoveNextRecord());

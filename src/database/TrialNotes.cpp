@@ -3,8 +3,12 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
+#include "database/SqlDatabase.h"
 
-CTrialNotes::CTrialNotes() { Load(0, 0, 0); }
+CTrialNotes::CTrialNotes()
+{
+    Load(0, 0, 0);
+}
 
 CPrimDataSet* CTrialNotes::TrialRows()
 {
@@ -37,12 +41,19 @@ void CTrialNotes::SetNote(int trial, const std::string& text)
             n.text = text;
             return;
         }
-    Notes.push_back({trial, text});
+    Notes.push_back({ trial, text });
 }
 
-BOOL CTrialNotes::Save(int session)
+BOOL CTrialNotes::Save(int session, std::string* reason)
 {
-    return SaveAs(ClientRecID, ProtocolRecID, session);
+    CSqlDatabase* db = theApp.Database && theApp.Database->IsOpen() ? theApp.Database->dbDVX.get() : nullptr;
+    if (!reason || !db)
+        return SaveAs(ClientRecID, ProtocolRecID, session);
+    reason->clear();
+    std::string* shown = db->HoldMessages(reason);
+    const BOOL saved = SaveAs(ClientRecID, ProtocolRecID, session);
+    db->HoldMessages(shown);
+    return saved;
 }
 
 BOOL CTrialNotes::SaveNotes(int client, int protocol, int session)
@@ -64,4 +75,7 @@ BOOL CTrialNotes::SaveAs(int client, int protocol, int session) const
     return all;
 }
 
-void CTrialNotes::Clear() { Notes.clear(); }
+void CTrialNotes::Clear()
+{
+    Notes.clear();
+}

@@ -20,8 +20,9 @@ public:
     // Replaces the trial's note or appends one.
     void SetNote(int trial, const std::string& text);
     // Writes every note into its trial's row of that session (under the kept client and
-    // protocol); FALSE when a note could not be written.
-    BOOL Save(int session);
+    // protocol); FALSE when a note could not be written. With `reason` the engine's
+    // message goes there instead of being shown.
+    BOOL Save(int session, std::string* reason = nullptr);
     // The session save writes the notes with the session's trial rows, under that
     // session's keys; the kept keys stay.
     BOOL SaveNotes(int client, int protocol, int session) override;

@@ -382,6 +382,15 @@ inline constexpr int IDC_EDITABLE = 1300;
 inline constexpr int IDC_REMOVE = 32943;
 inline constexpr int IDC_NEW_SESSION = 1296;
 inline constexpr int IDC_REWRITE_TIME = 1036;
+// EditHRDataDlg (IDD_EDIT_HR_DATA)
+inline constexpr int IDC_HRDATA_CLIENT = 1285;
+inline constexpr int IDC_HRDATA_PROTOCOL = 1053;
+inline constexpr int IDC_HRDATA_TRIALS = 1287;
+inline constexpr int IDC_HRDATA_REMOVE = 1289;
+inline constexpr int IDC_HRDATA_SELECTED = 1316;
+inline constexpr int IDC_HRDATA_TOTAL = 1317;
+// TrialNoteDlg (IDD_TRIAL_NOTE); the note edit is IDC_NOTE, as in RunProtocolDlg
+inline constexpr int IDC_NOTE_TRIAL = 1291;
 // ImportAsciiDlg (IDD_IMPORT_ASCII)
 inline constexpr int IDC_IMPORT_FILE_NAME = 1034;
 inline constexpr int IDC_IMPORT_BROWSE = 1302;

@@ -228,14 +228,11 @@ struct Waiting {
 
 // The commands whose targets are built elsewhere.
 const Waiting kWaiting[] = {
-    { ID_MODE_EDIT_HR_DATA, Screen::ProtocolList },
-    { ID_COMMAND_EDIT_TRIAL_NOTES, Screen::Summary },
     { ID_SESSION_MOVE, Screen::ProtocolList },
     { ID_SESSION_PUT_FILE, Screen::ProtocolList },
     { ID_SESSION_GET_FILE, Screen::ProtocolList },
     { ID_SESSION_PUT_DATABASE, Screen::ProtocolList },
     { ID_SESSION_GET_DATABASE, Screen::ProtocolList },
-    { ID_SESSION_EXPORT_DATA, Screen::ProtocolList },
 };
 
 const UINT kNeverEnabled[] = { ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
@@ -748,6 +745,8 @@ TEST_F(Commands, EveryMenuCommandIsCoveredHere)
         ID_VIEW_PARAMETER_SCALES, ID_VIEW_AMPLITUDE_SCALE, ID_VIEW_TIME_SCALE,
         // triggered in DatabaseMaintenanceTest.cpp
         ID_DATABASE_BACKUP, ID_DATABASE_RESTORE, ID_DATABASE_COMPACT,
+        // and in ExportDataTest.cpp and HrDataDialogsTest.cpp
+        ID_SESSION_EXPORT_DATA, ID_MODE_EDIT_HR_DATA, ID_COMMAND_EDIT_TRIAL_NOTES,
         // the run's commands, triggered in TheRunCommandsReachTheRun
         ID_MODE_TRIAL_SUMMARY, ID_MODE_BACK_TO_RUN_SESSION, ID_COMMAND_START_TRIAL, ID_COMMAND_RESTART_TRIAL,
         ID_COMMAND_STOP_TRIAL, ID_MODE_BACK_TO_MAIN, ID_MODE_RUN_SESSION };

@@ -40,13 +40,6 @@ int Count(const QImage& image, COLORREF clr)
     return n;
 }
 
-void SaveScreenshot(const QImage& image, const std::string& name)
-{
-    const std::string folder = BinPath("../screenshots");
-    QDir().mkpath(QString::fromStdString(folder));
-    EXPECT_TRUE(image.save(QString::fromStdString(folder + "/" + name + ".png")));
-}
-
 class EditAndScales : public RunFixture {
 protected:
     explicit EditAndScales(float trialSec = 300.0f)

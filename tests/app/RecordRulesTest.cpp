@@ -243,3 +243,26 @@ TEST(RecordRules, TheRawRecordOfAStoredSessionHoldsItsBeats)
         }
     }
 }
+
+TEST(RecordRules, TheRawRecordsListedAreThoseOfTheSessionsListed)
+{
+    const COleDateTime may1(2024, 5, 1, 10, 0, 0), may2(2024, 5, 2, 0, 0, 0);
+    const std::vector<CSessionRecord> sessions = { { 7, 1, 2, may1 }, { 9, 1, 2, may2 } };
+    const std::vector<EcgTrialRef> records
+        = { { 31, 9, 0 }, { 32, 7, 2 }, { 33, 8, 0 }, { 34, 7, 0 }, { 35, 9, 2147483647 } };
+    const std::vector<HrDataRow> rows = HrDataRows(sessions, records);
+    ASSERT_EQ(rows.size(), 4u) << "the record of session 8 is not listed";
+    const struct {
+        std::string session;
+        const char* trial;
+        int id;
+    } want[] = { { may2.FormatLocale(), "1", 31 }, { may1.FormatLocale(), "3", 32 }, { may1.FormatLocale(), "1", 34 },
+        { may2.FormatLocale(), "2147483648", 35 } };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].session, want[i].session) << i;
+        EXPECT_EQ(rows[i].trial, want[i].trial) << i;
+        EXPECT_EQ(rows[i].ECGID, want[i].id) << i;
+    }
+    EXPECT_TRUE(HrDataRows({}, records).empty());
+    EXPECT_TRUE(HrDataRows(sessions, {}).empty());
+}

@@ -1,5 +1,6 @@
 #include "RunFixture.h"
 
+#include "StoredRecords.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
@@ -12,33 +13,65 @@
 #include "display/ECGCheck.h"
 #include "res/ResourceIds.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTimer>
 #include <sstream>
 
 namespace {
 
 void Fill(CFFDbase& db, float trialSec, int trials, int& client, int& protocol)
 {
-    CClientRecord c;
-    c.LastName = "Adams";
-    c.FirstName = "Ann";
-    c.Birthday = COleDateTime(1980, 6, 15, 0, 0, 0);
-    client = db.AddClient(0, &c);
-    CProtocolRecord p;
-    p.Name = "Two trials";
-    for (int i = 0; i < trials; ++i) {
-        CTrialDefinition t;
-        t.DurationSec = trialSec;
-        SetTrialName(t, "Trial " + std::to_string(i + 1));
-        p.Trials.push_back(t);
-    }
-    EXPECT_TRUE(db.AddProtocol(&p));
-    protocol = p.ProtocolRecID;
+    client = Stored::Client(db, "Adams", "Ann", COleDateTime(1980, 6, 15, 0, 0, 0));
+    protocol = Stored::Protocol(db, "Two trials", trials, trialSec);
 }
 
 } // namespace
+
+void WhenShown(const QString& name, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act, waited] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(w);
+                return;
+            }
+        if (++*waited > 1000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no window " << name.toStdString();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                    d->reject();
+        }
+    });
+    timer->start(20);
+}
+
+void TypeFileName(QFileDialog& picker, const std::string& path)
+{
+    // The dialog's own selectFile leaves the field alone while it has the focus.
+    auto* field = picker.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(field, nullptr);
+    field->setText(QString::fromStdString(path));
+}
+
+void SaveScreenshot(const QImage& image, const std::string& name)
+{
+    const std::string folder = BinPath("../screenshots");
+    QDir().mkpath(QString::fromStdString(folder));
+    EXPECT_TRUE(image.save(QString::fromStdString(folder + "/" + name + ".png")));
+}
 
 bool InOrder(const std::vector<int>& whole, const std::vector<int>& part)
 {

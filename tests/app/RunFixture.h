@@ -11,6 +11,10 @@
 #include <vector>
 
 class CSaveSessionDlg;
+class QFileDialog;
+class QImage;
+class QString;
+class QWidget;
 
 class RunFixture : public ::testing::Test {
 protected:
@@ -57,6 +61,17 @@ protected:
 // The current trial until it ends (or ends and another starts), the device and the
 // on-line window ticking together every step of the test clock.
 void SimulateTrial(ManualClock& clock, int64_t stepMs);
+
+// Runs `act` on the shown top-level widget of that object name once it is there (from the
+// event loop of a modal window that the test's call opened). One that never comes fails
+// the test, and the open dialogs are closed.
+void WhenShown(const QString& name, std::function<void(QWidget*)> act);
+// Types the path into the name field of a file dialog, as a user does.
+void TypeFileName(QFileDialog& picker, const std::string& path);
+
+// Saves a picture of a screen or dialog as build/test/screenshots/<name>.png, for a look
+// by eye.
+void SaveScreenshot(const QImage& image, const std::string& name);
 
 // True when `part` occurs in `whole` in that order (not necessarily side by side).
 bool InOrder(const std::vector<int>& whole, const std::vector<int>& part);

@@ -8,7 +8,8 @@ docs/ARCHITECTURE.md's table says the same, then
   no project library defines - the system's, Qt's, the sanitizers' - are ignored);
 - reads the includes of src/ and tools/: a file includes only headers of its own
   folder and of the folders it may use; the run-time libraries of tools/ include
-  only src/interfaces/.
+  only src/interfaces/ and the sources of src/ they are built from as well (SHARED),
+  which in turn include only src/interfaces/, platform/WinTypes.h and one another.
 """
 import argparse
 import collections
@@ -120,6 +121,29 @@ TOOL_HEADERS = {
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
+# Sources of src/ that a run-time library of tools/ builds in with its own code (the export
+# library: the exchange file's lines, the workbook writer and its layout), as header names.
+SHARED = {'exchange/ExportLines.h', 'exchange/Workbook.h', 'exchange/ExcelExportCmplx.h'}
+# What a shared source may include besides the other shared ones: no library of the program.
+SHARED_MAY_INCLUDE = {'platform/WinTypes.h'}
+
+
+def shared_faults(src):
+    faults = []
+    for header in sorted(SHARED):
+        for name in (header, header[:-2] + '.cpp'):
+            full = os.path.join(src, name)
+            if not os.path.exists(full):
+                continue
+            with open(full, errors='replace') as f:
+                text = f.read()
+            for inc in INCLUDE.findall(text):
+                if inc.split('/', 1)[0] == 'interfaces' or inc in SHARED or inc in SHARED_MAY_INCLUDE:
+                    continue
+                faults.append(f'src/{name} includes "{inc}"; a source the run-time libraries are built from '
+                              f'includes only src/interfaces/, platform/WinTypes.h and the other shared sources')
+    return faults
+
 
 def folder_of(path, folders):
     """The folder of the table a path under src/ belongs to (the longest match)."""
@@ -166,11 +190,11 @@ def include_faults(root, layers, allowed):
             with open(full, errors='replace') as f:
                 text = f.read()
             for header in INCLUDE.findall(text):
-                if header.startswith('interfaces/') or header.startswith(extra) or '/' not in header:
+                if header.startswith('interfaces/') or header.startswith(extra) or header in SHARED or '/' not in header:
                     continue
                 faults.append(f'tools/{os.path.relpath(full, tools)} includes "{header}"; '
                               f'tools/ include only src/interfaces/{" and " + ", ".join(extra) if extra else ""}')
-    return faults
+    return faults + shared_faults(src)
 
 
 def main():

@@ -196,6 +196,18 @@ void WriteText(const std::string& path, const std::string& text)
     out << text;
 }
 
+void ExpectGolden(const std::string& name, const std::string& actual)
+{
+    const std::string path = TestDataPath(name);
+    if (std::getenv("ZEL_REGENERATE_GOLDEN")) {
+        WriteText(path, actual);
+        return;
+    }
+    const std::string golden = ReadText(path);
+    EXPECT_EQ(actual.size(), golden.size()) << name;
+    EXPECT_EQ(actual, golden) << name << " differs from its golden file";
+}
+
 std::string Shell(const std::string& command)
 {
     std::string out;

@@ -103,6 +103,10 @@ bool WaitUntil(const std::function<bool()>& done, int64_t ms = 10000);
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 
+// Compares the text with the golden file of that name under tests/data, whole (its length
+// first). With ZEL_REGENERATE_GOLDEN set in the environment the file is written instead.
+void ExpectGolden(const std::string& name, const std::string& actual);
+
 // The standard output of a shell command.
 std::string Shell(const std::string& command);
 // The page count of a PDF file by pdfinfo; -1 when it cannot be read.

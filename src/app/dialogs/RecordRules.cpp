@@ -3,7 +3,9 @@
 #include "context/DeviceTypes.h"
 #include "platform/Prompt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace RecordRules {
@@ -163,6 +165,19 @@ EcgSampleArray EditableSamples(const std::vector<float>& series)
         samples.insert(samples.end(), kFillerSamples, filler);
     }
     return samples;
+}
+
+std::vector<HrDataRow> HrDataRows(const std::vector<CSessionRecord>& sessions, const std::vector<EcgTrialRef>& records)
+{
+    std::vector<HrDataRow> rows;
+    for (const EcgTrialRef& r : records) {
+        const auto session = std::find_if(sessions.begin(), sessions.end(),
+            [&r](const CSessionRecord& s) { return s.SessionRecID == r.SessionRecID; });
+        if (session != sessions.end())
+            rows.push_back(
+                { session->DateCreated.FormatLocale(), std::to_string(static_cast<int64_t>(r.TrialNmb) + 1), r.ECGID });
+    }
+    return rows;
 }
 
 } // namespace RecordRules

@@ -83,4 +83,13 @@ EcgSampleArray EditableSamples(const std::vector<float>& series);
 inline constexpr int kFillerSamples = 20;
 inline constexpr float kEditableSampleValue = 500.0f;
 
+// ---- The raw records of a client and protocol (Edit HR Data)
+struct HrDataRow {
+    std::string session; // the session's date in the user's locale
+    std::string trial;   // the trial's number, from 1
+    int ECGID = 0;
+};
+// A row for each raw record whose session is in the list, in the records' order.
+std::vector<HrDataRow> HrDataRows(const std::vector<CSessionRecord>& sessions, const std::vector<EcgTrialRef>& records);
+
 } // namespace RecordRules

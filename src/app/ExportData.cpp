@@ -1,0 +1,199 @@
+// Export data (command 32959): the sessions of the current protocol offered to the export
+// library "ExportData.dll" in the exchange file "exp.$$$", the library's choice read back,
+// and one record a chosen client handed to it.
+#include "app/AppServices.h"
+#include "app/MainFrame.h"
+#include "app/ZelView.h"
+#include "context/ZelApp.h"
+#include "database/FFDbase.h"
+#include "interfaces/ExportDataExports.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kExportDll = "ExportData.dll";
+constexpr const char* kNoDllText = "Export DLL is not found.";
+constexpr const char* kNoSessionsText = "No sessions for export for this protocol.";
+constexpr const char* kErrorText = "Error";
+constexpr const char* kProgressTitle = "Export data";
+
+std::string ExchangePath()
+{
+    return Files::WorkingFolder() + "/" + ExportLines::kFileName;
+}
+
+void ShowError(const std::string& reason)
+{
+    Prompt::Show(std::string(kErrorText) + "\n" + reason, "", Prompt::Ok, Prompt::Stop);
+}
+
+// On every way out of an export: the exchange file goes, and so does the library.
+class CExportEnd {
+public:
+    explicit CExportEnd(CMainFrame& owner)
+        : frame(owner)
+    {
+    }
+    ~CExportEnd()
+    {
+        frame.fileExport.Close();
+        frame.bExportFileOpen = FALSE;
+        unlink(ExchangePath().c_str());
+        frame.hExportDll.Free();
+    }
+    CExportEnd(const CExportEnd&) = delete;
+    CExportEnd& operator=(const CExportEnd&) = delete;
+
+private:
+    CMainFrame& frame;
+};
+
+} // namespace
+
+void CMainFrame::OnExportData()
+{
+    // An export still running (the library is held) is not started again.
+    if (hExportDll.IsLoaded())
+        return;
+    bFirstExportLine = TRUE;
+    bExportFileOpen = FALSE;
+    if (!hExportDll.Load(kExportDll, AppServices::LibraryFolder())) {
+        Prompt::Show(kNoDllText, "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
+    const auto initialize = hExportDll.Function<ExportInitializeFn>("Initialize");
+    const auto initExport = hExportDll.Function<InitExportByFileFn>("InitExportByFile");
+    const auto sessionExport = hExportDll.Function<SessionExportFn>("SessionExport");
+    for (const auto& [name, found] :
+        { std::pair { "Initialize", initialize != nullptr }, std::pair { "InitExportByFile", initExport != nullptr },
+            std::pair { "SessionExport", sessionExport != nullptr } }) {
+        if (!found) {
+            hExportDll.Free();
+            Prompt::Show(std::string("The export could not be started: ") + kExportDll + " has no " + name + ".", "",
+                Prompt::Ok, Prompt::Stop);
+            return;
+        }
+    }
+    const CExportEnd end(*this);
+
+    std::vector<IdTextItem> clients;
+    if (theApp.Database)
+        theApp.Database->GetClientList(clients);
+    arrExportClients.clear();
+    arrExportClients.reserve(clients.size());
+    arrExportSessions.clear();
+    arrExportSessions.reserve(20 * clients.size());
+    const int protocol = theApp.curProtocol.ProtocolRecID;
+    for (const IdTextItem& client : clients) {
+        arrExportClients.push_back(client);
+        std::vector<CSessionRecord> sessions;
+        // A protocol key of 0 would list the sessions of every protocol.
+        if (protocol != 0)
+            theApp.Database->GetSessionList(client.id, protocol, sessions);
+        for (const CSessionRecord& s : sessions) {
+            const std::string date = s.DateCreated.FormatLocale();
+            std::string line = ExportLines::Format({ client.id, client.text, s.SessionRecID, date });
+            line.pop_back(); // the line feed comes with the write
+            if (!WriteExportLine(line)) {
+                ShowError(fileExport.Error());
+                return;
+            }
+            arrExportSessions.push_back({ s.SessionRecID, client.id, date });
+        }
+    }
+    if (!fileExport.Close()) {
+        ShowError(fileExport.Error());
+        return;
+    }
+    bExportFileOpen = FALSE;
+    if (arrExportSessions.empty()) {
+        Prompt::Show(kNoSessionsText, "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
+
+    QWidget* view = theApp.pView;
+    if (!initExport(view, 0, 0) || !ReadExportSelection())
+        return;
+
+    arrExportRecords.assign(arrExportClients.size(), ExportRecordData {});
+    theApp.ProgressOpen(kProgressTitle, static_cast<int>(arrExportSessions.size()), this);
+    for (size_t i = 0; i < arrExportClients.size(); ++i)
+        BuildExportRecord(arrExportClients[i].id, arrExportSessions, arrExportRecords[i]);
+    theApp.ProgressClose();
+    const CExportRecordView records(arrExportRecords);
+    sessionExport(view, records.Records(), records.Count());
+}
+
+BOOL CMainFrame::WriteExportLine(std::string line)
+{
+    line += '\n';
+    if (bFirstExportLine) {
+        bFirstExportLine = FALSE;
+        bExportFileOpen = fileExport.Create(ExchangePath()) ? TRUE : FALSE;
+        if (!bExportFileOpen)
+            return FALSE;
+    }
+    strExportLine = line;
+    return bExportFileOpen && fileExport.Write(strExportLine) ? TRUE : FALSE;
+}
+
+BOOL CMainFrame::ReadExportSelection()
+{
+    const std::vector<IdTextItem> offeredClients = std::move(arrExportClients);
+    const std::vector<IdPairTextItem> offeredSessions = std::move(arrExportSessions);
+    arrExportClients.clear();
+    arrExportClients.reserve(100);
+    arrExportSessions.clear();
+    arrExportSessions.reserve(100);
+
+    const std::string path = ExchangePath();
+    std::string text, error;
+    const bool read = ExportLines::ReadFile(path, text, error);
+    unlink(path.c_str());
+    if (!read) {
+        ShowError(error);
+        return FALSE;
+    }
+    int leftOut = 0;
+    for (const ExportLine& line : ExportLines::ParseAll(text, leftOut)) {
+        // Only a session offered, of the client it was offered for, and once; the texts
+        // are the program's own, never the file's.
+        const auto offered
+            = std::find_if(offeredSessions.begin(), offeredSessions.end(), [&line](const IdPairTextItem& s) {
+                  return s.SessionRecID == line.SessionRecID && s.ClientRecID == line.ClientRecID;
+              });
+        const bool twice = std::any_of(arrExportSessions.begin(), arrExportSessions.end(),
+            [&line](const IdPairTextItem& s) { return s.SessionRecID == line.SessionRecID; });
+        if (offered == offeredSessions.end() || twice) {
+            ++leftOut;
+            continue;
+        }
+        const bool known = std::any_of(arrExportClients.begin(), arrExportClients.end(),
+            [&line](const IdTextItem& c) { return c.id == line.ClientRecID; });
+        if (!known) {
+            const auto client = std::find_if(offeredClients.begin(), offeredClients.end(),
+                [&line](const IdTextItem& c) { return c.id == line.ClientRecID; });
+            arrExportClients.push_back(client != offeredClients.end() ? *client : IdTextItem { line.ClientRecID, {} });
+        }
+        arrExportSessions.push_back(*offered);
+    }
+    if (leftOut > 0)
+        Prompt::Show((leftOut == 1 ? std::string("One line") : std::to_string(leftOut) + " lines")
+                + " of the export's choice named no session offered for export and " + (leftOut == 1 ? "was" : "were")
+                + " left out.",
+            "", Prompt::Ok, Prompt::Exclamation);
+    return TRUE;
+}
+
+void CMainFrame::BuildExportRecord(
+    int clientRecId, const std::vector<IdPairTextItem>& sessions, ExportRecordData& record)
+{
+    if (!theApp.Database)
+        return;
+    CExportRecordBuilder builder(*theApp.Database, theApp.curProtocol);
+    builder.Build(clientRecId, sessions, record, theApp.ProgressWindow());
+}

@@ -1,0 +1,224 @@
+#include "exchange/ExportLines.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
+std::string Reason(const std::string& path, const char* what, int err)
+{
+    return path + ": " + what + ": " + std::strerror(err);
+}
+
+// Digits only, at least one, from 1 to INT_MAX.
+bool PositiveDecimal(std::string_view text, int& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v <= 0)
+        return false;
+    value = v;
+    return true;
+}
+
+// The next field: the text up to the next ";" (or the end), which is taken off.
+std::string_view NextField(std::string_view& rest)
+{
+    const size_t at = rest.find(';');
+    const std::string_view field = rest.substr(0, at);
+    rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 1);
+    return field;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+namespace ExportLines {
+
+std::string CleanField(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c == ';')
+            c = ',';
+        else if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return out;
+}
+
+std::string Format(const ExportLine& line)
+{
+    return std::to_string(line.ClientRecID) + ';' + CleanField(line.name) + ';' + std::to_string(line.SessionRecID)
+        + ';' + CleanField(line.date) + ";\n";
+}
+
+bool Parse(std::string_view line, ExportLine& out)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    ExportLine parsed;
+    std::string_view rest = line;
+    const std::string_view client = NextField(rest);
+    parsed.name = std::string(NextField(rest));
+    const std::string_view session = NextField(rest);
+    parsed.date = std::string(NextField(rest));
+    if (!PositiveDecimal(client, parsed.ClientRecID) || !PositiveDecimal(session, parsed.SessionRecID))
+        return false;
+    out = std::move(parsed);
+    return true;
+}
+
+std::vector<ExportLine> ParseAll(std::string_view text, int& rejected)
+{
+    std::vector<ExportLine> lines;
+    rejected = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        ExportLine parsed;
+        if (Parse(line, parsed))
+            lines.push_back(std::move(parsed));
+        else
+            ++rejected;
+    }
+    return lines;
+}
+
+bool ReadFile(const std::string& path, std::string& text, std::string& error)
+{
+    text.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = Reason(path, "cannot be opened", errno);
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = Reason(path, "cannot be read", errno);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (text.size() + static_cast<size_t>(n) > kMaxFileBytes) {
+            error = path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+            ok = false;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (!ok)
+        text.clear();
+    return ok;
+}
+
+bool RewriteFile(const std::string& path, const std::vector<ExportLine>& lines, std::string& error)
+{
+    std::string text;
+    for (const ExportLine& line : lines)
+        text += Format(line);
+    std::string tmp = path + ".XXXXXX";
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = Reason(path, "no temporary file beside it", errno);
+        return false;
+    }
+    // A file that lives only while the export runs: renamed whole, but not forced to disk.
+    bool ok = fchmod(fd, kOwnerOnly) == 0 && WriteAll(fd, text.data(), text.size());
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(tmp.c_str());
+        error = Reason(path, "cannot be written", err);
+    }
+    return ok;
+}
+
+} // namespace ExportLines
+
+CExchangeFile::~CExchangeFile()
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+bool CExchangeFile::Fail(const char* what)
+{
+    strError = Reason(strPath, what, errno);
+    return false;
+}
+
+bool CExchangeFile::Create(const std::string& path)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+    strPath = path;
+    strError.clear();
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        return Fail("the old file cannot be removed");
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly);
+    if (fd < 0)
+        return Fail("cannot be created");
+    return true;
+}
+
+bool CExchangeFile::Write(std::string_view bytes)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return Fail("is not open");
+    }
+    return WriteAll(fd, bytes.data(), bytes.size()) ? true : Fail("cannot be written");
+}
+
+bool CExchangeFile::Close()
+{
+    if (fd < 0)
+        return true;
+    const bool closed = close(fd) == 0;
+    fd = -1;
+    return closed ? true : Fail("cannot be written");
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The exchange file "exp.$$$" between the program and the export library: one line a
+// session, "ClientRecID;display name;SessionRecID;date;" and a line feed, in UTF-8. The
+// fields are not quoted, so a text field never holds ";", CR or LF.
+//
+// The export library is built from this source too: it includes nothing of the program.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One line: a session offered by the program, or chosen in the library.
+struct ExportLine {
+    int ClientRecID = 0;
+    std::string name;
+    int SessionRecID = 0;
+    std::string date;
+    bool operator==(const ExportLine&) const = default;
+};
+
+namespace ExportLines {
+
+inline constexpr const char* kFileName = "exp.$$$";
+// A file of the program's offer is far smaller; anything larger is refused unread.
+inline constexpr size_t kMaxFileBytes = 64u << 20;
+
+// ";" becomes "," and CR and LF become a space.
+std::string CleanField(std::string_view text);
+// The line with its line feed; the text fields cleaned.
+std::string Format(const ExportLine& line);
+// One line without its line feed (a CR before it is dropped here). A missing field reads
+// as empty; false when the client or the session id is not a positive decimal.
+bool Parse(std::string_view line, ExportLine& out);
+// Every line of the text, LF or CRLF; empty lines are passed over, lines that do not
+// parse are counted in `rejected`.
+std::vector<ExportLine> ParseAll(std::string_view text, int& rejected);
+
+// The whole file, at most kMaxFileBytes; false with the reason ("exp.$$$: ...").
+bool ReadFile(const std::string& path, std::string& text, std::string& error);
+// The file rewritten with the lines (a temporary beside it renamed over it, readable by
+// this user only); false with the reason, the old file unchanged.
+bool RewriteFile(const std::string& path, const std::vector<ExportLine>& lines, std::string& error);
+
+} // namespace ExportLines
+
+// The exchange file as the program writes it, line by line: made anew for this user alone
+// (mode 0600) in place of whatever was there, never through a link.
+class CExchangeFile {
+public:
+    CExchangeFile() = default;
+    ~CExchangeFile();
+    CExchangeFile(const CExchangeFile&) = delete;
+    CExchangeFile& operator=(const CExchangeFile&) = delete;
+
+    bool Create(const std::string& path);
+    bool IsOpen() const { return fd >= 0; }
+    bool Write(std::string_view bytes);
+    // False when the data may not have reached the file.
+    bool Close();
+    // What failed last, with the file's name and the system's reason.
+    const std::string& Error() const { return strError; }
+
+private:
+    bool Fail(const char* what);
+
+    int fd = -1;
+    std::string strPath;
+    std::string strError;
+};

@@ -1,0 +1,472 @@
+// Edit HR Data (204) and Edit Trial Notes (207) in the started program: the raw records
+// listed, counted, removed and opened on the heart-rate edit screen; notes taken over,
+// written, cancelled and refused; a run's notes kept for its save. Last, the road a new
+// user takes through the menus: an export, an edit of a trial's beats and a note.
+#include "RunFixture.h"
+#include "StartedApp.h"
+#include "StoredRecords.h"
+#include "analysis/TrialData.h"
+#include "app/AppDialogs.h"
+#include "app/AppServices.h"
+#include "app/ReviewWnd.h"
+#include "app/ZelView.h"
+#include "app/dialogs/EditHRDataDlg.h"
+#include "app/dialogs/RecordRules.h"
+#include "app/dialogs/TrialNoteDlg.h"
+#include "app/dialogs/UiState.h"
+#include "app/dialogs/ViewSessionDlg.h"
+#include "database/PrimDataSet.h"
+#include "database/SqlDatabase.h"
+#include "database/TrialDefinition.h"
+#include "database/TrialNotes.h"
+#include "display/ECGCheck.h"
+#include "display/ECGCheckWnd.h"
+#include "display/MyListCtrl.h"
+#include "platform/gui/Dc.h"
+#include "reports/ReportScrView.h"
+#include "reports/ReportView.h"
+#include "res/ResourceIds.h"
+#include "support/DialogDriver.h"
+#include "support/Xlsx.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <set>
+
+namespace {
+
+// A raw record of 80 beats about 800 ms apart.
+EcgSampleArray RawRecord()
+{
+    std::vector<float> intervals;
+    for (int i = 0; i < 80; ++i)
+        intervals.push_back(i % 2 ? 780.0f : 820.0f);
+    return RecordRules::EditableSamples(intervals);
+}
+
+std::set<std::string> ReportTexts()
+{
+    auto* review = static_cast<CReviewWnd*>(theApp.pView->ScreenWindow(ScreenModes::kSummaryMode));
+    CRecordingDC dc(DeviceCaps::Display(1280, 1024));
+    review->ReportScrView()->ReportView()->OnDraw(&dc);
+    std::set<std::string> texts;
+    for (const DcRecord& r : dc.Log().records)
+        if (r.op == "Text" || r.op == "DrawText")
+            texts.insert(r.text);
+    return texts;
+}
+
+std::map<int, std::string> StoredNotes(int client, int protocol, int session)
+{
+    std::vector<IdTextItem> notes;
+    theApp.Database->pPrimDataSet->LoadTrialNotes(client, protocol, session, notes);
+    std::map<int, std::string> out;
+    for (const IdTextItem& n : notes)
+        if (!n.text.empty())
+            out[n.id] = n.text;
+    return out;
+}
+
+class HrDialogs : public ::testing::Test {
+protected:
+    HrDialogs()
+        : app([this](CFFDbase& db) { Fill(db); })
+    {
+        QCoreApplication::processEvents();
+        app.Frame().resize(1280, 800);
+        CECGDatabase& ecg = Ecg();
+        ids.push_back(ecg.SaveECG(ann, s1, base, 0, RawRecord()));
+        ids.push_back(ecg.SaveECG(ann, s1, base, 2, RawRecord()));
+        ids.push_back(ecg.SaveECG(ann, s2, base, 0, RawRecord()));
+        ids.push_back(ecg.SaveECG(ann, 999, base, 0, RawRecord())); // its session is gone
+        ids.push_back(ecg.SaveECG(bob, s3, base, 0, RawRecord()));
+        Select(ann, base);
+    }
+
+    void Fill(CFFDbase& db)
+    {
+        ann = Stored::Client(db, "Adams", "Ann");
+        bob = Stored::Client(db, "Baker", "Bob");
+        base = Stored::Protocol(db, "Base", 3, 120.0f);
+        s1 = Stored::Session(db, ann, base, COleDateTime(2024, 5, 1, 10, 0, 0));
+        s2 = Stored::Session(db, ann, base, COleDateTime(2024, 5, 2, 11, 30, 0));
+        s3 = Stored::Session(db, bob, base, COleDateTime(2024, 6, 1, 9, 0, 0));
+        for (int trial = 0; trial < 3; ++trial)
+            Stored::Trial(db, ann, base, s1, trial, 150, 810.0f, 120.0f);
+        Stored::Trial(db, ann, base, s2, 0, 150, 810.0f, 120.0f);
+        Stored::Trial(db, bob, base, s3, 0, 150, 810.0f, 120.0f);
+    }
+    void Select(int client, int protocol)
+    {
+        EXPECT_TRUE(AppState::ReadClient(client, theApp.curClient));
+        EXPECT_TRUE(AppState::ReadProtocol(protocol, theApp.curProtocol));
+        theApp.nClientRecID = client;
+        theApp.nProtocolRecID = protocol;
+        theApp.bClientSelected = theApp.bProtocolSelected = 1;
+    }
+    void Trigger(UINT id)
+    {
+        ASSERT_TRUE(app.Frame().Commands().IsEnabled(id, CurrentUiState())) << id;
+        app.Frame().SendCommand(id);
+    }
+    void ShowStoredSummary(int session)
+    {
+        theApp.curSession.SessionRecID = session;
+        theApp.nSessionRecID = session;
+        theApp.ShowSessionSummary();
+    }
+    static CECGDatabase& Ecg() { return AppState::EcgCheck()->GetDatabase(); }
+    static std::string Date(const COleDateTime& when) { return when.FormatLocale(); }
+    static std::vector<std::string> Rows(QDialog* d)
+    {
+        auto* list = Control<CMyListCtrl>(d, "trials");
+        std::vector<std::string> rows;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            rows.push_back(list->GetItemText(i, 0).toStdString() + " | " + list->GetItemText(i, 1).toStdString());
+        return rows;
+    }
+    static std::string Counts(QDialog* d)
+    {
+        return Control<QLabel>(d, "selected")->text().toStdString() + " of "
+            + Control<QLabel>(d, "total")->text().toStdString();
+    }
+    static bool Enabled(QDialog* d) { return Control<QPushButton>(d, "ok")->isEnabled(); }
+
+    int ann = 0, bob = 0, base = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::vector<int> ids;
+    StartedApp app;
+};
+
+} // namespace
+
+TEST_F(HrDialogs, RawRecordsAreListedCountedRemovedAndOpenedOnTheEditScreen)
+{
+    const std::string first = Date(COleDateTime(2024, 5, 1, 10, 0, 0));
+    const std::string second = Date(COleDateTime(2024, 5, 2, 11, 30, 0));
+    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        EXPECT_EQ(d->windowTitle(), "Edit heart rate data");
+        const std::pair<const char*, int> controls[] = { { "client", 1285 }, { "protocol", 1053 }, { "trials", 1287 },
+            { "remove", 1289 }, { "ok", 1 }, { "cancel", 2 }, { "help", 3 }, { "total", 1317 }, { "selected", 1316 } };
+        for (const auto& [name, id] : controls)
+            EXPECT_EQ(Control<QWidget>(d, name)->property("controlId").toInt(), id) << name;
+        EXPECT_EQ(Control<QPushButton>(d, "ok")->text(), "Edit");
+        EXPECT_TRUE(Control<QPushButton>(d, "ok")->isDefault());
+        auto* client = Control<QComboBox>(d, "client");
+        EXPECT_EQ(client->currentText(), "Adams, Ann");
+        EXPECT_EQ(Control<QComboBox>(d, "protocol")->currentText(), "Base");
+        auto* list = Control<CMyListCtrl>(d, "trials");
+        EXPECT_EQ(list->headerItem()->text(0), "Session");
+        EXPECT_EQ(list->headerItem()->text(1), "Trial");
+        // The record of a session that is gone is counted, not listed.
+        EXPECT_EQ(Rows(d), (std::vector<std::string> { first + " | 1", first + " | 3", second + " | 1" }));
+        EXPECT_EQ(Counts(d), "3 of 5");
+        EXPECT_FALSE(Enabled(d));
+        EXPECT_FALSE(Control<QPushButton>(d, "remove")->isEnabled());
+        Click(d, "help"); // nothing happens
+        EXPECT_TRUE(app.opened.empty());
+
+        list->SelectItem(1);
+        EXPECT_TRUE(Enabled(d));
+        EXPECT_TRUE(Control<QPushButton>(d, "remove")->isEnabled());
+        app.prompt.Expect("Are you sure to delete trial ?", Prompt::IdNo, Prompt::NoIcon);
+        Click(d, "remove");
+        EXPECT_EQ(Rows(d).size(), 3u);
+        app.prompt.Expect("Are you sure to delete trial ?", Prompt::IdYes, Prompt::NoIcon);
+        Click(d, "remove");
+        EXPECT_EQ(Rows(d), (std::vector<std::string> { first + " | 1", second + " | 1" }));
+        EXPECT_EQ(Counts(d), "2 of 4");
+        EXPECT_FALSE(Enabled(d));
+
+        // Without a client the list keeps its rows, and both buttons wait.
+        list->SelectItem(0);
+        client->setCurrentIndex(-1);
+        static_cast<CEditHRDataDlg*>(d)->RefreshRecords();
+        EXPECT_EQ(Rows(d).size(), 2u);
+        EXPECT_FALSE(Enabled(d));
+        EXPECT_FALSE(Control<QPushButton>(d, "remove")->isEnabled());
+        client->setCurrentIndex(client->findData(bob));
+        emit client->activated(client->currentIndex());
+        EXPECT_EQ(Rows(d), (std::vector<std::string> { Date(COleDateTime(2024, 6, 1, 9, 0, 0)) + " | 1" }));
+        client->setCurrentIndex(client->findData(ann));
+        emit client->activated(client->currentIndex());
+
+        Click(d, "ok"); // nothing chosen: nothing happens
+        EXPECT_EQ(d->result(), 0);
+        list->SelectItem(1);
+        d->adjustSize();
+        SaveScreenshot(d->grab().toImage(), "edit_hr_data_dialog");
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    Trigger(ID_MODE_EDIT_HR_DATA);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(Ecg().GetECGCount(), 4);
+    EXPECT_EQ(Ecg().FindECG(ann, base, s1, 2), 0) << "removed";
+
+    // The edit screen on that trial: mode 7 with its toolbar.
+    CECGCheck& check = *AppState::EcgCheck();
+    EXPECT_EQ(theApp.nToolbarId, IDR_HREDIT_TOOLBAR);
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
+    EXPECT_EQ(check.nRecordKey, ids[2]);
+    EXPECT_EQ(check.trialKey.ClientRecID, ann);
+    EXPECT_EQ(check.trialKey.ProtocolRecID, base);
+    EXPECT_EQ(check.trialKey.SessionRecID, s2);
+    EXPECT_EQ(check.trialKey.TrialNmb, 0);
+    EXPECT_EQ(check.strCaption, "Session: " + second + "  Trial: 1");
+    ASSERT_NE(check.GetRecord(check.nCurRecord), nullptr);
+    EXPECT_EQ(check.GetRecord(check.nCurRecord)->samples.size(), RawRecord().size());
+    EXPECT_EQ(check.GetBeats().size(), 80u);
+    app.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.Frame()));
+    QCoreApplication::processEvents();
+    SaveScreenshot(app.Frame().grab().toImage(), "edit_hr_data_screen");
+}
+
+TEST_F(HrDialogs, NotesAreTakenOverOnATrialChangeAndOnEnterAndCancelKeepsTheStoredOnes)
+{
+    ASSERT_TRUE(theApp.Database->pPrimDataSet->SetTrialNote(ann, base, s1, 1, "stored note"));
+    ShowStoredSummary(s1);
+    ASSERT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    app.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.Frame()));
+
+    app.prompt.ExpectDialog(IDD_TRIAL_NOTE, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        d->show();
+        auto* trials = Control<QComboBox>(d, "trial");
+        auto* note = Control<QPlainTextEdit>(d, "note");
+        EXPECT_EQ(trials->property("controlId").toInt(), 1291);
+        EXPECT_EQ(note->property("controlId").toInt(), 1290);
+        EXPECT_EQ(trials->count(), 3);
+        EXPECT_EQ(trials->itemText(2), "Trial 3");
+        EXPECT_EQ(trials->currentText(), "Trial 1");
+        EXPECT_EQ(note->toPlainText(), "");
+        trials->setCurrentIndex(1);
+        EXPECT_EQ(note->toPlainText(), "stored note");
+        note->setFocus();
+        note->moveCursor(QTextCursor::End);
+        QTest::keyClicks(note, " more");
+        // Another trial chosen: the note typed goes into the notes, the next one shows.
+        trials->setCurrentIndex(2);
+        EXPECT_EQ(theApp.TrialNotes->GetNote(1), "stored note more");
+        EXPECT_EQ(note->toPlainText(), "");
+        note->setFocus();
+        QTest::keyClicks(note, "first line");
+        QTest::keyClick(note, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(note, "third");
+        SaveScreenshot(d->grab().toImage(), "trial_note_dialog");
+        // Enter in the field presses OK, which takes the note over first.
+        QTest::keyClick(note, Qt::Key_Return);
+        return ResultOf(d);
+    });
+    Trigger(ID_COMMAND_EDIT_TRIAL_NOTES);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(StoredNotes(ann, base, s1),
+        (std::map<int, std::string> { { 1, "stored note more" }, { 2, "first line\nthird" } }));
+    // The summary drawn again with the notes; it is still a stored session's.
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    EXPECT_EQ(theApp.bSummaryFromRun, 0);
+    EXPECT_FALSE(app.Frame().Commands().IsEnabled(ID_MODE_BACK_TO_RUN_SESSION, CurrentUiState()));
+    const std::set<std::string> texts = ReportTexts();
+    EXPECT_TRUE(texts.count("stored note more"));
+    EXPECT_TRUE(std::any_of(
+        texts.begin(), texts.end(), [](const std::string& t) { return t.find("third") != std::string::npos; }));
+
+    // Cancel: notes taken over into the list are given up; the stored ones stay.
+    app.prompt.ExpectDialog(IDD_TRIAL_NOTE, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        auto* note = Control<QPlainTextEdit>(d, "note");
+        note->setPlainText("not kept");
+        Control<QComboBox>(d, "trial")->setCurrentIndex(1);
+        EXPECT_EQ(theApp.TrialNotes->GetNote(0), "not kept");
+        Click(d, "cancel");
+        return ResultOf(d);
+    });
+    Trigger(ID_COMMAND_EDIT_TRIAL_NOTES);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.TrialNotes->GetNote(0), "");
+    EXPECT_EQ(StoredNotes(ann, base, s1).size(), 2u);
+
+    // A note that cannot be written: the reason, the dialog stays, the notes are kept.
+    ASSERT_TRUE(theApp.Database->dbDVX->Exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON \"Primary Data\" "
+                                             "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    app.prompt.ExpectDialog(IDD_TRIAL_NOTE, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        auto* note = Control<QPlainTextEdit>(d, "note");
+        note->setPlainText("lost?");
+        app.prompt.Expect("The trial notes could not be saved.\n", Prompt::IdOk, Prompt::Stop);
+        Click(d, "ok");
+        EXPECT_NE(app.prompt.Shown().back().find("refused by the test"), std::string::npos)
+            << app.prompt.Shown().back();
+        EXPECT_EQ(d->result(), 0) << "still open";
+        EXPECT_EQ(note->toPlainText(), "lost?");
+        EXPECT_EQ(theApp.TrialNotes->GetNote(0), "lost?");
+        Click(d, "cancel");
+        return ResultOf(d);
+    });
+    Trigger(ID_COMMAND_EDIT_TRIAL_NOTES);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_TRUE(theApp.Database->dbDVX->Exec("DROP TRIGGER refuse"));
+    EXPECT_EQ(StoredNotes(ann, base, s1).size(), 2u);
+}
+
+// On a run's summary the notes stay with the run until its save, which stores them.
+class RunNotes : public RunFixture {
+protected:
+    RunNotes()
+        : RunFixture(60.0f, 2)
+    {
+    }
+};
+
+TEST_F(RunNotes, ARunsNotesAreKeptForItsSave)
+{
+    RunSession();
+    FeedTrial(80);
+    FeedTrial(80);
+    ASSERT_EQ(theApp.bSummaryFromRun, 1);
+    const int finished = theApp.bSessionFinished;
+    const int recording = theApp.IsRecording();
+    const bool backToRun = app.Frame().Commands().IsEnabled(ID_MODE_BACK_TO_RUN_SESSION, CurrentUiState());
+    app.prompt.ExpectDialog(IDD_TRIAL_NOTE, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        EXPECT_EQ(Control<QComboBox>(d, "trial")->count(), 2);
+        Control<QPlainTextEdit>(d, "note")->setPlainText("calm breathing");
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    // The run's summary keeps the on-line toolbar, where the command is disabled; the
+    // dialog itself keeps a run's notes for its save.
+    EXPECT_EQ(theApp.nToolbarId, IDR_ONLINE_TOOLBAR);
+    EXPECT_FALSE(app.Frame().Commands().IsEnabled(ID_COMMAND_EDIT_TRIAL_NOTES, CurrentUiState()));
+    RunTrialNoteDialog();
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.TrialNotes->GetNote(0), "calm breathing");
+    EXPECT_EQ(theApp.bSummaryFromRun, 1);
+    EXPECT_EQ(theApp.bSessionFinished, finished);
+    EXPECT_EQ(theApp.IsRecording(), recording);
+    EXPECT_EQ(app.Frame().Commands().IsEnabled(ID_MODE_BACK_TO_RUN_SESSION, CurrentUiState()), backToRun);
+
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(StoredNotes(clientId, protocolId, sessions[0].SessionRecID),
+        (std::map<int, std::string> { { 0, "calm breathing" } }));
+}
+
+// The road of a new user through the menus: two clients with a session each exported to a
+// workbook, a trial's beats edited and saved, and a note typed on the summary.
+TEST_F(HrDialogs, ANewUserExportsEditsABeatAndTypesANote)
+{
+    AppServices::SetLibraryFolder(BinPath(""));
+    app.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.Frame()));
+    auto menu = [&](UINT id) { ChooseMenu(app.Frame(), id); };
+
+    // Session > Export data to ...: both clients, the workbook named, then opened back.
+    const std::string book = app.dir.File("clients.xlsx");
+    WhenShown("ExportChoiceDlg", [&](QWidget* w) {
+        auto* tree = w->findChild<QTreeWidget*>("sessions");
+        for (int c = 0; c < tree->topLevelItemCount(); ++c)
+            tree->topLevelItem(c)->setCheckState(0, Qt::Checked);
+        WhenShown("ExportFileDlg", [&](QWidget* f) {
+            WhenShown("ExportDataMessage", [](QWidget* m) { static_cast<QMessageBox*>(m)->accept(); });
+            auto* picker = static_cast<QFileDialog*>(f);
+            TypeFileName(*picker, book);
+
+            static_cast<QDialog*>(picker)->accept();
+        });
+        w->findChild<QPushButton*>("ok")->click();
+    });
+    menu(ID_SESSION_EXPORT_DATA);
+    EXPECT_EQ(XlsxSheetNames(book), (std::vector<std::string> { "Client 1", "Client 2" }));
+    EXPECT_EQ(XlsxCells(book, 1).at("B1"), "Ann");
+    const auto anns = XlsxCells(book, 1);
+    EXPECT_EQ(anns.count("E17") ? anns.at("E17") : "", "0") << "Ann's two sessions: four trials";
+    EXPECT_EQ(anns.count("F17"), 0u);
+    EXPECT_EQ(XlsxCells(book, 2).at("B1"), "Bob");
+
+    // Mode > Edit HR Data: the first trial, Edit; a beat clicked; Back to Main Mode, Yes.
+    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<CMyListCtrl>(d, "trials")->SelectItem(0);
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    menu(ID_MODE_EDIT_HR_DATA);
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
+    auto* wnd = qobject_cast<CECGCheckWnd*>(theApp.pView->ScreenWindow(ScreenModes::kHeartRateEditMode));
+    ASSERT_NE(wnd, nullptr);
+    QCoreApplication::processEvents();
+    CECGCheck& check = *AppState::EcgCheck();
+    const QImage& picture = wnd->Picture().Image();
+    QPoint dot(-1, -1);
+    int clicked = -1;
+    for (size_t i = 0; i < check.GetBeats().size() && dot.x() < 0; ++i) {
+        const BeatRecord& b = check.GetBeats()[i];
+        if (b.nSample <= check.nFirstSample || b.nSample >= check.nLastSample)
+            continue;
+        const QPoint at(b.x - check.ScrollOffset(), b.y);
+        if ((picture.pixel(at) & 0xFFFFFF) == 0x0000FF) {
+            dot = at;
+            clicked = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(dot.x(), 0) << "no blue dot";
+    QTest::mouseMove(wnd, dot);
+    QTest::mouseClick(wnd, Qt::LeftButton, {}, dot);
+    ASSERT_TRUE(check.IsModified());
+    app.prompt.ExpectDialog(IDD_SAVE_EDITED, [](void* d) {
+        Click(AsDialog(d), "yes");
+        return ResultOf(AsDialog(d));
+    });
+    menu(ID_HREDIT_BACK);
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kListMode);
+    EcgSampleArray samples;
+    Ecg().GetECG(ids[0], samples);
+    int artifacts = 0;
+    for (const EcgSample& s : samples)
+        artifacts += s.beat != 0.0f && s.state == 0;
+    EXPECT_EQ(artifacts, 1) << "beat " << clicked << " stored as an artifact";
+
+    // Mode > Session Summary of Ann's first session; Command > Edit Trial Notes; a note.
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        auto* sessions = Control<QListWidget>(d, "sessions");
+        for (int i = 0; i < sessions->count(); ++i)
+            if (sessions->item(i)->data(Qt::UserRole).toInt() == s1)
+                sessions->setCurrentRow(i);
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    menu(ID_MODE_SESSION_SUMMARY);
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    app.prompt.ExpectDialog(IDD_TRIAL_NOTE, [](void* p) {
+        QDialog* d = AsDialog(p);
+        d->show();
+        auto* note = Control<QPlainTextEdit>(d, "note");
+        note->setFocus();
+        QTest::keyClicks(note, "slept badly");
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    menu(ID_COMMAND_EDIT_TRIAL_NOTES);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_TRUE(ReportTexts().count("slept badly"));
+    EXPECT_EQ(StoredNotes(ann, base, s1), (std::map<int, std::string> { { 0, "slept badly" } }));
+    SaveScreenshot(app.Frame().grab().toImage(), "summary_with_note");
+    AppServices::SetLibraryFolder({});
+}

@@ -1,0 +1,52 @@
+#include "StoredRecords.h"
+
+#include "analysis/TrialData.h"
+#include "database/FFDbase.h"
+#include "database/TrialDefinition.h"
+
+#include <gtest/gtest.h>
+
+namespace Stored {
+
+int Client(CFFDbase& db, const std::string& last, const std::string& first, COleDateTime birthday)
+{
+    CClientRecord c;
+    c.LastName = last;
+    c.FirstName = first;
+    c.Birthday = birthday;
+    return db.AddClient(0, &c);
+}
+
+int Protocol(CFFDbase& db, const std::string& name, int trials, float seconds)
+{
+    CProtocolRecord p;
+    p.Name = name;
+    for (int i = 0; i < trials; ++i) {
+        CTrialDefinition t;
+        t.DurationSec = seconds;
+        SetTrialName(t, "Trial " + std::to_string(i + 1));
+        p.Trials.push_back(t);
+    }
+    EXPECT_TRUE(db.AddProtocol(&p));
+    return p.ProtocolRecID;
+}
+
+int Session(CFFDbase& db, int client, int protocol, COleDateTime when)
+{
+    CSessionRecord s;
+    EXPECT_TRUE(db.AddSession(client, protocol, &s, when, FALSE));
+    return s.SessionRecID;
+}
+
+void Trial(CFFDbase& db, int client, int protocol, int session, int trial, int n, float ms, float seconds)
+{
+    CTrialData t;
+    t.nTrial = trial;
+    t.fDuration = seconds;
+    t.Start = COleDateTime(2024, 5, 1, 10, trial, 0);
+    for (int i = 0; i < n; ++i)
+        t.Ibi.Add(i % 2 ? ms - 20.0f : ms + 20.0f);
+    EXPECT_TRUE(db.AddPrimaryData(client, session, protocol, &t, FALSE));
+}
+
+} // namespace Stored

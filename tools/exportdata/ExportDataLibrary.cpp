@@ -1,0 +1,188 @@
+// The export library "ExportData.dll". InitExportByFile shows the sessions the program
+// offers in "exp.$$$", grouped by client with a check box each, and leaves the chosen ones
+// in the file; SessionExport asks for a workbook's name and writes a worksheet a client,
+// each trial's values in a column with its R-R intervals below them, and says how it went.
+// Its windows live in the host's application, over the window the host passes.
+#include "exchange/ExcelExportCmplx.h"
+#include "exchange/ExportLines.h"
+#include "interfaces/ExportDataExports.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <map>
+
+#define EXPORT_DATA_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr const char* kTitle = "Export data";
+constexpr const char* kDefaultWorkbook = "export.xlsx";
+constexpr int kLineRole = Qt::UserRole;
+
+QWidget* Parent(void* window)
+{
+    return static_cast<QWidget*>(window);
+}
+
+std::string InWorkingFolder(const char* name)
+{
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string(name) : (here / name).string();
+}
+
+int ShowMessage(QWidget* parent, QMessageBox::Icon icon, const std::string& text, const std::string& caption,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+{
+    QMessageBox box(icon, QString::fromStdString(caption.empty() ? kTitle : caption), QString::fromStdString(text),
+        buttons, parent);
+    box.setObjectName("ExportDataMessage");
+    return box.exec();
+}
+
+// The offered sessions, a client with its sessions under it.
+class ChoiceDialog : public QDialog {
+public:
+    ChoiceDialog(QWidget* parent, const std::vector<ExportLine>& offered)
+        : QDialog(parent)
+        , lines(offered)
+    {
+        setObjectName("ExportChoiceDlg");
+        setWindowTitle(kTitle);
+        auto* label = new QLabel("Choose the sessions to export:", this);
+        tree = new QTreeWidget(this);
+        tree->setObjectName("sessions");
+        tree->setHeaderHidden(true);
+        tree->setColumnCount(1);
+        std::map<int, QTreeWidgetItem*> clients;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const ExportLine& line = lines[i];
+            QTreeWidgetItem*& client = clients[line.ClientRecID];
+            if (!client) {
+                client = new QTreeWidgetItem(tree, { QString::fromStdString(line.name) });
+                client->setFlags(client->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+                client->setCheckState(0, Qt::Unchecked);
+                client->setExpanded(true);
+            }
+            auto* session = new QTreeWidgetItem(client, { QString::fromStdString(line.date) });
+            session->setFlags(session->flags() | Qt::ItemIsUserCheckable);
+            session->setCheckState(0, Qt::Unchecked);
+            session->setData(0, kLineRole, static_cast<int>(i));
+        }
+        tree->expandAll();
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        ok = buttons->button(QDialogButtonBox::Ok);
+        ok->setObjectName("ok");
+        buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancel");
+        ok->setEnabled(false);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        connect(tree, &QTreeWidget::itemChanged, this, [this] { ok->setEnabled(!Chosen().empty()); });
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+        layout->addWidget(tree);
+        layout->addWidget(buttons);
+        resize(360, 420);
+    }
+
+    // The checked sessions, in the order of the file.
+    std::vector<ExportLine> Chosen() const
+    {
+        std::vector<bool> checked(lines.size(), false);
+        for (int c = 0; c < tree->topLevelItemCount(); ++c) {
+            const QTreeWidgetItem* client = tree->topLevelItem(c);
+            for (int s = 0; s < client->childCount(); ++s)
+                if (client->child(s)->checkState(0) == Qt::Checked)
+                    checked[static_cast<size_t>(client->child(s)->data(0, kLineRole).toInt())] = true;
+        }
+        std::vector<ExportLine> out;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (checked[i])
+                out.push_back(lines[i]);
+        return out;
+    }
+
+private:
+    std::vector<ExportLine> lines;
+    QTreeWidget* tree;
+    QPushButton* ok;
+};
+
+} // namespace
+
+EXPORT_DATA_API void Initialize() { }
+
+EXPORT_DATA_API unsigned char InitExportByFile(void* window, int32_t, int32_t)
+{
+    if (!QApplication::instance())
+        return 0;
+    QWidget* parent = Parent(window);
+    const std::string path = InWorkingFolder(ExportLines::kFileName);
+    std::string text, error;
+    if (!ExportLines::ReadFile(path, text, error)) {
+        ShowMessage(parent, QMessageBox::Critical, "The sessions to export cannot be read.\n" + error, "");
+        return 0;
+    }
+    int rejected = 0;
+    const std::vector<ExportLine> offered = ExportLines::ParseAll(text, rejected);
+    if (offered.empty()) {
+        ShowMessage(parent, QMessageBox::Information, "There is no session to export.", "");
+        return 0;
+    }
+    ChoiceDialog dialog(parent, offered);
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    if (!ExportLines::RewriteFile(path, dialog.Chosen(), error)) {
+        ShowMessage(parent, QMessageBox::Critical, "The sessions chosen cannot be handed over.\n" + error, "");
+        return 0;
+    }
+    return 1;
+}
+
+EXPORT_DATA_API void SessionExport(void* window, const ExportRecord* records, int32_t count)
+{
+    if (!QApplication::instance())
+        return;
+    QWidget* parent = Parent(window);
+    if (!records || count <= 0) {
+        ShowMessage(parent, QMessageBox::Information, "There is nothing to export.", "");
+        return;
+    }
+    QFileDialog picker(
+        parent, "Export to workbook", QString::fromStdString(InWorkingFolder(kDefaultWorkbook)), "Workbooks (*.xlsx)");
+    picker.setObjectName("ExportFileDlg");
+    picker.setAcceptMode(QFileDialog::AcceptSave);
+    picker.setFileMode(QFileDialog::AnyFile);
+    picker.setDefaultSuffix("xlsx");
+    // The export asks itself before it replaces a workbook.
+    picker.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+        return;
+    const std::string name = picker.selectedFiles().front().toStdString();
+
+    ExportPrompts prompts;
+    prompts.askReplace = [parent](const std::string& text) {
+        return ShowMessage(parent, QMessageBox::Question, text, "", QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    };
+    prompts.error = [parent](const std::string& text, const std::string& caption) {
+        ShowMessage(parent, QMessageBox::Critical, text, caption);
+    };
+    CExcelExportCmplx exporter(prompts);
+    exporter.bIntervals = true;
+    if (exporter.Export(name, records, count))
+        ShowMessage(parent, QMessageBox::Information,
+            (count == 1 ? std::string("One client was") : std::to_string(count) + " clients were") + " exported to "
+                + exporter.strPath + ".",
+            "");
+}
