@@ -113,8 +113,10 @@ void FillClient(const CClientRecord& client, bool byAlias, const std::string& di
     if (byAlias) {
         record.captions[0] = "Alias name";
         record.values[0] = displayName;
-        record.captions[1] = " ";
-        record.values[1] = " ";
+        // Assigned from a string: GCC 12 takes a literal here for an overlapping copy.
+        const std::string blank(1, ' ');
+        record.captions[1] = blank;
+        record.values[1] = blank;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/gui/DialogUnits.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,8 @@ CEditHRDataDlg::CEditHRDataDlg(QWidget* parent, CECGDatabase* ecg)
     pTrials->setHeaderLabels({ "Session", "Trial" });
     pTrials->setSelectionMode(QAbstractItemView::SingleSelection);
     pTrials->setMinimumSize(DialogUnitsToPixels(*this, 180, 100));
+    // The columns share the list's width, which it has only once the dialog is laid out.
+    pTrials->viewport()->installEventFilter(this);
     pTotal = Named(new QLabel(this), "total", IDC_HRDATA_TOTAL);
     pSelected = Named(new QLabel(this), "selected", IDC_HRDATA_SELECTED);
     connect(pClient, &QComboBox::activated, this, &CEditHRDataDlg::RefreshRecords);
@@ -77,7 +80,25 @@ CEditHRDataDlg::CEditHRDataDlg(QWidget* parent, CECGDatabase* ecg)
     grid->addLayout(buttons, 0, 1, 7, 1);
 }
 
-CEditHRDataDlg::~CEditHRDataDlg() = default;
+CEditHRDataDlg::~CEditHRDataDlg()
+{
+    pTrials->viewport()->removeEventFilter(this);
+}
+
+bool CEditHRDataDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pTrials->viewport() && event->type() == QEvent::Resize)
+        SizeColumns();
+    return CModalDialog::eventFilter(watched, event);
+}
+
+void CEditHRDataDlg::SizeColumns()
+{
+    // "Session" two thirds, "Trial" one third.
+    const int width = pTrials->viewport()->width();
+    pTrials->setColumnWidth(0, width * 2 / 3);
+    pTrials->setColumnWidth(1, width - width * 2 / 3);
+}
 
 void CEditHRDataDlg::OnInitDialog()
 {
@@ -102,9 +123,7 @@ void CEditHRDataDlg::RefreshRecords()
         const QSignalBlocker quiet(pTrials);
         pTrials->clear();
         pTrials->setColumnCount(2);
-        const int width = pTrials->viewport()->width();
-        pTrials->setColumnWidth(0, width * 2 / 3);
-        pTrials->setColumnWidth(1, width / 3);
+        SizeColumns();
         std::vector<CSessionRecord> sessions;
         std::vector<EcgTrialRef> records;
         if (theApp.Database)

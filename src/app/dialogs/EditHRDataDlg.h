@@ -39,7 +39,11 @@ public:
     EcgInfo Keys;
     std::string strTitle;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void SizeColumns();
     // The dialog's Help button has no topic.
     void OnNoHelp() { }
 
