@@ -4,16 +4,10 @@
 #include "EcgCheckFixture.h"
 #include "database/ECGDatabase.h"
 #include "database/SqlDatabase.h"
+#include "platform/Files.h"
+#include "support/KillRuns.h"
 
-#include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <functional>
-#include <random>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -25,14 +19,12 @@ constexpr int kRuns = 24;
 enum class Save { New, Open, Continued };
 constexpr int kOpenTrials = 5;
 
-// The child: the trials in memory, then their save. It reports on the pipe when the save
-// starts ('S') and how long it took (microseconds) when it is done.
-[[noreturn]] void SaveInChild(const std::string& folder, Save what, int pipeOut)
+// The child's job: the trials in memory, then their save, which is the part that may be killed.
+KillRuns::Job SaveJob(Save what)
 {
-    int code = 1;
-    {
+    return [what](const std::function<void()>& start) {
         ScriptedPrompt prompt;
-        EcgWorld world(folder);
+        EcgWorld world(Files::WorkingFolder());
         int first = 0, end = kTrials;
         CSessionRecord continued;
         if (what == Save::Continued) {
@@ -40,7 +32,7 @@ constexpr int kOpenTrials = 5;
             world.db().GetOpenSessionList(0, 0, open);
             if (open.size() != 1 || !world.db().GetClient(open[0].ClientRecID, &theApp.curClient)
                 || !world.db().GetProtocol(open[0].ProtocolRecID, &theApp.curProtocol))
-                _exit(2);
+                return false;
             continued = open[0];
             world.ContinueSession(continued);
             first = kOpenTrials;
@@ -51,53 +43,9 @@ constexpr int kOpenTrials = 5;
         }
         for (int trial = first; trial < end; ++trial)
             world.RecordTrial(trial, MakeLiveTrial(250, 40, static_cast<uint32_t>(trial + 1)));
-        const char started = 'S';
-        if (write(pipeOut, &started, 1) == 1) {
-            const auto t0 = std::chrono::steady_clock::now();
-            const BOOL saved
-                = world.SaveSession(TRUE, what == Save::Open, what == Save::Continued ? &continued : nullptr);
-            const long long us
-                = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-            if (saved && write(pipeOut, &us, sizeof us) == sizeof us)
-                code = 0;
-        }
-    }
-    _exit(code);
-}
-
-struct Outcome {
-    bool killed = false;
-    long long saveUs = 0; // when the child finished
-};
-
-// Runs one child in `folder`, killed `delayUs` after its save started (negative: never).
-Outcome RunChild(const std::string& folder, Save what, long long delayUs)
-{
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        SaveInChild(folder, what, fds[1]);
-    }
-    close(fds[1]);
-    Outcome out;
-    char started = 0;
-    EXPECT_EQ(read(fds[0], &started, 1), 1) << "the child did not start its save";
-    if (delayUs >= 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-        kill(pid, SIGKILL);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    out.killed = WIFSIGNALED(status);
-    if (!out.killed) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's save failed";
-        EXPECT_EQ(read(fds[0], &out.saveUs, sizeof out.saveUs), static_cast<ssize_t>(sizeof out.saveUs));
-    }
-    close(fds[0]);
-    return out;
+        start();
+        return world.SaveSession(TRUE, what == Save::Open, what == Save::Continued ? &continued : nullptr) == TRUE;
+    };
 }
 
 std::string IntegrityOf(const std::string& file)
@@ -127,43 +75,18 @@ void Reopen(const std::string& folder, int run)
     EXPECT_EQ(IntegrityOf(ecg), "ok") << run;
 }
 
-// Kills a save of `what` at random points over `kRuns` runs, each in a folder of its own
-// that `prepare` fills first; `check` looks at each folder afterwards and tells whether it
-// kept the state before the save.
+// Kills a save of `what` at random points, each run in a folder of its own that `prepare`
+// fills first; afterwards the program opens both files again and `check` tells whether the
+// folder kept the state before the save.
 int KillAtRandom(TempFolder& dir, Save what, const std::string& name,
     const std::function<void(const std::string&)>& prepare, const std::function<bool(const std::string&, int)>& check)
 {
-    // One save to its end gives the span in which the kills fall.
-    const std::string first = dir.File(name + "-calibration");
-    EXPECT_EQ(mkdir(first.c_str(), 0700), 0);
-    prepare(first);
-    const Outcome whole = RunChild(first, what, -1);
-    EXPECT_FALSE(whole.killed);
-    EXPECT_GT(whole.saveUs, 0);
-
-    std::mt19937 random(20240601);
-    int before = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const std::string folder = dir.File(name + std::to_string(run));
-        EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
-        prepare(folder);
-        // Spread over the save and a little beyond it. A loaded machine stretches a killed
-        // save well past the calibration's span, so the first run is killed at once and the
-        // last one is left to finish: both ends of the save are always seen.
-        std::uniform_real_distribution<double> within(run, run + 1.0);
-        long long delay = static_cast<long long>(within(random) / kRuns * 1.2 * static_cast<double>(whole.saveUs));
-        if (run == 0)
-            delay = 0;
-        else if (run == kRuns - 1)
-            delay = -1;
-        RunChild(folder, what, delay);
-        Reopen(folder, run);
-        if (check(folder, run))
-            ++before;
-    }
-    std::printf(
-        "%s: save %lld us; %d of %d runs kept the state before it\n", name.c_str(), whole.saveUs, before, kRuns);
-    return before;
+    // The kills spread over the save and a little beyond it.
+    return KillRuns::KillAtRandom(
+        dir, name, { kRuns, 20240601, 1.2 }, prepare, SaveJob(what), [&check](const std::string& folder, int run) {
+            Reopen(folder, run);
+            return check(folder, run);
+        });
 }
 
 } // namespace
@@ -200,7 +123,7 @@ TEST(SessionSaveKill, AContinuedSaveKilledAnywhereLeavesTheOldSessionOrTheNewOne
     // Session 1, kept open with its first trials, is continued as session 2.
     const int old = KillAtRandom(
         dir, Save::Continued, "continued",
-        [](const std::string& folder) { ASSERT_FALSE(RunChild(folder, Save::Open, -1).killed); },
+        [](const std::string& folder) { ASSERT_FALSE(KillRuns::RunChild(folder, SaveJob(Save::Open), -1).killed); },
         [](const std::string& folder, int run) {
             const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
             EXPECT_EQ(CountRows(main, "Session"), 1)

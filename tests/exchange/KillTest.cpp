@@ -9,17 +9,12 @@
 #include "database/QuestionnaireData.h"
 #include "exchange/DbBackup.h"
 #include "platform/Files.h"
+#include "support/KillRuns.h"
 #include "support/TestSupport.h"
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <functional>
 #include <gtest/gtest.h>
-#include <random>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace ExchangeTest;
@@ -29,83 +24,7 @@ namespace {
 
 constexpr int kRuns = 20;
 
-struct Outcome {
-    bool killed = false;
-    long long us = 0; // how long the job took when it was not killed
-};
-
-// Runs `job` in a child in `folder`, killed `delayUs` after it started (negative: never).
-// The job answers true when it did its work.
-Outcome RunChild(const std::string& folder, const std::function<bool()>& job, long long delayUs)
-{
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        int code = 1;
-        if (chdir(folder.c_str()) == 0) {
-            const char started = 'S';
-            if (write(fds[1], &started, 1) == 1) {
-                const auto t0 = std::chrono::steady_clock::now();
-                const bool done = job();
-                const long long us
-                    = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
-                          .count();
-                if (done && write(fds[1], &us, sizeof us) == sizeof us)
-                    code = 0;
-            }
-        }
-        _exit(code);
-    }
-    close(fds[1]);
-    Outcome out;
-    char started = 0;
-    EXPECT_EQ(read(fds[0], &started, 1), 1) << "the child did not start";
-    if (delayUs >= 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-        kill(pid, SIGKILL);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    out.killed = WIFSIGNALED(status);
-    if (!out.killed) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's job failed";
-        EXPECT_EQ(read(fds[0], &out.us, sizeof out.us), static_cast<ssize_t>(sizeof out.us));
-    }
-    close(fds[0]);
-    return out;
-}
-
-// Kills `job` at random points over kRuns folders that `prepare` fills; `check` looks at
-// each folder and tells whether it kept the state before the job.
-int KillAtRandom(TempFolder& dir, const std::string& name, const std::function<void(const std::string&)>& prepare,
-    const std::function<bool()>& job, const std::function<bool(const std::string&, int)>& check)
-{
-    const std::string first = dir.File(name + "-calibration");
-    EXPECT_EQ(mkdir(first.c_str(), 0700), 0);
-    prepare(first);
-    const Outcome whole = RunChild(first, job, -1);
-    EXPECT_FALSE(whole.killed);
-    EXPECT_GT(whole.us, 0);
-    EXPECT_FALSE(check(first, -1)) << "the whole job gives the new state";
-
-    std::mt19937 random(20240614);
-    int before = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const std::string folder = dir.File(name + std::to_string(run));
-        EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
-        prepare(folder);
-        std::uniform_real_distribution<double> within(run, run + 1.0);
-        const long long delay = static_cast<long long>(within(random) / kRuns * 2.0 * static_cast<double>(whole.us));
-        RunChild(folder, job, delay);
-        if (check(folder, run))
-            ++before;
-    }
-    std::printf("%s: %lld us; %d of %d runs kept the state before it\n", name.c_str(), whole.us, before, kRuns);
-    return before;
-}
+constexpr KillRuns::Plan kPlan { kRuns, 20240614, 2.0 };
 
 std::string Integrity(const std::string& path)
 {
@@ -124,12 +43,13 @@ TEST(KillTest, AnUpgradeKilledAnywhereLeavesTheOldFileOrTheNewOne)
     TempFolder dir;
     ScriptedPrompt prompt;
     static constexpr int kClients = 30, kRows = 400;
-    const int before = KillAtRandom(
-        dir, "upgrade",
+    const int before = KillRuns::KillAtRandom(
+        dir, "upgrade", kPlan,
         [](const std::string& folder) {
             CheckFixtures::MakeOld(folder + "/zel.mdb", kClients, CheckFixtures::BlockKind::Full, kRows);
         },
-        [] {
+        [](const std::function<void()>& start) {
+            start();
             ScriptedPrompt answers;
             answers.Expect("An older version of the database is detected.", Prompt::IdYes);
             CFFDbase db;
@@ -197,9 +117,10 @@ TEST(KillTest, ARestoreKilledAnywhereLeavesEachDatabaseOldOrNew)
         ASSERT_EQ(chdir(cwd.c_str()), 0);
         addSessions(2);
     };
-    const int before = KillAtRandom(
-        dir, "restore", prepare,
-        [] {
+    const int before = KillRuns::KillAtRandom(
+        dir, "restore", kPlan, prepare,
+        [](const std::function<void()>& start) {
+            start();
             ScriptedPrompt answers;
             const std::string folder = Files::WorkingFolder();
             answers.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)

@@ -1,0 +1,105 @@
+#include "KillRuns.h"
+
+#include "TestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace KillRuns {
+
+namespace {
+
+// The child: reports on the pipe when the timed part starts ('S') and how long it took
+// (microseconds) when the job is done.
+[[noreturn]] void RunInChild(const std::string& folder, const Job& job, int pipeOut)
+{
+    int code = 1;
+    if (chdir(folder.c_str()) == 0) {
+        bool reported = false;
+        std::chrono::steady_clock::time_point t0;
+        const auto start = [&] {
+            const char started = 'S';
+            reported = write(pipeOut, &started, 1) == 1;
+            t0 = std::chrono::steady_clock::now();
+        };
+        const bool done = job(start);
+        const long long us
+            = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+        if (done && reported && write(pipeOut, &us, sizeof us) == sizeof us)
+            code = 0;
+    }
+    _exit(code);
+}
+
+} // namespace
+
+Outcome RunChild(const std::string& folder, const Job& job, long long delayUs)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        RunInChild(folder, job, fds[1]);
+    }
+    close(fds[1]);
+    Outcome out;
+    char started = 0;
+    EXPECT_EQ(read(fds[0], &started, 1), 1) << "the child did not start";
+    if (delayUs >= 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        kill(pid, SIGKILL);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    out.killed = WIFSIGNALED(status);
+    if (!out.killed) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's job failed";
+        EXPECT_EQ(read(fds[0], &out.us, sizeof out.us), static_cast<ssize_t>(sizeof out.us));
+    }
+    close(fds[0]);
+    return out;
+}
+
+int KillAtRandom(TempFolder& dir, const std::string& name, const Plan& plan,
+    const std::function<void(const std::string&)>& prepare, const Job& job,
+    const std::function<bool(const std::string&, int)>& check)
+{
+    const std::string first = dir.File(name + "-calibration");
+    EXPECT_EQ(mkdir(first.c_str(), 0700), 0);
+    prepare(first);
+    const Outcome whole = RunChild(first, job, -1);
+    EXPECT_FALSE(whole.killed);
+    EXPECT_GT(whole.us, 0);
+    EXPECT_FALSE(check(first, -1)) << "the whole job gives the new state";
+
+    std::mt19937 random(plan.seed);
+    int before = 0;
+    for (int run = 0; run < plan.runs; ++run) {
+        const std::string folder = dir.File(name + std::to_string(run));
+        EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+        prepare(folder);
+        std::uniform_real_distribution<double> within(run, run + 1.0);
+        long long delay
+            = static_cast<long long>(within(random) / plan.runs * plan.spread * static_cast<double>(whole.us));
+        if (run == 0)
+            delay = 0;
+        else if (run == plan.runs - 1)
+            delay = -1;
+        RunChild(folder, job, delay);
+        if (check(folder, run))
+            ++before;
+    }
+    std::printf("%s: %lld us; %d of %d runs kept the state before it\n", name.c_str(), whole.us, before, plan.runs);
+    return before;
+}
+
+} // namespace KillRuns
