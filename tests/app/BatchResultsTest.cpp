@@ -1,6 +1,7 @@
-// The results step of the batch import on a database fixture with the real printout:
-// the print dialog, one job per file, the selection each record leaves, the records left
-// out, and the rows collected whether or not pages print.
+// The results step of the batch import on a database fixture with the real printout and
+// workbook writer: the print dialog, one job per file, the selection each record leaves,
+// the records left out, the rows collected whether or not pages print, and a workbook a
+// file that never replaces one.
 #include "app/BatchResults.h"
 
 #include "DialogFixture.h"
@@ -8,10 +9,13 @@
 #include "app/dialogs/ComplexImportDlg.h"
 #include "platform/Progress.h"
 #include "res/ResourceIds.h"
+#include "support/Xlsx.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <regex>
 
 namespace {
@@ -63,6 +67,23 @@ protected:
         });
     }
     std::string PdfText(const std::string& pdf) { return Shell("pdftotext '" + pdf + "' -"); }
+    std::string Workbook(const char* name = "RuvizArozezur") { return dir.File(std::string(name) + ".xlsx"); }
+    // The names in row 1 of each worksheet, and each worksheet's dates in row 3.
+    std::vector<std::vector<std::string>> Sheets(const std::string& path)
+    {
+        std::vector<std::vector<std::string>> out;
+        const std::vector<std::string> names = XlsxSheetNames(path);
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(names[i], "Client " + std::to_string(i + 1));
+            std::map<std::string, std::string> cells = XlsxCells(path, static_cast<int>(i) + 1);
+            std::vector<std::string> sheet = { cells["B1"] };
+            for (const char* column : { "B", "C", "D" })
+                if (cells.count(std::string(column) + "3"))
+                    sheet.push_back(cells[std::string(column) + "3"]);
+            out.push_back(sheet);
+        }
+        return out;
+    }
 
     int base = 0;
     std::string folder;
@@ -78,7 +99,7 @@ TEST_F(BatchResults, OneJobPerFileWithAPagePerRecordAndTheLastRecordSelected)
     const std::string pdfA = dir.File("a.pdf"), pdfB = dir.File("b.pdf");
     PrintTo(pdfA);
     PrintTo(pdfB);
-    ASSERT_TRUE(Import(true, false));
+    ASSERT_TRUE(Import(true, true));
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(PdfPages(pdfA), 2);
     EXPECT_EQ(PdfPages(pdfB), 1);
@@ -99,15 +120,41 @@ TEST_F(BatchResults, OneJobPerFileWithAPagePerRecordAndTheLastRecordSelected)
     EXPECT_EQ(theApp.curProtocol.Name, "Base");
     EXPECT_TRUE(theApp.SessionData->HasTrial(0));
     EXPECT_NE(PdfText(pdfB).find(theApp.curClient.FirstName + " " + theApp.curClient.LastName), std::string::npos);
+
+    // A workbook a file: a worksheet a client with its captions, the date and the results.
+    const std::map<std::string, std::string> cells = XlsxCells(Workbook(), 1);
+    EXPECT_EQ(XlsxSheetNames(Workbook()), (std::vector<std::string> { "Client 1", "Client 2" }));
+    EXPECT_EQ(cells.at("A1"), "Name");
+    EXPECT_EQ(cells.at("B1"), "3 a");
+    const std::vector<std::string> captions
+        = { "DATETIME", "HRT", "NN", "SDNN", "RMSSD", "TP", "VLF", "LF", "HF", "LFHF", "LFNORM", "HFNORM" };
+    for (size_t k = 0; k < captions.size(); ++k)
+        EXPECT_EQ(cells.at("A" + std::to_string(k + 3)), captions[k]);
+    EXPECT_EQ(cells.at("B3"), "02/01/2004");
+    EXPECT_TRUE(std::regex_match(cells.at("B4"), std::regex("7[0-9]\\.[0-9]{6}"))) << cells.at("B4");
+    EXPECT_EQ(cells.count("A2"), 0u);
+    EXPECT_EQ(XlsxCells(Workbook(), 2).at("B3"), "02/02/2004");
+    EXPECT_EQ(XlsxSheetNames(Workbook("RuvizArozezur-2")), (std::vector<std::string> { "Client 1" }));
+    EXPECT_EQ(XlsxCells(Workbook("RuvizArozezur-2"), 1).at("B3"), "02/03/2004");
+    EXPECT_FALSE(std::filesystem::exists(Workbook("RuvizArozezur-3")));
 }
 
 TEST_F(BatchResults, PrintingClearedOrCancelledOrWithoutRecords)
 {
     WriteText(folder + "/a.txt", Record(3, "20040201"));
-    // Cleared: no print dialog, the record is still loaded.
-    ASSERT_TRUE(Import(false, false));
+    // Cleared: no print dialog, the record is still loaded and its row exported.
+    ASSERT_TRUE(Import(false, true));
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(theApp.nSessionRecID, listed.back().back().SessionRecID);
+    EXPECT_EQ(Sheets(Workbook()), (std::vector<std::vector<std::string>> { { "3 a", "02/01/2004" } }));
+
+    // Export cleared: the pages only.
+    const std::string pages = dir.File("pages.pdf");
+    PrintTo(pages);
+    ASSERT_TRUE(Import(true, false));
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(PdfPages(pages), 1);
+    EXPECT_FALSE(std::filesystem::exists(Workbook("RuvizArozezur-2")));
 
     // Cancelled: nothing of the file is loaded, printed or written.
     theApp.nSessionRecID = 0;
@@ -117,7 +164,7 @@ TEST_F(BatchResults, PrintingClearedOrCancelledOrWithoutRecords)
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(theApp.nSessionRecID, 0);
     EXPECT_FALSE(theApp.SessionData->HasTrial(0));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("RuvizArozezur.xlsx")));
+    EXPECT_FALSE(std::filesystem::exists(Workbook("RuvizArozezur-2")));
 
     // A file whose records were all dropped: the dialog shows, no page reaches the printer.
     std::filesystem::remove(folder + "/a.txt");
@@ -128,7 +175,7 @@ TEST_F(BatchResults, PrintingClearedOrCancelledOrWithoutRecords)
     EXPECT_TRUE(prompt.Done());
     EXPECT_TRUE(listed.back().empty());
     EXPECT_FALSE(std::filesystem::exists(pdf));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("RuvizArozezur.xlsx")));
+    EXPECT_FALSE(std::filesystem::exists(Workbook("RuvizArozezur-2")));
 }
 
 TEST_F(BatchResults, AnUnreadableRecordIsLeftOutAndSaidOnceAfterTheFile)
@@ -147,12 +194,14 @@ TEST_F(BatchResults, AnUnreadableRecordIsLeftOutAndSaidOnceAfterTheFile)
     PrintTo(pdf);
     prompt.Expect("3 of the records of a.txt could not be read", Prompt::IdOk, Prompt::Exclamation);
     CComplexImportDlg dialog;
-    dialog.bExcelExport = 0;
     RunBatchResults(dialog, { second, noSession, noClient, noProtocol, first });
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(PdfPages(pdf), 2);
     EXPECT_EQ(theApp.nSessionRecID, first.SessionRecID);
     EXPECT_EQ(theApp.curClient.ClientRecID, first.ClientRecID);
+    // Nor a row: the two readable records only.
+    EXPECT_EQ(Sheets(Workbook()),
+        (std::vector<std::vector<std::string>> { { "4 a", "02/02/2004" }, { "3 a", "02/01/2004" } }));
 }
 
 TEST_F(BatchResults, AJobThatCannotStartIsSaidAndTheRecordsAreStillLoaded)
@@ -160,7 +209,68 @@ TEST_F(BatchResults, AJobThatCannotStartIsSaidAndTheRecordsAreStillLoaded)
     WriteText(folder + "/a.txt", Record(3, "20040201") + Record(4, "20040202"));
     PrintTo(dir.File("no/such/folder/a.pdf"));
     prompt.Expect("The printer could not be started.", Prompt::IdOk, Prompt::Stop);
-    ASSERT_TRUE(Import(true, false));
+    ASSERT_TRUE(Import(true, true));
     EXPECT_TRUE(prompt.Done()) << "said once for the file";
     EXPECT_EQ(theApp.nSessionRecID, listed.back().back().SessionRecID);
+    EXPECT_EQ(Sheets(Workbook()).size(), 2u) << "the rows are still exported";
+}
+
+TEST_F(BatchResults, OneSubjectTwiceIsOneSheetAndEachFileGetsAWorkbookOfItsOwn)
+{
+    // Files are imported in name order; subject 3 twice in a.txt.
+    WriteText(folder + "/a.txt", Record(3, "20040201") + Record(4, "20040202") + Record(3, "20040205", 240));
+    WriteText(folder + "/b.txt", Record(5, "20040203"));
+    WriteText(folder + "/c.txt", Record(6, "20040204"));
+    ASSERT_TRUE(Import(false, true));
+    EXPECT_EQ(Sheets(Workbook()),
+        (std::vector<std::vector<std::string>> { { "3 a", "02/01/2004", "02/05/2004" }, { "4 a", "02/02/2004" } }));
+    EXPECT_EQ(Sheets(Workbook("RuvizArozezur-2")), (std::vector<std::vector<std::string>> { { "5 b", "02/03/2004" } }));
+    EXPECT_EQ(Sheets(Workbook("RuvizArozezur-3")), (std::vector<std::vector<std::string>> { { "6 c", "02/04/2004" } }));
+
+    // Beside workbooks already there (one of them not a workbook at all, one a link to
+    // nowhere, which is not written through) the next free name.
+    WriteText(Workbook(), "kept as it is");
+    std::filesystem::create_symlink(dir.File("elsewhere.xlsx"), Workbook("RuvizArozezur-4"));
+    const std::string second = ReadText(Workbook("RuvizArozezur-2"));
+    std::filesystem::remove(folder + "/a.txt");
+    std::filesystem::remove(folder + "/b.txt");
+    ASSERT_TRUE(Import(false, true));
+    EXPECT_TRUE(prompt.Done()) << "nothing asked";
+    EXPECT_EQ(ReadText(Workbook()), "kept as it is");
+    EXPECT_EQ(ReadText(Workbook("RuvizArozezur-2")), second);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere.xlsx")));
+    EXPECT_EQ(Sheets(Workbook("RuvizArozezur-5")).size(), 1u);
+}
+
+TEST(ProfileResults, GroupedByTheExactNameInTheOrderTheNamesFirstOccur)
+{
+    const auto row = [](const char* name, const char* date, float hr) {
+        ProfileResultRecord r;
+        r.strName = name;
+        r.strDate = date;
+        for (size_t k = 0; k < r.Values.size(); ++k)
+            r.Values[k] = static_cast<float>(k) + 0.5f;
+        r.Values[RV_HR] = hr;
+        return r;
+    };
+    const std::vector<ExportRecordData> records = GroupProfileResults({ row("Bo Bell", "01/02/2004", 61.0f),
+        row("Al Ames", "01/03/2004", 62.0f), row("bo bell", "01/04/2004", std::numeric_limits<float>::quiet_NaN()),
+        row("Bo Bell", "01/05/2004", 64.25f) });
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].captions, (std::vector<std::string> { "Name" }));
+    EXPECT_EQ(records[0].values, (std::vector<std::string> { "Bo Bell" }));
+    EXPECT_EQ(records[1].values, (std::vector<std::string> { "Al Ames" }));
+    EXPECT_EQ(records[2].values, (std::vector<std::string> { "bo bell" }));
+    ASSERT_EQ(records[0].trials.size(), 2u);
+    EXPECT_EQ(records[0].trials[0].captions,
+        (std::vector<std::string> {
+            "DATETIME", "HRT", "NN", "SDNN", "RMSSD", "TP", "VLF", "LF", "HF", "LFHF", "LFNORM", "HFNORM" }));
+    // Results 0, 1, 2, 4, 5, 6, 7, 9, 11, 8, 10 (each k + 0.5 but the heart rate).
+    EXPECT_EQ(records[0].trials[1].values,
+        (std::vector<std::string> { "01/05/2004", "64.250000", "1.500000", "2.500000", "4.500000", "5.500000",
+            "6.500000", "7.500000", "9.500000", "11.500000", "8.500000", "10.500000" }));
+    EXPECT_EQ(records[0].trials[0].values[0], "01/02/2004");
+    EXPECT_EQ(records[2].trials[0].values[1], "nan");
+    EXPECT_TRUE(records[0].trials[0].rr.empty());
+    EXPECT_TRUE(GroupProfileResults({}).empty());
 }

@@ -12,6 +12,7 @@
 #include "display/ECGCheck.h"
 #include "platform/Progress.h"
 #include "res/ResourceIds.h"
+#include "support/Xlsx.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -312,6 +315,17 @@ TEST(Imports, ANewUserImportsAnIntervalFileAndABatchFolderThroughTheMenus)
     EXPECT_EQ(PdfPages(pdf1), 1);
     EXPECT_EQ(PdfPages(pdf2), 1);
     EXPECT_NE(Shell("pdftotext '" + pdf1 + "' -").find("ZEL Profile Test"), std::string::npos);
+    // And a workbook each, in the working folder, with the client's column.
+    const std::string book1 = app.dir.File("RuvizArozezur.xlsx"), book2 = app.dir.File("RuvizArozezur-2.xlsx");
+    for (const auto& [book, name, date] :
+        { std::tuple { book1, "3 Stable1", "02/01/2004" }, std::tuple { book2, "4 Stable2", "02/02/2004" } }) {
+        EXPECT_EQ(XlsxSheetNames(book), (std::vector<std::string> { "Client 1" })) << book;
+        std::map<std::string, std::string> cells = XlsxCells(book, 1);
+        EXPECT_EQ(cells["A1"], "Name");
+        EXPECT_EQ(cells["B1"], name);
+        EXPECT_EQ(cells["A14"], "HFNORM");
+        EXPECT_EQ(cells["B3"], date);
+    }
 
     // The new clients are in the list pane, each with its session.
     QAction* clientMode = MenuEntry(frame, { "&Mode", "&Client Mode" });

@@ -3,6 +3,7 @@
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
+#include "exchange/ExcelExportCmplx.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -157,8 +159,61 @@ void CComplexImportDlg::ResultStep(const std::vector<ImportRecordItem>& stored)
         Services.results(*this, stored);
 }
 
+std::vector<ExportRecordData> GroupProfileResults(const std::vector<ProfileResultRecord>& rows)
+{
+    static const char* const kCaptions[]
+        = { "DATETIME", "HRT", "NN", "SDNN", "RMSSD", "TP", "VLF", "LF", "HF", "LFHF", "LFNORM", "HFNORM" };
+    // The results of the captions after "DATETIME"; 3 and 12 are not exported.
+    static const int kValues[] = { RV_HR, RV_MEAN_NN, RV_SDNN, RV_RMSSD, RV_TOTAL_POWER, RV_VLF, RV_LF, RV_HF, RV_LF_HF,
+        RV_LF_NORM, RV_HF_NORM };
+    std::vector<ExportRecordData> records;
+    for (const ProfileResultRecord& row : rows) {
+        auto client = std::find_if(
+            records.begin(), records.end(), [&](const ExportRecordData& r) { return r.values.front() == row.strName; });
+        if (client == records.end()) {
+            ExportRecordData record;
+            record.captions = { "Name" };
+            record.values = { row.strName };
+            client = records.insert(records.end(), std::move(record));
+        }
+        ExportTrialData trial;
+        trial.captions.assign(std::begin(kCaptions), std::end(kCaptions));
+        trial.values.push_back(row.strDate);
+        for (int index : kValues)
+            trial.values.push_back(ReportPrintf("%f", row.Values[index]));
+        client->trials.push_back(std::move(trial));
+    }
+    return records;
+}
+
+std::string NextResultsWorkbook()
+{
+    const std::string stem = "RuvizArozezur";
+    std::string name = stem;
+    // A dangling link or an entry that cannot be looked at counts as taken too. Past the
+    // last number the exporter finds the name taken and keeps what is there.
+    for (int n = 2; n <= 100000; ++n) {
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(CExcelExportCmplx::WorkbookPath(name), ec);
+        if (status.type() == std::filesystem::file_type::not_found)
+            return name;
+        name = stem + "-" + std::to_string(n);
+    }
+    return name;
+}
+
 void CComplexImportDlg::ExportResults(const std::vector<ProfileResultRecord>& rows)
 {
-    // The workbook writer is not there yet: nothing is exported.
-    (void)rows;
+    const std::vector<ExportRecordData> records = GroupProfileResults(rows);
+    if (records.empty())
+        return;
+    ExportPrompts prompts;
+    // The name is free; a workbook that appears there meanwhile is kept.
+    prompts.askReplace = [](const std::string&) { return false; };
+    prompts.error = [](const std::string& text, const std::string& caption) {
+        Prompt::Show(text, caption, Prompt::Ok, Prompt::Stop);
+    };
+    CExcelExportCmplx exporter(prompts);
+    const CExportRecordView view(records);
+    exporter.Export(NextResultsWorkbook(), view.Records(), view.Count());
 }
