@@ -109,11 +109,19 @@ void CReportPainter::DrawProgressHeader(CDC* dc, RECT header, int trial)
     if (theApp.SessionData)
         theApp.SessionData->GetSessionDates(dates);
 
-    SelectFont(dc, 1);
-    TextAt(dc, xName, t + L, client.FirstName + "  " + client.LastName);
-    TextAt(dc, xSexValue, t + L, client.Sex != 0 ? "Female" : "Male");
-    TextAt(dc, xBirthdayValue, t + L, ReportLocaleDate(client.Birthday));
-    TextAt(dc, xName, t + 2 * L, trialName);
+    // Each value in bold, made smaller where it would run into the next column or past
+    // the box.
+    const auto value = [&](int x, int y, const std::string& text, int right) {
+        SelectFont(dc, 1);
+        FitBoldLine(dc, { text }, right - x);
+        TextAt(dc, x, y, text);
+    };
+    value(xName, t + L, client.FirstName + "  " + client.LastName, xSex - C / 5);
+    value(xSexValue, t + L, client.Sex != 0 ? "Female" : "Male", xBirthday - C / 5);
+    value(xBirthdayValue, t + L, ReportLocaleDate(client.Birthday), r - C / 10);
+    value(xName, t + 2 * L, trialName, xSex - C / 5);
     if (!dates.empty())
-        TextAt(dc, xSexValue, t + 2 * L, dates.front().FormatLocale() + " - " + dates.back().FormatLocale());
+        value(xSexValue, t + 2 * L, dates.front().FormatLocale() + " - " + dates.back().FormatLocale(), r - C / 10);
+    // The header leaves the bold font selected, whatever size its values took.
+    SelectFont(dc, 1);
 }

@@ -229,20 +229,60 @@ void CReportPainter::DrawChartFrame(CDC* dc, COLORREF fill, RECT r, const std::v
     if (bShade && theApp.bColorPrint)
         CGraph::FillShadedRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, fill, TRUE, 0.7f);
     int x = r.left + 2 * dc->GetTextExtent("-").cx;
+    std::vector<std::string> texts;
+    if (bCaption)
+        texts.push_back(caption);
+    else if (series)
+        for (const ChartSeries& s : *series)
+            texts.push_back(" - " + s.strName + "  ");
     SelectFont(dc, 1);
-    if (bCaption) {
-        dc->TextOut(x, r.top, caption);
-    } else if (series) {
-        const int lift = dc->GetTextExtent("-").cy / 2;
-        for (const ChartSeries& s : *series) {
-            const std::string text = " - " + s.strName + "  ";
-            dc->TextOut(x, r.top, text);
+    FitBoldLine(dc, texts, r.right - x);
+    const int lift = dc->GetTextExtent("-").cy / 2;
+    for (size_t k = 0; k < texts.size(); ++k) {
+        dc->TextOut(x, r.top, texts[k]);
+        if (!bCaption) {
+            const ChartSeries& s = (*series)[k];
             DrawMarker(dc, x, r.top - lift, markerSize, s.clr, s.nShape % 4);
-            x += dc->GetTextExtent(text).cx;
         }
+        x += dc->GetTextExtent(texts[k]).cx;
     }
     SelectFont(dc, 0);
     dc->RestoreDC(saved);
+}
+
+void CReportPainter::FitBoldLine(CDC* dc, const std::vector<std::string>& texts, int room)
+{
+    const auto lineWidth = [&] {
+        long long w = 0;
+        for (const std::string& t : texts)
+            w += dc->GetTextExtent(t).cx;
+        return w;
+    };
+    const long long width = lineWidth();
+    const LOGFONT bold = pFontBold.Log();
+    if (width <= room || bold.lfHeight <= 1)
+        return;
+    // Height and width shrink together, so that the fixed-pitch printer font keeps its
+    // shape.
+    const auto select = [&](int height) {
+        LOGFONT lf = bold;
+        lf.lfHeight = height;
+        if (bold.lfWidth > 0)
+            lf.lfWidth = std::max(1, static_cast<int>(static_cast<long long>(bold.lfWidth) * height / bold.lfHeight));
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        dc->SelectObject(font);
+        return lineWidth() <= room;
+    };
+    // Small sizes do not scale evenly: from the height the ratio of the widths gives, down
+    // until the line fits, then up while it still does.
+    int h = static_cast<int>(std::clamp<long long>(
+        std::max(0LL, static_cast<long long>(room)) * bold.lfHeight / width, 1, bold.lfHeight - 1));
+    while (h > 1 && !select(h))
+        --h;
+    while (h + 1 < bold.lfHeight && select(h + 1))
+        ++h;
+    select(h);
 }
 
 void CReportPainter::DrawLabelledBar(CDC* dc, COLORREF clr, RECT r, int topLimit, const std::string& label)

@@ -107,6 +107,8 @@ public:
     // inner rectangle is returned.
     RECT DrawPageFrame(CDC* dc, RECT page, COLORREF fill);
     static void DrawMarker(CDC* dc, int x, int y, int r, COLORREF fill, int shape);
+    // The box with its caption or its series' legend on its upper edge, in the bold font,
+    // made smaller where the line would run past the box's right edge.
     void DrawChartFrame(CDC* dc, COLORREF fill, RECT r, const std::vector<ChartSeries>* series, int markerSize,
         BOOL bCaption, const std::string& caption, BOOL bShade);
     void DrawLabelledBar(CDC* dc, COLORREF clr, RECT r, int topLimit, const std::string& label);
@@ -169,6 +171,10 @@ private:
     // height lifts each label.
     void DrawYAxis(
         CDC* dc, RECT r, int xL, float u, int nDivY, float fMin, float fMax, const char* format, const char* halfOf);
+    // With the bold font selected: when the texts side by side are wider than the room,
+    // selects a smaller copy of the bold font in which they fit (the smallest there is
+    // when none fits). The font displaced by the bold one stays the kept font.
+    void FitBoldLine(CDC* dc, const std::vector<std::string>& texts, int room);
     void DrawReviewContent(CDC* dc, RECT content, int reviewPage);
     void DrawTrialTable(CDC* dc, RECT t);
     void DrawSessionCharts(CDC* dc, RECT content);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QImage>
 #include <QMenu>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTest>
@@ -34,13 +35,15 @@ inline void UpdateMenusOf(CMainFrame& frame, UINT id)
             frame.UpdateMenu(menu);
 }
 
-// Answers the next print dialog: into a PDF file.
-inline void ExpectPrintToPdf(ScriptedPrompt& prompt, const std::string& path)
+// Answers the next print dialog: into a PDF file, on the paper given (else the printer's).
+inline void ExpectPrintToPdf(ScriptedPrompt& prompt, const std::string& path, const QPageSize& paper = QPageSize())
 {
-    prompt.ExpectDialog(IDD_PRINT, [path](void* dialog) {
+    prompt.ExpectDialog(IDD_PRINT, [path, paper](void* dialog) {
         QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(QString::fromStdString(path));
+        if (paper.isValid())
+            printer->setPageSize(paper);
         return 1;
     });
 }

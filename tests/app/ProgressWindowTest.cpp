@@ -403,22 +403,54 @@ TEST_F(ProgressWindow, PrintFromTheReportPagePrintsTheReportOfItsTrialOnOnePage)
     Choose(progress.Combo2, 2);
     EXPECT_FALSE(Frame().SendCommand(ID_MODE_PRINT));
     ClickPage(0);
-    for (const int color : { 0, 1 }) {
-        theApp.bColorPrint = color;
-        const std::string pdf = app.dir.File("progress-" + std::to_string(color) + ".pdf");
-        ExpectPrintToPdf(app.prompt, pdf);
+    // A4, and Legal: the narrowest common sheet for its height, whose legends are set
+    // smallest.
+    const struct {
+        const char* name;
+        QPageSize paper;
+        int color;
+    } prints[] = { { "color", QPageSize(QPageSize::A4), 1 }, { "bw", QPageSize(QPageSize::A4), 0 },
+        { "legal-color", QPageSize(QPageSize::Legal), 1 } };
+    for (const auto& print : prints) {
+        theApp.bColorPrint = print.color;
+        const std::string pdf = app.dir.File(std::string("progress-") + print.name + ".pdf");
+        ExpectPrintToPdf(app.prompt, pdf, print.paper);
         ASSERT_TRUE(Frame().SendCommand(ID_MODE_PRINT));
         EXPECT_EQ(PdfPages(pdf), 1);
         const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
         for (const char* t : { "ZEL Progress Report", "Client:", "Ada", "Lovelace", "Trial:", "Paced breathing",
-                 "Dates:", "Time Domain Analysis", "Frequency Domain Analysis", "HR [bpm]" })
+                 "Dates:", "Time Domain Analysis", "Frequency Domain Analysis", "HR [bpm]", "Total Power", "VLF [",
+                 "LF [", "HF [" })
             EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
         EXPECT_EQ(text.find("Recovery"), std::string::npos) << "the graph page's trial is not printed";
         const QImage page = PdfFirstPage(app.dir, pdf);
         ASSERT_FALSE(page.isNull());
-        SaveShot(page, std::string("printed-progress-") + (color ? "color" : "bw"));
+        SaveShot(page, std::string("printed-progress-") + print.name);
         // In black and white the paper is white; in colour the boxes keep the background.
-        EXPECT_EQ(Count(page, page.rect(), theApp.clrBackground) > 1000, color == 1) << color;
+        EXPECT_EQ(Count(page, page.rect(), theApp.clrBackground) > 1000, print.color == 1) << print.name;
+        // Nothing is drawn right of the page frame, nor right of the frequency chart's box
+        // in the row of its legend. The frame is found on the picture (its first pixels
+        // that are not paper), the chart's box from it.
+        const auto paper = [&](int x, int y) { return At(page, x, y) == 0xFFFFFF; };
+        int left = 0, right = page.width() - 1, top = 0, bottom = page.height() - 1;
+        while (left < right && paper(left, page.height() / 2))
+            ++left;
+        while (right > left && paper(right, page.height() / 2))
+            --right;
+        while (top < bottom && paper(page.width() / 2, top))
+            ++top;
+        while (bottom > top && paper(page.width() / 2, bottom))
+            --bottom;
+        const QRect margin(right + 2, 0, page.width() - right - 2, page.height());
+        EXPECT_EQ(Count(page, margin, 0xFFFFFF), margin.width() * margin.height()) << print.name;
+        const double mm = 50.0 / 25.4;
+        const double innerLeft = left + mm, innerTop = top + mm;
+        const double innerW = right - left - 2 * mm, innerH = bottom - top - 2 * mm;
+        const int boxRight = static_cast<int>(innerLeft + innerW * (0.9 + 0.8 * 0.025));
+        const int chartTop = static_cast<int>(innerTop + innerH * (0.57 + 0.41 * 0.05));
+        const int line = page.height() / 80;
+        const QRect beside(boxRight + 2, chartTop - line, right - 4 - boxRight - 2, line);
+        EXPECT_EQ(CountDark(page, beside), 0) << print.name << " legend beside the box";
     }
     EXPECT_TRUE(app.prompt.Done());
 }

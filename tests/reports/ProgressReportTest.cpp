@@ -294,6 +294,68 @@ TEST_F(ProgressReport, LnChartsTheLogarithmsOfPowersAndRatioUnderTheirUnits)
     EXPECT_EQ(YLabels(dc->Log(), ChartOf(*dc, kScreenPage, 2)).back(), "10.0");
 }
 
+TEST_F(ProgressReport, LegendsAndHeaderValuesStayWithinTheirBoxesOnEveryPage)
+{
+    LoadSessions(3);
+    theApp.curClient.FirstName = "Maximiliane Charlotte";
+    theApp.curClient.LastName = "von Hohenzollern-Sigmaringen";
+    const struct {
+        const char* name;
+        DeviceCaps caps;
+        bool printing;
+    } pages[] = {
+        { "Letter", kLetter300, true },
+        { "A4", DeviceCaps::Printer(2480, 3508, 300), true },
+        { "Legal", DeviceCaps::Printer(2550, 4200, 300), true },
+        { "A5 at 600 dpi", DeviceCaps::Printer(3496, 4960, 600), true },
+        { "screen", kScreen, false },
+        { "narrow window", DeviceCaps::Display(640, 1800), false },
+    };
+    const size_t entries[4] = { 1, 2, 4, 1 };
+    for (const auto& page : pages) {
+        for (const BYTE ln : { BYTE(0), BYTE(1) }) {
+            for (const int color : { 0, 1 }) {
+                theApp.bShowLn = ln;
+                theApp.bColorPrint = color;
+                const auto dc = Draw(0, page.caps, page.printing);
+                const RECT rect { 0, 0, page.caps.horzRes, page.caps.vertRes };
+                const std::string what = std::string(page.name) + (ln ? " ln" : "") + (color ? " colour" : " bw");
+                const DcRecord* title = FindText(dc->Log(), "Time Domain Analysis");
+                ASSERT_NE(title, nullptr) << what;
+                // The header's values: the name short of the next column, the birthday
+                // and the dates short of the box's right edge.
+                const RECT header = BandsOf(*dc, rect).header;
+                const DcRecord* sex = FindText(dc->Log(), "Sex:");
+                ASSERT_NE(sex, nullptr);
+                for (const DcRecord* t : dc->Log().Find("Text")) {
+                    if (t->weight != FW_BOLD || t->v[1] <= header.top || t->v[1] >= header.bottom)
+                        continue;
+                    EXPECT_LE(t->box.right, t->v[0] < sex->v[0] ? sex->v[0] : header.right) << what << t->text;
+                }
+                for (int c = 0; c < 4; ++c) {
+                    const Chart chart = ChartOf(*dc, rect, c);
+                    std::vector<const DcRecord*> legend;
+                    for (const DcRecord* t : dc->Log().Find("Text"))
+                        if (t->v[1] == chart.r.top && t->text.rfind(" - ", 0) == 0)
+                            legend.push_back(t);
+                    ASSERT_EQ(legend.size(), entries[c]) << what << " chart " << c;
+                    for (const DcRecord* t : legend) {
+                        EXPECT_GE(t->box.left, chart.box.left) << what << t->text;
+                        EXPECT_LE(t->box.right, chart.box.right) << what << t->text;
+                        EXPECT_EQ(t->width, legend[0]->width) << what << t->text;
+                    }
+                    // Set smaller only as far as the box asks, and still readable: the
+                    // time domain's legends in the titles' bold font.
+                    if (c < 2) {
+                        EXPECT_EQ(legend[0]->width, title->width) << what << " chart " << c;
+                    }
+                    EXPECT_GE(legend[0]->width * 2, title->width) << what << " chart " << c;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ProgressReport, BlackAndWhitePaperHasWhiteBoxesAndParameterColouredMarkers)
 {
     LoadSessions(3);

@@ -271,6 +271,50 @@ TEST_F(ReportPainterTest, FourSeriesLegendStandsSideBySideAboveTheBox)
     EXPECT_EQ(TextsOf(p.dc.Log()), std::vector<std::string> { "Autonomic Balance Diagram" });
 }
 
+TEST_F(ReportPainterTest, ALegendWiderThanItsBoxIsSetSmallerWithinIt)
+{
+    const CCheckedArray<float> none;
+    const std::vector<ChartSeries> series { { 0x0000FF, MarkerSquare, "Total Power [ln(ms^2/Hz)]", &none },
+        { 0x00FF00, MarkerCircle, "VLF [ln(ms^2/Hz)]", &none }, { 0xFF0000, MarkerTriangle, "LF [ln(ms^2/Hz)]", &none },
+        { 0x00FFFF, MarkerDiamond, "HF [ln(ms^2/Hz)]", &none } };
+    for (const bool printing : { false, true }) {
+        PaintedDC p(printing ? DeviceCaps::Printer(2550, 3300, 300) : DeviceCaps::Display(1200, 900), printing);
+        // The line's texts of a box of this width: one font height for all, the line's width.
+        const auto draw = [&](int width, int* height, int* lineWidth, int* right) {
+            p.dc.Log().Clear();
+            p.painter.DrawChartFrame(
+                &p.dc, 0xFFFFFF, RECT { 100, 300, 100 + width, 700 }, &series, 4, FALSE, "", FALSE);
+            const auto texts = p.dc.Log().Find("Text");
+            ASSERT_EQ(texts.size(), 4u) << width;
+            for (const DcRecord* t : texts) {
+                EXPECT_EQ(t->width, texts[0]->width) << "one size for the line: " << t->text;
+                EXPECT_EQ(t->weight, FW_BOLD) << t->text;
+                EXPECT_EQ(t->v[1], 300) << t->text;
+            }
+            *height = texts[0]->width;
+            *lineWidth = texts.back()->box.right - texts.front()->box.left;
+            *right = texts.back()->box.right;
+        };
+        p.painter.SelectFont(&p.dc, 1);
+        const int bold = p.dc.GetTextExtent("X").cy;
+        p.painter.SelectFont(&p.dc, 0);
+        int height = 0, full = 0, right = 0;
+        draw(4000, &height, &full, &right);
+        EXPECT_EQ(height, bold) << "a line that fits keeps the bold font";
+        for (const int percent : { 90, 70, 50 }) {
+            const int width = full * percent / 100;
+            int h = 0, w = 0;
+            draw(width, &h, &w, &right);
+            EXPECT_LT(h, bold) << percent;
+            EXPECT_LE(right, 100 + width) << percent;
+            EXPECT_GT(w * 10, width * 8) << "no smaller than it needs: " << percent;
+        }
+        // A box without room draws the line in the smallest font, as far as it goes.
+        draw(2, &height, &full, &right);
+        EXPECT_LE(height, 2) << printing;
+    }
+}
+
 TEST_F(ReportPainterTest, BarNumberStandsOnTheBarOrInsideIt)
 {
     PaintedDC p;
