@@ -13,19 +13,21 @@
 #include "app/ZelView.h"
 #include "app/dialogs/CommandRules.h"
 #include "app/dialogs/FindClientDlg.h"
+#include "app/dialogs/GetDataDlg.h"
 #include "app/dialogs/OptionsDlg.h"
 #include "app/dialogs/ProtocolTrialDlg.h"
+#include "app/dialogs/PutDataDlg.h"
 #include "app/dialogs/SignalSettingsDlg.h"
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "display/ECGCheck.h"
+#include "display/LegendDlg.h"
 #include "display/ParamScaleDlg.h"
 #include "display/ScaleSettingsDlg.h"
 #include "display/TimeScaleDlg.h"
 #include "exchange/DbBackup.h"
-#include "display/LegendDlg.h"
 #include "interfaces/PacerExports.h"
 #include "platform/Prompt.h"
 #include "platform/gui/QtColor.h"
@@ -39,15 +41,8 @@
 
 namespace {
 
-using CommandTargets::NotAvailable;
-
 constexpr const char* kPacerExport = "PacerShow";
 constexpr const char* kQuestionnaireNotSavedText = "The questionnaire answers could not be stored in the session: ";
-
-void Unavailable()
-{
-    NotAvailable();
-}
 
 // The colour dialog on a colour; true (and the colour changed) on OK.
 bool ChooseColor(COLORREF& color)
@@ -425,9 +420,15 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
         ID_PROTOCOL_EDIT, [] { theApp.EditProtocol(); }, ProtocolChosen);
     t.Add(
         ID_PROTOCOL_DELETE, [] { theApp.DeleteProtocol(); }, ProtocolDeletable);
-    for (UINT id :
-        { ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE, ID_SESSION_GET_DATABASE })
-        t.Add(id, Unavailable, IdleNoSession);
+    t.Add(ID_SESSION_MOVE, RunMoveSessionDialog, IdleNoSession);
+    t.Add(
+        ID_SESSION_PUT_FILE, [] { RunPutDataDialog(CPutDataDlg::ModeFile); }, IdleNoSession);
+    t.Add(
+        ID_SESSION_PUT_DATABASE, [] { RunPutDataDialog(CPutDataDlg::ModeDatabase); }, IdleNoSession);
+    t.Add(
+        ID_SESSION_GET_FILE, [] { RunGetDataDialog(CGetDataDlg::ModeFile); }, IdleNoSession);
+    t.Add(
+        ID_SESSION_GET_DATABASE, [] { RunGetDataDialog(CGetDataDlg::ModeDatabase); }, IdleNoSession);
     t.Add(
         ID_SESSION_EXPORT_DATA, [&frame] { frame.OnExportData(); }, Idle);
     t.Add(ID_SESSION_IMPORT_ASCII, RunImportAsciiDialog, NoSession);

@@ -9,9 +9,12 @@
 #include "app/dialogs/ClientInfoDlg.h"
 #include "app/dialogs/ComplexImportDlg.h"
 #include "app/dialogs/EditHRDataDlg.h"
+#include "app/dialogs/GetDataDlg.h"
 #include "app/dialogs/ImportAsciiDlg.h"
+#include "app/dialogs/MoveSessionDlg.h"
 #include "app/dialogs/OptionsDlg.h"
 #include "app/dialogs/ProtocolDlg.h"
+#include "app/dialogs/PutDataDlg.h"
 #include "app/dialogs/SignalSettingsDlg.h"
 #include "app/dialogs/TrialNoteDlg.h"
 #include "app/dialogs/ViewSessionDlg.h"
@@ -125,6 +128,35 @@ void RunTrialNoteDialog()
     CTrialNoteDlg dlg(theApp.m_pMainWnd);
     if (dlg.DoModal() == Prompt::IdOk)
         theApp.SetViewMode(ScreenModes::kSummaryMode);
+}
+
+ExchangeServices AppExchangeServices()
+{
+    ExchangeServices services;
+    services.ecgDatabase = AppViewSessionServices().ecgDatabase;
+    services.refreshListPane = RefreshListPane;
+    return services;
+}
+
+void RunPutDataDialog(int mode)
+{
+    CPutDataDlg dlg(theApp.m_pMainWnd, AppExchangeServices());
+    dlg.nMode = mode;
+    dlg.DoModal();
+}
+
+void RunGetDataDialog(int mode)
+{
+    CGetDataDlg dlg(theApp.m_pMainWnd, AppExchangeServices());
+    dlg.nMode = mode;
+    dlg.DoModal();
+}
+
+void RunMoveSessionDialog()
+{
+    CMoveSessionDlg dlg(theApp.m_pMainWnd, AppExchangeServices());
+    dlg.DoModal();
+    RefreshListPane();
 }
 
 int RunOptionsDialog()

@@ -37,3 +37,13 @@ void RunEditHrDataDialog();
 // Edit Trial Notes over the summary: OK draws the summary on screen again with the notes;
 // whether it is a run's, and how far the run is, stays as it was.
 void RunTrialNoteDialog();
+
+struct ExchangeServices;
+// What the Put, Get and Move dialogs need of the windows: the heart-rate edit screen's
+// ECG database and the list pane.
+ExchangeServices AppExchangeServices();
+// The Put Data and Get Data dialogs in file mode (0) or database mode (1), and the Move
+// Session dialog; the list pane shows what they changed afterwards.
+void RunPutDataDialog(int mode);
+void RunGetDataDialog(int mode);
+void RunMoveSessionDialog();

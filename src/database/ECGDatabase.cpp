@@ -24,12 +24,6 @@ void TraceText(const char* line)
     theApp.DebugText();
 }
 
-bool HasEcgTable(CSqlDatabase& db)
-{
-    CSqlStatement s = db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ECG'");
-    return s && s.Step() == CSqlStatement::Row;
-}
-
 // Table ECG in one transaction; a failure has been shown.
 bool CreateTableIn(CSqlDatabase& db)
 {
@@ -92,11 +86,11 @@ BOOL CECGDatabase::Open(std::string* reason)
     std::string* previous = reason ? db->HoldMessages(reason) : nullptr;
     BOOL opened = FALSE;
     if (!Exists()) {
-        opened = CreateEcgTable();
+        opened = bReadOnly ? FALSE : CreateEcgTable();
     } else if (!db->Open(strPath, false)) {
         // Never created over: the file may hold the only copy of the raw records.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
-    } else if (!HasEcgTable(*db) && !CreateTableIn(*db)) {
+    } else if (!db->HasTable("ECG") && (bReadOnly || !CreateTableIn(*db))) {
         db->Close();
     } else {
         opened = TRUE;
@@ -260,6 +254,13 @@ BOOL CECGDatabase::HasSessionECG(int session)
     BOOL found = FALSE;
     Run([&](CECGSet& set) { found = set.HasSession(session); });
     return found;
+}
+
+BOOL CECGDatabase::MoveSessionECG(int client, int session, int newClient, int newProtocol)
+{
+    int n = -1;
+    const BOOL ran = Run([&](CECGSet& set) { n = set.MoveSession(client, session, newClient, newProtocol); });
+    return ran && n >= 0;
 }
 
 int CECGDatabase::GetECGCount()

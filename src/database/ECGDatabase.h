@@ -29,10 +29,14 @@ public:
     static std::string FileNameFor(const std::string& databaseName);
 
     void SetPath(const std::string& path) { strPath = path; }
+    // A file that is only read (another installation's): a missing file or table is no
+    // row, and nothing is ever made.
+    void SetReadOnly(BOOL readOnly) { bReadOnly = readOnly; }
     const std::string& GetPath() const { return strPath; }
     // A file exists at the path.
     BOOL Exists() const;
-    // Opens the file, creating it (or its table) when missing. A file that exists but
+    // Opens the file, creating it (or its table) when missing (read-only: FALSE then,
+    // nothing said). A file that exists but
     // cannot be opened is shown with the engine's message and left as it is; with
     // `reason` nothing is shown and the first message goes there.
     BOOL Open(std::string* reason = nullptr);
@@ -66,6 +70,9 @@ public:
     // Rewrites the samples of an existing row; FALSE (nothing written) when there is none.
     BOOL UpdateECG(int id, const EcgSampleArray& samples);
     BOOL HasSessionECG(int session);
+    // The rows of that client's session get the new client and protocol; FALSE when the
+    // engine failed.
+    BOOL MoveSessionECG(int client, int session, int newClient, int newProtocol);
     int GetECGCount();
     // Removes the rows whose client, protocol or session the main database does not have
     // (in one transaction; none when those lists could not be read), then rewrites the
@@ -87,4 +94,5 @@ private:
     std::string strPath;
     CSqlDatabase* pAttached = nullptr;
     std::string strSchema;
+    BOOL bReadOnly = FALSE;
 };

@@ -241,6 +241,19 @@ int CECGSet::DeleteReplaced(const CSessionRecord& old, const CSessionRecord& rep
                                 "\"ClientRecID\" = ? AND \"ProtocolRecID\" = ? AND \"SessionRecID\" = ?)",
         { old.ClientRecID, old.ProtocolRecID, old.SessionRecID, replacement.ClientRecID, replacement.ProtocolRecID,
             replacement.SessionRecID });
+    return RowsChanged(s);
+}
+
+int CECGSet::MoveSession(int client, int session, int newClient, int newProtocol)
+{
+    CSqlStatement s = Statement("UPDATE $T SET \"ClientRecID\" = ?, \"ProtocolRecID\" = ? "
+                                "WHERE \"ClientRecID\" = ? AND \"SessionRecID\" = ?",
+        { newClient, newProtocol, client, session });
+    return RowsChanged(s);
+}
+
+int CECGSet::RowsChanged(CSqlStatement& s)
+{
     if (!s)
         return -1;
     if (!s.Run()) {

@@ -39,6 +39,9 @@ public:
     // The rows of the old session whose trial also has a row of the replacing one; the
     // number deleted, -1 when the engine failed.
     int DeleteReplaced(const CSessionRecord& old, const CSessionRecord& replacement);
+    // The rows of that client's session get the new client and protocol; the number
+    // moved, -1 when the engine failed.
+    int MoveSession(int client, int session, int newClient, int newProtocol);
     BOOL HasSession(int session);
     int GetRowCount();
     // Appends the key of every row.
@@ -71,4 +74,6 @@ private:
     // Walks the rows of a statement; an engine error is shown and ends the walk.
     template <typename F> void ForEachRow(CSqlStatement& s, F&& row);
     int DeleteWhere(const char* column, int id);
+    // Runs a statement that writes; the rows it changed, -1 when it failed (shown).
+    int RowsChanged(CSqlStatement& s);
 };

@@ -136,7 +136,7 @@ BOOL CFFDbase::Open()
         return FALSE;
     if (FileExists()) {
         if (!dbDVX->IsOpen() && !dbDVX->Open(strPath, false)) {
-            ShowEngineMessage(CannotOpenText(strPath, *dbDVX));
+            dbDVX->Report(CannotOpenText(strPath, *dbDVX));
             bOpen = FALSE;
             return bOpen;
         }
@@ -213,13 +213,13 @@ BOOL CFFDbase::CreateDatabase()
     if (!dbDVX)
         return bOpen;
     if (FileExists()) {
-        ShowEngineMessage("Cannot create the database " + strPath + ": a file of that name exists.");
+        dbDVX->Report("Cannot create the database " + strPath + ": a file of that name exists.");
         return bOpen;
     }
     dbDVX->Close();
     const bool hadEmptyFile = Files::Size(strPath) == 0;
     if (!dbDVX->Open(strPath, true)) {
-        ShowEngineMessage(dbDVX->LastError());
+        dbDVX->Report(dbDVX->LastError());
         return bOpen;
     }
     bool ok = false;
@@ -227,11 +227,11 @@ BOOL CFFDbase::CreateDatabase()
         CSqlSavepoint transaction(*dbDVX);
         ok = transaction.Started();
         if (!ok)
-            ShowEngineMessage(dbDVX->LastError());
+            dbDVX->Report(dbDVX->LastError());
         for (const TableDesc& t : Schema::kTables)
             ok = ok && CreateTable(dbDVX.get(), t);
         if (ok && !transaction.Commit()) {
-            ShowEngineMessage(dbDVX->LastError());
+            dbDVX->Report(dbDVX->LastError());
             ok = false;
         }
     }

@@ -40,7 +40,8 @@ public:
     // A file of at least one byte exists at the path (an empty file counts as missing).
     BOOL FileExists() const;
     // Opens the file, or creates it with the schema when it is missing; IsOpen() tells
-    // the outcome. A file that exists but cannot be opened is never replaced.
+    // the outcome. A file that exists but cannot be opened is never replaced. Failures
+    // are reported through the connection (dbDVX->HoldMessages keeps them).
     BOOL Open();
     BOOL IsOpen() const { return bOpen; }
     void Close();

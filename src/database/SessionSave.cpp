@@ -5,11 +5,35 @@
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/Schema.h"
 #include "database/SqlDatabase.h"
+
+#include <filesystem>
 
 namespace {
 constexpr int kTrialRowsCode = 20011;
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return a == b || std::filesystem::equivalent(a, b, error);
 }
+
+// Table ECG in the main file, made there (inside the running transaction) when missing.
+bool HasEcgTableIn(CSqlDatabase& db, std::string& error)
+{
+    CSqlStatement s = db.Prepare("SELECT 1 FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" = 'ECG'");
+    const CSqlStatement::StepResult step = s ? s.Step() : CSqlStatement::Error;
+    s = CSqlStatement();
+    if (step == CSqlStatement::Error
+        || (step == CSqlStatement::Done && !CFFDbase::CreateTable(&db, Schema::kEcgTable))) {
+        if (error.empty())
+            error = db.LastError();
+        return false;
+    }
+    return true;
+}
+} // namespace
 
 CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg)
 {
@@ -25,11 +49,12 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
     database.DetachCursors();
     // Journal modes change only outside a transaction.
     pMain->Exec("PRAGMA main.journal_mode = DELETE");
-    if (ecg) {
-        if (ecg->IsAttached()) {
-            strError = "The ECG database " + ecg->GetPath() + " is already in use by another save.";
-            return;
-        }
+    if (ecg && ecg->IsAttached()) {
+        strError = "The ECG database " + ecg->GetPath() + " is already in use by another save.";
+        return;
+    }
+    bInMain = ecg && SameFile(ecg->GetPath(), pMain->GetPath());
+    if (ecg && !bInMain) {
         // Open() makes the file and its table when they are missing; the file is then
         // used through the main connection only.
         if (!ecg->Open(&strError))
@@ -52,9 +77,13 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
         transaction.reset();
         return;
     }
-    if (bAttached) {
+    if (bInMain && !HasEcgTableIn(*pMain, strError)) {
+        transaction.reset();
+        return;
+    }
+    if (bAttached || bInMain) {
         pEcg = ecg;
-        pEcg->UseConnection(pMain, kEcgSchema);
+        pEcg->UseConnection(pMain, bAttached ? kEcgSchema : "");
     }
 }
 
@@ -117,4 +146,22 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
     if (!written)
         theApp.curSession = before;
     return written;
+}
+
+BOOL MoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord& session, int newClient,
+    int newProtocol, std::string& reason)
+{
+    reason.clear();
+    CECGDatabase* raw = ecg && ecg->Exists() ? ecg : nullptr;
+    CSessionSaveTransaction transaction(database, raw);
+    CSessionRecord target = session;
+    target.ClientRecID = newClient;
+    target.ProtocolRecID = newProtocol;
+    const int client = session.ClientRecID, protocol = session.ProtocolRecID, id = session.SessionRecID;
+    const BOOL moved = transaction.Started() && database.MoveSession(client, protocol, id, &target)
+        && database.MovePrimaryData(client, protocol, id, newClient, newProtocol)
+        && (!raw || raw->MoveSessionECG(client, id, newClient, newProtocol)) && transaction.Commit();
+    if (!moved)
+        reason = transaction.Error().empty() ? "The session could not be moved." : transaction.Error();
+    return moved;
 }

@@ -23,8 +23,10 @@ public:
 
     // Begins the transaction on the open main database. `ecg`: the ECG database that the
     // save writes raw records into; its file (made when missing) is attached and the ECG
-    // operations run inside the transaction. Null when the save writes no raw records:
-    // no ECG file is then opened or made. When the transaction cannot begin, or cannot
+    // operations run inside the transaction. An ECG database whose path is the main
+    // file's keeps its table ECG there: nothing is attached, the table is made inside the
+    // transaction when missing. Null when the save writes no raw records: no ECG file is
+    // then opened or made. When the transaction cannot begin, or cannot
     // cover the given ECG database, it does not start and Error() says why. While it
     // runs, the engine's failures on the main connection are not shown: the first one is
     // kept for Error() and keeps the transaction from committing. A save with an ECG
@@ -37,7 +39,7 @@ public:
 
     BOOL Started() const;
     // The raw records are written inside the transaction.
-    BOOL CoversEcg() const { return bAttached && Started(); }
+    BOOL CoversEcg() const { return (bAttached || bInMain) && Started(); }
     // FALSE when a failure was reported while it ran or the commit failed; nothing is
     // kept then.
     BOOL Commit();
@@ -51,6 +53,7 @@ private:
     CECGDatabase* pEcg = nullptr;
     std::unique_ptr<CSqlSavepoint> transaction;
     BOOL bAttached = FALSE;
+    BOOL bInMain = FALSE;
     std::string strError;
     std::string* pOuterMessages = nullptr;
     bool bHolding = false;
@@ -65,3 +68,10 @@ private:
 // and `reason` holds the engine's message (nothing has been shown).
 BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const COleDateTime& start,
     BOOL keepOpen, const CSessionRecord* continued, std::string& reason);
+
+// A stored session given another client and protocol: its Session row, its trial rows
+// and its raw rows, in one transaction over both files. `ecg`: the ECG database (null,
+// or no file: the session has no raw rows to move). FALSE: nothing was moved and
+// `reason` holds the engine's message (nothing has been shown).
+BOOL MoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord& session, int newClient,
+    int newProtocol, std::string& reason);

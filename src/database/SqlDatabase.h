@@ -98,6 +98,8 @@ public:
     // An empty statement on failure.
     CSqlStatement Prepare(const std::string& sql);
 
+    // The file holds a table of that name; false also when the engine could not tell.
+    bool HasTable(const std::string& name);
     // The largest text or blob, and row, the connection stores, in bytes.
     int64_t MaxBlobBytes() const;
     int64_t LastInsertRowId() const;

@@ -5,12 +5,10 @@
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
-#include "database/QuestionnaireData.h"
+#include "database/QuestionnaireInHand.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "exchange/IntListFile.h"
-
-#include <optional>
 
 namespace {
 
@@ -56,16 +54,9 @@ EcgSampleArray MakeEcgSamples(const std::vector<int32_t>& intervals)
 
 BOOL AddImportSession(CFFDbase& database, int client, int protocol, CSessionRecord* out, const COleDateTime& start)
 {
-    QuestionnaireData* answers = theApp.Questionnaire.get();
-    std::optional<QuestionnaireData> inHand;
-    if (answers) {
-        inHand = *answers;
-        answers->Reset();
-    }
-    const BOOL added = database.AddSession(client, protocol, out, start, FALSE);
-    if (answers)
-        *answers = *inHand;
-    return added;
+    CQuestionnaireInHand inHand;
+    inHand.Reset();
+    return database.AddSession(client, protocol, out, start, FALSE);
 }
 
 CAsciiImport::CAsciiImport(CFFDbase& database, IEcgRecheck& recheck)

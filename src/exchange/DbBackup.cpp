@@ -57,15 +57,6 @@ std::string Integrity(CSqlDatabase& db)
     return s.Step() == CSqlStatement::Row ? s.Text(0) : db.LastError();
 }
 
-bool HasTable(CSqlDatabase& db, const char* table)
-{
-    CSqlStatement s = db.Prepare("SELECT 1 FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" = ?1");
-    if (!s)
-        return false;
-    s.BindText(1, table);
-    return s.Step() == CSqlStatement::Row;
-}
-
 // One database file replaced by another: the current file stays reachable under a name
 // of its own (a second link) while the new one is renamed over it, so that the path
 // always names the old file or the new one.
@@ -306,7 +297,7 @@ BOOL CDbBackup::CheckMain(const std::string& candidate, IProgress& progress)
             return FALSE;
         }
         for (const char* table : { "Client", "Protocol", "Session", "Primary Data" }) {
-            if (!HasTable(file, table)) {
+            if (!file.HasTable(table)) {
                 strError = std::string("The backup's database holds no table ") + table + ".";
                 return FALSE;
             }
@@ -338,7 +329,7 @@ BOOL CDbBackup::CheckEcg(const std::string& candidate)
         strError = "The backup's ECG database is damaged: " + result;
         return FALSE;
     }
-    if (!HasTable(file, "ECG")) {
+    if (!file.HasTable("ECG")) {
         strError = "The backup's ECG database holds no table ECG.";
         return FALSE;
     }

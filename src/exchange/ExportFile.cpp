@@ -3,7 +3,8 @@
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
-#include "database/QuestionnaireData.h"
+#include "database/HeldMessages.h"
+#include "database/QuestionnaireInHand.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
 #include "platform/Files.h"
@@ -16,7 +17,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -111,50 +111,6 @@ void AppendValues(std::vector<float>& pool, const CCheckedArray<float>& values)
 {
     pool.insert(pool.end(), values.begin(), values.end());
 }
-
-// While it lives, the engine's messages of a connection are kept instead of shown.
-class HeldMessages {
-public:
-    explicit HeldMessages(CSqlDatabase* db)
-        : pDb(db)
-        , pPrevious(db ? db->HoldMessages(&strText) : nullptr)
-    {
-    }
-    ~HeldMessages()
-    {
-        if (pDb)
-            pDb->HoldMessages(pPrevious);
-    }
-    HeldMessages(const HeldMessages&) = delete;
-    HeldMessages& operator=(const HeldMessages&) = delete;
-    const std::string& Text() const { return strText; }
-
-private:
-    CSqlDatabase* pDb;
-    std::string strText;
-    std::string* pPrevious;
-};
-
-// The application's questionnaire block comes back as it was: reading a session loads
-// that session's answers into it.
-class KeptQuestionnaire {
-public:
-    KeptQuestionnaire()
-    {
-        if (theApp.Questionnaire)
-            kept = *theApp.Questionnaire;
-    }
-    ~KeptQuestionnaire()
-    {
-        if (theApp.Questionnaire && kept)
-            *theApp.Questionnaire = *kept;
-    }
-    KeptQuestionnaire(const KeptQuestionnaire&) = delete;
-    KeptQuestionnaire& operator=(const KeptQuestionnaire&) = delete;
-
-private:
-    std::optional<QuestionnaireData> kept;
-};
 
 } // namespace
 
@@ -284,6 +240,21 @@ std::string CExportFile::CompanionPath(const std::string& exportPath)
     return exportPath.substr(0, exportPath.size() - name.size()) + name.substr(0, at) + "ecg.ex_";
 }
 
+std::string CExportFile::AddExtension(const std::string& path, const std::string& extension)
+{
+    const std::string name = Files::FileNameOf(path);
+    const std::string folder = path.substr(0, path.size() - name.size());
+    const size_t first = name.find('.');
+    if (name.empty())
+        return path;
+    if (first == std::string::npos)
+        return path + extension;
+    if (first + 1 == name.size())
+        return extension.empty() ? path : folder + name.substr(0, first) + extension;
+    const size_t second = name.find('.', first + 1);
+    return second == std::string::npos ? path : folder + name.substr(0, second);
+}
+
 // ---- Writing
 
 BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& sessions, const std::string& path)
@@ -324,12 +295,13 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
     std::string why;
     if (!out.Open(&why))
         return Fail("Cannot create " + path + ": " + why);
-    if (Zip.Pack(imageTemp.Path(), out) != 0)
+    // A companion of a sample or two does not shrink; it travels all the same.
+    if (Zip.Pack(imageTemp.Path(), out, nullptr, CZelZip::kMayGrow) != 0)
         return Fail("Cannot pack " + path + ": " + Zip.Error());
     if (blocks > 0) {
         if (!ecgOut.Open(&why))
             return Fail("Cannot create " + companion + ": " + why);
-        if (Zip.Pack(ecgTemp.Path(), ecgOut) != 0)
+        if (Zip.Pack(ecgTemp.Path(), ecgOut, nullptr, CZelZip::kMayGrow) != 0)
             return Fail("Cannot pack " + companion + ": " + Zip.Error());
         if (!ecgOut.Commit(&why))
             return Fail("Cannot write " + companion + ": " + why);
@@ -373,8 +345,14 @@ BOOL CExportFile::WriteEcg(int client, int protocol, const std::vector<int32_t>&
             return Fail("Cannot remove the older " + companion + ": " + std::strerror(errno));
         return TRUE;
     }
-    if (Zip.Pack(temp.Path(), companion) != 0)
+    Files::AtomicFile out(companion);
+    std::string why;
+    if (!out.Open(&why))
+        return Fail("Cannot create " + companion + ": " + why);
+    if (Zip.Pack(temp.Path(), out, nullptr, CZelZip::kMayGrow) != 0)
         return Fail("Cannot pack " + companion + ": " + Zip.Error());
+    if (!out.Commit(&why))
+        return Fail("Cannot write " + companion + ": " + why);
     strEcgFilePath = companion;
     strEcgFileName = Files::FileNameOf(companion);
     return TRUE;
@@ -385,8 +363,8 @@ BOOL CExportFile::WriteImage(
 {
     CFFDbase& db = *pDatabase;
     Clear();
-    HeldMessages held(db.dbDVX.get());
-    KeptQuestionnaire questionnaire;
+    CHeldMessages<CSqlDatabase> held(db.dbDVX.get());
+    CQuestionnaireInHand questionnaire;
     if (!db.GetClient(client, &Client))
         return Fail(held.Text().empty() ? "The client " + std::to_string(client) + " cannot be read." : held.Text());
     if (!db.GetProtocol(protocol, &Protocol))
@@ -470,13 +448,8 @@ BOOL CExportFile::WriteEcgImage(
     if (!pEcgDatabase || !pEcgDatabase->Exists())
         return image.Close() ? TRUE : Fail("Cannot write " + image.Path());
     CECGDatabase& ecg = *pEcgDatabase;
-    std::string failure;
-    std::string* previous = ecg.HoldMessages(&failure);
-    struct Restore {
-        CECGDatabase& db;
-        std::string* previous;
-        ~Restore() { db.HoldMessages(previous); }
-    } restore { ecg, previous };
+    CHeldMessages<CECGDatabase> held(&ecg);
+    const std::string& failure = held.Text();
 
     std::vector<EcgTrialRef> refs;
     ecg.GetECGIds(client, protocol, refs);

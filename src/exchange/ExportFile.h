@@ -96,6 +96,10 @@ public:
     // is damaged, or when it holds a record of a session the export file does not have.
     void ReadEcg(const std::string& path);
 
+    // The path rule of the exchange dialogs, on the file name only: a name without a dot
+    // gets the extension (".exp"; none: unchanged), a final dot becomes the extension, a
+    // name with one dot stays, and a name with two or more is cut before the second.
+    static std::string AddExtension(const std::string& path, const std::string& extension = {});
     // The companion of an export path: the file name up to its first ".exp" (case as
     // written) followed by "ecg.ex_", in the same folder; empty when the name has none.
     static std::string CompanionPath(const std::string& exportPath);

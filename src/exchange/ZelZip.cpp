@@ -134,7 +134,7 @@ int CZelZip::Pack(const std::string& source, const std::string& target, IProgres
     return Z_OK;
 }
 
-int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgress* progress)
+int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgress* progress, PackLimit limit)
 {
     strError.clear();
     Source in(source);
@@ -184,7 +184,7 @@ int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgres
             const size_t have = outBuf.size() - z.avail_out;
             packed += have;
             // The packed data may not be longer than the file itself.
-            if (packed > n)
+            if (packed > n && limit == kMustShrink)
                 return Failed(Z_BUF_ERROR, source + " does not become smaller when packed.");
             if (have && !target.Write(outBuf.data(), have, &why))
                 return Failed(kFileError, "Cannot write " + target.Path() + ": " + why);

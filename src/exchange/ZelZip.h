@@ -42,12 +42,18 @@ public:
     CZelZip() = default;
     virtual ~CZelZip() = default;
 
+    // What a packing may give: data no longer than the file (else Z_BUF_ERROR), or any
+    // length, for files that must travel whatever their size (a few bytes never shrink);
+    // every reader unpacks both alike.
+    enum PackLimit { kMustShrink, kMayGrow };
+
     // Packs the file at `source` into a packed file at `target`. 0 on success; on any
     // other result the target is as it was.
     int Pack(const std::string& source, const std::string& target, IProgress* progress = nullptr);
     // The same into a target that the caller opened and puts in place (Commit) itself,
     // so that several files go in place only once all of them are complete.
-    int Pack(const std::string& source, Files::AtomicFile& target, IProgress* progress = nullptr);
+    int Pack(const std::string& source, Files::AtomicFile& target, IProgress* progress = nullptr,
+        PackLimit limit = kMustShrink);
     // Unpacks the packed file at `source` into a plain file at `target`. The result may
     // be at most twice the header's length and at most `cap` bytes; beyond either:
     // Z_BUF_ERROR. 0 on success; on any other result the target is as it was.

@@ -22,10 +22,14 @@ struct Request {
 struct FileRequest {
     bool save = false;       // a save picker, else an open picker
     bool pickFolder = false; // a folder picker: the answer is the chosen folder
+    // A save picker asks before it answers with a file that exists (false: a file that
+    // is added to, never replaced).
+    bool confirmOverwrite = true;
     std::string caption;
-    std::string folder;   // start folder
-    std::string fileName; // proposed name
-    std::string filter;   // "Export files (*.exp)"
+    std::string folder;        // start folder
+    std::string fileName;      // proposed name
+    std::string filter;        // "Export files (*.exp)"
+    std::string defaultSuffix; // given to a name typed without one ("exp"), before the question
 };
 
 // A modal dialog passed through the seam: tests fill its controls and decide the result

@@ -212,11 +212,14 @@ inline constexpr UINT IDD_QUEST_PAGE = 186;
 inline constexpr UINT IDD_QUEST_FINISH = 187;
 inline constexpr UINT IDD_DB_CONVERT = 188;
 inline constexpr UINT IDD_FIND_CLIENT = 190;
+inline constexpr UINT IDD_MOVE_SESSION = 192;
 inline constexpr UINT IDD_SCALE_SETTINGS = 194;
 inline constexpr UINT IDD_PARAM_SCALE = 195;
 inline constexpr UINT IDD_TIME_SCALE = 196;
 inline constexpr UINT IDD_PASSWORD = 197;
 inline constexpr UINT IDD_PROGRESS = 198;
+inline constexpr UINT IDD_PUT_DATA = 199;
+inline constexpr UINT IDD_GET_DATA = 200;
 inline constexpr UINT IDD_END_SESSION = 201;
 inline constexpr UINT IDD_EDIT_HR_DATA = 204;
 inline constexpr UINT IDD_SAVE_EDITED = 205;
@@ -415,6 +418,20 @@ inline constexpr int IDC_COMPLEX_PRINT = 1321;
 inline constexpr int IDC_COMPLEX_EXCEL = 1322;
 inline constexpr int IDC_COMPLEX_STATUS2 = 1314;
 inline constexpr int IDC_COMPLEX_IMPORT = 1312;
+// PutDataDlg (IDD_PUT_DATA), GetDataDlg (IDD_GET_DATA) and MoveSessionDlg
+// (IDD_MOVE_SESSION): the file, the source's client, protocol and sessions, the button
+// that does the dialog's work; the Move dialog's destination lists.
+inline constexpr int IDC_EXCHANGE_PATH = 1264;
+inline constexpr int IDC_CHANGE_FILE = 1263;
+inline constexpr int IDC_EXCHANGE_CLIENT = 1052;
+inline constexpr int IDC_EXCHANGE_PROTOCOL = 1053;
+inline constexpr int IDC_EXCHANGE_SESSIONS = 1033;
+inline constexpr int IDC_SEND_EMAIL = 1299;
+inline constexpr int IDC_EXCHANGE_RUN = 1100; // Put, Retrieve, Move session
+inline constexpr int IDC_ADD_SESSION = 1050;
+inline constexpr int IDC_DEST_CLIENT = 1057;
+inline constexpr int IDC_DEST_PROTOCOL = 1060;
+inline constexpr int IDC_DEST_SESSIONS = 1035;
 
 // Questionnaire wizard: the first page (IDD_QUEST_PAGE2) and the last (IDD_QUEST_FINISH)
 // share their five edits.

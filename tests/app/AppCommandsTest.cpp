@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr const char* kNotAvailable = "Not available yet.";
-
 enum class Screen {
     ProtocolList,
     ClientList,
@@ -221,36 +219,15 @@ std::set<UINT> MenuCommands()
     return ids;
 }
 
-struct Waiting {
-    UINT id;
-    Screen screen;
-};
-
-// The commands whose targets are built elsewhere.
-const Waiting kWaiting[] = {
-    { ID_SESSION_MOVE, Screen::ProtocolList },
-    { ID_SESSION_PUT_FILE, Screen::ProtocolList },
-    { ID_SESSION_GET_FILE, Screen::ProtocolList },
-    { ID_SESSION_PUT_DATABASE, Screen::ProtocolList },
-    { ID_SESSION_GET_DATABASE, Screen::ProtocolList },
-};
-
 const UINT kNeverEnabled[] = { ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
     ID_SESSION_GROUP_STATISTICS, ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG };
 
 } // namespace
 
-TEST_F(Commands, TheCommandsWhoseTargetsComeLaterSaySo)
+TEST_F(Commands, TheNeverEnabledCommandsDoNothingOnEveryScreen)
 {
     ASSERT_TRUE(app.started);
     theApp.nAccessLevel = 2;
-    for (const Waiting& w : kWaiting) {
-        Show(w.screen);
-        app.prompt.Expect(kNotAvailable);
-        Trigger(w.id);
-        EXPECT_TRUE(app.prompt.Done()) << w.id;
-    }
-    // The never-enabled ones do nothing, on every screen.
     for (Screen s : { Screen::ProtocolList, Screen::ClientList, Screen::Summary, Screen::Recording })
         for (UINT id : kNeverEnabled) {
             Show(s);
@@ -747,6 +724,8 @@ TEST_F(Commands, EveryMenuCommandIsCoveredHere)
         ID_DATABASE_BACKUP, ID_DATABASE_RESTORE, ID_DATABASE_COMPACT,
         // and in ExportDataTest.cpp and HrDataDialogsTest.cpp
         ID_SESSION_EXPORT_DATA, ID_MODE_EDIT_HR_DATA, ID_COMMAND_EDIT_TRIAL_NOTES,
+        // triggered with their dialogs in ExchangeWalkTest.cpp
+        ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE, ID_SESSION_GET_DATABASE,
         // the run's commands, triggered in TheRunCommandsReachTheRun
         ID_MODE_TRIAL_SUMMARY, ID_MODE_BACK_TO_RUN_SESSION, ID_COMMAND_START_TRIAL, ID_COMMAND_RESTART_TRIAL,
         ID_COMMAND_STOP_TRIAL, ID_MODE_BACK_TO_MAIN, ID_MODE_RUN_SESSION };
@@ -754,8 +733,6 @@ TEST_F(Commands, EveryMenuCommandIsCoveredHere)
         covered.insert(id);
     for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)
         covered.insert(id);
-    for (const Waiting& w : kWaiting)
-        covered.insert(w.id);
     for (UINT id : kNeverEnabled)
         covered.insert(id);
     for (UINT id : MenuCommands()) {

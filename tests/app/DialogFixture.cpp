@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 
+#include "analysis/SessionData.h"
 #include "database/TrialDefinition.h"
 #include "display/ECGCheck.h"
 
@@ -80,4 +81,18 @@ void RecordsFixture::Select(int client, int protocol)
     theApp.nProtocolRecID = protocol;
     theApp.bClientSelected = client != 0;
     theApp.bProtocolSelected = protocol != 0;
+}
+
+CECGCheck& RecordsFixture::HoldRunRecordOnEditScreen()
+{
+    CECGCheck& screen = *AppState::EcgCheck();
+    theApp.curProtocol.nCurTrial = 0;
+    screen.Setup(TRUE);
+    for (int i = 0; i < 500; ++i)
+        screen.AddSample(static_cast<float>(i % 50));
+    CCheckedArray<float> rates;
+    for (int i = 0; i < 60; ++i)
+        rates.Add(75.0f);
+    theApp.SessionData->StoreLiveTrial(0, rates);
+    return screen;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CECGCheck;
+
 class RecordsFixture : public ::testing::Test {
 public:
     RecordsFixture();
@@ -27,6 +29,9 @@ public:
     std::vector<ProtocolListItem> Protocols();
     // Client and protocol become the application's current ones.
     void Select(int client, int protocol);
+    // The edit screen holds the raw record of trial 0 of a run (500 samples), and the
+    // session data the trial, as after a recorded trial.
+    CECGCheck& HoldRunRecordOnEditScreen();
 
     TempFolder dir;
     ScriptedPrompt prompt;

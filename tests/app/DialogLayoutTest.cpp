@@ -9,10 +9,13 @@
 #include "app/dialogs/ElectrodeOffDlg.h"
 #include "app/dialogs/EndSessionDlg.h"
 #include "app/dialogs/FindClientDlg.h"
+#include "app/dialogs/GetDataDlg.h"
 #include "app/dialogs/ImportAsciiDlg.h"
+#include "app/dialogs/MoveSessionDlg.h"
 #include "app/dialogs/OptionsDlg.h"
 #include "app/dialogs/ProtocolDlg.h"
 #include "app/dialogs/ProtocolTrialDlg.h"
+#include "app/dialogs/PutDataDlg.h"
 #include "app/dialogs/RunProtocolDlg.h"
 #include "app/dialogs/SaveEditedDlg.h"
 #include "app/dialogs/SaveSessionDlg.h"
@@ -152,6 +155,9 @@ TEST_F(DialogLayout, EveryDialogIsSizedToItsContentAndShowsItsTextsWhole)
         { "electrode_off", [] { return std::make_unique<CElectrodeOffDlg>(); } },
         { "import_ascii", [] { return std::make_unique<CImportAsciiDlg>(); } },
         { "import_complex", [] { return std::make_unique<CComplexImportDlg>(); } },
+        { "put_data", [] { return std::make_unique<CPutDataDlg>(); } },
+        { "get_data", [] { return std::make_unique<CGetDataDlg>(); } },
+        { "move_session", [] { return std::make_unique<CMoveSessionDlg>(); } },
     };
     for (const Case& c : cases) {
         std::unique_ptr<CModalDialog> dlg = c.make();

@@ -141,15 +141,7 @@ TEST_F(ComplexImport, AFileThatCannotBeStoredIsSaidOnce)
 TEST_F(ComplexImport, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithTheImport)
 {
     // The screen holds the raw record of trial 0 of a run, and the session data the trial.
-    CECGCheck& screen = *AppState::EcgCheck();
-    theApp.curProtocol.nCurTrial = 0;
-    screen.Setup(TRUE);
-    for (int i = 0; i < 500; ++i)
-        screen.AddSample(static_cast<float>(i % 50));
-    CCheckedArray<float> rates;
-    for (int i = 0; i < 60; ++i)
-        rates.Add(75.0f);
-    theApp.SessionData->StoreLiveTrial(0, rates);
+    CECGCheck& screen = HoldRunRecordOnEditScreen();
     ASSERT_TRUE(screen.HasSessionRecords());
 
     CBatchImport batch(Db());

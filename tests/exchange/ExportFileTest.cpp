@@ -410,6 +410,40 @@ TEST_F(ExportFileTest, TheCompanionTakesItsNameFromTheFileNameAndAnOlderOneGoesW
     EXPECT_TRUE(out.strFileName.empty());
 }
 
+// A companion of a sample or two cannot shrink when packed; it is written all the same
+// and read back, by this reader and by any that unpacks to the header's length.
+TEST_F(ExportFileTest, ACompanionTooSmallToShrinkStillTravels)
+{
+    const int client = NewClient("Small", "Sample", "ss");
+    const int protocol = NewProtocol("Tiny", 4);
+    // Session 300, trial 3, one sample: bytes that zlib makes 28 of 24.
+    ASSERT_TRUE(db->dbDVX->Exec("INSERT OR REPLACE INTO sqlite_sequence (name, seq) VALUES ('Session', 299)"));
+    const int session = NewSession(client, protocol, COleDateTime(2024, 2, 3, 4, 5, 6));
+    ASSERT_EQ(session, 300);
+    AddTrial(client, protocol, session, 3, Series({ 800.0f }), {}, {}, COleDateTime(2024, 2, 3, 4, 5, 6));
+    EcgSampleArray one(1);
+    one[0].value = 633.59718f;
+    one[0].beat = 167.234576f;
+    one[0].state = 1;
+    ASSERT_GT(ecg.SaveECG(client, session, protocol, 3, one), 0);
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(client, protocol, { session }, dir.File("tiny.exp"))) << out.Error();
+    EXPECT_EQ(out.strEcgFileName, "tinyecg.ex_");
+    const Bytes packed = FileBytes(dir.File("tinyecg.ex_"));
+    ASSERT_GT(packed.size(), 12u);
+    EXPECT_GT(packed.size() - 12, 24u) << "the stream is longer than the 24 bytes it holds";
+    EXPECT_EQ(BlockReader(packed).U32(8), 24u);
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("tiny.exp")));
+    ASSERT_EQ(in.EcgRecords.size(), 1u);
+    EXPECT_TRUE(SameSamples(*in.EcgRecords[0], one));
+    // The packer itself keeps refusing such data where nothing asks otherwise.
+    WriteBytes(dir.File("tiny.img"), Bytes(packed.begin(), packed.begin() + 12));
+    CZelZip zip;
+    ASSERT_EQ(zip.Unpack(dir.File("tinyecg.ex_"), dir.File("tiny.img")), 0);
+    EXPECT_EQ(zip.Pack(dir.File("tiny.img"), dir.File("again.zel")), Z_BUF_ERROR);
+}
+
 TEST_F(ExportFileTest, AnExportOnADiskThatFillsUpLeavesTheOlderFilesAsTheyWere)
 {
     const Fixture f = MakeFixture();

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <algorithm>
+#include <cstdio>
 
 QListWidgetItem* AddRecordItem(QListWidget& list, const std::string& text, int id)
 {
@@ -52,4 +53,66 @@ void FillProtocolCombo(QComboBox& box, int protocolRecId)
     for (const ProtocolListItem& p : protocols)
         box.addItem(QString::fromStdString(p.Name), p.ProtocolRecID);
     box.setCurrentIndex(box.findData(protocolRecId));
+}
+
+std::string SessionLine(const COleDateTime& created, int trials)
+{
+    char count[24];
+    std::snprintf(count, sizeof count, " [%d]", trials);
+    return created.FormatLocale() + count;
+}
+
+void FillSessionLines(QListWidget& list, CFFDbase& database, int client, int protocol)
+{
+    const QSignalBlocker quiet(&list);
+    list.clear();
+    if (client == 0 || protocol == 0)
+        return;
+    std::vector<CSessionRecord> sessions;
+    database.GetSessionList(client, protocol, sessions);
+    for (const CSessionRecord& s : sessions)
+        AddRecordItem(list, SessionLine(s.DateCreated, database.GetTrialCount(client, s.SessionRecID)), s.SessionRecID);
+}
+
+std::vector<int32_t> ChosenIds(const QListWidget& list)
+{
+    std::vector<int32_t> ids;
+    for (int row = 0; row < list.count() && ids.size() < kMaxChosenSessions; ++row)
+        if (list.item(row)->isSelected())
+            ids.push_back(RecordIdOf(list.item(row)));
+    return ids;
+}
+
+void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)
+{
+    std::vector<IdTextItem> clients;
+    database.GetClientList(clients);
+    const QSignalBlocker quiet(&box);
+    box.clear();
+    for (const IdTextItem& c : clients)
+        if (c.id != except || except == 0)
+            box.addItem(QString::fromStdString(c.text), c.id);
+    box.setCurrentIndex(box.findData(chosen));
+}
+
+void FillProtocolComboOf(QComboBox& box, CFFDbase& database, int chosen)
+{
+    std::vector<ProtocolListItem> protocols;
+    database.GetProtocolList(protocols);
+    const QSignalBlocker quiet(&box);
+    box.clear();
+    for (const ProtocolListItem& p : protocols)
+        box.addItem(QString::fromStdString(p.Name), p.ProtocolRecID);
+    box.setCurrentIndex(box.findData(chosen));
+}
+
+int SettleCombo(QComboBox& box)
+{
+    const bool single = box.count() < 2;
+    if (single && box.count() == 1) {
+        const QSignalBlocker quiet(&box);
+        box.setCurrentIndex(0);
+    }
+    box.setEnabled(!single);
+    return ComboIdOf(box);
 }

@@ -1,8 +1,12 @@
 #pragma once
 // Record pickers: list entries that show a record's text and keep its id.
 #include <QListWidget>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+class CFFDbase;
+class COleDateTime;
 class QComboBox;
 
 inline constexpr int kRecordIdRole = Qt::UserRole;
@@ -19,3 +23,27 @@ int ComboIdOf(const QComboBox& box);
 // Every stored protocol by name, sorted without regard to case, after emptying the box;
 // the one of that id chosen (none when it is not there).
 void FillProtocolCombo(QComboBox& box, int protocolRecId);
+
+// ---- The session lists of the exchange dialogs
+
+// Sessions taken from a list at once; a selection beyond these is ignored.
+inline constexpr size_t kMaxChosenSessions = 100;
+
+// A session's line: its Date Created in the locale's form, then " [n]" with its number of
+// trials.
+std::string SessionLine(const COleDateTime& created, int trials);
+// The sessions of that client and protocol in the database, in its list order, each with
+// its trial count and its key; the list is emptied first (and stays empty for a key of
+// 0, which would name every row).
+void FillSessionLines(QListWidget& list, CFFDbase& database, int client, int protocol);
+// The ids of the selected entries in list order, the first kMaxChosenSessions of them.
+std::vector<int32_t> ChosenIds(const QListWidget& list);
+// Every client of the database by display name but `except`, after emptying the box;
+// the one of id `chosen` chosen (none when it is not there).
+void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except = 0);
+// Every protocol of the database by name, in its order, after emptying the box; the one
+// of id `chosen` chosen.
+void FillProtocolComboOf(QComboBox& box, CFFDbase& database, int chosen);
+// A box of fewer than two entries shows its entry (when it has one) and is disabled;
+// one of more is enabled. Answers the id chosen now.
+int SettleCombo(QComboBox& box);

@@ -116,9 +116,19 @@ std::string WidgetPromptHandler::File(const Prompt::FileRequest& r)
     if (!r.fileName.empty())
         start = start.isEmpty() ? QString::fromStdString(r.fileName) : start + "/" + QString::fromStdString(r.fileName);
     const QString filter = QString::fromStdString(r.filter);
-    const QString chosen = r.save ? QFileDialog::getSaveFileName(PromptOwner(), caption, start, filter)
-                                  : QFileDialog::getOpenFileName(PromptOwner(), caption, start, filter);
-    return chosen.toStdString();
+    if (!r.save)
+        return QFileDialog::getOpenFileName(PromptOwner(), caption, start, filter).toStdString();
+    // The suffix goes on before the dialog asks about a file that exists, so the question
+    // is about the file that will be written.
+    QFileDialog dialog(PromptOwner(), caption, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.confirmOverwrite);
+    if (!r.defaultSuffix.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(r.defaultSuffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front().toStdString();
 }
 
 int WidgetPromptHandler::Dialog(const Prompt::DialogRequest& r)

@@ -1,0 +1,96 @@
+#include "app/dialogs/ExchangeDialogs.h"
+
+#include "exchange/ExportFile.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+#include "platform/gui/ModalDialog.h"
+#include "res/ResourceIds.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+std::string ChooseExchangeFile(const std::string& current, const ExchangeFileKind& kind)
+{
+    Prompt::FileRequest request;
+    request.save = kind.save;
+    request.confirmOverwrite = kind.askOverwrite;
+    request.caption = kind.save ? "Save As" : "Open";
+    request.filter = kind.database ? "Database Files (*.mdb)" : "Export Files (*.exp)";
+    request.defaultSuffix = kind.database ? "mdb" : "exp";
+    if (current.empty()) {
+        request.folder = Files::WorkingFolder();
+        request.fileName = kind.database ? "*.mdb" : "*.exp";
+    } else {
+        request.folder = Files::FolderOf(current);
+        request.fileName = Files::FileNameOf(current);
+    }
+    const std::string chosen = Prompt::File(request);
+    if (chosen.empty())
+        return {};
+    const std::string path = CExportFile::AddExtension(chosen);
+    // The picker asked about the name it showed; a name the rule cut back is asked again.
+    if (kind.askOverwrite && path != chosen && Files::Size(path) >= 0
+        && Prompt::Show(path + " already exists.\nDo you want to replace it?", "", Prompt::YesNo, Prompt::Exclamation)
+            != Prompt::IdYes)
+        return {};
+    return path;
+}
+
+QGroupBox* FileGroup(QWidget* parent, const QString& title, QLineEdit* path, QPushButton* changeFile)
+{
+    auto* box = new QGroupBox(title, parent);
+    auto* row = new QHBoxLayout(box);
+    row->addWidget(path, 1);
+    row->addWidget(changeFile);
+    return box;
+}
+
+QGroupBox* SessionGroup(QWidget* parent, const QString& title, const char* const (&labels)[3], QComboBox* client,
+    QComboBox* protocol, QListWidget* sessions)
+{
+    auto* box = new QGroupBox(title, parent);
+    auto* grid = new QGridLayout(box);
+    QWidget* const buddies[3] = { client, protocol, sessions };
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(labels[i], box);
+        label->setBuddy(buddies[i]);
+        if (i < 2) {
+            grid->addWidget(label, i, 0);
+            grid->addWidget(buddies[i], i, 1);
+        } else {
+            grid->addWidget(label, 2, 0, 1, 2);
+            grid->addWidget(sessions, 3, 0, 1, 2);
+        }
+    }
+    return box;
+}
+
+ExchangeControls MakeExchangeControls(QWidget* dialog)
+{
+    ExchangeControls c {};
+    c.path = Named(new QLineEdit(dialog), "path", IDC_EXCHANGE_PATH);
+    c.path->setMinimumWidth(dialog->fontMetrics().averageCharWidth() * 48);
+    c.client = Named(new QComboBox(dialog), "client", IDC_EXCHANGE_CLIENT);
+    c.protocol = Named(new QComboBox(dialog), "protocol", IDC_EXCHANGE_PROTOCOL);
+    c.sessions = Named(new QListWidget(dialog), "sessions", IDC_EXCHANGE_SESSIONS);
+    c.sessions->setSelectionMode(QAbstractItemView::MultiSelection);
+    return c;
+}
+
+void LayOutWithButtons(QWidget* dialog, QLayout* content, std::initializer_list<QPushButton*> buttons)
+{
+    auto* column = new QVBoxLayout;
+    for (QPushButton* b : buttons)
+        column->addWidget(b);
+    column->addStretch();
+    auto* layout = new QHBoxLayout(dialog);
+    layout->addLayout(content, 1);
+    layout->addLayout(column);
+}

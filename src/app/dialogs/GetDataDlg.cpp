@@ -1,0 +1,345 @@
+#include "app/dialogs/GetDataDlg.h"
+
+#include "app/dialogs/RecordPickers.h"
+#include "context/ZelApp.h"
+#include "database/FFDbase.h"
+#include "database/SessionSave.h"
+#include "exchange/AsciiImport.h"
+#include "platform/Prompt.h"
+#include "platform/gui/WaitCursor.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* kDuplicateText = "Such session already exists in target database!";
+constexpr const char* kCompleteText = "Adding session complete.";
+
+void SayStop(const std::string& text, const std::string& why)
+{
+    Prompt::Show(why.empty() ? text : text + "\n\n" + why, "", Prompt::Ok, Prompt::Stop);
+}
+
+} // namespace
+
+CGetDataDlg::CGetDataDlg(QWidget* parent, ExchangeServices services)
+    : CModalDialog(IDD, parent)
+    , Services(std::move(services))
+{
+    setObjectName("GetDataDlg");
+    setWindowTitle("Get Data From File");
+    const ExchangeControls controls = MakeExchangeControls(this);
+    pPath = controls.path;
+    pClient = controls.client;
+    pProtocol = controls.protocol;
+    pSessions = controls.sessions;
+    pChangeFile = Button("Change &File", "changeFile", IDC_CHANGE_FILE, &CGetDataDlg::OnChangeFile);
+    pRetrieve = Button("&Retrieve client records", "retrieve", IDC_EXCHANGE_RUN, &CGetDataDlg::OnRetrieve);
+    pAdd = Button("&Add session to database", "add", IDC_ADD_SESSION, &CGetDataDlg::OnAddSession);
+    QPushButton* close = Button("Close", "close", Prompt::IdCancel, &CGetDataDlg::OnCancel);
+    QPushButton* help = Button("Help", "help", static_cast<int>(ID_HELP), &CGetDataDlg::OnHelp);
+
+    connect(pClient, &QComboBox::activated, this, &CGetDataDlg::OnSelChangeClient);
+    connect(pProtocol, &QComboBox::activated, this, &CGetDataDlg::OnSelChangeProtocol);
+    connect(pSessions, &QListWidget::itemSelectionChanged, this, &CGetDataDlg::OnSelChangeSessions);
+    connect(pPath, &QLineEdit::textChanged, this, &CGetDataDlg::UpdateButtons);
+
+    const char* const labels[3] = { "&Client:", "&Protocol:", "&Select session:" };
+    QGroupBox* source = FileGroup(this, "S&ource File", pPath, pChangeFile);
+    QGroupBox* data = SessionGroup(this, "Data to get", labels, pClient, pProtocol, pSessions);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(source);
+    left->addWidget(data, 1);
+    LayOutWithButtons(this, left, { pRetrieve, pAdd, close, help });
+}
+
+CGetDataDlg::~CGetDataDlg() = default;
+
+CECGDatabase* CGetDataDlg::EcgDatabase() const
+{
+    return Services.ecgDatabase ? Services.ecgDatabase() : nullptr;
+}
+
+void CGetDataDlg::OnInitDialog()
+{
+    pPath->setText(QString::fromStdString(strPath));
+    pAdd->setEnabled(false);
+    UpdateButtons();
+}
+
+void CGetDataDlg::UpdateData()
+{
+    strPath = pPath->text().toStdString();
+}
+
+void CGetDataDlg::UpdateButtons()
+{
+    const bool path = !pPath->text().isEmpty();
+    pAdd->setEnabled(path && !pSessions->selectedItems().isEmpty());
+    pRetrieve->setEnabled(path);
+}
+
+void CGetDataDlg::ClearShown()
+{
+    const QSignalBlocker quietClient(pClient), quietProtocol(pProtocol), quietSessions(pSessions);
+    pClient->clear();
+    pProtocol->clear();
+    pSessions->clear();
+    nClientRecID = nProtocolRecID = 0;
+    bClientIsNew = bProtocolIsNew = FALSE;
+}
+
+void CGetDataDlg::OnChangeFile()
+{
+    UpdateData();
+    ExchangeFileKind kind;
+    kind.database = nMode == ModeDatabase;
+    const std::string path = ChooseExchangeFile(strPath, kind);
+    if (!path.empty()) {
+        strPath = path;
+        pPath->setText(QString::fromStdString(path));
+    }
+    UpdateButtons();
+}
+
+void CGetDataDlg::OnRetrieve()
+{
+    UpdateData();
+    if (strPath.empty() || !theApp.Database)
+        return;
+    ClearShown();
+    if (nMode == ModeFile) {
+        const CWaitCursor wait;
+        if (ExportFile.Read(strPath))
+            ShowFile();
+        else
+            SayStop("The file " + strPath + " could not be read.", ExportFile.Error());
+    } else {
+        if (!ExportMDB)
+            ExportMDB = std::make_unique<CExportMDB>(*theApp.Database, EcgDatabase());
+        ExportMDB->SetPath(strPath);
+        // Nothing is made at a path that names no database.
+        if (ExportMDB->OpenTarget(FALSE)) {
+            ShowDatabase();
+            pPath->setEnabled(false);
+            pChangeFile->setEnabled(false);
+        }
+    }
+    UpdateButtons();
+}
+
+void CGetDataDlg::ShowFile()
+{
+    std::vector<IdTextItem> clients;
+    theApp.Database->FindClientsByAlias(clients, ExportFile.Client.ClientId);
+    for (const IdTextItem& c : clients)
+        pClient->addItem(QString::fromStdString(c.text), c.id);
+    if (clients.empty()) {
+        pClient->addItem(QString::fromStdString(theApp.ClientDisplayName(ExportFile.Client)), 0);
+        bClientIsNew = TRUE;
+    }
+    pClient->setCurrentIndex(0);
+    CProtocolRecord protocol;
+    if (theApp.Database->FindProtocolByName(ExportFile.Protocol.Name, &protocol)) {
+        pProtocol->addItem(QString::fromStdString(protocol.Name), protocol.ProtocolRecID);
+    } else {
+        pProtocol->addItem(QString::fromStdString(ExportFile.Protocol.Name), 0);
+        bProtocolIsNew = TRUE;
+    }
+    pProtocol->setCurrentIndex(0);
+    nClientRecID = SettleCombo(*pClient);
+    nProtocolRecID = SettleCombo(*pProtocol);
+    const QSignalBlocker quiet(pSessions);
+    for (size_t i = 0; i < ExportFile.Sessions.size(); ++i) {
+        const ExportSessionRecord& r = ExportFile.Sessions[i].Record;
+        AddRecordItem(*pSessions, SessionLine(r.DateCreated, r.nTrials), static_cast<int>(i));
+    }
+}
+
+void CGetDataDlg::ShowDatabase()
+{
+    CFFDbase& other = ExportMDB->Database;
+    FillClientCombo(*pClient, other, 0);
+    pClient->setCurrentIndex(pClient->count() > 0 ? 0 : -1);
+    FillProtocolComboOf(*pProtocol, other, 0);
+    pProtocol->setCurrentIndex(pProtocol->count() > 0 ? 0 : -1);
+    nClientRecID = SettleCombo(*pClient);
+    nProtocolRecID = SettleCombo(*pProtocol);
+    FillDatabaseSessions();
+}
+
+void CGetDataDlg::FillDatabaseSessions()
+{
+    if (ExportMDB && ExportMDB->Database.IsOpen())
+        FillSessionLines(*pSessions, ExportMDB->Database, nClientRecID, nProtocolRecID);
+}
+
+void CGetDataDlg::OnSelChangeClient()
+{
+    nClientRecID = ComboIdOf(*pClient);
+    if (nMode == ModeDatabase)
+        FillDatabaseSessions();
+    UpdateButtons();
+}
+
+void CGetDataDlg::OnSelChangeProtocol()
+{
+    nProtocolRecID = ComboIdOf(*pProtocol);
+    if (nMode == ModeDatabase)
+        FillDatabaseSessions();
+    UpdateButtons();
+}
+
+void CGetDataDlg::OnSelChangeSessions()
+{
+    UpdateButtons();
+}
+
+void CGetDataDlg::OnAddSession()
+{
+    UpdateData();
+    if (!theApp.Database || pSessions->selectedItems().isEmpty())
+        return;
+    if (nMode == ModeFile)
+        AddFromFile();
+    else
+        AddFromDatabase();
+}
+
+void CGetDataDlg::AddFromFile()
+{
+    const std::vector<int32_t> positions = ChosenIds(*pSessions);
+    const CWaitCursor wait;
+    if (!AddFileClientAndProtocol())
+        return;
+    std::vector<CSessionRecord> there;
+    theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
+    for (const int32_t position : positions) {
+        if (position < 0 || static_cast<size_t>(position) >= ExportFile.Sessions.size())
+            continue;
+        if (!AddFileSession(static_cast<size_t>(position), there)) {
+            if (Services.refreshListPane)
+                Services.refreshListPane();
+            return;
+        }
+    }
+    if (Services.refreshListPane)
+        Services.refreshListPane();
+    Prompt::Show(kCompleteText);
+    accept();
+}
+
+BOOL CGetDataDlg::AddFileClientAndProtocol()
+{
+    CFFDbase& db = *theApp.Database;
+    if (!bClientIsNew)
+        nClientRecID = ComboIdOf(*pClient);
+    if (!bProtocolIsNew)
+        nProtocolRecID = ComboIdOf(*pProtocol);
+    if (!bClientIsNew && !bProtocolIsNew)
+        return nClientRecID != 0 && nProtocolRecID != 0;
+    // Both in one transaction: a protocol that cannot be added takes the client back with
+    // it, and the flags say what is still to be added.
+    CClientRecord client = ExportFile.Client;
+    CProtocolRecord protocol = ExportFile.Protocol;
+    std::string why;
+    BOOL added = FALSE;
+    {
+        CSessionSaveTransaction transaction(db, nullptr);
+        added = transaction.Started();
+        if (added && bClientIsNew)
+            added = db.AddClient(0, &client) != 0;
+        if (added && bProtocolIsNew)
+            added = db.AddProtocol(&protocol);
+        added = added && transaction.Commit();
+        why = transaction.Error();
+    }
+    if (!added) {
+        SayStop("The client and the protocol of " + strPath + " could not be added.", why);
+        return FALSE;
+    }
+    if (bClientIsNew) {
+        nClientRecID = client.ClientRecID;
+        pClient->setItemData(0, nClientRecID);
+        bClientIsNew = FALSE;
+    }
+    if (bProtocolIsNew) {
+        nProtocolRecID = protocol.ProtocolRecID;
+        pProtocol->setItemData(0, nProtocolRecID);
+        bProtocolIsNew = FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& there)
+{
+    CFFDbase& db = *theApp.Database;
+    const ExportSessionEntry& entry = ExportFile.Sessions[position];
+    for (const CSessionRecord& s : there) {
+        if (s.DateCreated == entry.Record.DateCreated) {
+            Prompt::Show(kDuplicateText, "", Prompt::Ok, Prompt::Stop);
+            return TRUE;
+        }
+    }
+    // The file's raw records of this session: matched by the file's session id.
+    std::vector<size_t> blocks;
+    for (size_t i = 0; i < ExportFile.EcgRefs.size(); ++i)
+        if (ExportFile.EcgRefs[i].SessionRecID == entry.Record.SessionRecID)
+            blocks.push_back(i);
+    CECGDatabase* ecg = blocks.empty() ? nullptr : EcgDatabase();
+    const std::string which = "The session of " + entry.Record.DateCreated.FormatLocale() + " in " + strPath;
+    if (!blocks.empty() && !ecg) {
+        SayStop(which + " could not be added.", "Its raw records have nowhere to go.");
+        return FALSE;
+    }
+    std::string why;
+    CSessionRecord added;
+    BOOL stored = FALSE;
+    {
+        CSessionSaveTransaction transaction(db, ecg);
+        // An export file carries no questionnaire answers.
+        stored = transaction.Started()
+            && AddImportSession(db, nClientRecID, nProtocolRecID, &added, entry.Record.DateCreated);
+        for (const CTrialData& t : entry.Trials) {
+            CTrialData trial = t;
+            stored = stored && db.AddPrimaryData(nClientRecID, added.SessionRecID, nProtocolRecID, &trial, FALSE);
+        }
+        for (const size_t i : blocks) {
+            stored = stored
+                && ecg->SaveECG(nClientRecID, added.SessionRecID, nProtocolRecID, ExportFile.EcgRefs[i].TrialNmb,
+                       *ExportFile.EcgRecords[i])
+                    != 0;
+        }
+        stored = stored && transaction.Commit();
+        why = transaction.Error();
+    }
+    if (!stored) {
+        SayStop(which + " could not be added.", why);
+        return FALSE;
+    }
+    there.push_back(added);
+    return TRUE;
+}
+
+void CGetDataDlg::AddFromDatabase()
+{
+    const std::vector<int32_t> sessions = ChosenIds(*pSessions);
+    if (!ExportMDB || nClientRecID == 0 || nProtocolRecID == 0 || sessions.empty())
+        return;
+    BOOL copied = FALSE;
+    {
+        const CWaitCursor wait;
+        copied = ExportMDB->Import(nClientRecID, nProtocolRecID, sessions);
+    }
+    if (Services.refreshListPane)
+        Services.refreshListPane();
+    if (!copied) {
+        SayStop("The sessions could not be got from " + strPath + ".", ExportMDB->Error());
+        return;
+    }
+    accept();
+}

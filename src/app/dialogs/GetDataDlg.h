@@ -1,0 +1,73 @@
+#pragma once
+// Dialog 200 "Get Data From File": sessions read from an export file, or from another
+// database pair, into the program's database.
+#include "app/dialogs/ExchangeDialogs.h"
+#include "exchange/ExportFile.h"
+#include "exchange/ExportMDB.h"
+#include "platform/WinTypes.h"
+#include "platform/gui/ModalDialog.h"
+#include "res/ResourceIds.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+
+class CGetDataDlg : public CModalDialog {
+    Q_OBJECT
+public:
+    enum { IDD = IDD_GET_DATA };
+    enum Mode { ModeFile = 0, ModeDatabase = 1 };
+
+    explicit CGetDataDlg(QWidget* parent = nullptr, ExchangeServices services = {});
+    ~CGetDataDlg() override;
+    Q_DISABLE_COPY(CGetDataDlg)
+
+    void OnInitDialog() override;
+    void OnChangeFile();
+    void OnRetrieve();
+    void OnSelChangeClient();
+    void OnSelChangeProtocol();
+    void OnSelChangeSessions();
+    void OnAddSession();
+
+    int nMode = ModeFile;
+    std::string strPath;
+    BOOL bClientIsNew = FALSE;
+    BOOL bProtocolIsNew = FALSE;
+    CExportFile ExportFile;
+    std::unique_ptr<CExportMDB> ExportMDB; // made without a path
+    int nClientRecID = 0;
+    int nProtocolRecID = 0;
+
+private:
+    void UpdateData();
+    void UpdateButtons();
+    // Empties the combos, the list and the choice.
+    void ClearShown();
+    void ShowFile();
+    void ShowDatabase();
+    void FillDatabaseSessions();
+    // File mode: the file's client and protocol into the database when they are new, in
+    // one transaction, then each chosen session in one of its own.
+    void AddFromFile();
+    // FALSE (said) when the client or protocol could not be added.
+    BOOL AddFileClientAndProtocol();
+    // FALSE (said) when the session could not be stored; TRUE also for a duplicate.
+    BOOL AddFileSession(size_t position, std::vector<CSessionRecord>& there);
+    void AddFromDatabase();
+    CECGDatabase* EcgDatabase() const;
+
+    QLineEdit* pPath;
+    QPushButton* pChangeFile;
+    QPushButton* pRetrieve;
+    QComboBox* pClient;
+    QComboBox* pProtocol;
+    QListWidget* pSessions;
+    QPushButton* pAdd;
+    ExchangeServices Services;
+};

@@ -1,0 +1,210 @@
+#include "app/dialogs/PutDataDlg.h"
+
+#include "app/dialogs/RecordPickers.h"
+#include "context/ZelApp.h"
+#include "database/FFDbase.h"
+#include "database/QuestionnaireInHand.h"
+#include "exchange/ExportFile.h"
+#include "exchange/ExportMDB.h"
+#include "exchange/SendEmail.h"
+#include "platform/Prompt.h"
+#include "platform/gui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+void SayNotPut(const std::string& target, const std::string& why)
+{
+    Prompt::Show("The sessions could not be put to " + target + ".\n\n" + why, "", Prompt::Ok, Prompt::Stop);
+}
+
+} // namespace
+
+CPutDataDlg::CPutDataDlg(QWidget* parent, ExchangeServices services)
+    : CModalDialog(IDD, parent)
+    , Services(std::move(services))
+{
+    setObjectName("PutDataDlg");
+    setWindowTitle("Put Data To File");
+    const ExchangeControls controls = MakeExchangeControls(this);
+    pPath = controls.path;
+    pClient = controls.client;
+    pProtocol = controls.protocol;
+    pSessions = controls.sessions;
+    pSendEmail = Named(new QCheckBox("Send E-mail", this), "sendEmail", IDC_SEND_EMAIL);
+    pChangeFile = Button("Change &File", "changeFile", IDC_CHANGE_FILE, &CPutDataDlg::OnChangeFile);
+    pPut = Button("Put", "put", IDC_EXCHANGE_RUN, &CPutDataDlg::OnPut);
+    QPushButton* close = Button("Close", "close", Prompt::IdCancel, &CPutDataDlg::OnCancel);
+    QPushButton* help = Button("Help", "help", static_cast<int>(ID_HELP), &CPutDataDlg::OnHelp);
+
+    connect(pClient, &QComboBox::activated, this, &CPutDataDlg::OnSelChangeClient);
+    connect(pProtocol, &QComboBox::activated, this, &CPutDataDlg::OnSelChangeProtocol);
+    connect(pSessions, &QListWidget::itemSelectionChanged, this, &CPutDataDlg::OnSelChangeSessions);
+    connect(pPath, &QLineEdit::editingFinished, this, &CPutDataDlg::OnPathDone);
+    connect(pPath, &QLineEdit::textChanged, this, &CPutDataDlg::UpdatePutButton);
+
+    const char* const labels[3] = { "&Client:", "&Protocol:", "&Select session:" };
+    QGroupBox* target = FileGroup(this, "&Target File", pPath, pChangeFile);
+    QGroupBox* source = SessionGroup(this, "Source session", labels, pClient, pProtocol, pSessions);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(target);
+    left->addWidget(source, 1);
+    left->addWidget(pSendEmail);
+    LayOutWithButtons(this, left, { pPut, close, help });
+}
+
+CPutDataDlg::~CPutDataDlg() = default;
+
+void CPutDataDlg::OnInitDialog()
+{
+    pPath->setText(QString::fromStdString(strPath));
+    pSendEmail->setChecked(bSendEmail != 0);
+    // The mail goes with an export file only.
+    pSendEmail->setEnabled(nMode == ModeFile);
+    nClientRecID = theApp.curClient.ClientRecID;
+    nProtocolRecID = theApp.curProtocol.ProtocolRecID;
+    if (theApp.Database) {
+        FillProtocolComboOf(*pProtocol, *theApp.Database, nProtocolRecID);
+        FillClientCombo(*pClient, *theApp.Database, nClientRecID);
+    }
+    if (pClient->count() < 2)
+        nClientRecID = SettleCombo(*pClient);
+    if (pProtocol->count() < 2)
+        nProtocolRecID = SettleCombo(*pProtocol);
+    FillSessions();
+    UpdatePutButton();
+}
+
+void CPutDataDlg::UpdateData()
+{
+    strPath = pPath->text().toStdString();
+    bSendEmail = pSendEmail->isChecked() ? TRUE : FALSE;
+}
+
+void CPutDataDlg::FillSessions()
+{
+    if (theApp.Database)
+        FillSessionLines(*pSessions, *theApp.Database, nClientRecID, nProtocolRecID);
+}
+
+void CPutDataDlg::UpdatePutButton()
+{
+    pPut->setEnabled(!pSessions->selectedItems().isEmpty() && !pPath->text().isEmpty());
+}
+
+void CPutDataDlg::OnSelChangeClient()
+{
+    nClientRecID = ComboIdOf(*pClient);
+    FillSessions();
+    UpdatePutButton();
+}
+
+void CPutDataDlg::OnSelChangeProtocol()
+{
+    nProtocolRecID = ComboIdOf(*pProtocol);
+    FillSessions();
+    UpdatePutButton();
+}
+
+void CPutDataDlg::OnSelChangeSessions()
+{
+    UpdatePutButton();
+}
+
+void CPutDataDlg::OnChangeFile()
+{
+    UpdateData();
+    ExchangeFileKind kind;
+    kind.database = nMode == ModeDatabase;
+    kind.save = true;
+    kind.askOverwrite = nMode == ModeFile;
+    const std::string path = ChooseExchangeFile(strPath, kind);
+    if (!path.empty()) {
+        strPath = path;
+        pPath->setText(QString::fromStdString(path));
+    }
+    UpdatePutButton();
+}
+
+void CPutDataDlg::OnPathDone()
+{
+    UpdateData();
+    if (!strPath.empty()) {
+        const std::string path = CExportFile::AddExtension(strPath, Extension());
+        if (path != strPath) {
+            strPath = path;
+            pPath->setText(QString::fromStdString(path));
+        }
+    }
+    UpdatePutButton();
+}
+
+void CPutDataDlg::OnPut()
+{
+    UpdateData();
+    if (!strPath.empty()) {
+        strPath = CExportFile::AddExtension(strPath, Extension());
+        pPath->setText(QString::fromStdString(strPath));
+    }
+    if (!theApp.Database || strPath.empty())
+        return;
+    // The chosen sessions that can still be read, in list order.
+    std::vector<int32_t> sessions;
+    {
+        CQuestionnaireInHand inHand;
+        for (const int32_t id : ChosenIds(*pSessions)) {
+            CSessionRecord session;
+            if (theApp.Database->GetSession(nClientRecID, nProtocolRecID, id, &session))
+                sessions.push_back(id);
+        }
+    }
+    if (!sessions.empty()) {
+        const BOOL put = nMode == ModeFile ? PutToFile(sessions) : PutToDatabase(sessions);
+        if (!put)
+            return;
+    }
+    accept();
+}
+
+BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
+{
+    CExportFile file(theApp.Database.get(), Services.ecgDatabase ? Services.ecgDatabase() : nullptr);
+    {
+        const CWaitCursor wait;
+        if (!file.Write(nClientRecID, nProtocolRecID, sessions, strPath)) {
+            SayNotPut(strPath, file.Error());
+            return FALSE;
+        }
+    }
+    if (bSendEmail && !file.strFileName.empty()) {
+        std::vector<std::string> paths { file.strFilePath }, names { file.strFileName };
+        if (!file.strEcgFileName.empty()) {
+            paths.push_back(file.strEcgFilePath);
+            names.push_back(file.strEcgFileName);
+        }
+        CSendEmail mail;
+        std::string message;
+        if (!MailDocuments(mail, this, paths, names, message))
+            Prompt::Show(message, "", Prompt::Ok, Prompt::Stop);
+    }
+    return TRUE;
+}
+
+BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
+{
+    const CWaitCursor wait;
+    CExportMDB transfer(*theApp.Database, Services.ecgDatabase ? Services.ecgDatabase() : nullptr, strPath);
+    if (!transfer.OpenTarget(TRUE))
+        return FALSE;
+    if (!transfer.Export(nClientRecID, nProtocolRecID, sessions)) {
+        SayNotPut(strPath, transfer.Error());
+        return FALSE;
+    }
+    return TRUE;
+}

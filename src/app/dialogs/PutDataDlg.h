@@ -1,0 +1,61 @@
+#pragma once
+// Dialog 199 "Put Data To File": chosen sessions of one client and protocol written into
+// an export file (and mailed on request) or copied into another database pair.
+#include "app/dialogs/ExchangeDialogs.h"
+#include "platform/WinTypes.h"
+#include "platform/gui/ModalDialog.h"
+#include "res/ResourceIds.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+
+class CPutDataDlg : public CModalDialog {
+    Q_OBJECT
+public:
+    enum { IDD = IDD_PUT_DATA };
+    enum Mode { ModeFile = 0, ModeDatabase = 1 };
+
+    explicit CPutDataDlg(QWidget* parent = nullptr, ExchangeServices services = {});
+    ~CPutDataDlg() override;
+    Q_DISABLE_COPY(CPutDataDlg)
+
+    void OnInitDialog() override;
+    void OnSelChangeClient();
+    void OnSelChangeProtocol();
+    void OnSelChangeSessions();
+    void OnChangeFile();
+    // The path edit lost the focus: the path gets its extension.
+    void OnPathDone();
+    void OnPut();
+
+    int nMode = ModeFile;
+    std::string strPath;
+    BOOL bSendEmail = FALSE;
+    int nClientRecID = 0;
+    int nProtocolRecID = 0;
+
+private:
+    const char* Extension() const { return nMode == ModeFile ? ".exp" : ".mdb"; }
+    void UpdateData();
+    void FillSessions();
+    void UpdatePutButton();
+    // FALSE (said) when the export file was not written; the mail step after it.
+    BOOL PutToFile(const std::vector<int32_t>& sessions);
+    // FALSE (said) when the other pair could not be opened or a session not stored.
+    BOOL PutToDatabase(const std::vector<int32_t>& sessions);
+
+    QLineEdit* pPath;
+    QPushButton* pChangeFile;
+    QComboBox* pClient;
+    QComboBox* pProtocol;
+    QListWidget* pSessions;
+    QCheckBox* pSendEmail;
+    QPushButton* pPut;
+    ExchangeServices Services;
+};

@@ -1,0 +1,194 @@
+#include "exchange/ExportMDB.h"
+
+#include "database/HeldMessages.h"
+#include "database/QuestionnaireInHand.h"
+#include "database/SessionSave.h"
+#include "database/SqlDatabase.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+
+namespace {
+
+constexpr const char* kCannotOpenText = "Unable to open or create database!"; // 59494
+constexpr const char* kDuplicateText = "Such session already exists in target database!";
+constexpr const char* kTables[] = { "Client", "Protocol", "Session", "Primary Data" };
+
+} // namespace
+
+CExportMDB::CExportMDB(CFFDbase& current, CECGDatabase* currentEcg, const std::string& path)
+    : strPath(path)
+    , dbCurrent(current)
+    , pCurrentEcg(currentEcg)
+{
+}
+
+CExportMDB::~CExportMDB()
+{
+    Database.Close();
+}
+
+std::string CExportMDB::EcgPathFor(const std::string& mainPath)
+{
+    const std::string name = Files::FileNameOf(mainPath);
+    const size_t at = name.find(".mdb");
+    if (at == std::string::npos)
+        return mainPath;
+    return mainPath.substr(0, mainPath.size() - name.size()) + name.substr(0, at) + "ecg.mdb";
+}
+
+BOOL CExportMDB::Fail(const std::string& why)
+{
+    if (strError.empty())
+        strError = why;
+    return FALSE;
+}
+
+BOOL CExportMDB::OpenTarget(BOOL create)
+{
+    strError.clear();
+    Database.Close();
+    Database.SetPath(strPath);
+    std::string reason;
+    if (strPath.empty()) {
+        reason = "No database file was named.";
+    } else if (!create && !Database.FileExists()) {
+        reason = Files::Size(strPath) == 0 ? strPath + " is empty." : strPath + " does not exist.";
+    } else if (Database.dbDVX) {
+        CHeldMessages<CSqlDatabase> held(Database.dbDVX.get());
+        Database.Open();
+        reason = held.Text();
+        for (const char* table : kTables) {
+            if (Database.IsOpen() && !Database.dbDVX->HasTable(table)) {
+                reason = strPath + " is not a database of this program: it holds no table " + table + ".";
+                Database.Close();
+            }
+        }
+    }
+    if (!Database.IsOpen()) {
+        strError = reason.empty() ? strPath + " cannot be opened." : reason;
+        Prompt::Error(std::string(kCannotOpenText) + "\n\n" + strError);
+        return FALSE;
+    }
+    EcgDatabase.CloseDb();
+    EcgDatabase.SetPath(EcgPathFor(strPath));
+    EcgDatabase.SetReadOnly(!create);
+    return TRUE;
+}
+
+BOOL CExportMDB::Export(int client, int protocol, const std::vector<int32_t>& sessions)
+{
+    return CopyAll(Current(), Other(), client, protocol, sessions);
+}
+
+BOOL CExportMDB::Import(int client, int protocol, const std::vector<int32_t>& sessions)
+{
+    return CopyAll(Other(), Current(), client, protocol, sessions);
+}
+
+BOOL CExportMDB::CopySessionTo(int client, int protocol, int session)
+{
+    return CopySession(Current(), Other(), client, protocol, session);
+}
+
+BOOL CExportMDB::CopySessionFrom(int client, int protocol, int session)
+{
+    return CopySession(Other(), Current(), client, protocol, session);
+}
+
+BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std::vector<int32_t>& sessions)
+{
+    strError.clear();
+    nCopied = 0;
+    if (!from.db.IsOpen() || !to.db.IsOpen())
+        return Fail("The database is not open.");
+    // Reading a session loads its answers into the block in hand, from which the copy
+    // stores them; the block in hand comes back afterwards.
+    CQuestionnaireInHand inHand;
+    if (!from.db.GetClient(client, &Client))
+        return Fail("The client " + std::to_string(client) + " cannot be read.");
+    if (!from.db.GetProtocol(protocol, &Protocol))
+        return Fail("The protocol " + std::to_string(protocol) + " cannot be read.");
+    for (const int32_t id : sessions) {
+        if (!from.db.GetSession(client, protocol, id, &Session))
+            continue;
+        from.db.LoadExportTrials(client, Session.SessionRecID, Trials);
+        if (!CopySession(from, to, client, protocol, Session.SessionRecID))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int session)
+{
+    const std::string which = "The session of " + Session.DateCreated.FormatLocale();
+    if (!from.db.IsOpen() || !to.db.IsOpen())
+        return Fail(which + " could not be copied: the database is not open.");
+    // The receiving database's client by alias and protocol by name; a failed lookup
+    // must not pass for a missing one.
+    std::vector<IdTextItem> clients;
+    CProtocolRecord targetProtocol;
+    BOOL protocolFound = FALSE;
+    std::vector<CSessionRecord> there;
+    {
+        CHeldMessages<CSqlDatabase> held(to.db.dbDVX.get());
+        to.db.FindClientsByAlias(clients, Client.ClientId);
+        protocolFound = to.db.FindProtocolByName(Protocol.Name, &targetProtocol);
+        if (!clients.empty() && protocolFound)
+            to.db.GetSessionList(clients.front().id, targetProtocol.ProtocolRecID, there);
+        if (!held.Text().empty())
+            return Fail(which + " could not be copied: " + held.Text());
+    }
+    for (const CSessionRecord& s : there) {
+        if (s.DateCreated == Session.DateCreated) {
+            Prompt::Show(kDuplicateText, "", Prompt::Ok, Prompt::Stop);
+            return TRUE;
+        }
+    }
+
+    // The source's raw records of the session; a file that is not there has none, one
+    // that cannot be read fails the copy rather than leave them behind.
+    std::vector<EcgTrialRef> raw;
+    CECGDatabase* source = from.ecg && from.ecg->Exists() ? from.ecg : nullptr;
+    CHeldMessages<CECGDatabase> sourceMessages(source);
+    if (source)
+        source->GetSessionECGs(client, protocol, session, raw);
+    if (!sourceMessages.Text().empty())
+        return Fail(which + " could not be copied: " + sourceMessages.Text());
+    if (!raw.empty() && !to.ecg)
+        return Fail(which + " could not be copied: its raw records have nowhere to go.");
+
+    // Client, protocol, session row, trial rows and raw records in one transaction.
+    CSessionSaveTransaction transaction(to.db, raw.empty() ? nullptr : to.ecg);
+    BOOL ok = transaction.Started();
+    int targetClient = clients.empty() ? 0 : clients.front().id;
+    if (ok && clients.empty()) {
+        CClientRecord added = Client;
+        targetClient = to.db.AddClient(0, &added);
+        ok = targetClient != 0;
+    }
+    if (ok && !protocolFound) {
+        targetProtocol = Protocol;
+        ok = to.db.AddProtocol(&targetProtocol);
+    }
+    CSessionRecord added;
+    ok = ok && to.db.AddSession(targetClient, targetProtocol.ProtocolRecID, &added, Session.DateCreated, FALSE);
+    for (CTrialData& trial : Trials) {
+        ok = ok && to.db.AddPrimaryData(targetClient, added.SessionRecID, targetProtocol.ProtocolRecID, &trial, FALSE);
+    }
+    EcgSampleArray samples;
+    for (const EcgTrialRef& ref : raw) {
+        if (!ok)
+            break;
+        source->GetECG(ref.ECGID, samples);
+        ok = sourceMessages.Text().empty()
+            && to.ecg->SaveECG(targetClient, added.SessionRecID, targetProtocol.ProtocolRecID, ref.TrialNmb, samples)
+                != 0;
+    }
+    ok = ok && transaction.Commit();
+    if (!ok) {
+        const std::string& why = !sourceMessages.Text().empty() ? sourceMessages.Text() : transaction.Error();
+        return Fail(which + " could not be copied" + (why.empty() ? std::string(".") : ": " + why));
+    }
+    ++nCopied;
+    return TRUE;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Transfer between database pairs: chosen sessions of one client and protocol copied,
+// with what they need, from the program's pair (the main database and its ECG database)
+// into another pair, or from another pair into the program's. The receiving database
+// finds the client by alias and the protocol by name, and gets them when it has none;
+// then the session row, its trial rows and its raw records follow. Each session goes in
+// as one transaction over the receiving pair: whole, or nothing of it.
+#include "analysis/TrialData.h"
+#include "context/Records.h"
+#include "database/ECGDatabase.h"
+#include "database/FFDbase.h"
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CExportMDB {
+public:
+    // `current`, `currentEcg`: the program's pair (no ECG database: no raw records);
+    // `path`: the other main database, which may also be set later.
+    CExportMDB(CFFDbase& current, CECGDatabase* currentEcg, const std::string& path = {});
+    ~CExportMDB();
+    CExportMDB(const CExportMDB&) = delete;
+    CExportMDB& operator=(const CExportMDB&) = delete;
+
+    void SetPath(const std::string& path) { strPath = path; }
+    const std::string& GetPath() const { return strPath; }
+    // The ECG database that goes with another main database, in the same folder: in its
+    // file name, the first ".mdb" (case as written) and what follows become "ecg.mdb". A
+    // name without ".mdb" keeps its table ECG in the main file itself.
+    static std::string EcgPathFor(const std::string& mainPath);
+
+    // Opens the other main database; with `create` a missing one is made with the whole
+    // schema (its ECG file comes with the first raw record), without it nothing is ever
+    // made and that pair's ECG file is only read. FALSE: "Unable to open or create
+    // database!" has been shown with the reason.
+    BOOL OpenTarget(BOOL create = TRUE);
+
+    // Copies the sessions of the client and protocol, in list order, from the program's
+    // pair to the other (Export) or from the other to the program's (Import; the ids are
+    // the other database's). A session that cannot be read is left out; one that the
+    // receiving database has already (same alias, protocol name and Date Created) is
+    // said and left out. FALSE: the copy stopped at a session that could not be stored
+    // (Error() says which and why); nothing of it is there, the sessions before it are.
+    BOOL Export(int client, int protocol, const std::vector<int32_t>& sessions);
+    BOOL Import(int client, int protocol, const std::vector<int32_t>& sessions);
+    // The session held (Client, Protocol, Session, Trials) into the other pair or into the
+    // program's; the keys are the source's, for its raw records.
+    BOOL CopySessionTo(int client, int protocol, int session);
+    BOOL CopySessionFrom(int client, int protocol, int session);
+
+    const std::string& Error() const { return strError; }
+    // The sessions the last Export or Import added.
+    int Copied() const { return nCopied; }
+
+    CFFDbase Database;        // the other main database
+    CECGDatabase EcgDatabase; // the other ECG database
+    std::string strPath;
+    CClientRecord Client;
+    CProtocolRecord Protocol;
+    CSessionRecord Session;
+    std::vector<CTrialData> Trials;
+
+private:
+    struct Pair {
+        CFFDbase& db;
+        CECGDatabase* ecg;
+    };
+    Pair Current() { return { dbCurrent, pCurrentEcg }; }
+    Pair Other() { return { Database, &EcgDatabase }; }
+    BOOL CopyAll(Pair from, Pair to, int client, int protocol, const std::vector<int32_t>& sessions);
+    BOOL CopySession(Pair from, Pair to, int client, int protocol, int session);
+    BOOL Fail(const std::string& why);
+
+    CFFDbase& dbCurrent;
+    CECGDatabase* pCurrentEcg;
+    std::string strError;
+    int nCopied = 0;
+};

@@ -1,0 +1,632 @@
+// The Put (199), Get (200) and Move (192) dialogs run for real offscreen, every prompt
+// answered by script: the attachments handed to the mail program, the path rule, the
+// pickers of Change File, a Put that fails, a Get by alias, of a new client, of a
+// duplicate and of too many sessions, a Get refused half-way, a Get from another
+// database, a Move, and the edit screen's records left out of every copy.
+#include "DialogFixture.h"
+#include "analysis/SessionData.h"
+#include "analysis/TrialData.h"
+#include "app/dialogs/GetDataDlg.h"
+#include "app/dialogs/MoveSessionDlg.h"
+#include "app/dialogs/PutDataDlg.h"
+#include "database/ECGDatabase.h"
+#include "database/SqlDatabase.h"
+#include "database/TrialDefinition.h"
+#include "display/ECGCheck.h"
+#include "exchange/ExportFile.h"
+#include "platform/Files.h"
+#include "res/ResourceIds.h"
+#include "support/MailRecorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+constexpr const char* kComplete = "Adding session complete.";
+constexpr const char* kDuplicate = "Such session already exists in target database!";
+constexpr const char* kCannotOpen = "Unable to open or create database!";
+
+EcgSampleArray Samples(int n, float base)
+{
+    EcgSampleArray s(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        s[static_cast<size_t>(i)].value = base + static_cast<float>(i % 37);
+    return s;
+}
+
+CECGDatabase& Ecg()
+{
+    return AppState::EcgCheck()->GetDatabase();
+}
+
+// A session of the client and protocol in `db` with `trials` trial rows and raw records of
+// the first `raw` of them in `ecg`.
+int Recorded(CFFDbase& db, CECGDatabase& ecg, int client, int protocol, const COleDateTime& when, int trials, int raw)
+{
+    CSessionRecord s;
+    EXPECT_TRUE(db.AddSession(client, protocol, &s, when, FALSE));
+    for (int t = 0; t < trials; ++t) {
+        CTrialData trial;
+        trial.nTrial = t;
+        trial.fDuration = 120.0f;
+        trial.Start = when;
+        for (int i = 0; i < 4; ++i)
+            trial.Ibi.Add(810.0f + static_cast<float>(t * 10 + i));
+        EXPECT_TRUE(db.AddPrimaryData(client, s.SessionRecID, protocol, &trial, FALSE));
+        if (t < raw) {
+            EXPECT_GT(ecg.SaveECG(client, s.SessionRecID, protocol, t, Samples(300, 5.0f * t)), 0);
+        }
+    }
+    return s.SessionRecID;
+}
+
+COleDateTime Day(int n)
+{
+    return COleDateTime(2025, 1, 1, 8, 0, 0).m_dt + n;
+}
+
+// Chooses the entry of a drop-down list as the user does.
+void Choose(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void SelectRows(QListWidget* list, int first, int count)
+{
+    for (int row = first; row < first + count && row < list->count(); ++row)
+        list->item(row)->setSelected(true);
+}
+
+QStringList Texts(const QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+class ExchangeDialogs : public RecordsFixture {
+protected:
+    ExchangeDialogs()
+    {
+        adams = AddClient("Adams", "Ann", "AA");
+        baker = AddClient("Baker", "Bob", "BB");
+        rest = AddProtocol("Rest", { 120, 120 });
+        Select(adams, rest);
+    }
+
+    ExchangeServices Services()
+    {
+        ExchangeServices s;
+        s.ecgDatabase = [] { return &Ecg(); };
+        s.refreshListPane = [this] { ++nRefreshed; };
+        return s;
+    }
+
+    // An export file written by another installation (a pair of its own in `folder`): a
+    // client of that alias and a protocol of that name with `sessions` sessions of two
+    // trials, the first `raw` trials of each with raw records.
+    std::string ForeignExport(const std::string& folder, const std::string& alias, const std::string& last,
+        const std::string& protocolName, int sessions, int raw, int firstDay = 0)
+    {
+        std::filesystem::create_directories(dir.File(folder));
+        CFFDbase db;
+        db.SetPath(dir.File(folder + "/zel.mdb"));
+        EXPECT_TRUE(db.Open());
+        CECGDatabase ecg;
+        ecg.SetPath(dir.File(folder + "/zelecg.mdb"));
+        CClientRecord c;
+        c.LastName = last;
+        c.FirstName = "Far";
+        c.ClientId = alias;
+        db.AddClient(0, &c);
+        CProtocolRecord p;
+        p.Name = protocolName;
+        p.Trials.resize(2);
+        db.AddProtocol(&p);
+        std::vector<int32_t> ids;
+        for (int i = 0; i < sessions; ++i)
+            ids.push_back(Recorded(db, ecg, c.ClientRecID, p.ProtocolRecID, Day(firstDay + i), 2, raw));
+        CExportFile out(&db, &ecg);
+        const std::string path = dir.File(folder + "/visit.exp");
+        EXPECT_TRUE(out.Write(c.ClientRecID, p.ProtocolRecID, ids, path)) << out.Error();
+        return path;
+    }
+
+    // The Get dialog in file mode on `path`, Retrieve pressed, then `then`.
+    void GetFromFile(const std::string& path, const std::function<void(QDialog*)>& then, int expectedResult)
+    {
+        prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            Control<QLineEdit>(d, "path")->setText(QString::fromStdString(path));
+            EXPECT_TRUE(Click(d, "retrieve"));
+            then(d);
+            return ResultOf(d);
+        });
+        CGetDataDlg dlg(nullptr, Services());
+        EXPECT_EQ(dlg.DoModal(), expectedResult);
+        EXPECT_TRUE(prompt.Done());
+    }
+
+    int SessionsOf(int client, int protocol = 0)
+    {
+        std::vector<CSessionRecord> list;
+        if (client != 0)
+            Db().GetSessionList(client, protocol, list);
+        return static_cast<int>(list.size());
+    }
+
+    int ClientsCalled(const std::string& alias)
+    {
+        std::vector<IdTextItem> found;
+        Db().FindClientsByAlias(found, alias);
+        return static_cast<int>(found.size());
+    }
+
+    int adams = 0;
+    int baker = 0;
+    int rest = 0;
+    int nRefreshed = 0;
+};
+
+} // namespace
+
+TEST_F(ExchangeDialogs, PutToFileWritesThePathAsTheRuleGivesItAndMailsOneOrTwoFiles)
+{
+    Recorded(Db(), Ecg(), adams, rest, Day(0), 2, 0);
+    Recorded(Db(), Ecg(), adams, rest, Day(1), 2, 2);
+    MailProgram mail(dir.File("bin"), true, 0);
+    const struct {
+        const char* typed;
+        int row;
+        const char* written;
+        bool companion;
+    } cases[] = {
+        { "visit", 0, "visit.exp", false },
+        { "second.exp.bak", 1, "second.exp", true },
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::remove(mail.log.c_str());
+        prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            if (first) {
+                EXPECT_EQ(d->windowTitle(), "Put Data To File");
+                const std::pair<const char*, int> controls[] = { { "path", 1264 }, { "changeFile", 1263 },
+                    { "client", 1052 }, { "protocol", 1053 }, { "sessions", 1033 }, { "sendEmail", 1299 },
+                    { "put", 1100 }, { "close", 2 }, { "help", 57670 } };
+                for (const auto& [name, id] : controls)
+                    EXPECT_EQ(Control<QWidget>(d, name)->property("controlId").toInt(), id) << name;
+                EXPECT_EQ(Control<QCheckBox>(d, "sendEmail")->text(), "Send E-mail");
+                EXPECT_EQ(Control<QPushButton>(d, "put")->text(), "Put");
+                EXPECT_EQ(Control<QPushButton>(d, "changeFile")->text(), "Change &File");
+                QStringList groups;
+                for (const QGroupBox* g : d->findChildren<QGroupBox*>())
+                    groups << g->title();
+                EXPECT_EQ(groups, QStringList({ "&Target File", "Source session" }));
+                EXPECT_EQ(Control<QListWidget>(d, "sessions")->selectionMode(), QAbstractItemView::MultiSelection);
+                EXPECT_TRUE(Control<QComboBox>(d, "client")->isEnabled()) << "two clients";
+                EXPECT_FALSE(Control<QComboBox>(d, "protocol")->isEnabled()) << "one protocol";
+                EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Adams, Ann");
+                first = false;
+            }
+            auto* sessions = Control<QListWidget>(d, "sessions");
+            EXPECT_EQ(sessions->count(), 2);
+            EXPECT_TRUE(sessions->item(0)->text().endsWith(" [2]")) << sessions->item(0)->text().toStdString();
+            EXPECT_FALSE(Control<QPushButton>(d, "put")->isEnabled()) << "no session chosen, no path";
+            sessions->item(c.row)->setSelected(true);
+            Control<QLineEdit>(d, "path")->setText(QString::fromStdString(dir.File(c.typed)));
+            Control<QCheckBox>(d, "sendEmail")->setChecked(true);
+            EXPECT_TRUE(Click(d, "put"));
+            return ResultOf(d);
+        });
+        CPutDataDlg dlg(nullptr, Services());
+        EXPECT_EQ(dlg.DoModal(), Prompt::IdOk) << "a Put that worked closes the dialog";
+        EXPECT_TRUE(prompt.Done());
+        const std::string written = dir.File(c.written);
+        EXPECT_GT(Files::Size(written), 0);
+        std::vector<std::string> arguments { "--attach", written };
+        if (c.companion) {
+            arguments.push_back("--attach");
+            arguments.push_back(CExportFile::CompanionPath(written));
+        }
+        EXPECT_EQ(mail.Arguments(), arguments);
+    }
+    EXPECT_EQ(Files::Size(dir.File("second.exp.bak")), -1);
+}
+
+TEST_F(ExchangeDialogs, AFailedPutIsSaidNamingItsTargetAndTheDialogStaysOpen)
+{
+    Recorded(Db(), Ecg(), adams, rest, Day(0), 2, 1);
+    MailProgram mail(dir.File("bin"), true, 0);
+    WriteText(dir.File("text.mdb"), "no database");
+    for (const int mode : { CPutDataDlg::ModeFile, CPutDataDlg::ModeDatabase }) {
+        SCOPED_TRACE(mode);
+        const std::string bad = mode == CPutDataDlg::ModeFile ? dir.File("missing/visit.exp") : dir.File("text.mdb");
+        const std::string good = mode == CPutDataDlg::ModeFile ? dir.File("visit.exp") : dir.File("clinic.mdb");
+        prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+            Control<QLineEdit>(d, "path")->setText(QString::fromStdString(bad));
+            if (mode == CPutDataDlg::ModeFile) {
+                Control<QCheckBox>(d, "sendEmail")->setChecked(true);
+                prompt.Expect(bad, Prompt::IdOk, Prompt::Stop);
+            } else {
+                EXPECT_FALSE(Control<QCheckBox>(d, "sendEmail")->isEnabled());
+                prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::Stop);
+            }
+            EXPECT_TRUE(Click(d, "put"));
+            EXPECT_EQ(d->result(), 0) << "still open";
+            EXPECT_TRUE(prompt.Done()) << "one message";
+            Control<QLineEdit>(d, "path")->setText(QString::fromStdString(good));
+            EXPECT_TRUE(Click(d, "put"));
+            return ResultOf(d);
+        });
+        CPutDataDlg dlg(nullptr, Services());
+        dlg.nMode = mode;
+        EXPECT_EQ(dlg.DoModal(), Prompt::IdOk);
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_GT(Files::Size(good), 0);
+    }
+    EXPECT_EQ(ReadText(dir.File("text.mdb")), "no database");
+    EXPECT_EQ(mail.Arguments(),
+        (std::vector<std::string> { "--attach", dir.File("visit.exp"), "--attach", dir.File("visitecg.ex_") }))
+        << "mail only after a written file";
+}
+
+TEST_F(ExchangeDialogs, ChangeFileAsksBeforeItReplacesAnExportFileOnly)
+{
+    WriteText(dir.File("a.exp"), "older");
+    prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        // A name the rule cuts back to a file that exists is asked about again.
+        prompt.ExpectFile(dir.File("a.exp.bak")).Expect("a.exp already exists.", Prompt::IdNo);
+        EXPECT_TRUE(Click(d, "changeFile"));
+        EXPECT_EQ(Control<QLineEdit>(d, "path")->text(), "");
+        const Prompt::FileRequest asked = prompt.FileRequests().back();
+        EXPECT_TRUE(asked.save);
+        EXPECT_TRUE(asked.confirmOverwrite);
+        EXPECT_EQ(asked.defaultSuffix, "exp");
+        EXPECT_EQ(asked.filter, "Export Files (*.exp)");
+        EXPECT_EQ(asked.fileName, "*.exp");
+        prompt.ExpectFile(dir.File("b.exp"));
+        EXPECT_TRUE(Click(d, "changeFile"));
+        EXPECT_EQ(Control<QLineEdit>(d, "path")->text().toStdString(), dir.File("b.exp"));
+        EXPECT_EQ(prompt.FileRequests().back().fileName, "*.exp");
+        return 0;
+    });
+    CPutDataDlg put(nullptr, Services());
+    put.DoModal();
+    EXPECT_TRUE(prompt.Done());
+
+    const struct {
+        bool get;
+        int mode;
+        bool save;
+        bool confirm;
+        const char* filter;
+    } pickers[] = {
+        { false, CPutDataDlg::ModeDatabase, true, false, "Database Files (*.mdb)" },
+        { true, CGetDataDlg::ModeFile, false, false, "Export Files (*.exp)" },
+        { true, CGetDataDlg::ModeDatabase, false, false, "Database Files (*.mdb)" },
+    };
+    for (const auto& k : pickers) {
+        prompt.ExpectDialog(k.get ? IDD_GET_DATA : IDD_PUT_DATA, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            prompt.ExpectFile(dir.File("c.x.y"));
+            EXPECT_TRUE(Click(d, "changeFile"));
+            EXPECT_EQ(Control<QLineEdit>(d, "path")->text().toStdString(), dir.File("c.x"));
+            const Prompt::FileRequest asked = prompt.FileRequests().back();
+            EXPECT_EQ(asked.save, k.save);
+            EXPECT_EQ(asked.confirmOverwrite && asked.save, k.confirm);
+            EXPECT_EQ(asked.filter, k.filter);
+            return 0;
+        });
+        if (k.get) {
+            CGetDataDlg dlg(nullptr, Services());
+            dlg.nMode = k.mode;
+            dlg.DoModal();
+        } else {
+            CPutDataDlg dlg(nullptr, Services());
+            dlg.nMode = k.mode;
+            dlg.DoModal();
+        }
+        EXPECT_TRUE(prompt.Done());
+    }
+}
+
+TEST_F(ExchangeDialogs, AnAliasOfTwoClientsOffersBothAndTheSessionsGoToTheOneChosen)
+{
+    const int adler = AddClient("Adler", "Al", "AA");
+    const std::string file = ForeignExport("far", "AA", "Elsewhere", "Rest", 1, 2);
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "Get Data From File");
+            auto* client = Control<QComboBox>(d, "client");
+            EXPECT_EQ(Texts(client), QStringList({ "Adams, Ann", "Adler, Al" }));
+            EXPECT_EQ(client->currentIndex(), 0);
+            EXPECT_TRUE(client->isEnabled());
+            EXPECT_FALSE(Control<QComboBox>(d, "protocol")->isEnabled());
+            Choose(client, 1);
+            auto* sessions = Control<QListWidget>(d, "sessions");
+            ASSERT_EQ(sessions->count(), 1);
+            EXPECT_TRUE(sessions->item(0)->text().endsWith(" [2]"));
+            EXPECT_FALSE(Control<QPushButton>(d, "add")->isEnabled());
+            sessions->item(0)->setSelected(true);
+            prompt.Expect(kComplete);
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    EXPECT_EQ(SessionsOf(adams), 0);
+    ASSERT_EQ(SessionsOf(adler, rest), 1);
+    std::vector<CSessionRecord> list;
+    Db().GetSessionList(adler, rest, list);
+    EXPECT_EQ(list[0].DateCreated, Day(0));
+    std::vector<EcgTrialRef> refs;
+    Ecg().GetSessionECGs(adler, rest, list[0].SessionRecID, refs);
+    EXPECT_EQ(refs.size(), 2u);
+    EXPECT_EQ(nRefreshed, 1);
+}
+
+TEST_F(ExchangeDialogs, ANewClientIsAddedOnceAlsoAfterAddsThatFailed)
+{
+    const std::string file = ForeignExport("far", "CC", "Carter", "Walk", 2, 1);
+    ASSERT_TRUE(Db().dbDVX->Exec(
+        "CREATE TRIGGER noProtocol BEFORE INSERT ON Protocol BEGIN SELECT RAISE(ABORT, 'protocol refused'); END"));
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Carter, Far");
+            EXPECT_EQ(Control<QComboBox>(d, "protocol")->currentText(), "Walk");
+            SelectRows(Control<QListWidget>(d, "sessions"), 0, 2);
+            // The protocol refused: the client goes back with it.
+            prompt.Expect("protocol refused", Prompt::IdOk, Prompt::Stop);
+            EXPECT_TRUE(Click(d, "add"));
+            EXPECT_EQ(d->result(), 0);
+            EXPECT_EQ(ClientsCalled("CC"), 0);
+            // The sessions refused: client and protocol stay, added once.
+            ASSERT_TRUE(Db().dbDVX->Exec("DROP TRIGGER noProtocol"));
+            ASSERT_TRUE(Db().dbDVX->Exec(
+                "CREATE TRIGGER noSession BEFORE INSERT ON Session BEGIN SELECT RAISE(ABORT, 'session refused'); END"));
+            prompt.Expect("session refused", Prompt::IdOk, Prompt::Stop);
+            EXPECT_TRUE(Click(d, "add"));
+            EXPECT_EQ(ClientsCalled("CC"), 1);
+            ASSERT_TRUE(Db().dbDVX->Exec("DROP TRIGGER noSession"));
+            prompt.Expect(kComplete);
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    ASSERT_EQ(ClientsCalled("CC"), 1);
+    std::vector<IdTextItem> found;
+    Db().FindClientsByAlias(found, "CC");
+    EXPECT_EQ(SessionsOf(found[0].id), 2);
+    EXPECT_EQ(Protocols().size(), 2u);
+    EXPECT_GE(nRefreshed, 1) << "the list pane shows the new client";
+}
+
+TEST_F(ExchangeDialogs, ADuplicateAmongTheChosenStillLetsTheOthersIn)
+{
+    const std::string file = ForeignExport("far", "AA", "Adams", "Rest", 3, 0, 10);
+    AddSession(adams, rest, Day(11));
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            SelectRows(Control<QListWidget>(d, "sessions"), 0, 3);
+            prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop).Expect(kComplete);
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    EXPECT_EQ(SessionsOf(adams, rest), 3);
+    EXPECT_EQ(Db().GetTrialCount(adams, 0), 4);
+}
+
+TEST_F(ExchangeDialogs, AGetSessionThatFailsLeavesNoRowOfIt)
+{
+    const std::string file = ForeignExport("far", "AA", "Adams", "Rest", 2, 2);
+    // The second session's second trial row is refused.
+    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TRIGGER fourth BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM "
+                                 "\"Primary Data\") >= 3 BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            SelectRows(Control<QListWidget>(d, "sessions"), 0, 2);
+            prompt.Expect("refused by test", Prompt::IdOk, Prompt::Stop);
+            EXPECT_TRUE(Click(d, "add"));
+            EXPECT_NE(prompt.Shown().back().find("visit.exp"), std::string::npos) << prompt.Shown().back();
+            EXPECT_EQ(d->result(), 0);
+        },
+        Prompt::IdCancel);
+    std::vector<CSessionRecord> list;
+    Db().GetSessionList(adams, rest, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].DateCreated, Day(0));
+    EXPECT_EQ(Db().GetTrialCount(adams, 0), 2);
+    EXPECT_EQ(Ecg().GetECGCount(), 2);
+}
+
+TEST_F(ExchangeDialogs, OfOneHundredAndOneChosenSessionsTheFirstHundredAreTaken)
+{
+    for (int i = 0; i < 101; ++i)
+        AddSession(adams, rest, Day(i));
+    prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        auto* sessions = Control<QListWidget>(d, "sessions");
+        EXPECT_EQ(sessions->count(), 101);
+        SelectRows(sessions, 0, 101);
+        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(dir.File("many.exp")));
+        EXPECT_TRUE(Click(d, "put"));
+        return ResultOf(d);
+    });
+    CPutDataDlg put(nullptr, Services());
+    EXPECT_EQ(put.DoModal(), Prompt::IdOk);
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("many.exp")));
+    ASSERT_EQ(in.Sessions.size(), 100u);
+    EXPECT_EQ(in.Sessions.front().Record.DateCreated, Day(0));
+    EXPECT_EQ(in.Sessions.back().Record.DateCreated, Day(99));
+
+    const std::string file = ForeignExport("far", "ZZ", "Zeta", "Rest", 101, 0);
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            SelectRows(Control<QListWidget>(d, "sessions"), 0, 101);
+            prompt.Expect(kComplete);
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    std::vector<IdTextItem> zeta;
+    Db().FindClientsByAlias(zeta, "ZZ");
+    ASSERT_EQ(zeta.size(), 1u);
+    EXPECT_EQ(SessionsOf(zeta[0].id), 100);
+}
+
+TEST_F(ExchangeDialogs, MoveNeverOffersTheSourceClientAndTakesTheRawRecordsAlong)
+{
+    AddClient("Cole", "Cy", "CY");
+    const int moved = Recorded(Db(), Ecg(), adams, rest, Day(0), 2, 2);
+    Recorded(Db(), Ecg(), adams, rest, Day(1), 2, 2);
+    prompt.ExpectDialog(IDD_MOVE_SESSION, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        EXPECT_EQ(d->windowTitle(), "Move Session");
+        const std::pair<const char*, int> controls[] = { { "sourceClient", 1052 }, { "sourceProtocol", 1053 },
+            { "sourceSessions", 1033 }, { "destClient", 1057 }, { "destProtocol", 1060 }, { "destSessions", 1035 },
+            { "move", 1100 }, { "close", 2 }, { "help", 57670 } };
+        for (const auto& [name, id] : controls)
+            EXPECT_EQ(Control<QWidget>(d, name)->property("controlId").toInt(), id) << name;
+        EXPECT_EQ(Control<QPushButton>(d, "move")->text(), "&Move session");
+        auto* destClient = Control<QComboBox>(d, "destClient");
+        EXPECT_EQ(Texts(destClient), QStringList({ "Baker, Bob", "Cole, Cy" }));
+        EXPECT_EQ(destClient->currentIndex(), 0);
+        EXPECT_FALSE(Control<QComboBox>(d, "destProtocol")->isEnabled());
+        EXPECT_EQ(Control<QComboBox>(d, "destProtocol")->currentText(), "Rest");
+        auto* source = Control<QListWidget>(d, "sourceSessions");
+        auto* dest = Control<QListWidget>(d, "destSessions");
+        EXPECT_EQ(source->count(), 2);
+        EXPECT_EQ(dest->count(), 0);
+        source->setCurrentRow(0);
+        EXPECT_TRUE(Click(d, "move"));
+        EXPECT_EQ(source->count(), 1);
+        EXPECT_EQ(dest->count(), 1);
+        EXPECT_EQ(d->result(), 0) << "open for further moves";
+        // Another source client: the destinations are every client but that one.
+        auto* sourceClient = Control<QComboBox>(d, "sourceClient");
+        Choose(sourceClient, sourceClient->findText("Baker, Bob"));
+        EXPECT_EQ(Texts(destClient), QStringList({ "Adams, Ann", "Cole, Cy" }));
+        EXPECT_EQ(source->count(), 1);
+        EXPECT_EQ(dest->count(), 1) << "Adams's other session";
+        EXPECT_TRUE(Click(d, "close"));
+        return ResultOf(d);
+    });
+    CMoveSessionDlg dlg(nullptr, Services());
+    dlg.DoModal();
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(SessionsOf(baker, rest), 1);
+    std::vector<EcgTrialRef> refs;
+    Ecg().GetSessionECGs(baker, rest, moved, refs);
+    EXPECT_EQ(refs.size(), 2u);
+    Ecg().GetSessionECGs(adams, rest, moved, refs);
+    EXPECT_TRUE(refs.empty());
+}
+
+TEST_F(ExchangeDialogs, GetFromAnotherDatabaseLocksItsPathAndAMistypedOneMakesNothing)
+{
+    {
+        CFFDbase other;
+        other.SetPath(dir.File("clinic.mdb"));
+        ASSERT_TRUE(other.Open());
+        CECGDatabase otherEcg;
+        otherEcg.SetPath(dir.File("clinicecg.mdb"));
+        CClientRecord c;
+        c.LastName = "Dunn";
+        c.FirstName = "Di";
+        c.ClientId = "DD";
+        other.AddClient(0, &c);
+        CProtocolRecord p;
+        p.Name = "Rest";
+        other.AddProtocol(&p);
+        Recorded(other, otherEcg, c.ClientRecID, p.ProtocolRecID, Day(3), 2, 1);
+    }
+    prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        auto* path = Control<QLineEdit>(d, "path");
+        path->setText(QString::fromStdString(dir.File("typo.mdb")));
+        prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::Stop);
+        EXPECT_TRUE(Click(d, "retrieve"));
+        EXPECT_TRUE(path->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(d, "add")->isEnabled());
+        path->setText(QString::fromStdString(dir.File("clinic.mdb")));
+        EXPECT_TRUE(Click(d, "retrieve"));
+        EXPECT_FALSE(path->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(d, "changeFile")->isEnabled());
+        EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Dunn, Di");
+        auto* sessions = Control<QListWidget>(d, "sessions");
+        EXPECT_EQ(sessions->count(), 1);
+        if (sessions->count() == 1) {
+            EXPECT_TRUE(sessions->item(0)->text().endsWith(" [2]"));
+            sessions->item(0)->setSelected(true);
+            EXPECT_TRUE(Click(d, "add"));
+        }
+        return ResultOf(d);
+    });
+    CGetDataDlg dlg(nullptr, Services());
+    dlg.nMode = CGetDataDlg::ModeDatabase;
+    EXPECT_EQ(dlg.DoModal(), Prompt::IdOk);
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(Files::Size(dir.File("typo.mdb")), -1);
+    std::vector<IdTextItem> dunn;
+    Db().FindClientsByAlias(dunn, "DD");
+    ASSERT_EQ(dunn.size(), 1u);
+    EXPECT_EQ(SessionsOf(dunn[0].id, rest), 1);
+    EXPECT_EQ(Ecg().GetECGCount(), 1);
+}
+
+TEST_F(ExchangeDialogs, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithTheCopies)
+{
+    // The screen holds the raw record of trial 0 of a run, and the session data the trial.
+    CECGCheck& screen = HoldRunRecordOnEditScreen();
+    ASSERT_TRUE(screen.HasSessionRecords());
+
+    const std::string file = ForeignExport("far", "AA", "Adams", "Rest", 1, 0);
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+            prompt.Expect(kComplete);
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    std::vector<CSessionRecord> list;
+    Db().GetSessionList(adams, rest, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(Files::Size(dir.File("zelecg.mdb")), -1) << "no raw record was written";
+    std::vector<CTrialData> rows;
+    Db().LoadExportTrials(adams, list[0].SessionRecID, rows);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::vector<float>(rows[0].Ibi.begin(), rows[0].Ibi.end()),
+        (std::vector<float> { 810.0f, 811.0f, 812.0f, 813.0f }))
+        << "the rows keep the file's intervals";
+
+    prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(dir.File("clinic.mdb")));
+        EXPECT_TRUE(Click(d, "put"));
+        return ResultOf(d);
+    });
+    CPutDataDlg put(nullptr, Services());
+    put.nMode = CPutDataDlg::ModeDatabase;
+    EXPECT_EQ(put.DoModal(), Prompt::IdOk);
+    EXPECT_GT(Files::Size(dir.File("clinic.mdb")), 0);
+    EXPECT_EQ(Files::Size(dir.File("clinicecg.mdb")), -1);
+    EXPECT_EQ(Files::Size(dir.File("zelecg.mdb")), -1);
+    EXPECT_EQ(screen.GetRecord(0)->samples.size(), 500u) << "the screen keeps the run's record";
+}

@@ -1,0 +1,391 @@
+// Transfer between database pairs: the exchange dialogs' path rule, the other pair's ECG
+// file, the edge cases of a copy as one table on two pairs, a copy refused half-way, and
+// a Get that never makes a file.
+#include "../database/DbFixture.h"
+#include "database/QuestionnaireData.h"
+#include "database/SqlDatabase.h"
+#include "database/TrialDefinition.h"
+#include "exchange/ExportFile.h"
+#include "exchange/ExportMDB.h"
+#include "platform/Files.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+TEST(ExchangePath, TheRuleReadsTheFileNameOnly)
+{
+    const struct {
+        const char* path;
+        const char* extension;
+        const char* result;
+    } cases[] = {
+        { "visit", ".exp", "visit.exp" },
+        { "/home/j.smith/data.old/v", ".exp", "/home/j.smith/data.old/v.exp" },
+        { "/home/j.smith/data.old/v.exp", ".exp", "/home/j.smith/data.old/v.exp" },
+        { "visit.", ".exp", "visit.exp" },
+        { "visit.", "", "visit." },
+        { "visit", "", "visit" },
+        { "visit.txt", ".exp", "visit.txt" },
+        { "visit.exp.bak", ".exp", "visit.exp" },
+        { "/a.b/visit.exp.bak.old", "", "/a.b/visit.exp" },
+        { "clinic", ".mdb", "clinic.mdb" },
+        { "/tmp/folder/", ".exp", "/tmp/folder/" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CExportFile::AddExtension(c.path, c.extension), c.result) << c.path << " + " << c.extension;
+}
+
+TEST(ExchangePath, TheOtherPairsEcgFileLiesBesideItsMainFile)
+{
+    const struct {
+        const char* main;
+        const char* ecg;
+    } cases[] = {
+        { "/data/clinic.mdb", "/data/clinicecg.mdb" },
+        { "/data.mdb/clinic.mdb", "/data.mdb/clinicecg.mdb" },
+        { "/data/clinic.mdb.bak", "/data/clinicecg.mdb" },
+        { "/data/CLINIC.MDB", "/data/CLINIC.MDB" },
+        { "/data.mdb/clinic", "/data.mdb/clinic" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CExportMDB::EcgPathFor(c.main), c.ecg) << c.main;
+}
+
+namespace {
+
+EcgSampleArray Samples(int n, float base)
+{
+    EcgSampleArray s(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        s[static_cast<size_t>(i)].value = base + static_cast<float>(i);
+        s[static_cast<size_t>(i)].beat = i % 5 == 0 ? 70.0f : 0.0f;
+        s[static_cast<size_t>(i)].state = static_cast<uint8_t>(i % 2);
+    }
+    return s;
+}
+
+bool Exists(const std::string& path)
+{
+    return Files::Size(path) >= 0;
+}
+
+} // namespace
+
+class TransferTest : public DbTest {
+protected:
+    TransferTest()
+    {
+        ecg.SetPath(dir.File("zelecg.mdb"));
+        std::filesystem::create_directories(dir.File("other"));
+    }
+
+    struct Source {
+        int client = 0;
+        int protocol = 0;
+        int session = 0;
+        COleDateTime created;
+    };
+
+    // A session of the client (made when the alias is new) and protocol in the program's
+    // pair, with `trials` trial rows, raw records of the first `raw` of them, and
+    // questionnaire answers.
+    Source MakeSource(const std::string& alias, const std::string& last, const std::string& protocolName, int trials,
+        int raw, bool keptOpen = false)
+    {
+        Source s;
+        std::vector<IdTextItem> found;
+        db->FindClientsByAlias(found, alias);
+        s.client = found.empty() ? NewClient(last, "Jo", alias) : found.front().id;
+        CProtocolRecord p;
+        s.protocol = db->FindProtocolByName(protocolName, &p) ? p.ProtocolRecID : NewProtocol(protocolName, 2);
+        s.created = COleDateTime(2025, 3, 4, 9, 0, ++nMinute);
+        theApp.Questionnaire->InitialAnswers[0] = 7;
+        s.session = NewSession(s.client, s.protocol, s.created, keptOpen);
+        theApp.Questionnaire->Reset();
+        for (int t = 0; t < trials; ++t) {
+            CTrialData trial;
+            trial.nTrial = t;
+            trial.fDuration = 120.0f;
+            trial.Start = s.created;
+            for (int i = 0; i < 5; ++i)
+                trial.Ibi.Add(800.0f + static_cast<float>(10 * t + i));
+            trial.Gsr.Add(2.5f);
+            EXPECT_TRUE(db->AddPrimaryData(s.client, s.session, s.protocol, &trial, FALSE));
+            if (t < raw) {
+                EXPECT_GT(ecg.SaveECG(s.client, s.session, s.protocol, t, Samples(50 + t, 10.0f * t)), 0);
+            }
+        }
+        return s;
+    }
+
+    std::unique_ptr<CExportMDB> Opened(const std::string& file, BOOL create = TRUE)
+    {
+        auto transfer = std::make_unique<CExportMDB>(*db, &ecg, dir.File("other/" + file));
+        EXPECT_TRUE(transfer->OpenTarget(create));
+        return transfer;
+    }
+
+    // Straight SQL on a file of the other pair.
+    static int64_t CountIn(const std::string& path, const std::string& table, const std::string& where = "")
+    {
+        CSqlDatabase file;
+        if (!file.Open(path, false))
+            return -1;
+        CSqlStatement s = file.Prepare(
+            "SELECT count(*) FROM \"" + table + "\"" + (where.empty() ? std::string() : " WHERE " + where));
+        return s && s.Step() == CSqlStatement::Row ? s.Int(0) : -1;
+    }
+
+    CECGDatabase ecg;
+    int nMinute = 0;
+};
+
+// The other pair is a fresh path per case; the program's pair is shared.
+TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(CExportMDB&)> before;
+        std::function<Source()> source;
+        int copies;
+        std::function<void(CExportMDB&, const Source&)> check;
+    };
+    const auto sessionsOf = [](CFFDbase& target, int client, int protocol) {
+        std::vector<CSessionRecord> list;
+        target.GetSessionList(client, protocol, list);
+        return list;
+    };
+    const Case cases[] = {
+        { "an alias match takes the first such client, whatever its names", "alias.mdb",
+            [](CExportMDB& t) {
+                for (const char* last : { "Other", "Second" }) {
+                    CClientRecord c;
+                    c.LastName = last;
+                    c.FirstName = "Person";
+                    c.ClientId = "A1";
+                    c.Birthday.SetDate(1950, 1, 1);
+                    t.Database.AddClient(0, &c);
+                }
+            },
+            [&] { return MakeSource("A1", "Smith", "Rest", 2, 0); }, 1,
+            [&](CExportMDB& t, const Source&) {
+                std::vector<IdTextItem> clients;
+                t.Database.GetClientList(clients);
+                ASSERT_EQ(clients.size(), 2u) << "no client added";
+                CProtocolRecord p;
+                ASSERT_TRUE(t.Database.FindProtocolByName("Rest", &p));
+                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, p.ProtocolRecID).size(), 1u);
+                EXPECT_EQ(sessionsOf(t.Database, clients[1].id, p.ProtocolRecID).size(), 0u);
+            } },
+        { "an empty alias matches an empty alias", "empty.mdb",
+            [](CExportMDB& t) {
+                CClientRecord c;
+                c.LastName = "Nameless";
+                t.Database.AddClient(0, &c);
+            },
+            [&] { return MakeSource("", "Blank", "Rest", 1, 0); }, 1,
+            [&](CExportMDB& t, const Source&) {
+                std::vector<IdTextItem> clients;
+                t.Database.GetClientList(clients);
+                ASSERT_EQ(clients.size(), 1u);
+                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 1u);
+            } },
+        { "a protocol of the same name keeps its own trials", "protocol.mdb",
+            [](CExportMDB& t) {
+                CProtocolRecord p;
+                p.Name = "Rest";
+                p.Trials.resize(3);
+                t.Database.AddProtocol(&p);
+            },
+            [&] { return MakeSource("B2", "Brown", "Rest", 2, 0); }, 1,
+            [&](CExportMDB& t, const Source&) {
+                std::vector<ProtocolListItem> protocols;
+                t.Database.GetProtocolList(protocols);
+                ASSERT_EQ(protocols.size(), 1u);
+                CProtocolRecord p;
+                ASSERT_TRUE(t.Database.GetProtocol(protocols[0].ProtocolRecID, &p));
+                EXPECT_EQ(p.Trials.size(), 3u);
+                EXPECT_EQ(sessionsOf(t.Database, 0, p.ProtocolRecID).size(), 1u);
+                EXPECT_EQ(t.Database.GetTrialCount(0, sessionsOf(t.Database, 0, p.ProtocolRecID)[0].SessionRecID), 2);
+            } },
+        { "the same session twice is refused the second time", "twice.mdb", {},
+            [&] { return MakeSource("C3", "Clark", "Rest", 2, 1); }, 2,
+            [&](CExportMDB& t, const Source&) {
+                EXPECT_EQ(sessionsOf(t.Database, 0, 0).size(), 1u);
+                EXPECT_EQ(CountIn(t.GetPath(), "Primary Data"), 2);
+                EXPECT_EQ(CountIn(dir.File("other/twiceecg.mdb"), "ECG"), 1);
+                std::vector<IdTextItem> clients;
+                t.Database.GetClientList(clients);
+                EXPECT_EQ(clients.size(), 1u);
+            } },
+        { "a session kept open arrives completed, with its answers", "open.mdb", {},
+            [&] { return MakeSource("D4", "Dunn", "Rest", 1, 0, true); }, 1,
+            [&](CExportMDB& t, const Source& s) {
+                EXPECT_EQ(CountIn(t.GetPath(), "Session", "\"Date Updated\" = \"Date Created\""), 1);
+                std::vector<CSessionRecord> list = sessionsOf(t.Database, 0, 0);
+                ASSERT_EQ(list.size(), 1u);
+                EXPECT_EQ(list[0].DateCreated, s.created);
+                CSessionRecord got;
+                ASSERT_TRUE(t.Database.GetSession(0, 0, list[0].SessionRecID, &got));
+                EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 7) << "the source's answers travelled";
+                theApp.Questionnaire->Reset();
+            } },
+        { "a new path makes the main database, the ECG file at the first raw row", "new/fresh.mdb",
+            [&](CExportMDB& t) {
+                EXPECT_EQ(CountIn(t.GetPath(), "Client"), 0);
+                EXPECT_FALSE(Exists(dir.File("other/new/freshecg.mdb")));
+            },
+            [&] { return MakeSource("E5", "Evans", "Rest", 3, 2); }, 1,
+            [&](CExportMDB&, const Source&) { EXPECT_EQ(CountIn(dir.File("other/new/freshecg.mdb"), "ECG"), 2); } },
+        { "without \".mdb\" table ECG lives in the main file", "inside.MDB", {},
+            [&] { return MakeSource("F6", "Ford", "Rest", 2, 2); }, 1,
+            [&](CExportMDB& t, const Source&) {
+                EXPECT_EQ(CountIn(t.GetPath(), "ECG"), 2);
+                EXPECT_FALSE(Exists(dir.File("other/insideecg.mdb")));
+                EXPECT_FALSE(Exists(dir.File("other/inside.MDBecg.mdb")));
+            } },
+        { "no raw rows make no ECG file", "plain.mdb", {}, [&] { return MakeSource("G7", "Gray", "Rest", 2, 0); }, 1,
+            [&](CExportMDB& t, const Source&) {
+                EXPECT_FALSE(Exists(dir.File("other/plainecg.mdb")));
+                EXPECT_EQ(CountIn(t.GetPath(), "Primary Data"), 2);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.file).find('/') != std::string::npos)
+            std::filesystem::create_directories(dir.File("other/" + Files::FolderOf(c.file)));
+        std::unique_ptr<CExportMDB> opened = Opened(c.file);
+        CExportMDB& target = *opened;
+        if (c.before)
+            c.before(target);
+        const Source s = c.source();
+        const std::vector<int32_t> sessions { s.session };
+        for (int i = 0; i < c.copies; ++i) {
+            if (i > 0)
+                prompt.Expect("Such session already exists in target database!", Prompt::IdOk, Prompt::Stop);
+            EXPECT_TRUE(target.Export(s.client, s.protocol, sessions)) << target.Error();
+            EXPECT_EQ(target.Copied(), i == 0 ? 1 : 0);
+        }
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], -1) << "the block in hand is back";
+        c.check(target, s);
+    }
+}
+
+TEST_F(TransferTest, TheSessionsRawRecordsAndSeriesArriveAsTheyWere)
+{
+    const Source s = MakeSource("H8", "Hill", "Rest", 2, 2);
+    std::unique_ptr<CExportMDB> opened = Opened("clinic.mdb");
+    CExportMDB& target = *opened;
+    ASSERT_TRUE(target.Export(s.client, s.protocol, { s.session })) << target.Error();
+    std::vector<CSessionRecord> list;
+    target.Database.GetSessionList(0, 0, list);
+    ASSERT_EQ(list.size(), 1u);
+    const CSessionRecord& got = list[0];
+    EXPECT_EQ(got.DateCreated, s.created);
+    std::vector<CTrialData> before, after;
+    db->LoadExportTrials(s.client, s.session, before);
+    target.Database.LoadExportTrials(got.ClientRecID, got.SessionRecID, after);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t t = 0; t < after.size(); ++t) {
+        EXPECT_EQ(std::vector<float>(after[t].Ibi.begin(), after[t].Ibi.end()),
+            std::vector<float>(before[t].Ibi.begin(), before[t].Ibi.end()));
+        EXPECT_EQ(after[t].Gsr.GetSize(), 1);
+        EXPECT_EQ(after[t].nTrial, before[t].nTrial);
+    }
+    std::vector<EcgTrialRef> refs;
+    target.EcgDatabase.GetSessionECGs(got.ClientRecID, got.ProtocolRecID, got.SessionRecID, refs);
+    ASSERT_EQ(refs.size(), 2u);
+    for (const EcgTrialRef& r : refs) {
+        EcgSampleArray copied, original;
+        target.EcgDatabase.GetECG(r.ECGID, copied);
+        ecg.GetECG(ecg.FindECG(s.client, s.protocol, s.session, r.TrialNmb), original);
+        ASSERT_EQ(copied.size(), original.size());
+        for (size_t i = 0; i < copied.size(); ++i)
+            EXPECT_TRUE(copied[i].value == original[i].value && copied[i].beat == original[i].beat
+                && copied[i].state == original[i].state);
+    }
+
+    // And back into a program's pair that has no such client: Import with the other ids.
+    std::unique_ptr<CExportMDB> back = Opened("clinic.mdb", FALSE);
+    ASSERT_TRUE(db->DeleteSession(s.client, s.protocol, s.session, FALSE));
+    ecg.DeleteSessionECG(s.session);
+    ASSERT_TRUE(back->Import(got.ClientRecID, got.ProtocolRecID, { got.SessionRecID })) << back->Error();
+    EXPECT_EQ(Count("Session", "\"ClientRecID\" = " + std::to_string(s.client)), 1) << "found again by alias";
+    EXPECT_EQ(Count("Client"), 1);
+    EXPECT_EQ(ecg.GetECGCount(), 2);
+}
+
+TEST_F(TransferTest, ACopyRefusedHalfWayLeavesNothingOfItAndTheRetryGoesIn)
+{
+    const Source s = MakeSource("J1", "Jones", "Rest", 4, 3);
+    std::unique_ptr<CExportMDB> opened = Opened("refusing.mdb");
+    CExportMDB& target = *opened;
+    ASSERT_TRUE(target.Database.dbDVX->Exec(
+        "CREATE TRIGGER third BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM \"Primary Data\") >= 2 "
+        "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+    EXPECT_FALSE(target.Export(s.client, s.protocol, { s.session }));
+    EXPECT_NE(target.Error().find("refused by test"), std::string::npos) << target.Error();
+    for (const char* table : { "Client", "Protocol", "Session", "Primary Data" })
+        EXPECT_EQ(CountIn(target.GetPath(), table), 0) << table;
+    EXPECT_LE(CountIn(dir.File("other/refusingecg.mdb"), "ECG"), 0);
+    EXPECT_TRUE(prompt.Done()) << "nothing shown: the caller says it";
+
+    ASSERT_TRUE(target.Database.dbDVX->Exec("DROP TRIGGER third"));
+    EXPECT_TRUE(target.Export(s.client, s.protocol, { s.session })) << target.Error();
+    EXPECT_EQ(CountIn(target.GetPath(), "Session"), 1);
+    EXPECT_EQ(CountIn(target.GetPath(), "Primary Data"), 4);
+    EXPECT_EQ(CountIn(dir.File("other/refusingecg.mdb"), "ECG"), 3);
+}
+
+TEST_F(TransferTest, AGetNeverMakesAFile)
+{
+    // A mistyped path: the message, and nothing made.
+    CExportMDB missing(*db, &ecg, dir.File("other/typo.mdb"));
+    prompt.Expect("Unable to open or create database!", Prompt::IdOk, Prompt::Stop);
+    EXPECT_FALSE(missing.OpenTarget(FALSE));
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_NE(prompt.Shown().back().find("typo.mdb does not exist"), std::string::npos) << prompt.Shown().back();
+    EXPECT_FALSE(Exists(dir.File("other/typo.mdb")));
+    // A file of another kind is named, and left as it is.
+    WriteText(dir.File("other/text.mdb"), "not a database");
+    CExportMDB text(*db, &ecg, dir.File("other/text.mdb"));
+    prompt.Expect("Unable to open or create database!", Prompt::IdOk, Prompt::Stop);
+    EXPECT_FALSE(text.OpenTarget(FALSE));
+    EXPECT_EQ(ReadText(dir.File("other/text.mdb")), "not a database");
+
+    // A pair whose ECG file is missing gives its sessions without raw records and makes
+    // none; one without ".mdb" whose main file has no table ECG gets none either.
+    for (const char* file : { "source.mdb", "source" }) {
+        SCOPED_TRACE(file);
+        {
+            CFFDbase other;
+            other.SetPath(dir.File(std::string("other/") + file));
+            ASSERT_TRUE(other.Open());
+            CClientRecord c;
+            c.LastName = "Far";
+            c.ClientId = std::string("far-") + file;
+            other.AddClient(0, &c);
+            CProtocolRecord p;
+            p.Name = "Away";
+            other.AddProtocol(&p);
+            CSessionRecord session;
+            ASSERT_TRUE(
+                other.AddSession(c.ClientRecID, p.ProtocolRecID, &session, COleDateTime(2020, 1, 1, 8, 0, 0), FALSE));
+        }
+        std::unique_ptr<CExportMDB> source = Opened(file, FALSE);
+        std::vector<CSessionRecord> list;
+        source->Database.GetSessionList(0, 0, list);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_TRUE(source->Import(list[0].ClientRecID, list[0].ProtocolRecID, { list[0].SessionRecID }))
+            << source->Error();
+        EXPECT_EQ(source->Copied(), 1);
+        EXPECT_FALSE(Exists(dir.File("other/sourceecg.mdb")));
+        CSqlDatabase main;
+        ASSERT_TRUE(main.Open(dir.File(std::string("other/") + file), false));
+        EXPECT_FALSE(main.HasTable("ECG"));
+    }
+}
