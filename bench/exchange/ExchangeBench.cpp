@@ -4,6 +4,7 @@
 // backup and restore of the pair (and a cancelled backup), the compaction of both files,
 // and an export file of 100 sessions of 10 trials with their raw records written and read.
 // The files are made in a temporary folder of the build tree and removed at the end.
+#include "BenchPair.h"
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/ECGSet.h"
@@ -18,7 +19,6 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
-#include "support/SyntheticEcg.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kClients = 1000;
 constexpr int kSessionsPerClient = 10;
-constexpr int kRecordSamples = 5 * 60 * 250;
+constexpr int kRecordSamples = kFiveMinuteSamples;
 constexpr double kMB = 1024.0 * 1024.0;
 
 std::string g_root;   // the temporary folder
@@ -83,91 +83,6 @@ private:
     }
     long nBefore = 0;
 };
-
-// Five minutes of ECG in device units (whole numbers, as the unit's converter gives them).
-EcgSampleArray Record(uint32_t seed)
-{
-    std::vector<int> rr;
-    for (int i = 0; i < 400; ++i)
-        rr.push_back(760 + static_cast<int>((i * 37 + seed) % 90));
-    EcgShape shape;
-    shape.nSeed = seed;
-    const SyntheticEcg ecg = MakeSyntheticEcg(250, rr, shape);
-    EcgSampleArray samples(kRecordSamples);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i].value = std::round(ecg.samples[i % ecg.samples.size()]);
-        samples[i].beat = 0.0f;
-    }
-    for (double b : ecg.beats)
-        if (b < static_cast<double>(samples.size()))
-            samples[static_cast<size_t>(b)].beat = 75.0f;
-    return samples;
-}
-
-void Populate(
-    const std::string& folder, int clients, int sessionsPerClient, int trials, int recordSamples, int recordsEvery)
-{
-    const auto started = std::chrono::steady_clock::now();
-    CFFDbase db;
-    db.SetPath(folder + "/zel.mdb");
-    db.Open();
-    CSqlDatabase ecg;
-    ecg.Open(folder + "/zelecg.mdb", true);
-    ecg.Exec("BEGIN");
-    CFFDbase::CreateTable(&ecg, Schema::kEcgTable);
-    CSqlStatement insert = ecg.Prepare("INSERT INTO \"ECG\" (\"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", "
-                                       "\"TrialNmb\", \"ECG\", \"Date Created\", \"Date Updated\") VALUES (?, ?, ?, "
-                                       "?, ?, 45000, 45000)");
-    CSqlSavepoint transaction(*db.dbDVX);
-    CProtocolRecord protocol;
-    protocol.Name = "Bench";
-    protocol.Trials.resize(static_cast<size_t>(trials));
-    db.AddProtocol(&protocol);
-    CCheckedArray<float> intervals;
-    for (int i = 0; i < 300; ++i)
-        intervals.Add(800.0f + static_cast<float>(i % 50));
-    const EcgSampleArray samples = recordSamples == kRecordSamples ? Record(7) : [&] {
-        EcgSampleArray s = Record(9);
-        s.resize(static_cast<size_t>(recordSamples));
-        return s;
-    }();
-    BinaryField column;
-    CECGSet::SetSamples(samples, column);
-    int session = 0;
-    for (int c = 0; c < clients; ++c) {
-        CClientRecord r;
-        r.LastName = "Client" + std::to_string(c);
-        const int client = db.AddClient(0, &r);
-        for (int j = 0; j < sessionsPerClient; ++j, ++session) {
-            CSessionRecord s;
-            db.AddSession(client, protocol.ProtocolRecID, &s, COleDateTime(45000.0 + c * 0.01 + j), FALSE);
-            for (int t = 0; t < trials; ++t) {
-                CTrialData trial;
-                trial.nTrial = t;
-                trial.fDuration = 300.0f;
-                trial.Start = COleDateTime(45000.0 + c * 0.01 + j);
-                trial.Ibi = intervals;
-                db.AddPrimaryData(client, s.SessionRecID, protocol.ProtocolRecID, &trial, FALSE);
-                if (session % recordsEvery == 0) {
-                    insert.BindInt(1, client);
-                    insert.BindInt(2, s.SessionRecID);
-                    insert.BindInt(3, protocol.ProtocolRecID);
-                    insert.BindInt(4, t);
-                    insert.BindBlob(5, column.Get());
-                    insert.Run();
-                    insert.Reset();
-                }
-            }
-        }
-    }
-    transaction.Commit();
-    insert = CSqlStatement();
-    ecg.Exec("COMMIT");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%s: %d clients, %d sessions: zel.mdb %.1f MB, zelecg.mdb %.1f MB, made in %.1f s\n", folder.c_str(),
-        clients, session, static_cast<double>(Files::Size(folder + "/zel.mdb")) / kMB,
-        static_cast<double>(Files::Size(folder + "/zelecg.mdb")) / kMB, seconds);
-}
 
 void BM_PackEcgDatabase(benchmark::State& state)
 {
@@ -373,26 +288,10 @@ BENCHMARK(BM_ExportWriteAndRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    char pattern[] = ZEL_BENCH_WORK_DIR "/exchange-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    g_root = pattern;
-    g_folder = g_root + "/pair";
-    std::filesystem::create_directories(g_folder);
-    const std::string previous = Files::WorkingFolder();
-    if (chdir(g_folder.c_str()) != 0)
-        return 1;
-    Prompt::SetHandler(&g_answers);
-    theApp.Questionnaire.Create();
-    theApp.Questionnaire->Reset();
-    Populate(g_folder, kClients, kSessionsPerClient, 1, kRecordSamples, kSessionsPerClient);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theApp.Questionnaire.reset();
-    Prompt::SetHandler(nullptr);
-    if (chdir(previous.c_str()) != 0)
-        return 1;
-    std::filesystem::remove_all(g_root);
-    return 0;
+    return RunInTemporaryFolder(
+        argc, argv, ZEL_BENCH_WORK_DIR, "exchange", "pair", g_answers, [](const std::string& root) {
+            g_root = root;
+            g_folder = root + "/pair";
+            Populate(g_folder, kClients, kSessionsPerClient, 1, kRecordSamples, kSessionsPerClient);
+        });
 }

@@ -4,6 +4,8 @@
 #include "database/QuestionnaireInHand.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
+#include "exchange/AsciiImport.h"
+#include "exchange/ExportFile.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 
@@ -191,4 +193,35 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     }
     ++nCopied;
     return TRUE;
+}
+
+BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file, size_t position, int client,
+    int protocol, CSessionRecord* added, std::string& reason)
+{
+    reason.clear();
+    const ExportSessionEntry& entry = file.Sessions.at(position);
+    std::vector<size_t> blocks;
+    for (size_t i = 0; i < file.EcgRefs.size(); ++i)
+        if (file.EcgRefs[i].SessionRecID == entry.Record.SessionRecID)
+            blocks.push_back(i);
+    if (!blocks.empty() && !ecg) {
+        reason = "Its raw records have nowhere to go.";
+        return FALSE;
+    }
+    CSessionSaveTransaction transaction(database, blocks.empty() ? nullptr : ecg);
+    // An export file carries no questionnaire answers.
+    BOOL stored
+        = transaction.Started() && AddImportSession(database, client, protocol, added, entry.Record.DateCreated);
+    for (const CTrialData& t : entry.Trials) {
+        CTrialData trial = t;
+        stored = stored && database.AddPrimaryData(client, added->SessionRecID, protocol, &trial, FALSE);
+    }
+    for (const size_t i : blocks) {
+        stored = stored
+            && ecg->SaveECG(client, added->SessionRecID, protocol, file.EcgRefs[i].TrialNmb, *file.EcgRecords[i]) != 0;
+    }
+    stored = stored && transaction.Commit();
+    if (!stored)
+        reason = transaction.Error().empty() ? "The session could not be stored." : transaction.Error();
+    return stored;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class CExportFile;
+
 class CExportMDB {
 public:
     // `current`, `currentEcg`: the program's pair (no ECG database: no raw records);
@@ -78,3 +80,11 @@ private:
     std::string strError;
     int nCopied = 0;
 };
+
+// Get from an export file: the file's session at `position` with its trial rows and raw
+// records (matched by the file's session id) into the program's database under the
+// client and protocol, in one transaction over the main database and `ecg` (needed only
+// when the session has raw records). The session row holds no questionnaire answers.
+// FALSE: nothing of it is there and `reason` says why (nothing has been shown).
+BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file, size_t position, int client,
+    int protocol, CSessionRecord* added, std::string& reason);

@@ -4,7 +4,6 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/SessionSave.h"
-#include "exchange/AsciiImport.h"
 #include "platform/Prompt.h"
 #include "platform/gui/WaitCursor.h"
 
@@ -285,39 +284,10 @@ BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& t
             return TRUE;
         }
     }
-    // The file's raw records of this session: matched by the file's session id.
-    std::vector<size_t> blocks;
-    for (size_t i = 0; i < ExportFile.EcgRefs.size(); ++i)
-        if (ExportFile.EcgRefs[i].SessionRecID == entry.Record.SessionRecID)
-            blocks.push_back(i);
-    CECGDatabase* ecg = blocks.empty() ? nullptr : EcgDatabase();
     const std::string which = "The session of " + entry.Record.DateCreated.FormatLocale() + " in " + strPath;
-    if (!blocks.empty() && !ecg) {
-        SayStop(which + " could not be added.", "Its raw records have nowhere to go.");
-        return FALSE;
-    }
     std::string why;
     CSessionRecord added;
-    BOOL stored = FALSE;
-    {
-        CSessionSaveTransaction transaction(db, ecg);
-        // An export file carries no questionnaire answers.
-        stored = transaction.Started()
-            && AddImportSession(db, nClientRecID, nProtocolRecID, &added, entry.Record.DateCreated);
-        for (const CTrialData& t : entry.Trials) {
-            CTrialData trial = t;
-            stored = stored && db.AddPrimaryData(nClientRecID, added.SessionRecID, nProtocolRecID, &trial, FALSE);
-        }
-        for (const size_t i : blocks) {
-            stored = stored
-                && ecg->SaveECG(nClientRecID, added.SessionRecID, nProtocolRecID, ExportFile.EcgRefs[i].TrialNmb,
-                       *ExportFile.EcgRecords[i])
-                    != 0;
-        }
-        stored = stored && transaction.Commit();
-        why = transaction.Error();
-    }
-    if (!stored) {
+    if (!StoreFileSession(db, EcgDatabase(), ExportFile, position, nClientRecID, nProtocolRecID, &added, why)) {
         SayStop(which + " could not be added.", why);
         return FALSE;
     }
