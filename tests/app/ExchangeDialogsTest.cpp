@@ -558,11 +558,15 @@ TEST_F(ExchangeDialogs, GetFromAnotherDatabaseLocksItsPathAndAMistypedOneMakesNo
     prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
         QDialog* d = AsDialog(p);
         auto* path = Control<QLineEdit>(d, "path");
+        // Nothing to choose before a Retrieve, nor after one that failed.
+        EXPECT_FALSE(Control<QComboBox>(d, "client")->isEnabled());
+        EXPECT_FALSE(Control<QComboBox>(d, "protocol")->isEnabled());
         path->setText(QString::fromStdString(dir.File("typo.mdb")));
         prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::Stop);
         EXPECT_TRUE(Click(d, "retrieve"));
         EXPECT_TRUE(path->isEnabled());
         EXPECT_FALSE(Control<QPushButton>(d, "add")->isEnabled());
+        EXPECT_FALSE(Control<QComboBox>(d, "client")->isEnabled());
         path->setText(QString::fromStdString(dir.File("clinic.mdb")));
         EXPECT_TRUE(Click(d, "retrieve"));
         EXPECT_FALSE(path->isEnabled());

@@ -66,6 +66,7 @@ CECGDatabase* CGetDataDlg::EcgDatabase() const
 void CGetDataDlg::OnInitDialog()
 {
     pPath->setText(QString::fromStdString(strPath));
+    ClearShown();
     pAdd->setEnabled(false);
     UpdateButtons();
 }
@@ -90,6 +91,9 @@ void CGetDataDlg::ClearShown()
     pSessions->clear();
     nClientRecID = nProtocolRecID = 0;
     bClientIsNew = bProtocolIsNew = FALSE;
+    // Nothing to choose until a Retrieve shows something.
+    SettleCombo(*pClient);
+    SettleCombo(*pProtocol);
 }
 
 void CGetDataDlg::OnChangeFile()
