@@ -4,15 +4,8 @@
 #include "app/dialogs/ClientInfoDlg.h"
 #include "app/dialogs/ProtocolDlg.h"
 #include "app/dialogs/ViewSessionDlg.h"
-#include "platform/Prompt.h"
 
 namespace CommandTargets {
-
-int NotAvailable()
-{
-    Prompt::Show(kNotAvailableText, "", Prompt::Ok, Prompt::Information);
-    return Prompt::IdCancel;
-}
 
 namespace {
 Dialogs Defaults()

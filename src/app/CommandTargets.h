@@ -7,10 +7,6 @@
 
 namespace CommandTargets {
 
-inline constexpr const char* kNotAvailableText = "Not available yet.";
-// Says so through Prompt; answers Prompt::IdCancel.
-int NotAvailable();
-
 struct Dialogs {
     // The client dialog (IDD_CLIENT_INFO) on the record: IdOk with the record as entered.
     std::function<int(CClientRecord& record)> client;
