@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 zlib1g-dev libssl-dev libxlsxwriter-dev
   xdg-utils fonts-liberation2
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils python3 unzip
+  poppler-utils python3 unzip xvfb
 )
 if [ "${1:-}" = "--with-fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

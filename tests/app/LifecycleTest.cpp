@@ -1,49 +1,118 @@
-// Starts the real program headless in an empty folder and ends it the way the desktop
-// does at the end of a session (SIGTERM).
+// Starts the real program as a user does, headless and under an X server, in an empty
+// folder and in one with a stored protocol, and ends it the way the desktop does at the
+// end of a session (SIGTERM).
 #include "OneProtocol.h"
 #include "database/FFDbase.h"
 #include "platform/BinaryIO.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
-// Runs the program until it is ready, ends it with SIGTERM; returns the exit status.
-int RunAndTerminate()
+// An X server of the test's own (Xvfb) on the first free display, as a desktop gives the
+// program a real window system: windows that take the focus, a window manager's absence.
+class XServer {
+public:
+    XServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[]
+            = { "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1920x1080x24", nullptr };
+        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid = 0;
+        close(fds[1]);
+        // The server writes its display number once it listens.
+        std::string number;
+        char c = 0;
+        while (pid != 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            name = ":" + number;
+    }
+    ~XServer()
+    {
+        if (pid != 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":N", or empty when no server could be started.
+    const std::string& Name() const { return name; }
+
+private:
+    pid_t pid = 0;
+    std::string name;
+};
+
+// Where the program shows its windows: the platform plugin and, for X, the display.
+struct Display {
+    std::string platform;
+    std::string display;
+};
+const Display kHeadless { "offscreen", "" };
+
+// Runs the program as a user starts it (no switch) on `where` until 10 s after its start,
+// as long as a new user takes to read the first messages; then ends it with SIGTERM, as the
+// desktop does at the end of a session. Answers the exit status, that of its own end when
+// it ended (or crashed) by itself before.
+int RunAndTerminate(const Display& where = kHeadless)
 {
     const std::string program = BinPath("zel");
     char* argv[] = { const_cast<char*>(program.c_str()), nullptr };
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0)
+            vars.emplace_back(*e);
+    vars.push_back("QT_QPA_PLATFORM=" + where.platform);
+    if (!where.display.empty())
+        vars.push_back("DISPLAY=" + where.display);
+    std::vector<char*> env;
+    for (std::string& v : vars)
+        env.push_back(v.data());
+    env.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
         return -1;
-    // The program is up once its main window has been shown; give it time to get
-    // there (the static objects create ZelDebug.txt first), and past the splash's
-    // 3.75 s, whose end runs the login (also while a start-up message is up).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!Files::Exists("ZelDebug.txt") && std::chrono::steady_clock::now() < deadline)
+    // The program is up once its static objects have written ZelDebug.txt; from there
+    // past the splash's 3.75 s, whose end runs the login (also while a start-up message
+    // is up), and at least 10 s from the start.
+    const auto up = start + std::chrono::seconds(30);
+    while (!Files::Exists("ZelDebug.txt") && std::chrono::steady_clock::now() < up)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    std::this_thread::sleep_until(
+        std::max(start + std::chrono::seconds(10), std::chrono::steady_clock::now() + std::chrono::milliseconds(5500)));
     int early = 0;
     if (waitpid(pid, &early, WNOHANG) == pid)
         return early; // ended (or crashed) by itself
     kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     for (;;) {
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid)
             break;
-        if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(30)) {
+        if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return -2;
@@ -99,16 +168,25 @@ TEST(Lifecycle, StartsWithOneStoredProtocolAndLeavesItsFilesAtTheNormalExit)
     EXPECT_TRUE(db.FindProtocolByName("Baseline", &stored));
 }
 
-TEST(Lifecycle, EndOfSessionWhileStartUpWaitsInAMessageBox)
+TEST(Lifecycle, AFirstStartInAnEmptyFolderRunsOnWithItsMessageUpAndEndsAtTheEndOfSession)
 {
-    // An empty folder: start-up creates the database and stops at the message that asks
-    // for a first protocol. The signal closes the box and the program exits normally.
-    TempFolder dir;
-    const int status = RunAndTerminate();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Files::Size("ZEL.CFG"), 716);
-    EXPECT_TRUE(Files::Exists("vsr.dat"));
-    EXPECT_TRUE(Files::Exists("zel.mdb"));
-    EXPECT_NE(ReadText("DebugText.log").find("OnAppExit() End\n"), std::string::npos);
+    // An empty folder: start-up creates the database and stops at the real message that
+    // asks for a first protocol, while the splash's time runs out behind it. The program
+    // runs on; the signal closes the box and the program exits normally. The same for the
+    // second start in the folder the first left, headless and under an X server.
+    XServer x;
+    ASSERT_FALSE(x.Name().empty()) << "Xvfb could not be started (scripts/install-deps.sh installs it)";
+    for (const Display& where : { kHeadless, Display { "xcb", x.Name() } }) {
+        TempFolder dir;
+        for (int run = 1; run <= 2; ++run) {
+            const int status = RunAndTerminate(where);
+            ASSERT_TRUE(WIFEXITED(status)) << where.platform << " start " << run << ": status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0) << where.platform << " start " << run;
+            EXPECT_EQ(Files::Size("ZEL.CFG"), 716) << where.platform << " start " << run;
+            EXPECT_TRUE(Files::Exists("vsr.dat")) << where.platform << " start " << run;
+            EXPECT_TRUE(Files::Exists("zel.mdb")) << where.platform << " start " << run;
+            EXPECT_NE(ReadText("DebugText.log").find("OnAppExit() End\n"), std::string::npos)
+                << where.platform << " start " << run;
+        }
+    }
 }
