@@ -209,15 +209,17 @@ private:
         bool valid = false;
         PictureKey key;
         std::vector<RECT> boxes;  // bitmap coordinates, by columns
+        std::vector<RECT> next;   // the drawing's new boxes, taking the old ones' room
         std::vector<RECT> merged; // room for the old and the new boxes together
     };
     PictureKey KeyOf(int kind, const CDC* pDC) const;
     // After BeginOffscreen: the background and grid of the bitmap, whole or only where the
-    // last drawing's changing parts were; true for the latter.
-    bool PrepareChanges(int kind, CDC* pDC, std::vector<RECT>& movingLines);
+    // last drawing's changing parts were; true for the latter. The moving grid lines'
+    // boxes start drawnParts.next, to which the drawing adds its own.
+    bool PrepareChanges(int kind, CDC* pDC);
     // Copies the changed boxes (or, when whole, the area) of the bitmap to the screen
-    // (the plot back in screen coordinates) and keeps the new boxes.
-    void CopyChanges(CDC* pDC, bool changesOnly, const RECT& area, std::vector<RECT> boxes);
+    // (the plot back in screen coordinates) and keeps the new boxes of drawnParts.next.
+    void CopyChanges(CDC* pDC, bool changesOnly, const RECT& area);
     void ForgetDrawnParts();
     DrawnParts drawnParts;
 

@@ -44,12 +44,6 @@ std::string ShortenToWidth(CDC* pDC, const std::string& text, int maxWidth)
     return pDC->GetTextExtent(text).cx > maxWidth ? ShortenToExtent(*pDC, text, maxWidth - 1) : text;
 }
 
-// The pixels a line of the pen's width may touch beyond its end points' box.
-int PenMargin(int penWidth)
-{
-    return penWidth <= 1 ? 0 : penWidth;
-}
-
 // What copying or filling a box costs, in pixels: each row costs as much as this many
 // pixels more.
 constexpr long long kRowCost = 16;
@@ -64,16 +58,11 @@ long long BoxCost(const RECT& r)
 // keeps narrow boxes).
 void AddCurveBoxes(const POINT* p, int count, int penWidth, std::vector<RECT>& boxes)
 {
-    const int m = PenMargin(penWidth);
-    auto segment = [m](POINT a, POINT b) {
-        return RECT { std::min(a.x, b.x) - m, std::min(a.y, b.y) - m, std::max(a.x, b.x) + m + 1,
-            std::max(a.y, b.y) + m + 1 };
-    };
     if (count < 2)
         return;
-    RECT run = segment(p[0], p[1]);
+    RECT run = SegmentBox(p[0], p[1], penWidth);
     for (int i = 2; i < count; ++i) {
-        const RECT next = segment(p[i - 1], p[i]);
+        const RECT next = SegmentBox(p[i - 1], p[i], penWidth);
         const RECT joined { std::min(run.left, next.left), std::min(run.top, next.top), std::max(run.right, next.right),
             std::max(run.bottom, next.bottom) };
         if (BoxCost(joined) <= BoxCost(run) + BoxCost(next)) {
@@ -603,7 +592,7 @@ CGraph::PictureKey CGraph::KeyOf(int kind, const CDC* pDC) const
     return k;
 }
 
-bool CGraph::PrepareChanges(int kind, CDC* pDC, std::vector<RECT>& movingLines)
+bool CGraph::PrepareChanges(int kind, CDC* pDC)
 {
     CDC* mem = dcOffscreen.get();
     UpdateYDivisions();
@@ -631,13 +620,15 @@ bool CGraph::PrepareChanges(int kind, CDC* pDC, std::vector<RECT>& movingLines)
     } else {
         FillPlot(mem);
     }
-    DrawGridLines(mem, &movingLines);
+    drawnParts.next.clear();
+    DrawGridLines(mem, &drawnParts.next);
     mem->RestoreDC(saved);
     return changesOnly;
 }
 
-void CGraph::CopyChanges(CDC* pDC, bool changesOnly, const RECT& area, std::vector<RECT> boxes)
+void CGraph::CopyChanges(CDC* pDC, bool changesOnly, const RECT& area)
 {
+    std::vector<RECT>& boxes = drawnParts.next;
     // The boxes are kept in the order of their columns, so that the old and the new ones of
     // one stretch of columns come together; where they overlap they go in one copy (a
     // curve's segments keep their columns from tick to tick).
@@ -669,7 +660,7 @@ void CGraph::CopyChanges(CDC* pDC, bool changesOnly, const RECT& area, std::vect
     } else {
         copy(area);
     }
-    drawnParts.boxes = std::move(boxes);
+    drawnParts.boxes.swap(boxes);
     drawnParts.valid = true;
 }
 
@@ -724,8 +715,7 @@ void CGraph::DrawPolyline(CDC* pDC)
     if (!BeginOffscreen(pDC, false, true))
         return;
     CDC* mem = dcOffscreen.get();
-    std::vector<RECT> changing;
-    const bool changesOnly = PrepareChanges(PictureCurve, pDC, changing);
+    const bool changesOnly = PrepareChanges(PictureCurve, pDC);
     mem->SetROP2(R2_COPYPEN);
 
     aPoints.resize(static_cast<size_t>(std::max(0, nCount)));
@@ -735,10 +725,10 @@ void CGraph::DrawPolyline(CDC* pDC)
         aPoints[static_cast<size_t>(i)] = { TruncToInt(x), ValueToY(pValues[static_cast<size_t>(i)]) };
     }
     mem->Polyline(aPoints.data(), nCount);
-    AddCurveBoxes(aPoints.data(), nCount, nPenWidth, changing);
+    AddCurveBoxes(aPoints.data(), nCount, nPenWidth, drawnParts.next);
 
     rcPlot = rcSavedPlot;
-    CopyChanges(pDC, changesOnly, RECT { 1, 1, rcPlot.width, rcPlot.height }, std::move(changing));
+    CopyChanges(pDC, changesOnly, RECT { 1, 1, rcPlot.width, rcPlot.height });
     if (bValueStrip)
         pDC->BitBlt(rcPlot.left, rcPlot.Bottom(), rcPlot.width, nStripHeight, mem, 0, rcPlot.height, SRCCOPY);
     EndOffscreen(pDC, false);

@@ -33,3 +33,16 @@ inline RECT Intersect(const RECT& a, const RECT& b)
     return { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
         std::min(a.bottom, b.bottom) };
 }
+
+// The pixels a line of the pen's width may touch beyond its end points' box.
+inline int PenMargin(int penWidth)
+{
+    return penWidth <= 1 ? 0 : penWidth;
+}
+
+// The box that holds every pixel of a line from a to b drawn with a pen of that width.
+inline RECT SegmentBox(POINT a, POINT b, int penWidth)
+{
+    const int m = PenMargin(penWidth);
+    return { std::min(a.x, b.x) - m, std::min(a.y, b.y) - m, std::max(a.x, b.x) + m + 1, std::max(a.y, b.y) + m + 1 };
+}

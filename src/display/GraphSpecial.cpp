@@ -139,9 +139,8 @@ void CGraph::DrawReturnMap(CDC* pDC, int mode, int lag, COLORREF clr)
     if (!BeginOffscreen(pDC, false, true))
         return;
     CDC* mem = dcOffscreen.get();
-    std::vector<RECT> changing;
-    const bool changesOnly = PrepareChanges(PictureReturnMap, pDC, changing);
-    const int pen = nPenWidth <= 1 ? 0 : nPenWidth;
+    const bool changesOnly = PrepareChanges(PictureReturnMap, pDC);
+    std::vector<RECT>& changing = drawnParts.next;
     POINT previous;
     // Each value against the one before it; the newest value itself is not plotted.
     for (int i = std::max(lag + 1, 1); i <= nCount - 1; ++i) {
@@ -150,8 +149,7 @@ void CGraph::DrawReturnMap(CDC* pDC, int mode, int lag, COLORREF clr)
         if (mode == 2 && i - lag - 1 != 0) {
             mem->MoveTo(previous.x, previous.y);
             mem->LineTo(x, y);
-            changing.push_back({ std::min(previous.x, x) - pen, std::min(previous.y, y) - pen,
-                std::max(previous.x, x) + pen + 1, std::max(previous.y, y) + pen + 1 });
+            changing.push_back(SegmentBox(previous, { x, y }, nPenWidth));
         }
         changing.push_back({ x - 3, y - 3, x + 4, y + 4 });
         if (i == nCount - 1) {
@@ -167,7 +165,7 @@ void CGraph::DrawReturnMap(CDC* pDC, int mode, int lag, COLORREF clr)
         previous = { x, y };
     }
     rcPlot = rcSavedPlot;
-    CopyChanges(pDC, changesOnly, RECT { 0, 0, rcPlot.width, rcPlot.height }, std::move(changing));
+    CopyChanges(pDC, changesOnly, RECT { 0, 0, rcPlot.width, rcPlot.height });
     EndOffscreen(pDC, false);
 }
 
