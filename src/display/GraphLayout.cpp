@@ -156,8 +156,6 @@ void PublishSelectedGraph(CGraphLayout& page)
 
 void ResetGraphViews(CGraphLayout& page)
 {
-    const int kept = page.nCurrent;
-    for (page.nCurrent = 0; CGraph* graph = page.GetGraph(); ++page.nCurrent)
+    for (int i = 0; CGraph* graph = page.GraphAt(i); ++i)
         graph->bViewReset = 1;
-    page.nCurrent = kept;
 }

@@ -40,6 +40,8 @@ public:
     BOOL DrawPreview(CDC* pDC);
     // FALSE while a graph is being drawn (the preview then goes on).
     BOOL EndPreview();
+    // The graph at an index (nCurrent is put back).
+    CGraph* GraphAt(int index);
 
     BOOL bPreview = 0;
     int nCurrent = 0;
@@ -54,8 +56,6 @@ protected:
     // The graph of the index is laid out on the page: not left out for the preview, not
     // a sibling of the zoomed graph. Pages add their own conditions.
     virtual BOOL IsGraphShown(int index) const;
-    // The graph at an index (nCurrent is put back).
-    CGraph* GraphAt(int index);
 
     static RECT ClientRect(const CBackingImage* wnd);
 };

@@ -67,10 +67,7 @@ void CGraphScreen::paintEvent(QPaintEvent* event)
 bool CGraphScreen::GraphUnder(int index, POINT pt)
 {
     CGraphLayout& page = Page();
-    const int kept = page.nCurrent;
-    page.nCurrent = index;
-    const CGraph* graph = page.GetGraph();
-    page.nCurrent = kept;
+    const CGraph* graph = page.GraphAt(index);
     if (!graph || (page.nZoom != 0 && page.nZoom - 1 != index))
         return false;
     const RECT& rc = graph->rcGraph;

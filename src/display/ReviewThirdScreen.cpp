@@ -307,10 +307,8 @@ void CReviewThirdScreen::LayoutPage(CDC* dc, RECT rc)
 void CReviewThirdScreen::UpdateSliders(BOOL bMove)
 {
     CReviewChartPanel& panel = page.Panel;
-    const int kept = page.nCurrent;
     for (int i = 0; i < 3; ++i) {
-        page.nCurrent = i;
-        const CGraph* chart = page.GetGraph();
+        const CGraph* chart = page.GraphAt(i);
         QSlider& s = sliders[i];
         if (!chart) {
             s.hide();
@@ -331,16 +329,12 @@ void CReviewThirdScreen::UpdateSliders(BOOL bMove)
             s.hide();
         }
     }
-    page.nCurrent = kept;
 }
 
 void CReviewThirdScreen::OnHScroll(int i)
 {
     CReviewChartPanel& panel = page.Panel;
-    const int kept = page.nCurrent;
-    page.nCurrent = i;
-    const CGraph* chart = page.GetGraph();
-    page.nCurrent = kept;
+    const CGraph* chart = page.GraphAt(i);
     if (!chart)
         return;
     const ChartSlider numbers = ChartSliderOf(panel.nCounts[i], chart->nCapacity, chart->fXSpan);
