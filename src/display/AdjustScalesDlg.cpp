@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kMaxSteps = 20;
 constexpr float kNoStep = 10.0f;
 constexpr float kSmallestRange = 10.0f;
 constexpr const char* kVariable = "VAR";
@@ -34,11 +33,6 @@ std::string Printed(const char* format, double value)
 std::string TimeText(float seconds)
 {
     return seconds < 60.0f ? Printed("%3.0f sec", seconds) : Printed("%3.0f min", seconds / 60.0f);
-}
-
-int Steps(const AxisScale& s)
-{
-    return std::clamp(s.nSteps, 0, kMaxSteps);
 }
 
 int Trunc(double v)
@@ -67,7 +61,7 @@ float CAdjustScales::GetStep(int i, BOOL bTime) const
     if (!bTime && !pGraph)
         return kNoStep;
     const AxisScale& s = bTime ? TimeSteps : pGraph->Settings.YScale;
-    if (i < 0 || i >= s.nSteps || i >= kMaxSteps)
+    if (i < 0 || i >= StepCount(s))
         return kNoStep;
     return static_cast<float>(s.aSteps[i]);
 }
@@ -107,7 +101,7 @@ void CAdjustScales::ShowXRange()
 void CAdjustScales::TakeNextYStep()
 {
     const AxisScale& yScale = pGraph->Settings.YScale;
-    for (int i = 0; i < Steps(yScale); ++i)
+    for (int i = 0; i < StepCount(yScale); ++i)
         if (static_cast<float>(yScale.aSteps[i]) >= fYRange) {
             fYRange = static_cast<float>(yScale.aSteps[i]);
             YRange.nPos = i;
@@ -141,7 +135,7 @@ void CAdjustScales::InitControls()
     // 3.
     const AxisScale& yScale = g.Settings.YScale;
     YRange.nMin = 0;
-    YRange.nMax = std::max(0, Steps(yScale) - 1);
+    YRange.nMax = std::max(0, StepCount(yScale) - 1);
     // 4, 5.
     ShowAutoScale();
     ShowAnchor();
@@ -149,10 +143,10 @@ void CAdjustScales::InitControls()
     switch (g.nScaleMode) {
     case 0: {
         XRange.nMin = 0;
-        XRange.nMax = std::max(0, Steps(TimeSteps) - 1);
+        XRange.nMax = std::max(0, StepCount(TimeSteps) - 1);
         XRange.bEnabled = TRUE;
         int found = -1;
-        for (int i = 0; i < Steps(TimeSteps) && found < 0; ++i)
+        for (int i = 0; i < StepCount(TimeSteps) && found < 0; ++i)
             if (static_cast<float>(TimeSteps.aSteps[i]) == fXRange)
                 found = i;
         if (found >= 0) {
@@ -170,9 +164,9 @@ void CAdjustScales::InitControls()
     }
     case 1: {
         XRange.nMin = 0;
-        XRange.nMax = std::max(0, Steps(TimeSteps) - 1);
+        XRange.nMax = std::max(0, StepCount(TimeSteps) - 1);
         XRange.bEnabled = TRUE;
-        for (int i = 0; i < Steps(TimeSteps); ++i)
+        for (int i = 0; i < StepCount(TimeSteps); ++i)
             if (static_cast<float>(TimeSteps.aSteps[i]) >= fXRange) {
                 XRange.nPos = i;
                 break;
@@ -338,7 +332,7 @@ void CAdjustScales::OnTrial()
     XRange.bEnabled = FALSE;
     // Without a trial the range stays.
     FirstTrialSeconds(fXRange);
-    for (int i = 0; i < Steps(TimeSteps); ++i)
+    for (int i = 0; i < StepCount(TimeSteps); ++i)
         if (static_cast<float>(TimeSteps.aSteps[i]) == fXRange) {
             XRange.nPos = i;
             break;

@@ -247,7 +247,7 @@ int CGraph::AutoScale(CDC* pDC)
     if (!bAnchor)
         fYBase = (lo + hi) / 2 - fYSpan / 2;
 
-    const int steps = std::clamp(Settings.YScale.nSteps, 0, 20);
+    const int steps = StepCount(Settings.YScale);
     for (int j = 0; j < steps; ++j) {
         if (static_cast<float>(Settings.YScale.aSteps[j]) > fYSpan) {
             fYSpan = static_cast<float>(Settings.YScale.aSteps[j]);

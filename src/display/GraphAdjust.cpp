@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kMaxSteps = 20;
-
 struct GroupDefaults {
     int ySpan, yBase, yRound, autoScale, anchor;
 };
@@ -140,8 +138,8 @@ bool ValidType(int type)
 // The entries past nSteps carry nothing; they are stored as 0.
 AxisScale Stored(AxisScale s)
 {
-    const int n = std::clamp(s.nSteps, 0, kMaxSteps);
-    std::fill(s.aSteps + n, s.aSteps + kMaxSteps, 0);
+    const int n = StepCount(s);
+    std::fill(s.aSteps + n, s.aSteps + kAxisSteps, 0);
     return s;
 }
 
@@ -291,7 +289,7 @@ void CGraphAdjust::SetSteps(AxisScale* s, const int* steps, int count)
 {
     if (!s)
         return;
-    const int n = std::clamp(count, 0, kMaxSteps);
+    const int n = std::clamp(count, 0, kAxisSteps);
     for (int i = 0; i < n && steps; ++i)
         s->aSteps[i] = steps[i];
     s->nSteps = n;
@@ -301,7 +299,7 @@ void CGraphAdjust::SortSteps(AxisScale* s)
 {
     if (!s)
         return;
-    const int n = std::clamp(s->nSteps, 0, kMaxSteps);
+    const int n = StepCount(*s);
     for (int pass = 0; pass + 1 < n; ++pass)
         for (int i = 0; i + 1 < n - pass; ++i)
             if (s->aSteps[i] > s->aSteps[i + 1])

@@ -4,14 +4,23 @@
 // graph's axis kind and type, held in memory only.
 #include "platform/BinaryIO.h"
 
+#include <algorithm>
 #include <cstdint>
+
+inline constexpr int kAxisSteps = 20;
 
 struct AxisScale {
     int32_t nMin = 0;
     int32_t nMax = 0;
-    int32_t nSteps = 0;      // valid entries of aSteps (1 to 20)
-    int32_t aSteps[20] = {}; // ranges the axis may take, ascending
+    int32_t nSteps = 0;              // valid entries of aSteps (1 to 20)
+    int32_t aSteps[kAxisSteps] = {}; // ranges the axis may take, ascending
 };
+
+// The entries of aSteps that nSteps names, whatever a file put into nSteps.
+inline int StepCount(const AxisScale& s)
+{
+    return std::clamp(s.nSteps, 0, kAxisSteps);
+}
 
 struct GraphAdjustRecord {
     int32_t nYSpan = 0;

@@ -15,7 +15,7 @@ class QLineEdit;
 class CScaleRangesDlg : public CModalDialog {
     Q_OBJECT
 public:
-    static constexpr int kMaxRanges = 20;
+    static constexpr int kMaxRanges = kAxisSteps;
 
     CScaleRangesDlg(UINT idd, QWidget* parent);
     // Unregisters the dialog.

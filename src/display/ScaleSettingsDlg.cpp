@@ -105,7 +105,7 @@ void CScaleSettingsDlg::OnInitDialog()
         pScaleSelector->setEnabled(false);
     }
     pDefaultRange->clear();
-    for (int i = 0; i < std::clamp(Scale.nSteps, 0, CScaleRangesDlg::kMaxRanges); ++i) {
+    for (int i = 0; i < StepCount(Scale); ++i) {
         char text[16];
         std::snprintf(text, sizeof text, "%4d", Scale.aSteps[i]);
         pDefaultRange->addItem(text, Scale.aSteps[i]);

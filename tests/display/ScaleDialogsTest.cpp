@@ -90,7 +90,7 @@ protected:
 
 std::vector<int> Steps(const AxisScale& s)
 {
-    return std::vector<int>(s.aSteps, s.aSteps + std::clamp(s.nSteps, 0, 20));
+    return std::vector<int>(s.aSteps, s.aSteps + StepCount(s));
 }
 
 } // namespace
