@@ -110,14 +110,11 @@ void ProgressSummary()
     theApp.ShowProgressSummary();
 }
 
-// The chosen session's questionnaire in a block of its own: columns the row leaves
-// empty show no answers of another session.
+// The chosen session's questionnaire in the block.
 void LoadChosenQuestionnaire()
 {
-    AppState::ResetQuestionnaire();
-    if (theApp.Database)
-        theApp.Database->LoadQuestionnaire(static_cast<int>(theApp.nClientRecID),
-            static_cast<int>(theApp.nSessionRecID), static_cast<int>(theApp.nProtocolRecID));
+    AppState::LoadSessionQuestionnaire(static_cast<int>(theApp.nClientRecID), static_cast<int>(theApp.nSessionRecID),
+        static_cast<int>(theApp.nProtocolRecID));
 }
 
 // The initial or final questionnaire of a stored session. A wizard that is cancelled
@@ -202,15 +199,9 @@ template <typename F> void WithEcgCheck(F&& action)
 constexpr const char* kCompactError = "Database compacting error!";
 constexpr const char* kCompactDone = "Database compacting complete.";
 
-CECGDatabase* ViewEcgDatabase()
-{
-    CECGCheck* check = AppState::EcgCheck();
-    return check ? &check->GetDatabase() : nullptr;
-}
-
 void BackupDatabases()
 {
-    CECGDatabase* ecg = ViewEcgDatabase();
+    CECGDatabase* ecg = AppState::EcgDatabase();
     if (!theApp.Database || !ecg)
         return;
     CDbBackup backup(*theApp.Database, *ecg, AppServices::JobProgress);
@@ -241,7 +232,7 @@ void ShowRestoredDatabase()
 
 void RestoreDatabases()
 {
-    CECGDatabase* ecg = ViewEcgDatabase();
+    CECGDatabase* ecg = AppState::EcgDatabase();
     if (!theApp.Database || !ecg)
         return;
     CDbBackup backup(*theApp.Database, *ecg, AppServices::JobProgress);
@@ -261,7 +252,7 @@ BOOL CompactEcg(CECGDatabase& ecg)
 
 void CompactDatabases()
 {
-    CECGDatabase* ecg = ViewEcgDatabase();
+    CECGDatabase* ecg = AppState::EcgDatabase();
     if (!theApp.Database || !ecg)
         return;
     CWaitCursor wait;
@@ -278,7 +269,7 @@ void CompactDatabases()
 
 void CompactEcgDatabase()
 {
-    if (CECGDatabase* ecg = ViewEcgDatabase(); ecg && theApp.Database) {
+    if (CECGDatabase* ecg = AppState::EcgDatabase(); ecg && theApp.Database) {
         CWaitCursor wait;
         CompactEcg(*ecg);
     }

@@ -55,10 +55,7 @@ int RunProtocolDialog(int protocolRecId, CProtocolRecord& out)
 ViewSessionServices AppViewSessionServices()
 {
     ViewSessionServices services;
-    services.ecgDatabase = []() -> CECGDatabase* {
-        CECGCheck* check = AppState::EcgCheck();
-        return check ? &check->GetDatabase() : nullptr;
-    };
+    services.ecgDatabase = AppState::EcgDatabase;
     services.selectionMade = [] { theApp.UpdateTitle(1, 1, 1); };
     return services;
 }
@@ -112,7 +109,7 @@ void RunComplexImportDialog()
 void RunEditHrDataDialog()
 {
     CECGCheck* check = AppState::EcgCheck();
-    CEditHRDataDlg dlg(theApp.m_pMainWnd, check ? &check->GetDatabase() : nullptr);
+    CEditHRDataDlg dlg(theApp.m_pMainWnd, AppState::EcgDatabase());
     if (dlg.DoModal() != Prompt::IdOk || !check)
         return;
     check->SetRecordKey(dlg.nECGID);
@@ -133,7 +130,7 @@ void RunTrialNoteDialog()
 ExchangeServices AppExchangeServices()
 {
     ExchangeServices services;
-    services.ecgDatabase = AppViewSessionServices().ecgDatabase;
+    services.ecgDatabase = AppState::EcgDatabase;
     services.refreshListPane = RefreshListPane;
     return services;
 }

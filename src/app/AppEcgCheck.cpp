@@ -25,6 +25,11 @@ CECGCheck* EcgCheck()
     return g_attached;
 }
 
+CECGDatabase* EcgDatabase()
+{
+    return g_attached ? &g_attached->GetDatabase() : nullptr;
+}
+
 IEcgRecheck* EcgRecheck()
 {
     return g_recheck.get();

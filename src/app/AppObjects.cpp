@@ -140,6 +140,12 @@ void ResetQuestionnaire()
     if (theApp.Questionnaire)
         theApp.Questionnaire->Reset();
 }
+void LoadSessionQuestionnaire(int clientRecId, int sessionRecId, int protocolRecId)
+{
+    ResetQuestionnaire();
+    if (theApp.Database)
+        theApp.Database->LoadQuestionnaire(clientRecId, sessionRecId, protocolRecId);
+}
 void SetGraphClient(long clientRecId)
 {
     if (theApp.GraphAdjust)

@@ -4,8 +4,8 @@
 #include "app/ClientTreeWnd.h"
 #include "app/CommandTargets.h"
 #include "context/ZelApp.h"
+#include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
-#include "display/ECGCheck.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -17,13 +17,6 @@ constexpr const char* kClientNotSavedText = "The client record could not be save
 bool Confirmed(UINT textId)
 {
     return Prompt::Show(std::string(LoadString(textId)), "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes;
-}
-
-// The raw records on the heart-rate edit screen's ECG database; none without it.
-CECGDatabase* EcgDatabase()
-{
-    CECGCheck* check = AppState::EcgCheck();
-    return check ? &check->GetDatabase() : nullptr;
 }
 
 } // namespace
@@ -71,7 +64,7 @@ void CZelApp::DeleteClient()
 {
     if (!Confirmed(IDS_DELETE_CLIENT) || !Database || !Database->DeleteClient(curClient.ClientRecID))
         return;
-    if (CECGDatabase* ecg = EcgDatabase())
+    if (CECGDatabase* ecg = AppState::EcgDatabase())
         ecg->DeleteClientECG(curClient.ClientRecID);
     if (pClientTree)
         pClientTree->RemoveSelectedClient();
@@ -113,7 +106,7 @@ int CZelApp::DeleteProtocol()
 {
     if (!Confirmed(IDS_DELETE_PROTOCOL) || !Database || !Database->DeleteProtocol(curProtocol.ProtocolRecID))
         return FALSE;
-    if (CECGDatabase* ecg = EcgDatabase())
+    if (CECGDatabase* ecg = AppState::EcgDatabase())
         ecg->DeleteProtocolECG(curProtocol.ProtocolRecID);
     if (pClientTree)
         pClientTree->RemoveSelectedProtocol();

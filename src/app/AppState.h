@@ -6,6 +6,7 @@
 #include <vector>
 
 class CECGCheck;
+class CECGDatabase;
 class IEcgRecheck;
 
 // Creates the owned objects of theApp in their order of construction; main() calls it
@@ -39,6 +40,9 @@ bool ReadProtocol(int protocolRecId, CProtocolRecord& record);
 
 // Every answer of the questionnaire block none, every text empty.
 void ResetQuestionnaire();
+// That session's questionnaire in the block, read into it once emptied: columns the row
+// leaves empty show no answers of another session.
+void LoadSessionQuestionnaire(int clientRecId, int sessionRecId, int protocolRecId);
 
 // CGraphAdjust::SetClient: the graph settings of that client become the working ones.
 void SetGraphClient(long clientRecId);
@@ -61,6 +65,8 @@ bool CalibrationPending();
 // detaches it (nullptr) before it goes.
 CECGCheck* EcgCheck();
 void AttachEcgCheck(CECGCheck* check);
+// The raw records of that screen's ECG database; null while there is no screen.
+CECGDatabase* EcgDatabase();
 // The same screen as the ASCII import checks an imported trial on it; null while there is
 // none.
 IEcgRecheck* EcgRecheck();

@@ -175,9 +175,7 @@ void CPrePostToolBar::LoadPrePost()
     const int protocol = static_cast<int>(theApp.nProtocolRecID);
     // Each session's answers are read into an empty block: a row without them shows none.
     const auto load = [&](int session) {
-        AppState::ResetQuestionnaire();
-        if (theApp.Database)
-            theApp.Database->LoadQuestionnaire(client, session, protocol);
+        AppState::LoadSessionQuestionnaire(client, session, protocol);
         return *block;
     };
     if (cboPre->currentIndex() < 0) {
