@@ -1,5 +1,6 @@
 #include "app/dialogs/ComplexImportDlg.h"
 
+#include "app/dialogs/BuddyLabel.h"
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
@@ -74,16 +75,11 @@ CComplexImportDlg::CComplexImportDlg(QWidget* parent, ComplexImportServices serv
     pImport->setDefault(true);
     QPushButton* exit = Button("Exit", "exit", Prompt::IdCancel, &CComplexImportDlg::OnCancel);
 
-    auto label = [this](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
     auto* grid = new QGridLayout;
-    grid->addWidget(label("Directory:", pDirectory), 0, 0);
+    grid->addWidget(BuddyLabel(this, "Directory:", pDirectory), 0, 0);
     grid->addWidget(pDirectory, 0, 1);
     grid->addWidget(browse, 0, 2);
-    grid->addWidget(label("Protocol:", pProtocol), 1, 0);
+    grid->addWidget(BuddyLabel(this, "Protocol:", pProtocol), 1, 0);
     grid->addWidget(pProtocol, 1, 1, 1, 2);
     grid->addWidget(status, 2, 0, 1, 3);
     grid->addWidget(pProgress, 3, 0, 1, 3);

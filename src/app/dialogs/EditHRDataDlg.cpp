@@ -1,5 +1,6 @@
 #include "app/dialogs/EditHRDataDlg.h"
 
+#include "app/dialogs/BuddyLabel.h"
 #include "app/dialogs/RecordPickers.h"
 #include "app/dialogs/RecordRules.h"
 #include "context/ZelApp.h"
@@ -49,11 +50,6 @@ CEditHRDataDlg::CEditHRDataDlg(QWidget* parent, CECGDatabase* ecg)
     QPushButton* close = Button("Close", "cancel", Prompt::IdCancel, &CEditHRDataDlg::OnCancel);
     QPushButton* help = Button("Help", "help", kHelpId, &CEditHRDataDlg::OnNoHelp);
 
-    auto label = [this](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
     auto* counts = new QGridLayout;
     counts->addWidget(new QLabel("Total Trials in Database: ", this), 0, 0);
     counts->addWidget(pTotal, 0, 1);
@@ -70,11 +66,11 @@ CEditHRDataDlg::CEditHRDataDlg(QWidget* parent, CECGDatabase* ecg)
     buttons->addStretch();
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(label("&Client:", pClient), 0, 0);
+    grid->addWidget(BuddyLabel(this, "&Client:", pClient), 0, 0);
     grid->addWidget(pClient, 1, 0);
-    grid->addWidget(label("&Protocol:", pProtocol), 2, 0);
+    grid->addWidget(BuddyLabel(this, "&Protocol:", pProtocol), 2, 0);
     grid->addWidget(pProtocol, 3, 0);
-    grid->addWidget(label("&Select trial to edit:", pTrials), 4, 0);
+    grid->addWidget(BuddyLabel(this, "&Select trial to edit:", pTrials), 4, 0);
     grid->addWidget(pTrials, 5, 0);
     grid->addLayout(counts, 6, 0);
     grid->addLayout(buttons, 0, 1, 7, 1);
@@ -103,13 +99,10 @@ void CEditHRDataDlg::SizeColumns()
 void CEditHRDataDlg::OnInitDialog()
 {
     FillProtocolCombo(*pProtocol, theApp.curProtocol.ProtocolRecID);
-    std::vector<IdTextItem> clients;
     if (theApp.Database)
-        theApp.Database->GetClientList(clients);
-    pClient->clear();
-    for (const IdTextItem& c : clients)
-        pClient->addItem(QString::fromStdString(c.text), c.id);
-    pClient->setCurrentIndex(pClient->findData(theApp.curClient.ClientRecID));
+        FillClientCombo(*pClient, *theApp.Database, theApp.curClient.ClientRecID);
+    else
+        pClient->clear();
     RefreshRecords();
     pTrials->setFocus();
 }

@@ -1,5 +1,6 @@
 #include "app/dialogs/ImportAsciiDlg.h"
 
+#include "app/dialogs/BuddyLabel.h"
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
@@ -12,7 +13,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QIntValidator>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -61,11 +61,6 @@ CImportAsciiDlg::CImportAsciiDlg(QWidget* parent, ImportAsciiServices services)
     connect(pPpg, &QRadioButton::clicked, this, &CImportAsciiDlg::OnSignalKind);
     connect(pEcg, &QRadioButton::clicked, this, &CImportAsciiDlg::OnSignalKind);
 
-    auto label = [this](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
     auto* kinds = new QGroupBox(this);
     auto* kindRows = new QVBoxLayout(kinds);
     kindRows->addWidget(pIntervals);
@@ -73,18 +68,18 @@ CImportAsciiDlg::CImportAsciiDlg(QWidget* parent, ImportAsciiServices services)
     kindRows->addWidget(pEcg);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(label("File name:", pFileName), 0, 0);
+    grid->addWidget(BuddyLabel(this, "File name:", pFileName), 0, 0);
     grid->addWidget(pFileName, 0, 1, 1, 2);
     grid->addWidget(browse, 0, 3, Qt::AlignLeft);
-    grid->addWidget(label("Protocol:", pProtocol), 1, 0);
+    grid->addWidget(BuddyLabel(this, "Protocol:", pProtocol), 1, 0);
     grid->addWidget(pProtocol, 1, 1);
-    grid->addWidget(label("Trial:", pTrial), 1, 2);
+    grid->addWidget(BuddyLabel(this, "Trial:", pTrial), 1, 2);
     grid->addWidget(pTrial, 1, 3);
     grid->addWidget(kinds, 2, 0, 1, 2);
-    grid->addWidget(label("Sample rate:", pSampleRate), 2, 2);
+    grid->addWidget(BuddyLabel(this, "Sample rate:", pSampleRate), 2, 2);
     grid->addWidget(pSampleRate, 2, 3);
-    grid->addWidget(label("Clents", pClients), 3, 0, 1, 2);
-    grid->addWidget(label("Session", pSessions), 3, 2, 1, 2);
+    grid->addWidget(BuddyLabel(this, "Clents", pClients), 3, 0, 1, 2);
+    grid->addWidget(BuddyLabel(this, "Session", pSessions), 3, 2, 1, 2);
     grid->addWidget(pClients, 4, 0, 1, 2);
     grid->addWidget(pSessions, 4, 2, 1, 2);
 

@@ -1,5 +1,6 @@
 #include "app/dialogs/OptionsDlg.h"
 
+#include "app/dialogs/BuddyLabel.h"
 #include "app/dialogs/RecordRules.h"
 #include "context/Config.h"
 #include "context/DeviceTypes.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -108,11 +108,6 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     for (int port = 1; port <= kBtPorts; ++port)
         pBtPort->addItem(QString::number(port));
 
-    auto label = [this](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
     auto* grid = new QGridLayout(this);
     grid->addWidget(listBox, 0, 0);
     grid->addWidget(sourceBox, 1, 0, 6, 1);
@@ -122,11 +117,11 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     grid->addWidget(pArtifacts, 3, 1, 1, 2);
     grid->addWidget(pPassword, 4, 1, 1, 2);
     grid->addWidget(pAutoSearch, 5, 1, 1, 2);
-    grid->addWidget(label("Com for BT:", pBtPort), 6, 1);
+    grid->addWidget(BuddyLabel(this, "Com for BT:", pBtPort), 6, 1);
     grid->addWidget(pBtPort, 6, 2);
-    grid->addWidget(label("&HR simulation file:", pBeatSimFile), 7, 0);
+    grid->addWidget(BuddyLabel(this, "&HR simulation file:", pBeatSimFile), 7, 0);
     grid->addWidget(pBeatSimFile, 7, 1, 1, 2);
-    grid->addWidget(label("&PPG simulation file:", pPpgSimFile), 8, 0);
+    grid->addWidget(BuddyLabel(this, "&PPG simulation file:", pPpgSimFile), 8, 0);
     grid->addWidget(pPpgSimFile, 8, 1, 1, 2);
     grid->addLayout(StandardButtons(true), 0, 3, 9, 1);
 }

@@ -1,6 +1,7 @@
 #include "app/dialogs/TrialNoteDlg.h"
 
 #include "analysis/SessionData.h"
+#include "app/dialogs/BuddyLabel.h"
 #include "context/ZelApp.h"
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPlainTextEdit>
 
 namespace {
@@ -33,15 +33,10 @@ CTrialNoteDlg::CTrialNoteDlg(QWidget* parent)
             nTypingTrial = ChosenTrial();
     });
 
-    auto label = [this](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
     auto* grid = new QGridLayout(this);
-    grid->addWidget(label("&Select trial:", pTrials), 0, 0);
+    grid->addWidget(BuddyLabel(this, "&Select trial:", pTrials), 0, 0);
     grid->addWidget(pTrials, 1, 0);
-    grid->addWidget(label("&Enter trial note here:", pNote), 2, 0);
+    grid->addWidget(BuddyLabel(this, "&Enter trial note here:", pNote), 2, 0);
     grid->addWidget(pNote, 3, 0);
     grid->addLayout(StandardButtons(true), 0, 1, 4, 1);
 }

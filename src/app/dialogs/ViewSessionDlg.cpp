@@ -1,6 +1,7 @@
 #include "app/dialogs/ViewSessionDlg.h"
 
 #include "analysis/SessionData.h"
+#include "app/dialogs/BuddyLabel.h"
 #include "app/dialogs/RecordPickers.h"
 #include "app/dialogs/RecordRules.h"
 #include "context/ZelApp.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QLabel>
 #include <QListWidget>
 
 namespace {
@@ -22,14 +22,6 @@ constexpr const char* kMakeEditableText = "Make session editable";
 constexpr const char* kCloseText = "Close as completed";
 constexpr int kSessionChosenCode = 180004;
 constexpr int kSelectionMadeCode = 180005;
-
-// Selects the entry holding the id; false when there is none.
-bool SelectId(QComboBox& box, int id)
-{
-    const int at = box.findData(id);
-    box.setCurrentIndex(at);
-    return at >= 0;
-}
 
 } // namespace
 
@@ -50,11 +42,6 @@ CViewSessionDlg::CViewSessionDlg(QWidget* parent, ViewSessionServices services)
     connect(pSessions, &QListWidget::itemSelectionChanged, this, &CViewSessionDlg::OnSelectSession);
     connect(pSessions, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
 
-    auto label = [this](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
     auto* buttons = StandardButtons(true);
     pOk = findChild<QPushButton*>("ok");
     pSessionButton = Button(kMakeEditableText, "editable", IDC_EDITABLE, &CViewSessionDlg::OnSessionButton);
@@ -65,11 +52,11 @@ CViewSessionDlg::CViewSessionDlg(QWidget* parent, ViewSessionServices services)
     buttons->insertWidget(5, pNewSession);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(label("&Client:", pClient), 0, 0);
+    grid->addWidget(BuddyLabel(this, "&Client:", pClient), 0, 0);
     grid->addWidget(pClient, 1, 0);
-    grid->addWidget(label("&Protocol:", pProtocol), 2, 0);
+    grid->addWidget(BuddyLabel(this, "&Protocol:", pProtocol), 2, 0);
     grid->addWidget(pProtocol, 3, 0);
-    grid->addWidget(label("&Select Session:", pSessions), 4, 0);
+    grid->addWidget(BuddyLabel(this, "&Select Session:", pSessions), 4, 0);
     grid->addWidget(pSessions, 5, 0);
     grid->addWidget(pRewriteTime, 6, 0);
     grid->addLayout(buttons, 0, 1, 7, 1);
@@ -82,20 +69,13 @@ void CViewSessionDlg::OnInitDialog()
     pNewSession->hide();
     pRewriteTime->setChecked(bRewriteTime != 0);
 
-    std::vector<ProtocolListItem> protocols;
-    std::vector<IdTextItem> clients;
     if (theApp.Database) {
-        theApp.Database->GetProtocolList(protocols);
-        theApp.Database->GetClientList(clients);
+        FillProtocolComboOf(*pProtocol, *theApp.Database, theApp.curProtocol.ProtocolRecID);
+        FillClientCombo(*pClient, *theApp.Database, theApp.curClient.ClientRecID);
+    } else {
+        pProtocol->clear();
+        pClient->clear();
     }
-    pProtocol->clear();
-    for (const ProtocolListItem& p : protocols)
-        pProtocol->addItem(QString::fromStdString(p.Name), p.ProtocolRecID);
-    SelectId(*pProtocol, theApp.curProtocol.ProtocolRecID);
-    pClient->clear();
-    for (const IdTextItem& c : clients)
-        pClient->addItem(QString::fromStdString(c.text), c.id);
-    SelectId(*pClient, theApp.curClient.ClientRecID);
 
     nClientRecID = theApp.curClient.ClientRecID;
     nProtocolRecID = theApp.curProtocol.ProtocolRecID;
