@@ -109,11 +109,6 @@ int Extent(const CDC* dc, const std::string& s)
     return dc->GetTextExtent(s).cx;
 }
 
-bool IsMaleClient()
-{
-    return theApp.curClient.Sex == 0;
-}
-
 } // namespace
 
 CTestResultView::CTestResultView()
@@ -399,9 +394,8 @@ void CTestResultView::DrawResults(CDC* dc)
 
     const std::vector<std::string> items = CTestSheet::ItemTexts();
     SelectFont(dc, kNormal);
-    const bool male = IsMaleClient();
     for (int i = 0; i < kQuestionnaireItems; ++i) {
-        if (male && (i + 1 == kFemaleOnlyItems[0] || i + 1 == kFemaleOnlyItems[1]))
+        if (!ItemForClient(i + 1))
             continue;
         if (printing && ((i < 26 && page > 2) || (i < 51 && page > 3) || (i < 75 && page > 4)))
             continue;

@@ -95,21 +95,17 @@ const char* SectionTitleOf(int index)
     return QuestionnaireSections[5].pageTitle;
 }
 
-bool IsMaleClient()
-{
-    return theApp.curClient.Sex == 0;
-}
-
-bool IsFemaleOnly(int item)
-{
-    return item == kFemaleOnlyItems[0] || item == kFemaleOnlyItems[1];
-}
-
 } // namespace
 
 QuestionnaireData* QuestionnaireBlock()
 {
     return theApp.Questionnaire.get();
+}
+
+bool ItemForClient(int item)
+{
+    const bool femaleOnly = item == kFemaleOnlyItems[0] || item == kFemaleOnlyItems[1];
+    return !femaleOnly || theApp.curClient.Sex != 0;
 }
 
 // ---------------------------------------------------------------- page base
@@ -518,9 +514,8 @@ void CTestSheet::AddPages()
     FirstPages.push_back(first);
     addPage(first);
 
-    const bool male = IsMaleClient();
     for (int i = 0; i < nItemCount; ++i) {
-        if (male && IsFemaleOnly(i + 1))
+        if (!ItemForClient(i + 1))
             continue;
         auto* page = new CQuestNPage(this);
         page->bInitial = bInitial;

@@ -187,3 +187,6 @@ private:
 
 // The application's answer block; null when there is none.
 QuestionnaireData* QuestionnaireBlock();
+// Whether the current client is asked item `item` (from 1) and shown its answer: a male
+// client skips the female-only items.
+bool ItemForClient(int item);
