@@ -18,6 +18,7 @@ class QWidget;
 struct ExchangeServices {
     // The program's ECG database (the heart-rate edit screen's); null without one.
     std::function<CECGDatabase*()> ecgDatabase;
+    CECGDatabase* EcgDatabase() const { return ecgDatabase ? ecgDatabase() : nullptr; }
     // The list pane shows the clients and protocols a dialog added.
     std::function<void()> refreshListPane;
 };

@@ -58,11 +58,6 @@ CGetDataDlg::CGetDataDlg(QWidget* parent, ExchangeServices services)
 
 CGetDataDlg::~CGetDataDlg() = default;
 
-CECGDatabase* CGetDataDlg::EcgDatabase() const
-{
-    return Services.ecgDatabase ? Services.ecgDatabase() : nullptr;
-}
-
 void CGetDataDlg::OnInitDialog()
 {
     pPath->setText(QString::fromStdString(strPath));
@@ -123,7 +118,7 @@ void CGetDataDlg::OnRetrieve()
             SayStop("The file " + strPath + " could not be read.", ExportFile.Error());
     } else {
         if (!ExportMDB)
-            ExportMDB = std::make_unique<CExportMDB>(*theApp.Database, EcgDatabase());
+            ExportMDB = std::make_unique<CExportMDB>(*theApp.Database, Services.EcgDatabase());
         ExportMDB->SetPath(strPath);
         // Nothing is made at a path that names no database.
         if (ExportMDB->OpenTarget(FALSE)) {
@@ -291,7 +286,8 @@ BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& t
     const std::string which = "The session of " + entry.Record.DateCreated.FormatLocale() + " in " + strPath;
     std::string why;
     CSessionRecord added;
-    if (!StoreFileSession(db, EcgDatabase(), ExportFile, position, nClientRecID, nProtocolRecID, &added, why)) {
+    if (!StoreFileSession(
+            db, Services.EcgDatabase(), ExportFile, position, nClientRecID, nProtocolRecID, &added, why)) {
         SayStop(which + " could not be added.", why);
         return FALSE;
     }

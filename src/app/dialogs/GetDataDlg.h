@@ -60,7 +60,6 @@ private:
     // FALSE (said) when the session could not be stored; TRUE also for a duplicate.
     BOOL AddFileSession(size_t position, std::vector<CSessionRecord>& there);
     void AddFromDatabase();
-    CECGDatabase* EcgDatabase() const;
 
     QLineEdit* pPath;
     QPushButton* pChangeFile;

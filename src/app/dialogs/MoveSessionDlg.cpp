@@ -132,7 +132,7 @@ void CMoveSessionDlg::OnMoveSession()
     BOOL moved = FALSE;
     {
         const CWaitCursor wait;
-        CECGDatabase* ecg = Services.ecgDatabase ? Services.ecgDatabase() : nullptr;
+        CECGDatabase* ecg = Services.EcgDatabase();
         moved = MoveSessionRows(*theApp.Database, ecg, record, nDestClient, nDestProtocol, why);
     }
     if (!moved)

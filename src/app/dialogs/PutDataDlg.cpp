@@ -174,7 +174,7 @@ void CPutDataDlg::OnPut()
 
 BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
 {
-    CExportFile file(theApp.Database.get(), Services.ecgDatabase ? Services.ecgDatabase() : nullptr);
+    CExportFile file(theApp.Database.get(), Services.EcgDatabase());
     {
         const CWaitCursor wait;
         if (!file.Write(nClientRecID, nProtocolRecID, sessions, strPath)) {
@@ -199,7 +199,7 @@ BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
 BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
 {
     const CWaitCursor wait;
-    CExportMDB transfer(*theApp.Database, Services.ecgDatabase ? Services.ecgDatabase() : nullptr, strPath);
+    CExportMDB transfer(*theApp.Database, Services.EcgDatabase(), strPath);
     if (!transfer.OpenTarget(TRUE))
         return FALSE;
     if (!transfer.Export(nClientRecID, nProtocolRecID, sessions)) {
