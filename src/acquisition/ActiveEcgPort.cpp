@@ -256,9 +256,9 @@ void CActiveEcgPort::ActiveEcgThread()
     SerialPort::Timeouts startupWait = atOnce;
     startupWait.readInterval = startupWait.readMultiplier = SerialPort::kForever;
     startupWait.readConstant = kStartupReadWaitMs;
-    // One read and its bytes parsed; false once the port has failed.
-    const auto parse = [&](const SerialPort::Timeouts& wait) {
-        hPort.SetTimeouts(wait);
+    // One read within the port's time-outs and its bytes parsed; false once the port has
+    // failed.
+    const auto parse = [&] {
         const int n = hPort.Read(buffer, sizeof buffer);
         if (n < 0 && !hPort.IsInterrupted())
             return false;
@@ -275,8 +275,9 @@ void CActiveEcgPort::ActiveEcgThread()
     // a second.
     int step = kAskUnit;
     int64_t stepStart = Clock::RealTickMs();
+    hPort.SetTimeouts(startupWait);
     while (bParserRunning && bReading && step != kStartupDone && step != kStartupFailed) {
-        if (!parse(startupWait)) {
+        if (!parse()) {
             bGone = true;
             break;
         }
@@ -314,6 +315,7 @@ void CActiveEcgPort::ActiveEcgThread()
     if (step != kStartupDone)
         bParserRunning = false;
     EndStartup(step == kStartupDone ? kStartupDone : kStartupFailed);
+    hPort.SetTimeouts(atOnce);
 
     if (bParserRunning && bReading && !bGone) {
         keepAlive();
@@ -332,7 +334,7 @@ void CActiveEcgPort::ActiveEcgThread()
         if (now - lastTimeMark >= ActiveEcgProtocol::kKeepAliveMs && send(&ActiveEcgProtocol::kTimeMark, 1))
             lastTimeMark = now;
         keepAlive();
-        if (!parse(atOnce)) {
+        if (!parse()) {
             bGone = true;
             break;
         }
@@ -342,7 +344,6 @@ void CActiveEcgPort::ActiveEcgThread()
     bParserRunning = false;
     if (!bGone)
         send(&ActiveEcgProtocol::kStop, 1);
-    hPort.SetTimeouts(atOnce);
     bReading = 0;
     ++nBeeps;
     bThreadAlive = 0;
