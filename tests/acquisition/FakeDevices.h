@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -229,19 +228,6 @@ struct FakeDevices {
         return set;
     }
 };
-
-// The bytes of raw 32-bit floats, low byte first (the pulse-wave file).
-inline std::string FloatBytes(std::initializer_list<float> values)
-{
-    std::string s;
-    for (float f : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        for (int i = 0; i < 4; ++i)
-            s.push_back(static_cast<char>(bits >> (8 * i)));
-    }
-    return s;
-}
 
 // The detection program's 12-byte reply.
 inline QByteArray ReplyBytes(int type, int optionA, int optionB)

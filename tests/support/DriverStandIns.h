@@ -6,9 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <numbers>
 #include <string>
@@ -52,14 +50,7 @@ inline void WriteEmulator(std::initializer_list<std::pair<std::string, std::stri
 // Raw 32-bit little-endian floats.
 inline void WriteFloatFile(const std::string& path, const std::vector<float>& values)
 {
-    std::ofstream out(path, std::ios::binary);
-    for (const float f : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        const char b[4] = { static_cast<char>(bits), static_cast<char>(bits >> 8), static_cast<char>(bits >> 16),
-            static_cast<char>(bits >> 24) };
-        out.write(b, 4);
-    }
+    WriteText(path, FloatBytes(values));
 }
 
 inline void WriteIntervalFile(const std::string& path, const std::vector<int>& ms)

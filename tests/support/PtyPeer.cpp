@@ -1,23 +1,14 @@
 #include "support/PtyPeer.h"
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-namespace {
-
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
 
 PtyPeer::PtyPeer()
 {
@@ -44,35 +35,20 @@ PtyPeer::~PtyPeer()
 
 bool PtyPeer::Write(const void* data, size_t size)
 {
-    return Send(data, size, nullptr);
-}
-
-bool PtyPeer::Send(const void* data, size_t size, const std::atomic<bool>* keepGoing)
-{
-    const auto* p = static_cast<const unsigned char*>(data);
-    size_t sent = 0;
-    while (sent < size) {
-        if (master < 0 || (keepGoing && !keepGoing->load()))
-            return false;
-        const ssize_t r = ::write(master, p + sent, size - sent);
-        if (r > 0) {
-            sent += static_cast<size_t>(r);
-            continue;
-        }
-        if (r < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
-        pollfd fds { master, POLLOUT, 0 };
-        ::poll(&fds, 1, 100);
-    }
-    return true;
+    return Send(data, size, -1, nullptr) == size;
 }
 
 size_t PtyPeer::WriteWithin(const void* data, size_t size, int timeoutMs)
 {
+    return Send(data, size, timeoutMs, nullptr);
+}
+
+size_t PtyPeer::Send(const void* data, size_t size, int timeoutMs, const std::atomic<bool>* keepGoing)
+{
     const auto* p = static_cast<const unsigned char*>(data);
-    const int64_t end = NowMs() + timeoutMs;
+    const int64_t end = timeoutMs < 0 ? -1 : Clock::RealTickMs() + timeoutMs;
     size_t sent = 0;
-    while (sent < size && master >= 0) {
+    while (sent < size && master >= 0 && (!keepGoing || keepGoing->load())) {
         const ssize_t r = ::write(master, p + sent, size - sent);
         if (r > 0) {
             sent += static_cast<size_t>(r);
@@ -80,32 +56,26 @@ size_t PtyPeer::WriteWithin(const void* data, size_t size, int timeoutMs)
         }
         if (r < 0 && errno != EAGAIN && errno != EINTR)
             break;
-        const int64_t left = end - NowMs();
-        if (left <= 0)
-            break;
+        int64_t wait = 100;
+        if (end >= 0) {
+            const int64_t left = end - Clock::RealTickMs();
+            if (left <= 0)
+                break;
+            wait = std::min<int64_t>(left, wait);
+        }
         pollfd fds { master, POLLOUT, 0 };
-        ::poll(&fds, 1, static_cast<int>(std::min<int64_t>(left, 100)));
+        ::poll(&fds, 1, static_cast<int>(wait));
     }
     return sent;
-}
-
-bool PtyPeer::WriteInPieces(const std::string& bytes, size_t piece, int pauseMs)
-{
-    for (size_t at = 0; at < bytes.size(); at += piece) {
-        if (!Write(bytes.data() + at, std::min(piece, bytes.size() - at)))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-    }
-    return true;
 }
 
 std::string PtyPeer::Read(size_t size, int timeoutMs)
 {
     std::string out;
-    const int64_t end = NowMs() + timeoutMs;
+    const int64_t end = Clock::RealTickMs() + timeoutMs;
     char buf[4096];
     while (out.size() < size && master >= 0) {
-        const int64_t left = end - NowMs();
+        const int64_t left = end - Clock::RealTickMs();
         if (left <= 0)
             break;
         pollfd fds { master, POLLIN, 0 };
@@ -169,7 +139,7 @@ void PtyPeer::StartEcho()
                 continue;
             const ssize_t r = ::read(master, buf, sizeof buf);
             if (r > 0)
-                Send(buf, static_cast<size_t>(r), &bEcho);
+                Send(buf, static_cast<size_t>(r), -1, &bEcho);
             else if (r < 0 && errno != EAGAIN && errno != EINTR)
                 break;
         }

@@ -22,8 +22,6 @@ public:
     // Sends what the line takes within timeoutMs; the bytes sent (a device on a line
     // nobody reads loses the rest).
     size_t WriteWithin(const void* data, size_t size, int timeoutMs);
-    // Sends the bytes in pieces of `piece` bytes with a pause between them.
-    bool WriteInPieces(const std::string& bytes, size_t piece, int pauseMs);
     // What the code under test sent: up to `size` bytes, waiting at most timeoutMs for
     // all of them.
     std::string Read(size_t size, int timeoutMs);
@@ -43,7 +41,9 @@ public:
     void Close();
 
 private:
-    bool Send(const void* data, size_t size, const std::atomic<bool>* keepGoing);
+    // The bytes sent: all of them, or fewer once the line is gone, timeoutMs (unless
+    // negative) has passed or keepGoing (unless null) has turned false.
+    size_t Send(const void* data, size_t size, int timeoutMs, const std::atomic<bool>* keepGoing);
 
     int master = -1;
     int slave = -1;

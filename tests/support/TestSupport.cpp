@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,19 @@ void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+std::string FloatBytes(const std::vector<float>& values)
+{
+    std::string s;
+    s.reserve(values.size() * 4);
+    for (const float f : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>(bits >> (8 * i)));
+    }
+    return s;
 }
 
 void ExpectGolden(const std::string& name, const std::string& actual)

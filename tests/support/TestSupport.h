@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 class ScriptedPrompt : public Prompt::Handler {
 public:
@@ -102,6 +103,8 @@ bool WaitUntil(const std::function<bool()>& done, int64_t ms = 10000);
 // Whole-file helpers for tests.
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
+// The bytes of raw 32-bit floats, low byte first (the pulse-wave and signal files).
+std::string FloatBytes(const std::vector<float>& values);
 
 // Compares the text with the golden file of that name under tests/data, whole (its length
 // first). With ZEL_REGENERATE_GOLDEN set in the environment the file is written instead.
