@@ -1,8 +1,9 @@
 #include "platform/SerialPort.h"
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -14,12 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool BaudConstant(int baud, speed_t& out)
 {
@@ -193,14 +188,14 @@ int SerialPort::Read(void* buffer, size_t size)
 
     auto* out = static_cast<unsigned char*>(buffer);
     size_t got = 0;
-    const int64_t start = NowMs();
+    const int64_t start = Clock::RealTickMs();
     int64_t lastByte = start;
     for (;;) {
         int64_t wait = -1;
         if (atOnce) {
             wait = 0;
         } else {
-            const int64_t now = NowMs();
+            const int64_t now = Clock::RealTickMs();
             if (total >= 0)
                 wait = std::max<int64_t>(0, start + total - now);
             if (interval >= 0 && got > 0) {
@@ -224,7 +219,7 @@ int SerialPort::Read(void* buffer, size_t size)
             const ssize_t r = ::read(fd, out + got, size - got);
             if (r > 0) {
                 got += static_cast<size_t>(r);
-                lastByte = NowMs();
+                lastByte = Clock::RealTickMs();
                 if (got == size || firstByte)
                     return static_cast<int>(got);
                 continue;
@@ -252,14 +247,14 @@ int SerialPort::Write(const void* data, size_t size)
     }
     // A write is recorded with the time it began.
     if (!bRtsToggle || bDriverToggles) {
-        const int64_t began = NowMs();
+        const int64_t began = Clock::RealTickMs();
         const int n = WriteBytes(data, size);
         if (n > 0)
             Note(LineEvent::Sent, static_cast<size_t>(n), began);
         return n;
     }
     SetRts(true);
-    const int64_t began = NowMs();
+    const int64_t began = Clock::RealTickMs();
     const int n = WriteBytes(data, size);
     if (n > 0)
         Note(LineEvent::Sent, static_cast<size_t>(n), began);
@@ -282,7 +277,7 @@ int SerialPort::WriteBytes(const void* data, size_t size)
         : static_cast<int64_t>(timeouts.writeMultiplier) * static_cast<int64_t>(size) + timeouts.writeConstant;
     const auto* in = static_cast<const unsigned char*>(data);
     size_t sent = 0;
-    const int64_t start = NowMs();
+    const int64_t start = Clock::RealTickMs();
     while (sent < size) {
         const ssize_t r = ::write(fd, in + sent, size - sent);
         if (r > 0) {
@@ -297,7 +292,7 @@ int SerialPort::WriteBytes(const void* data, size_t size)
         }
         int64_t wait = -1;
         if (total >= 0) {
-            wait = std::max<int64_t>(0, start + total - NowMs());
+            wait = std::max<int64_t>(0, start + total - Clock::RealTickMs());
             if (wait == 0)
                 break;
         }
@@ -394,7 +389,7 @@ bool SerialPort::Drain(int timeoutMs)
     if (fd < 0)
         return Fail(EBADF);
     // The driver's queue first, then (where the driver tells) the transmitter itself.
-    const int64_t end = NowMs() + std::max(timeoutMs, 0);
+    const int64_t end = Clock::RealTickMs() + std::max(timeoutMs, 0);
     for (;;) {
         int queued = 0;
         if (ioctl(fd, TIOCOUTQ, &queued) != 0) {
@@ -412,7 +407,7 @@ bool SerialPort::Drain(int timeoutMs)
             Note(LineEvent::Drained);
             return true;
         }
-        if (NowMs() >= end)
+        if (Clock::RealTickMs() >= end)
             return Fail(ETIMEDOUT);
         usleep(500);
     }
@@ -437,7 +432,7 @@ void SerialPort::Note(LineEvent::Kind kind, size_t bytes, int64_t ms)
     if (!bRecordLines.load())
         return;
     std::lock_guard<std::mutex> lock(recordLock);
-    lineRecord.push_back(LineEvent { kind, bytes, ms >= 0 ? ms : NowMs() });
+    lineRecord.push_back(LineEvent { kind, bytes, ms >= 0 ? ms : Clock::RealTickMs() });
 }
 
 bool SerialPort::ClearErrors(LineStatus* status)
