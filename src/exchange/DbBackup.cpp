@@ -351,9 +351,7 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     if (!newMain)
         return Fail(newMain.Error());
     progress.SetText("Unpacking the database");
-    const int64_t packed = Files::Size(chosen);
-    int rc = zip.Unpack(chosen, newMain.Path(),
-        CZelZip::SafeCap(packed < 0 ? 0 : static_cast<uint64_t>(packed), Files::FolderOf(mainPath)), &progress);
+    int rc = zip.UnpackSafely(chosen, newMain.Path(), &progress);
     if (rc == CZelZip::kCancelled)
         return Outcome::Cancelled;
     if (rc != 0)
@@ -367,10 +365,7 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         if (!*newEcg)
             return Fail(newEcg->Error());
         progress.SetText("Unpacking the ECG database");
-        const int64_t ecgPacked = Files::Size(ecgChosen);
-        rc = zip.Unpack(ecgChosen, newEcg->Path(),
-            CZelZip::SafeCap(ecgPacked < 0 ? 0 : static_cast<uint64_t>(ecgPacked), Files::FolderOf(ecgPath)),
-            &progress);
+        rc = zip.UnpackSafely(ecgChosen, newEcg->Path(), &progress);
         if (rc == CZelZip::kCancelled)
             return Outcome::Cancelled;
         if (rc != 0)

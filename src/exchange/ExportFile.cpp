@@ -489,13 +489,7 @@ BOOL CExportFile::WriteEcgImage(
 
 BOOL CExportFile::UnpackToTemp(const std::string& path, const std::string& tempPath)
 {
-    const int64_t packed = Files::Size(path);
-    if (packed < 0)
-        return Fail("Cannot open " + path + ": " + std::strerror(errno));
-    const uint64_t cap = CZelZip::SafeCap(static_cast<uint64_t>(packed), Files::FolderOf(tempPath));
-    if (Zip.Unpack(path, tempPath, cap) != 0)
-        return Fail(Zip.Error());
-    return TRUE;
+    return Zip.UnpackSafely(path, tempPath) == 0 ? TRUE : Fail(Zip.Error());
 }
 
 BOOL CExportFile::Read(const std::string& path)

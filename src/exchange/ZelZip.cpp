@@ -209,6 +209,13 @@ int CZelZip::Unpack(const std::string& source, const std::string& target, uint64
     return Z_OK;
 }
 
+int CZelZip::UnpackSafely(const std::string& source, const std::string& target, IProgress* progress)
+{
+    const int64_t packed = Files::Size(source);
+    return Unpack(
+        source, target, SafeCap(packed < 0 ? 0 : static_cast<uint64_t>(packed), Files::FolderOf(target)), progress);
+}
+
 int CZelZip::Unpack(const std::string& source, Files::AtomicFile& target, uint64_t cap, IProgress* progress)
 {
     strError.clear();

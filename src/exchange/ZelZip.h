@@ -61,6 +61,8 @@ public:
         const std::string& source, const std::string& target, uint64_t cap = kNoCap, IProgress* progress = nullptr);
     int Unpack(
         const std::string& source, Files::AtomicFile& target, uint64_t cap = kNoCap, IProgress* progress = nullptr);
+    // Unpack with the cap SafeCap gives for the source's size and the target's folder.
+    int UnpackSafely(const std::string& source, const std::string& target, IProgress* progress = nullptr);
 
     // zlib's compress and uncompress, their results unchanged.
     int Compress(const Bytef* source, Bytef* target, uLong sourceLength, uLongf* targetLength);
