@@ -4,6 +4,7 @@
 #include "context/ZelApp.h"
 #include "database/ECGSet.h"
 #include "database/FFDbase.h"
+#include "database/HeldMessages.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
@@ -280,24 +281,23 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
     std::vector<IdTextItem> clients;
     std::vector<ProtocolListItem> protocols;
     std::vector<int> sessions;
-    std::string failure;
     bool listed = database.IsOpen() && database.dbDVX;
     if (listed) {
-        std::string* shown = database.dbDVX->HoldMessages(&failure);
+        CHeldMessages<CSqlDatabase> held(database.dbDVX.get());
         database.GetClientList(clients);
         progress.Step();
         database.GetProtocolList(protocols);
         progress.Step();
         database.GetSessionIds(sessions);
         progress.Step();
-        database.dbDVX->HoldMessages(shown);
-        listed = failure.empty();
+        listed = held.Text().empty();
     }
     if (!db || pAttached)
         return FALSE;
     BOOL cleaned = FALSE;
     if (listed && (db->IsOpen() || Open())) {
-        std::string* shown = db->HoldMessages(&failure);
+        CHeldMessages<CSqlDatabase> held(db.get());
+        const std::string& failure = held.Text();
         {
             CSqlSavepoint transaction(*db);
             CECGSet set(db.get());
@@ -327,7 +327,6 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
                     set.DeleteBySession(id);
             cleaned = transaction.Started() && failure.empty() && transaction.Commit() ? TRUE : FALSE;
         }
-        db->HoldMessages(shown);
     }
     CloseDb();
     progress.Step();

@@ -33,11 +33,6 @@ void TraceText(const char* line)
     theApp.DebugText();
 }
 
-void ShowEngineMessage(const std::string& text)
-{
-    Prompt::Error(text);
-}
-
 // The client's columns from the record, as an update or a new row writes them.
 void FillClientRow(CCSet& set, const CClientRecord& r)
 {
@@ -219,7 +214,7 @@ BOOL CFFDbase::CreateDatabase()
     dbDVX->Close();
     const bool hadEmptyFile = Files::Size(strPath) == 0;
     if (!dbDVX->Open(strPath, true)) {
-        dbDVX->Report(dbDVX->LastError());
+        dbDVX->ReportLastError();
         return bOpen;
     }
     bool ok = false;
@@ -227,11 +222,11 @@ BOOL CFFDbase::CreateDatabase()
         CSqlSavepoint transaction(*dbDVX);
         ok = transaction.Started();
         if (!ok)
-            dbDVX->Report(dbDVX->LastError());
+            dbDVX->ReportLastError();
         for (const TableDesc& t : Schema::kTables)
             ok = ok && CreateTable(dbDVX.get(), t);
         if (ok && !transaction.Commit()) {
-            dbDVX->Report(dbDVX->LastError());
+            dbDVX->ReportLastError();
             ok = false;
         }
     }
@@ -257,7 +252,7 @@ int CFFDbase::Compact()
     std::string why;
     int result = CompactFailed;
     if (!CSqlDatabase::VacuumInto(strPath, compacted, &why))
-        ShowEngineMessage(why);
+        Prompt::Error(why);
     else if (Files::Rename(compacted, strPath, &why))
         result = Compacted;
     Open();

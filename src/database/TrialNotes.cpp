@@ -2,6 +2,7 @@
 
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
+#include "database/HeldMessages.h"
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
 
@@ -49,10 +50,9 @@ BOOL CTrialNotes::Save(int session, std::string* reason)
     CSqlDatabase* db = theApp.Database && theApp.Database->IsOpen() ? theApp.Database->dbDVX.get() : nullptr;
     if (!reason || !db)
         return SaveAs(ClientRecID, ProtocolRecID, session);
-    reason->clear();
-    std::string* shown = db->HoldMessages(reason);
+    CHeldMessages<CSqlDatabase> held(db);
     const BOOL saved = SaveAs(ClientRecID, ProtocolRecID, session);
-    db->HoldMessages(shown);
+    *reason = held.Text();
     return saved;
 }
 
