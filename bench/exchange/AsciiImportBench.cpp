@@ -8,16 +8,14 @@
 #include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
-#include "database/QuestionnaireData.h"
 #include "display/ECGCheck.h"
 #include "exchange/AsciiImport.h"
+#include "support/BenchDatabase.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -27,16 +25,10 @@ class World {
 public:
     World()
     {
-        char pattern[] = "/tmp/zel-ascii-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        std::filesystem::current_path(folder);
-        theApp.Questionnaire.Create();
-        theApp.Questionnaire->Reset();
+        folder = OpenBenchDatabase();
         theApp.SessionData.Create();
         theApp.AcqWnd.Create().SetDeviceType(DevSimulator);
-        CFFDbase& db = theApp.Database.Create();
-        db.SetPath(folder + "/zel.mdb");
-        db.Open();
+        CFFDbase& db = *theApp.Database;
         check = std::make_unique<CECGCheck>();
         check->SetDatabasePath(folder + "/zelecg.mdb");
         recheck = std::make_unique<CEcgCheckRecheck>(*check);
@@ -62,12 +54,9 @@ public:
     {
         recheck.reset();
         check.reset();
-        theApp.Database.reset();
         theApp.AcqWnd.reset();
         theApp.SessionData.reset();
-        theApp.Questionnaire.reset();
-        std::filesystem::current_path("/tmp");
-        std::filesystem::remove_all(folder);
+        CloseBenchDatabase(folder);
     }
 
     std::string folder;

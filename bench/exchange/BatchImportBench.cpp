@@ -4,18 +4,16 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
-#include "database/QuestionnaireData.h"
 #include "database/SqlDatabase.h"
 #include "exchange/BatchImport.h"
 #include "platform/Progress.h"
+#include "support/BenchDatabase.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -97,16 +95,10 @@ BENCHMARK(BM_BatchImportFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 
 int main(int argc, char** argv)
 {
-    char folder[] = "/tmp/zel-batch-bench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
+    const std::string folder = OpenBenchDatabase();
+    if (folder.empty())
         return 1;
-    g_folder = std::string(folder) + "/batch";
-    theApp.Questionnaire.Create();
-    theApp.Questionnaire->Reset();
-    theApp.Database.Create();
-    theApp.Database->SetPath(std::string(folder) + "/zel.mdb");
-    if (!theApp.Database->Open())
-        return 1;
+    g_folder = folder + "/batch";
     Populate(*theApp.Database);
     WriteFolder();
 
@@ -114,8 +106,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    theApp.Database.reset();
-    theApp.Questionnaire.reset();
-    std::filesystem::remove_all(folder);
+    CloseBenchDatabase(folder);
     return 0;
 }

@@ -23,6 +23,14 @@ namespace {
 constexpr double kMB = 1024.0 * 1024.0;
 }
 
+Pair::Pair(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    db.SetPath(folder + "/zel.mdb");
+    db.Open();
+    ecg.SetPath(folder + "/zelecg.mdb");
+}
+
 // Five minutes of ECG in device units (whole numbers, as the unit's converter gives them).
 EcgSampleArray Record(uint32_t seed)
 {

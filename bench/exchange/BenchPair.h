@@ -1,7 +1,9 @@
 #pragma once
 // A database pair for the exchange benchmarks, filled directly: clients with sessions of
 // one protocol, each with trial rows of 300 intervals, and raw records of ECG.
+#include "database/ECGDatabase.h"
 #include "database/ECGSet.h"
+#include "database/FFDbase.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +12,14 @@
 namespace Prompt {
 class Handler;
 }
+
+// A pair opened in a folder, as the program holds it: the main database (made when
+// missing) and its ECG database.
+struct Pair {
+    explicit Pair(const std::string& folder);
+    CFFDbase db;
+    CECGDatabase ecg;
+};
 
 constexpr int kFiveMinuteSamples = 5 * 60 * 250;
 

@@ -14,6 +14,7 @@
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "exchange/DbBackup.h"
+#include "exchange/ExchangeSupport.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
@@ -109,25 +110,13 @@ void BM_UnpackEcgDatabase(benchmark::State& state)
     for (auto _ : state) {
         peak.Reset();
         CZelZip zip;
-        if (zip.Unpack(source, target, CZelZip::SafeCap(static_cast<uint64_t>(Files::Size(source)), g_root)) != 0)
+        if (zip.UnpackSafely(source, target) != 0)
             state.SkipWithError(zip.Error().c_str());
     }
     std::remove(target.c_str());
     state.counters["unpacked MB/s"] = benchmark::Counter(mb, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak MB"] = peak.PeakMB();
 }
-
-// The pair of the working folder, as the program holds it.
-struct OpenPair {
-    OpenPair()
-    {
-        db.SetPath(g_folder + "/zel.mdb");
-        db.Open();
-        ecg.SetPath(g_folder + "/zelecg.mdb");
-    }
-    CFFDbase db;
-    CECGDatabase ecg;
-};
 
 // Counts the steps reported and may ask the job to stop after some.
 class Steps final : public IProgress {
@@ -151,33 +140,16 @@ public:
     int nStopAfter;
 };
 
-ProgressMaker Into(Steps& steps)
-{
-    struct Forward final : IProgress {
-        explicit Forward(Steps& s)
-            : to(s)
-        {
-        }
-        void SetRange(int r) override { to.SetRange(r); }
-        void SetPos(int p) override { to.SetPos(p); }
-        int GetPos() const override { return to.GetPos(); }
-        void SetText(const std::string& t) override { to.SetText(t); }
-        bool Cancelled() const override { return to.Cancelled(); }
-        Steps& to;
-    };
-    return [&steps](const std::string&) { return std::make_unique<Forward>(steps); };
-}
-
 void BM_Backup(benchmark::State& state)
 {
-    OpenPair pair;
+    Pair pair(g_folder);
     g_answers.file = g_folder + "/Archive/bench";
     Steps steps;
     PeakMemory peak;
     for (auto _ : state) {
         peak.Reset();
         g_answers.messages.clear();
-        CDbBackup(pair.db, pair.ecg, Into(steps)).Backup();
+        CDbBackup(pair.db, pair.ecg, ExchangeTest::ReportInto(steps)).Backup();
         if (g_answers.messages.empty() || g_answers.messages.back() != "Database backup complete.")
             state.SkipWithError("the backup failed");
     }
@@ -187,13 +159,13 @@ void BM_Backup(benchmark::State& state)
 
 void BM_BackupCancelledHalfWay(benchmark::State& state)
 {
-    OpenPair pair;
+    Pair pair(g_folder);
     g_answers.file = g_folder + "/Archive/cancelled";
     for (auto _ : state) {
         // About half of the backup's 1,200 steps.
         Steps steps(600);
         g_answers.messages.clear();
-        CDbBackup(pair.db, pair.ecg, Into(steps)).Backup();
+        CDbBackup(pair.db, pair.ecg, ExchangeTest::ReportInto(steps)).Backup();
         if (!g_answers.messages.empty() || Files::Size(g_folder + "/Archive/cancelled.zel") >= 0)
             state.SkipWithError("the cancelled backup left something");
     }
@@ -201,14 +173,14 @@ void BM_BackupCancelledHalfWay(benchmark::State& state)
 
 void BM_Restore(benchmark::State& state)
 {
-    OpenPair pair;
+    Pair pair(g_folder);
     g_answers.file = g_folder + "/Archive/bench.zel";
     Steps steps;
     PeakMemory peak;
     for (auto _ : state) {
         peak.Reset();
         g_answers.messages.clear();
-        if (!CDbBackup(pair.db, pair.ecg, Into(steps)).Restore())
+        if (!CDbBackup(pair.db, pair.ecg, ExchangeTest::ReportInto(steps)).Restore())
             state.SkipWithError("the restore failed");
     }
     state.counters["steps"] = steps.nSteps;
@@ -217,7 +189,7 @@ void BM_Restore(benchmark::State& state)
 
 void BM_CompactBothDatabases(benchmark::State& state)
 {
-    OpenPair pair;
+    Pair pair(g_folder);
     // A tenth of the sessions with raw records go: their rows are orphans now.
     std::vector<int> ids;
     pair.db.GetSessionIds(ids);

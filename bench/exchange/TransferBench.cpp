@@ -48,19 +48,6 @@ public:
 };
 Answers g_answers;
 
-// A pair opened in a folder: the main database (made when missing) and its ECG database.
-struct Pair {
-    explicit Pair(const std::string& folder)
-    {
-        std::filesystem::create_directories(folder);
-        db.SetPath(folder + "/zel.mdb");
-        db.Open();
-        ecg.SetPath(folder + "/zelecg.mdb");
-    }
-    CFFDbase db;
-    CECGDatabase ecg;
-};
-
 // The source pair of 100 sessions, made once.
 const std::string& Source()
 {
