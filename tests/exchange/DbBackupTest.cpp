@@ -135,7 +135,9 @@ TEST_F(BackupTest, ABackupHoldsBothDatabasesAndARestorePutsThemBack)
     EXPECT_GT(Files::Size(dir.File("Archive/monday.zel")), 0);
     EXPECT_GT(Files::Size(dir.File("Archive/monday.eeg")), 0);
     EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" }));
-    EXPECT_FALSE(progress.texts.empty());
+    EXPECT_EQ(progress.texts,
+        (std::vector<std::string> {
+            "Copying the database", "Copying the ECG database", "Packing the database", "Packing the ECG database" }));
     EXPECT_TRUE(db->IsOpen());
 
     // The packed files hold consistent copies of both.
