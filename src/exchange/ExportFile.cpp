@@ -257,6 +257,17 @@ std::string CExportFile::AddExtension(const std::string& path, const std::string
 
 // ---- Writing
 
+BOOL CExportFile::PackInto(const std::string& image, Files::AtomicFile& out)
+{
+    std::string why;
+    if (!out.Open(&why))
+        return Fail("Cannot create " + out.Path() + ": " + why);
+    // A companion of a sample or two does not shrink; it travels all the same.
+    if (Zip.Pack(image, out, nullptr, CZelZip::kMayGrow) != 0)
+        return Fail("Cannot pack " + out.Path() + ": " + Zip.Error());
+    return TRUE;
+}
+
 BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& sessions, const std::string& path)
 {
     strError.clear();
@@ -293,16 +304,11 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
     // Both files are packed completely before either goes in place.
     Files::AtomicFile out(path), ecgOut(companion);
     std::string why;
-    if (!out.Open(&why))
-        return Fail("Cannot create " + path + ": " + why);
-    // A companion of a sample or two does not shrink; it travels all the same.
-    if (Zip.Pack(imageTemp.Path(), out, nullptr, CZelZip::kMayGrow) != 0)
-        return Fail("Cannot pack " + path + ": " + Zip.Error());
+    if (!PackInto(imageTemp.Path(), out))
+        return FALSE;
     if (blocks > 0) {
-        if (!ecgOut.Open(&why))
-            return Fail("Cannot create " + companion + ": " + why);
-        if (Zip.Pack(ecgTemp.Path(), ecgOut, nullptr, CZelZip::kMayGrow) != 0)
-            return Fail("Cannot pack " + companion + ": " + Zip.Error());
+        if (!PackInto(ecgTemp.Path(), ecgOut))
+            return FALSE;
         if (!ecgOut.Commit(&why))
             return Fail("Cannot write " + companion + ": " + why);
     } else if (!companion.empty() && unlink(companion.c_str()) != 0 && errno != ENOENT) {
@@ -346,11 +352,9 @@ BOOL CExportFile::WriteEcg(int client, int protocol, const std::vector<int32_t>&
         return TRUE;
     }
     Files::AtomicFile out(companion);
+    if (!PackInto(temp.Path(), out))
+        return FALSE;
     std::string why;
-    if (!out.Open(&why))
-        return Fail("Cannot create " + companion + ": " + why);
-    if (Zip.Pack(temp.Path(), out, nullptr, CZelZip::kMayGrow) != 0)
-        return Fail("Cannot pack " + companion + ": " + Zip.Error());
     if (!out.Commit(&why))
         return Fail("Cannot write " + companion + ": " + why);
     strEcgFilePath = companion;

@@ -133,6 +133,8 @@ private:
     BOOL WriteImage(int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image,
         std::vector<int32_t>& written);
     BOOL WriteEcgImage(int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image, int& blocks);
+    // The image packed into `out`, opened here; committing it is the caller's.
+    BOOL PackInto(const std::string& image, Files::AtomicFile& out);
     BOOL ReadImage(ImageFile& image);
     BOOL ReadEcgImage(ImageFile& image);
     // Unpacks into a temporary of the working folder, at most what the packed size can
