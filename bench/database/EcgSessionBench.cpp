@@ -7,18 +7,15 @@
 #include "analysis/SessionData.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
-#include "database/QuestionnaireData.h"
 #include "database/SessionSave.h"
 #include "display/ECGCheck.h"
+#include "support/BenchDatabase.h"
 #include "support/SyntheticEcg.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -35,18 +32,12 @@ class World {
 public:
     World()
     {
-        char pattern[] = "/tmp/zel-ecg-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        std::filesystem::current_path(folder);
-        theApp.Questionnaire.Create();
-        theApp.Questionnaire->Reset();
+        folder = OpenBenchDatabase();
         theApp.SessionData.Create();
         CAcquisitionWnd& acq = theApp.AcqWnd.Create();
         acq.SetDeviceType(2);
         acq.nDeviceRate = kRate;
-        CFFDbase& db = theApp.Database.Create();
-        db.SetPath(folder + "/zel.mdb");
-        db.Open();
+        CFFDbase& db = *theApp.Database;
         check = std::make_unique<CECGCheck>();
         check->SetDatabasePath(folder + "/zelecg.mdb");
         db.SetEcgStore(check.get());
@@ -82,12 +73,9 @@ public:
     {
         theApp.Database->SetEcgStore(nullptr);
         check.reset();
-        theApp.Database.reset();
         theApp.AcqWnd.reset();
         theApp.SessionData.reset();
-        theApp.Questionnaire.reset();
-        std::filesystem::current_path("/tmp");
-        std::filesystem::remove_all(folder);
+        CloseBenchDatabase(folder);
     }
 
     // The run of a session: every trial fed into the edit screen and stored in the model.
