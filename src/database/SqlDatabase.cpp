@@ -23,6 +23,14 @@ int InjectedStepFault(const std::string& sql)
 {
     return g_faults ? g_faults->StepFault(sql) : 0;
 }
+
+// False, with the reason for a caller that asks for one.
+bool Failed(std::string* error, const std::string& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
 } // namespace
 
 // ---- CSqlStatement
@@ -207,21 +215,16 @@ bool CSqlDatabase::RecoverInterruptedWrite(const std::string& path)
 bool CSqlDatabase::BackupTo(
     CSqlDatabase& source, const std::string& target, IProgress* progress, std::string* error, bool* cancelled)
 {
-    auto fail = [error](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     if (cancelled)
         *cancelled = false;
     if (!source.IsOpen())
-        return fail("The database is not open.");
+        return Failed(error, "The database is not open.");
     CSqlDatabase copy;
     if (!copy.Open(target, true))
-        return fail("Cannot create " + target + ": " + copy.LastError());
+        return Failed(error, "Cannot create " + target + ": " + copy.LastError());
     sqlite3_backup* backup = sqlite3_backup_init(copy.handle, "main", source.handle, "main");
     if (!backup)
-        return fail(sqlite3_errmsg(copy.handle));
+        return Failed(error, sqlite3_errmsg(copy.handle));
     // A share of the pages per step, so that the progress moves and a stop is heard.
     constexpr int kPagesPerStep = 2048;
     bool rangeSet = false;
@@ -240,40 +243,35 @@ bool CSqlDatabase::BackupTo(
                 sqlite3_backup_finish(backup);
                 if (cancelled)
                     *cancelled = true;
-                return fail("Cancelled.");
+                return Failed(error, "Cancelled.");
             }
         }
     }
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        return fail(sqlite3_errstr(rc));
+        return Failed(error, sqlite3_errstr(rc));
     copy.Close();
     return true;
 }
 
 bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& target, std::string* error)
 {
-    auto fail = [error](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     // A file left by an earlier compaction would make the engine refuse.
     if (std::remove(target.c_str()) != 0 && errno != ENOENT)
-        return fail("Cannot remove " + target + ": " + std::strerror(errno));
+        return Failed(error, "Cannot remove " + target + ": " + std::strerror(errno));
     CSqlDatabase db;
     if (!db.Open(source, false))
-        return fail(db.LastError());
+        return Failed(error, db.LastError());
     CSqlStatement s = db.Prepare("VACUUM INTO ?1");
     if (!s)
-        return fail(db.LastError());
+        return Failed(error, db.LastError());
     s.BindText(1, target);
     if (!s.Run()) {
         const std::string why = db.LastError();
         s = CSqlStatement();
         db.Close();
         std::remove(target.c_str());
-        return fail(why);
+        return Failed(error, why);
     }
     s = CSqlStatement();
     db.Close();
@@ -284,7 +282,7 @@ bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& targ
     if (!synced) {
         const std::string why = std::string("Cannot flush ") + target + ": " + std::strerror(errno);
         std::remove(target.c_str());
-        return fail(why);
+        return Failed(error, why);
     }
     return true;
 }
