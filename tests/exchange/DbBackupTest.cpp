@@ -81,8 +81,8 @@ protected:
     // Both databases as they were, and open.
     void ExpectUnchanged(const Bytes& main, const Bytes& ecgFile, const std::string& what)
     {
-        EXPECT_EQ(FileBytes(dir.File("zel.mdb")), main) << what;
-        EXPECT_EQ(FileBytes(dir.File("zelecg.mdb")), ecgFile) << what;
+        EXPECT_EQ(FileOf(dir.File("zel.mdb")), main) << what;
+        EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgFile) << what;
         EXPECT_TRUE(db->IsOpen()) << what;
         EXPECT_EQ(Sessions(), 2) << what;
         EXPECT_EQ(EcgRows(), 4) << what;
@@ -175,7 +175,7 @@ TEST_F(BackupTest, ABackupHoldsBothDatabasesAndARestorePutsThemBack)
 TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreKeepsTheEcgFile)
 {
     WriteBackup("both");
-    const Bytes ecgBefore = FileBytes(dir.File("zelecg.mdb"));
+    const Bytes ecgBefore = FileOf(dir.File("zelecg.mdb"));
     ASSERT_EQ(std::rename(dir.File("zelecg.mdb").c_str(), dir.File("kept.mdb").c_str()), 0);
     // An older ECG file of that name goes, or it would be restored with this backup.
     WriteBytes(dir.File("Archive/alone.eeg"), Bytes(100, 1));
@@ -186,22 +186,22 @@ TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreK
     ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[0], FALSE));
     EXPECT_TRUE(RestoreFrom(dir.File("Archive/alone.zel"), kRestoreDone));
     EXPECT_EQ(Sessions(), 2);
-    EXPECT_EQ(FileBytes(dir.File("zelecg.mdb")), ecgBefore) << "the ECG database is kept";
+    EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgBefore) << "the ECG database is kept";
 }
 
 TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
 {
     WriteBackup("monday");
-    const Bytes oldMain = FileBytes(dir.File("Archive/monday.zel"));
-    const Bytes oldEcg = FileBytes(dir.File("Archive/monday.eeg"));
+    const Bytes oldMain = FileOf(dir.File("Archive/monday.zel"));
+    const Bytes oldEcg = FileOf(dir.File("Archive/monday.eeg"));
     // The ECG database cannot be read: no new pair.
-    const Bytes ecgFile = FileBytes(dir.File("zelecg.mdb"));
+    const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
     WriteText(dir.File("zelecg.mdb"), "not a database");
     prompt.Expect(kBackupQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/monday")).Expect(kBackupError);
     Backup().Backup();
     EXPECT_TRUE(prompt.Done());
-    EXPECT_EQ(FileBytes(dir.File("Archive/monday.zel")), oldMain);
-    EXPECT_EQ(FileBytes(dir.File("Archive/monday.eeg")), oldEcg);
+    EXPECT_EQ(FileOf(dir.File("Archive/monday.zel")), oldMain);
+    EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg);
     WriteBytes(dir.File("zelecg.mdb"), ecgFile);
 
     // Cancelled in any phase: nothing new, no copy left, no message.
@@ -210,8 +210,8 @@ TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
         prompt.Expect(kBackupQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/monday"));
         CDbBackup(*db, ecg, ReportInto(cancelling)).Backup();
         EXPECT_TRUE(prompt.Done()) << after;
-        EXPECT_EQ(FileBytes(dir.File("Archive/monday.zel")), oldMain) << after;
-        EXPECT_EQ(FileBytes(dir.File("Archive/monday.eeg")), oldEcg) << after;
+        EXPECT_EQ(FileOf(dir.File("Archive/monday.zel")), oldMain) << after;
+        EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg) << after;
         EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" })) << after;
     }
     // No, or no name: nothing.
@@ -228,7 +228,7 @@ TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesA
     CZelZip zip;
     ASSERT_EQ(zip.Unpack(dir.File("Archive/good.zel"), dir.File("plain.mdb")), 0);
     ASSERT_EQ(zip.Unpack(dir.File("Archive/good.eeg"), dir.File("plainecg.mdb")), 0);
-    const Bytes good = FileBytes(dir.File("Archive/good.zel"));
+    const Bytes good = FileOf(dir.File("Archive/good.zel"));
     Bytes damaged = good;
     damaged[damaged.size() / 2] ^= 0xFF;
     std::string jet(8192, '\0');
@@ -236,7 +236,7 @@ TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesA
     // A database that opens but fails the engine's check: a table page overwritten.
     const std::string broken = dir.File("broken.mdb");
     {
-        Bytes b = FileBytes(dir.File("plainecg.mdb"));
+        Bytes b = FileOf(dir.File("plainecg.mdb"));
         for (size_t i = b.size() / 2; i < b.size() / 2 + 3000 && i < b.size(); ++i)
             b[i] = static_cast<uint8_t>(i * 31);
         WriteBytes(broken, b);
@@ -263,8 +263,8 @@ TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesA
     for (const char* f : { "plain.mdb", "plainecg.mdb", "broken.mdb", "noecg.mdb", "jet.mdb", "text.mdb" })
         std::remove(dir.File(f).c_str());
 
-    const Bytes main = FileBytes(dir.File("zel.mdb"));
-    const Bytes ecgFile = FileBytes(dir.File("zelecg.mdb"));
+    const Bytes main = FileOf(dir.File("zel.mdb"));
+    const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
     struct Case {
         const char* file;
         const char* reason;
@@ -319,8 +319,8 @@ TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
     CZelZip zip;
     ASSERT_EQ(zip.Pack(dir.File("old.mdb"), dir.File("Archive/old.zel")), 0);
     std::remove(dir.File("old.mdb").c_str());
-    const Bytes main = FileBytes(dir.File("zel.mdb"));
-    const Bytes ecgFile = FileBytes(dir.File("zelecg.mdb"));
+    const Bytes main = FileOf(dir.File("zel.mdb"));
+    const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
     prompt.Expect(kRestoreQuestion, Prompt::IdYes)
         .ExpectFile(dir.File("Archive/old.zel"))
         .Expect("An older version of the database is detected.", Prompt::IdNo)
@@ -342,7 +342,7 @@ TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
     std::vector<IdTextItem> clients;
     db->GetClientList(clients);
     EXPECT_EQ(clients.size(), 3u);
-    EXPECT_EQ(FileBytes(dir.File("zelecg.mdb")), ecgFile);
+    EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgFile);
     std::set<std::string> left = Leftovers();
     EXPECT_EQ(left.erase("zelold.mdb"), 1u) << "the upgrade keeps the older file";
     EXPECT_TRUE(left.empty());
@@ -419,7 +419,7 @@ TEST_F(BackupTest, NothingIsDeletedWhenTheOwnersCannotBeListedOrADeletionFails)
         EXPECT_EQ(EcgRows(), 6) << c.what << ": every row is still there";
     }
     // The engine refuses the compaction of the main database: said, the file as it was.
-    const Bytes main = FileBytes(dir.File("zel.mdb"));
+    const Bytes main = FileOf(dir.File("zel.mdb"));
     {
         SqlFaults faults;
         faults.FailStep("VACUUM INTO", SQLITE_FULL);
@@ -428,6 +428,6 @@ TEST_F(BackupTest, NothingIsDeletedWhenTheOwnersCannotBeListedOrADeletionFails)
         EXPECT_TRUE(prompt.Done());
     }
     EXPECT_TRUE(db->IsOpen());
-    EXPECT_EQ(FileBytes(dir.File("zel.mdb")), main);
+    EXPECT_EQ(FileOf(dir.File("zel.mdb")), main);
     EXPECT_TRUE(Leftovers().empty());
 }

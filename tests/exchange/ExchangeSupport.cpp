@@ -12,13 +12,6 @@
 
 namespace ExchangeTest {
 
-Bytes FileBytes(const std::string& path)
-{
-    Bytes data;
-    EXPECT_TRUE(Files::Read(path, data)) << path;
-    return data;
-}
-
 void WriteBytes(const std::string& path, const Bytes& data)
 {
     ASSERT_TRUE(Files::WriteAtomic(path, data)) << path;

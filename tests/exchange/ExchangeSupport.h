@@ -1,6 +1,7 @@
 #pragma once
 // What the exchange tests share: whole files as bytes, the entries of a folder, and a
 // child process whose writes stop at a file size limit (a disk that is full half-way).
+#include "../database/CheckFixtures.h"
 #include "exchange/DbBackup.h"
 #include "platform/BinaryIO.h"
 #include "platform/Progress.h"
@@ -11,7 +12,8 @@
 
 namespace ExchangeTest {
 
-Bytes FileBytes(const std::string& path);
+// Whole files as bytes, as the database tests read them.
+using CheckFixtures::FileOf;
 void WriteBytes(const std::string& path, const Bytes& data);
 // The names in the folder, "." and ".." and the trace logs left out.
 std::set<std::string> Entries(const std::string& folder);

@@ -167,7 +167,7 @@ protected:
     {
         CZelZip zip;
         EXPECT_EQ(zip.Unpack(packed, dir.File("unpacked")), 0) << zip.Error();
-        Bytes data = FileBytes(dir.File("unpacked"));
+        Bytes data = FileOf(dir.File("unpacked"));
         std::remove(dir.File("unpacked").c_str());
         return data;
     }
@@ -202,8 +202,8 @@ TEST_F(ExportFileTest, TheFixtureIsWrittenByteForByteAndReadBack)
         WriteBytes(TestDataPath("exchange/visit.img"), image);
         WriteBytes(TestDataPath("exchange/visitecg.img"), companion);
     }
-    EXPECT_EQ(image, FileBytes(TestDataPath("exchange/visit.img")));
-    EXPECT_EQ(companion, FileBytes(TestDataPath("exchange/visitecg.img")));
+    EXPECT_EQ(image, FileOf(TestDataPath("exchange/visit.img")));
+    EXPECT_EQ(companion, FileOf(TestDataPath("exchange/visitecg.img")));
     EXPECT_EQ(image.size(), kPool + 4 + 4 * (3 + 2 + 1 + 2 + 13));
     EXPECT_EQ(companion.size(), 3 * 12 + 12 * (5 + 3 + 4));
     EXPECT_EQ(Entries(dir.Path()), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "visit.exp", "visitecg.ex_" }));
@@ -429,7 +429,7 @@ TEST_F(ExportFileTest, ACompanionTooSmallToShrinkStillTravels)
     CExportFile out(db, &ecg);
     ASSERT_TRUE(out.Write(client, protocol, { session }, dir.File("tiny.exp"))) << out.Error();
     EXPECT_EQ(out.strEcgFileName, "tinyecg.ex_");
-    const Bytes packed = FileBytes(dir.File("tinyecg.ex_"));
+    const Bytes packed = FileOf(dir.File("tinyecg.ex_"));
     ASSERT_GT(packed.size(), 12u);
     EXPECT_GT(packed.size() - 12, 24u) << "the stream is longer than the 24 bytes it holds";
     EXPECT_EQ(BlockReader(packed).U32(8), 24u);
@@ -449,8 +449,8 @@ TEST_F(ExportFileTest, AnExportOnADiskThatFillsUpLeavesTheOlderFilesAsTheyWere)
     const Fixture f = MakeFixture();
     CExportFile out(db, &ecg);
     ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp")));
-    const Bytes oldExport = FileBytes(dir.File("visit.exp"));
-    const Bytes oldCompanion = FileBytes(dir.File("visitecg.ex_"));
+    const Bytes oldExport = FileOf(dir.File("visit.exp"));
+    const Bytes oldCompanion = FileOf(dir.File("visitecg.ex_"));
     // Raw records of about 3 MB, which do not fit under the limit.
     EcgSampleArray big(250000);
     for (size_t i = 0; i < big.size(); ++i)
@@ -469,8 +469,8 @@ TEST_F(ExportFileTest, AnExportOnADiskThatFillsUpLeavesTheOlderFilesAsTheyWere)
         return child.Write(f.client, f.protocol, f.sessions, folder + "/visit.exp") ? 0 : 1;
     });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(FileBytes(dir.File("visit.exp")), oldExport);
-    EXPECT_EQ(FileBytes(dir.File("visitecg.ex_")), oldCompanion);
+    EXPECT_EQ(FileOf(dir.File("visit.exp")), oldExport);
+    EXPECT_EQ(FileOf(dir.File("visitecg.ex_")), oldCompanion);
     EXPECT_EQ(Entries(dir.Path()), before) << "no temporary left";
 }
 

@@ -113,7 +113,7 @@ TEST(SendEmail, OneArgumentPerFileOrAMessageToSendByHand)
         ASSERT_EQ(attached.size(), paths.size());
         for (size_t i = 0; i < paths.size(); ++i) {
             ASSERT_TRUE(attached.count(shown[i])) << shown[i];
-            EXPECT_EQ(attached.at(shown[i]), FileBytes(paths[i])) << shown[i];
+            EXPECT_EQ(attached.at(shown[i]), FileOf(paths[i])) << shown[i];
         }
         const std::string text = ReadText(eml);
         EXPECT_EQ(text.find("\nTo:"), std::string::npos) << "no recipient";

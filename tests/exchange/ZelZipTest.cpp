@@ -81,7 +81,7 @@ TEST(ZelZip, PacksAndUnpacksFilesOrRefusesThemAsTheFormatSays)
                 << c.what << ": no target, no temporary";
             continue;
         }
-        const Bytes packed = FileBytes("packed");
+        const Bytes packed = FileOf("packed");
         ZelZipHeader h;
         ASSERT_TRUE(h.Read(packed.data())) << c.what;
         EXPECT_EQ(h.length, c.source.size()) << c.what;
@@ -89,7 +89,7 @@ TEST(ZelZip, PacksAndUnpacksFilesOrRefusesThemAsTheFormatSays)
         // The stream is what zlib's compress makes of the file.
         EXPECT_EQ(Bytes(packed.begin() + ZelZipHeader::kSize, packed.end()), Compressed(c.source)) << c.what;
         EXPECT_EQ(zip.Unpack("packed", "back"), Z_OK) << c.what;
-        EXPECT_EQ(FileBytes("back"), c.source) << c.what;
+        EXPECT_EQ(FileOf("back"), c.source) << c.what;
     }
     TempFolder dir;
     WriteBytes("source", Repeated(1000));
@@ -140,7 +140,7 @@ TEST(ZelZip, DamagedOrHostilePackedFilesLeaveTheTargetAsItWas)
         CZelZip zip;
         EXPECT_EQ(zip.Unpack("packed", "target", c.cap), c.result) << c.what << ": " << zip.Error();
         if (c.result == Z_OK) {
-            EXPECT_EQ(FileBytes("target"), plain) << c.what;
+            EXPECT_EQ(FileOf("target"), plain) << c.what;
         } else {
             EXPECT_EQ(ReadText("target"), "the old target") << c.what;
             EXPECT_FALSE(zip.Error().empty()) << c.what;
@@ -162,8 +162,8 @@ TEST(ZelZip, ADiskThatFillsUpHalfWayLeavesTheOldTargetAsItWas)
     const uint64_t limit = 1024 * 1024;
     EXPECT_EQ(WithFileSizeLimit(limit, [] { return CZelZip().Pack("source", "target.zel"); }), CZelZip::kFileError);
     EXPECT_EQ(WithFileSizeLimit(limit, [] { return CZelZip().Unpack("good.zel", "target.bin"); }), CZelZip::kFileError);
-    EXPECT_EQ(FileBytes("target.zel"), oldPacked);
-    EXPECT_EQ(FileBytes("target.bin"), oldPacked);
+    EXPECT_EQ(FileOf("target.zel"), oldPacked);
+    EXPECT_EQ(FileOf("target.bin"), oldPacked);
     EXPECT_EQ(Entries("."), (std::set<std::string> { "source", "good.zel", "target.zel", "target.bin" }));
     // The same in this process says why.
     EXPECT_EQ(zip.Pack("source", "/dev/full/x"), CZelZip::kFileError);
@@ -222,15 +222,15 @@ TEST(ZelZip, CompressAndUncompressAnswerZlibsResults)
 TEST(ZelZip, ASmallPackedFileIsTheHeaderAndCompressOutput)
 {
     TempFolder dir;
-    const Bytes plain = FileBytes(TestDataPath("exchange/small.txt"));
+    const Bytes plain = FileOf(TestDataPath("exchange/small.txt"));
     ASSERT_FALSE(plain.empty());
     WriteBytes("small.txt", plain);
     CZelZip zip;
     ASSERT_EQ(zip.Pack("small.txt", "small.zel"), Z_OK);
-    const Bytes packed = FileBytes("small.zel");
+    const Bytes packed = FileOf("small.zel");
     if (std::getenv("ZEL_REGENERATE_GOLDEN"))
         WriteBytes(TestDataPath("exchange/small.zel"), packed);
-    EXPECT_EQ(packed, FileBytes(TestDataPath("exchange/small.zel")));
+    EXPECT_EQ(packed, FileOf(TestDataPath("exchange/small.zel")));
     EXPECT_EQ(packed, PackedFile(static_cast<uint32_t>(plain.size()), Compressed(plain)));
     EXPECT_EQ(Bytes(packed.begin(), packed.begin() + 12),
         (Bytes { 'z', 'e', 'l', 'z', 'i', 'p', 0, 0, static_cast<uint8_t>(plain.size()),
