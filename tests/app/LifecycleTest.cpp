@@ -71,17 +71,18 @@ struct Display {
 };
 const Display kHeadless { "offscreen", "" };
 
-// Runs the program as a user starts it (no switch) on `where` until 10 s after its start,
-// as long as a new user takes to read the first messages; then ends it with SIGTERM, as the
-// desktop does at the end of a session. Answers the exit status, that of its own end when
-// it ended (or crashed) by itself before.
+// Runs the program as a user starts it (no switch; in the sanitizer build the leak check on
+// at its end) on `where` until 10 s after its start, as long as a new user takes to read the
+// first messages; then ends it with SIGTERM, as the desktop does at the end of a session.
+// Answers the exit status, that of its own end when it ended (or crashed) by itself before.
 int RunAndTerminate(const Display& where = kHeadless)
 {
     const std::string program = BinPath("zel");
     char* argv[] = { const_cast<char*>(program.c_str()), nullptr };
     std::vector<std::string> vars;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0)
+        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0
+            && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
             vars.emplace_back(*e);
     vars.push_back("QT_QPA_PLATFORM=" + where.platform);
     if (!where.display.empty())
