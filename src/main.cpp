@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     InstallGuiPlatform();
     CEndOfSessionWatcher endOfSession;
     CreateAppObjects();
+    SetAbruptExitGuard(true);
     int code = 0;
     if (theApp.InitInstance(argc, argv)) {
         if (endOfSession.QuitRequested())
@@ -28,5 +29,6 @@ int main(int argc, char** argv)
     if (endOfSession.EndedFromOutside())
         SetPromptsWithdrawn(true);
     DestroyAppObjects();
+    SetAbruptExitGuard(false);
     return code != 0 ? code : exitCode;
 }

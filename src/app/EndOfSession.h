@@ -5,6 +5,13 @@
 
 class QSocketNotifier;
 
+// An exit() from inside the run, as the window system's code calls when the X connection
+// breaks, would leave the application objects to the static destructors, in no fixed
+// order and while the objects they use are gone. While the guard is on, such an exit saves
+// the settings files, says on standard error what it could not save and ends the process at
+// once with status 1. Off again once the normal teardown is done.
+void SetAbruptExitGuard(bool on);
+
 class CEndOfSessionWatcher : public QObject {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,11 +47,14 @@ public:
         if (!number.empty())
             name = ":" + number;
     }
-    ~XServer()
+    ~XServer() { Stop(); }
+    // Ends the server, as a crash of the desktop or a logout that kills it does.
+    void Stop()
     {
         if (pid != 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
+            pid = 0;
         }
     }
     XServer(const XServer&) = delete;
@@ -71,11 +75,11 @@ struct Display {
 };
 const Display kHeadless { "offscreen", "" };
 
-// Runs the program as a user starts it (no switch; in the sanitizer build the leak check on
-// at its end) on `where` until 10 s after its start, as long as a new user takes to read the
-// first messages; then ends it with SIGTERM, as the desktop does at the end of a session.
-// Answers the exit status, that of its own end when it ended (or crashed) by itself before.
-int RunAndTerminate(const Display& where = kHeadless)
+// Starts the program as a user does (no switch; in the sanitizer build the leak check on at
+// its end) on `where`, its standard error into `errFile` when one is given, and waits until
+// 10 s after its start, as long as a new user takes to read the first messages. Answers its
+// process id, 0 when it could not be started.
+pid_t StartAndWait(const Display& where, const char* errFile = nullptr)
 {
     const std::string program = BinPath("zel");
     char* argv[] = { const_cast<char*>(program.c_str()), nullptr };
@@ -91,10 +95,16 @@ int RunAndTerminate(const Display& where = kHeadless)
     for (std::string& v : vars)
         env.push_back(v.data());
     env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (errFile)
+        posix_spawn_file_actions_addopen(&actions, 2, errFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
-        return -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return 0;
     // The program is up once its static objects have written ZelDebug.txt; from there
     // past the splash's 3.75 s, whose end runs the login (also while a start-up message
     // is up), and at least 10 s from the start.
@@ -103,16 +113,19 @@ int RunAndTerminate(const Display& where = kHeadless)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_until(
         std::max(start + std::chrono::seconds(10), std::chrono::steady_clock::now() + std::chrono::milliseconds(5500)));
-    int early = 0;
-    if (waitpid(pid, &early, WNOHANG) == pid)
-        return early; // ended (or crashed) by itself
-    kill(pid, SIGTERM);
+    return pid;
+}
+
+// The exit status once the program has ended, -2 (and the program killed) when it is still
+// running a minute later.
+int WaitForEnd(pid_t pid)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     for (;;) {
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid)
-            break;
+            return status;
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -120,7 +133,21 @@ int RunAndTerminate(const Display& where = kHeadless)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return status;
+}
+
+// Runs the program as StartAndWait does, then ends it with SIGTERM, as the desktop does at
+// the end of a session. Answers the exit status, that of its own end when it ended (or
+// crashed) by itself before.
+int RunAndTerminate(const Display& where = kHeadless)
+{
+    const pid_t pid = StartAndWait(where);
+    if (pid == 0)
+        return -1;
+    int early = 0;
+    if (waitpid(pid, &early, WNOHANG) == pid)
+        return early; // ended (or crashed) by itself
+    kill(pid, SIGTERM);
+    return WaitForEnd(pid);
 }
 
 } // namespace
@@ -189,5 +216,33 @@ TEST(Lifecycle, AFirstStartInAnEmptyFolderRunsOnWithItsMessageUpAndEndsAtTheEndO
             EXPECT_NE(ReadText("DebugText.log").find("OnAppExit() End\n"), std::string::npos)
                 << where.platform << " start " << run;
         }
+    }
+}
+
+TEST(Lifecycle, WhenItsXServerGoesAwayTheProgramSavesItsSettingsAndEndsWithStatusOne)
+{
+    // The window system's code ends the process with exit(1) when the X connection breaks,
+    // here while the first start's message is up and, in the second start, while the
+    // program waits behind it with its database open. No crash or sanitizer report on the
+    // way out, and the settings are on disk.
+    TempFolder dir;
+    for (int run = 1; run <= 2; ++run) {
+        XServer x;
+        ASSERT_FALSE(x.Name().empty()) << "Xvfb could not be started (scripts/install-deps.sh installs it)";
+        const std::string errFile = dir.File("stderr.txt");
+        const pid_t pid = StartAndWait(Display { "xcb", x.Name() }, errFile.c_str());
+        ASSERT_NE(pid, 0);
+        x.Stop();
+        const int status = WaitForEnd(pid);
+        const std::string err = ReadText(errFile);
+        ASSERT_TRUE(WIFEXITED(status)) << "start " << run << ": status " << status << "\n" << err;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "start " << run;
+        EXPECT_NE(err.find("The X11 connection broke"), std::string::npos) << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_EQ(Files::Size("ZEL.CFG"), 716) << "start " << run;
+        EXPECT_EQ(Files::Size("ZEL.ADJ"), 6680) << "start " << run;
+        EXPECT_TRUE(Files::Exists("vsr.dat")) << "start " << run;
+        EXPECT_TRUE(Files::Exists("zel.mdb")) << "start " << run;
     }
 }
