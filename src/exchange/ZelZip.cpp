@@ -120,18 +120,23 @@ int CZelZip::Failed(int code, const std::string& why)
     return code;
 }
 
-int CZelZip::Pack(const std::string& source, const std::string& target, IProgress* progress)
+int CZelZip::IntoFile(const std::string& target, const std::function<int(Files::AtomicFile&)>& write)
 {
     Files::AtomicFile out(target);
     std::string why;
     if (!out.Open(&why))
         return Failed(kFileError, "Cannot create " + target + ": " + why);
-    const int result = Pack(source, out, progress);
+    const int result = write(out);
     if (result != Z_OK)
         return result;
     if (!out.Commit(&why))
         return Failed(kFileError, "Cannot write " + target + ": " + why);
     return Z_OK;
+}
+
+int CZelZip::Pack(const std::string& source, const std::string& target, IProgress* progress)
+{
+    return IntoFile(target, [&](Files::AtomicFile& out) { return Pack(source, out, progress); });
 }
 
 int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgress* progress, PackLimit limit)
@@ -197,16 +202,7 @@ int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgres
 
 int CZelZip::Unpack(const std::string& source, const std::string& target, uint64_t cap, IProgress* progress)
 {
-    Files::AtomicFile out(target);
-    std::string why;
-    if (!out.Open(&why))
-        return Failed(kFileError, "Cannot create " + target + ": " + why);
-    const int result = Unpack(source, out, cap, progress);
-    if (result != Z_OK)
-        return result;
-    if (!out.Commit(&why))
-        return Failed(kFileError, "Cannot write " + target + ": " + why);
-    return Z_OK;
+    return IntoFile(target, [&](Files::AtomicFile& out) { return Unpack(source, out, cap, progress); });
 }
 
 int CZelZip::UnpackSafely(const std::string& source, const std::string& target, IProgress* progress)

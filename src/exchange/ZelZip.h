@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <zlib.h>
 
@@ -77,6 +78,8 @@ public:
 
 private:
     int Failed(int code, const std::string& why);
+    // The target opened, filled by `write` and put in place; 0, or the first failure.
+    int IntoFile(const std::string& target, const std::function<int(Files::AtomicFile&)>& write);
 
     std::string strError;
 };
