@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,45 @@ std::string Integrity(CSqlDatabase& db)
     if (!s)
         return db.LastError();
     return s.Step() == CSqlStatement::Row ? s.Text(0) : db.LastError();
+}
+
+// What the check of an unpacked file says of it.
+struct CopyTexts {
+    const char* jet;        // a Jet file
+    const char* unreadable; // before the engine's message
+    const char* name;       // before " is damaged: " and " holds no table "
+};
+constexpr CopyTexts kMainTexts = { "The backup holds a Jet database, which this program cannot read.",
+    "The backup holds no database this program can read: ", "The backup's database" };
+constexpr CopyTexts kEcgTexts = { "The backup's ECG database is a Jet database, which this program cannot read.",
+    "The backup's ECG database cannot be read: ", "The backup's ECG database" };
+
+// An unpacked file is an SQLite file that passes the engine's check and holds the tables;
+// else false with the reason in `why`.
+bool CheckCopy(
+    const std::string& candidate, const CopyTexts& texts, std::initializer_list<const char*> tables, std::string& why)
+{
+    if (IsJetFile(candidate)) {
+        why = texts.jet;
+        return false;
+    }
+    CSqlDatabase file;
+    if (!file.Open(candidate, false)) {
+        why = texts.unreadable + file.LastError() + ".";
+        return false;
+    }
+    const std::string result = Integrity(file);
+    if (result != "ok") {
+        why = std::string(texts.name) + " is damaged: " + result;
+        return false;
+    }
+    for (const char* table : tables) {
+        if (!file.HasTable(table)) {
+            why = std::string(texts.name) + " holds no table " + table + ".";
+            return false;
+        }
+    }
+    return true;
 }
 
 // One database file replaced by another: the current file stays reachable under a name
@@ -281,28 +321,8 @@ BOOL CDbBackup::Restore()
 
 BOOL CDbBackup::CheckMain(const std::string& candidate, IProgress& progress)
 {
-    if (IsJetFile(candidate)) {
-        strError = "The backup holds a Jet database, which this program cannot read.";
+    if (!CheckCopy(candidate, kMainTexts, { "Client", "Protocol", "Session", "Primary Data" }, strError))
         return FALSE;
-    }
-    {
-        CSqlDatabase file;
-        if (!file.Open(candidate, false)) {
-            strError = "The backup holds no database this program can read: " + file.LastError() + ".";
-            return FALSE;
-        }
-        const std::string result = Integrity(file);
-        if (result != "ok") {
-            strError = "The backup's database is damaged: " + result;
-            return FALSE;
-        }
-        for (const char* table : { "Client", "Protocol", "Session", "Primary Data" }) {
-            if (!file.HasTable(table)) {
-                strError = std::string("The backup's database holds no table ") + table + ".";
-                return FALSE;
-            }
-        }
-    }
     CFFDbase restored;
     restored.SetPath(candidate);
     CCheckMDB check(restored, &progress);
@@ -315,25 +335,7 @@ BOOL CDbBackup::CheckMain(const std::string& candidate, IProgress& progress)
 
 BOOL CDbBackup::CheckEcg(const std::string& candidate)
 {
-    if (IsJetFile(candidate)) {
-        strError = "The backup's ECG database is a Jet database, which this program cannot read.";
-        return FALSE;
-    }
-    CSqlDatabase file;
-    if (!file.Open(candidate, false)) {
-        strError = "The backup's ECG database cannot be read: " + file.LastError() + ".";
-        return FALSE;
-    }
-    const std::string result = Integrity(file);
-    if (result != "ok") {
-        strError = "The backup's ECG database is damaged: " + result;
-        return FALSE;
-    }
-    if (!file.HasTable("ECG")) {
-        strError = "The backup's ECG database holds no table ECG.";
-        return FALSE;
-    }
-    return TRUE;
+    return CheckCopy(candidate, kEcgTexts, { "ECG" }, strError) ? TRUE : FALSE;
 }
 
 CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& progress)
