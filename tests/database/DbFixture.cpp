@@ -4,6 +4,8 @@
 #include "database/QuestionnaireData.h"
 #include "database/TrialDefinition.h"
 
+#include <algorithm>
+
 DbTest::DbTest()
 {
     theApp.Questionnaire.Create();
@@ -85,4 +87,11 @@ void DbTest::Refuse(const std::string& table, const std::string& what)
 {
     ASSERT_TRUE(db->dbDVX->Exec("CREATE TRIGGER \"refuse " + what + "\" BEFORE " + what + " ON \"" + table
         + "\" BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+}
+
+bool SameSamples(const EcgSampleArray& a, const EcgSampleArray& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const EcgSample& x, const EcgSample& y) {
+        return x.value == y.value && x.beat == y.beat && x.state == y.state;
+    });
 }

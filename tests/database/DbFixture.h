@@ -2,6 +2,7 @@
 // A fresh main database in a temporary working folder, reached through theApp.Database
 // as the program reaches it, with a scripted prompt and a fixed clock.
 #include "context/ZelApp.h"
+#include "database/EcgTypes.h"
 #include "database/FFDbase.h"
 #include "database/SqlDatabase.h"
 #include "platform/Clock.h"
@@ -31,7 +32,10 @@ protected:
 
     TempFolder dir;
     ScriptedPrompt prompt;
-    ManualClock clock{1.7e9};
-    ScopedClock scopedClock{&clock};
+    ManualClock clock { 1.7e9 };
+    ScopedClock scopedClock { &clock };
     CFFDbase* db = nullptr;
 };
+
+// The two records hold the same samples: value, beat and state alike.
+bool SameSamples(const EcgSampleArray& a, const EcgSampleArray& b);

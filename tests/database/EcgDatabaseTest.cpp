@@ -3,6 +3,7 @@
 // database.
 #include "database/ECGDatabase.h"
 
+#include "DbFixture.h"
 #include "context/ZelApp.h"
 #include "database/ECGSet.h"
 #include "database/SqlDatabase.h"
@@ -17,16 +18,6 @@ namespace {
 EcgSampleArray Samples(std::initializer_list<EcgSample> list)
 {
     return EcgSampleArray(list);
-}
-
-bool Same(const EcgSampleArray& a, const EcgSampleArray& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].value != b[i].value || a[i].beat != b[i].beat || a[i].state != b[i].state)
-            return false;
-    return true;
 }
 
 class EcgDatabaseTest : public ::testing::Test {
@@ -72,7 +63,7 @@ TEST_F(EcgDatabaseTest, TheFirstCallMakesTheFileAndSamplesRoundTripIn12Bytes)
 
     EcgSampleArray back = Samples({ { 9.0f, 9.0f, 9 } });
     ecg.GetECG(id, back);
-    EXPECT_TRUE(Same(back, samples));
+    EXPECT_TRUE(SameSamples(back, samples));
 
     CSqlStatement s = Sql("SELECT ECG, \"Free\", ClientRecID, SessionRecID, ProtocolRecID, TrialNmb FROM ECG");
     ASSERT_EQ(s.Step(), CSqlStatement::Row);
@@ -105,7 +96,7 @@ TEST_F(EcgDatabaseTest, SavingATrialAgainKeepsOneRow)
     EXPECT_EQ(ecg.GetECGCount(), 1);
     EcgSampleArray back;
     ecg.GetECG(id, back);
-    EXPECT_TRUE(Same(back, second));
+    EXPECT_TRUE(SameSamples(back, second));
     {
         CSqlStatement s = Sql("SELECT \"Date Created\", \"Date Updated\" FROM ECG");
         ASSERT_EQ(s.Step(), CSqlStatement::Row);

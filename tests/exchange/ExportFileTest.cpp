@@ -9,7 +9,6 @@
 #include "database/TrialDefinition.h"
 #include "platform/Files.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -36,13 +35,6 @@ EcgSampleArray Samples(int n, float base)
         s[static_cast<size_t>(i)].state = i % 4 == 1 ? 0 : 1;
     }
     return s;
-}
-
-bool SameSamples(const EcgSampleArray& a, const EcgSampleArray& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const EcgSample& x, const EcgSample& y) {
-        return x.value == y.value && x.beat == y.beat && x.state == y.state;
-    });
 }
 
 std::vector<float> Values(const CCheckedArray<float>& a)

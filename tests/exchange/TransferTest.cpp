@@ -304,9 +304,7 @@ TEST_F(TransferTest, TheSessionsRawRecordsAndSeriesArriveAsTheyWere)
         target.EcgDatabase.GetECG(r.ECGID, copied);
         ecg.GetECG(ecg.FindECG(s.client, s.protocol, s.session, r.TrialNmb), original);
         ASSERT_EQ(copied.size(), original.size());
-        for (size_t i = 0; i < copied.size(); ++i)
-            EXPECT_TRUE(copied[i].value == original[i].value && copied[i].beat == original[i].beat
-                && copied[i].state == original[i].state);
+        EXPECT_TRUE(SameSamples(copied, original)) << r.TrialNmb;
     }
 
     // And back into a program's pair that has no such client: Import with the other ids.
