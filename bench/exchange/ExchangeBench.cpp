@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "support/RecordingProgress.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -118,33 +119,11 @@ void BM_UnpackEcgDatabase(benchmark::State& state)
     state.counters["peak MB"] = peak.PeakMB();
 }
 
-// Counts the steps reported and may ask the job to stop after some.
-class Steps final : public IProgress {
-public:
-    explicit Steps(int stopAfter = -1)
-        : nStopAfter(stopAfter)
-    {
-    }
-    void SetRange(int) override { nPos = 0; }
-    void SetPos(int pos) override
-    {
-        nPos = pos;
-        ++nSteps;
-    }
-    int GetPos() const override { return nPos; }
-    void SetText(const std::string&) override { }
-    bool Cancelled() const override { return nStopAfter >= 0 && nSteps >= nStopAfter; }
-
-    int nPos = 0;
-    int nSteps = 0;
-    int nStopAfter;
-};
-
 void BM_Backup(benchmark::State& state)
 {
     Pair pair(g_folder);
     g_answers.file = g_folder + "/Archive/bench";
-    Steps steps;
+    RecordingProgress steps;
     PeakMemory peak;
     for (auto _ : state) {
         peak.Reset();
@@ -153,7 +132,7 @@ void BM_Backup(benchmark::State& state)
         if (g_answers.messages.empty() || g_answers.messages.back() != "Database backup complete.")
             state.SkipWithError("the backup failed");
     }
-    state.counters["steps"] = steps.nSteps;
+    state.counters["steps"] = static_cast<double>(steps.positions.size());
     state.counters["peak MB"] = peak.PeakMB();
 }
 
@@ -163,7 +142,7 @@ void BM_BackupCancelledHalfWay(benchmark::State& state)
     g_answers.file = g_folder + "/Archive/cancelled";
     for (auto _ : state) {
         // About half of the backup's 1,200 steps.
-        Steps steps(600);
+        RecordingProgress steps(600);
         g_answers.messages.clear();
         CDbBackup(pair.db, pair.ecg, ExchangeTest::ReportInto(steps)).Backup();
         if (!g_answers.messages.empty() || Files::Size(g_folder + "/Archive/cancelled.zel") >= 0)
@@ -175,7 +154,7 @@ void BM_Restore(benchmark::State& state)
 {
     Pair pair(g_folder);
     g_answers.file = g_folder + "/Archive/bench.zel";
-    Steps steps;
+    RecordingProgress steps;
     PeakMemory peak;
     for (auto _ : state) {
         peak.Reset();
@@ -183,7 +162,7 @@ void BM_Restore(benchmark::State& state)
         if (!CDbBackup(pair.db, pair.ecg, ExchangeTest::ReportInto(steps)).Restore())
             state.SkipWithError("the restore failed");
     }
-    state.counters["steps"] = steps.nSteps;
+    state.counters["steps"] = static_cast<double>(steps.positions.size());
     state.counters["peak MB"] = peak.PeakMB();
 }
 
