@@ -91,7 +91,11 @@ BOOL CECGDatabase::Open(std::string* reason)
     } else if (!db->Open(strPath, false)) {
         // Never created over: the file may hold the only copy of the raw records.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
-    } else if (!db->HasTable("ECG") && (bReadOnly || !CreateTableIn(*db))) {
+    } else if (const CSqlStatement::StepResult table = db->FindTable("ECG"); table == CSqlStatement::Error) {
+        // Not known to be missing: making the table would drop one the engine could not read.
+        db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
+        db->Close();
+    } else if (table == CSqlStatement::Done && (bReadOnly || !CreateTableIn(*db))) {
         db->Close();
     } else {
         opened = TRUE;

@@ -22,9 +22,7 @@ bool SameFile(const std::string& a, const std::string& b)
 // Table ECG in the main file, made there (inside the running transaction) when missing.
 bool HasEcgTableIn(CSqlDatabase& db, std::string& error)
 {
-    CSqlStatement s = db.Prepare("SELECT 1 FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" = 'ECG'");
-    const CSqlStatement::StepResult step = s ? s.Step() : CSqlStatement::Error;
-    s = CSqlStatement();
+    const CSqlStatement::StepResult step = db.FindTable("ECG");
     if (step == CSqlStatement::Error
         || (step == CSqlStatement::Done && !CFFDbase::CreateTable(&db, Schema::kEcgTable))) {
         if (error.empty())

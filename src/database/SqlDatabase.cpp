@@ -377,13 +377,13 @@ void CSqlDatabase::SetError(int code, const std::string& message)
     strError = message;
 }
 
-bool CSqlDatabase::HasTable(const std::string& name)
+CSqlStatement::StepResult CSqlDatabase::FindTable(const std::string& name)
 {
     CSqlStatement s = Prepare("SELECT 1 FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" = ?1");
     if (!s)
-        return false;
+        return CSqlStatement::Error;
     s.BindText(1, name);
-    return s.Step() == CSqlStatement::Row;
+    return s.Step();
 }
 
 void CSqlDatabase::Report(const std::string& message)

@@ -98,8 +98,11 @@ public:
     // An empty statement on failure.
     CSqlStatement Prepare(const std::string& sql);
 
+    // Whether the file holds a table of that name: Row (it does), Done (it does not) or
+    // Error (the engine could not tell).
+    CSqlStatement::StepResult FindTable(const std::string& name);
     // The file holds a table of that name; false also when the engine could not tell.
-    bool HasTable(const std::string& name);
+    bool HasTable(const std::string& name) { return FindTable(name) == CSqlStatement::Row; }
     // The largest text or blob, and row, the connection stores, in bytes.
     int64_t MaxBlobBytes() const;
     int64_t LastInsertRowId() const;

@@ -9,9 +9,11 @@
 #include "database/SqlDatabase.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "support/SqlFaults.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -213,6 +215,26 @@ TEST_F(EcgDatabaseTest, AFileThatIsNoDatabaseIsLeftAsItIs)
     EXPECT_FALSE(ecg.CreateEcgTable());
     EXPECT_EQ(ReadText(ecg.GetPath()), before);
     EXPECT_TRUE(prompt.Done());
+}
+
+TEST_F(EcgDatabaseTest, ATableCheckTheEngineCannotAnswerLeavesTheStoredRecordsAlone)
+{
+    // Opening asks whether table ECG is there; an engine that cannot tell (here: busy) must
+    // not be taken for a missing table, which would be made anew over the records.
+    const int id = ecg.SaveECG(1, 2, 3, 0, Samples({ { 1.0f, 0.0f, 1 } }));
+    ASSERT_NE(id, 0);
+    ecg.CloseDb();
+    {
+        SqlFaults faults;
+        faults.FailStep("FROM sqlite_master WHERE", SQLITE_BUSY);
+        prompt.Expect("Cannot open the ECG database");
+        EXPECT_EQ(ecg.GetECGCount(), 0);
+        EXPECT_TRUE(prompt.Done());
+    }
+    EXPECT_EQ(ecg.GetECGCount(), 1);
+    EcgSampleArray back;
+    ecg.GetECG(id, back);
+    EXPECT_EQ(back.size(), 1u);
 }
 
 TEST_F(EcgDatabaseTest, AnEmptyFileGetsItsTableAndTheObjectLeavesItsTrace)
