@@ -145,12 +145,8 @@ BOOL CLegendDlg::OnInitDialog()
 {
     list.SetItemHeight(CLegendListBox::kItemHeight);
     if (theApp.GetViewMode() != ScreenModes::kProgressMode) {
-        setWindowTitle("Trial Legend");
         FillTrials(static_cast<int>(theApp.curProtocol.Trials.size()));
     } else {
-        std::string name;
-        GetParamName(theApp.GetProgressParam(), name);
-        setWindowTitle(QString::fromStdString("Progress Legend - " + name));
         list.bProgress = 1;
         FillSessions();
         // A quarter wider on each side.
@@ -162,6 +158,9 @@ BOOL CLegendDlg::OnInitDialog()
 
 void CLegendDlg::FillSessions()
 {
+    std::string name;
+    GetParamName(theApp.GetProgressParam(), name);
+    setWindowTitle(QString::fromStdString("Progress Legend - " + name));
     list.ResetContent();
     std::vector<COleDateTime> dates;
     if (theApp.SessionData)
@@ -175,6 +174,7 @@ void CLegendDlg::FillSessions()
 
 void CLegendDlg::FillTrials(int count)
 {
+    setWindowTitle("Trial Legend");
     list.ResetContent();
     const std::vector<CTrialDefinition>& trials = theApp.curProtocol.Trials;
     count = std::min(count, static_cast<int>(trials.size()));
@@ -195,14 +195,10 @@ void CLegendDlg::Refresh()
     const int oldCount = list.GetCount();
     if (mode == ScreenModes::kProgressMode) {
         list.bProgress = 1;
-        std::string name;
-        GetParamName(theApp.GetProgressParam(), name);
-        setWindowTitle(QString::fromStdString("Progress Legend - " + name));
         list.nColorParam = theApp.GetProgressParam();
         FillSessions();
     } else if (mode == ScreenModes::kSummaryMode) {
         list.bProgress = 0;
-        setWindowTitle("Trial Legend");
         // The protocol's trials up to the highest one the session holds: a run stores its
         // trials in the order they were recorded, not one slot per trial.
         int highest = -1;

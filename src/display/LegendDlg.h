@@ -79,7 +79,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The numbered session dates, or the first `count` trial names of the protocol.
+    // Each under its caption: the numbered session dates and the parameter shown, or the
+    // first `count` trial names of the protocol.
     void FillSessions();
     void FillTrials(int count);
     // The client area 20 pixels high per item and one more (2 to 10 items).

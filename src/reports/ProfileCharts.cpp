@@ -142,8 +142,8 @@ void CWndPrintResult::DrawSpectrum(CDC* dc, const RECT* section)
     dc->Rectangle(Pl, Pt, Pr, Pb);
 
     // Only the lower half of the elements counts, within both arrays.
-    const std::vector<float> psd = Line0().Psd;
-    const std::vector<float> freq = Line0().Freq;
+    const std::vector<float>& psd = Line0().Psd;
+    const std::vector<float>& freq = Line0().Freq;
     const size_t half = std::min(psd.size(), freq.size()) / 2;
     float peak = 0.0f;
     for (size_t i = 0; i < half; ++i)

@@ -115,12 +115,11 @@ void CProgressReportWnd::OnPaint(CDC* dc)
 {
     if (!dc)
         return;
-    const RECT client = ClientRect();
-    dc->FillSolidRect(client, theApp.clrBackground);
+    // The page is on the client's background, which is filled once.
+    dc->FillSolidRect(ClientRect(), theApp.clrBackground);
     RECT page = rcDraw;
     page.top -= nScrollPos;
     page.bottom -= nScrollPos;
-    dc->FillSolidRect(page, theApp.clrBackground);
     Painter.DrawProgressReport(dc, page, nTrial);
 }
 

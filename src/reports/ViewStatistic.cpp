@@ -5,6 +5,7 @@
 #include "database/FFDbase.h"
 #include "database/TrialDefinition.h"
 #include "platform/Prompt.h"
+#include "reports/ReportAxes.h"
 #include "reports/ReportLine.h"
 #include "reports/ReportTable.h"
 #include "reports/StatisticFit.h"
@@ -38,18 +39,16 @@ ShownValues Shown(const ReportValues& v)
 }
 
 // Row i of the sorted list in its table.
-std::string TableString(size_t i, const CStatisticRow& row)
+std::string TableString(size_t i, const CStatisticRow& row, const ShownValues& s)
 {
-    const ShownValues s = Shown(row.Values);
     return ReportPrintf("%d.%s|%s|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|",
         static_cast<int>(i + 1), row.Name.c_str(), row.Time.c_str(), s.hr, s.meanNn, s.sdnn, s.rmssd, s.lnTp, s.lnVlf,
         s.lnLf, s.lnHf, s.lnLfHf, s.lfNorm, s.hfNorm);
 }
 
 // The same row in the diagnostic file, with the age.
-std::string DiagnosticLine(size_t i, const CStatisticRow& row)
+std::string DiagnosticLine(size_t i, const CStatisticRow& row, const ShownValues& s)
 {
-    const ShownValues s = Shown(row.Values);
     return ReportPrintf("%d|%s|%d|%s|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|%5.1f|",
         static_cast<int>(i + 1), row.Name.c_str(), row.Age, row.Time.c_str(), s.hr, s.meanNn, s.sdnn, s.rmssd, s.lnTp,
         s.lnVlf, s.lnLf, s.lnHf, s.lnLfHf, s.lfNorm, s.hfNorm);
@@ -196,8 +195,8 @@ void CViewStatistic::DrawTable(CDC* dc)
         return;
     const bool printing = dc->IsPrinting() != FALSE;
     const int horzRes = dc->GetDeviceCaps(HORZRES);
-    const int mmX = horzRes / std::max(1, dc->GetDeviceCaps(HORZSIZE));
-    const int mmY = dc->GetDeviceCaps(VERTRES) / std::max(1, dc->GetDeviceCaps(VERTSIZE));
+    const int mmX = ReportPerMillimetre(dc, HORZRES, HORZSIZE);
+    const int mmY = ReportPerMillimetre(dc, VERTRES, VERTSIZE);
     nPixPerCmX = 10 * mmX;
     nPixPerCmY = 10 * mmY;
     const int font = printing ? 2 : 0;
@@ -231,8 +230,9 @@ void CViewStatistic::DrawTable(CDC* dc)
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE, font, 0);
                 captioned = true;
             }
-            strings.push_back(TableString(i, row));
-            WriteLine(DiagnosticLine(i, row));
+            const ShownValues shown = Shown(row.Values);
+            strings.push_back(TableString(i, row, shown));
+            WriteLine(DiagnosticLine(i, row, shown));
         }
         PrintTable(dc, table, &strings, &style);
         dc->Draw3dRect(table, 0x000000, 0x000000);
