@@ -1,7 +1,7 @@
 #include "reports/ProgressReportWnd.h"
 
 #include "context/ZelApp.h"
-#include "reports/ReportScrView.h"
+#include "reports/ReportScrollArea.h"
 #include "res/ResourceIds.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "reports/ProgressReportWnd.h"
 #include "reports/ReportLine.h"
 #include "reports/ReportPainter.h"
-#include "reports/ReportScrView.h"
+#include "reports/ReportScrollArea.h"
 
 #include <QApplication>
 #include <QScrollBar>
