@@ -1,5 +1,7 @@
 #include "reports/ReportTable.h"
 
+#include "platform/Prompt.h"
+
 #include <algorithm>
 
 bool LayoutReportTable(CDC& dc, const RECT& rect, const std::vector<ReportTableRow>& rows, const TableStyle* style,
@@ -72,6 +74,11 @@ bool LayoutReportTable(CDC& dc, const RECT& rect, const std::vector<ReportTableR
     dc.SelectObject(oldPen);
     dc.SelectObject(oldBrush);
     return true;
+}
+
+void ShowTableFormatError()
+{
+    Prompt::Show("Error Table Format.", "", Prompt::Ok, Prompt::Stop);
 }
 
 void PaintTextBox(

@@ -27,6 +27,8 @@ struct TablePainting {
 // draws nothing.
 bool LayoutReportTable(CDC& dc, const RECT& rect, const std::vector<ReportTableRow>& rows, const TableStyle* style,
     const TablePainting& paint);
+// The stop message of a table LayoutReportTable refused: "Error Table Format.".
+void ShowTableFormatError();
 
 // A text box: the rectangle drawn with the context's pen when framed, else with a one-pixel
 // pen of its fill colour (white on paper); filled with `color` when `fill`, else with the

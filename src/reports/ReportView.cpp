@@ -3,7 +3,7 @@
 
 #include "analysis/SessionData.h"
 #include "context/ZelApp.h"
-#include "platform/Prompt.h"
+#include "reports/ReportTable.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -64,7 +64,6 @@ void CReportView::ReportTableError()
     // Shown once the drawing is over: a message box inside a paint would run an event
     // loop that paints again. Until the report's lines are built again it is not
     // repeated.
-    const auto show = [] { Prompt::Show("Error Table Format.", "", Prompt::Ok, Prompt::Stop); };
     if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), show);
+        QTimer::singleShot(0, QCoreApplication::instance(), ShowTableFormatError);
 }

@@ -298,7 +298,7 @@ void CViewStatistic::ReportTableError()
         return;
     bTableErrorShown = true;
     // The table is left out at every drawing; the message comes once, after the paint.
-    Later(this, [] { Prompt::Show("Error Table Format.", "", Prompt::Ok, Prompt::Stop); });
+    Later(this, ShowTableFormatError);
 }
 
 // ---------------------------------------------------------------- the window

@@ -3,7 +3,6 @@
 
 #include "context/ZelApp.h"
 #include "database/ClientRecord.h"
-#include "platform/Prompt.h"
 #include "reports/ReportTable.h"
 
 #include <cmath>
@@ -263,5 +262,5 @@ void CWndPrintResult::PrintTable(CDC* dc, RECT rect, const std::vector<ReportTab
     };
     // Outside a paint: the batch import prints, so the message may come at once.
     if (!LayoutReportTable(*dc, rect, *rows, style, paint))
-        Prompt::Show("Error Table Format.", "", Prompt::Ok, Prompt::Stop);
+        ShowTableFormatError();
 }
