@@ -105,14 +105,6 @@ std::vector<std::string> YLabels(const DcLog& log, const Chart& chart)
     return out;
 }
 
-const DcRecord* FindText(const DcLog& log, const std::string& text)
-{
-    for (const DcRecord* t : log.Find("Text"))
-        if (t->text == text)
-            return t;
-    return nullptr;
-}
-
 class ProgressReport : public ProgressTest {
 protected:
     // The report of a trial drawn on a recording target.

@@ -166,6 +166,14 @@ const DcRecord* FindDrawn(const DcLog& log, const std::string& text)
     return nullptr;
 }
 
+const DcRecord* FindText(const DcLog& log, const std::string& text)
+{
+    for (const DcRecord* t : log.Find("Text"))
+        if (t->text == text)
+            return t;
+    return nullptr;
+}
+
 std::vector<std::string> TextsOf(const DcLog& log)
 {
     std::vector<std::string> texts;

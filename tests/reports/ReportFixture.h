@@ -47,6 +47,8 @@ void SaveRendered(const QImage& image, const std::string& name);
 DeviceCaps A4Printer();
 // The first Text or DrawText record of that text; null when none was drawn.
 const DcRecord* FindDrawn(const DcLog& log, const std::string& text);
+// The first Text record of that text; null when none was drawn.
+const DcRecord* FindText(const DcLog& log, const std::string& text);
 // The texts a recording drew, in order.
 std::vector<std::string> TextsOf(const DcLog& log);
 bool HasText(const DcLog& log, const std::string& text);

@@ -48,14 +48,6 @@ RECT ChartBox(const CDC& dc, RECT page, int reviewPage, float top, float bottom,
     return RECT { r.left + indent, r.top, r.right + indent, r.bottom };
 }
 
-const DcRecord* FindText(const DcLog& log, const std::string& text)
-{
-    for (const DcRecord* t : log.Find("Text"))
-        if (t->text == text)
-            return t;
-    return nullptr;
-}
-
 std::vector<const DcRecord*> RectanglesFilled(const DcLog& log, COLORREF fill)
 {
     std::vector<const DcRecord*> out;
