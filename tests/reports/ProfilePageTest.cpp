@@ -16,14 +16,6 @@
 
 namespace {
 
-bool HasRectangle(const DcLog& log, const RECT& r)
-{
-    for (const DcRecord* rec : log.Find("Rectangle"))
-        if (rec->v == std::vector<int> { r.left, r.top, r.right, r.bottom })
-            return true;
-    return false;
-}
-
 // A context font whose metrics are that cell height and average width, as a printer may
 // hold: the nearest description that the font mapper gives those metrics.
 CFont ContextFontOf(int height, int width)

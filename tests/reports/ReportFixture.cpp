@@ -174,6 +174,14 @@ const DcRecord* FindText(const DcLog& log, const std::string& text)
     return nullptr;
 }
 
+bool HasRectangle(const DcLog& log, const RECT& r)
+{
+    for (const DcRecord* rec : log.Find("Rectangle"))
+        if (rec->v == std::vector<int> { r.left, r.top, r.right, r.bottom })
+            return true;
+    return false;
+}
+
 std::vector<std::string> TextsOf(const DcLog& log)
 {
     std::vector<std::string> texts;

@@ -49,6 +49,8 @@ DeviceCaps A4Printer();
 const DcRecord* FindDrawn(const DcLog& log, const std::string& text);
 // The first Text record of that text; null when none was drawn.
 const DcRecord* FindText(const DcLog& log, const std::string& text);
+// A Rectangle record of exactly that rectangle.
+bool HasRectangle(const DcLog& log, const RECT& r);
 // The texts a recording drew, in order.
 std::vector<std::string> TextsOf(const DcLog& log);
 bool HasText(const DcLog& log, const std::string& text);

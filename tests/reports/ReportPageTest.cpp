@@ -23,14 +23,6 @@ DeviceCaps LetterPrinter()
     return caps;
 }
 
-bool HasRectangle(const DcLog& log, int l, int t, int r, int b)
-{
-    for (const DcRecord* rec : log.Find("Rectangle"))
-        if (rec->v == std::vector<int> { l, t, r, b })
-            return true;
-    return false;
-}
-
 // The tops of the drawn page titles, one per page.
 std::vector<int> TitleTops(const DcLog& log)
 {
@@ -70,8 +62,8 @@ TEST_F(ReportPage, APrintedPageFillsTheSheetByItsResolution)
     view.OnDraw(&dc);
     EXPECT_EQ(view.nPixPerCmX, 230);
     EXPECT_EQ(view.nPixPerCmY, 230);
-    EXPECT_TRUE(HasRectangle(dc.Log(), 230, 230, 4570, 6140)) << "outer frame";
-    EXPECT_TRUE(HasRectangle(dc.Log(), 253, 253, 4547, 6117)) << "page";
+    EXPECT_TRUE(HasRectangle(dc.Log(), RECT { 230, 230, 4570, 6140 })) << "outer frame";
+    EXPECT_TRUE(HasRectangle(dc.Log(), RECT { 253, 253, 4547, 6117 })) << "page";
     EXPECT_EQ(view.nPageWidth, 4570);
     EXPECT_EQ(view.nPageHeight, 6140);
     EXPECT_EQ(view.nRow, 18);
@@ -305,7 +297,7 @@ TEST_F(ReportPage, TheTablePainterSpreadsCellsEvenlyAndRefusesUnevenRows)
     const DcRecord* line = dc.Log().Find("Line").back();
     const int y = rect.top + 2 * gy - gy / 2 + h;
     EXPECT_EQ(line->v, (std::vector<int> { rect.left, y, rect.right, y }));
-    EXPECT_TRUE(HasRectangle(dc.Log(), 100, 50, 700, 150));
+    EXPECT_TRUE(HasRectangle(dc.Log(), RECT { 100, 50, 700, 150 }));
 
     // Rows of unequal cell counts: nothing drawn, the message once after the drawing.
     dc.Log().Clear();
