@@ -40,6 +40,14 @@ bool NotSupported(int err)
     return err == ENOTTY || err == EINVAL || err == ENOTSUP || err == ENOSYS;
 }
 
+// How long a write of `size` bytes may take in ms; -1 when writes do not time out.
+int64_t WriteLimitMs(const SerialPort::Timeouts& t, size_t size)
+{
+    if (t.writeMultiplier == 0 && t.writeConstant == 0)
+        return -1;
+    return static_cast<int64_t>(t.writeMultiplier) * static_cast<int64_t>(size) + t.writeConstant;
+}
+
 } // namespace
 
 SerialPort::SerialPort()
@@ -241,28 +249,20 @@ int SerialPort::Read(void* buffer, size_t size)
 
 int SerialPort::Write(const void* data, size_t size)
 {
-    if (fd < 0) {
-        Fail(EBADF);
-        return -1;
-    }
+    // RTS is toggled here where the driver does not do it.
+    const bool toggle = fd >= 0 && bRtsToggle && !bDriverToggles;
+    if (toggle)
+        SetRts(true);
     // A write is recorded with the time it began.
-    if (!bRtsToggle || bDriverToggles) {
-        const int64_t began = Clock::RealTickMs();
-        const int n = WriteBytes(data, size);
-        if (n > 0)
-            Note(LineEvent::Sent, static_cast<size_t>(n), began);
-        return n;
-    }
-    SetRts(true);
     const int64_t began = Clock::RealTickMs();
     const int n = WriteBytes(data, size);
     if (n > 0)
         Note(LineEvent::Sent, static_cast<size_t>(n), began);
-    const int64_t limit = (timeouts.writeMultiplier == 0 && timeouts.writeConstant == 0)
-        ? 1000
-        : static_cast<int64_t>(timeouts.writeMultiplier) * static_cast<int64_t>(size) + timeouts.writeConstant;
-    Drain(static_cast<int>(std::min<int64_t>(limit, 60000)));
-    SetRts(false);
+    if (toggle) {
+        const int64_t limit = WriteLimitMs(timeouts, size);
+        Drain(static_cast<int>(limit < 0 ? 1000 : std::min<int64_t>(limit, 60000)));
+        SetRts(false);
+    }
     return n;
 }
 
@@ -272,9 +272,7 @@ int SerialPort::WriteBytes(const void* data, size_t size)
         Fail(EBADF);
         return -1;
     }
-    const int64_t total = (timeouts.writeMultiplier == 0 && timeouts.writeConstant == 0)
-        ? -1
-        : static_cast<int64_t>(timeouts.writeMultiplier) * static_cast<int64_t>(size) + timeouts.writeConstant;
+    const int64_t total = WriteLimitMs(timeouts, size);
     const auto* in = static_cast<const unsigned char*>(data);
     size_t sent = 0;
     const int64_t start = Clock::RealTickMs();
