@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 // ---- SensorEmulator
 
@@ -37,13 +38,9 @@ void SensorEmulator::Run()
         {
             std::lock_guard<std::mutex> hold(lock);
             const std::string in = peer.ReadSome(0);
-            if (!in.empty()) {
-                const int64_t now = Clock::RealTickMs();
-                for (const char c : in)
-                    received.emplace_back(now, static_cast<unsigned char>(c));
-                if (!bSilent)
-                    OnReceived(in);
-            }
+            received += in;
+            if (!in.empty() && !bSilent)
+                OnReceived(in);
             if (!bStepped) {
                 const int64_t now = Clock::RealTickMs();
                 if (now > nLastRealMs) {
@@ -69,13 +66,6 @@ void SensorEmulator::Send(const std::string& bytes)
         peer.WriteWithin(bytes.data() + at, std::min(nPiece, bytes.size() - at), 200);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-}
-
-void SensorEmulator::PlayRealTime()
-{
-    std::lock_guard<std::mutex> hold(lock);
-    bStepped = false;
-    nLastRealMs = Clock::RealTickMs();
 }
 
 void SensorEmulator::Step()
@@ -104,15 +94,6 @@ void SensorEmulator::HangUp()
 }
 
 std::string SensorEmulator::Received() const
-{
-    std::lock_guard<std::mutex> hold(lock);
-    std::string out;
-    for (const auto& r : received)
-        out.push_back(static_cast<char>(r.second));
-    return out;
-}
-
-std::vector<std::pair<int64_t, unsigned char>> SensorEmulator::ReceivedTimed() const
 {
     std::lock_guard<std::mutex> hold(lock);
     return received;
@@ -284,12 +265,6 @@ void PulseSensorEmulator::DropByte(int64_t index)
 {
     std::lock_guard<std::mutex> hold(lock);
     nDrop = index;
-}
-
-int64_t PulseSensorEmulator::FramesSent() const
-{
-    std::lock_guard<std::mutex> hold(lock);
-    return nFrames;
 }
 
 uint16_t PulseSensorEmulator::LastCount() const

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 struct SyntheticEcg;
@@ -25,8 +24,7 @@ public:
     const std::string& PortName() const { return peer.SlaveName(); }
     bool IsOpen() const { return peer.IsOpen(); }
 
-    // The signal follows the steady clock (the start), or only Advance.
-    void PlayRealTime();
+    // The signal follows the steady clock until Step(), then only Advance.
     void Step();
     void Advance(int ms);
 
@@ -35,9 +33,8 @@ public:
     // The line goes away (an unplugged adapter).
     void HangUp();
 
-    // Every byte the port has sent, and when it came (steady ms).
+    // Every byte the port has sent.
     std::string Received() const;
-    std::vector<std::pair<int64_t, unsigned char>> ReceivedTimed() const;
     // The line settings the port set ("9600 8N1").
     std::string LineSettings() const { return peer.LineSettings(); }
 
@@ -67,7 +64,7 @@ private:
     bool bStepped = false;
     bool bSilent = false;
     int64_t nLastRealMs = 0;
-    std::vector<std::pair<int64_t, unsigned char>> received;
+    std::string received;
 };
 
 // The Active ECG unit: 'Q' is answered with 'P' and two bytes, 'M' with 'N' and the four
@@ -134,8 +131,7 @@ public:
     void SplitWrites(size_t piece);
     // The stream's byte number `index` (from 0) never goes out.
     void DropByte(int64_t index);
-    // Frames sent, and the number the last one carried on channel 3.
-    int64_t FramesSent() const;
+    // The number the last frame carried on channel 3.
     uint16_t LastCount() const;
 
     // The channel-1 value of an interval in ms.
