@@ -290,14 +290,12 @@ void CSessionData::GetSessionDates(std::vector<COleDateTime>& out) const
     // One date per session, so that the dates stand over the values CollectParam gives:
     // the start of its first trial, else the start of its first record in slot order.
     out.clear();
-    bool first = true;
     bool hasFirstTrial = false;
     int key = 0;
     for (const auto& slot : Slots) {
         if (!slot)
             continue;
-        if (first || slot->nSessionKey != key) {
-            first = false;
+        if (out.empty() || slot->nSessionKey != key) {
             key = slot->nSessionKey;
             out.push_back(slot->Start);
             hasFirstTrial = false;

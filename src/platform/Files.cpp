@@ -30,9 +30,8 @@ std::string ProgramFolder()
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0)
         return WorkingFolder();
-    std::string s(buf, static_cast<size_t>(n));
-    const size_t slash = s.rfind('/');
-    return slash == std::string::npos ? WorkingFolder() : (slash == 0 ? "/" : s.substr(0, slash));
+    const std::string s(buf, static_cast<size_t>(n));
+    return s.find('/') == std::string::npos ? WorkingFolder() : FolderOf(s);
 }
 
 namespace {
