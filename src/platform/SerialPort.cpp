@@ -354,12 +354,12 @@ bool SerialPort::SetRtsToggle(bool on)
         // RS-485 mode: the driver raises RTS for each transmission and lowers it when the
         // last bit has left, and the port still receives meanwhile.
         serial_rs485 before {};
-        bRs485Saved = ioctl(fd, TIOCGRS485, &before) == 0;
-        if (bRs485Saved)
+        const bool saved = ioctl(fd, TIOCGRS485, &before) == 0;
+        if (saved)
             rs485Before.assign(
                 reinterpret_cast<unsigned char*>(&before), reinterpret_cast<unsigned char*>(&before) + sizeof before);
         serial_rs485 rs {};
-        if (bRs485Saved)
+        if (saved)
             rs = before;
         rs.flags |= SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND | SER_RS485_RX_DURING_TX;
         rs.flags &= ~static_cast<uint32_t>(SER_RS485_RTS_AFTER_SEND);
@@ -371,13 +371,11 @@ bool SerialPort::SetRtsToggle(bool on)
     }
     if (bDriverToggles) {
         serial_rs485 rs {};
-        if (bRs485Saved && rs485Before.size() == sizeof rs)
+        if (rs485Before.size() == sizeof rs)
             std::memcpy(&rs, rs485Before.data(), sizeof rs);
-        else
-            rs.flags = 0;
         ioctl(fd, TIOCSRS485, &rs);
     }
-    bRtsToggle = bDriverToggles = bRs485Saved = false;
+    bRtsToggle = bDriverToggles = false;
     rs485Before.clear();
     return true;
 }

@@ -118,9 +118,8 @@ private:
     int wakeFd = -1;
     std::atomic<bool> bInterrupted { false };
     bool bRtsToggle = false;
-    bool bDriverToggles = false; // the driver's RS-485 mode does it
-    bool bRs485Saved = false;    // the driver's RS-485 settings before ours
-    std::vector<unsigned char> rs485Before;
+    bool bDriverToggles = false;            // the driver's RS-485 mode does it
+    std::vector<unsigned char> rs485Before; // the driver's RS-485 settings before ours (empty: none)
     std::atomic<bool> bRecordLines { false };
     mutable std::mutex recordLock;
     std::vector<LineEvent> lineRecord;
