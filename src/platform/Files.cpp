@@ -208,7 +208,6 @@ bool AtomicFile::Open(std::string* error)
     if (fd < 0)
         return Fail(error, "cannot create a temporary file");
     strTemp = tmp;
-    nWritten = 0;
     struct stat old;
     if (stat(strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         fchmod(fd, old.st_mode & 07777);
@@ -239,7 +238,6 @@ bool AtomicFile::Write(const void* data, size_t size, std::string* error)
         }
         p += n;
         size -= static_cast<size_t>(n);
-        nWritten += static_cast<uint64_t>(n);
     }
     return true;
 }

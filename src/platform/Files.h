@@ -57,13 +57,11 @@ public:
 
     bool IsOpen() const { return fd >= 0; }
     const std::string& Path() const { return strPath; }
-    uint64_t Written() const { return nWritten; }
 
 private:
     std::string strPath;
     std::string strTemp;
     int fd = -1;
-    uint64_t nWritten = 0;
 };
 
 // A file of a unique name (mode 0600) in `folder`, for work that must not be seen under
