@@ -90,7 +90,6 @@ public:
     // RTS up only while the port sends: the driver toggles it where it can (RS-485 mode),
     // else every Write raises RTS, writes, waits until the bytes have left and lowers it.
     bool SetRtsToggle(bool on);
-    bool RtsToggle() const { return bRtsToggle; }
     // Waits until what was written has left the port, at most timeoutMs.
     bool Drain(int timeoutMs);
     // Reads and clears the line errors; false when the port is not usable.
