@@ -198,11 +198,6 @@ short CActiveEcgPort::GetNewSample(int i)
     return i >= 0 && i < nNewCount ? NewSamples[i] : 0;
 }
 
-short CActiveEcgPort::GetNewInterval(int i) const
-{
-    return i >= 0 && i < nNewIntervalCount ? NewIntervals[i] : 0;
-}
-
 void CActiveEcgPort::GetStatus(ActiveEcgStatus* out)
 {
     std::lock_guard<std::mutex> hold(statusLock);

@@ -46,7 +46,6 @@ public:
     // The intervals of channel 1 taken by the last Update (one fewer than the samples
     // when the reader was between the two channels).
     int GetNewIntervalCount() const { return nNewIntervalCount; }
-    short GetNewInterval(int i) const;
     // Samples the reader has parsed since it started (tests wait on it).
     int64_t SamplesParsed() const { return nSamplesParsed.load(); }
 
