@@ -60,8 +60,7 @@ BOOL CActiveEcgPort::ScanPorts(const char* name)
     const SerialPortMap map = SerialPortMap::Current();
     int found = 0;
     for (int digit = 1; digit <= SerialPortMap::kPorts && !found; ++digit) {
-        const std::string com = "COM" + std::to_string(digit);
-        if (name && std::strncmp(name, com.c_str(), 4) != 0)
+        if (!SerialReader::Asked(name, digit))
             continue;
         const std::string& path = map.Path(digit);
         // An unmapped COM is a missing port; so is one that another program holds.

@@ -6,7 +6,6 @@
 #include "platform/System.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -49,8 +48,7 @@ BOOL CPulseSensorPort::OpenPort(const char* name)
     nPortError = 0;
     const SerialPortMap map = SerialPortMap::Current();
     for (int digit = 1; digit <= SerialPortMap::kPorts; ++digit) {
-        const std::string com = "COM" + std::to_string(digit);
-        if (name && std::strncmp(name, com.c_str(), 4) != 0)
+        if (!SerialReader::Asked(name, digit))
             continue;
         const std::string& path = map.Path(digit);
         // The sensor only sends: the port is opened for reading.
