@@ -108,7 +108,6 @@ struct FakeDriverDevice : IDriverEcgDevice {
 };
 
 struct FakeActiveEcg : FakePort<IActiveEcgDevice> {
-    BYTE detected = 1;
     int startup = kStartupDone; // how the reader's start-up ends
     int startupWaitMs = -1;     // the wait the manager asked for
     std::vector<short> next, taken;
@@ -131,7 +130,7 @@ struct FakeActiveEcg : FakePort<IActiveEcgDevice> {
     void GetStatus(ActiveEcgStatus* out) override
     {
         *out = ActiveEcgStatus {};
-        out->bDetected = detected;
+        out->bDetected = 1;
     }
     int WaitForStartup(int maxMs) override
     {
