@@ -41,7 +41,6 @@ public:
     ~CExportEnd()
     {
         frame.fileExport.Close();
-        frame.bExportFileOpen = FALSE;
         unlink(ExchangePath().c_str());
         frame.hExportDll.Free();
     }
@@ -60,7 +59,6 @@ void CMainFrame::OnExportData()
     if (hExportDll.IsLoaded())
         return;
     bFirstExportLine = TRUE;
-    bExportFileOpen = FALSE;
     if (!hExportDll.Load(kExportDll, AppServices::LibraryFolder())) {
         Prompt::Show(kNoDllText, "", Prompt::Ok, Prompt::Stop);
         return;
@@ -109,7 +107,6 @@ void CMainFrame::OnExportData()
         ShowError(fileExport.Error());
         return;
     }
-    bExportFileOpen = FALSE;
     if (arrExportSessions.empty()) {
         Prompt::Show(kNoSessionsText, "", Prompt::Ok, Prompt::Stop);
         return;
@@ -133,12 +130,10 @@ BOOL CMainFrame::WriteExportLine(std::string line)
     line += '\n';
     if (bFirstExportLine) {
         bFirstExportLine = FALSE;
-        bExportFileOpen = fileExport.Create(ExchangePath()) ? TRUE : FALSE;
-        if (!bExportFileOpen)
+        if (!fileExport.Create(ExchangePath()))
             return FALSE;
     }
-    strExportLine = line;
-    return bExportFileOpen && fileExport.Write(strExportLine) ? TRUE : FALSE;
+    return fileExport.IsOpen() && fileExport.Write(line) ? TRUE : FALSE;
 }
 
 BOOL CMainFrame::ReadExportSelection()

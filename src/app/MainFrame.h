@@ -114,9 +114,7 @@ public:
     DynamicLibrary hPacerDll;     // the breath-pacer library while loaded
     DynamicLibrary hExportDll;    // the export library while an export runs
     BOOL bFirstExportLine = TRUE;
-    BOOL bExportFileOpen = FALSE;
     CExchangeFile fileExport;
-    std::string strExportLine;
     std::vector<IdTextItem> arrExportClients;
     std::vector<IdPairTextItem> arrExportSessions;
     std::vector<ExportRecordData> arrExportRecords;
