@@ -38,6 +38,13 @@ constexpr const char* kTooMuchEcgText
     = "Too much ECG/PPG data collected in the database.\nUse 'Remove raw data' button "
       "in 'Edit Heart Rate Data dialog box,\nthen compress database.";
 
+// In the middle of the primary screen.
+void CentreOnScreen(QWidget& window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->geometry().center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
 class CProgressWindow final : public IProgressWindow {
 public:
     void Open(const std::string& title, int range, QWidget* waitWnd) override
@@ -49,8 +56,7 @@ public:
             QApplication::setOverrideCursor(Qt::WaitCursor);
         pDialog = new CProgressDlg();
         pDialog->setWindowTitle(QString::fromStdString(title));
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            pDialog->move(screen->geometry().center() - QPoint(pDialog->width() / 2, pDialog->height() / 2));
+        CentreOnScreen(*pDialog);
         pDialog->show();
         // On screen before the job starts, so that its bar repaints at each step while
         // the job keeps the event loop waiting.
@@ -109,8 +115,7 @@ public:
     {
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.SetText(title);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            dialog.move(screen->geometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+        CentreOnScreen(dialog);
         dialog.show();
         dialog.repaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);

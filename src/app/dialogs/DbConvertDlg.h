@@ -32,7 +32,7 @@ public:
     // The upgrade runs to its end.
     bool Cancelled() const override { return false; }
 
-    QProgressBar* ctlProgress; // the upgrade sets its range and position directly
+    QProgressBar* ctlProgress; // set through SetRange and SetPos
     std::string strStatus;
 
 private:
