@@ -2,6 +2,7 @@
 // progress bar, the results hook; then both imports walked through the program's menus
 // as a new user does.
 #include "DialogFixture.h"
+#include "FrameDriver.h"
 #include "StartedApp.h"
 #include "analysis/SessionData.h"
 #include "app/ClientTreeWnd.h"
@@ -20,8 +21,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTest>
@@ -292,12 +291,7 @@ TEST(Imports, ANewUserImportsAnIntervalFileAndABatchFolderThroughTheMenus)
     // Both boxes stay on: each file prints into a file of its own.
     const std::string pdf1 = app.dir.File("stable1.pdf"), pdf2 = app.dir.File("stable2.pdf");
     for (const std::string& pdf : { pdf1, pdf2 })
-        app.prompt.ExpectDialog(IDD_PRINT, [pdf](void* dialog) {
-            QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(QString::fromStdString(pdf));
-            return 1;
-        });
+        ExpectPrintToPdf(app.prompt, pdf);
     QAction* complex = MenuEntry(frame, { "S&ession", "&Import data from...", "Complex" });
     ASSERT_NE(complex, nullptr);
     ASSERT_TRUE(complex->isEnabled());

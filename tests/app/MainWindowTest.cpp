@@ -1,4 +1,5 @@
 // The main window started headless: menus, toolbars, status bar, clock, keys and help.
+#include "FrameDriver.h"
 #include "StartedApp.h"
 #include "analysis/SessionData.h"
 #include "app/ClientTreeWnd.h"
@@ -19,10 +20,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -63,17 +62,6 @@ void ExpectMenu(const QMenu* menu, const MenuItem& popup, const std::string& pat
             EXPECT_EQ(got->statusTip(), Text(CommandPrompt(want.id))) << where;
         }
     }
-}
-
-// Answers the print dialog: everything into a PDF file.
-ScriptedPrompt& ExpectPrintToPdf(ScriptedPrompt& prompt, const std::string& path)
-{
-    return prompt.ExpectDialog(IDD_PRINT, [path](void* dialog) {
-        QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromStdString(path));
-        return 1;
-    });
 }
 
 } // namespace
