@@ -17,11 +17,9 @@
 #include "res/ResourceIds.h"
 #include "support/DialogDriver.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QMenu>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -56,16 +54,6 @@ protected:
             theApp.AcqWnd->OnTimer();
             theApp.pOnlineWnd->OnTimer();
         }
-    }
-    // A command as its menu gives it: the menu is brought up to date first.
-    void ChooseMenu(UINT id)
-    {
-        QAction* action = app.Frame().Action(id);
-        for (QObject* o : action->associatedObjects())
-            if (auto* menu = qobject_cast<QMenu*>(o))
-                app.Frame().UpdateMenu(menu);
-        ASSERT_TRUE(action->isEnabled()) << id;
-        action->trigger();
     }
     // The run started and the heart-rate trend clicked, as the user selects it.
     void RunAndSelectTheTrend()
@@ -125,7 +113,7 @@ TEST_F(EditAndScales, AdjustScalesPreviewsTheTrendAndOkChangesItsScale)
         Click(dlg, "ok");
         return ResultOf(dlg);
     });
-    ChooseMenu(ID_COMMAND_ADJUST_SCALES);
+    ChooseMenu(app.Frame(), ID_COMMAND_ADJUST_SCALES);
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(Trend().fYSpan, 140.0f);
     EXPECT_EQ(Trend().bAutoScale, 0);
@@ -152,7 +140,7 @@ TEST_F(EditAndScalesShortTrials, ATrialEndWhileAdjustScalesIsOpenClosesItAndKeep
         result = ResultOf(dlg);
         return result;
     });
-    ChooseMenu(ID_COMMAND_ADJUST_SCALES);
+    ChooseMenu(app.Frame(), ID_COMMAND_ADJUST_SCALES);
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(result, 0) << "closed as by Cancel";
     EXPECT_EQ(Trend().fYSpan, 60.0f) << "but the changes stay";
@@ -178,7 +166,7 @@ TEST_F(EditAndScales, TheDevelopersAmplitudeScaleReachesZelAdjAtTheEnd)
         Click(dlg, "ok");
         return ResultOf(dlg);
     });
-    ChooseMenu(ID_VIEW_AMPLITUDE_SCALE);
+    ChooseMenu(app.Frame(), ID_VIEW_AMPLITUDE_SCALE);
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(Trend().fYBase, 40.0f) << "no graph on the screen changes";
 
@@ -187,12 +175,12 @@ TEST_F(EditAndScales, TheDevelopersAmplitudeScaleReachesZelAdjAtTheEnd)
         Click(AsDialog(d), "cancel");
         return 0;
     });
-    ChooseMenu(ID_VIEW_PARAMETER_SCALES);
+    ChooseMenu(app.Frame(), ID_VIEW_PARAMETER_SCALES);
     app.prompt.ExpectDialog(IDD_TIME_SCALE, [](void* d) {
         Click(AsDialog(d), "cancel");
         return 0;
     });
-    ChooseMenu(ID_VIEW_TIME_SCALE);
+    ChooseMenu(app.Frame(), ID_VIEW_TIME_SCALE);
     EXPECT_TRUE(app.prompt.Done());
 
     // The program's end: the settings store writes ZEL.ADJ.

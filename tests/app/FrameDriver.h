@@ -1,7 +1,7 @@
 #pragma once
-// Driving the started main window as a user would: its toolbar buttons, its menus (with
-// ChooseMenu of StartedApp.h), the print dialog answered with a PDF file, and a printed
-// page looked at as a picture.
+// Driving the started main window as a user would: its toolbar buttons (its menus are
+// StartedApp.h's), the print dialog answered with a PDF file, and a printed page looked
+// at as a picture.
 #include "app/MainFrame.h"
 #include "app/PrePostToolBar.h"
 #include "res/ResourceIds.h"
@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QImage>
-#include <QMenu>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -25,14 +24,6 @@ inline void ClickButton(CMainFrame& frame, UINT id)
     ASSERT_NE(button, nullptr) << "no button " << id;
     ASSERT_TRUE(button->isEnabled()) << "button " << id << " disabled";
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// Brings the menus of a command up to date, as opening them does.
-inline void UpdateMenusOf(CMainFrame& frame, UINT id)
-{
-    for (QObject* o : frame.Action(id)->associatedObjects())
-        if (auto* menu = qobject_cast<QMenu*>(o))
-            frame.UpdateMenu(menu);
 }
 
 // Answers the next print dialog: into a PDF file, on the paper given (else the printer's).

@@ -15,17 +15,22 @@
 #include <string>
 #include <vector>
 
+// Brings the menus of a command up to date, as opening them does.
+inline void UpdateMenusOf(CMainFrame& frame, UINT id)
+{
+    for (QObject* o : frame.Action(id)->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(o))
+            frame.UpdateMenu(menu);
+}
+
 // Chooses a menu command: its menu is brought up to date, as opening it does, and its
 // item triggered.
 inline void ChooseMenu(CMainFrame& frame, UINT id)
 {
-    QAction* action = frame.Action(id);
-    ASSERT_NE(action, nullptr) << id;
-    for (QObject* o : action->associatedObjects())
-        if (auto* menu = qobject_cast<QMenu*>(o))
-            frame.UpdateMenu(menu);
-    ASSERT_TRUE(action->isEnabled()) << id;
-    action->trigger();
+    ASSERT_NE(frame.Action(id), nullptr) << id;
+    UpdateMenusOf(frame, id);
+    ASSERT_TRUE(frame.Action(id)->isEnabled()) << id;
+    frame.Action(id)->trigger();
 }
 
 class StartedApp {
