@@ -4,6 +4,7 @@
 // session recorded on the simulator to its mail, its move to another client and its
 // arrival in the second installation.
 #include "RunFixture.h"
+#include "StoredRecords.h"
 #include "analysis/TrialData.h"
 #include "app/ClientTreeWnd.h"
 #include "app/MyListView.h"
@@ -107,19 +108,11 @@ void Fill(CFFDbase& db)
     c.City = "Porto";
     c.Birthday = COleDateTime(1971, 4, 5, 0, 0, 0);
     db.AddClient(0, &c);
-    CProtocolRecord p;
-    p.Name = "Two trials";
-    for (int i = 0; i < 2; ++i) {
-        CTrialDefinition t;
-        t.DurationSec = 60.0f;
-        SetTrialName(t, "T" + std::to_string(i + 1));
-        p.Trials.push_back(t);
-    }
-    db.AddProtocol(&p);
+    const int protocol = Stored::Protocol(db, "Two trials", { "T1", "T2" }, 60.0f);
     for (int s = 0; s < 2; ++s) {
         CSessionRecord session;
         const COleDateTime when(2025, 6, 1 + s, 9, 30, 0);
-        db.AddSession(c.ClientRecID, p.ProtocolRecID, &session, when, FALSE);
+        db.AddSession(c.ClientRecID, protocol, &session, when, FALSE);
         for (int t = 0; t < 2; ++t) {
             CTrialData trial;
             trial.nTrial = t;
@@ -129,7 +122,7 @@ void Fill(CFFDbase& db)
                 trial.Ibi.Add(780.0f + static_cast<float>((i * 13 + s * 7 + t) % 60));
             trial.Gsr.Add(3.25f);
             trial.Tmp.Add(31.5f);
-            db.AddPrimaryData(c.ClientRecID, session.SessionRecID, p.ProtocolRecID, &trial, FALSE);
+            db.AddPrimaryData(c.ClientRecID, session.SessionRecID, protocol, &trial, FALSE);
         }
     }
 }

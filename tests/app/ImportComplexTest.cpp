@@ -4,12 +4,12 @@
 #include "DialogFixture.h"
 #include "FrameDriver.h"
 #include "StartedApp.h"
+#include "StoredRecords.h"
 #include "analysis/SessionData.h"
 #include "app/ClientTreeWnd.h"
 #include "app/MyListView.h"
 #include "app/dialogs/ComplexImportDlg.h"
 #include "database/SqlDatabase.h"
-#include "database/TrialDefinition.h"
 #include "display/ECGCheck.h"
 #include "platform/Progress.h"
 #include "res/ResourceIds.h"
@@ -200,15 +200,7 @@ void WithClientAndProtocol(CFFDbase& db)
     c.ClientId = "AA";
     c.Birthday = COleDateTime(1980, 1, 2, 0, 0, 0);
     db.AddClient(0, &c);
-    CProtocolRecord p;
-    p.Name = "Rest";
-    CTrialDefinition t;
-    t.DurationSec = 300.0f;
-    SetTrialName(t, "Sitting");
-    p.Trials.push_back(t);
-    SetTrialName(t, "Standing");
-    p.Trials.push_back(t);
-    db.AddProtocol(&p);
+    Stored::Protocol(db, "Rest", { "Sitting", "Standing" });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "FrameDriver.h"
 #include "RunFixture.h"
 #include "StartedApp.h"
+#include "StoredRecords.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/ActiveEcgPort.h"
 #include "acquisition/PulseSensorPort.h"
@@ -24,7 +25,6 @@
 #include "app/dialogs/SaveSessionDlg.h"
 #include "context/DeviceTypes.h"
 #include "database/FFDbase.h"
-#include "database/TrialDefinition.h"
 #include "display/Graph.h"
 #include "display/ProgressBarWnd.h"
 #include "questionnaire/TestResultView.h"
@@ -375,21 +375,8 @@ protected:
     // A client, and a protocol of two one-minute trials.
     SensorSession()
         : MainRoad([](CFFDbase& db, int& client, int& protocol) {
-            CClientRecord c;
-            c.LastName = "Baker";
-            c.FirstName = "Bea";
-            c.Birthday = COleDateTime(1975, 3, 2, 0, 0, 0);
-            client = db.AddClient(0, &c);
-            CProtocolRecord p;
-            p.Name = "Two minutes";
-            for (const char* name : { "First", "Second" }) {
-                CTrialDefinition t;
-                t.DurationSec = 60.0f;
-                SetTrialName(t, name);
-                p.Trials.push_back(t);
-            }
-            EXPECT_TRUE(db.AddProtocol(&p));
-            protocol = p.ProtocolRecID;
+            client = Stored::Client(db, "Baker", "Bea", COleDateTime(1975, 3, 2, 0, 0, 0));
+            protocol = Stored::Protocol(db, "Two minutes", { "First", "Second" }, 60.0f);
         })
     {
         EXPECT_TRUE(AppState::ReadClient(clientId, theApp.curClient));

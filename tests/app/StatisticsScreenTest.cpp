@@ -3,9 +3,9 @@
 // back to the list.
 #include "FrameDriver.h"
 #include "StartedApp.h"
+#include "StoredRecords.h"
 #include "app/ZelView.h"
 #include "database/PrimDataSet.h"
-#include "database/TrialDefinition.h"
 #include "reports/ViewStatistic.h"
 #include "res/ResourceIds.h"
 #include "support/DialogDriver.h"
@@ -55,22 +55,15 @@ void AddSession(CFFDbase& db, int client, int protocol, int day, float hr)
 
 void Fill(CFFDbase& db)
 {
-    CProtocolRecord p;
-    p.Name = "Group";
-    for (const char* name : { "Rest", "Paced breathing" }) {
-        CTrialDefinition t;
-        t.DurationSec = 300.0f;
-        SetTrialName(t, name);
-        p.Trials.push_back(t);
-    }
-    ASSERT_TRUE(db.AddProtocol(&p));
+    const int group = Stored::Protocol(db, "Group", { "Rest", "Paced breathing" });
+    ASSERT_NE(group, 0);
     CProtocolRecord other;
     other.Name = "Other";
     other.Trials.resize(1);
     ASSERT_TRUE(db.AddProtocol(&other));
-    AddSession(db, AddClient(db, "Ames", "Ann", 1, 1983), p.ProtocolRecID, 1, 72.0f);
-    AddSession(db, AddClient(db, "Bell", "Bea", 1, 1993), p.ProtocolRecID, 2, 64.0f);
-    AddSession(db, AddClient(db, "Cole", "Carl", 0, 1970), p.ProtocolRecID, 3, 58.0f);
+    AddSession(db, AddClient(db, "Ames", "Ann", 1, 1983), group, 1, 72.0f);
+    AddSession(db, AddClient(db, "Bell", "Bea", 1, 1993), group, 2, 64.0f);
+    AddSession(db, AddClient(db, "Cole", "Carl", 0, 1970), group, 3, 58.0f);
 }
 
 QRgb Pixel(const QImage& image, int x, int y)

@@ -19,12 +19,20 @@ int Client(CFFDbase& db, const std::string& last, const std::string& first, COle
 
 int Protocol(CFFDbase& db, const std::string& name, int trials, float seconds)
 {
+    std::vector<std::string> names;
+    for (int i = 0; i < trials; ++i)
+        names.push_back("Trial " + std::to_string(i + 1));
+    return Protocol(db, name, names, seconds);
+}
+
+int Protocol(CFFDbase& db, const std::string& name, const std::vector<std::string>& trials, float seconds)
+{
     CProtocolRecord p;
     p.Name = name;
-    for (int i = 0; i < trials; ++i) {
+    for (const std::string& trialName : trials) {
         CTrialDefinition t;
         t.DurationSec = seconds;
-        SetTrialName(t, "Trial " + std::to_string(i + 1));
+        SetTrialName(t, trialName);
         p.Trials.push_back(t);
     }
     EXPECT_TRUE(db.AddProtocol(&p));

@@ -3,6 +3,7 @@
 #include "platform/OleDateTime.h"
 
 #include <string>
+#include <vector>
 
 class CFFDbase;
 
@@ -12,6 +13,8 @@ int Client(CFFDbase& db, const std::string& last, const std::string& first,
     COleDateTime birthday = COleDateTime(1970, 1, 2, 0, 0, 0));
 // Trials "Trial 1", "Trial 2", ... of `seconds` each.
 int Protocol(CFFDbase& db, const std::string& name, int trials, float seconds = 300.0f);
+// Trials of those names, of `seconds` each.
+int Protocol(CFFDbase& db, const std::string& name, const std::vector<std::string>& trials, float seconds = 300.0f);
 int Session(CFFDbase& db, int client, int protocol, COleDateTime when);
 // A trial row of `n` intervals of ms + 20 and ms - 20 by turns, started `trial` minutes
 // after 10:00 on 1 May 2024.
