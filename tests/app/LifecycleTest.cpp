@@ -207,14 +207,14 @@ TEST(Lifecycle, AFirstStartInAnEmptyFolderRunsOnWithItsMessageUpAndEndsAtTheEndO
     for (const Display& where : { kHeadless, Display { "xcb", x.Name() } }) {
         TempFolder dir;
         for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(where.platform + " start " + std::to_string(run));
             const int status = RunAndTerminate(where);
-            ASSERT_TRUE(WIFEXITED(status)) << where.platform << " start " << run << ": status " << status;
-            EXPECT_EQ(WEXITSTATUS(status), 0) << where.platform << " start " << run;
-            EXPECT_EQ(Files::Size("ZEL.CFG"), 716) << where.platform << " start " << run;
-            EXPECT_TRUE(Files::Exists("vsr.dat")) << where.platform << " start " << run;
-            EXPECT_TRUE(Files::Exists("zel.mdb")) << where.platform << " start " << run;
-            EXPECT_NE(ReadText("DebugText.log").find("OnAppExit() End\n"), std::string::npos)
-                << where.platform << " start " << run;
+            ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(Files::Size("ZEL.CFG"), 716);
+            EXPECT_TRUE(Files::Exists("vsr.dat"));
+            EXPECT_TRUE(Files::Exists("zel.mdb"));
+            EXPECT_NE(ReadText("DebugText.log").find("OnAppExit() End\n"), std::string::npos);
         }
     }
 }
@@ -227,6 +227,7 @@ TEST(Lifecycle, WhenItsXServerGoesAwayTheProgramSavesItsSettingsAndEndsWithStatu
     // way out, and the settings are on disk.
     TempFolder dir;
     for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
         XServer x;
         ASSERT_FALSE(x.Name().empty()) << "Xvfb could not be started (scripts/install-deps.sh installs it)";
         const std::string errFile = dir.File("stderr.txt");
@@ -235,14 +236,14 @@ TEST(Lifecycle, WhenItsXServerGoesAwayTheProgramSavesItsSettingsAndEndsWithStatu
         x.Stop();
         const int status = WaitForEnd(pid);
         const std::string err = ReadText(errFile);
-        ASSERT_TRUE(WIFEXITED(status)) << "start " << run << ": status " << status << "\n" << err;
-        EXPECT_EQ(WEXITSTATUS(status), 1) << "start " << run;
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << err;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_NE(err.find("The X11 connection broke"), std::string::npos) << err;
         EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
         EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
-        EXPECT_EQ(Files::Size("ZEL.CFG"), 716) << "start " << run;
-        EXPECT_EQ(Files::Size("ZEL.ADJ"), 6680) << "start " << run;
-        EXPECT_TRUE(Files::Exists("vsr.dat")) << "start " << run;
-        EXPECT_TRUE(Files::Exists("zel.mdb")) << "start " << run;
+        EXPECT_EQ(Files::Size("ZEL.CFG"), 716);
+        EXPECT_EQ(Files::Size("ZEL.ADJ"), 6680);
+        EXPECT_TRUE(Files::Exists("vsr.dat"));
+        EXPECT_TRUE(Files::Exists("zel.mdb"));
     }
 }
