@@ -86,6 +86,7 @@ CZelView::CZelView(QWidget* parent)
             return;
         pStatistic->SetPrintInfo(info);
         pStatistic->OnDraw(dc);
+        pStatistic->SetPrintInfo(nullptr);
     });
 
     theApp.pView = this;
