@@ -136,11 +136,7 @@ void SelectFirst()
     theApp.Database->GetProtocolList(protocols);
     ASSERT_FALSE(clients.empty());
     ASSERT_FALSE(protocols.empty());
-    EXPECT_TRUE(AppState::ReadClient(clients[0].id, theApp.curClient));
-    EXPECT_TRUE(AppState::ReadProtocol(protocols[0].ProtocolRecID, theApp.curProtocol));
-    theApp.nClientRecID = clients[0].id;
-    theApp.nProtocolRecID = protocols[0].ProtocolRecID;
-    theApp.bClientSelected = theApp.bProtocolSelected = 1;
+    SelectStored(clients[0].id, protocols[0].ProtocolRecID);
 }
 
 // Put through the menu: every session of the selection to `path`.

@@ -90,7 +90,7 @@ protected:
         ids.push_back(ecg.SaveECG(ann, s2, base, 0, RawRecord()));
         ids.push_back(ecg.SaveECG(ann, 999, base, 0, RawRecord())); // its session is gone
         ids.push_back(ecg.SaveECG(bob, s3, base, 0, RawRecord()));
-        Select(ann, base);
+        SelectStored(ann, base);
     }
 
     void Fill(CFFDbase& db)
@@ -105,14 +105,6 @@ protected:
             Stored::Trial(db, ann, base, s1, trial, 150, 810.0f, 120.0f);
         Stored::Trial(db, ann, base, s2, 0, 150, 810.0f, 120.0f);
         Stored::Trial(db, bob, base, s3, 0, 150, 810.0f, 120.0f);
-    }
-    void Select(int client, int protocol)
-    {
-        EXPECT_TRUE(AppState::ReadClient(client, theApp.curClient));
-        EXPECT_TRUE(AppState::ReadProtocol(protocol, theApp.curProtocol));
-        theApp.nClientRecID = client;
-        theApp.nProtocolRecID = protocol;
-        theApp.bClientSelected = theApp.bProtocolSelected = 1;
     }
     void Trigger(UINT id)
     {

@@ -119,11 +119,7 @@ protected:
         frame.showNormal();
         frame.resize(1280, 900);
         theApp.bGsrEnable = theApp.bTmpEnable = 0;
-        EXPECT_TRUE(AppState::ReadClient(stored.client, theApp.curClient));
-        EXPECT_TRUE(AppState::ReadProtocol(stored.protocol, theApp.curProtocol));
-        theApp.nClientRecID = stored.client;
-        theApp.nProtocolRecID = stored.protocol;
-        theApp.bClientSelected = theApp.bProtocolSelected = 1;
+        SelectStored(stored.client, stored.protocol);
         theApp.SetToolbar(IDR_PROTOCOL_TOOLBAR);
         QApplication::processEvents();
     }

@@ -90,11 +90,7 @@ RunFixture::RunFixture(float trialSec, int trials)
     theApp.bTrialDialog = 0;
     theApp.AcqWnd->SetDeviceType(DevSimulator);
     WriteText("nf", "800\n"); // the simulator's own intervals, when its poll runs
-    EXPECT_TRUE(AppState::ReadClient(clientId, theApp.curClient));
-    EXPECT_TRUE(AppState::ReadProtocol(protocolId, theApp.curProtocol));
-    theApp.nClientRecID = clientId;
-    theApp.nProtocolRecID = protocolId;
-    theApp.bClientSelected = theApp.bProtocolSelected = 1;
+    SelectStored(clientId, protocolId);
 }
 
 RunFixture::~RunFixture()

@@ -379,11 +379,7 @@ protected:
             protocol = Stored::Protocol(db, "Two minutes", { "First", "Second" }, 60.0f);
         })
     {
-        EXPECT_TRUE(AppState::ReadClient(clientId, theApp.curClient));
-        EXPECT_TRUE(AppState::ReadProtocol(protocolId, theApp.curProtocol));
-        theApp.nClientRecID = clientId;
-        theApp.nProtocolRecID = protocolId;
-        theApp.bClientSelected = theApp.bProtocolSelected = 1;
+        SelectStored(clientId, protocolId);
     }
 
     // Options: the automatic search off, the sensor's radio chosen.

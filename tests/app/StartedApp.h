@@ -15,6 +15,16 @@
 #include <string>
 #include <vector>
 
+// The stored client and protocol become the selection, as the list pane makes it.
+inline void SelectStored(int client, int protocol)
+{
+    EXPECT_TRUE(AppState::ReadClient(client, theApp.curClient));
+    EXPECT_TRUE(AppState::ReadProtocol(protocol, theApp.curProtocol));
+    theApp.nClientRecID = client;
+    theApp.nProtocolRecID = protocol;
+    theApp.bClientSelected = theApp.bProtocolSelected = 1;
+}
+
 // Brings the menus of a command up to date, as opening them does.
 inline void UpdateMenusOf(CMainFrame& frame, UINT id)
 {
