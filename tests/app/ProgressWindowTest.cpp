@@ -143,13 +143,7 @@ protected:
         ASSERT_EQ(theApp.GetViewMode(), 4);
         ASSERT_EQ(theApp.SessionData->GetSize(), 13);
     }
-    void ClickPage(int page)
-    {
-        const RECT r = Progress().ButtonRect(page);
-        QTest::mouseClick(
-            &Progress(), Qt::LeftButton, Qt::NoModifier, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-        QApplication::processEvents();
-    }
+    void ClickPage(int page) { ClickPageButton(Progress(), page); }
     // The user picks an item of a combo box (its arrow keys choose as a click does).
     void Choose(CCaptionCombo& combo, int index)
     {
@@ -185,11 +179,7 @@ TEST_F(ProgressWindow, EachPageShowsItsWindowAndItsComboBoxes)
              Row { 2, "CProgressTableWnd", true, false }, Row { 0, "CProgressReportWnd", false, true } }) {
         ClickPage(r.page);
         ASSERT_EQ(theApp.GetScreenPage(), r.page);
-        std::vector<QString> shown;
-        for (QWidget* w : progress.Pages)
-            if (w->isVisible())
-                shown.push_back(w->objectName());
-        EXPECT_EQ(shown, std::vector<QString> { r.window }) << r.page;
+        EXPECT_EQ(ShownPages(progress), std::vector<QString> { r.window }) << r.page;
         EXPECT_EQ(progress.Combo1.isVisible(), r.parameter) << r.page;
         EXPECT_EQ(progress.Combo2.isVisible(), r.trial) << r.page;
     }
@@ -528,10 +518,7 @@ TEST_F(ProgressWindow, ANewUsersWalkThroughPagesKeysLegendsAndHelp)
     theApp.ShowSessionSummary();
     QApplication::processEvents();
     CReviewWnd& review = *view->ReviewWnd();
-    const RECT page1 = review.ButtonRect(1);
-    QTest::mouseClick(&review, Qt::LeftButton, Qt::NoModifier,
-        QPoint((page1.left + page1.right) / 2, (page1.top + page1.bottom) / 2));
-    QApplication::processEvents();
+    ClickPageButton(review, 1);
     ASSERT_TRUE(frame.SendCommand(ID_VIEW_LEGEND));
     CLegendDlg* legend = theApp.pLegend;
     ASSERT_NE(legend, nullptr);

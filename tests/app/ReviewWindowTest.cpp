@@ -100,13 +100,7 @@ protected:
     CReviewWnd& Review() { return *app.Frame().View()->ReviewWnd(); }
 
     // Clicks page button `page` of the review window.
-    void ClickPage(int page)
-    {
-        const RECT r = Review().ButtonRect(page);
-        QTest::mouseClick(
-            &Review(), Qt::LeftButton, Qt::NoModifier, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-        QApplication::processEvents();
-    }
+    void ClickPage(int page) { ClickPageButton(Review(), page); }
 
     StartedApp app;
 };
@@ -136,11 +130,7 @@ TEST_F(ReviewWindow, EachPageShowsItsWindowPublishesItsGraphAndPrintsItsOwnRepor
         theApp.nSelGraph = -7;
         ClickPage(r.page);
         ASSERT_EQ(theApp.GetScreenPage(), r.page);
-        std::vector<QString> shown;
-        for (QWidget* w : review.Pages)
-            if (w->isVisible())
-                shown.push_back(w->objectName());
-        ASSERT_EQ(shown, std::vector<QString> { r.window }) << r.page;
+        ASSERT_EQ(ShownPages(review), std::vector<QString> { r.window }) << r.page;
         if (r.set >= 0) {
             EXPECT_EQ(review.FirstScreen().nSetSelector, r.set);
             EXPECT_EQ(review.FirstScreen().TrendPage().Panel.nSetSelector, r.set);

@@ -4,6 +4,7 @@
 // (printing into a PDF file is FrameDriver.h's).
 #include "FrameDriver.h"
 #include "StartedApp.h"
+#include "display/MultiPageWnd.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/QtColor.h"
 #include "res/ResourceIds.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <set>
 #include <string>
+#include <vector>
 
 inline void SaveShot(const QImage& image, const std::string& name)
 {
@@ -58,6 +60,24 @@ inline std::set<std::string> TextSet(const DcLog& log)
         if (r.op == "Text" || r.op == "DrawText")
             texts.insert(r.text);
     return texts;
+}
+
+// A click on the middle of a page button of a multi-page window.
+inline void ClickPageButton(CMultiPageWnd& window, int page)
+{
+    const RECT r = window.ButtonRect(page);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    QApplication::processEvents();
+}
+
+// The object names of the pages a multi-page window shows.
+inline std::vector<QString> ShownPages(const CMultiPageWnd& window)
+{
+    std::vector<QString> shown;
+    for (QWidget* w : window.Pages)
+        if (w->isVisible())
+            shown.push_back(w->objectName());
+    return shown;
 }
 
 // Context help (Shift+F1), then the pointer moved to a point of a window and clicked
