@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,27 @@ void BM_PollTickPulseSensor(benchmark::State& state)
     state.counters["beats"] = static_cast<double>(t.manager.RRSeries.size());
 }
 BENCHMARK(BM_PollTickPulseSensor);
+
+// ---- The search of the ports
+
+// The open's search of eight ports without a sensor (the port map set to eight ptys whose
+// far end says nothing): argument 0 the pulse sensor's, 1 the ECG unit's.
+void BM_SearchOfEightSilentPorts(benchmark::State& state)
+{
+    const SilentPorts silent(8);
+    setenv("ZEL_SERIAL_PORTS", silent.List().c_str(), 1);
+    for (auto _ : state) {
+        std::unique_ptr<CSignalDevice> port;
+        if (state.range(0) == 0)
+            port = std::make_unique<CPulseSensorPort>();
+        else
+            port = std::make_unique<CActiveEcgPort>();
+        if (port->OpenPort(nullptr))
+            state.SkipWithError("a silent port was taken for a sensor");
+    }
+    unsetenv("ZEL_SERIAL_PORTS");
+}
+BENCHMARK(BM_SearchOfEightSilentPorts)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The parsers
 

@@ -1,6 +1,7 @@
 // The analysis of one trial of a resting heart: a 5-minute and a 30-minute trial, stored
 // and live, the growth with the number of beats, and the load of a progress screen over
 // 100 sessions of 10 five-minute trials each (every trial analysed as it is added).
+#include "analysis/Fft.h"
 #include "analysis/SessionData.h"
 #include "context/ZelApp.h"
 
@@ -88,8 +89,24 @@ void BM_ProgressLoad1000Trials(benchmark::State& state)
         session.Clear();
         state.ResumeTiming();
         for (size_t i = 0; i < rows.size(); ++i)
-            session.AddTrialFromRecord(rows[i], static_cast<int>(1 + i / 10));
+            session.AddTrialFromRecord(rows[i], static_cast<int>(1 + i / 10), RowLoad::Append);
         benchmark::DoNotOptimize(session.GetSize());
+    }
+}
+
+// The periodogram alone. Arg: the series length (a trial of n / 2 seconds on the 2 Hz grid).
+void BM_Periodogram(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::mt19937 gen(11);
+    std::normal_distribution<float> noise(0.0f, 30.0f);
+    std::vector<float> x(static_cast<size_t>(n));
+    for (float& v : x)
+        v = noise(gen);
+    std::vector<double> ordinates;
+    for (auto _ : state) {
+        Periodogram(x.data(), n, 0.5f, ordinates);
+        benchmark::DoNotOptimize(ordinates.data());
     }
 }
 
@@ -101,6 +118,19 @@ BENCHMARK(BM_AnalyseTrialGrowth)
     ->RangeMultiplier(2)
     ->Range(256, 65536)
     ->Complexity(benchmark::oNLogN)
+    ->Unit(benchmark::kMicrosecond);
+// Even lengths whose half has only the factors 2, 3 and 5 (600, 3600) or others (602 = 2 x 7
+// x 43, 3602 = 2 x 1801), odd ones of both kinds (3645 = 3^6 x 5; 601, 3601 = 13 x 277),
+// and a power of two.
+BENCHMARK(BM_Periodogram)
+    ->Arg(600)
+    ->Arg(601)
+    ->Arg(602)
+    ->Arg(3600)
+    ->Arg(3601)
+    ->Arg(3602)
+    ->Arg(3645)
+    ->Arg(4096)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProgressLoad1000Trials)->Unit(benchmark::kMillisecond);
 

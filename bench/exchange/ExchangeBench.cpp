@@ -1,9 +1,11 @@
 // The exchange core on a large database pair: 1,000 clients, 10,000 sessions with a trial
 // row each, 1,000 of them with a five-minute raw record at 250 Hz (about 0.9 GB of ECG
-// database). Packing and unpacking that file (speed of the source and peak memory),
-// backup and restore of the pair (and a cancelled backup), the compaction of both files,
-// and an export file of 100 sessions of 10 trials with their raw records written and read.
-// The files are made in a temporary folder of the build tree and removed at the end.
+// database). Packing that file on one thread and on all cores, and unpacking it (speed
+// of the source and peak memory), backup and restore of the pair (and a cancelled
+// backup), the compaction of both files, the backup of pairs of 100, 1,000 and 10,000
+// sessions of three trials, and an export file of 100 sessions of 10 trials with their
+// raw records written and read. The files are made in a temporary folder of the build
+// tree and removed at the end; "cores" is the number the packer runs on.
 #include "BenchPair.h"
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
@@ -20,6 +22,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "support/PeakMemory.h"
 #include "support/RecordingProgress.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -60,43 +62,21 @@ public:
 };
 Answers g_answers;
 
-// Peak memory of what runs between Reset() and Peak(), beyond what was in use before.
-class PeakMemory {
-public:
-    void Reset()
-    {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        nBefore = Read("VmRSS:");
-    }
-    double PeakMB() const { return static_cast<double>(Read("VmHWM:") - nBefore) / 1024.0; }
-
-private:
-    static long Read(const char* key)
-    {
-        std::ifstream status("/proc/self/status");
-        std::string word;
-        while (status >> word)
-            if (word == key) {
-                long kb = 0;
-                status >> kb;
-                return kb;
-            }
-        return 0;
-    }
-    long nBefore = 0;
-};
-
+// Arg: the packer's threads (0: one per core).
 void BM_PackEcgDatabase(benchmark::State& state)
 {
     const std::string source = g_folder + "/zelecg.mdb", target = g_root + "/packed.eeg";
     const double mb = static_cast<double>(Files::Size(source)) / kMB;
+    const unsigned threads = static_cast<unsigned>(state.range(0));
     PeakMemory peak;
     for (auto _ : state) {
         peak.Reset();
-        CZelZip zip;
+        CZelZip zip(threads);
         if (zip.Pack(source, target) != 0)
             state.SkipWithError(zip.Error().c_str());
     }
+    state.counters["threads"] = threads ? threads : CZelZip::Cores();
+    state.counters["cores"] = CZelZip::Cores();
     state.counters["MB"] = mb;
     state.counters["source MB/s"] = benchmark::Counter(mb, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak MB"] = peak.PeakMB();
@@ -134,6 +114,31 @@ void BM_Backup(benchmark::State& state)
     }
     state.counters["steps"] = static_cast<double>(steps.positions.size());
     state.counters["peak MB"] = peak.PeakMB();
+    state.counters["cores"] = CZelZip::Cores();
+}
+
+// Arg: sessions, ten per client, of three trial rows each; every tenth with a raw record
+// of 30 s.
+void BM_BackupSessions(benchmark::State& state)
+{
+    const int sessions = static_cast<int>(state.range(0));
+    const std::string folder = g_root + "/sessions-" + std::to_string(sessions);
+    if (!std::filesystem::exists(folder + "/zel.mdb")) {
+        std::filesystem::create_directories(folder + "/Archive");
+        Populate(folder, sessions / kSessionsPerClient, kSessionsPerClient, 3, 30 * 250, 10);
+    }
+    Pair pair(folder);
+    g_answers.file = folder + "/Archive/bench";
+    CNoProgress none;
+    for (auto _ : state) {
+        g_answers.messages.clear();
+        CDbBackup(pair.db, pair.ecg, ExchangeTest::ReportInto(none)).Backup();
+        if (g_answers.messages.empty() || g_answers.messages.back() != "Database backup complete.")
+            state.SkipWithError("the backup failed");
+    }
+    state.counters["zel MB"] = static_cast<double>(Files::Size(folder + "/zel.mdb")) / kMB;
+    state.counters["zelecg MB"] = static_cast<double>(Files::Size(folder + "/zelecg.mdb")) / kMB;
+    state.counters["cores"] = CZelZip::Cores();
 }
 
 void BM_BackupCancelledHalfWay(benchmark::State& state)
@@ -229,9 +234,10 @@ void BM_ExportWriteAndRead(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PackEcgDatabase)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PackEcgDatabase)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_UnpackEcgDatabase)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Backup)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BackupSessions)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackupCancelledHalfWay)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Restore)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CompactBothDatabases)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

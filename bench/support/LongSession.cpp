@@ -66,7 +66,8 @@ void MakeLongSession(int trials, int seconds)
     theApp.pfnGetViewMode = [] { return 3; };
     SetProtocol(trials, seconds);
     for (int t = 0; t < trials; ++t)
-        theApp.SessionData->AddTrialFromRecord(SyntheticTrial(t, seconds, COleDateTime(2024, 3, 5, 8, 0, 0), t), 1);
+        theApp.SessionData->AddTrialFromRecord(
+            SyntheticTrial(t, seconds, COleDateTime(2024, 3, 5, 8, 0, 0), t), 1, RowLoad::AtTrialIndex);
 }
 
 void MakeProgressSessions(int sessions, int trials, int seconds)
@@ -80,7 +81,7 @@ void MakeProgressSessions(int sessions, int trials, int seconds)
         for (int t = 0; t < trials; ++t) {
             // A day apart, the trials 40 minutes apart.
             const COleDateTime start(COleDateTime(2024, 3, 5, 8, 0, 0).m_dt + k + t * 40.0 / 1440.0);
-            theApp.SessionData->AddTrialFromRecord(SyntheticTrial(t, seconds, start, t + k), k + 1);
+            theApp.SessionData->AddTrialFromRecord(SyntheticTrial(t, seconds, start, t + k), k + 1, RowLoad::Append);
         }
 }
 

@@ -4,7 +4,19 @@
 // calls do nothing.
 #include "platform/WinTypes.h"
 
+#include <functional>
 #include <string>
+
+// A serial sensor that failed during a trial, and the reason to tell the user.
+struct SensorFault {
+    enum Kind {
+        None,
+        Silent,       // it sent nothing for a while: what came before is the sensor's
+        NotTheSensor, // its stream is faster than the sensor sends: nothing of it is kept
+    };
+    Kind kind = None;
+    std::string reason;
+};
 
 class IAcquisitionHost {
 public:
@@ -22,6 +34,19 @@ public:
     virtual std::string LibraryFolder() { return {}; }
     // The standard beep (a serial sensor's reader asks for it: line errors, its end).
     virtual void Beep() {}
+    // A serial sensor failed during the running trial (told once; the device reads
+    // nothing more until the next trial start).
+    virtual void SensorFailed(const SensorFault& fault) { (void)fault; }
+    // Runs `search` (a look for the sensor on the serial ports) on a thread of its own
+    // while a wait window, whose Cancel calls `cancel`, keeps the windows alive; returns
+    // once the search has ended. `expectedMs`: about how long it may take. Without
+    // windows the search runs on the caller's thread.
+    virtual void WaitForSearch(const std::function<void()>& search, const std::function<void()>& cancel, int expectedMs)
+    {
+        (void)cancel;
+        (void)expectedMs;
+        search();
+    }
 };
 
 // The heart-rate edit screen's record of the running trial, fed while it is acquired.

@@ -83,6 +83,15 @@ void CAcquisitionWnd::OnTimer()
 {
     if (!bStopped)
         Poll();
+    if (Fault.kind != SensorFault::None && !bFaultReported && theApp.bOnlineRunning) {
+        bFaultReported = 1;
+        // Nothing of a stream that is not the sensor stays in the trial's live record.
+        if (Fault.kind == SensorFault::NotTheSensor && pEcgFeed)
+            pEcgFeed->Setup(TRUE);
+        const SensorFault fault = Fault;
+        if (pHost)
+            pHost->SensorFailed(fault);
+    }
     if (bRestartRequest) {
         if (pHost)
             pHost->RestartTrial();
@@ -147,6 +156,10 @@ void CAcquisitionWnd::TransferNewData()
                 pEcgFeed->AddSample(static_cast<float>(RawSamples[static_cast<size_t>(nRaw - 1)]));
             pEcgFeed->SetBeatAt(hr, base + k);
         }
+        // A beat the detector found while it was still learning the signal is kept with
+        // the trial but not shown: no trend value, no return-map point, no value box.
+        if (static_cast<size_t>(i) < BeatLearned.size() && !BeatLearned[static_cast<size_t>(i)])
+            continue;
         online->fLastHr = hr;
         last = hr;
         online->HrTrend.Add(hr);
@@ -162,7 +175,8 @@ void CAcquisitionWnd::TransferNewData()
             online->HrTrend.Add(last);
         online->nNewHr += d;
     }
-    if (online->nNewHr > 0)
+    // The trial's clock starts with its first beat, shown or not.
+    if (nHr > nBeatsTaken)
         theApp.bTrialStarting = 0;
     nRawTaken = nRaw;
     nBeatsTaken = nHr;

@@ -6,6 +6,7 @@
 #include "platform/SerialPortMap.h"
 #include "platform/System.h"
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -48,6 +49,13 @@ CActiveEcgPort::~CActiveEcgPort()
 
 BOOL CActiveEcgPort::OpenPort(const char* name)
 {
+    const BOOL found = SearchPort(name);
+    ShowSearchMessages();
+    return found;
+}
+
+BOOL CActiveEcgPort::SearchPort(const char* name)
+{
     nLastError = 0;
     return ScanPorts(name);
 }
@@ -57,65 +65,91 @@ BOOL CActiveEcgPort::ScanPorts(const char* name)
     if (bPortOpen)
         return FALSE;
     strPortName = name ? name : "";
-    const SerialPortMap map = SerialPortMap::Current();
-    int found = 0;
-    for (int digit = 1; digit <= SerialPortMap::kPorts && !found; ++digit) {
-        if (!SerialReader::Asked(name, digit))
-            continue;
-        const std::string& path = map.Path(digit);
+    ActiveEcgStatus before;
+    GetStatus(&before);
+    // What the try of each COM found, each written by the thread of its own COM.
+    std::array<int, SerialPortMap::kPorts + 1> errors {};
+    std::array<ActiveEcgStatus, SerialPortMap::kPorts + 1> probed {};
+    const int found = scan.Run(name, hPort, [&](SerialPort& port, int digit, const std::string& path) {
+        int& error = errors[static_cast<size_t>(digit)];
         // An unmapped COM is a missing port; so is one that another program holds.
-        if (path.empty() || !hPort.Open(path)) {
-            nLastError = 1;
-            if (name)
-                break;
-            continue;
+        if (path.empty() || !port.Open(path)) {
+            error = 1;
+            return false;
         }
-        const bool lineSet = ActiveEcgProtocol::SetupLine(hPort);
+        const bool lineSet = ActiveEcgProtocol::SetupLine(port);
+        ActiveEcgStatus status = before;
         // RTS is in toggle mode: it goes up with each write by itself.
-        if (lineSet && hPort.ClearErrors() && hPort.Purge() && Probe())
-            found = digit;
-        if (!found) {
-            hPort.SetRts(false);
-            if (!lineSet) {
-                ShowSystemError();
-                nLastError = 2;
-            }
-            hPort.Close();
-            if (name)
-                break;
+        if (lineSet && port.ClearErrors() && port.Purge() && Probe(port, status, error)) {
+            probed[static_cast<size_t>(digit)] = status;
+            return true;
         }
-    }
+        port.SetRts(false);
+        if (!lineSet) {
+            KeepSystemError(port.LastError());
+            error = 2;
+        }
+        port.Close();
+        return false;
+    });
+    // The error that trying one port after the other up to the one found would leave.
+    for (int digit = 1; digit <= SerialPortMap::kPorts && (found == 0 || digit <= found); ++digit)
+        if (errors[static_cast<size_t>(digit)] != 0)
+            nLastError = errors[static_cast<size_t>(digit)];
     if (!found)
         return FALSE;
     {
         std::lock_guard<std::mutex> hold(statusLock);
-        const ActiveEcgStatus probed = Status;
+        const ActiveEcgStatus& reply = probed[static_cast<size_t>(found)];
         Status = ActiveEcgStatus {};
-        Status.bDetected = probed.bDetected;
-        Status.bReplyFlag = probed.bReplyFlag;
+        Status.bDetected = reply.bDetected;
+        Status.bReplyFlag = reply.bReplyFlag;
     }
     bPortOpen = 1;
     nPortNumber = found;
     return TRUE;
 }
 
-BOOL CActiveEcgPort::Probe()
+BOOL CActiveEcgPort::Probe(SerialPort& port, ActiveEcgStatus& status, int& error)
 {
-    ActiveEcgStatus status;
-    {
-        std::lock_guard<std::mutex> hold(statusLock);
-        status = Status;
-    }
-    const bool detected = ActiveEcgProtocol::Probe(
-        hPort, status, Clock::RealTickMs() + ActiveEcgProtocol::kReplyWaitMs,
-        [this](const std::string&) { ShowSystemError(); }, &nLastError);
-    SetStatus(status);
+    const bool detected = ActiveEcgProtocol::Probe(port, status, Clock::RealTickMs() + ActiveEcgProtocol::kReplyWaitMs,
+        [this](const std::string& text) { KeepSystemError(text); }, &error);
     return detected ? TRUE : FALSE;
 }
 
-void CActiveEcgPort::ShowSystemError()
+void CActiveEcgPort::KeepSystemError(const std::string& text)
 {
-    Prompt::Show(hPort.LastError(), "", Prompt::Ok, Prompt::Information);
+    std::lock_guard<std::mutex> hold(messageLock);
+    searchMessages.push_back(text);
+}
+
+void CActiveEcgPort::ShowSearchMessages()
+{
+    std::vector<std::string> texts;
+    {
+        std::lock_guard<std::mutex> hold(messageLock);
+        texts.swap(searchMessages);
+    }
+    for (const std::string& text : texts)
+        ShowSystemError(text);
+}
+
+void CActiveEcgPort::ShowSystemError(const std::string& text)
+{
+    Prompt::Show(text, "", Prompt::Ok, Prompt::Information);
+}
+
+void CActiveEcgPort::CancelSearch(bool cancel)
+{
+    if (cancel)
+        scan.Cancel();
+    else
+        scan.Clear();
+    {
+        std::lock_guard<std::mutex> hold(startupLock);
+        bSearchCancelled = cancel;
+    }
+    startupEnded.notify_all();
 }
 
 BOOL CActiveEcgPort::StartThread()
@@ -213,7 +247,7 @@ int CActiveEcgPort::WaitForStartup(int maxMs)
 {
     std::unique_lock<std::mutex> hold(startupLock);
     startupEnded.wait_for(hold, std::chrono::milliseconds(maxMs > 0 ? maxMs : 0),
-        [this] { return nStartupStep == kStartupDone || nStartupStep == kStartupFailed; });
+        [this] { return nStartupStep == kStartupDone || nStartupStep == kStartupFailed || bSearchCancelled; });
     return nStartupStep == kStartupDone || nStartupStep == kStartupFailed ? nStartupStep : 0;
 }
 

@@ -6,6 +6,7 @@
 #include "acquisition/SensorDevices.h"
 #include "acquisition/serial/ActiveEcgProtocol.h"
 #include "acquisition/serial/ChannelBuffers.h"
+#include "acquisition/serial/PortScan.h"
 #include "platform/SerialPort.h"
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CActiveEcgPort final : public IActiveEcgDevice {
 public:
@@ -22,9 +24,15 @@ public:
     CActiveEcgPort();
     ~CActiveEcgPort() override;
 
-    // A port name ("COM3") tries only that port; nullptr tries them all. TRUE when a unit
-    // answered.
+    // A port name ("COM3") tries only that port; nullptr tries them all at once, the
+    // lowest COM whose unit answered winning. TRUE when a unit answered. The system's
+    // texts of failed port calls are shown at the end.
     BOOL OpenPort(const char* name) override;
+    // OpenPort without its messages, which ShowSearchMessages shows later.
+    BOOL SearchPort(const char* name) override;
+    void ShowSearchMessages() override;
+    // Also ends a wait for the reader's start-up.
+    void CancelSearch(bool cancel) override;
     BOOL StartThread() override;
     // Ends the reader: its reads are interrupted and it is joined before this returns.
     BOOL StopThread() override;
@@ -38,10 +46,11 @@ public:
     int TakeBeeps() override { return nBeeps.exchange(0); }
 
     BOOL ScanPorts(const char* name);
-    BOOL Probe();
+    // Whether the unit answers on a port being tried; its reply into `status`.
+    BOOL Probe(SerialPort& port, ActiveEcgStatus& status, int& error);
     void ClosePort();
-    // The system's text of the port's last failure, with the information icon.
-    void ShowSystemError();
+    // The system's text of a port's failure, with the information icon.
+    void ShowSystemError(const std::string& text);
 
     // The intervals of channel 1 taken by the last Update (one fewer than the samples
     // when the reader was between the two channels).
@@ -66,13 +75,19 @@ private:
     void ActiveEcgThread();
     void SetStatus(const ActiveEcgStatus& status);
     void EndStartup(int step);
+    // A failure's text of a port being tried, kept for ShowSearchMessages.
+    void KeepSystemError(const std::string& text);
 
     std::thread hThread;
+    CPortScan scan;
+    std::mutex messageLock;
+    std::vector<std::string> searchMessages;
     ActiveEcgStatus Status;
     std::mutex statusLock;
     std::mutex startupLock;
     std::condition_variable startupEnded;
     int nStartupStep = 0;
+    bool bSearchCancelled = false; // under startupLock
     std::atomic<int> nBeeps { 0 };
     std::atomic<int64_t> nSamplesParsed { 0 };
 };

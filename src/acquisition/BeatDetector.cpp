@@ -63,6 +63,7 @@ void CBeatDetector::Reset()
         Energy.reserve(chunk);
     }
     nSampleIndex = 0;
+    bLastBeatLearned = false;
 
     SlopeState.Clear();
     EnergyState.Clear();
@@ -133,6 +134,9 @@ short CBeatDetector::PeakStep(PeakState& s, int i, const std::vector<double>& se
 
     const int c = s.Candidate.nIndex;
     if (s.Candidate.value > s.fThreshold) {
+        const BYTE armed = s.bArmed; // the threshold this beat was found with was learned
+        bLastBeatLearned = armed && s.bLastBeatArmed;
+        s.bLastBeatArmed = armed;
         s.nBlockedUntil = c + nRefractory;
         s.Peaks.push_back(s.Candidate);
         if (s.Peaks.size() >= MinPeaksForThreshold) {
@@ -167,6 +171,8 @@ short CBeatDetector::PeakStep(PeakState& s, int i, const std::vector<double>& se
     // The search window passed without a beat: start learning again from this candidate.
     s.Peaks.assign(1, s.Candidate);
     s.bArmed = 0;
+    s.bLastBeatArmed = 0;
+    bLastBeatLearned = false;
     s.nBlockedUntil = c + nRefractory;
     s.fMedianPeak = 0;
     s.fThreshold = 0;

@@ -25,6 +25,7 @@ struct PeakState {
     int nCandidateEnd = 0;       // candidate index + refractory period
     int nCandidateWindowEnd = 0; // candidate index + search window
     int nLastBeatIndex = 0;      // 0 before the first beat
+    BYTE bLastBeatArmed = 0;     // the last beat was found with a learned threshold
     std::vector<PeakCandidate> Peaks;  // accepted peaks in order of arrival, at most 30
     std::vector<int> RecentIntervals;  // ms, at most 30
 
@@ -42,6 +43,11 @@ public:
     // Live path: the R-R interval in ms ending at a beat that this sample confirms, else 0.
     // A gap longer than 32767 ms gives 0 and only restarts the count.
     short ProcessSample(short sample);
+    // Whether the beat the live path reported last was found after the detector had
+    // learned the signal: it and the beat before it were both found with a learned
+    // threshold (while it learns, from each reset and after a search window without a
+    // beat, a T wave or the band-pass's start can pass for a beat).
+    BOOL LastBeatLearned() const { return bLastBeatLearned ? TRUE : FALSE; }
 
     // Block path on raw samples. The samples come back as the marker series (1000 at the
     // beats, 0 elsewhere); feature, when given, receives the fourth power of the slope.
@@ -78,5 +84,6 @@ private:
     int nRefractory = 0;
     int nSearchWindow = 0;
     int nSampleIndex = 0;
+    bool bLastBeatLearned = false;
     CIirFilter BandPass;
 };

@@ -3,10 +3,12 @@
 #include "acquisition/AcquisitionHost.h"
 #include "acquisition/BeatDetector.h"
 #include "acquisition/Simulator.h"
+#include "acquisition/serial/PulseSensorStream.h"
 #include "context/DeviceTypes.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 
+#include <atomic>
 #include <iterator>
 
 DWORD DeviceTickCount()
@@ -69,6 +71,7 @@ BOOL CDeviceManager::Open(int deviceType, int arg)
     if (bDeviceOpen)
         Close();
     nDeviceType = deviceType;
+    bSearchCancelled = 0;
     const DeviceTypeRow& row = Row();
     ApplySignal(row.openSignal);
     (void)arg; // the port number of a device on a numbered port (none is served)
@@ -79,15 +82,33 @@ BOOL CDeviceManager::Open(int deviceType, int arg)
     return bDeviceOpen;
 }
 
+bool CDeviceManager::Search(CSignalDevice& device, const std::function<void()>& work, int expectedMs)
+{
+    std::atomic<bool> cancelled { false };
+    device.CancelSearch(false);
+    const auto cancel = [&cancelled, &device] {
+        cancelled = true;
+        device.CancelSearch(true);
+    };
+    if (pHost)
+        pHost->WaitForSearch(work, cancel, expectedMs);
+    else
+        work();
+    bSearchCancelled = cancelled ? 1 : 0;
+    return !cancelled;
+}
+
 BOOL CDeviceManager::OpenPulseSensor()
 {
     if (!PulseSensorPort)
         return FALSE;
-    const BOOL found = PulseSensorPort->OpenPort(nullptr);
+    BOOL found = FALSE;
+    const bool searched
+        = Search(*PulseSensorPort, [&] { found = PulseSensorPort->SearchPort(nullptr); }, PulseSensorStream::ProbeMs(false));
     SoundBeeps(*PulseSensorPort); // a stream that failed the probe's word test
     if (!found)
         return FALSE;
-    if (!PulseSensorPort->StartThread()) {
+    if (!searched || !PulseSensorPort->StartThread()) {
         PulseSensorPort->Close();
         return FALSE;
     }
@@ -118,22 +139,34 @@ BOOL CDeviceManager::OpenSimulator()
 
 BOOL CDeviceManager::OpenActiveEcg()
 {
-    if (!ActiveEcgPort || !ActiveEcgPort->OpenPort(nullptr))
+    if (!ActiveEcgPort)
         return FALSE;
-    if (!ActiveEcgPort->StartThread()) {
-        ActiveEcgPort->Close();
+    // The search of the ports and the reader's start-up with the unit (two steps of up to
+    // a second each, in real time, whatever clock the trials use) run behind the wait.
+    BOOL found = FALSE, started = FALSE;
+    int startup = 0;
+    const bool searched = Search(
+        *ActiveEcgPort,
+        [&] {
+            found = ActiveEcgPort->SearchPort(nullptr);
+            started = found && ActiveEcgPort->StartThread();
+            if (started)
+                startup = ActiveEcgPort->WaitForStartup(kActiveEcgStartupWaitMs);
+        },
+        ActiveEcgProtocol::kReplyWaitMs + ActiveEcgProtocol::kReplySettleMs + kActiveEcgStartupWaitMs);
+    ActiveEcgPort->ShowSearchMessages();
+    if (!found)
         return FALSE;
-    }
-    // The reader's start-up with the unit takes two steps of up to a second each; it runs
-    // in real time, whatever clock the trials use.
-    if (ActiveEcgPort->WaitForStartup(kActiveEcgStartupWaitMs) != IActiveEcgDevice::kStartupDone) {
+    if (!searched || !started || startup != IActiveEcgDevice::kStartupDone) {
         // The port and its reader are closed here: the device is not open yet, so the
         // manager's own close would leave them running.
         ActiveEcgPort->StopThread();
         ActiveEcgPort->Close();
         SoundBeeps(*ActiveEcgPort);
-        Close();
-        ShowMessage("Unable to detect Active ECG sensor!!!");
+        if (searched && started) {
+            Close();
+            ShowMessage("Unable to detect Active ECG sensor!!!");
+        }
         return FALSE;
     }
     return TRUE;
@@ -167,6 +200,9 @@ BOOL CDeviceManager::StartReading(int nSeconds)
     ApplySignal(Row().trialSignal);
     (this->*Ops().start)();
     ResetSeries(nSeconds);
+    Fault = SensorFault {};
+    bFaultReported = 0;
+    Watch.Start(nDeviceRate, Clock::TickMs());
     if (Ops().beatDetector) {
         // The detector lives from the first trial after an open until the next stop, and
         // starts every trial afresh.
@@ -241,6 +277,8 @@ void CDeviceManager::ResetSeries(int nSeconds)
     RRSeries.reserve(2 * n);
     BeatTicks.clear();
     BeatTicks.reserve(2 * n);
+    BeatLearned.clear();
+    BeatLearned.reserve(2 * n);
     RawSamples.clear();
     RawSamples.reserve(static_cast<size_t>(nDeviceRate > 0 ? nDeviceRate : 0) * n);
     timeReset = COleDateTime::GetCurrentTime();
@@ -253,10 +291,11 @@ void CDeviceManager::ResetSeries(int nSeconds)
         pSimRR->Reset();
 }
 
-void CDeviceManager::AddBeat(short rr, DWORD tick)
+void CDeviceManager::AddBeat(short rr, DWORD tick, bool learned)
 {
     RRSeries.push_back(rr);
     BeatTicks.push_back(tick);
+    BeatLearned.push_back(learned ? 1 : 0);
     const size_t n = RRSeries.size();
     if (n > 10) {
         // The newest interval is examined one beat later, with its successor beside it.

@@ -3,20 +3,22 @@
 // of a device type, prepares it at the start of every trial, and collects the trial's
 // raw samples and R-R intervals on every tick of the acquisition window (Poll).
 // User interface thread only; only the serial sensors add reader threads of their own.
+#include "acquisition/AcquisitionHost.h"
 #include "acquisition/SensorDevices.h"
+#include "acquisition/StreamWatch.h"
 #include "analysis/ArtifactDetector.h"
 #include "context/DeviceTypes.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CBeatDetector;
 class CSimulator;
-class IAcquisitionHost;
 
 class CDeviceManager {
 public:
@@ -41,7 +43,9 @@ public:
     void StopReading();
     void ResetSeries(int nSeconds);
     // Appends one interval; from the 11th on, the one before it gets the artifact check.
-    void AddBeat(short rr, DWORD tick);
+    // `learned`: the beat detector had learned the signal when it found the beat (the
+    // devices' own beats always count as learned).
+    void AddBeat(short rr, DWORD tick, bool learned = true);
     int GetDeviceType() const { return nDeviceType; }
     BOOL IsCalibrationPending() const;
     void SkipCalibration() { bSkipCalibration = 1; }
@@ -63,6 +67,9 @@ public:
     std::vector<short> RawSamples; // raw samples of the running trial
     std::vector<short> RRSeries;   // the trial's R-R intervals in ms
     std::vector<DWORD> BeatTicks;  // tick count (ms) at which each interval was taken
+    // Each interval found after the beat detector had learned the signal (1), or while it
+    // was learning (0): the on-line display shows only the learned ones.
+    std::vector<BYTE> BeatLearned;
     short nDeviceRate = 0;         // samples per second of RawSamples; 0 until the first start
     int nDecimation = 0;           // sample counter of the type 3 reading
     DWORD dwFirstBeatTick = 0;     // tick count of the trial's first beat (of the reset until one comes)
@@ -70,6 +77,12 @@ public:
     BYTE bDeviceOpen = 0;
     BYTE bRestartRequest = 0; // the trial is to start again (calibration ended)
     BYTE bCalibrationPending = 0;
+    BYTE bSearchCancelled = 0; // the user cancelled the last open's search of the ports
+    // A serial sensor's failure in the running trial, from the poll until the next start;
+    // the acquisition window tells the windows once (bFaultReported).
+    SensorFault Fault;
+    BYTE bFaultReported = 0;
+    CStreamWatch Watch; // what the serial sensors deliver
     int nDeviceType = 0;
     COleDateTime timeReset;   // date and time of the last series reset
     int64_t nResetTickMs = 0; // the same moment on the steady clock (the simulator's clock)
@@ -140,13 +153,18 @@ protected:
     void ClosePulseWave();
     void CloseNothing() { }
     void CalibrationStep();
+    // Runs a serial device's search of the ports behind the windows' wait (or here,
+    // without windows); false when the user cancelled it.
+    bool Search(CSignalDevice& device, const std::function<void()>& work, int expectedMs);
     // The folder of the driver libraries, as the windows above give it.
     std::string LibraryFolder() const;
     // Takes a sensor's own beat when the detector's admission rule passes it (the first
     // beat of a trial always; it sets dwFirstBeatTick). The rule may move the tick.
     void AdmitBeat(short rr, DWORD& tick);
+    // Whether a serial sensor's `count` new values may be kept; false from its failure on.
+    bool Watched(int count);
     // Takes a beat without a check (the first of a trial sets dwFirstBeatTick).
-    void TakeBeat(short rr, DWORD tick);
+    void TakeBeat(short rr, DWORD tick, bool learned = true);
 
     IAcquisitionHost* pHost = nullptr;
     BOOL bCalibWndShown = FALSE;

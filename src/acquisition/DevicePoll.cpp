@@ -30,6 +30,38 @@ void CDeviceManager::Poll()
     (this->*Ops().poll)();
 }
 
+namespace {
+
+constexpr const char* kSilentText = "The sensor has sent nothing for 3 seconds: it may have been unplugged or "
+                                    "switched off.";
+constexpr const char* kTooFastText = "The sensor's port brings data much faster than the sensor sends them: "
+                                     "what comes there is not the sensor.";
+
+} // namespace
+
+bool CDeviceManager::Watched(int count)
+{
+    if (Fault.kind != SensorFault::None)
+        return false;
+    switch (Watch.Take(count, Clock::TickMs())) {
+    case CStreamWatch::Verdict::Fine:
+        return true;
+    case CStreamWatch::Verdict::Silent:
+        Fault = SensorFault { SensorFault::Silent, kSilentText };
+        return false;
+    case CStreamWatch::Verdict::TooFast:
+        // Not the sensor: the trial keeps nothing of what came, also of the values that
+        // went in before the speed showed.
+        Fault = SensorFault { SensorFault::NotTheSensor, kTooFastText };
+        RawSamples.clear();
+        RRSeries.clear();
+        BeatTicks.clear();
+        BeatLearned.clear();
+        return false;
+    }
+    return false;
+}
+
 void CDeviceManager::PollDriverEcg()
 {
     if (DriverDevice && DriverDevice->bPortOpen && DriverDevice->bReading.load()) {
@@ -48,11 +80,11 @@ void CDeviceManager::PollDriverPulse()
     }
 }
 
-void CDeviceManager::TakeBeat(short rr, DWORD tick)
+void CDeviceManager::TakeBeat(short rr, DWORD tick, bool learned)
 {
     if (RRSeries.empty() || BeatTicks.empty())
         dwFirstBeatTick = tick;
-    AddBeat(rr, tick);
+    AddBeat(rr, tick, learned);
 }
 
 void CDeviceManager::AdmitBeat(short rr, DWORD& tick)
@@ -82,7 +114,7 @@ void CDeviceManager::PollDriverUnit()
         RawSamples.push_back(s);
         // These units' beats come from the detector alone and are taken without a check.
         if (r != 0 && r != 1)
-            TakeBeat(r, tick);
+            TakeBeat(r, tick, pBeatDetector->LastBeatLearned() != FALSE);
     }
 }
 
@@ -94,6 +126,8 @@ void CDeviceManager::PollActiveEcg()
     ActiveEcgPort->Update();
     SoundBeeps(*ActiveEcgPort);
     const int n = ActiveEcgPort->GetNewCount();
+    if (!Watched(n))
+        return;
     for (int i = 0; i < n; ++i) {
         const short v = ActiveEcgPort->GetNewSample(i);
         RawSamples.push_back(v);
@@ -104,7 +138,7 @@ void CDeviceManager::PollActiveEcg()
         // admission rule for repeating devices would drop every equal interval).
         if (!RRSeries.empty() && !BeatTicks.empty() && !CBeatDetector::CheckRange(r))
             continue;
-        TakeBeat(r, tick);
+        TakeBeat(r, tick, pBeatDetector->LastBeatLearned() != FALSE);
     }
 }
 
@@ -116,6 +150,8 @@ void CDeviceManager::PollPulseSensor()
     PulseSensorPort->Update();
     SoundBeeps(*PulseSensorPort);
     const int waves = PulseSensorPort->GetSampleCount(0);
+    if (!Watched(waves))
+        return;
     for (int i = 0; i < waves; ++i)
         RawSamples.push_back(TruncToShort(PulseSensorPort->GetWaveValue(i)));
     const int intervals = PulseSensorPort->GetSampleCount(1);

@@ -6,6 +6,7 @@
 #include "platform/System.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <system_error>
 
@@ -46,55 +47,71 @@ BOOL CPulseSensorPort::OpenPort(const char* name)
     if (bPortOpen)
         return FALSE;
     nPortError = 0;
-    const SerialPortMap map = SerialPortMap::Current();
-    for (int digit = 1; digit <= SerialPortMap::kPorts; ++digit) {
-        if (!SerialReader::Asked(name, digit))
-            continue;
-        const std::string& path = map.Path(digit);
+    // What the try of each COM found, each written by the thread of its own COM.
+    std::array<int, SerialPortMap::kPorts + 1> errors {};
+    std::array<bool, SerialPortMap::kPorts + 1> frames {};
+    const bool latch = bLatchMode != 0;
+    const int com = scan.Run(name, hPort, [&](SerialPort& port, int digit, const std::string& path) {
+        int& error = errors[static_cast<size_t>(digit)];
         // The sensor only sends: the port is opened for reading.
-        if (path.empty() || !hPort.Open(path, true)) {
-            nPortError = 1;
-            continue;
+        if (path.empty() || !port.Open(path, true)) {
+            error = 1;
+            return false;
         }
-        if (PulseSensorStream::SetupLine(hPort, bLatchMode != 0)) {
-            nPortNumber = digit;
-            RaiseRts();
-            if (Probe()) {
-                bPortOpen = 1;
-                return TRUE;
+        if (PulseSensorStream::SetupLine(port, latch)) {
+            RaiseRts(port, error);
+            bool frameMode = true;
+            if (Probe(port, frameMode, error)) {
+                frames[static_cast<size_t>(digit)] = frameMode;
+                return true;
             }
         }
-        hPort.SetRts(false);
-        hPort.Close();
-    }
-    return FALSE;
+        port.SetRts(false);
+        port.Close();
+        return false;
+    });
+    // The error that trying one port after the other up to the one found would leave.
+    for (int digit = 1; digit <= SerialPortMap::kPorts && (com == 0 || digit <= com); ++digit)
+        if (errors[static_cast<size_t>(digit)] != 0)
+            nPortError = errors[static_cast<size_t>(digit)];
+    if (com == 0)
+        return FALSE;
+    nPortNumber = com;
+    bFrameMode = frames[static_cast<size_t>(com)] ? 1 : 0;
+    bPortOpen = 1;
+    return TRUE;
 }
 
-BOOL CPulseSensorPort::RaiseRts()
+void CPulseSensorPort::CancelSearch(bool cancel)
 {
-    if (!hPort.SetRts(true)) {
-        nPortError = 5;
+    if (cancel)
+        scan.Cancel();
+    else
+        scan.Clear();
+}
+
+BOOL CPulseSensorPort::RaiseRts(SerialPort& port, int& error)
+{
+    if (!port.SetRts(true)) {
+        error = 5;
         return FALSE;
     }
-    if (!hPort.ClearErrors()) {
-        nPortError = 4;
+    if (!port.ClearErrors()) {
+        error = 4;
         return FALSE;
     }
-    if (!hPort.Purge()) {
-        nPortError = 3;
+    if (!port.Purge()) {
+        error = 3;
         return FALSE;
     }
     return TRUE;
 }
 
-BOOL CPulseSensorPort::Probe()
+BOOL CPulseSensorPort::Probe(SerialPort& port, bool& frameMode, int& error)
 {
-    bool frames = true;
-    const bool found = PulseSensorStream::Probe(
-        hPort, std::numeric_limits<int64_t>::max(), &frames, &nPortError, [this] { ++nBeeps; });
-    if (found)
-        bFrameMode = frames ? 1 : 0;
-    return found ? TRUE : FALSE;
+    return PulseSensorStream::Probe(port, std::numeric_limits<int64_t>::max(), &frameMode, &error, [this] { ++nBeeps; })
+        ? TRUE
+        : FALSE;
 }
 
 void CPulseSensorPort::ClearRings()

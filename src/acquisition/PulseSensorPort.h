@@ -6,6 +6,7 @@
 #include "acquisition/RepeatCounter.h"
 #include "acquisition/SensorDevices.h"
 #include "acquisition/serial/ChannelBuffers.h"
+#include "acquisition/serial/PortScan.h"
 #include "acquisition/serial/PulseSensorStream.h"
 #include "platform/SerialPort.h"
 
@@ -20,6 +21,8 @@ public:
     CPulseSensorPort();
     ~CPulseSensorPort() override;
 
+    // A port name ("COM3") tries only that port; nullptr listens on them all at once, the
+    // lowest COM with a stream winning. TRUE when one carries the sensor's stream.
     BOOL OpenPort(const char* name) override;
     BOOL StartThread() override;
     // Ends the reader: its read is interrupted and it is joined before this returns.
@@ -36,8 +39,14 @@ public:
     void SetShortTimeouts() override { bLatchMode = 1; }
     int TakeBeeps() override { return nBeeps.exchange(0); }
 
-    BOOL RaiseRts();
-    BOOL Probe();
+    // Searches the ports at once; another thread may cancel it.
+    void CancelSearch(bool cancel) override;
+
+    // RTS up, the line errors cleared, both queues purged on a port being tried; its
+    // error code (5, 4, 3) into `error` when a call fails.
+    BOOL RaiseRts(SerialPort& port, int& error);
+    // Whether the port carries either stream, and which (`frameMode`).
+    BOOL Probe(SerialPort& port, bool& frameMode, int& error);
     void ClosePort();
 
     // Values the reader has parsed on a channel since it started, and the last of them
@@ -68,6 +77,7 @@ private:
     void ClearRings();
 
     std::thread hThread;
+    CPortScan scan;
     std::atomic<int> nBeeps { 0 };
     std::atomic<int64_t> nParsed[4] = {};
     std::atomic<uint16_t> nLast[4] = {};

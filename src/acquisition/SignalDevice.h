@@ -28,6 +28,13 @@ public:
     // A port name, or nullptr to search the ports.
     virtual BOOL OpenPort(const char* /*portName*/) { return TRUE; }
     virtual BOOL OpenDriver(int /*mode*/) { return TRUE; }
+    // OpenPort's search, which may run on another thread and shows nothing; the messages
+    // it kept are shown on the window's thread by ShowSearchMessages.
+    virtual BOOL SearchPort(const char* portName) { return OpenPort(portName); }
+    virtual void ShowSearchMessages() { }
+    // true: a search under way on another thread ends soon, finding nothing (from any
+    // thread); false, before the next search: it runs.
+    virtual void CancelSearch(bool /*cancel*/) { }
     // The beeps the device's reader has asked for since the last call (the user interface
     // thread sounds them).
     virtual int TakeBeeps() { return 0; }

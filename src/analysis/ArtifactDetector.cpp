@@ -41,7 +41,7 @@ void CArtifactDetector::Load()
 {
     Bytes data;
     const std::string path = strFileName.find('/') == std::string::npos ? Files::Find(strFileName) : strFileName;
-    if (strFileName.empty() || path.empty() || !Files::Read(path, data, ArtifactSettings::kSize)
+    if (strFileName.empty() || path.empty() || !Files::Read(path, data, ArtifactSettings::kSize, nullptr, Files::Links::Refuse)
         || data.size() < ArtifactSettings::kSize) {
         SetDefaults();
         return;

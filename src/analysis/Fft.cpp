@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -107,141 +109,312 @@ CTableCache::Table RealTwiddles(long long n)
     });
 }
 
-// The twiddles of a complex transform of n = 2^m points, stage by stage for the half
-// block lengths h = n/2 down to 2: h cosines of pi j / h, then h sines, from 2 (n - 2h)
-// doubles on. The first stage's angles up to 45 degrees are computed, the rest of the
-// half circle follows by symmetry, and each later stage takes every other value of the
-// stage before it.
+// ---- Complex transforms of n = 2^a 3^b 5^c points
+
+// The radices of a transform of n points in the order of its stages, fours first; empty
+// for n = 1 and when n has a prime factor above 5.
+std::vector<int> Radices(long long n)
+{
+    std::vector<int> radices;
+    if (n < 1)
+        return radices;
+    for (const int r : { 4, 2, 3, 5 }) {
+        while (n % r == 0 && (r != 2 || n % 4 != 0)) {
+            radices.push_back(r);
+            n /= r;
+        }
+    }
+    if (n != 1)
+        radices.clear();
+    return radices;
+}
+
+// Instructions per point of a stage of each radix (2, 3, 4, 5; as measured), and of the
+// chirp-z transform's work on each padded point besides its two transforms.
+constexpr double kStageCost[6] = { 0, 0, 8, 13, 11, 18 };
+constexpr double kPaddedPointCost = 12;
+
+// The cheapest length at or above n (n >= 1) for a chirp-z transform: a 2^a 3^b 5^c whose
+// two transforms cost the least.
+long long ChirpLengthAtOrAbove(long long n)
+{
+    long long best = 0;
+    double bestCost = 0;
+    long long limit = 1;
+    while (limit < n)
+        limit *= 2;
+    for (long long p5 = 1; p5 <= limit; p5 *= 5)
+        for (long long p35 = p5; p35 <= limit; p35 *= 3)
+            for (long long v = p35; v <= limit; v *= 2) {
+                if (v < n)
+                    continue;
+                double perPoint = kPaddedPointCost;
+                for (const int r : Radices(v))
+                    perPoint += 2 * kStageCost[r];
+                const double cost = perPoint * static_cast<double>(v);
+                if (best == 0 || cost < bestCost) {
+                    best = v;
+                    bestCost = cost;
+                }
+            }
+    return best;
+}
+
+// The twiddles of a complex transform of n points, stage by stage: for a stage of radix r
+// on blocks of len points, for each p < len / r the factors e^(-2 pi i p k / len) of
+// k = 1 .. r - 1 as (cos, sin) of the positive angle.
 CTableCache::Table ComplexTwiddles(long long n)
 {
     return CTableCache::Transforms().Get(TableComplexTwiddles, n, [n](std::vector<double>& t) {
-        t.resize(static_cast<size_t>(std::max(0LL, 2 * (n - 2))));
-        const long long half = n / 2, quarter = n / 4, eighth = n / 8;
-        if (half < 2)
-            return;
-        double* c = t.data();
-        double* s = c + half;
-        for (long long j = 0; j <= eighth; ++j) {
-            const double a = 2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(n);
-            c[j] = std::cos(a);
-            s[j] = std::sin(a);
-        }
-        for (long long j = eighth + 1; j <= quarter; ++j) { // 90 degrees less the angle
-            c[j] = s[quarter - j];
-            s[j] = c[quarter - j];
-        }
-        for (long long j = quarter + 1; j < half; ++j) { // 180 degrees less the angle
-            c[j] = -c[half - j];
-            s[j] = s[half - j];
-        }
-        for (long long h = half / 2; h >= 2; h /= 2) {
-            const double* from = t.data() + 2 * (n - 4 * h);
-            double* to = t.data() + 2 * (n - 2 * h);
-            for (long long j = 0; j < h; ++j) {
-                to[j] = from[2 * j];
-                to[h + j] = from[2 * h + 2 * j];
-            }
+        t.clear();
+        long long len = n;
+        for (const int r : Radices(n)) {
+            const long long m = len / r;
+            for (long long p = 0; p < m; ++p)
+                for (int k = 1; k < r; ++k) {
+                    const long long turn = (p * k) % len;
+                    const double a = 2.0 * std::numbers::pi * static_cast<double>(turn) / static_cast<double>(len);
+                    t.push_back(std::cos(a));
+                    t.push_back(std::sin(a));
+                }
+            len = m;
         }
     });
 }
 
-const double* StageTwiddles(const double* twiddles, long long n, long long h)
+// Two doubles processed as one (the compiler's vector extension; SSE2 on x86-64).
+using Pair = double __attribute__((vector_size(16)));
+
+template <typename T> inline T Load(const double* p)
 {
-    return twiddles + 2 * (n - 2 * h);
+    if constexpr (std::is_same_v<T, double>) {
+        return *p;
+    } else {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
 }
 
-// Stages of this many points and fewer run block by block, so that a block stays in the
-// processor's cache through all of them.
-constexpr long long kCacheBlock = 2048;
-
-// One stage on len points (a multiple of 2h), in blocks of 2h; twiddles are those of the
-// transform of n points. Forward (decimation in frequency): the halves' sum stays, their
-// difference is turned by e^(-i pi j / h). Inverse (decimation in time): the second half,
-// turned by e^(i pi j / h), is added to and taken from the first.
-template <bool inverse>
-void Stage(double* re, double* im, long long len, long long h, const double* twiddles, long long n)
+template <typename T> inline void Store(double* p, T v)
 {
-    if (h == 1) { // the twiddle is 1 either way
-        for (long long b = 0; b + 1 < len; b += 2) {
-            const double xr = re[b], xi = im[b];
-            re[b] = xr + re[b + 1];
-            im[b] = xi + im[b + 1];
-            re[b + 1] = xr - re[b + 1];
-            im[b + 1] = xi - im[b + 1];
+    if constexpr (std::is_same_v<T, double>)
+        *p = v;
+    else
+        std::memcpy(p, &v, sizeof v);
+}
+
+// The unscaled transform of r points, kernel e^(-2 pi i / r), on split parts.
+template <int R, typename T> inline void SmallDft(const T* ar, const T* ai, T* br, T* bi)
+{
+    if constexpr (R == 2) {
+        br[0] = ar[0] + ar[1];
+        bi[0] = ai[0] + ai[1];
+        br[1] = ar[0] - ar[1];
+        bi[1] = ai[0] - ai[1];
+    } else if constexpr (R == 3) {
+        constexpr double h = 0.86602540378443864676; // sin 60 degrees
+        const T tr = ar[1] + ar[2], ti = ai[1] + ai[2];
+        const T dr = h * (ar[1] - ar[2]), di = h * (ai[1] - ai[2]);
+        const T mr = ar[0] - 0.5 * tr, mi = ai[0] - 0.5 * ti;
+        br[0] = ar[0] + tr;
+        bi[0] = ai[0] + ti;
+        br[1] = mr + di; // m - i d
+        bi[1] = mi - dr;
+        br[2] = mr - di;
+        bi[2] = mi + dr;
+    } else if constexpr (R == 4) {
+        const T t0r = ar[0] + ar[2], t0i = ai[0] + ai[2];
+        const T t1r = ar[0] - ar[2], t1i = ai[0] - ai[2];
+        const T t2r = ar[1] + ar[3], t2i = ai[1] + ai[3];
+        const T t3r = ar[1] - ar[3], t3i = ai[1] - ai[3];
+        br[0] = t0r + t2r;
+        bi[0] = t0i + t2i;
+        br[2] = t0r - t2r;
+        bi[2] = t0i - t2i;
+        br[1] = t1r + t3i; // t1 - i t3
+        bi[1] = t1i - t3r;
+        br[3] = t1r - t3i; // t1 + i t3
+        bi[3] = t1i + t3r;
+    } else {
+        static_assert(R == 5);
+        constexpr double c1 = 0.30901699437494742410;  // cos 72 degrees
+        constexpr double c2 = -0.80901699437494742410; // cos 144 degrees
+        constexpr double s1 = 0.95105651629515357212;  // sin 72 degrees
+        constexpr double s2 = 0.58778525229247312917;  // sin 144 degrees
+        const T t1r = ar[1] + ar[4], t1i = ai[1] + ai[4];
+        const T t2r = ar[2] + ar[3], t2i = ai[2] + ai[3];
+        const T t3r = ar[1] - ar[4], t3i = ai[1] - ai[4];
+        const T t4r = ar[2] - ar[3], t4i = ai[2] - ai[3];
+        const T m1r = ar[0] + c1 * t1r + c2 * t2r, m1i = ai[0] + c1 * t1i + c2 * t2i;
+        const T m2r = ar[0] + c2 * t1r + c1 * t2r, m2i = ai[0] + c2 * t1i + c1 * t2i;
+        const T n1r = s1 * t3r + s2 * t4r, n1i = s1 * t3i + s2 * t4i;
+        const T n2r = s2 * t3r - s1 * t4r, n2i = s2 * t3i - s1 * t4i;
+        br[0] = ar[0] + t1r + t2r;
+        bi[0] = ai[0] + t1i + t2i;
+        br[1] = m1r + n1i; // m1 - i n1
+        bi[1] = m1i - n1r;
+        br[4] = m1r - n1i; // m1 + i n1
+        bi[4] = m1i + n1r;
+        br[2] = m2r + n2i;
+        bi[2] = m2i - n2r;
+        br[3] = m2r - n2i;
+        bi[3] = m2i + n2r;
+    }
+}
+
+// One butterfly of a stage (two side by side when T is a Pair): the r values at
+// in[j * step] (j < r) go through the r-point transform, and its output k, turned by
+// w_k = (c_k, s_k) of the positive angle, goes to out[k * stride].
+template <int R, typename T>
+inline void Butterfly(const double* inR, const double* inI, long long step, double* outR, double* outI,
+    long long stride, const T* c, const T* s)
+{
+    T ar[R], ai[R], br[R], bi[R];
+    for (int j = 0; j < R; ++j) {
+        ar[j] = Load<T>(inR + step * j);
+        ai[j] = Load<T>(inI + step * j);
+    }
+    SmallDft<R, T>(ar, ai, br, bi);
+    Store(outR, br[0]);
+    Store(outI, bi[0]);
+    for (int k = 1; k < R; ++k) {
+        Store(outR + stride * k, br[k] * c[k - 1] + bi[k] * s[k - 1]);
+        Store(outI + stride * k, bi[k] * c[k - 1] - br[k] * s[k - 1]);
+    }
+}
+
+// One stage of the self-sorting transform (decimation in frequency): blocks of len
+// points at stride s are cut into r interleaved parts, each part's r-point transforms
+// turned by the stage's twiddles land next to each other. x is read, y written; they do
+// not overlap.
+template <int R>
+void Stage(const double* xr, const double* xi, double* yr, double* yi, long long len, long long s, const double* tw)
+{
+    const long long m = len / R;
+    const long long step = s * m;
+    if (s == 1) { // the first stage: a twiddle of its own for each butterfly, two at a time
+        long long p = 0;
+        for (; p + 1 < m; p += 2) {
+            const double* w = tw + 2 * (R - 1) * p;
+            Pair c[R - 1], sn[R - 1];
+            for (int k = 0; k < R - 1; ++k) {
+                c[k] = Pair { w[2 * k], w[2 * (R - 1) + 2 * k] };
+                sn[k] = Pair { w[2 * k + 1], w[2 * (R - 1) + 2 * k + 1] };
+            }
+            Pair ar[R], ai[R], br[R], bi[R];
+            for (int j = 0; j < R; ++j) {
+                ar[j] = Load<Pair>(xr + p + step * j);
+                ai[j] = Load<Pair>(xi + p + step * j);
+            }
+            SmallDft<R, Pair>(ar, ai, br, bi);
+            double* outR = yr + R * p;
+            double* outI = yi + R * p;
+            for (int k = 0; k < R; ++k) {
+                const Pair re = k == 0 ? br[0] : br[k] * c[k - 1] + bi[k] * sn[k - 1];
+                const Pair im = k == 0 ? bi[0] : bi[k] * c[k - 1] - br[k] * sn[k - 1];
+                outR[k] = re[0];
+                outI[k] = im[0];
+                outR[R + k] = re[1];
+                outI[R + k] = im[1];
+            }
+        }
+        for (; p < m; ++p) {
+            const double* w = tw + 2 * (R - 1) * p;
+            double c[R - 1], sn[R - 1];
+            for (int k = 0; k < R - 1; ++k) {
+                c[k] = w[2 * k];
+                sn[k] = w[2 * k + 1];
+            }
+            Butterfly<R, double>(xr + p, xi + p, step, yr + R * p, yi + R * p, 1, c, sn);
         }
         return;
     }
-    const double* __restrict wc = StageTwiddles(twiddles, n, h);
-    const double* __restrict ws = wc + h;
-    for (long long b = 0; b < len; b += 2 * h) {
-        double* __restrict ar = re + b;
-        double* __restrict ai = im + b;
-        double* __restrict cr = ar + h;
-        double* __restrict ci = ai + h;
-        for (long long j = 0; j < h; ++j) {
-            const double c = wc[j], s = ws[j];
-            const double xr = ar[j], xi = ai[j], yr = cr[j], yi = ci[j];
-            if constexpr (inverse) {
-                const double tr = yr * c - yi * s, ti = yr * s + yi * c;
-                ar[j] = xr + tr;
-                ai[j] = xi + ti;
-                cr[j] = xr - tr;
-                ci[j] = xi - ti;
-            } else {
-                const double dr = xr - yr, di = xi - yi;
-                ar[j] = xr + yr;
-                ai[j] = xi + yi;
-                cr[j] = dr * c + di * s;
-                ci[j] = di * c - dr * s;
-            }
+    for (long long p = 0; p < m; ++p) {
+        const double* w = tw + 2 * (R - 1) * p;
+        double c[R - 1], sn[R - 1];
+        Pair cc[R - 1], ss[R - 1];
+        for (int k = 0; k < R - 1; ++k) {
+            c[k] = w[2 * k];
+            sn[k] = w[2 * k + 1];
+            cc[k] = Pair { c[k], c[k] };
+            ss[k] = Pair { sn[k], sn[k] };
         }
+        const double* inR = xr + s * p;
+        const double* inI = xi + s * p;
+        double* outR = yr + s * R * p;
+        double* outI = yi + s * R * p;
+        long long q = 0;
+        for (; q + 1 < s; q += 2)
+            Butterfly<R, Pair>(inR + q, inI + q, step, outR + q, outI + q, s, cc, ss);
+        for (; q < s; ++q)
+            Butterfly<R, double>(inR + q, inI + q, step, outR + q, outI + q, s, c, sn);
     }
 }
 
-// In place, the forward transform of n = 2^m complex values (n >= 2) held as real and
-// imaginary parts, by decimation in frequency: natural order in, bit-reversed order out.
-// twiddles as ComplexTwiddles gives them.
-void ForwardDif(double* re, double* im, long long n, const double* twiddles)
+// The split parts of a complex series.
+struct Parts {
+    double* re;
+    double* im;
+};
+
+// The forward transform X_k = sum_t x_t e^(-2 pi i k t / n) of n (Radices(n) not empty)
+// complex values, natural order in and out. data is read and overwritten, work is n more
+// of each part; the result lands in one of the two, which is returned. Called with the
+// real and imaginary parts swapped it gives the inverse transform times n, with the parts
+// swapped back.
+Parts Transform(Parts data, Parts work, long long n)
 {
-    long long h = n / 2;
-    for (; 2 * h > kCacheBlock; h /= 2)
-        Stage<false>(re, im, n, h, twiddles, n);
-    const long long block = 2 * h;
-    for (long long b = 0; b < n; b += block)
-        for (long long k = h; k >= 1; k /= 2)
-            Stage<false>(re + b, im + b, block, k, twiddles, n);
+    const CTableCache::Table table = ComplexTwiddles(n);
+    const double* tw = table->data();
+    long long len = n, s = 1;
+    for (const int r : Radices(n)) {
+        switch (r) {
+        case 2:
+            Stage<2>(data.re, data.im, work.re, work.im, len, s, tw);
+            break;
+        case 3:
+            Stage<3>(data.re, data.im, work.re, work.im, len, s, tw);
+            break;
+        case 4:
+            Stage<4>(data.re, data.im, work.re, work.im, len, s, tw);
+            break;
+        default:
+            Stage<5>(data.re, data.im, work.re, work.im, len, s, tw);
+            break;
+        }
+        tw += 2 * (r - 1) * (len / r);
+        len /= r;
+        s *= r;
+        std::swap(data, work);
+    }
+    return data;
 }
 
-// The inverse of ForwardDif times n, by decimation in time: bit-reversed order in,
-// natural order out.
-void InverseDit(double* re, double* im, long long n, const double* twiddles)
+// ---- Chirp-z transform of any length (Bluestein)
+
+// Its padded length for `inputs` values and `outputs` results: the circular convolution
+// must hold both without wrapping onto them.
+long long ChirpLength(long long inputs, long long outputs)
 {
-    const long long block = std::min(n, kCacheBlock);
-    for (long long b = 0; b < n; b += block)
-        for (long long h = 1; 2 * h <= block; h *= 2)
-            Stage<true>(re + b, im + b, block, h, twiddles, n);
-    for (long long h = block; h < n; h *= 2)
-        Stage<true>(re, im, n, h, twiddles, n);
+    return ChirpLengthAtOrAbove(inputs + outputs - 1);
 }
 
-// The padded length of the chirp-z transform of n points: the circular convolution must
-// hold the n inputs and the n/2 + 1 outputs without wrapping onto them.
-long long ChirpLength(long long n)
+// The outputs a chirp-z table of each kind is made for, by the number of inputs.
+long long ChirpOutputs(int kind, long long inputs)
 {
-    long long size = 1;
-    while (size < n + n / 2)
-        size *= 2;
-    return size;
+    return kind == TableChirp ? inputs / 2 + 1 : inputs;
 }
 
-// The chirp-z tables of a series of n points, padded to M = ChirpLength(n): the chirp
-// w_j = e^(-i pi j^2 / n) for j < n (n cosines, then n sines), then the transform by
-// ForwardDif of the convolution kernel conj(w_j) at j and at -j (M real parts, then M
-// imaginary parts).
-CTableCache::Table ChirpTables(long long n)
+// The chirp-z tables of n inputs, padded to M = ChirpLength: the chirp w_j =
+// e^(-i pi j^2 / n) for j < n (n cosines, then n sines of the positive angle), then the
+// forward transform of the convolution kernel conj(w_j) at j and at -j (M real parts, then
+// M imaginary parts).
+CTableCache::Table ChirpTables(int kind, long long n)
 {
-    return CTableCache::Transforms().Get(TableChirp, n, [n](std::vector<double>& t) {
-        const long long M = ChirpLength(n), outputs = n / 2 + 1;
+    return CTableCache::Transforms().Get(kind, n, [kind, n](std::vector<double>& t) {
+        const long long outputs = ChirpOutputs(kind, n);
+        const long long M = ChirpLength(n, outputs);
         t.assign(static_cast<size_t>(2 * n + 2 * M), 0.0);
         double* c = t.data();
         double* s = c + n;
@@ -252,18 +425,158 @@ CTableCache::Table ChirpTables(long long n)
             const long long phase = (j * j) % period;
             const double angle = std::numbers::pi * static_cast<double>(phase) / static_cast<double>(n);
             c[j] = std::cos(angle);
-            s[j] = -std::sin(angle);
+            s[j] = std::sin(angle);
             if (j < outputs) {
                 hr[j] = c[j];
-                hi[j] = -s[j];
+                hi[j] = s[j];
             }
             if (j > 0) {
                 hr[M - j] = c[j];
-                hi[M - j] = -s[j];
+                hi[M - j] = s[j];
             }
         }
-        ForwardDif(hr, hi, M, ComplexTwiddles(M)->data());
+        std::vector<double> work(static_cast<size_t>(2 * M));
+        const Parts out = Transform({ hr, hi }, { work.data(), work.data() + M }, M);
+        if (out.re != hr) {
+            std::copy(out.re, out.re + M, hr);
+            std::copy(out.im, out.im + M, hi);
+        }
     });
+}
+
+// The work buffers of one thread's transforms: two complex series of n values as four
+// parts in one block. The parts lie a little more than n apart, so that the streams of a
+// stage on a power of two do not all fall on the same cache sets.
+struct TransformWork {
+    static constexpr long long kPad = 8;
+    std::vector<double> block;
+
+    // Series A and B of n values each.
+    std::pair<Parts, Parts> Get(long long n)
+    {
+        const long long part = n + kPad;
+        block.resize(static_cast<size_t>(4 * part));
+        double* p = block.data();
+        return { Parts { p, p + part }, Parts { p + 2 * part, p + 3 * part } };
+    }
+    void Release() { ReleaseIfLarge(block); }
+};
+
+TransformWork& Work()
+{
+    thread_local TransformWork work;
+    return work;
+}
+
+// The forward transform of the n values that a holds (a and b are ChirpLength long) by
+// the chirp-z of `kind`: X_k for k < ChirpOutputs(kind, n), or only their magnitudes
+// (each X_k times conj(w_k)) without `phases`. Returns where they are.
+Parts ChirpZ(int kind, long long n, Parts a, Parts b, bool phases)
+{
+    const long long outputs = ChirpOutputs(kind, n);
+    const long long M = ChirpLength(n, outputs);
+    const CTableCache::Table chirp = ChirpTables(kind, n);
+    const double* c = chirp->data();
+    const double* s = c + n;
+    const double* hr = s + n;
+    const double* hi = hr + M;
+    for (long long j = 0; j < n; ++j) { // times w_j = c_j - i s_j
+        const double xr = a.re[j], xi = a.im[j];
+        a.re[j] = xr * c[j] + xi * s[j];
+        a.im[j] = xi * c[j] - xr * s[j];
+    }
+    std::fill(a.re + n, a.re + M, 0.0);
+    std::fill(a.im + n, a.im + M, 0.0);
+    Parts f = Transform(a, b, M);
+    for (long long i = 0; i < M; ++i) {
+        const double re = f.re[i] * hr[i] - f.im[i] * hi[i];
+        const double im = f.re[i] * hi[i] + f.im[i] * hr[i];
+        f.re[i] = re;
+        f.im[i] = im;
+    }
+    const Parts other = f.re == a.re ? b : a;
+    const Parts g = Transform({ f.im, f.re }, { other.im, other.re }, M);
+    const Parts out { g.im, g.re };
+    const double norm = 1.0 / static_cast<double>(M);
+    for (long long k = 0; k < outputs; ++k) {
+        const double re = out.re[k] * norm, im = out.im[k] * norm;
+        if (phases) {
+            out.re[k] = re * c[k] + im * s[k];
+            out.im[k] = im * c[k] - re * s[k];
+        } else {
+            out.re[k] = re;
+            out.im[k] = im;
+        }
+    }
+    return out;
+}
+
+// cos and sin of 2 pi k / n for k = 0 .. n/2: the turns that unfold a real transform of n
+// points from the complex one of its n/2 pairs.
+CTableCache::Table HalfTurns(long long n)
+{
+    return CTableCache::Transforms().Get(TableHalfTurns, n, [n](std::vector<double>& t) {
+        const long long half = n / 2;
+        t.resize(static_cast<size_t>(2 * (half + 1)));
+        for (long long k = 0; k <= half; ++k) {
+            const double a = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+            t[static_cast<size_t>(2 * k)] = std::cos(a);
+            t[static_cast<size_t>(2 * k + 1)] = std::sin(a);
+        }
+    });
+}
+
+// The buffers' size for a transform of n values, directly or by the chirp-z of `kind`.
+long long WorkLength(int kind, long long n)
+{
+    return Radices(n).empty() ? ChirpLength(n, ChirpOutputs(kind, n)) : n;
+}
+
+// The ordinates of an even n: the n/2 pairs (y_2t, y_2t+1) are the real and imaginary
+// parts of one complex series, whose transform Z unfolds into the real one:
+// X_k = (Z_k + conj Z_(h-k)) / 2 - i e^(-2 pi i k / n) (Z_k - conj Z_(h-k)) / 2.
+void EvenPeriodogram(const float* x, long long n, double centre, double* ordinates)
+{
+    const long long h = n / 2;
+    const long long length = WorkLength(TableChirpPairs, h);
+    TransformWork& work = Work();
+    const auto [a, b] = work.Get(length);
+    for (long long t = 0; t < h; ++t) {
+        a.re[t] = static_cast<double>(x[2 * t]) - centre;
+        a.im[t] = static_cast<double>(x[2 * t + 1]) - centre;
+    }
+    const Parts z = Radices(h).empty() ? ChirpZ(TableChirpPairs, h, a, b, true) : Transform(a, b, h);
+    const CTableCache::Table table = HalfTurns(n);
+    const double* turn = table->data();
+    const double scale = 2.0 / static_cast<double>(n);
+    for (long long k = 0; k <= h; ++k) {
+        const long long i = k == h ? 0 : k, j = k == 0 ? 0 : h - k;
+        const double pr = z.re[i], pi = z.im[i], qr = z.re[j], qi = -z.im[j]; // Z_k, conj Z_(h-k)
+        const double er = 0.5 * (pr + qr), ei = 0.5 * (pi + qi);
+        const double dr = 0.5 * (pi - qi), di = -0.5 * (pr - qr); // -i (Z_k - conj Z_(h-k)) / 2
+        const double c = turn[2 * k], s = turn[2 * k + 1];
+        const double re = er + dr * c + di * s;
+        const double im = ei + di * c - dr * s;
+        ordinates[k] = scale * (re * re + im * im);
+    }
+    work.Release();
+}
+
+// The ordinates of an odd n: the transform of the real series as a complex one.
+void OddPeriodogram(const float* x, long long n, double centre, double* ordinates)
+{
+    const long long length = WorkLength(TableChirp, n);
+    TransformWork& work = Work();
+    const auto [a, b] = work.Get(length);
+    for (long long t = 0; t < n; ++t) {
+        a.re[t] = static_cast<double>(x[t]) - centre;
+        a.im[t] = 0.0;
+    }
+    const Parts z = Radices(n).empty() ? ChirpZ(TableChirp, n, a, b, false) : Transform(a, b, n);
+    const double scale = 2.0 / static_cast<double>(n);
+    for (long long k = 0; k <= n / 2; ++k)
+        ordinates[k] = scale * (z.re[k] * z.re[k] + z.im[k] * z.im[k]);
+    work.Release();
 }
 
 } // namespace
@@ -337,9 +650,9 @@ void Periodogram(const float* x, int n, float centre, std::vector<double>& ordin
         return;
     const long long half = n / 2;
     ordinates.resize(static_cast<size_t>(half + 1));
-    const double scale = 2.0 / n;
 
     if (const int m = PowerOfTwoExponent(n); m >= 0) {
+        const double scale = 2.0 / n;
         thread_local std::vector<double> y;
         y.resize(static_cast<size_t>(n));
         for (int t = 0; t < n; ++t)
@@ -354,40 +667,8 @@ void Periodogram(const float* x, int n, float centre, std::vector<double>& ordin
         ReleaseIfLarge(y);
         return;
     }
-
-    // Bluestein: X_k = w_k sum_t (x_t w_t) conj(w_(k-t)) with w_j = e^(-i pi j^2 / n), a
-    // circular convolution of length M >= n + K - 1 for the K = n/2 + 1 outputs, done as a
-    // product of transforms. |w_k| = 1, so the outputs' magnitudes need no final chirp.
-    const long long outputs = half + 1;
-    const long long M = ChirpLength(n);
-    const CTableCache::Table chirp = ChirpTables(n);
-    const CTableCache::Table table = ComplexTwiddles(M);
-    const double* c = chirp->data();
-    const double* s = c + n;
-    const double* hr = s + n;
-    const double* hi = hr + M;
-    const double* twiddles = table->data();
-    thread_local std::vector<double> aRe, aIm;
-    aRe.assign(static_cast<size_t>(M), 0.0);
-    aIm.assign(static_cast<size_t>(M), 0.0);
-    for (long long j = 0; j < n; ++j) {
-        const double v = static_cast<double>(x[j]) - centre;
-        aRe[static_cast<size_t>(j)] = v * c[j];
-        aIm[static_cast<size_t>(j)] = v * s[j];
-    }
-    ForwardDif(aRe.data(), aIm.data(), M, twiddles);
-    for (size_t i = 0; i < static_cast<size_t>(M); ++i) {
-        const double re = aRe[i] * hr[i] - aIm[i] * hi[i];
-        const double im = aRe[i] * hi[i] + aIm[i] * hr[i];
-        aRe[i] = re;
-        aIm[i] = im;
-    }
-    InverseDit(aRe.data(), aIm.data(), M, twiddles);
-    const double norm = 1.0 / static_cast<double>(M);
-    for (long long k = 0; k < outputs; ++k) {
-        const double re = aRe[static_cast<size_t>(k)] * norm, im = aIm[static_cast<size_t>(k)] * norm;
-        ordinates[static_cast<size_t>(k)] = scale * (re * re + im * im);
-    }
-    ReleaseIfLarge(aRe);
-    ReleaseIfLarge(aIm);
+    if (n % 2 == 0)
+        EvenPeriodogram(x, n, centre, ordinates.data());
+    else
+        OddPeriodogram(x, n, centre, ordinates.data());
 }

@@ -15,10 +15,13 @@ void RealFFT(double* x, int m);
 void ComplexSpectrum(std::complex<double>* buffer, int m);
 
 // The periodogram ordinates I_k = (2/n) |sum_t (x_t - centre) e^(-2 pi i k t / n)|^2 for
-// k = 0 .. n/2 (n/2 + 1 values) of a series of any length n >= 1, without padding: a
-// power of two goes through RealFFT, any other length through Bluestein's chirp-z padded
-// to the power of two at or above n + n/2, whose chirp and kernel are kept per length.
-// Safe to call from several threads at once. n < 1 gives no ordinates.
+// k = 0 .. n/2 (n/2 + 1 values) of a series of any length n >= 1, without padding. A power
+// of two goes through RealFFT. Any other even length is taken as the complex series of its
+// n/2 pairs, whose transform unfolds into the real one; an odd length as a complex series
+// of n values. That complex transform runs in radix-4, 2, 3 and 5 stages when its length
+// has no other factor, else as Bluestein's chirp-z over such a length, whose chirp and
+// kernel are kept per length. Safe to call from several threads at once. n < 1 gives no
+// ordinates.
 void Periodogram(const float* x, int n, float centre, std::vector<double>& ordinates);
 
 // log2 of n when n is a power of two (n >= 1), else -1.

@@ -17,8 +17,10 @@
 // The kinds of table the analysis keeps, each by the points of its transform.
 enum TableKind : int {
     TableRealTwiddles,    // split-radix real transform of 2^m points
-    TableComplexTwiddles, // complex transform of 2^m points
-    TableChirp,           // chirp-z periodogram of a series of n points
+    TableComplexTwiddles, // complex transform of 2^a 3^b 5^c points
+    TableChirp,           // chirp-z periodogram of a series of n points (n odd)
+    TableChirpPairs,      // chirp-z transform of the n pairs of a series of 2n points
+    TableHalfTurns,       // unfolding of a real transform of n points from its pairs
     TableHannWindow,      // symmetric Hann window of n points
 };
 

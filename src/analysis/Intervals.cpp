@@ -1,5 +1,7 @@
 #include "analysis/Intervals.h"
 
+#include <cmath>
+
 void NormalizeIntervals(CCheckedArray<float>& series, std::vector<BYTE>* flags)
 {
     const int n = series.GetSize();
@@ -28,4 +30,19 @@ void NormalizeIntervals(CCheckedArray<float>& series, std::vector<BYTE>* flags)
     for (int i = 0; i < n; ++i)
         if (v[i] != 0.0f)
             v[i] = 60000.0f / v[i];
+}
+
+double StoredTrialSeconds(const CCheckedArray<float>& series)
+{
+    CCheckedArray<float> normal;
+    normal.Copy(series);
+    std::vector<BYTE> flags;
+    NormalizeIntervals(normal, &flags);
+    double seconds = 0.0;
+    for (int i = 1; i < normal.GetSize(); ++i) {
+        const float v = normal[i];
+        if (std::isfinite(v) && v > 0.0f)
+            seconds += static_cast<double>(v) * 0.001;
+    }
+    return seconds;
 }

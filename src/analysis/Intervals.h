@@ -10,3 +10,9 @@
 // series held heart rates in beats per minute and every x becomes 60000 / x (ms); a 0
 // stays 0. Without flags negative values keep their sign.
 void NormalizeIntervals(CCheckedArray<float>& series, std::vector<BYTE>* flags);
+
+// Seconds from the first to the last beat of a stored interval series as the analysis
+// lays its beats out: the intervals after the first, normalised as above (artifacts by
+// their magnitude, heart rates as intervals). The analysis takes no trial beyond
+// kMaxBeatSeconds (analysis/PowerSpectrum.h).
+double StoredTrialSeconds(const CCheckedArray<float>& series);

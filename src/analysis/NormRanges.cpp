@@ -42,21 +42,21 @@ void ClearNormRangesCache()
     g_cache.reset();
 }
 
-void CZelApp::GetNormRanges(float* lnHfLow, float* lnHfHigh, float* lnLfLow, float* lnLfHigh)
+void GetNormRanges(const CZelApp& app, float* lnHfLow, float* lnHfHigh, float* lnLfLow, float* lnLfHigh)
 {
     std::array<float, 4> r = { 3.8f, 7.0f, 5.9f, 8.0f };
     // Without a trial there is no trial length to look the norms up by.
-    if (!strNormDll.empty() && !curProtocol.Trials.empty()) {
+    if (!app.strNormDll.empty() && !app.curProtocol.Trials.empty()) {
         int day = 0, month = 0, year = 0;
-        const int age = GetClientAge(day, month, year);
-        const int seconds = TruncToInt(curProtocol.Trials[0].DurationSec);
-        const bool male = curClient.Sex == 0;
-        const Key key { strNormDll, g_folder, nEdition, seconds, age, male };
+        const int age = app.GetClientAge(day, month, year);
+        const int seconds = TruncToInt(app.curProtocol.Trials[0].DurationSec);
+        const bool male = app.curClient.Sex == 0;
+        const Key key { app.strNormDll, g_folder, app.nEdition, seconds, age, male };
         if (!g_cache || g_cache->key != key) {
             Cache c;
             c.key = key;
-            CNormData norms(strNormDll, g_folder);
-            norms.Load(nEdition, seconds, age, male ? TRUE : FALSE);
+            CNormData norms(app.strNormDll, g_folder);
+            norms.Load(app.nEdition, seconds, age, male ? TRUE : FALSE);
             c.valid = norms.IsValid() != FALSE;
             if (c.valid)
                 c.ranges = { norms.GetLow()[NORM_LN_HF], norms.GetHigh()[NORM_LN_HF], norms.GetLow()[NORM_LN_LF],

@@ -7,13 +7,11 @@
 #include "analysis/ParamIndex.h"
 #include "analysis/PowerSpectrum.h"
 #include "context/ZelApp.h"
-#include "res/ResourceIds.h"
 
 #include <cmath>
 
 namespace {
 
-// View modes whose loads append every row (0: no view).
 // A stored row's trial index above this is not a trial of any protocol.
 constexpr int kMaxTrialIndex = 65535;
 // The resampling rate of the analysis, Hz.
@@ -111,7 +109,7 @@ void CSessionData::StoreLiveTrial(int trial, CCheckedArray<float>& hrBeat)
     }
 }
 
-BOOL CSessionData::AddTrialFromRecord(const CTrialData& row, int sessionKey)
+BOOL CSessionData::AddTrialFromRecord(const CTrialData& row, int sessionKey, RowLoad load)
 {
     auto rec = std::make_unique<CTrialData>();
     rec->Start = row.Start;
@@ -125,15 +123,13 @@ BOOL CSessionData::AddTrialFromRecord(const CTrialData& row, int sessionKey)
     if (!theApp.IsNewFormatRow())
         rec->Results.Copy(row.Results);
 
-    const int mode = theApp.GetViewMode();
-    if (mode == 0 || mode == ScreenModes::kListMode || mode == ScreenModes::kOnlineMode
-        || mode == ScreenModes::kProgressMode) {
+    if (load == RowLoad::Append) {
         ComputeTrial(*rec, FALSE);
         Slots.push_back(std::move(rec));
         return TRUE;
     }
-    // Summary screens: slot position = trial index. A row fills its empty slot; a second
-    // row of a loaded index is dropped; earlier missing indices get empty slots.
+    // Slot position = trial index. A row fills its empty slot; a second row of a loaded
+    // index is dropped; earlier missing indices get empty slots.
     const int index = row.nTrial;
     if (index < 0 || index > kMaxTrialIndex)
         return FALSE;

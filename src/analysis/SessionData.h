@@ -1,8 +1,8 @@
 #pragma once
 // The open session in memory: one record per recorded or loaded trial, in slots. A slot's
 // position is not its trial index: lookups go by the trial index, the first match in slot
-// order. Only the load for the summary screens keeps position and index equal; there a
-// slot without a record stands for a trial the session lacks.
+// order. Only a load at the trial index (the summary screens') keeps position and index
+// equal; there a slot without a record stands for a trial the session lacks.
 #include "analysis/SessionLinks.h"
 #include "analysis/SpectralBand.h"
 #include "analysis/TrialData.h"
@@ -13,6 +13,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Where a trial read from a stored row goes: appended after the slots in hand, or into
+// the slot of its trial index (a slot per trial, as the summary screens read them; a row
+// of an index already loaded is dropped, and missing indices get empty slots).
+enum class RowLoad { Append, AtTrialIndex };
 
 class CSessionData {
 public:
@@ -27,8 +32,8 @@ public:
     // slot; a new one is appended. A negative index does nothing.
     void StoreLiveTrial(int trial, CCheckedArray<float>& hrBeat);
     // Adds a trial read from a stored row and analyses it. FALSE when the row was dropped
-    // (on the summary screens, a trial index that is already loaded).
-    BOOL AddTrialFromRecord(const CTrialData& row, int sessionKey);
+    // (at its trial index, an index that is already loaded).
+    BOOL AddTrialFromRecord(const CTrialData& row, int sessionKey, RowLoad load);
     // The analysis of one record in place: corrected intervals, results and spectrum.
     void ComputeTrial(CTrialData& record, BOOL live);
     void Clear();

@@ -85,10 +85,9 @@ void OpenLegend()
 {
     auto* legend = new CLegendDlg(theApp.m_pMainWnd);
     legend->Create();
-    int width = legend->width();
     if (theApp.nToolbarId == IDR_SUMMARY_TOOLBAR)
-        width *= 2;
-    width &= ~1;
+        legend->SetKindWidth(2 * legend->KindWidth());
+    const int width = legend->width() & ~1;
     const int height = legend->height() & ~1;
     legend->setFixedSize(width, height);
     const QScreen* screen = theApp.m_pMainWnd && theApp.m_pMainWnd->screen() ? theApp.m_pMainWnd->screen()

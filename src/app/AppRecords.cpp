@@ -1,5 +1,5 @@
-// The list screen's records: clients, protocols and sessions with their confirmations,
-// and the two summary screens.
+// The list screen's records: the facade's client operations passed through, clients,
+// protocols and sessions with their confirmations, and the two summary screens.
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
 #include "app/CommandTargets.h"
@@ -20,6 +20,21 @@ bool Confirmed(UINT textId)
 }
 
 } // namespace
+
+BOOL CZelApp::GetClient(int id, CClientRecord& record)
+{
+    return Database && Database->GetClient(id, &record) ? TRUE : FALSE;
+}
+
+BOOL CZelApp::UpdateClient(int id, CClientRecord& record)
+{
+    return Database && Database->UpdateClient(id, &record) ? TRUE : FALSE;
+}
+
+int CZelApp::AddClient(int id, CClientRecord& record)
+{
+    return Database ? Database->AddClient(static_cast<WORD>(id), &record) : 0;
+}
 
 BOOL CZelApp::NewClient()
 {

@@ -1,4 +1,5 @@
 // The application's small services: start-up helpers and the progress window.
+#include "analysis/NormRanges.h"
 #include "app/AppServices.h"
 
 #include "acquisition/AcquisitionWnd.h"
@@ -207,23 +208,28 @@ IProgressWindow& ProgressWindow()
 
 } // namespace AppServices
 
+void CZelApp::GetNormRanges(float* lnHfLow, float* lnHfHigh, float* lnLfLow, float* lnLfHigh)
+{
+    ::GetNormRanges(*this, lnHfLow, lnHfHigh, lnLfLow, lnLfHigh);
+}
+
 void CZelApp::UpdateMainsFrequency()
 {
     const double frequency = AppServices::MainsFrequency(AppServices::StandardBiasMinutes());
     const std::string path = Files::Find(kDeviceIni);
     Bytes data;
-    if (path.empty() || !Files::Read(path, data))
+    if (path.empty() || !Files::Read(path, data, SIZE_MAX, nullptr, Files::Links::Refuse))
         return;
     std::string text(data.begin(), data.end());
     if (AppServices::SetFrequencyLine(text, frequency))
-        Files::WriteAtomic(path, text.data(), text.size());
+        Files::WriteAtomic(path, text.data(), text.size(), nullptr, Files::Access::Shared);
 }
 
 void CZelApp::ReadBlkCfg()
 {
     const std::string path = Files::Find(kBlkCfg);
     Bytes data;
-    if (path.empty() || !Files::Read(path, data, 4) || data.size() < 4)
+    if (path.empty() || !Files::Read(path, data, 4, nullptr, Files::Links::Refuse) || data.size() < 4)
         return;
     if (BlockReader(data).U32(0) == kShortTimeoutsFlag && AcqWnd)
         AcqWnd->SetShortPortTimeouts();

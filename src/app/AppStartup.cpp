@@ -16,6 +16,7 @@
 #include "database/SqlDatabase.h"
 #include "display/ECGCheck.h"
 #include "display/GraphAdjust.h"
+#include "exchange/Leftovers.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
@@ -36,8 +37,9 @@ namespace {
 
 constexpr const char* kApplicationName = "ZEL";
 constexpr int kRecentFiles = 4;
-// The code left for the crash line when the database can be neither opened nor created.
-constexpr int kDatabaseNotOpenCode = 59494;
+// The code left for the crash line when the database can be neither opened nor created:
+// the number of the text that says so.
+constexpr int kDatabaseNotOpenCode = IDS_CANNOT_OPEN_DATABASE;
 constexpr const char* kObsoleteDatabaseText = "Unable to run program with obsolete database.";
 constexpr const char* kNoProtocolText
     = "No ZEL protocols and/or clients record available. Please create at least one protocol to run session.";
@@ -113,7 +115,7 @@ void CZelApp::LoadConfigFiles(const std::string& databaseName)
         ArtifactDetector->SetFileName("ZEL.ART");
         ArtifactDetector->Load();
     }
-    // 6. The ECG database beside the main one, once the heart-rate edit screen is there.
+    // The ECG database beside the main one, once the heart-rate edit screen is there.
     if (CECGCheck* check = AppState::EcgCheck()) {
         const std::string path = Files::Resolve(CECGDatabase::FileNameFor(databaseName));
         AdoptOlderEcgDatabase(path);
@@ -129,12 +131,20 @@ BOOL CZelApp::OpenDatabase()
     LoadConfigFiles("zel.mdb");
     if (!Database)
         return FALSE;
+    // A missing or empty file is made anew by the opening.
+    const BOOL madeNew = !Database->FileExists();
     {
         // A file of an older layout is upgraded, with the user's leave, before it is opened.
         CDbConvertDlg progress(m_pMainWnd);
         CCheckMDB check(*Database, &progress);
         if (!check.Verify()) {
-            Prompt::Show(kObsoleteDatabaseText, "", Prompt::Ok, Prompt::Stop);
+            // A file that could not be read has had its own message.
+            if (!check.FileRefused()) {
+                const std::string why = check.Error();
+                Prompt::Show(why.empty() ? std::string(kObsoleteDatabaseText)
+                                         : kObsoleteDatabaseText + std::string("\n\n") + why,
+                    "", Prompt::Ok, Prompt::Stop);
+            }
             return FALSE;
         }
     }
@@ -143,56 +153,75 @@ BOOL CZelApp::OpenDatabase()
         SetDebugCode(kDatabaseNotOpenCode);
         return FALSE;
     }
+    // The raw records beside it must belong to it: the user is told first, then the
+    // empty ECG database is made.
+    if (CECGCheck* check = AppState::EcgCheck()) {
+        CECGDatabase& ecg = check->GetDatabase();
+        const EcgBesideMain match = ecg.MatchMain(*Database, madeNew, COleDateTime::GetCurrentTime());
+        if (!match.notice.empty())
+            Prompt::Show(match.notice, "", Prompt::Ok, Prompt::Exclamation);
+        if (match.makeNew && ecg.Open())
+            ecg.CloseDb();
+    }
     return TRUE;
 }
 
 BOOL CZelApp::InitInstance(int argc, char** argv)
 {
-    // 1. Nothing to register on this platform; the crash handler takes the place of the
-    //    fault guard for processor faults.
+    // Nothing to register on this platform; the crash handler takes the place of the
+    // fault guard for processor faults.
     bClassRegistered = 1;
     System::InstallCrashHandler(Files::WorkingFolder() + "/Debug.log");
 
-    // 2. The splash unless the command line turns it off.
+    // The splash unless the command line turns it off.
     CSplashWnd::EnableSplashScreen(SplashWanted(argc, argv) ? TRUE : FALSE);
 
-    // 4. User settings under the company name, with the recent-file list.
+    // User settings under the company name, with the recent-file list.
     QCoreApplication::setOrganizationName(QString::fromStdString(std::string(LoadString(IDS_COMPANY_NAME))));
     QCoreApplication::setApplicationName(kApplicationName);
     LoadProfileSettings();
 
-    // 5. The mains frequency of device.ini from the time zone; 6. blk.cfg.
+    // The mains frequency of device.ini from the time zone, and blk.cfg.
     UpdateMainsFrequency();
     ReadBlkCfg();
 
-    // 7. Settings files and the database.
+    // What a run cut off by a kill left is put right before anything opens the databases.
+    {
+        const std::string folder = Files::WorkingFolder();
+        const std::string told
+            = Leftovers::Tidy(folder, folder + "/zel.mdb", Files::Resolve(CECGDatabase::FileNameFor("zel.mdb")));
+        if (!told.empty())
+            Prompt::Show(told, "", Prompt::Ok, Prompt::Information);
+    }
+
+    // Settings files and the database.
     Config.ResetDamageNotice();
     if (!OpenDatabase())
         return FALSE;
 
-    // 8. The client of ZEL.CFG.
+    // The client of ZEL.CFG.
     bClientReadTried = 1;
     if (!Database->GetClient(static_cast<int>(nClientRecID), &curClient)) {
         bClientSelected = 0;
         nClientRecID = 0;
     }
 
-    // 9. The document (vsr.dat) and the main frame.
+    // The document (vsr.dat) and the main frame.
     g_doc = std::make_unique<CZelDoc>();
     g_doc->OnNewDocument();
     g_frame = std::make_unique<CMainFrame>();
 
-    // 10. Shown maximised (sized to the screen first, for a desktop whose window
-    //     manager does not maximise).
+    // Shown maximised (sized to the screen first, for a desktop whose window manager
+    // does not maximise).
     if (const QScreen* screen = g_frame->screen())
         g_frame->setGeometry(screen->availableGeometry());
     g_frame->showMaximized();
     CSplashWnd::ShowSplashScreen(g_frame.get());
 
-    // 11. The settings files again, now that the windows exist.
+    // The settings files again, now that the windows exist.
     LoadConfigFiles("zel.mdb");
 
-    // 12. The client and the protocol of ZEL.CFG; the client's graph settings.
+    // The client and the protocol of ZEL.CFG; the client's graph settings.
     if (nClientRecID != 0) {
         bClientSelected = Database->GetClient(static_cast<int>(nClientRecID), &curClient) ? 1 : 0;
         if (bClientSelected)
@@ -202,7 +231,7 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
     if (nProtocolRecID != 0)
         bProtocolSelected = Database->GetProtocol(static_cast<int>(nProtocolRecID), &curProtocol) ? 1 : 0;
 
-    // 13. The title, the list screen with the protocols.
+    // The title, the list screen with the protocols.
     UpdateTitle(bClientSelected, bProtocolSelected, bSessionSelected);
     if (pView)
         pView->setFocus();
@@ -212,21 +241,21 @@ BOOL CZelApp::InitInstance(int argc, char** argv)
         pClientTree->Refresh();
     }
 
-    // 14. As much priority as this user may have, without starving the desktop.
+    // As much priority as this user may have, without starving the desktop.
     System::RaiseProcessPriority();
 
-    // 15. The normative-data library's name, and the breath pacer when it is there.
+    // The normative-data library's name, and the breath pacer when it is there.
     strNormDll = DefaultNormDllName();
     FindPacerDll();
 
-    // 16. Without a protocol no session can run: the user is told.
+    // Without a protocol no session can run: the user is told.
     if (!Database->pProtocolSet->HasRecords())
         Prompt::Show(kNoProtocolText, "", Prompt::Ok, Prompt::Stop);
 
-    // 17. The backup reminder and the ECG data warning.
+    // The backup reminder and the ECG data warning.
     CheckDatabaseSize();
 
-    // 18. The login follows from the event loop, when the splash has closed.
+    // The login follows from the event loop, when the splash has closed.
     CSplashWnd::StartupDone(g_frame.get());
     return TRUE;
 }

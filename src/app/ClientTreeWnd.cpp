@@ -3,11 +3,13 @@
 #include "app/AppState.h"
 #include "app/MyListView.h"
 #include "context/ZelApp.h"
+#include "database/FFDbase.h"
 #include "platform/gui/QtColor.h"
 #include "platform/gui/WaitCursor.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -18,6 +20,8 @@ constexpr int kProtocolImage = 0;
 constexpr int kClientImage = 1;
 constexpr int kListClients = 0;
 constexpr int kListProtocols = 1;
+// While a dialog is open the list waits; it looks again this often.
+constexpr int kFollowRetryMs = 100;
 
 QIcon ResourceIcon(UINT id)
 {
@@ -48,12 +52,68 @@ CClientTreeWnd::CClientTreeWnd(QWidget* parent)
 
     theApp.UpdateTitle(0, 0, 0);
     setProperty("helpContextId", static_cast<uint>(HID_LIST_CLIENTS));
+
+    followTimer.setSingleShot(true);
+    connect(&followTimer, &QTimer::timeout, this, &CClientTreeWnd::FollowDatabase);
+    if (theApp.Database)
+        theApp.Database->SetChangeListener([this](const DbChange& change) { OnDatabaseChanged(change); });
 }
 
 CClientTreeWnd::~CClientTreeWnd()
 {
+    if (theApp.Database)
+        theApp.Database->SetChangeListener(nullptr);
     if (theApp.pClientTree == this)
         theApp.pClientTree = nullptr;
+}
+
+void CClientTreeWnd::OnDatabaseChanged(const DbChange& change)
+{
+    if (change.added) {
+        if (change.client != 0)
+            nAddedClient = change.client;
+        if (change.protocol != 0)
+            nAddedProtocol = change.protocol;
+    }
+    bFollowPending = true;
+    if (!followTimer.isActive())
+        followTimer.start(0);
+}
+
+void CClientTreeWnd::FollowDatabase()
+{
+    if (!bFollowPending)
+        return;
+    // A dialog that changes the database (an import, a Get) finishes its work first.
+    if (QApplication::activeModalWidget()) {
+        followTimer.start(kFollowRetryMs);
+        return;
+    }
+    bFollowPending = false;
+    if (nAddedClient != 0 && AppState::ReadClient(nAddedClient, theApp.curClient)) {
+        theApp.nClientRecID = theApp.curClient.ClientRecID;
+        theApp.bClientSelected = 1;
+        CWaitCursor wait;
+        AppState::SetGraphClient(theApp.nClientRecID);
+    }
+    if (nAddedProtocol != 0 && AppState::ReadProtocol(nAddedProtocol, theApp.curProtocol)) {
+        theApp.nProtocolRecID = theApp.curProtocol.ProtocolRecID;
+        theApp.bProtocolSelected = 1;
+    }
+    const bool made = nAddedClient != 0 || nAddedProtocol != 0;
+    nAddedClient = nAddedProtocol = 0;
+    Reload();
+    if (made)
+        theApp.UpdateTitle(theApp.bClientSelected, theApp.bProtocolSelected, theApp.bSessionSelected);
+}
+
+void CClientTreeWnd::Reload()
+{
+    Refill();
+    // Elsewhere the screen up keeps its own selection state.
+    const int mode = theApp.GetViewMode();
+    if (mode == ScreenModes::kListMode || mode == 0)
+        ApplySelection();
 }
 
 DWORD CClientTreeWnd::OnHelpHitTest() const
@@ -79,7 +139,7 @@ void CClientTreeWnd::focusInEvent(QFocusEvent* event)
     wndList->setFocus();
 }
 
-void CClientTreeWnd::Refresh()
+void CClientTreeWnd::Refill()
 {
     wndList->setUpdatesEnabled(false);
     wndList->clear();
@@ -87,6 +147,11 @@ void CClientTreeWnd::Refresh()
     wndList->Arrange();
     wndList->setUpdatesEnabled(true);
     wndList->update();
+}
+
+void CClientTreeWnd::Refresh()
+{
+    Refill();
     wndList->setFocus();
     setProperty("helpContextId", static_cast<uint>(OnHelpHitTest()));
     ApplySelection();

@@ -1,11 +1,16 @@
 #pragma once
 // The first screen (view mode 1): all clients or all protocols as a large-icon list.
 // A click makes an item the current client or protocol of the application object; a
-// double click opens it for editing. The main toolbar follows what the pane shows.
+// double click opens it for editing. The main toolbar follows what the pane shows, and
+// the list follows the database: every change the facade tells is shown once the
+// dialog that made it has closed, and a record added becomes the current one.
 #include "context/Records.h"
 #include "platform/WinTypes.h"
 
+#include <QTimer>
 #include <QWidget>
+
+struct DbChange;
 
 class CMyListView;
 
@@ -34,6 +39,13 @@ public:
     void ApplyBackground();
     // The keyboard focus goes to the list.
     void SetListFocus();
+    // A change the database told: the list is filled anew when no dialog is open; an
+    // added client or protocol, or the client and protocol of an added session, become
+    // the current ones.
+    void OnDatabaseChanged(const DbChange& change);
+    // The pending change shown now (unless a dialog is still open).
+    void FollowDatabase();
+    bool IsFollowPending() const { return bFollowPending; }
 
     CMyListView& List() const { return *wndList; }
 
@@ -44,6 +56,15 @@ protected:
 
 private:
     void OnDoubleClick();
+    // Emptied and filled anew, the current records selected.
+    void Refill();
+    // The list filled anew with the current records selected; on the list screen the
+    // selection is applied as a click would.
+    void Reload();
 
     CMyListView* wndList = nullptr;
+    QTimer followTimer;
+    bool bFollowPending = false;
+    int nAddedClient = 0;
+    int nAddedProtocol = 0;
 };

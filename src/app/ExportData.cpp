@@ -10,8 +10,10 @@
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 
-#include <algorithm>
+#include <map>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -153,28 +155,29 @@ BOOL CMainFrame::ReadExportSelection()
         ShowError(error);
         return FALSE;
     }
+    // Looked up by key, so that the choice is read back in one pass however long it is.
+    std::map<std::pair<int, int>, size_t> offeredAt;
+    for (size_t i = 0; i < offeredSessions.size(); ++i)
+        offeredAt.emplace(std::pair { offeredSessions[i].SessionRecID, offeredSessions[i].ClientRecID }, i);
+    std::unordered_map<int, size_t> clientAt;
+    for (size_t i = 0; i < offeredClients.size(); ++i)
+        clientAt.emplace(offeredClients[i].id, i);
+    std::unordered_set<int> takenSessions, takenClients;
     int leftOut = 0;
     for (const ExportLine& line : ExportLines::ParseAll(text, leftOut)) {
         // Only a session offered, of the client it was offered for, and once; the texts
         // are the program's own, never the file's.
-        const auto offered
-            = std::find_if(offeredSessions.begin(), offeredSessions.end(), [&line](const IdPairTextItem& s) {
-                  return s.SessionRecID == line.SessionRecID && s.ClientRecID == line.ClientRecID;
-              });
-        const bool twice = std::any_of(arrExportSessions.begin(), arrExportSessions.end(),
-            [&line](const IdPairTextItem& s) { return s.SessionRecID == line.SessionRecID; });
-        if (offered == offeredSessions.end() || twice) {
+        const auto offered = offeredAt.find({ line.SessionRecID, line.ClientRecID });
+        if (offered == offeredAt.end() || !takenSessions.insert(line.SessionRecID).second) {
             ++leftOut;
             continue;
         }
-        const bool known = std::any_of(arrExportClients.begin(), arrExportClients.end(),
-            [&line](const IdTextItem& c) { return c.id == line.ClientRecID; });
-        if (!known) {
-            const auto client = std::find_if(offeredClients.begin(), offeredClients.end(),
-                [&line](const IdTextItem& c) { return c.id == line.ClientRecID; });
-            arrExportClients.push_back(client != offeredClients.end() ? *client : IdTextItem { line.ClientRecID, {} });
+        if (takenClients.insert(line.ClientRecID).second) {
+            const auto client = clientAt.find(line.ClientRecID);
+            arrExportClients.push_back(
+                client != clientAt.end() ? offeredClients[client->second] : IdTextItem { line.ClientRecID, {} });
         }
-        arrExportSessions.push_back(*offered);
+        arrExportSessions.push_back(offeredSessions[offered->second]);
     }
     if (leftOut > 0)
         Prompt::Show((leftOut == 1 ? std::string("One line") : std::to_string(leftOut) + " lines")

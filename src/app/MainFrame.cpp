@@ -76,11 +76,11 @@ CMainFrame::CMainFrame()
     InitResources();
     setWindowIcon(QIcon(QString::fromStdString(IconPath(IDR_MAINFRAME))));
 
-    // 1. The menu.
+    // The menu.
     for (const MenuItem& popup : MainMenu())
         BuildMenu(menuBar()->addMenu(FromView(popup.text)), popup);
 
-    // 2. The main toolbar with the list of protocols, and the status bar.
+    // The main toolbar with the list of protocols, and the status bar.
     wndToolBar = new CPrePostToolBar(this);
     addToolBar(Qt::TopToolBarArea, wndToolBar);
     wndToolBar->LoadToolBar(IDR_PROTOCOL_TOOLBAR, [this](UINT id) { return Action(id); });
@@ -88,7 +88,7 @@ CMainFrame::CMainFrame()
     setStatusBar(wndStatusBar);
     wndStatusBar->SetIndicators(kIndicators);
 
-    // 4. Pane widths from the width of the maximised window, fixed from now on; the last
+    // Pane widths from the width of the maximised window, fixed from now on; the last
     // pane is as wide as the record indicator in its frame.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int clientWidth = screen ? screen->availableGeometry().width() : width();
@@ -100,16 +100,16 @@ CMainFrame::CMainFrame()
     wndStatusBar->SetPaneText(1, QString());
     SetMessageText(QString());
 
-    // 5. The record indicator of the on-line screen.
+    // The record indicator of the on-line screen.
     bmpRecordIndicator
         = QIcon(QString::fromStdString(IconPath(IDB_RECORD_INDICATOR))).pixmap(kRecordIndicatorSize).toImage();
 
-    // 7. The session start runs the device detection while this is set.
+    // The session start runs the device detection while this is set.
     bSearchDevices = 1;
 
-    // 8. The clock.
+    // The clock.
     nClockTimer = startTimer(kClockPeriodMs);
-    // 9. The acquisition window is the application's own object, with its own timer.
+    // The acquisition window is the application's own object, with its own timer.
 
     // The view with its screens.
     pView = new CZelView(this);
@@ -213,9 +213,20 @@ void CMainFrame::UpdateToolbar()
         return;
     const UiState state = CurrentUiState();
     // The Pre/Post controls carry no command.
-    for (QAction* a : wndToolBar->actions())
-        if (!a->isSeparator() && a->property("commandId").isValid())
-            UpdateAction(a, state);
+    for (QAction* a : wndToolBar->actions()) {
+        if (a->isSeparator() || !a->property("commandId").isValid())
+            continue;
+        UpdateAction(a, state);
+        // A button that cannot be chosen offers no prompt, and the prompt of one that
+        // has just been chosen and can no longer be (Start Trial while recording) goes.
+        QWidget* button = wndToolBar->widgetForAction(a);
+        if (!button)
+            continue;
+        button->setStatusTip(a->isEnabled() ? a->statusTip() : QString());
+        if (!a->isEnabled() && !QApplication::activePopupWidget() && !a->statusTip().isEmpty()
+            && wndStatusBar->GetPaneText(0) == a->statusTip())
+            SetMessageText(QString());
+    }
 }
 
 bool CMainFrame::SendCommand(UINT id)

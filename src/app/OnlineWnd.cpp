@@ -139,18 +139,18 @@ void COnlineWnd::RestartClock()
 void COnlineWnd::OnTimer()
 {
     ++nTicks;
-    // 1, 2. The new samples and beats into the hand-over block and onto the page.
+    // The new samples and beats into the hand-over block and onto the page.
     if (theApp.AcqWnd)
         theApp.AcqWnd->TransferNewData();
     {
         const std::unique_ptr<CDC> dc = image.GetDC();
         page.Update(dc.get(), theApp.OnlineBuf.get());
     }
-    // 3. The trial's clock starts with its first heart rate.
+    // The trial's clock starts with its first heart rate.
     const int64_t now = Clock::TickMs();
     if (theApp.bTrialStarting)
         nTrialStartMs = now;
-    // 4 to 7. The shown clock moves only while recording.
+    // The shown clock moves only while recording.
     const int seconds = WholeSeconds(nTrialStartMs, now);
     if (theApp.bRecording) {
         theApp.nElapsedSec = seconds;
@@ -162,7 +162,7 @@ void COnlineWnd::OnTimer()
         theApp.nLeftSec = 0;
     if (theApp.nElapsedSec > nDurationSec)
         theApp.nElapsedSec = nDurationSec;
-    // 8. The trial ends after its duration, recording or not.
+    // The trial ends after its duration, recording or not.
     if (seconds > nDurationSec) {
         theApp.EndTrial();
         const int count = static_cast<int>(theApp.curProtocol.Trials.size());

@@ -4,7 +4,6 @@
 #include "display/Graph.h"
 #include "display/LegendDlg.h"
 #include "platform/Prompt.h"
-#include "platform/gui/WindowMessage.h"
 #include "res/ResourceIds.h"
 
 #include <QMouseEvent>
@@ -13,10 +12,10 @@ namespace {
 
 CProgressWnd* g_progress = nullptr;
 
-// The parameter of the graph page, for the legend.
+// The parameter of the page shown, for the legend.
 int ProgressParam()
 {
-    return g_progress ? g_progress->GraphPage().nParam : 0;
+    return g_progress ? g_progress->ShownParam() : 0;
 }
 
 } // namespace
@@ -36,6 +35,8 @@ CProgressWnd::CProgressWnd(QWidget* parent)
     strCaption1 = "Select ZEL Parameter";
     strCaption2 = "Select ZEL Trial";
     OnCreate();
+    connect(&Combo1, &CCaptionCombo::Chosen, this, &CProgressWnd::OnSelectParam);
+    connect(&Combo2, &CCaptionCombo::Chosen, this, &CProgressWnd::OnSelectTrial);
     g_progress = this;
     theApp.pfnGetProgressParam = &ProgressParam;
     theApp.pScreenPreview[2] = this;
@@ -69,12 +70,15 @@ void CProgressWnd::SelectPage(int page)
         return;
     CMultiPageWnd::SelectPage(page);
     FillCombos();
-    // A trial kept from another protocol starts again at the first; each combo shows
-    // what its page shows.
+    // Each page keeps its own choice, and its combos show it. A choice kept from another
+    // protocol, or of a channel switched off since, starts again at the first item.
     const int trials = Combo2.count();
     for (int* trial : { &wndReport.nTrial, &wndGraph.nTrial })
         if (*trial < 0 || *trial >= trials)
             *trial = 0;
+    for (int* param : { &wndGraph.nParam, &wndTable.nParam })
+        if (Combo1.findData(*param) < 0)
+            *param = Combo1.count() > 0 ? Combo1.itemData(0).toInt() : 0;
     switch (page) {
     case 0:
         wndReport.SetPageHeight(2 * height());
@@ -84,15 +88,16 @@ void CProgressWnd::SelectPage(int page)
         Combo2.setCurrentIndex(trials > 0 ? wndReport.nTrial : -1);
         break;
     case 1:
-        wndGraph.nParam = 0;
+        Combo1.setCurrentIndex(Combo1.findData(wndGraph.nParam));
+        Combo2.setCurrentIndex(trials > 0 ? wndGraph.nTrial : -1);
         wndGraph.show();
         Combo1.show();
         Combo2.show();
-        Combo2.setCurrentIndex(trials > 0 ? wndGraph.nTrial : -1);
+        // The scale commands act on the graph shown.
+        wndGraph.Redraw();
+        PublishSelectedGraph(wndGraph.Page());
         break;
     default:
-        if (Combo1.findData(wndTable.nParam) < 0)
-            wndTable.nParam = Combo1.count() > 0 ? Combo1.itemData(0).toInt() : 0;
         Combo1.setCurrentIndex(Combo1.findData(wndTable.nParam));
         wndTable.show();
         wndTable.Refill();
@@ -100,7 +105,14 @@ void CProgressWnd::SelectPage(int page)
         Combo2.hide();
         break;
     }
+    if (theApp.pLegend)
+        theApp.pLegend->Refresh();
     Repaint();
+}
+
+int CProgressWnd::ShownParam() const
+{
+    return nCurrentPage == 2 ? wndTable.nParam : wndGraph.nParam;
 }
 
 void CProgressWnd::OnSelectParam()
@@ -239,20 +251,6 @@ void CProgressWnd::Print(CDC* dc, CPrintInfo* info)
 DWORD CProgressWnd::OnHelpHitTest(POINT pt) const
 {
     return ButtonAt(pt) >= 0 ? HID_PROGRESS_BUTTON : HID_PROGRESS_WINDOW;
-}
-
-bool CProgressWnd::event(QEvent* e)
-{
-    const bool handled = CMultiPageWnd::event(e);
-    if (e->type() == CWindowMessage::TypeOf(kSelectParamMessage)) {
-        OnSelectParam();
-        return true;
-    }
-    if (e->type() == CWindowMessage::TypeOf(kSelectTrialMessage)) {
-        OnSelectTrial();
-        return true;
-    }
-    return handled;
 }
 
 void CProgressWnd::mouseMoveEvent(QMouseEvent* event)

@@ -15,15 +15,14 @@ class CProgressWnd : public CMultiPageWnd, public IScreenPreview {
     Q_OBJECT
 public:
     static constexpr int kPages = 3;
-    static constexpr UINT kSelectParamMessage = CCaptionCombo::kSelChangeMessage;     // WM_USER + 2100
-    static constexpr UINT kSelectTrialMessage = CCaptionCombo::kSelChangeMessage + 1; // WM_USER + 2101
 
     explicit CProgressWnd(QWidget* parent = nullptr);
     ~CProgressWnd() override;
     Q_DISABLE_COPY(CProgressWnd)
 
     int OnCreate() override;
-    // The page's window and the combos it uses; both combos are filled again.
+    // The page's window and the combos it uses, each showing that page's own choice; an
+    // open legend follows the page's parameter.
     void SelectPage(int page) override;
     // The parameter combo's choice for the graph page (repainted) or the table
     // (refilled); the report only repaints. An open legend follows.
@@ -48,6 +47,9 @@ public:
     void Print(CDC* dc, CPrintInfo* info);
     // The help context of a point of the window's own area.
     DWORD OnHelpHitTest(POINT pt) const;
+    // The parameter the page shown is about: the table's on the table page, else the
+    // graph page's. The legend shows it.
+    int ShownParam() const;
 
     CProgressReportWnd& ReportPage() { return wndReport; }
     CProgressGraphWnd& GraphPage() { return wndGraph; }
@@ -56,7 +58,6 @@ public:
     int nZoomFlag = 0;
 
 protected:
-    bool event(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -15,9 +15,10 @@ namespace {
 
 CReviewWnd* g_review = nullptr;
 
+// The review screens' graphs are asked for only while the main view exists.
 CGraph* ReviewGraph(int type)
 {
-    return g_review ? g_review->GraphOfType(type) : nullptr;
+    return g_review && theApp.pView ? g_review->GraphOfType(type) : nullptr;
 }
 
 } // namespace

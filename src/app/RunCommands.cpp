@@ -58,12 +58,12 @@ void EndRunToList()
 
 void CMainFrame::RunSession(BYTE bCheckDevices)
 {
-    // 1. A protocol without trials is refused.
+    // A protocol without trials is refused.
     if (theApp.curProtocol.Trials.empty()) {
         Prompt::Show(kNoTrialsText, "", Prompt::Ok, Prompt::Stop);
         return;
     }
-    // 2. The device detection program answers later (OnCopyData).
+    // The device detection program answers later (OnCopyData).
     if (bSearchDevices && theApp.bAutoSearchHardware) {
         CDevHelper helper;
         // Beside the program's run-time libraries (the program's own folder).
@@ -73,22 +73,22 @@ void CMainFrame::RunSession(BYTE bCheckDevices)
             Prompt::Show(kNoDetectionText, "", Prompt::Ok, Prompt::Stop);
         return;
     }
-    // 3. The electrode check answers later (messages 1028 and 1029).
+    // The electrode check answers later (messages 1028 and 1029).
     if (bCheckDevices && DeviceTypes::Chosen().electrodeCheck) {
         StartImpedanceCheck();
         return;
     }
-    // 4. With the simulator the run records from its first trial on.
+    // With the simulator the run records from its first trial on.
     if (DeviceTypes::Chosen().recordsFromStart)
         theApp.SetRecording();
     else
         theApp.ClearRecording();
-    // 5. A new run writes rows of the current format and starts with no notes.
+    // A new run writes rows of the current format and starts with no notes.
     theApp.SetNewFormatRow();
     theApp.bSummaryFromRun = 0;
     if (theApp.TrialNotes)
         theApp.TrialNotes->Clear();
-    // 6. The run itself.
+    // The run itself.
     theApp.RunSession();
 }
 

@@ -29,13 +29,21 @@
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "display/ProgressBarWnd.h"
+#include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Desktop.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 using namespace ScreenModes;
 
@@ -71,7 +79,9 @@ bool OpenSensor()
     if (acq->OpenDevice(type) || DeviceTypes::Of(type).family == DeviceFamily::Simulator)
         return true;
     acq->Stop();
-    Prompt::Show(kNoSensorText, "", Prompt::Ok, Prompt::Stop);
+    // A search the user cancelled needs no word on it.
+    if (!acq->bSearchCancelled)
+        Prompt::Show(kNoSensorText, "", Prompt::Ok, Prompt::Stop);
     return false;
 }
 
@@ -113,6 +123,13 @@ QWidget* DialogParent()
 
 constexpr const char* kCalibrationTitle = "Calibrating Pulse Wave Sensor..";
 constexpr int kCalibrationSteps = 100;
+constexpr const char* kRecordingKeptText = "The recording has ended; what was recorded is kept.";
+constexpr const char* kTooFewBeatsText = "The recording has ended; the trial had too few beats to be kept.";
+constexpr const char* kTrialEndedText = "The trial has ended.";
+constexpr const char* kNothingKeptText = "The recording has ended; nothing of this trial is kept.";
+constexpr const char* kSearchTitle = "Searching for the sensor...";
+constexpr int kSearchSteps = 100;
+constexpr int kSearchPollMs = 20;
 
 // The acquisition window's calls upward.
 class CRunAcquisitionHost final : public IAcquisitionHost {
@@ -143,6 +160,65 @@ public:
     }
     std::string LibraryFolder() override { return AppServices::LibraryFolder(); }
     void Beep() override { Desktop::MessageBeep(); }
+    // The sensor cannot go on: the trial ends as Stop Trial ends it, keeping what a
+    // failed sensor recorded (nothing of a stream that is not the sensor), the device is
+    // closed and the run's summary comes up, from which it is saved or ended.
+    void SensorFailed(const SensorFault& fault) override
+    {
+        const bool recording = theApp.bRecording != 0;
+        // As the trial's end judges it: a trial is kept with more than 40 beats.
+        const bool enough = theApp.OnlineBuf && theApp.OnlineBuf->HrBeat.GetSize() > kMinStoredBeats;
+        if (fault.kind == SensorFault::NotTheSensor)
+            theApp.ClearRecording();
+        theApp.EndTrial();
+        theApp.ClearRecording();
+        CloseSensor();
+        const char* outcome = fault.kind == SensorFault::NotTheSensor ? kNothingKeptText
+            : !recording                                              ? kTrialEndedText
+            : enough                                                  ? kRecordingKeptText
+                                                                      : kTooFewBeatsText;
+        Prompt::Show(fault.reason + "\n" + outcome, "", Prompt::Ok, Prompt::Stop);
+        theApp.FinishSession(1);
+    }
+    // The search runs on a thread of its own behind the progress window with its Cancel;
+    // the windows keep painting and the clocks keep running meanwhile.
+    void WaitForSearch(
+        const std::function<void()>& search, const std::function<void()>& cancel, int expectedMs) override
+    {
+        std::atomic<bool> done { false };
+        std::thread worker([&search, &done] {
+            try {
+                search();
+            } catch (...) {
+            }
+            done = true;
+        });
+        {
+            const std::unique_ptr<IProgress> wait = AppServices::JobProgress(kSearchTitle);
+            wait->SetRange(kSearchSteps);
+            QElapsedTimer since;
+            since.start();
+            bool asked = false;
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (done) {
+                    loop.quit();
+                    return;
+                }
+                if (!asked && wait->Cancelled()) {
+                    asked = true;
+                    cancel();
+                }
+                const qint64 share = expectedMs > 0 ? since.elapsed() * kSearchSteps / expectedMs : 0;
+                wait->SetPos(static_cast<int>(std::min<qint64>(share, kSearchSteps - 1)));
+            });
+            poll.start(kSearchPollMs);
+            if (!done)
+                loop.exec();
+        }
+        worker.join();
+    }
 
 private:
     QPointer<CProgressBarWnd> pCalibWnd;
@@ -443,30 +519,39 @@ int CZelApp::EndSession(BOOL stop)
     if (stop)
         CloseSensor();
     Checkpoint(20002);
-    if (bProtocolEdited) {
+    // The edited trials are never saved under the protocol they no longer match. A cancel
+    // of the new protocol leaves the choice below: the run can still be discarded.
+    auto saveEditedProtocol = [this] {
         Prompt::Show(std::string(LoadString(IDS_PROTOCOL_SAVED_AS_NEW)), "", Prompt::Ok, Prompt::Exclamation);
-        // The edited trials are never saved under the protocol they no longer match.
         if (!EditRunProtocol())
-            return 1;
+            return false;
         bProtocolEdited = 0;
         AddProtocolToList();
-    }
+        return true;
+    };
+    if (bProtocolEdited)
+        saveEditedProtocol();
     Checkpoint(20003);
     bool saved = false;
     g_lastEndSaved = false;
     if (RunHoldsResult()) {
-        Checkpoint(20004);
-        CSaveSessionDlg save(curClient.ClientRecID, DialogParent(), [this] { NewClient(); });
-        const int answer = save.DoModal();
-        Checkpoint(20005);
-        if (answer == Prompt::IdCancel)
-            return 1;
+        int answer = Prompt::IdCancel;
+        int chosenClient = 0;
+        do {
+            Checkpoint(20004);
+            CSaveSessionDlg save(curClient.ClientRecID, DialogParent(), [this] { NewClient(); });
+            answer = save.DoModal();
+            Checkpoint(20005);
+            if (answer == Prompt::IdCancel)
+                return 1;
+            chosenClient = save.GetClientID();
+            // Saving needs the new protocol; without it the choice comes again.
+        } while (answer == Prompt::IdYes && bProtocolEdited && !saveEditedProtocol());
         if (answer == Prompt::IdYes) {
             CClientRecord client;
-            if (!Database || !Database->GetClient(save.GetClientID(), &client))
+            if (!Database || !Database->GetClient(chosenClient, &client))
                 return 1;
             curClient = client;
-            ++nBackupCount;
             CEndSessionDlg options(DialogParent());
             const BOOL keepOpen = options.DoModal() == Prompt::IdOk && options.nChoice == CEndSessionDlg::kResume;
             Checkpoint(20006);
@@ -476,6 +561,8 @@ int CZelApp::EndSession(BOOL stop)
             Checkpoint(20008);
             if (!SaveSession(keepOpen))
                 return 1;
+            // Only stored sessions count towards the backup reminder.
+            ++nBackupCount;
             saved = true;
             g_lastEndSaved = true;
         }
@@ -518,9 +605,9 @@ BOOL CZelApp::SaveSession(BOOL keepOpen)
     CECGCheck* check = AppState::EcgCheck();
     // The ECG file takes part only when the run has raw records to store.
     CECGDatabase* ecg = check && check->HasSessionRecords() ? &check->GetDatabase() : nullptr;
-    std::string reason;
-    const BOOL written
-        = SaveSessionRows(*Database, ecg, *data, date, keepOpen, bContinueSession ? &continued : nullptr, reason);
+    std::string reason, notice;
+    const BOOL written = SaveSessionRows(
+        *Database, ecg, *data, date, keepOpen, bContinueSession ? &continued : nullptr, reason, &notice);
     Checkpoint(20012);
     if (!written) {
         std::string text = kNotSavedText;
@@ -529,6 +616,8 @@ BOOL CZelApp::SaveSession(BOOL keepOpen)
         Prompt::Show(text, "", Prompt::Ok, Prompt::Stop);
         return FALSE;
     }
+    if (!notice.empty())
+        Prompt::Show(notice, "", Prompt::Ok, Prompt::Information);
     data->Clear();
     bContinueSession = 0;
     return TRUE;

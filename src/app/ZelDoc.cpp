@@ -27,7 +27,7 @@ bool CZelDoc::OnNewDocument()
         return true;
     Bytes data;
     SettingsArchive v;
-    if (!Files::Read(path, data, 1 << 20) || !ReadSettingsArchive(data, v)) {
+    if (!Files::Read(path, data, 1 << 20, nullptr, Files::Links::Refuse) || !ReadSettingsArchive(data, v)) {
         Prompt::Show("Unexpected file format.", "", Prompt::Ok, Prompt::Exclamation);
         return true;
     }
@@ -58,7 +58,8 @@ void CZelDoc::OnCloseDocument()
     v.nBackupCount = theApp.nBackupCount;
     v.bAutoSearchHardware = theApp.bAutoSearchHardware;
     std::string why;
-    const bool saved = Files::WriteAtomicIfChanged(Files::Resolve(strSettingsFile), WriteSettingsArchive(v), &why);
+    const bool saved = Files::WriteAtomicIfChanged(
+        Files::Resolve(strSettingsFile), WriteSettingsArchive(v), &why, Files::Access::Shared);
     theApp.NoteSettingsSave(strSettingsFile, saved, why);
 }
 

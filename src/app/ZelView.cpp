@@ -56,7 +56,8 @@ CZelView::CZelView(QWidget* parent)
     pResultsScroll->setObjectName("ResultsScroll");
     pResultsScroll->setWidgetResizable(true);
     pResultsScroll->setFrameShape(QFrame::NoFrame);
-    pResultsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page is as wide as the screen: a narrower window scrolls to its right columns.
+    pResultsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     pTestResultWnd = new CTestResultWnd;
     pTestResultWnd->setScrollSizes = [this](int width, int height) { SetScrollSizes(width, height); };
     pTestResultWnd->takeRelayoutRequest = [this] {
@@ -135,13 +136,13 @@ QWidget* CZelView::ScreenWindow(int mode) const
 
 void CZelView::SetMode(int mode)
 {
-    // 1. The window of the current mode goes.
+    // The window of the current mode goes.
     if (nMode == kResultsMode || nMode == kCheckListMode)
         ShowVerticalScrollBar(false);
     const int old = nMode;
-    // 2. The new mode is recorded.
+    // The new mode is recorded.
     nMode = mode;
-    // 3. The window of the new mode comes.
+    // The window of the new mode comes.
     switch (mode) {
     case kListMode:
         setCurrentWidget(pListPane);
@@ -180,7 +181,7 @@ void CZelView::SetMode(int mode)
     default:
         break;
     }
-    // 4. An open legend follows the new screen.
+    // An open legend follows the new screen.
     if (theApp.pLegend)
         Screens::RefreshLegend();
 }

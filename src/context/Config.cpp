@@ -76,7 +76,13 @@ void CConfig::Load()
     bLoaded = true;
     Bytes data;
     const std::string path = Files::Find(strFileName);
-    if (strFileName.empty() || path.empty() || !Files::Read(path, data, kSize) || data.size() < kSize) {
+    const Files::Kind kind = path.empty() ? Files::Kind::Missing : Files::KindOf(path);
+    if (kind != Files::Kind::Missing && kind != Files::Kind::Regular && kind != Files::Kind::Unknown) {
+        // A link, a FIFO, a device or a folder in its place is never read through.
+        SetDefaults();
+        SetAsideDamaged(path, Files::KindText(kind));
+    } else if (strFileName.empty() || path.empty() || !Files::Read(path, data, kSize, nullptr, Files::Links::Refuse)
+        || data.size() < kSize) {
         SetDefaults();
     } else if (!IsSound(data)) {
         SetDefaults();
@@ -87,11 +93,12 @@ void CConfig::Load()
     Publish();
 }
 
-void CConfig::SetAsideDamaged(const std::string& path)
+void CConfig::SetAsideDamaged(const std::string& path, const std::string& standingThere)
 {
     const std::string kept = strFileName + ".bad";
     std::string text = "The settings file " + strFileName
-        + " was damaged. The program starts with its standard settings: colours, options, signal settings "
+        + (standingThere.empty() ? std::string(" was damaged.") : " was damaged: it is " + standingThere + ", not a file.")
+        + " The program starts with its standard settings: colours, options, signal settings "
           "and the last client and protocol are reset.";
     if (std::rename(path.c_str(), Files::Resolve(kept).c_str()) == 0)
         text += "\nThe damaged file has been kept as " + kept + ".";
@@ -185,7 +192,7 @@ bool CConfig::Save()
         return false;
     Collect();
     std::string why;
-    const bool saved = Files::WriteAtomicIfChanged(Files::Resolve(strFileName), block, &why);
+    const bool saved = Files::WriteAtomicIfChanged(Files::Resolve(strFileName), block, &why, Files::Access::Shared);
     theApp.NoteSettingsSave(strFileName, saved, why);
     return saved;
 }

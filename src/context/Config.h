@@ -19,8 +19,9 @@ public:
     const std::string& GetFileName() const { return strFileName; }
 
     // Reads the file (new-block values when it is missing or shorter than the block)
-    // and publishes it to the application members. A damaged block (IsSound) gives the
-    // new-block values too: the file is kept aside as "<name>.bad" and the user is told.
+    // and publishes it to the application members. A damaged block (IsSound), or a link,
+    // a FIFO, a device or a folder at the name, gives the new-block values too: it is
+    // kept aside as "<name>.bad" and the user is told.
     void Load();
     // The fields whose stored values come from a fixed set hold one of them: the flags
     // 0 or 1, the list order 0 or 1, and each file name ends inside its field.
@@ -38,7 +39,8 @@ public:
 private:
     void Publish();
     void Collect();
-    void SetAsideDamaged(const std::string& path);
+    // `standingThere`: what stands at the name instead of a file ("a FIFO"), else empty.
+    void SetAsideDamaged(const std::string& path, const std::string& standingThere = {});
 
     std::string strFileName;
     Bytes block;

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+struct CClientRecord;
+// "LastName, FirstName"; a client with neither (a row another program wrote) by its alias,
+// or "(no name)" without one.
+std::string ClientPersonName(const CClientRecord& record);
+
 struct CClientRecord {
     int ClientRecID = 0;
     COleDateTime Birthday;

@@ -5,19 +5,44 @@
 #include "platform/Prompt.h"
 #include "platform/System.h"
 
-#include <fcntl.h>
+#include <cstdio>
+#include <set>
 #include <unistd.h>
 
 CZelApp theApp;
 
 namespace {
 
+// A log that is not written because something other than a file stands at its name (a
+// planted link, a FIFO): said on standard error, once per run and cause.
+void RefusedLog(const char* name, const std::string& why)
+{
+    static std::set<std::string> said;
+    if (said.insert(std::string(name) + ": " + why).second)
+        std::fprintf(stderr, "zel: %s is not written: %s.\n", name, why.c_str());
+}
+
+// Opens a log of the working folder; -1 when it cannot be had. A missing write access is
+// skipped quietly, a refused link or special file said once.
+int OpenLog(const char* name, bool truncate)
+{
+    std::string why;
+    const int fd = Files::OpenForAppend(name, truncate, &why);
+    if (fd < 0) {
+        const Files::Kind kind = Files::KindOf(name);
+        if (kind == Files::Kind::Link || kind == Files::Kind::Fifo || kind == Files::Kind::Device
+            || kind == Files::Kind::Other)
+            RefusedLog(name, why);
+    }
+    return fd;
+}
+
 // Opens a log, appends the text and closes it again, so that the last line before a
 // crash is on disk. The first call of a run recreates the file with the date line.
 void AppendLog(const char* name, int& isNew, const std::string& text)
 {
     if (isNew) {
-        const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = OpenLog(name, true);
         if (fd < 0)
             return;
         const std::string date = COleDateTime::GetCurrentTime().Format("%d/%m/%Y %H:%M:%S\n");
@@ -26,7 +51,7 @@ void AppendLog(const char* name, int& isNew, const std::string& text)
         close(fd);
         isNew = 0;
     }
-    const int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = OpenLog(name, false);
     if (fd < 0)
         return;
     const ssize_t n = write(fd, text.data(), text.size());
@@ -39,7 +64,10 @@ void AppendLog(const char* name, int& isNew, const std::string& text)
 CZelApp::CZelApp()
 {
     // ZelDebug.txt, with the start time as its first line.
-    fileDebug = std::fopen("ZelDebug.txt", "w");
+    const int fd = OpenLog("ZelDebug.txt", true);
+    fileDebug = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (fd >= 0 && !fileDebug)
+        close(fd);
     if (fileDebug) {
         bDebugFileOpen = 1;
         const std::string t = COleDateTime::GetCurrentTime().Format("%H:%M:%S\n");
@@ -124,11 +152,25 @@ int CZelApp::GetViewMode() const
     return pfnGetViewMode ? pfnGetViewMode() : 0;
 }
 
+namespace {
+bool Blank(const std::string& text)
+{
+    return text.find_first_not_of(' ') == std::string::npos;
+}
+} // namespace
+
+std::string ClientPersonName(const CClientRecord& record)
+{
+    if (!Blank(record.LastName) || !Blank(record.FirstName))
+        return record.LastName + ", " + record.FirstName;
+    return Blank(record.ClientId) ? std::string("(no name)") : record.ClientId;
+}
+
 std::string CZelApp::ClientDisplayName(const CClientRecord& record) const
 {
-    if (nListClientsBy == 1 && record.ClientId.find_first_not_of(' ') != std::string::npos)
+    if (nListClientsBy == 1 && !Blank(record.ClientId))
         return record.ClientId;
-    return record.LastName + ", " + record.FirstName;
+    return ClientPersonName(record);
 }
 
 int CZelApp::GetClientAge(int& day, int& month, int& year) const

@@ -287,7 +287,7 @@ public:
     int GetTrialIndex() const { return curProtocol.nCurTrial; }
     int GetViewMode() const;
     // The client as lists and titles name it: the alias as stored when clients are listed
-    // by alias and it is not blank, else "LastName, FirstName".
+    // by alias and it is not blank, else ClientPersonName.
     std::string ClientDisplayName(const CClientRecord& record) const;
 
     // Where the view's mode comes from once the view exists (the app library sets it).
@@ -298,7 +298,8 @@ public:
     // when the birth year is not strictly between 100 and 5 years before this year.
     int GetClientAge(int& day, int& month, int& year) const;
     // The normal ranges of ln HF and ln LF for the current client and protocol, from the
-    // normative data (3.8, 7.0, 5.9 and 8.0 without them). Defined with the normative data.
+    // normative data (3.8, 7.0, 5.9 and 8.0 without them); app library. The libraries below
+    // it ask the normative data themselves (GetNormRanges of analysis/NormRanges.h).
     void GetNormRanges(float* lnHfLow, float* lnHfHigh, float* lnLfLow, float* lnLfHigh);
     std::string GetNormDllName() const { return strNormDll; }
     static std::string DefaultNormDllName() { return "norm.dll"; }
@@ -324,7 +325,8 @@ public:
     IScreenPreview* pScreenPreview[3] = {};     // the windows of view modes 2, 3 and 4
     int (*pfnGetProgressParam)() = nullptr;     // set by the progress window
 
-    // ---- The database facade's client operations (database library)
+    // ---- The database facade's client operations, passed through (app library); the
+    // libraries below it call the facade (Database) themselves.
     BOOL GetClient(int id, CClientRecord& record);
     // The write's result.
     BOOL UpdateClient(int id, CClientRecord& record);

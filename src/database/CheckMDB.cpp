@@ -4,6 +4,7 @@
 #include "database/ClientRecord.h"
 #include "database/DbText.h"
 #include "database/FFDbase.h"
+#include "database/ForeignObjects.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
@@ -40,6 +41,22 @@ void Show(const std::string& text)
     Prompt::Error(text);
 }
 
+// A file of an earlier version gets the indexes it lacks; its tables and rows stay as they
+// are, so that version reads it as before. One that cannot take them now (a full disk, a
+// lock) opens without them, and the next check tries again.
+void AddMissingIndexes(CSqlDatabase& conn, const std::vector<std::string>& tables, const std::string& path)
+{
+    std::vector<const TableDesc*> present;
+    for (const std::string& name : tables)
+        if (const TableDesc* table = Schema::FindTable(name))
+            present.push_back(table);
+    std::string why;
+    if (CFFDbase::AddMissingIndexes(conn, present, why))
+        return;
+    theApp.strDebugText = "The indexes of " + path + " could not be added now: " + why + "\n";
+    theApp.DebugText();
+}
+
 // The columns of a table, as the file names them; names from the file are only compared.
 std::vector<std::string> ColumnsOf(CSqlDatabase& db, const char* table)
 {
@@ -56,6 +73,24 @@ std::vector<std::string> ColumnsOf(CSqlDatabase& db, const char* table)
 bool Has(const std::vector<std::string>& names, const char* name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A checked table whose field count differs or that has a field of another name.
+bool IsOlderLayout(CSqlDatabase& conn, const std::vector<std::string>& tables)
+{
+    for (const std::string& name : tables) {
+        const auto known = std::find_if(
+            std::begin(kCheckedTables), std::end(kCheckedTables), [&name](const char* t) { return name == t; });
+        if (known == std::end(kCheckedTables))
+            continue;
+        const TableDesc& table = *Schema::FindTable(*known);
+        const std::vector<std::string> columns = ColumnsOf(conn, table.name);
+        if (static_cast<int>(columns.size()) != table.nFields
+            || std::any_of(columns.begin(), columns.end(),
+                [&table](const std::string& c) { return Schema::FindField(table, c) == nullptr; }))
+            return true;
+    }
+    return false;
 }
 
 // NUL-terminated text of the block from `offset`, never past its end, cut to 19 characters.
@@ -137,12 +172,16 @@ BOOL CCheckMDB::Check()
 {
     theApp.Checkpoint(50001);
     Tables.clear();
+    strError.clear();
+    strForeign.clear();
+    bFileRefused = FALSE;
     if (!db.FileExists())
         return TRUE;
     const std::string& path = db.GetPath();
     CSqlDatabase conn;
     if (!conn.Open(path, false)) {
         Show(CFFDbase::CannotOpenText(path, conn));
+        bFileRefused = TRUE;
         return FALSE;
     }
     {
@@ -156,10 +195,21 @@ BOOL CCheckMDB::Check()
         }
         if (step == CSqlStatement::Error) {
             Show(conn.LastError());
+            bFileRefused = TRUE;
             return FALSE;
         }
     }
     theApp.Checkpoint(50002);
+    const bool old = IsOlderLayout(conn, Tables);
+    // A file of the current layout holds the schema's own objects and nothing else; it is
+    // refused before anything is written to it.
+    if (!old) {
+        strForeign = FindForeignObject(conn);
+        if (!strForeign.empty()) {
+            strError = ForeignObjectText(path, strForeign);
+            return FALSE;
+        }
+    }
     // The one change made without asking: a table Adjust of its own for a current file
     // that lacks only it. It takes no part in the comparison.
     if (!Has(Tables, "Adjust")) {
@@ -168,27 +218,16 @@ BOOL CCheckMDB::Check()
             || !transaction.Commit()) {
             if (!transaction.Started())
                 conn.ReportLastError();
+            bFileRefused = TRUE;
             return FALSE;
         }
     }
     theApp.Checkpoint(50003);
-    bool old = false;
-    for (const std::string& name : Tables) {
-        const auto known = std::find_if(
-            std::begin(kCheckedTables), std::end(kCheckedTables), [&name](const char* t) { return name == t; });
-        if (known == std::end(kCheckedTables))
-            continue;
-        const TableDesc& table = *Schema::FindTable(*known);
-        const std::vector<std::string> columns = ColumnsOf(conn, table.name);
-        old = static_cast<int>(columns.size()) != table.nFields
-            || std::any_of(columns.begin(), columns.end(),
-                [&table](const std::string& c) { return Schema::FindField(table, c) == nullptr; });
-        if (old)
-            break;
+    if (!old) {
+        AddMissingIndexes(conn, Tables, path);
+        return TRUE;
     }
     conn.Close();
-    if (!old)
-        return TRUE;
     if (Prompt::Show(kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
         return FALSE;
     return Upgrade();

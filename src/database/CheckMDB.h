@@ -24,8 +24,12 @@ public:
     BOOL Verify();
     // TRUE when there is no file, it has the current layout, or it was upgraded; FALSE
     // when it cannot be opened (the engine's message shown), the upgrade was refused or
-    // it failed.
+    // it failed, or a file of the current layout holds an object the schema does not
+    // define (Error() says which; nothing was shown or changed).
     BOOL Check();
+    // The last check could not read the file, or not add its table Adjust: the engine's
+    // reason has been shown, and the file is not known to be of an older layout.
+    BOOL FileRefused() const { return bFileRefused; }
     // Converts the file; TRUE when every table was copied and the new file is in place.
     BOOL Upgrade();
 
@@ -37,10 +41,18 @@ public:
     // The user tables the last check found, in the engine's order.
     std::vector<std::string> Tables;
 
+    // Why the last check refused the file without showing it; empty otherwise.
+    const std::string& Error() const { return strError; }
+    // The object not of the schema that made it refuse ("a trigger \"wipe\""), if any.
+    const std::string& ForeignObject() const { return strForeign; }
+
 private:
     BOOL CopyTables(CSqlDatabase& old, CSqlDatabase& target);
     BOOL CopyTable(CSqlDatabase& old, CSqlDatabase& target, const std::string& table);
 
     CFFDbase& db;
     IProgress* pProgress;
+    std::string strError;
+    std::string strForeign;
+    BOOL bFileRefused = FALSE;
 };

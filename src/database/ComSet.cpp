@@ -4,6 +4,7 @@
 #include "database/Schema.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 // ---- The exchange of one column
@@ -198,6 +199,7 @@ void CComSet::ReportError() const
 void CComSet::EndWalk()
 {
     cursor = CSqlStatement();
+    bAheadFailed = FALSE;
     pending.clear();
     current.reset();
     bEOF = TRUE;
@@ -242,6 +244,7 @@ BOOL CComSet::Query(const std::string& where, const std::vector<SqlParam>& param
     case CSqlStatement::Row:
         LoadRow(s);
         cursor = std::move(s);
+        StepAhead();
         return TRUE;
     case CSqlStatement::Done: return FALSE;
     case CSqlStatement::Error:
@@ -252,12 +255,29 @@ BOOL CComSet::Query(const std::string& where, const std::vector<SqlParam>& param
     return FALSE;
 }
 
+void CComSet::StepAhead()
+{
+    switch (cursor.Step()) {
+    case CSqlStatement::Row: return;
+    case CSqlStatement::Done: break;
+    case CSqlStatement::Error:
+        // Said when the walk reaches it.
+        bAheadFailed = TRUE;
+        nAheadError = db->LastErrorCode();
+        strAheadError = db->LastError();
+        break;
+    }
+    cursor = CSqlStatement();
+}
+
 void CComSet::DetachCursor()
 {
     if (!cursor)
         return;
-    while (cursor.Step() == CSqlStatement::Row)
+    // The row the cursor stands on is the next of the walk.
+    do
         pending.push_back(cursor.Int(0));
+    while (cursor.Step() == CSqlStatement::Row);
     cursor = CSqlStatement();
 }
 
@@ -269,14 +289,15 @@ BOOL CComSet::MoveNextRecord()
         return FALSE;
     editMode = NoEdit;
     if (cursor) {
-        switch (cursor.Step()) {
-        case CSqlStatement::Row: LoadRow(cursor); return TRUE;
-        case CSqlStatement::Done: EndWalk(); return FALSE;
-        case CSqlStatement::Error:
-            ReportError();
-            EndWalk();
-            return FALSE;
-        }
+        LoadRow(cursor);
+        StepAhead();
+        return TRUE;
+    }
+    if (bAheadFailed) {
+        db->SetError(nAheadError, strAheadError);
+        ReportError();
+        EndWalk();
+        return FALSE;
     }
     while (!pending.empty()) {
         const int64_t key = pending.front();
@@ -430,9 +451,13 @@ BOOL CComSet::GetFloatBlob(CCheckedArray<float>& series, const BinaryField& colu
 {
     series.SetSize(0, 10);
     const Bytes& bytes = column.Get();
+    const size_t count = std::min<size_t>(bytes.size() / 4, INT_MAX);
+    // Sized once from the column: a long series is never grown value by value.
+    series.SetSize(static_cast<int>(count));
+    float* out = series.GetData();
     BlockReader r(bytes);
-    for (size_t offset = 0; offset + 4 <= bytes.size(); offset += 4)
-        series.Add(r.F32(offset));
+    for (size_t i = 0; i < count; ++i)
+        out[i] = r.F32(4 * i);
     return TRUE;
 }
 

@@ -3,9 +3,12 @@
 // buffer (the derived class's columns), and the wrappers that turn an engine failure
 // into one message box and FALSE.
 //
-// A query streams its rows. When a row is edited, added or deleted while rows are still
-// to come, the keys of the remaining rows are taken first and the walk goes on by key,
-// so that a write never disturbs the rows the walk has yet to visit.
+// A query streams its rows, its statement one row ahead of the current one, so that the
+// statement is reset as soon as the last row is read: after a query of one row, or at the
+// end of a walk, no read stays open on the file (another process may then write it). When
+// a row is edited, added or deleted while rows are still to come, or a walk is left
+// unfinished (DetachCursor), the keys of the remaining rows are taken first and the walk
+// goes on by key, so that a write never disturbs the rows the walk has yet to visit.
 #include "database/DbField.h"
 #include "database/SqlDatabase.h"
 #include "platform/CheckedArray.h"
@@ -100,6 +103,8 @@ private:
     // Loads the row of `key` into the buffer; false when it no longer exists or on an
     // engine error (`failed` tells which).
     bool LoadByKey(int64_t key, bool& failed);
+    // The cursor steps on past the row just loaded; with no row left it is reset.
+    void StepAhead();
     void EndWalk();
     void Fields(CFieldExchange::Mode mode);
 
@@ -110,7 +115,10 @@ private:
     std::vector<const char*> columns;
     std::vector<int> widths;
 
-    CSqlStatement cursor;          // the streaming walk, while rows are still to come
+    CSqlStatement cursor;          // the streaming walk, on the next row while one is to come
+    BOOL bAheadFailed = FALSE;     // the step to the next row failed: said when the walk gets there
+    int nAheadError = 0;
+    std::string strAheadError;
     std::deque<int64_t> pending;   // the rest of the walk by key, after a write
     std::optional<int64_t> current;
     std::optional<int64_t> beforeAdd;

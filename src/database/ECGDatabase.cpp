@@ -9,15 +9,18 @@
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
+#include "res/ResourceIds.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <new>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kAllocationFailedCode = 59493;
+// The checkpoint code of a failed allocation: the number of its text.
+constexpr int kAllocationFailedCode = IDS_NO_MEMORY;
 
 void TraceText(const char* line)
 {
@@ -40,6 +43,27 @@ bool CreateTableIn(CSqlDatabase& db)
         return false;
     }
     return true;
+}
+
+// "1 session", "5 sessions".
+std::string Counted(int64_t n, const char* what)
+{
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// A free name beside `path` for the file kept aside: its stem, the date and time, ".mdb".
+std::string AsideName(const std::string& path, const COleDateTime& now)
+{
+    std::string stem = path;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".mdb") == 0)
+        stem.resize(stem.size() - 4);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", now.GetYear(), now.GetMonth(), now.GetDay(),
+        now.GetHour(), now.GetMinute(), now.GetSecond());
+    std::string name = stem + stamp + ".mdb";
+    for (int i = 2; Files::Size(name) >= 0; ++i)
+        name = stem + stamp + "-" + std::to_string(i) + ".mdb";
+    return name;
 }
 
 } // namespace
@@ -99,10 +123,27 @@ BOOL CECGDatabase::Open(std::string* reason)
         db->Close();
     } else {
         opened = TRUE;
+        if (!bReadOnly)
+            AddMissingIndexes();
     }
     if (reason)
         db->HoldMessages(previous);
     return opened;
+}
+
+void CECGDatabase::AddMissingIndexes()
+{
+    // Looked for once a file: the file is opened again for each operation.
+    if (strIndexedPath == strPath)
+        return;
+    std::string why;
+    if (CFFDbase::AddMissingIndexes(*db, { &Schema::kEcgTable }, why)) {
+        strIndexedPath = strPath;
+        return;
+    }
+    // A file that cannot take them now is read without them.
+    theApp.strDebugText = "The indexes of " + strPath + " could not be added now: " + why + "\n";
+    theApp.DebugText();
 }
 
 BOOL CECGDatabase::CreateEcgTable()
@@ -345,4 +386,46 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
     }
     progress.Step();
     return done && cleaned;
+}
+
+EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now)
+{
+    EcgBesideMain out;
+    if (!db || strPath.empty() || pAttached || bReadOnly || !main.IsOpen())
+        return out;
+    const std::string mainName = Files::FileNameOf(main.GetPath());
+    if (Files::Size(strPath) <= 0) {
+        // A new main database gets its ECG database at once, so that a missing one later
+        // means one that went.
+        const int sessions = mainMadeNew ? 0 : main.CountRecordedSessions();
+        if (sessions > 0)
+            out.notice = "The ECG database " + strPath + " is missing or empty: the raw records of the "
+                + Counted(sessions, "session") + " in " + mainName
+                + " cannot be found. The sessions open without them. A new, empty ECG database is made.";
+        out.makeNew = mainMadeNew || sessions > 0;
+        return out;
+    }
+    if (!mainMadeNew)
+        return out;
+    // A file that cannot be read says so when it is used, as before.
+    std::string unread;
+    std::string* outer = db->HoldMessages(&unread);
+    const int64_t rows = GetECGCount();
+    db->HoldMessages(outer);
+    if (rows <= 0)
+        return out;
+    const std::string held = Counted(rows, "raw record") + " of sessions of an earlier " + mainName;
+    const std::string aside = AsideName(strPath, now);
+    std::string why;
+    CloseDb();
+    if (!Files::Rename(strPath, aside, &why)) {
+        out.notice = mainName + " was made anew, but " + strPath + " holds " + held
+            + ", and it could not be kept aside: " + why
+            + "\nMove that file away before recording, so that no new session takes those records.";
+        return out;
+    }
+    out.notice = mainName + " was made anew, but " + strPath + " held " + held + ". So that no new session "
+        + "takes them, they are kept in " + aside + "; a new, empty ECG database is made.";
+    out.makeNew = TRUE;
+    return out;
 }

@@ -5,6 +5,7 @@
 // while a session save has the file attached to the main connection, the operations
 // run inside that save's transaction instead.
 #include "database/EcgTypes.h"
+#include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
 #include <memory>
@@ -16,6 +17,13 @@ class CECGSet;
 class CFFDbase;
 class IProgress;
 class CSqlDatabase;
+
+// What the ECG database beside a main database that has just been opened needs before
+// it is used: said once to the user, then, with makeNew, the empty file made (Open).
+struct EcgBesideMain {
+    std::string notice; // empty: nothing to say or do
+    BOOL makeNew = FALSE;
+};
 
 class CECGDatabase {
 public:
@@ -80,6 +88,16 @@ public:
     // both were done.
     BOOL Compact(CFFDbase& database, IProgress& progress);
 
+    // Matches this ECG database to the main database just opened. A main database made anew
+    // (`mainMadeNew`: its file was missing or empty) while this file holds raw records
+    // would hand them to its new sessions, whose keys start again: the file is kept aside
+    // under a dated name beside it ("zelecg-20240601-093000.mdb"). A missing or empty file
+    // while the main database holds sessions recorded by this program (trial rows of the
+    // current format): their raw records cannot be found. A new main database gets its new
+    // ECG database without a word. Answers what to say (nothing is shown here) and whether
+    // to make the file.
+    EcgBesideMain MatchMain(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now);
+
     // While a connection is given, every operation runs on it, on the ECG file attached
     // there under `schema`, and the file is neither opened nor closed; nullptr ends it.
     void UseConnection(CSqlDatabase* connection, const std::string& schema);
@@ -89,9 +107,12 @@ private:
     // Runs one operation on a recordset of its own: opens the file first when it is not
     // open (and not attached) and closes it afterwards. FALSE when it could not run.
     template <typename F> BOOL Run(F&& operation);
+    // The indexes a file of an earlier version lacks, added to the open file.
+    void AddMissingIndexes();
 
     std::unique_ptr<CSqlDatabase> db;
     std::string strPath;
+    std::string strIndexedPath;
     CSqlDatabase* pAttached = nullptr;
     std::string strSchema;
     BOOL bReadOnly = FALSE;

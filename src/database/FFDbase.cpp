@@ -13,16 +13,19 @@
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kAllocationFailedCode = 59493;                                             // "Unable to allocate memory!"
-constexpr const char* kCannotDeleteClientText = "Cannot delete selected user record!";   // 59499
-constexpr const char* kClientDeletedText = "The selected user record has been deleted!"; // 59498
+// The checkpoint code of a failed allocation: the number of its text.
+constexpr int kAllocationFailedCode = IDS_NO_MEMORY;
 constexpr size_t kStreetChars = 19;
 constexpr const char* kCompactQuestion = "Are you sure you want to compact database?";
 constexpr const char* kCompactedName = "cmpct.mdb";
@@ -59,6 +62,8 @@ BOOL ReadClient(CCSet& set, int client, CClientRecord& record)
 {
     if (!set.FindByClientRecID(client))
         return FALSE;
+    // Only the first row is read (of all clients for a key of 0): no read stays open.
+    set.DetachCursor();
     record.Birthday = BirthdayFromText(set.Birthday);
     record.City = set.City;
     record.ClientId = set.ClientId;
@@ -84,9 +89,13 @@ BOOL ListPersons(CCSet& set, BOOL found, std::vector<IdTextItem>& list)
 {
     if (!found)
         return FALSE;
-    do
-        list.push_back({ set.ClientRecID, set.LastName.Get() + ", " + set.FirstName.Get() });
-    while (set.MoveNextRecord());
+    do {
+        CClientRecord r;
+        r.ClientId = set.ClientId;
+        r.FirstName = set.FirstName;
+        r.LastName = set.LastName;
+        list.push_back({ set.ClientRecID, ClientPersonName(r) });
+    } while (set.MoveNextRecord());
     return !list.empty();
 }
 
@@ -156,6 +165,7 @@ BOOL CFFDbase::Open()
     } catch (const std::bad_alloc&) {
         theApp.SetDebugCode(kAllocationFailedCode);
     }
+    Notify({ DbChange::Reopened });
     return bOpen;
 }
 
@@ -197,6 +207,45 @@ BOOL CFFDbase::CreateTable(CSqlDatabase* database, const TableDesc& table)
     database->Exec("DROP TABLE IF EXISTS " + Schema::Quote(table.name));
     if (!database->Exec(Schema::CreateTableSql(table)) || !database->Exec(Schema::CreateIndexSql(table))) {
         database->ReportLastError();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CFFDbase::AddMissingIndexes(
+    CSqlDatabase& database, const std::vector<const TableDesc*>& tables, std::string& error)
+{
+    std::vector<const ExtraIndexDesc*> missing;
+    {
+        CSqlStatement known
+            = database.Prepare("SELECT 1 FROM sqlite_master WHERE \"type\" = 'index' AND \"name\" = ?1");
+        if (!known) {
+            error = database.LastError();
+            return FALSE;
+        }
+        for (const ExtraIndexDesc& index : Schema::kExtraIndexes) {
+            if (std::none_of(tables.begin(), tables.end(),
+                    [&index](const TableDesc* t) { return std::strcmp(t->name, index.table) == 0; }))
+                continue;
+            known.Reset();
+            known.BindText(1, index.name);
+            const CSqlStatement::StepResult step = known.Step();
+            if (step == CSqlStatement::Error) {
+                error = database.LastError();
+                return FALSE;
+            }
+            if (step == CSqlStatement::Done)
+                missing.push_back(&index);
+        }
+    }
+    if (missing.empty())
+        return TRUE;
+    CSqlSavepoint transaction(database);
+    bool made = transaction.Started();
+    for (size_t i = 0; made && i < missing.size(); ++i)
+        made = database.Exec(Schema::CreateIndexSql(*missing[i]));
+    if (!made || !transaction.Commit()) {
+        error = database.LastError();
         return FALSE;
     }
     return TRUE;
@@ -281,7 +330,10 @@ BOOL CFFDbase::UpdateClient(int client, const CClientRecord* record)
     if (!HasRecordsets() || client == 0 || !pClientSet->FindByClientRecID(client) || !pClientSet->EditRecord())
         return FALSE;
     FillClientRow(*pClientSet, *record);
-    return pClientSet->UpdateRecord();
+    if (!pClientSet->UpdateRecord())
+        return FALSE;
+    Notify({ DbChange::Clients });
+    return TRUE;
 }
 
 int CFFDbase::AddClient(WORD, CClientRecord* record)
@@ -294,6 +346,7 @@ int CFFDbase::AddClient(WORD, CClientRecord* record)
     if (!pClientSet->UpdateRecord())
         return 0;
     record->ClientRecID = static_cast<int>(pClientSet->GetLastModifiedKey());
+    Notify({ DbChange::Clients, true, record->ClientRecID });
     return record->ClientRecID;
 }
 
@@ -329,16 +382,20 @@ BOOL CFFDbase::DeleteClient(int client)
     if (!HasRecordsets())
         return FALSE;
     if (client == 0 || !pClientSet->FindByClientRecID(client)) {
-        Prompt::Error(kCannotDeleteClientText);
+        Prompt::Error(std::string(LoadString(IDS_CANNOT_DELETE_USER)));
         return FALSE;
     }
     if (!pClientSet->DeleteRecord())
         return FALSE;
-    Prompt::Show(kClientDeletedText, "", Prompt::Ok);
+    Notify({ DbChange::Clients });
+    Prompt::Show(std::string(LoadString(IDS_USER_DELETED)), "", Prompt::Ok);
     return TRUE;
 }
 
 BOOL CFFDbase::ClientExists(int client)
 {
-    return HasRecordsets() && pClientSet->FindByClientRecID(client);
+    if (!HasRecordsets() || !pClientSet->FindByClientRecID(client))
+        return FALSE;
+    pClientSet->DetachCursor();
+    return TRUE;
 }

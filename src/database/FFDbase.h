@@ -7,6 +7,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,16 @@ struct TableDesc;
 
 // Session rows dated in this year are kept open to be continued.
 constexpr int kOpenSessionYear = 1990;
+
+// A change of the stored records, told to whoever shows them. An added record carries its
+// keys: a client's, a protocol's, or a session's client and protocol.
+struct DbChange {
+    enum Kind { Clients, Protocols, Sessions, Reopened };
+    Kind kind = Reopened;
+    bool added = false;
+    int client = 0;
+    int protocol = 0;
+};
 
 class CFFDbase : public ITrialRowWriter {
 public:
@@ -49,6 +60,11 @@ public:
     BOOL CreateDatabase();
     // Replaces the table of that name in the database with an empty one.
     static BOOL CreateTable(CSqlDatabase* database, const TableDesc& table);
+    // Makes the extra indexes of these tables that the database lacks (a file of an
+    // earlier version), all in one transaction; the tables and their rows stay as they
+    // are. FALSE, nothing made and nothing shown, when the engine refused: `error` says why.
+    static BOOL AddMissingIndexes(
+        CSqlDatabase& database, const std::vector<const TableDesc*>& tables, std::string& error);
     // What the user is told when a connection could not open the file at `path`.
     static std::string CannotOpenText(const std::string& path, const CSqlDatabase& database);
 
@@ -99,6 +115,9 @@ public:
     BOOL DeleteSession(int client, int protocol, int session, BOOL bMessage);
     void GetProtocolSessions(int protocol, std::vector<int>& clientIds, std::vector<int>& sessionIds);
     void GetSessionIds(std::vector<int>& sessionIds);
+    // The sessions with trial rows of the current format, the ones whose raw records this
+    // program keeps in the ECG database; 0 also when the engine failed.
+    int CountRecordedSessions();
 
     // ---- Questionnaire columns of a session and graph-settings rows
     void LoadQuestionnaire(int client, int session, int protocol);
@@ -120,7 +139,8 @@ public:
     // or added when the session has none for that trial index; no raw record. FALSE
     // (reported) when the row could not be written.
     BOOL PutPrimaryData(int client, int session, int protocol, CTrialData* trial);
-    // The session data model holds that session's trials, in trial order, analysed.
+    // The session data model holds that session's trials, in trial order, analysed; on
+    // the summary screens (and those from the questionnaire results on) a slot per trial.
     void LoadSession(int client, int session);
     // The same into a model of the caller's own, which is emptied first.
     void LoadSession(int client, int session, CSessionData& model);
@@ -138,6 +158,9 @@ public:
     void SetEcgStore(IEcgStore* store) { pEcgStore = store; }
     // The recordsets' walks go on by key, with no statement left open on the connection.
     void DetachCursors();
+    // Told after every change of clients, protocols or sessions written through the
+    // facade, and after each open (a restored or compacted file); none: nothing is told.
+    void SetChangeListener(std::function<void(const DbChange&)> listener) { onChange = std::move(listener); }
 
     std::unique_ptr<CProtocolSet> pProtocolSet;
     std::unique_ptr<CPrimDataSet> pPrimDataSet;
@@ -151,6 +174,12 @@ public:
 
 private:
     BOOL HasRecordsets() const { return pClientSet != nullptr; }
+    void Notify(const DbChange& change) const
+    {
+        if (onChange)
+            onChange(change);
+    }
+    std::function<void(const DbChange&)> onChange;
     // The trial's row added, or with bReplace rewritten when the session has one.
     BOOL StoreTrialRow(int client, int session, int protocol, CTrialData* trial, BOOL bReplace, BOOL bSaveEcg);
     std::vector<CComSet*> Recordsets() const;

@@ -5,8 +5,10 @@
 
 namespace {
 
-void ReadProtocol(const CProtocolSet& set, CProtocolRecord& record)
+// The query's first row into the record; no read of the query stays open.
+void ReadProtocol(CProtocolSet& set, CProtocolRecord& record)
 {
+    set.DetachCursor();
     record.ProtocolRecID = set.ProtocolRecID;
     record.Name = set.Name;
     record.Descriptor = set.Descriptor;
@@ -53,6 +55,7 @@ BOOL CFFDbase::AddProtocol(CProtocolRecord* record)
     if (!pProtocolSet->UpdateRecord())
         return FALSE;
     record->ProtocolRecID = static_cast<int>(pProtocolSet->GetLastModifiedKey());
+    Notify({ DbChange::Protocols, true, 0, record->ProtocolRecID });
     return TRUE;
 }
 
@@ -62,17 +65,27 @@ BOOL CFFDbase::UpdateProtocol(int protocol, const CProtocolRecord* record)
     if (!HasRecordsets() || protocol == 0 || !pProtocolSet->Requery(protocol) || !pProtocolSet->EditRecord())
         return FALSE;
     FillProtocolRow(*pProtocolSet, *record);
-    return pProtocolSet->UpdateRecord();
+    if (!pProtocolSet->UpdateRecord())
+        return FALSE;
+    Notify({ DbChange::Protocols });
+    return TRUE;
 }
 
 BOOL CFFDbase::DeleteProtocol(int protocol)
 {
-    if (!HasRecordsets() || protocol == 0 || !pProtocolSet->Requery(protocol))
+    if (!HasRecordsets() || protocol == 0 || !pProtocolSet->Requery(protocol) || !pProtocolSet->DeleteRecord())
         return FALSE;
-    return pProtocolSet->DeleteRecord();
+    Notify({ DbChange::Protocols });
+    return TRUE;
 }
 
-BOOL CFFDbase::HasProtocols() { return HasRecordsets() && pProtocolSet->Requery(0); }
+BOOL CFFDbase::HasProtocols()
+{
+    if (!HasRecordsets() || !pProtocolSet->Requery(0))
+        return FALSE;
+    pProtocolSet->DetachCursor();
+    return TRUE;
+}
 
 BOOL CFFDbase::SelectSingleProtocol()
 {

@@ -5,11 +5,10 @@
 #include "database/SessionSet.h"
 #include "database/SqlDatabase.h"
 #include "platform/Prompt.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 namespace {
-
-constexpr const char* kCannotDeleteSessionText = "Cannot delete selected session!";   // 59479
-constexpr const char* kSessionDeletedText = "The selected session has been deleted!"; // 59487
 
 CSessionRecord ReadSession(const CSessionSet& set)
 {
@@ -59,6 +58,7 @@ BOOL CFFDbase::AddSession(int client, int protocol, CSessionRecord* out, COleDat
     out->ClientRecID = client;
     out->ProtocolRecID = protocol;
     out->DateCreated = start;
+    Notify({ DbChange::Sessions, true, client, protocol });
     return TRUE;
 }
 
@@ -87,6 +87,8 @@ BOOL CFFDbase::GetSession(int client, int protocol, int session, CSessionRecord*
 {
     if (!HasRecordsets() || !pSessionSet->Requery(client, protocol, session))
         return FALSE;
+    // Only the first row is read (of several where a key is 0): no read stays open.
+    pSessionSet->DetachCursor();
     *out = ReadSession(*pSessionSet);
     LoadQuestionnaire(client, out->SessionRecID, protocol);
     return TRUE;
@@ -110,7 +112,10 @@ BOOL CFFDbase::MoveSession(int client, int protocol, int session, const CSession
         return FALSE;
     pSessionSet->ClientRecID = target->ClientRecID;
     pSessionSet->ProtocolRecID = target->ProtocolRecID;
-    return pSessionSet->UpdateRecord();
+    if (!pSessionSet->UpdateRecord())
+        return FALSE;
+    Notify({ DbChange::Sessions });
+    return TRUE;
 }
 
 BOOL CFFDbase::DeleteSession(int client, int protocol, int session, BOOL bMessage)
@@ -119,13 +124,14 @@ BOOL CFFDbase::DeleteSession(int client, int protocol, int session, BOOL bMessag
         return FALSE;
     if (session == 0 || !pSessionSet->Requery(client, protocol, session)) {
         if (bMessage)
-            Prompt::Error(kCannotDeleteSessionText);
+            Prompt::Error(std::string(LoadString(IDS_CANNOT_DELETE_SESSION)));
         return FALSE;
     }
     if (!pSessionSet->DeleteRecord())
         return FALSE;
+    Notify({ DbChange::Sessions });
     if (bMessage)
-        Prompt::Show(kSessionDeletedText, "", Prompt::Ok);
+        Prompt::Show(std::string(LoadString(IDS_SESSION_DELETED)), "", Prompt::Ok);
     return TRUE;
 }
 
@@ -135,6 +141,16 @@ void CFFDbase::GetProtocolSessions(int protocol, std::vector<int>& clientIds, st
     sessionIds.clear();
     if (HasRecordsets())
         pSessionSet->GetProtocolSessions(protocol, clientIds, sessionIds);
+}
+
+int CFFDbase::CountRecordedSessions()
+{
+    if (!HasRecordsets())
+        return 0;
+    // Rows of the current format carry a negative Time.
+    CSqlStatement s
+        = dbDVX->Prepare("SELECT count(DISTINCT \"SessionRecID\") FROM \"Primary Data\" WHERE \"Time\" < 0");
+    return s && s.Step() == CSqlStatement::Row ? static_cast<int>(s.Int(0)) : 0;
 }
 
 void CFFDbase::GetSessionIds(std::vector<int>& sessionIds)

@@ -46,6 +46,8 @@ BOOL CFFDbase::GetAdjust(int client, int graph, AdjustBlock& buffer)
 {
     if (!HasRecordsets() || !pAdjSet->Find(client, graph))
         return FALSE;
+    // The first row is the one; no read stays open (UpdateAdjust edits it next).
+    pAdjSet->DetachCursor();
     CComSet::GetByteBlob(buffer.data(), pAdjSet->Data1, buffer.size());
     return TRUE;
 }

@@ -8,6 +8,7 @@
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
 #include "platform/Progress.h"
+#include "res/ResourceIds.h"
 
 #include <cfloat>
 #include <cmath>
@@ -77,6 +78,18 @@ private:
 };
 
 // The session data model, emptied; null without one.
+// A session is loaded for the screen in hand: the summary screens, and every screen from
+// the questionnaire results on, read a slot per trial; the list, on-line and progress
+// screens (and no screen) take the rows as they come.
+RowLoad ScreenRowLoad()
+{
+    const int mode = theApp.GetViewMode();
+    return mode == 0 || mode == ScreenModes::kListMode || mode == ScreenModes::kOnlineMode
+            || mode == ScreenModes::kProgressMode
+        ? RowLoad::Append
+        : RowLoad::AtTrialIndex;
+}
+
 CSessionData* EmptiedModel()
 {
     CSessionData* model = theApp.SessionData.get();
@@ -154,9 +167,10 @@ void CFFDbase::LoadSession(int client, int session, CSessionData& model)
     CPrimDataSet& set = *pPrimDataSet;
     CRowReader reader;
     CTrialData work;
+    const RowLoad load = ScreenRowLoad();
     do {
         reader.Read(set, work);
-        model.AddTrialFromRecord(work, session);
+        model.AddTrialFromRecord(work, session, load);
         // The analysed duration becomes the row's; a duration of 0 would turn the row
         // into one of the older format, so such a row keeps its own.
         if (theApp.bRewriteTime && model.nAnalysedSeconds > 0 && set.EditRecord()) {
@@ -179,7 +193,8 @@ void CFFDbase::LoadProgressData(int client, int protocol, IProgress& progress)
     do {
         CTrialData work;
         reader.Read(set, work);
-        model->AddTrialFromRecord(work, set.SessionRecID);
+        // Every session's trials, whichever screen the progress summary is chosen on.
+        model->AddTrialFromRecord(work, set.SessionRecID, RowLoad::Append);
         progress.Step();
     } while (set.MoveNextRecord());
 }

@@ -113,12 +113,12 @@ BOOL CQuest2Set::Read(int client, int session, int protocol, QuestionnaireData& 
 {
     if (!Select(client, session, protocol))
         return FALSE;
-    // A text that would fill its field keeps width - 1 characters, so the field stays
-    // terminated. A NULL column leaves its field as it was.
+    // A text may fill its whole field (the block's fields need no terminator), as Write
+    // stores it. A NULL column leaves its field as it was.
     for (const TextColumn& c : kTextColumns) {
         const TextField& f = this->*c.column;
         if (!f.IsNull())
-            Utf8ToField(f.Get(), FieldAt(block, c.offset), c.width, c.width - 1);
+            Utf8ToField(f.Get(), FieldAt(block, c.offset), c.width, c.width);
     }
     QuestionnaireSideFromBlob(PreTestData.Get(), block, true);
     QuestionnaireSideFromBlob(PostTestData.Get(), block, false);

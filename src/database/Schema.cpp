@@ -100,9 +100,14 @@ const ExtraIndexDesc kExtraIndexes[kExtraIndexCount] = {
     {"Session Client", "Session", "\"ClientRecID\", \"ProtocolRecID\", \"Date Updated\", \"Date Created\""},
     {"Session Protocol", "Session", "\"ProtocolRecID\", \"Date Updated\", \"ClientRecID\", \"Date Created\""},
     {"Primary Data Session", "Primary Data", "\"SessionRecID\", \"TrialNmb\""},
+    // The trial rows of a client and protocol (the progress summary), and those of one
+    // trial, found without reading the others.
+    {"Primary Data Client", "Primary Data", "\"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\", \"TrialNmb\""},
     {"Adjust Client", "Adjust", "\"ClientRecID\", \"Graph\""},
     // The raw records of the ECG database, found by their trial's keys.
     {"ECG Trial", "ECG", "\"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\", \"TrialNmb\""},
+    // Whether a session has raw records, and their removal with it.
+    {"ECG Session", "ECG", "\"SessionRecID\""},
 };
 
 const TableDesc* FindTable(const std::string& name)
@@ -160,8 +165,13 @@ std::string CreateIndexSql(const TableDesc& table)
     std::string sql;
     for (const ExtraIndexDesc& x : kExtraIndexes)
         if (std::strcmp(x.table, table.name) == 0)
-            sql += "CREATE INDEX " + Quote(x.name) + " ON " + Quote(x.table) + " (" + x.columns + ");\n";
+            sql += CreateIndexSql(x);
     return sql;
+}
+
+std::string CreateIndexSql(const ExtraIndexDesc& index)
+{
+    return "CREATE INDEX " + Quote(index.name) + " ON " + Quote(index.table) + " (" + index.columns + ");\n";
 }
 
 } // namespace Schema

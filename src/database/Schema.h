@@ -51,7 +51,7 @@ extern const TableDesc kTables[kTableCount];
 extern const RelationDesc kRelations[4];
 // The one table of the ECG database, a file of its own.
 extern const TableDesc kEcgTable;
-constexpr int kExtraIndexCount = 5;
+constexpr int kExtraIndexCount = 7;
 extern const ExtraIndexDesc kExtraIndexes[kExtraIndexCount];
 
 const TableDesc* FindTable(const std::string& name);
@@ -62,6 +62,8 @@ const FieldDesc* FindField(const TableDesc& table, const std::string& field);
 std::string CreateTableSql(const TableDesc& table);
 // The extra indexes of one table.
 std::string CreateIndexSql(const TableDesc& table);
+// One extra index.
+std::string CreateIndexSql(const ExtraIndexDesc& index);
 
 // A name quoted for SQL ("Primary Data").
 std::string Quote(const char* name);

@@ -12,6 +12,9 @@
 
 namespace {
 constexpr int kTrialRowsCode = 20011;
+constexpr const char* kContinuedGoneText
+    = "The session this run continued is no longer in the database (it was removed or moved meanwhile). "
+      "The run has been saved as a new session.";
 
 bool SameFile(const std::string& a, const std::string& b)
 {
@@ -115,9 +118,10 @@ BOOL CSessionSaveTransaction::Commit()
 }
 
 BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const COleDateTime& start,
-    BOOL keepOpen, const CSessionRecord* continued, std::string& reason)
+    BOOL keepOpen, const CSessionRecord* continued, std::string& reason, std::string* notice)
 {
     reason.clear();
+    std::string said;
     const CSessionRecord before = theApp.curSession;
     BOOL written = FALSE;
     {
@@ -130,9 +134,13 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
             written = data.SaveAll();
         }
         if (written && continued) {
-            // The old row goes with its trial rows; its raw rows live in the other file.
-            written = database.DeleteSession(
-                continued->ClientRecID, continued->ProtocolRecID, continued->SessionRecID, FALSE);
+            // The old row goes with its trial rows; its raw rows live in the other file. A
+            // row gone meanwhile (no engine failure held) leaves the run a session of its own.
+            if (!database.DeleteSession(
+                    continued->ClientRecID, continued->ProtocolRecID, continued->SessionRecID, FALSE)) {
+                written = transaction.Error().empty();
+                said = kContinuedGoneText;
+            }
             if (written && ecg)
                 written = ecg->DeleteReplacedECG(*continued, theApp.curSession);
         }
@@ -143,6 +151,8 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
     }
     if (!written)
         theApp.curSession = before;
+    else if (notice)
+        *notice = said;
     return written;
 }
 
@@ -162,4 +172,20 @@ BOOL MoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord
     if (!moved)
         reason = transaction.Error().empty() ? "The session could not be moved." : transaction.Error();
     return moved;
+}
+
+BOOL RemoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord& session, std::string& reason)
+{
+    reason.clear();
+    CECGDatabase* raw = ecg && ecg->Exists() ? ecg : nullptr;
+    CSessionSaveTransaction transaction(database, raw);
+    BOOL removed = transaction.Started()
+        && database.DeleteSession(session.ClientRecID, session.ProtocolRecID, session.SessionRecID, FALSE);
+    // A failure of the raw rows' deletion is held by the transaction, which then does not commit.
+    if (removed && raw)
+        raw->DeleteSessionECG(session.SessionRecID);
+    removed = removed && transaction.Commit();
+    if (!removed)
+        reason = transaction.Error();
+    return removed;
 }

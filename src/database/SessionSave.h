@@ -63,11 +63,13 @@ private:
 // the selected client and protocol (kept open or complete), every trial's row with its
 // raw record and notes, and, for a continued session, the removal of the old row and of
 // its raw rows whose trial was saved again. `ecg`: where the raw records go, null when
-// the run holds none. TRUE: theApp.curSession is the new row. FALSE: neither file keeps
-// anything of the save, theApp.curSession is as it was, the session data are untouched
-// and `reason` holds the engine's message (nothing has been shown).
+// the run holds none. TRUE: theApp.curSession is the new row; `notice` (when given) holds
+// what the user should be told of the save, empty mostly (a continued session that is no
+// longer there: the run is saved as a new session). FALSE: neither file keeps anything of
+// the save, theApp.curSession is as it was, the session data are untouched and `reason`
+// holds the engine's message (nothing has been shown).
 BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const COleDateTime& start,
-    BOOL keepOpen, const CSessionRecord* continued, std::string& reason);
+    BOOL keepOpen, const CSessionRecord* continued, std::string& reason, std::string* notice = nullptr);
 
 // A stored session given another client and protocol: its Session row, its trial rows
 // and its raw rows, in one transaction over both files. `ecg`: the ECG database (null,
@@ -75,3 +77,9 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
 // `reason` holds the engine's message (nothing has been shown).
 BOOL MoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord& session, int newClient,
     int newProtocol, std::string& reason);
+
+// A stored session removed: its Session row with its trial rows, and its raw rows, in one
+// transaction over both files. `ecg`: the ECG database (null, or no file: the session has
+// no raw rows to remove). FALSE: nothing was removed; `reason` holds the engine's message,
+// empty when the session is not there (nothing has been shown).
+BOOL RemoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord& session, std::string& reason);

@@ -1,4 +1,5 @@
 #include "database/SqlDatabase.h"
+#include "platform/Files.h"
 
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -176,6 +177,10 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
         SetError(fault, sqlite3_errstr(fault));
         return false;
     }
+    // The engine makes new files 0644 less the umask; a database holds client data, so a
+    // new one is made here, readable by its owner only (its journals take its mode).
+    // Where it cannot be made, the engine's own try says why.
+    const bool made = create && Files::KindOf(path) == Files::Kind::Missing && Files::CreateOwnerOnly(path);
     sqlite3* h = nullptr;
     // One thread uses a connection: no locking per call.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
@@ -183,6 +188,8 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
     if (rc != SQLITE_OK) {
         SetError(rc, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
         sqlite3_close(h);
+        if (made)
+            unlink(path.c_str());
         return false;
     }
     sqlite3_extended_result_codes(h, 1);
@@ -195,6 +202,8 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
     if (rc != SQLITE_OK) {
         SetError(rc, sqlite3_errmsg(h));
         sqlite3_close(h);
+        if (made)
+            unlink(path.c_str());
         return false;
     }
     handle = h;
@@ -222,6 +231,10 @@ bool CSqlDatabase::BackupTo(
     CSqlDatabase copy;
     if (!copy.Open(target, true))
         return Failed(error, "Cannot create " + target + ": " + copy.LastError());
+    // A copy that fails half-way is thrown away, so its pages need no journal; without
+    // both the copy runs about a third faster.
+    sqlite3_exec(copy.handle, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(copy.handle, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     sqlite3_backup* backup = sqlite3_backup_init(copy.handle, "main", source.handle, "main");
     if (!backup)
         return Failed(error, sqlite3_errmsg(copy.handle));
@@ -256,15 +269,28 @@ bool CSqlDatabase::BackupTo(
 
 bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& target, std::string* error)
 {
-    // A file left by an earlier compaction would make the engine refuse.
+    // A file left by an earlier compaction would make the engine refuse; an empty one it
+    // fills, so the copy is made here, never readable by others while it is written.
     if (std::remove(target.c_str()) != 0 && errno != ENOENT)
         return Failed(error, "Cannot remove " + target + ": " + std::strerror(errno));
+    std::string why;
+    if (!Files::CreateOwnerOnly(target, &why))
+        return Failed(error, "Cannot create " + target + ": " + why);
+    // The copy takes the place of the source: it keeps the source's mode.
+    struct stat st;
+    if (stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        chmod(target.c_str(), st.st_mode & 07777);
     CSqlDatabase db;
-    if (!db.Open(source, false))
+    if (!db.Open(source, false)) {
+        std::remove(target.c_str());
         return Failed(error, db.LastError());
+    }
     CSqlStatement s = db.Prepare("VACUUM INTO ?1");
-    if (!s)
-        return Failed(error, db.LastError());
+    if (!s) {
+        const std::string failure = db.LastError();
+        std::remove(target.c_str());
+        return Failed(error, failure);
+    }
     s.BindText(1, target);
     if (!s.Run()) {
         const std::string why = db.LastError();

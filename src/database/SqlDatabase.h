@@ -83,7 +83,9 @@ public:
     // A consistent copy of the open database `source` into a new database file at
     // `target` (an empty or missing file), by the engine's backup, a share of the pages
     // at a time. False on a failure (`error` says why) or when the progress asked to stop
-    // (`*cancelled` set); the target then holds no usable copy.
+    // (`*cancelled` set); the target then holds no usable copy. The copy is written
+    // without a journal and without waiting for the disk, as a working copy: whole once
+    // this returns true, and flushed by whoever keeps it.
     static bool BackupTo(CSqlDatabase& source, const std::string& target, IProgress* progress, std::string* error,
         bool* cancelled = nullptr);
     // The file at `source` rewritten without its free space into `target` (VACUUM INTO),

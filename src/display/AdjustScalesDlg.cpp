@@ -119,7 +119,7 @@ void CAdjustScales::InitControls()
     if (!pGraph)
         return;
     CGraph& g = *pGraph;
-    // 1.
+    // The graph's spans, origins, switches and rounding step.
     fXRange = g.fXSpan;
     fXOrigin = g.fXStart;
     bAutoScale = g.bAutoScale ? TRUE : FALSE;
@@ -127,19 +127,19 @@ void CAdjustScales::InitControls()
     fYRange = std::max(g.fYSpan, kSmallestRange);
     fYOrigin = g.fYBase;
     nYStep = std::max(1, g.Settings.Record.nYRound);
-    // 2.
+    // The Y origin slider runs over the graph's Y limits in rounding steps.
     YOrigin.nMin = Trunc(g.fYMin);
     YOrigin.nMax = Trunc(g.fYMax);
     YOrigin.nTickFreq = Trunc(static_cast<double>(g.fYMax) - g.fYMin) / nYStep;
     YOrigin.nLineSize = YOrigin.nPageSize = nYStep;
-    // 3.
+    // The Y range slider runs over the steps of the axis scale.
     const AxisScale& yScale = g.Settings.YScale;
     YRange.nMin = 0;
     YRange.nMax = std::max(0, StepCount(yScale) - 1);
-    // 4, 5.
     ShowAutoScale();
     ShowAnchor();
-    // 6.
+    // The X sliders by the graph's scale mode: a time step (or the first trial's span),
+    // a step with a scrolled origin, or none.
     switch (g.nScaleMode) {
     case 0: {
         XRange.nMin = 0;
@@ -187,7 +187,7 @@ void CAdjustScales::InitControls()
         break;
     }
     XOrigin.bEnabled = FALSE;
-    // 7.
+    // The progress screen and the return map keep their X span.
     if (theApp.nToolbarId == IDR_PROGRESS_TOOLBAR || g.bXYDiagram)
         XRange.bEnabled = FALSE;
     UpdateData(FALSE);
@@ -283,13 +283,13 @@ void CAdjustScales::OnHScroll(Slider slider, int position, BOOL bEnd)
 {
     if (!pGraph)
         return;
-    // 1. The origin follows the thumb while it moves.
+    // The origin follows the thumb while it moves.
     if (slider == YOriginSlider) {
         YOrigin.nPos = position;
         fYOrigin = static_cast<float>(position);
         strYOrigin = Printed("%6.0f", fYOrigin);
     }
-    // 2.
+    // A range takes its step once the thumb is let go.
     if (bEnd) {
         if (slider == YRangeSlider) {
             YRange.nPos = position;
@@ -304,7 +304,7 @@ void CAdjustScales::OnHScroll(Slider slider, int position, BOOL bEnd)
             }
         }
     }
-    // 3 to 5.
+    // The graph takes the values, its origin rounded and its view kept in its limits.
     UpdateData(FALSE);
     RoundOrigin();
     ApplyValues(TRUE, FALSE);

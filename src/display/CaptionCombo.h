@@ -1,7 +1,7 @@
 #pragma once
 // A combo box of a multi-page window's header strip: its caption stands left of it (the
-// window paints it), a selection by the user posts WM_USER + 2100 + index to the parent,
-// and its context menu opens its help topic.
+// window paints it), a selection by the user is told through Chosen, and its context menu
+// opens its help topic.
 #include "platform/WinTypes.h"
 
 #include <QComboBox>
@@ -10,8 +10,6 @@
 class CCaptionCombo : public QComboBox {
     Q_OBJECT
 public:
-    static constexpr UINT kSelChangeMessage = 0x0400 + 2100; // + index
-
     explicit CCaptionCombo(QWidget* parent = nullptr);
     ~CCaptionCombo() override;
     Q_DISABLE_COPY(CCaptionCombo)
@@ -20,9 +18,10 @@ public:
     std::string strCaption;
     DWORD dwHelpId = 0;
 
+signals:
+    // The user chose an item; the combo's index (0 the first combo, 1 the second).
+    void Chosen(int index);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    void OnSelChange();
 };

@@ -34,6 +34,25 @@ int SampleRate()
     return theApp.AcqWnd ? std::max(1, theApp.AcqWnd->GetSampleRate()) : 1;
 }
 
+// A record whose samples per second of its trial stray this far from the device's rate
+// was not sampled at that rate.
+constexpr double kRateTolerance = 0.1;
+
+// The recorded seconds of the trial of that Primary Data row; 0 when unknown (no row, or
+// a row of the older format, which keeps no duration).
+double TrialSeconds(const EcgInfo& key)
+{
+    CFFDbase* db = theApp.Database.get();
+    if (!db || !db->IsOpen() || !db->pPrimDataSet)
+        return 0.0;
+    CPrimDataSet& set = *db->pPrimDataSet;
+    double seconds = 0.0;
+    if (set.HasTrialRow(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, key.TrialNmb) && set.IsNewFormat())
+        seconds = std::fabs(static_cast<double>(set.Time.Get()));
+    set.Close();
+    return std::isfinite(seconds) ? seconds : 0.0;
+}
+
 } // namespace
 
 CECGCheck::CECGCheck()
@@ -87,6 +106,7 @@ void CECGCheck::Setup(BOOL bLive)
 {
     bModified = FALSE;
     SetSignalRange();
+    fRecordRate = 0.0;
     if (bLive) {
         nCurRecord = theApp.curProtocol.nCurTrial;
         if (EcgRecord* r = MakeRecord(nCurRecord)) {
@@ -100,6 +120,7 @@ void CECGCheck::Setup(BOOL bLive)
             ClearRecords();
         if (EcgRecord* r = MakeRecord(nCurRecord))
             dbEcg.GetECG(nRecordKey, r->samples);
+        SetRecordRate();
         const EcgRecord* r = GetRecord(nCurRecord);
         const int64_t n = r ? static_cast<int64_t>(r->samples.size()) : 0;
         nScrollRange = static_cast<int>(std::min<int64_t>(n / StepSamples() + 1, INT_MAX));
@@ -108,6 +129,27 @@ void CECGCheck::Setup(BOOL bLive)
     }
     strTitle = "ECG";
     ResetView(TRUE);
+}
+
+void CECGCheck::SetRecordRate()
+{
+    fRecordRate = 0.0;
+    // The beat detector measures the signal in the device's rate.
+    if (DeviceTypes::Chosen().beatsFromSignal)
+        return;
+    const EcgRecord* r = GetRecord(nCurRecord);
+    const double seconds = r && !r->samples.empty() ? TrialSeconds(trialKey) : 0.0;
+    if (!(seconds >= 1.0))
+        return;
+    const double nominal = SampleRate();
+    const double rate = static_cast<double>(r->samples.size()) / seconds;
+    if (std::fabs(rate - nominal) > kRateTolerance * nominal)
+        fRecordRate = rate;
+}
+
+double CECGCheck::GetRecordRate() const
+{
+    return fRecordRate > 0.0 ? fRecordRate : static_cast<double>(SampleRate());
 }
 
 void CECGCheck::SetRateRange()
@@ -151,6 +193,7 @@ void CECGCheck::LoadSession(int client, int protocol, int session)
 void CECGCheck::ClearRecords()
 {
     records.clear();
+    fRecordRate = 0.0;
     // The beats belong to the records that went.
     beats.clear();
     nCurRecord = 0;
@@ -380,12 +423,11 @@ void CECGCheck::ResetView(BOOL bButtons)
 
 int64_t CECGCheck::StepSamples() const
 {
-    return static_cast<int64_t>(nStepSeconds) * SampleRate();
+    return std::max<int64_t>(1, std::llround(nStepSeconds * GetRecordRate()));
 }
 
 void CECGCheck::ScrollTo(int position)
 {
-    const int64_t rate = SampleRate();
     const int64_t span = StepSamples();
     const int64_t first = std::clamp<int64_t>(std::max(position, 0) * span, 0, INT_MAX);
     // The last half screen: the picture stays as it is, so that what a click hits is
@@ -393,7 +435,7 @@ void CECGCheck::ScrollTo(int position)
     if (first + span >= GetSampleCount())
         return;
     nFirstSample = static_cast<int>(first);
-    nStartSec = static_cast<int>(first / rate);
+    nStartSec = static_cast<int>(static_cast<double>(first) / GetRecordRate());
     nEndSec = nStartSec + 2 * nStepSeconds;
     DisplayGraph();
 }
@@ -407,13 +449,12 @@ void CECGCheck::SetScrollPos(int position)
 void CECGCheck::ExpandTimeScale()
 {
     ResetView(FALSE);
-    const int64_t rate = SampleRate();
     const int64_t n = GetSampleCount();
-    if (2 * static_cast<int64_t>(nStepSeconds) * rate < n) {
+    if (2 * StepSamples() < n) {
         nStepSeconds *= 2;
         bCanShrink = TRUE;
     }
-    if (2 * static_cast<int64_t>(nStepSeconds) * rate >= n)
+    if (2 * StepSamples() >= n)
         bCanExpand = FALSE;
     DisplayGraph();
     ScrollTo(0);

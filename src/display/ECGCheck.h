@@ -147,6 +147,11 @@ public:
     int ScrollOffset() const;
     // Samples per scroll step.
     int64_t StepSamples() const;
+    // Samples per second of the current record, by which its time is shown: the device's
+    // rate, or for a stored record whose beats came with the feed (the pulse-wave sensors,
+    // the simulator) and whose samples do not fit its trial's duration at that rate, its
+    // samples over that duration.
+    double GetRecordRate() const;
 
     // The record at the index, or null.
     EcgRecord* GetRecord(int index) const;
@@ -190,6 +195,9 @@ private:
 
     void SetSignalRange();
     void SetRateRange();
+    // The record rate of the record at the current index, from its trial's duration.
+    void SetRecordRate();
+    double fRecordRate = 0.0; // 0: the device's rate
     // The record at the index, made (with empty ones before it) when missing; null for an
     // index that is no trial.
     EcgRecord* MakeRecord(int index);

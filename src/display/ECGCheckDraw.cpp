@@ -1,8 +1,6 @@
 // The heart-rate edit screen's plot: the rate curve of the whole record in the top strip,
 // the visible span's signal with one dot per beat below it, and their scales.
-#include "acquisition/AcquisitionWnd.h"
 #include "context/DeviceTypes.h"
-#include "context/ZelApp.h"
 #include "display/ECGCheck.h"
 #include "display/GraphMath.h"
 #include "platform/gui/Dc.h"
@@ -25,11 +23,6 @@ constexpr int kTextFontHeight = 12;
 int Px(double v)
 {
     return TruncToInt(v, 0);
-}
-
-int SampleRate()
-{
-    return theApp.AcqWnd ? std::max(1, theApp.AcqWnd->GetSampleRate()) : 1;
 }
 
 std::string Printed(const char* format, int a, int b = 0)
@@ -175,7 +168,9 @@ void CECGCheck::DrawTrace(CDC* dc)
             flush();
             const int yb = Px((static_cast<double>(beat->value) - fRateMin) * rateScale + 0.5);
             const int xb = Px(static_cast<double>(i - nFirstSample) * px + 0.5);
-            beat->x = rcTrace.left + Px(xa) + offset;
+            // The dot's centre: where a click on the dot finds its beat, however few
+            // samples the span holds.
+            beat->x = rcTrace.left + xb + offset;
             beat->y = rcTrace.bottom - yb;
             const bool normal = beat->bFlag != 0;
             dc->SelectObject(normal ? tracePen : artifactPen);
@@ -267,7 +262,8 @@ void CECGCheck::DrawTimeScales(CDC* dc)
     dc->SetTextAlign(TA_CENTER | TA_TOP);
     dc->SelectObject(CPen(PS_SOLID, 1, kBlack));
     const EcgRecord* r = GetRecord(nCurRecord);
-    const int64_t duration = r ? static_cast<int64_t>(r->samples.size()) / SampleRate() : 0;
+    const int64_t duration
+        = r ? static_cast<int64_t>(static_cast<double>(r->samples.size()) / GetRecordRate() + 1e-9) : 0;
     struct Axis {
         const RECT* rc;
         int64_t start, step;

@@ -57,9 +57,10 @@ constexpr RecordDefaults kRecords[kGraphTypes] = {
     { "Norm LF Review Trend", H, 120, T2 },
     { "Norm HF Review Trend", H, 120, T2 },
     { "PSD Review Trend", F, 120, T2 },
-    { "HR Review", A, 300, T1 },
-    { "GSR Review", B, 300, T1 },
-    { "TMP Review Trend", D, 300, T1 },
+    // The session charts: no span of their own, they show the whole session.
+    { "HR Review", A, 0, T1 },
+    { "GSR Review", B, 0, T1 },
+    { "TMP Review Trend", D, 0, T1 },
     { " Progress Trend", I, 120, T1 },
     { " Progress Trend", I, 120, T1 },
     { " Progress Trend", I, 120, T1 },
@@ -234,7 +235,7 @@ void CGraphAdjust::Load()
     SetDefaults();
     const std::string path = strPath.find('/') == std::string::npos ? Files::Find(strPath) : strPath;
     Bytes data;
-    if (strPath.empty() || path.empty() || !Files::Read(path, data, kAdjFileSize) || data.size() < kAdjMinFileSize)
+    if (strPath.empty() || path.empty() || !Files::Read(path, data, kAdjFileSize, nullptr, Files::Links::Refuse) || data.size() < kAdjMinFileSize)
         return;
     FromBytes(data, &Saved);
 }
@@ -245,7 +246,7 @@ BOOL CGraphAdjust::Save()
         return FALSE;
     const std::string path = strPath.find('/') == std::string::npos ? Files::Resolve(strPath) : strPath;
     std::string why;
-    const bool saved = Files::WriteAtomicIfChanged(path, ToBytes(Saved), &why);
+    const bool saved = Files::WriteAtomicIfChanged(path, ToBytes(Saved), &why, Files::Access::Shared);
     theApp.NoteSettingsSave(strPath.substr(strPath.rfind('/') + 1), saved, why);
     return saved ? TRUE : FALSE;
 }
@@ -371,7 +372,7 @@ void SetReviewGraphSource(ReviewGraphSource source)
 
 CGraph* GetReviewGraphSettings(int type, GraphSettings* out)
 {
-    if (!theApp.pView || !g_reviewSource)
+    if (!g_reviewSource)
         return nullptr;
     const bool shown = (type >= GraphIbiMeanReviewTrend && type <= GraphNormHfReviewTrend)
         || (type >= GraphHrReview && type <= GraphTmpReview);

@@ -133,9 +133,8 @@ public:
 };
 
 // The review screens' graph of a type, with its current settings copied into out; null
-// (out untouched) without the main view, without review screens, or for a type that no
-// review screen shows.
+// (out untouched) when the source gives none, or for a type that no review screen shows.
 CGraph* GetReviewGraphSettings(int type, GraphSettings* out);
-// The review window answers for the graph of a type once it exists.
+// The review window answers for the graph of a type while it and the main view exist.
 using ReviewGraphSource = CGraph* (*)(int type);
 void SetReviewGraphSource(ReviewGraphSource source);

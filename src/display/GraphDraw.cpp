@@ -75,14 +75,14 @@ void AddCurveBoxes(const POINT* p, int count, int penWidth, std::vector<RECT>& b
     boxes.push_back(run);
 }
 
-// Elapsed time of an axis: "m:s", from an hour on "h:m:s".
+// Elapsed time of an axis: "m:ss", from an hour on "h:mm:ss".
 std::string TimeLabel(float value)
 {
     const int m = TruncToInt(std::floor(value / 60.0f));
     const int s = TruncToInt(std::fmod(value, 60.0f));
     if (m >= 60)
-        return Format("%d:%d:%d", m / 60, m % 60, s);
-    return Format("%d:%d", m, s);
+        return Format("%d:%02d:%02d", m / 60, m % 60, s);
+    return Format("%d:%02d", m, s);
 }
 
 } // namespace

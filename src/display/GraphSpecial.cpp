@@ -1,4 +1,5 @@
 // The graph's value box, return map and autonomic balance diagram with its colour zones.
+#include "analysis/NormRanges.h"
 #include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "display/GraphMath.h"
@@ -173,7 +174,7 @@ void CGraph::DrawBalanceDiagram(CDC* pDC, int mode, int, int)
 {
     bGridLines = 0;
     float hfLow = 0, hfHigh = 0, lfLow = 0, lfHigh = 0;
-    theApp.GetNormRanges(&hfLow, &hfHigh, &lfLow, &lfHigh);
+    GetNormRanges(theApp, &hfLow, &hfHigh, &lfLow, &lfHigh);
     DrawBalancePoints(pDC, mode, lfLow, lfHigh, hfLow, hfHigh);
 }
 

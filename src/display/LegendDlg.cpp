@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 #include <cstdio>
 
@@ -137,7 +138,9 @@ CLegendDlg::~CLegendDlg()
 BOOL CLegendDlg::Create()
 {
     setWindowTitle("Trial Legend ");
-    setFixedSize(DialogUnitsToPixels(*this, 90, 95));
+    const QSize size = DialogUnitsToPixels(*this, 90, 95);
+    nKindWidth = size.width();
+    setFixedSize(size);
     return OnInitDialog();
 }
 
@@ -150,8 +153,9 @@ BOOL CLegendDlg::OnInitDialog()
         list.bProgress = 1;
         FillSessions();
         // A quarter wider on each side.
-        setFixedWidth(width() + 2 * (width() / 4));
+        nKindWidth += 2 * (nKindWidth / 4);
     }
+    SetWidthFor(nKindWidth);
     SetHeightFor(list.GetCount());
     return TRUE;
 }
@@ -188,6 +192,25 @@ void CLegendDlg::SetHeightFor(int count)
     setFixedHeight(CLegendListBox::kItemHeight * n);
 }
 
+void CLegendDlg::SetKindWidth(int width)
+{
+    nKindWidth = width;
+    SetWidthFor(width);
+}
+
+void CLegendDlg::SetWidthFor(int width)
+{
+    // The caption's text in a bold face, as window managers draw titles (often a little
+    // larger than the program's font), with room for the window's icon and up to three
+    // title buttons, so that the parameter's name is not cut.
+    QFont bold = font();
+    bold.setBold(true);
+    const int bar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 16);
+    const int text = QFontMetrics(bold).horizontalAdvance(windowTitle());
+    const int caption = text + text / 5 + 5 * bar;
+    setFixedWidth(std::max(width, caption));
+}
+
 void CLegendDlg::Refresh()
 {
     const int mode = theApp.GetViewMode();
@@ -217,9 +240,11 @@ void CLegendDlg::Refresh()
     const bool kindChanged = wasProgress != list.bProgress;
     if (kindChanged) {
         // Sessions take half as much room again as trials.
-        const int w = width();
-        setFixedWidth(list.bProgress ? w + 2 * (w / 4) : w - 2 * (w / 6));
+        const int w = nKindWidth > 0 ? nKindWidth : width();
+        nKindWidth = list.bProgress ? w + 2 * (w / 4) : w - 2 * (w / 6);
     }
+    // The same kind keeps its width; a longer caption widens it.
+    SetWidthFor(kindChanged && nKindWidth > 0 ? nKindWidth : width());
     if (kindChanged || oldCount != list.GetCount())
         SetHeightFor(list.GetCount());
     list.viewport()->update();

@@ -70,6 +70,10 @@ public:
     void Refresh();
     // Closes the legend; it is destroyed and theApp.pLegend cleared.
     void OnClose();
+    // The width of the legend's kind (trials or sessions); the window is as wide, or
+    // wider where its caption needs it.
+    void SetKindWidth(int width);
+    int KindWidth() const { return nKindWidth; }
 
     CLegendListBox& List() { return list; }
 
@@ -85,6 +89,9 @@ private:
     void FillTrials(int count);
     // The client area 20 pixels high per item and one more (2 to 10 items).
     void SetHeightFor(int count);
+    // The width the legend's kind asks for, or more where its caption needs it.
+    void SetWidthFor(int width);
 
+    int nKindWidth = 0; // the width of the trials' or the sessions' legend
     CLegendListBox list;
 };

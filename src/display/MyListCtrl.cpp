@@ -88,6 +88,35 @@ void SetResultTableStyle(CMyListCtrl& list)
     list.setPalette(palette);
 }
 
+void SetUnitsRowInert(CMyListCtrl& list)
+{
+    QTreeWidgetItem* units = list.topLevelItem(0);
+    if (!units)
+        return;
+    if (!list.property("unitsRowInert").toBool()) {
+        list.setProperty("unitsRowInert", true);
+        // A click on a row that cannot be selected still makes it current, and the row's
+        // focus frame would show: the first result row becomes current instead.
+        QObject::connect(
+            list.selectionModel(), &QItemSelectionModel::currentChanged, &list,
+            [&list](const QModelIndex& now) {
+                if (!now.isValid() || (now.flags() & Qt::ItemIsSelectable))
+                    return;
+                if (QTreeWidgetItem* first = list.topLevelItem(1))
+                    list.setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
+                else
+                    list.setCurrentItem(nullptr);
+            },
+            Qt::QueuedConnection);
+    }
+    units->setFlags(Qt::ItemIsEnabled);
+    // Taking the focus makes a row current: the first result row, not the units.
+    if (QTreeWidgetItem* first = list.topLevelItem(1))
+        list.setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
+    else
+        list.setCurrentItem(nullptr);
+}
+
 std::string ResultCellText(float v)
 {
     if (!std::isfinite(v))

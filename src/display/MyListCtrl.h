@@ -38,5 +38,8 @@ private:
 // The look of the graph screens' tables: framed, on the background colour, one row
 // selectable, the columns fixed in place.
 void SetResultTableStyle(CMyListCtrl& list);
+// After a result table is filled: its first row, the units, can be neither selected nor
+// the current row, so that it never shows the focus; the first result row is current.
+void SetUnitsRowInert(CMyListCtrl& list);
 // A result in a table's cell: "%4.1f", nothing for a value that is no number.
 std::string ResultCellText(float v);

@@ -346,7 +346,9 @@ void COnlinePage::DrawPanel(CDC* pDC, OnlineData* data, int panel)
             break;
         case PanelHrBar:
             HrBar.nCount = 0;
-            if (draw && !theApp.bTrialStarting)
+            // No heart rate yet (the ECG units' detector is still learning): the box
+            // stays as the layout left it.
+            if (draw && !theApp.bTrialStarting && fLastHr > 0.0f)
                 HrBar.DrawValueLabel(dc, fLastHr, 1);
             break;
         default:

@@ -105,6 +105,14 @@ void CPanel::DrawTrend(CDC* pDC, CGraph* graph, int index, RECT area, const CChe
     graph->DrawFrame(pDC);
 }
 
+float CPanel::SeriesSpan(int n, float fStep)
+{
+    int minutes = TruncToInt(static_cast<float>(n) * fStep) / 60 + 1;
+    if (minutes % 2 != 0)
+        ++minutes;
+    return static_cast<float>(60 * minutes);
+}
+
 void CPanel::DrawSeries(CDC* pDC, const CCheckedArray<float>* values, CGraph* graph, int index, RECT area,
     const char* name, BOOL bSelected, BOOL bWhole, float fStep, float fYBase, float fYSpan, int skip)
 {
@@ -112,14 +120,10 @@ void CPanel::DrawSeries(CDC* pDC, const CCheckedArray<float>* values, CGraph* gr
     if (!graph || !PlotRect(pDC, index, area, bWhole, &plot))
         return;
     const int n = values ? values->GetSize() : 0;
-    // Whole minutes, an even number of them.
-    int minutes = TruncToInt(static_cast<float>(n) * fStep) / 60 + 1;
-    if (minutes % 2 != 0)
-        ++minutes;
     graph->clrFill = 0x0000FF;
     graph->clrLine = 0x0000FF;
     graph->nXDivisions = 4;
-    graph->Setup(pDC, plot, static_cast<float>(60 * minutes), fStep, fYBase, fYSpan, "", name, 0.0f, TRUE, bSelected);
+    graph->Setup(pDC, plot, SeriesSpan(n, fStep), fStep, fYBase, fYSpan, "", name, 0.0f, TRUE, bSelected);
     graph->bMarks = 1;
     graph->ShiftMarks(skip);
     if (n == 0)

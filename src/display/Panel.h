@@ -29,6 +29,9 @@ public:
     // area itself is the plot). param is not used.
     void DrawTrend(CDC* pDC, CGraph* graph, int index, RECT area, const CCheckedArray<float>* values, const char* name,
         BOOL bSelected, BOOL bWhole, int param);
+    // The X span that holds n values fStep seconds apart: whole minutes, an even number
+    // of them.
+    static float SeriesSpan(int n, float fStep);
     // The values as a line, one every fStep seconds, from value skip on. The caller draws
     // the frame.
     void DrawSeries(CDC* pDC, const CCheckedArray<float>* values, CGraph* graph, int index, RECT area, const char* name,

@@ -36,19 +36,19 @@ CProgressTableWnd::~CProgressTableWnd() = default;
 
 void CProgressTableWnd::Refill()
 {
-    // 1. No rows; the widths of the name column and of a date column.
+    // No rows; the widths of the name column and of a date column.
     list.clear();
     const QFontMetrics metrics = list.fontMetrics();
     const int nameWidth = metrics.horizontalAdvance("Trial Name ") + 55;
     const int dateWidth = metrics.horizontalAdvance(Q(COleDateTime::GetCurrentTime().FormatLocale())) + 15;
 
-    // 2. One date per loaded session.
+    // One date per loaded session.
     std::vector<COleDateTime> dates;
     const CSessionData* data = theApp.SessionData.get();
     if (data)
         data->GetSessionDates(dates);
 
-    // 3. The trial names' column, then a column per session headed by its date.
+    // The trial names' column, then a column per session headed by its date.
     nColumns = static_cast<int>(dates.size()) + 1;
     list.setColumnCount(nColumns);
     QTreeWidgetItem* header = list.headerItem();
@@ -61,16 +61,17 @@ void CProgressTableWnd::Refill()
         list.setColumnWidth(c, dateWidth);
     }
 
-    // 4. The units row.
+    // The units row.
     std::string unit;
     GetParamUnit(nParam, unit, TRUE);
     list.SetItemText(0, 0, " ");
     for (int c = 1; c < nColumns; ++c)
         list.SetItemText(0, c, Q(unit));
 
-    // 5. A row per trial of the protocol.
+    // A row per trial of the protocol.
     for (int trial = 0; trial < static_cast<int>(theApp.curProtocol.Trials.size()); ++trial)
         AddRow(trial);
+    SetUnitsRowInert(list);
     list.viewport()->update();
 }
 

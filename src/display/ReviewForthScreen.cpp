@@ -105,6 +105,7 @@ void CReviewForthScreen::Fill()
     }
     for (int trial = 0; trial < static_cast<int>(theApp.curProtocol.Trials.size()); ++trial)
         AddRow(trial, params);
+    SetUnitsRowInert(list);
     list.viewport()->update();
 }
 

@@ -1,5 +1,7 @@
 #include "exchange/AsciiImport.h"
 
+#include "analysis/Intervals.h"
+#include "analysis/PowerSpectrum.h"
 #include "analysis/TrialData.h"
 #include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
@@ -10,10 +12,23 @@
 #include "database/SqlDatabase.h"
 #include "exchange/IntListFile.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 // Room for the row's other columns beside its blob.
 constexpr int64_t kRowOverheadBytes = 1024;
+
+// A span of seconds as hours:minutes:seconds.
+std::string HoursMinutesSeconds(double seconds)
+{
+    const long long whole = static_cast<long long>(std::floor(std::max(seconds, 0.0)));
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
 
 // The acquisition window's device type, set for a while and put back on every way out.
 class CDeviceTypeScope {
@@ -140,6 +155,15 @@ BOOL CAsciiImport::ImportIntervals(const std::string& fileName, const AsciiImpor
             return Fail("File ERROR: " + fileName + "\n\n" + file.GetError() + ". Nothing was imported.");
         }
     }
+    // Lines without a number read as 0: a file of no interval at all would replace the
+    // trial's data with nothing.
+    if (std::none_of(values.begin(), values.end(), [](int32_t v) { return v > 0; }))
+        return Fail("The file " + fileName + " holds no intervals. Nothing was imported.");
+    const double seconds = StoredTrialSeconds(MakeTrial(values, target).Ibi);
+    if (seconds > kMaxBeatSeconds)
+        return Fail("The file " + fileName + " holds a trial of " + HoursMinutesSeconds(seconds)
+            + " (hours:minutes:seconds). The analysis takes trials of at most " + HoursMinutesSeconds(kMaxBeatSeconds)
+            + ". Nothing was imported.");
 
     // The substitute record's beats are those it was built with, as a pulse-wave
     // sensor's are.

@@ -68,8 +68,9 @@ public:
 
     // Reads the file and stores it as the target trial, all or nothing. The application's
     // device type is 0 while it runs and back afterwards on every way out. FALSE: the
-    // file could not be read or is too long, or a write failed; nothing of the import is
-    // kept and GetError() says why (nothing has been shown).
+    // file could not be read, holds more intervals than one raw record takes or a trial
+    // longer than the analysis takes, or a write failed; nothing of the import is kept and
+    // GetError() says why (nothing has been shown).
     BOOL ImportIntervals(const std::string& fileName, const AsciiImportTarget& target);
     const std::string& GetError() const { return strError; }
 

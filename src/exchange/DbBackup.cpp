@@ -3,18 +3,21 @@
 #include "database/CheckMDB.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/ForeignObjects.h"
 #include "database/SqlDatabase.h"
+#include "exchange/FileSwap.h"
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +30,17 @@ constexpr const char* kRestoreQuestion = "Are you sure you want to restore datab
 constexpr const char* kRestoreDone = "Database restore complete.";
 constexpr const char* kRestoreError = "Database restore error!";
 constexpr const char* kFilter = "Archive Files (*.zel)";
+constexpr const char* kRestoreFinished
+    = "The database restore that was cut off last time has been completed: the databases are those of the backup.";
+constexpr const char* kRestoreUndone
+    = "The database restore that was cut off last time has been undone: the databases are as they were before it.";
+constexpr const char* kRestoreNotRecovered
+    = "A database restore was cut off last time, and what it left could not be put right.";
+constexpr const char* kBackupFinished = "The database backup that was cut off last time has been completed.";
+constexpr const char* kBackupUndone
+    = "The database backup that was cut off last time has been undone: the older backup files are as they were.";
+constexpr const char* kBackupNotRecovered
+    = "A database backup was cut off last time, and what it left could not be put right.";
 constexpr const char* kJetMark = "Standard Jet DB";
 constexpr size_t kJetMarkAt = 4;
 
@@ -97,73 +111,36 @@ bool CheckCopy(
     return true;
 }
 
-// One database file replaced by another: the current file stays reachable under a name
-// of its own (a second link) while the new one is renamed over it, so that the path
-// always names the old file or the new one.
-class Replacement {
-public:
-    explicit Replacement(std::string file)
-        : path(std::move(file))
-    {
-    }
+// Both files of one backup carry the same mark, the database header's user version (a
+// number nothing else uses); a restore takes two files only when their marks agree, so
+// that files of two backups are never put back as one pair. Backups made before the
+// mark have none in either file.
+int32_t NewPairMark()
+{
+    std::random_device random;
+    std::uniform_int_distribution<int32_t> any(1, INT32_MAX);
+    return any(random);
+}
 
-    bool Put(const std::string& candidate, std::string& why)
-    {
-        struct stat old;
-        bHadOld = stat(path.c_str(), &old) == 0;
-        if (bHadOld) {
-            // A unique name for the second link: made as a file, then taken by the link.
-            std::string name = path + ".old-XXXXXX";
-            const int fd = mkostemp(name.data(), O_CLOEXEC);
-            if (fd >= 0) {
-                close(fd);
-                unlink(name.c_str());
-            }
-            if (fd < 0 || link(path.c_str(), name.c_str()) != 0) {
-                why = "Cannot keep " + path + " aside: " + std::strerror(errno);
-                return false;
-            }
-            aside = name;
-            chmod(candidate.c_str(), old.st_mode & 07777);
-        } else {
-            const mode_t mask = umask(0);
-            umask(mask);
-            chmod(candidate.c_str(), 0666 & ~mask);
-        }
-        if (!Files::Rename(candidate, path, &why)) {
-            why = "Cannot put the restored file in place of " + path + ": " + why;
-            Forget();
-            return false;
-        }
-        bReplaced = true;
-        return true;
+bool SetMark(const std::string& file, int32_t mark, std::string& why)
+{
+    CSqlDatabase db;
+    if (!db.Open(file, false) || !db.Exec("PRAGMA user_version = " + std::to_string(mark))) {
+        why = "Cannot mark " + file + ": " + db.LastError();
+        return false;
     }
-    // The old file back in its place.
-    void Undo()
-    {
-        if (!bReplaced)
-            return;
-        if (bHadOld)
-            Files::Rename(aside, path);
-        else
-            unlink(path.c_str());
-        aside.clear();
-        bReplaced = false;
-    }
-    // The old file is no longer needed.
-    void Forget()
-    {
-        if (!aside.empty())
-            unlink(aside.c_str());
-        aside.clear();
-    }
+    return true;
+}
 
-private:
-    std::string path;
-    std::string aside;
-    bool bHadOld = false;
-    bool bReplaced = false;
-};
+// The mark of a file, 0 when it has none or cannot be read (its check says why).
+int32_t MarkOf(const std::string& file)
+{
+    CSqlDatabase db;
+    if (!db.Open(file, false))
+        return 0;
+    CSqlStatement s = db.Prepare("PRAGMA user_version");
+    return s && s.Step() == CSqlStatement::Row ? static_cast<int32_t>(s.Int(0)) : 0;
+}
 
 } // namespace
 
@@ -257,8 +234,11 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
         if (!CSqlDatabase::BackupTo(source, ecgCopy.Path(), &progress, &why, &cancelled))
             return cancelled ? Outcome::Cancelled : Fail("Cannot copy " + ecg.GetPath() + ": " + why);
     }
+    const int32_t mark = NewPairMark();
+    if (!SetMark(mainCopy.Path(), mark, why) || (hasEcg && !SetMark(ecgCopy.Path(), mark, why)))
+        return Fail(why);
 
-    // Both packed completely before either goes in place.
+    // Both packed completely before either goes in place, and then both go in together.
     CZelZip zip;
     Files::AtomicFile mainOut(pair.main), ecgOut(pair.ecg);
     if (!mainOut.Open(&why))
@@ -269,6 +249,8 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
         return Outcome::Cancelled;
     if (rc != 0)
         return Fail(zip.Error());
+    if (!mainOut.Flush(&why))
+        return Fail("Cannot write " + pair.main + ": " + why);
     if (hasEcg) {
         if (!ecgOut.Open(&why))
             return Fail("Cannot create " + pair.ecg + ": " + why);
@@ -278,17 +260,19 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
             return Outcome::Cancelled;
         if (rc != 0)
             return Fail(zip.Error());
-        if (!ecgOut.Commit(&why))
+        if (!ecgOut.Flush(&why))
             return Fail("Cannot write " + pair.ecg + ": " + why);
-    } else if (unlink(pair.ecg.c_str()) != 0 && errno != ENOENT) {
-        // An older name.eeg would be restored with this name.zel.
-        return Fail("Cannot remove the older " + pair.ecg + ": " + std::strerror(errno));
     }
-    if (!mainOut.Commit(&why)) {
-        if (hasEcg)
-            unlink(pair.ecg.c_str());
-        return Fail("Cannot write " + pair.main + ": " + why);
-    }
+    CFileSwap swap(BackupPlan(Files::WorkingFolder()));
+    swap.Add(pair.main, mainOut.TempPath());
+    mainOut.Release();
+    // Without an ECG database an older name.eeg goes: it would be restored with this
+    // name.zel.
+    swap.Add(pair.ecg, hasEcg ? ecgOut.TempPath() : std::string());
+    ecgOut.Release();
+    if (!swap.Put(why))
+        return Fail(why);
+    swap.Finish();
     return Outcome::Done;
 }
 
@@ -321,13 +305,12 @@ BOOL CDbBackup::Restore()
 
 BOOL CDbBackup::CheckMain(const std::string& candidate, IProgress& progress)
 {
-    if (!CheckCopy(candidate, kMainTexts, { "Client", "Protocol", "Session", "Primary Data" }, strError))
-        return FALSE;
     CFFDbase restored;
     restored.SetPath(candidate);
     CCheckMDB check(restored, &progress);
     if (!check.Verify()) {
-        strError = "The backup's database cannot be used by this program.";
+        strError = check.ForeignObject().empty() ? "The backup's database cannot be used by this program."
+                                                 : ForeignObjectText("The backup's database", check.ForeignObject());
         return FALSE;
     }
     return TRUE;
@@ -335,7 +318,63 @@ BOOL CDbBackup::CheckMain(const std::string& candidate, IProgress& progress)
 
 BOOL CDbBackup::CheckEcg(const std::string& candidate)
 {
-    return CheckCopy(candidate, kEcgTexts, { "ECG" }, strError) ? TRUE : FALSE;
+    CSqlDatabase file;
+    if (!file.Open(candidate, false)) {
+        strError = kEcgTexts.unreadable + file.LastError() + ".";
+        return FALSE;
+    }
+    const std::string found = FindForeignObject(file);
+    if (!found.empty()) {
+        strError = ForeignObjectText(kEcgTexts.name, found);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string CDbBackup::BackupPlan(const std::string& workingFolder)
+{
+    return workingFolder + "/zelbackup.plan";
+}
+
+std::string CDbBackup::RestorePlan(const std::string& databaseFolder)
+{
+    return databaseFolder + "/zelrestore.plan";
+}
+
+std::string CDbBackup::RecoverCutOff(const std::string& folder)
+{
+    struct Job {
+        std::string plan;
+        const char* finished;
+        const char* undone;
+        const char* failed;
+    };
+    const Job jobs[] = {
+        { RestorePlan(folder), kRestoreFinished, kRestoreUndone, kRestoreNotRecovered },
+        { BackupPlan(folder), kBackupFinished, kBackupUndone, kBackupNotRecovered },
+    };
+    std::string told;
+    for (const Job& job : jobs) {
+        std::string why;
+        const char* text = nullptr;
+        switch (CFileSwap::Recover(job.plan, why)) {
+        case CFileSwap::Recovered::Finished:
+            text = job.finished;
+            break;
+        case CFileSwap::Recovered::Undone:
+            text = job.undone;
+            break;
+        case CFileSwap::Recovered::Failed:
+            text = job.failed;
+            break;
+        case CFileSwap::Recovered::None:
+        case CFileSwap::Recovered::Busy:
+            break;
+        }
+        if (text)
+            told += (told.empty() ? "" : "\n\n") + WithReason(text, why);
+    }
+    return told;
 }
 
 CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& progress)
@@ -358,8 +397,7 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         return Outcome::Cancelled;
     if (rc != 0)
         return Fail(zip.Error());
-    progress.SetText("Checking the database");
-    if (!CheckMain(newMain.Path(), progress))
+    if (!CheckCopy(newMain.Path(), kMainTexts, { "Client", "Protocol", "Session", "Primary Data" }, strError))
         return Outcome::Failed;
     std::unique_ptr<Files::TempFile> newEcg;
     if (hasEcg) {
@@ -372,22 +410,38 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
             return Outcome::Cancelled;
         if (rc != 0)
             return Fail(zip.Error());
+        if (!CheckCopy(newEcg->Path(), kEcgTexts, { "ECG" }, strError))
+            return Outcome::Failed;
+    }
+    // The two files of one backup, or none of them.
+    const int32_t mark = MarkOf(newMain.Path());
+    if (hasEcg && MarkOf(newEcg->Path()) != mark)
+        return Fail(chosen + " and " + ecgChosen + " were not written by the same backup.");
+    progress.SetText("Checking the database");
+    if (!CheckMain(newMain.Path(), progress))
+        return Outcome::Failed;
+    if (hasEcg) {
         progress.SetText("Checking the ECG database");
         if (!CheckEcg(newEcg->Path()))
             return Outcome::Failed;
     }
+    // The restored databases carry no mark of their own.
+    std::string why;
+    if (mark != 0 && (!SetMark(newMain.Path(), 0, why) || (hasEcg && !SetMark(newEcg->Path(), 0, why))))
+        return Fail(why);
     if (progress.Cancelled())
         return Outcome::Cancelled;
 
-    // From here on the work runs to its end: both files are replaced, or neither.
+    // From here on the work runs to its end: both files are replaced, or neither, also
+    // across a kill (the next start finishes or undoes what the plan names).
     progress.SetText("Replacing the databases");
     db.Close();
     ecg.CloseDb();
-    Replacement mainFile(mainPath), ecgFile(ecgPath);
-    std::string why;
-    bool ok = mainFile.Put(newMain.Path(), why);
-    if (ok && hasEcg)
-        ok = ecgFile.Put(newEcg->Path(), why);
+    CFileSwap swap(RestorePlan(Files::FolderOf(mainPath)));
+    swap.Add(mainPath, newMain.Path());
+    if (hasEcg)
+        swap.Add(ecgPath, newEcg->Path());
+    bool ok = swap.Put(why);
     if (ok) {
         db.Open();
         ok = db.IsOpen();
@@ -403,12 +457,10 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     }
     if (!ok) {
         db.Close();
-        ecgFile.Undo();
-        mainFile.Undo();
+        swap.Undo();
         db.Open();
         return Fail(why);
     }
-    mainFile.Forget();
-    ecgFile.Forget();
+    swap.Finish();
     return Outcome::Done;
 }

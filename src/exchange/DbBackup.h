@@ -1,10 +1,12 @@
 #pragma once
 // Backup and restore of the two databases as a pair of packed files the user names:
 // name.zel (the main database) and name.eeg (the ECG database), normally in the folder
-// "Archive" of the working folder. The copies are the engine's (never the live file),
-// the pair goes in place only when both files are complete, and a restore puts a pair
-// back only once it has been checked, so that each database is always its old file or
-// its new one, and both are open afterwards.
+// "Archive" of the working folder. The copies are the engine's (never the live file) and
+// both files of a backup carry one mark. A pair goes in place only when both files are
+// complete, and a restore puts a pair back only once it has been checked (the engine's
+// check, the layout, nothing but the schema's own objects, the two marks alike); in both
+// the two files are swapped in together (exchange/FileSwap), so that after a kill at
+// any moment the next start finds, or makes, both old or both new.
 #include "platform/WinTypes.h"
 
 #include <functional>
@@ -42,6 +44,12 @@ public:
     static std::string RestoreEcgPath(const std::string& chosen);
     // "Archive" in the working folder, where both pickers start.
     static std::string ArchiveFolder();
+    // The plans of a backup's and a restore's swap, beside the databases.
+    static std::string BackupPlan(const std::string& workingFolder);
+    static std::string RestorePlan(const std::string& databaseFolder);
+    // At the start: a backup or a restore that a kill cut off in `folder` (the working
+    // folder) is finished or undone from its plan. Answers what the user is told of it.
+    static std::string RecoverCutOff(const std::string& folder);
 
     // Why the last backup or restore failed; empty after a success or a cancel.
     const std::string& Error() const { return strError; }
@@ -50,8 +58,9 @@ private:
     enum class Outcome { Done, Failed, Cancelled };
     Outcome WriteBackup(const Pair& pair, IProgress& progress);
     Outcome PutBack(const std::string& chosen, IProgress& progress);
-    // An unpacked candidate is an SQLite file that passes the engine's check (and, for
-    // the main database, the layout check); FALSE with Error() set.
+    // An unpacked candidate that passed the engine's check has the current layout (the
+    // main database, upgraded with the user's leave) and holds only the schema's
+    // objects; FALSE with Error() set.
     BOOL CheckMain(const std::string& candidate, IProgress& progress);
     BOOL CheckEcg(const std::string& candidate);
     Outcome Fail(const std::string& why);

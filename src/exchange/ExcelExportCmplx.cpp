@@ -45,6 +45,33 @@ int TrialRows(const ExportTrialItem& trial, bool intervals)
 
 } // namespace
 
+void CSheetCells::Text(int row, int col, const char* text)
+{
+    if (text && text[0] != '\0')
+        cells.push_back({ row, col, text, nullptr });
+}
+
+void CSheetCells::Number(int row, int col, const int32_t* value)
+{
+    cells.push_back({ row, col, nullptr, value });
+}
+
+bool CSheetCells::WriteTo(CWorkbook& book)
+{
+    std::stable_sort(cells.begin(), cells.end(),
+        [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    bool written = true;
+    for (size_t i = 0; i < cells.size() && written; ++i) {
+        const Cell& c = cells[i];
+        // Of a cell written more than once the last value stands.
+        if (i + 1 < cells.size() && cells[i + 1].row == c.row && cells[i + 1].col == c.col)
+            continue;
+        written = c.text ? book.WriteText(c.row, c.col, c.text) : book.WriteNumber(c.row, c.col, *c.number);
+    }
+    cells.clear();
+    return written;
+}
+
 CExcelExportCmplx::CExcelExportCmplx(ExportPrompts prompts)
     : Prompts(std::move(prompts))
 {
@@ -122,6 +149,7 @@ BOOL CExcelExportCmplx::Export(const std::string& fileName, const ExportRecord* 
     CWorkbook book;
     if (!book.Create(strPath))
         return Failed(book.Error());
+    CSheetCells cells;
     for (int i = 0; i < count; ++i) {
         const ExportRecord& r = records[i];
         if (!book.AddSheet("Client " + std::to_string(i + 1)))
@@ -129,22 +157,25 @@ BOOL CExcelExportCmplx::Export(const std::string& fileName, const ExportRecord* 
         int row = 1;
         cColumn = 'A';
         cColumn2 = '0';
-        if (!WriteHeader(book, row, r))
+        if (!WriteHeader(cells, row, r))
             return Failed(book.Error());
         row = row + 1;
         const int trials = r.trials ? std::max(r.trialCount, 0) : 0;
         for (int j = 0; j < trials; ++j) {
             const ExportTrialItem& t = r.trials[j];
-            if (!WriteColumn(book, row, t.captions, t.values, bIntervals ? t.rr : nullptr, t.rr ? t.rrCount : 0))
+            if (!WriteColumn(cells, row, t.captions, t.values, bIntervals ? t.rr : nullptr, t.rr ? t.rrCount : 0))
                 return Failed(book.Error());
         }
+        // The worksheet's rows go out from the top, its columns in turn within each.
+        if (!cells.WriteTo(book))
+            return Failed(book.Error());
     }
     if (!book.Save())
         return Failed(book.Error());
     return TRUE;
 }
 
-BOOL CExcelExportCmplx::WriteHeader(CWorkbook& sheet, int& row, const ExportRecord& record)
+BOOL CExcelExportCmplx::WriteHeader(CSheetCells& sheet, int& row, const ExportRecord& record)
 {
     for (int k = 0; k < Count(record.captions); ++k)
         if (!WriteCell(sheet, row + k, Item(record.captions, k)))
@@ -158,7 +189,7 @@ BOOL CExcelExportCmplx::WriteHeader(CWorkbook& sheet, int& row, const ExportReco
     return PrevColumn();
 }
 
-BOOL CExcelExportCmplx::WriteColumn(CWorkbook& sheet, int row, const ExportTextList& captions,
+BOOL CExcelExportCmplx::WriteColumn(CSheetCells& sheet, int row, const ExportTextList& captions,
     const ExportTextList& values, const int32_t* rr, int rrCount)
 {
     const char keep = cColumn;
@@ -182,23 +213,20 @@ BOOL CExcelExportCmplx::WriteColumn(CWorkbook& sheet, int row, const ExportTextL
     std::string cell;
     FormatCell(cell, first);
     const int col = lxw_name_to_col(cell.c_str());
-    if (!sheet.WriteText(first - 1, 0, kIntervalsCaption))
-        return FALSE;
+    sheet.Text(first - 1, 0, kIntervalsCaption);
     for (int k = 0; k < rrCount; ++k)
-        if (!sheet.WriteNumber(first - 1 + k, col, rr[k]))
-            return FALSE;
+        sheet.Number(first - 1 + k, col, &rr[k]);
     return TRUE;
 }
 
-BOOL CExcelExportCmplx::WriteCell(CWorkbook& sheet, int row, const char* value)
+BOOL CExcelExportCmplx::WriteCell(CSheetCells& sheet, int row, const char* value)
 {
     std::string cell;
     FormatCell(cell, row);
     std::string text;
-    GetCellText(value, text);
-    return sheet.WriteText(static_cast<int>(lxw_name_to_row(cell.c_str())), lxw_name_to_col(cell.c_str()), text)
-        ? TRUE
-        : FALSE;
+    if (GetCellText(value, text))
+        sheet.Text(static_cast<int>(lxw_name_to_row(cell.c_str())), lxw_name_to_col(cell.c_str()), value);
+    return TRUE;
 }
 
 BOOL CExcelExportCmplx::GetCellText(const char* value, std::string& text) const

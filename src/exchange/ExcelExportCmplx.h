@@ -10,10 +10,33 @@
 #include "interfaces/ExportDataExports.h"
 #include "platform/WinTypes.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CWorkbook;
+
+// The cells of one worksheet in the order the layout writes them, a column at a time,
+// handed to the workbook in row order, as it takes them. A cell written twice keeps the
+// later value; the texts and numbers stay the caller's and must outlive WriteTo.
+class CSheetCells {
+public:
+    // Rows and columns from 0; an empty text writes nothing.
+    void Text(int row, int col, const char* text);
+    void Number(int row, int col, const int32_t* value);
+    // Into the workbook's current worksheet, from the top row down; the cells are gone after.
+    bool WriteTo(CWorkbook& book);
+
+private:
+    struct Cell {
+        int row;
+        int col;
+        const char* text;
+        const int32_t* number;
+    };
+    std::vector<Cell> cells;
+};
 
 // How the export asks and tells: the program passes its prompts, the export library its
 // own message boxes.
@@ -38,9 +61,9 @@ public:
     // user keeps, or a writer error (each said through the prompts but the first).
     BOOL Export(const std::string& fileName, const ExportRecord* records, int count);
     // Row in: the first row of the record's captions; out: the row after its values.
-    BOOL WriteHeader(CWorkbook& sheet, int& row, const ExportRecord& record);
+    BOOL WriteHeader(CSheetCells& sheet, int& row, const ExportRecord& record);
     // One trial: its captions in column A, its values in the next column, from `row`.
-    BOOL WriteColumn(CWorkbook& sheet, int row, const ExportTextList& captions, const ExportTextList& values,
+    BOOL WriteColumn(CSheetCells& sheet, int row, const ExportTextList& captions, const ExportTextList& values,
         const int32_t* rr = nullptr, int rrCount = 0);
     // FALSE for an empty value or one space (the cell stays empty), else the value.
     BOOL GetCellText(const char* value, std::string& text) const;
@@ -62,7 +85,7 @@ public:
     std::string strPath;
 
 private:
-    BOOL WriteCell(CWorkbook& sheet, int row, const char* value);
+    BOOL WriteCell(CSheetCells& sheet, int row, const char* value);
     // Nothing is written when a record does not fit: FALSE, and the reason said.
     BOOL Fits(const ExportRecord* records, int count);
     BOOL Failed(const std::string& reason);

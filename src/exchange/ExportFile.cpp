@@ -8,13 +8,16 @@
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
 #include "platform/Files.h"
+#include "platform/Text1252.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -46,12 +49,22 @@ constexpr size_t ProtocolRecID = 2496;
 constexpr size_t Questionary = 2500;
 constexpr size_t TrialCount = 2508;
 constexpr size_t SessionCount = 2512;
+// In the reserved part that readers pass over: the mark of the companion written with
+// the file (a tag, its raw-record blocks, its unpacked length and SHA-256 digest).
+constexpr size_t CompanionTag = 292;
+constexpr size_t CompanionBlocks = 300;
+constexpr size_t CompanionLength = 304;
+constexpr size_t CompanionDigest = 308;
 } // namespace H
+
+constexpr char kCompanionTag[8] = { 'e', 'c', 'g', 'm', 'a', 'r', 'k', '\0' };
+constexpr size_t kDigestSize = 32;
 
 constexpr size_t kTextWidth = ExportHeader::kTextWidth;
 constexpr size_t kLongWidth = ExportHeader::kProtocolTextWidth;
 constexpr size_t kBlockHead = 12;         // SessionRecID, TrialNmb, n of a raw-record block
 constexpr size_t kSamplesPerRead = 65536; // raw samples parsed per piece
+constexpr size_t kValuesPerRead = 65536;  // pool values parsed per piece
 constexpr uint64_t kLargestImage = UINT32_MAX;
 
 // The text fields of the client, in header order.
@@ -112,6 +125,47 @@ void AppendValues(std::vector<float>& pool, const CCheckedArray<float>& values)
     pool.insert(pool.end(), values.begin(), values.end());
 }
 
+// The definition with its name and description rid of control characters (the
+// description keeps its lines); untouched, bytes after the NUL included, when clean.
+CTrialDefinition CleanDefinition(CTrialDefinition trial)
+{
+    const std::string name = GetTrialName(trial);
+    const std::string description = GetTrialDescription(trial);
+    if (const std::string clean = WithoutControls(name); clean != name)
+        SetTrialName(trial, clean);
+    if (const std::string clean = WithoutControls(description, true); clean != description)
+        SetTrialDescription(trial, clean);
+    return trial;
+}
+
+// The largest interval a stored series can hold: what a text import reads at most.
+constexpr float kLargestInterval = 2147483647.0f;
+
+// What in a trial no recording or import could have stored; empty when nothing.
+std::string TrialFault(const CTrialData& trial, size_t trialCount)
+{
+    if (trial.nTrial < 0 || static_cast<size_t>(trial.nTrial) >= trialCount)
+        return trialCount == 0 ? "its protocol has no trials"
+                               : "trial index " + std::to_string(trial.nTrial) + " outside its protocol of "
+                + std::to_string(trialCount) + (trialCount == 1 ? " trial" : " trials");
+    if (!std::isfinite(trial.fDuration) || trial.fDuration < 0.0f)
+        return "a trial duration that is no number of seconds";
+    // An interval below 0 is one marked as an artifact; it still has to be one.
+    bool beat = false;
+    for (const float v : trial.Ibi) {
+        if (!std::isfinite(v) || std::fabs(v) > kLargestInterval)
+            return "an interval that is not a finite number of milliseconds";
+        beat = beat || v > 0.0f;
+    }
+    if (!beat)
+        return "a trial without one positive interval";
+    for (const CCheckedArray<float>* series : { &trial.Gsr, &trial.Tmp, &trial.Results })
+        for (const float v : *series)
+            if (!std::isfinite(v))
+                return "a value that is not a finite number";
+    return {};
+}
+
 } // namespace
 
 std::string ExportBirthdayText(const COleDateTime& date, const QLocale& locale)
@@ -157,11 +211,16 @@ public:
     bool IsOpen() const { return file != nullptr; }
     const std::string& Path() const { return strPath; }
 
+    // From now on every byte written or read goes into the digest as well.
+    void Digest(QCryptographicHash* digest) { pDigest = digest; }
+
     bool Write(const void* data, size_t size)
     {
         if (!file || (size && std::fwrite(data, 1, size, file) != size))
             return false;
         nSize += size;
+        if (pDigest)
+            pDigest->addData(QByteArrayView(static_cast<const char*>(data), static_cast<qsizetype>(size)));
         return true;
     }
     bool Write(const Bytes& data) { return Write(data.data(), data.size()); }
@@ -187,6 +246,8 @@ public:
         if (!file || size > Remaining() || std::fread(out, 1, size, file) != size)
             return false;
         nPos += size;
+        if (pDigest)
+            pDigest->addData(QByteArrayView(static_cast<const char*>(out), static_cast<qsizetype>(size)));
         return true;
     }
     bool Read(Bytes& out, size_t size)
@@ -194,6 +255,17 @@ public:
         out.resize(size);
         return Read(out.data(), size);
     }
+    // Exactly `size` bytes from `offset` on, else false; later reads go on from there.
+    bool ReadAt(uint64_t offset, Bytes& out, size_t size)
+    {
+        if (!file || offset > nSize)
+            return false;
+        if (offset != nPos && fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)
+            return false;
+        nPos = offset;
+        return Read(out, size);
+    }
+    uint64_t Position() const { return nPos; }
     uint64_t Remaining() const { return nPos >= nSize ? 0 : nSize - nPos; }
     uint64_t Size() const { return nSize; }
 
@@ -202,6 +274,7 @@ private:
     std::FILE* file;
     uint64_t nSize = 0;
     uint64_t nPos = 0;
+    QCryptographicHash* pDigest = nullptr;
 };
 
 CExportFile::CExportFile(CFFDbase* database, CECGDatabase* ecgDatabase)
@@ -284,21 +357,34 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
     Files::TempFile ecgTemp(work, "zel-export");
     if (!imageTemp || !ecgTemp)
         return Fail("Cannot make a temporary file in " + work + ": " + (imageTemp ? ecgTemp : imageTemp).Error());
+    const std::string companion = CompanionPath(path);
+    int blocks = 0;
     {
         ImageFile image(imageTemp.Path(), true);
         if (!image.IsOpen())
             return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
         if (!WriteImage(client, protocol, sessions, image, written))
             return FALSE;
-    }
-    const std::string companion = CompanionPath(path);
-    int blocks = 0;
-    if (!companion.empty()) {
-        ImageFile image(ecgTemp.Path(), true);
-        if (!image.IsOpen())
-            return Fail("Cannot write " + ecgTemp.Path() + ": " + std::strerror(errno));
-        if (!WriteEcgImage(client, protocol, written, image, blocks))
-            return FALSE;
+        // The header carries the mark of the companion written with it.
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        uint64_t length = 0;
+        if (!companion.empty()) {
+            ImageFile ecgImage(ecgTemp.Path(), true);
+            if (!ecgImage.IsOpen())
+                return Fail("Cannot write " + ecgTemp.Path() + ": " + std::strerror(errno));
+            ecgImage.Digest(&digest);
+            if (!WriteEcgImage(client, protocol, written, ecgImage, blocks))
+                return FALSE;
+            length = ecgImage.Size();
+        }
+        BlockWriter mark(Header.image);
+        mark.PutBytes(H::CompanionTag, kCompanionTag, sizeof kCompanionTag);
+        mark.PutU32(H::CompanionBlocks, static_cast<uint32_t>(blocks));
+        mark.PutU32(H::CompanionLength, blocks > 0 ? static_cast<uint32_t>(length) : 0);
+        if (blocks > 0)
+            mark.PutBytes(H::CompanionDigest, digest.result().constData(), kDigestSize);
+        if (!image.WriteAt(0, Header.image) || !image.Close())
+            return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
     }
 
     // Both files are packed completely before either goes in place.
@@ -311,15 +397,16 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
             return FALSE;
         if (!ecgOut.Commit(&why))
             return Fail("Cannot write " + companion + ": " + why);
-    } else if (!companion.empty() && unlink(companion.c_str()) != 0 && errno != ENOENT) {
-        // An older companion would be read back with this file.
-        return Fail("Cannot remove the older " + companion + ": " + std::strerror(errno));
     }
     if (!out.Commit(&why)) {
         if (blocks > 0)
             unlink(companion.c_str());
         return Fail("Cannot write " + path + ": " + why);
     }
+    // An older companion goes once the file that says it has none is in place (one that
+    // stays all the same is told apart by the mark when read).
+    if (blocks == 0 && !companion.empty())
+        unlink(companion.c_str());
     strFilePath = path;
     strFileName = Files::FileNameOf(path);
     if (blocks > 0) {
@@ -440,7 +527,7 @@ BOOL CExportFile::WriteImage(
         tail.F32(v);
     BlockWriter counts(Header.image);
     counts.PutI32(H::SessionCount, static_cast<int32_t>(written.size()));
-    if (!image.Write(tail.data) || !image.WriteAt(0, Header.image) || !image.Close())
+    if (!image.Write(tail.data) || !image.WriteAt(0, Header.image))
         return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
     return TRUE;
 }
@@ -491,6 +578,23 @@ BOOL CExportFile::WriteEcgImage(
 
 // ---- Reading
 
+std::string ExportSessionFault(const CExportFile& file, size_t position, size_t trialCount)
+{
+    if (position >= file.Sessions.size())
+        return "no such session in the file";
+    const ExportSessionEntry& entry = file.Sessions[position];
+    if (trialCount == 0)
+        return "its protocol has no trials";
+    for (const CTrialData& trial : entry.Trials)
+        if (std::string fault = TrialFault(trial, trialCount); !fault.empty())
+            return fault;
+    for (const EcgTrialRef& ref : file.EcgRefs)
+        if (ref.SessionRecID == entry.Record.SessionRecID
+            && (ref.TrialNmb < 0 || static_cast<size_t>(ref.TrialNmb) >= trialCount))
+            return "a raw record of trial index " + std::to_string(ref.TrialNmb) + " outside its protocol";
+    return {};
+}
+
 BOOL CExportFile::UnpackToTemp(const std::string& path, const std::string& tempPath)
 {
     return Zip.UnpackSafely(path, tempPath) == 0 ? TRUE : Fail(Zip.Error());
@@ -499,6 +603,7 @@ BOOL CExportFile::UnpackToTemp(const std::string& path, const std::string& tempP
 BOOL CExportFile::Read(const std::string& path)
 {
     strError.clear();
+    strEcgNotice.clear();
     Clear();
     Files::TempFile temp(Files::WorkingFolder(), "zel-import");
     if (!temp)
@@ -523,12 +628,13 @@ BOOL CExportFile::ReadImage(ImageFile& image)
     BlockReader h(Header.image);
     Client.ClientRecID = h.I32(H::ClientRecID);
     Client.Birthday = ExportBirthdayFromText(h.Text(H::Birthday, kTextWidth));
+    // Texts come without control characters: no dialog of ours could have typed them.
     for (const ClientText& t : kClientTexts)
-        Client.*t.field = h.Text(t.offset, kTextWidth);
+        Client.*t.field = WithoutControls(h.Text(t.offset, kTextWidth));
     Client.Marital = h.I32(H::Marital);
     Client.Sex = h.I32(H::Sex);
-    Protocol.Name = h.Text(H::Name, kLongWidth);
-    Protocol.Descriptor = h.Text(H::Descriptor, kLongWidth);
+    Protocol.Name = WithoutControls(h.Text(H::Name, kLongWidth));
+    Protocol.Descriptor = WithoutControls(h.Text(H::Descriptor, kLongWidth));
     Protocol.ProtocolRecID = h.I32(H::ProtocolRecID);
     Protocol.Questionary = h.I32(H::Questionary);
 
@@ -540,7 +646,7 @@ BOOL CExportFile::ReadImage(ImageFile& image)
     Bytes record;
     for (int32_t i = 0; i < n; ++i) {
         image.Read(record, TrialBlock::kSize);
-        Protocol.Trials.push_back(TrialBlock::Read(record.data()));
+        Protocol.Trials.push_back(CleanDefinition(TrialBlock::Read(record.data())));
     }
     const int32_t s = h.I32(H::SessionCount);
     if (s < 0 || static_cast<uint64_t>(s) * ExportSessionRecord::kSize > image.Remaining())
@@ -580,9 +686,10 @@ BOOL CExportFile::ReadImage(ImageFile& image)
     const uint32_t b = BlockReader(countBytes).U32(0);
     if (b % 4 != 0 || b > image.Remaining())
         return Fail("The value pool's size (" + std::to_string(b) + " bytes) does not fit the file.");
-    Bytes poolBytes;
-    image.Read(poolBytes, b);
+    // Each trial's values are read where they lie, never the whole pool at once.
+    const uint64_t poolAt = image.Position();
     const size_t values = b / 4;
+    Bytes piece;
 
     for (ExportSessionEntry& e : Sessions) {
         e.Trials.resize(e.TrialRecords.size());
@@ -602,13 +709,20 @@ BOOL CExportFile::ReadImage(ImageFile& image)
             }
             if (!valid || end > static_cast<int64_t>(values))
                 return Fail("A trial's values lie outside the value pool.");
-            BlockReader pool(poolBytes);
-            size_t at = static_cast<size_t>(tr.nFirstValue) * 4;
+            uint64_t at = poolAt + static_cast<uint64_t>(tr.nFirstValue) * 4;
             CCheckedArray<float>* series[] = { &trial.Ibi, &trial.Gsr, &trial.Tmp, &trial.Results };
             for (int k = 0; k < 4; ++k) {
                 series[k]->SetSize(0);
-                for (int32_t j = 0; j < counts[k]; ++j, at += 4)
-                    series[k]->Add(pool.F32(at));
+                for (int32_t done = 0; done < counts[k];) {
+                    const size_t count = std::min<size_t>(static_cast<size_t>(counts[k] - done), kValuesPerRead);
+                    if (!image.ReadAt(at, piece, count * 4))
+                        return Fail("Cannot read " + image.Path() + ": " + std::strerror(errno));
+                    StreamReader r(piece);
+                    for (size_t j = 0; j < count; ++j)
+                        series[k]->Add(r.F32());
+                    done += static_cast<int32_t>(count);
+                    at += count * 4;
+                }
             }
         }
     }
@@ -619,6 +733,7 @@ void CExportFile::ReadEcg(const std::string& path)
 {
     EcgRecords.clear();
     EcgRefs.clear();
+    strEcgNotice.clear();
     const std::string companion = CompanionPath(path);
     if (companion.empty() || Files::Size(companion) < 0)
         return;
@@ -630,37 +745,57 @@ void CExportFile::ReadEcg(const std::string& path)
         strError = kept;
         return;
     }
+    strError = kept;
     ImageFile image(temp.Path(), false);
-    if (!image.IsOpen() || !ReadEcgImage(image)) {
+    if (!image.IsOpen())
+        return;
+    // Files written since the mark: the companion must be the one written with the file.
+    BlockReader h(Header.image);
+    char tag[sizeof kCompanionTag] = {};
+    h.Bytes(H::CompanionTag, tag, sizeof tag);
+    const bool marked = std::equal(std::begin(tag), std::end(tag), std::begin(kCompanionTag));
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    image.Digest(&digest);
+    EcgRead read = ReadEcgImage(image);
+    if (marked) {
+        QByteArray expected(static_cast<qsizetype>(kDigestSize), '\0');
+        h.Bytes(H::CompanionDigest, expected.data(), kDigestSize);
+        const bool same = read == EcgRead::Whole && h.U32(H::CompanionBlocks) == EcgRecords.size()
+            && h.U32(H::CompanionLength) == image.Size() && digest.result() == expected;
+        read = same ? EcgRead::Whole : EcgRead::NotThisFile;
+    }
+    if (read == EcgRead::NotThisFile)
+        strEcgNotice = companion + " does not hold the raw records written with " + path
+            + "; the sessions are read without raw records.";
+    if (read != EcgRead::Whole) {
         EcgRecords.clear();
         EcgRefs.clear();
     }
-    strError = kept;
 }
 
-BOOL CExportFile::ReadEcgImage(ImageFile& image)
+CExportFile::EcgRead CExportFile::ReadEcgImage(ImageFile& image)
 {
     Bytes head, piece;
     while (image.Remaining() > 0) {
         if (!image.Read(head, kBlockHead))
-            return FALSE;
+            return EcgRead::Damaged;
         StreamReader r(head);
         const uint32_t session = r.U32();
         const uint32_t trial = r.U32();
         const uint32_t n = r.U32();
-        if (session > INT32_MAX || trial > INT32_MAX)
-            return FALSE;
+        if (session > INT32_MAX || trial > INT32_MAX || static_cast<uint64_t>(n) * EcgSample::kSize > image.Remaining())
+            return EcgRead::Damaged;
         // A record of a session the file does not hold: a companion of another export.
         const bool known = std::any_of(Sessions.begin(), Sessions.end(),
             [session](const ExportSessionEntry& e) { return e.Record.SessionRecID == static_cast<int32_t>(session); });
-        if (!known || static_cast<uint64_t>(n) * EcgSample::kSize > image.Remaining())
-            return FALSE;
+        if (!known)
+            return EcgRead::NotThisFile;
         auto samples = std::make_unique<EcgSampleArray>();
         samples->reserve(n);
         for (uint32_t done = 0; done < n;) {
             const uint32_t count = std::min<uint32_t>(n - done, kSamplesPerRead);
             if (!image.Read(piece, static_cast<size_t>(count) * EcgSample::kSize))
-                return FALSE;
+                return EcgRead::Damaged;
             StreamReader s(piece);
             for (uint32_t i = 0; i < count; ++i) {
                 EcgSample sample;
@@ -676,5 +811,5 @@ BOOL CExportFile::ReadEcgImage(ImageFile& image)
         EcgRecords.push_back(std::move(samples));
         EcgRefs.push_back({ 0, static_cast<int>(session), static_cast<int>(trial) });
     }
-    return TRUE;
+    return EcgRead::Whole;
 }

@@ -72,6 +72,15 @@ struct ExportSessionEntry {
     std::vector<CTrialData> Trials;
 };
 
+class CExportFile;
+
+// Why the session at `position` of a file read cannot be stored under a protocol of
+// `trialCount` trials: a value no recording or import holds (an interval or a duration
+// that is not a finite number, a trial without one positive interval, a series value that
+// is not finite) or a trial index, of a trial or a raw record, outside the protocol. In a
+// few words; empty when it can be stored.
+std::string ExportSessionFault(const CExportFile& file, size_t position, size_t trialCount);
+
 class CExportFile {
 public:
     // The writer reads from the database pair given; the reader needs none.
@@ -90,10 +99,12 @@ public:
     BOOL WriteEcg(int client, int protocol, const std::vector<int32_t>& sessions, std::string path);
     // Reads the export file at `path` whole, then its companion. FALSE (and an empty
     // object) when the file cannot be unpacked or any part of it is not what its counts
-    // say.
+    // say. Its texts are read without control characters.
     BOOL Read(const std::string& path);
     // The raw records of the companion of `path`; none when there is no companion or it
-    // is damaged, or when it holds a record of a session the export file does not have.
+    // is damaged, or when it is not the companion written with the file read last (its
+    // mark in the header differs, or, in a file without the mark, it holds a record of a
+    // session the file does not have): EcgNotice() then says so.
     void ReadEcg(const std::string& path);
 
     // The path rule of the exchange dialogs, on the file name only: a name without a dot
@@ -105,6 +116,9 @@ public:
     static std::string CompanionPath(const std::string& exportPath);
 
     const std::string& Error() const { return strError; }
+    // After a read: why the companion beside the file was left out, for the user; empty
+    // when it was read or there was none.
+    const std::string& EcgNotice() const { return strEcgNotice; }
 
     CZelZip Zip;
     CClientRecord Client;
@@ -136,7 +150,8 @@ private:
     // The image packed into `out`, opened here; committing it is the caller's.
     BOOL PackInto(const std::string& image, Files::AtomicFile& out);
     BOOL ReadImage(ImageFile& image);
-    BOOL ReadEcgImage(ImageFile& image);
+    enum class EcgRead { Whole, Damaged, NotThisFile };
+    EcgRead ReadEcgImage(ImageFile& image);
     // Unpacks into a temporary of the working folder, at most what the packed size can
     // hold and the folder's free space.
     BOOL UnpackToTemp(const std::string& path, const std::string& tempPath);
@@ -144,4 +159,5 @@ private:
     CFFDbase* pDatabase;
     CECGDatabase* pEcgDatabase;
     std::string strError;
+    std::string strEcgNotice;
 };

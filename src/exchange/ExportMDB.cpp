@@ -1,5 +1,6 @@
 #include "exchange/ExportMDB.h"
 
+#include "database/ForeignObjects.h"
 #include "database/HeldMessages.h"
 #include "database/QuestionnaireInHand.h"
 #include "database/SessionSave.h"
@@ -8,12 +9,21 @@
 #include "exchange/ExportFile.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 namespace {
 
-constexpr const char* kCannotOpenText = "Unable to open or create database!"; // 59494
 constexpr const char* kDuplicateText = "Such session already exists in target database!";
 constexpr const char* kTables[] = { "Client", "Protocol", "Session", "Primary Data" };
+
+// What the user is told of a file holding an object the schema does not define; empty
+// when it holds none.
+std::string ForeignObjectIn(const std::string& path, CSqlDatabase& file)
+{
+    const std::string found = FindForeignObject(file);
+    return found.empty() ? std::string() : ForeignObjectText(path, found);
+}
 
 } // namespace
 
@@ -65,10 +75,24 @@ BOOL CExportMDB::OpenTarget(BOOL create)
                 Database.Close();
             }
         }
+        // A pair that sessions are got from holds only the schema's own objects.
+        if (Database.IsOpen() && !create) {
+            reason = ForeignObjectIn(strPath, *Database.dbDVX);
+            if (!reason.empty())
+                Database.Close();
+        }
+        const std::string ecgPath = EcgPathFor(strPath);
+        if (Database.IsOpen() && !create && ecgPath != strPath && Files::Size(ecgPath) >= 0) {
+            CSqlDatabase ecgFile;
+            if (ecgFile.Open(ecgPath, false))
+                reason = ForeignObjectIn(ecgPath, ecgFile);
+            if (!reason.empty())
+                Database.Close();
+        }
     }
     if (!Database.IsOpen()) {
         strError = reason.empty() ? strPath + " cannot be opened." : reason;
-        Prompt::Error(std::string(kCannotOpenText) + "\n\n" + strError);
+        Prompt::Error(std::string(LoadString(IDS_CANNOT_OPEN_DATABASE)) + "\n\n" + strError);
         return FALSE;
     }
     EcgDatabase.CloseDb();

@@ -35,8 +35,9 @@ public:
 
     // Opens the other main database; with `create` a missing one is made with the whole
     // schema (its ECG file comes with the first raw record), without it nothing is ever
-    // made and that pair's ECG file is only read. FALSE: "Unable to open or create
-    // database!" has been shown with the reason.
+    // made and that pair's ECG file is only read, and both files must hold nothing but
+    // the schema's own objects. FALSE: "Unable to open or create database!" has been
+    // shown with the reason.
     BOOL OpenTarget(BOOL create = TRUE);
 
     // Copies the sessions of the client and protocol, in list order, from the program's

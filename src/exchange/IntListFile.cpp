@@ -1,9 +1,10 @@
 #include "exchange/IntListFile.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -45,11 +46,10 @@ int32_t LeadingInt(std::string_view text)
 CIntListFile::CIntListFile(const std::string& fileName)
     : strFileName(fileName)
 {
-    fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        strError = std::strerror(errno);
+    // Only a regular file: a FIFO or a device would block the reader or never end.
+    fd = Files::OpenForReading(fileName, &strError);
+    if (fd < 0)
         return;
-    }
     buffer.resize(kBufferBytes);
 }
 

@@ -21,7 +21,8 @@ public:
     // Of a longer line only its first bytes count.
     static constexpr size_t kMaxLineBytes = 64 * 1024;
 
-    // Opens the file for reading; IsOpen() and GetError() tell the outcome.
+    // Opens the file for reading; IsOpen() and GetError() tell the outcome. Only a regular
+    // file opens: a FIFO, a device or a folder is refused at once.
     explicit CIntListFile(const std::string& fileName);
     ~CIntListFile();
     CIntListFile(const CIntListFile&) = delete;

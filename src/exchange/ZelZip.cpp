@@ -1,12 +1,16 @@
 #include "exchange/ZelZip.h"
 
+#include "exchange/ParallelDeflate.h"
 #include "platform/BinaryIO.h"
+#include "platform/Files.h"
 #include "platform/Progress.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -14,54 +18,15 @@
 namespace {
 
 constexpr size_t kChunk = 256 * 1024;
+// The zlib header compress writes: deflate with a 32 KiB window at the default level.
+constexpr uint8_t kZlibHeader[2] = { 0x78, 0x9C };
+constexpr size_t kAdlerSize = 4;
 // The unpacked length field holds 32 bits.
 constexpr uint64_t kLargestSource = UINT32_MAX;
 // Progress is reported in per mille of the input.
 constexpr int kProgressRange = 1000;
 
-// A file opened for reading, closed with the object.
-class Source {
-public:
-    explicit Source(const std::string& path)
-        : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        struct stat st;
-        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-            nSize = static_cast<uint64_t>(st.st_size);
-        else if (fd >= 0)
-            errno = EISDIR;
-    }
-    ~Source()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    Source(const Source&) = delete;
-    Source& operator=(const Source&) = delete;
-
-    bool Opened() const { return fd >= 0 && nSize != UINT64_MAX; }
-    uint64_t Size() const { return nSize; }
-    // Fills up to `size` bytes; the count read, -1 on an error.
-    ssize_t Read(uint8_t* out, size_t size)
-    {
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = read(fd, out + got, size - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return -1;
-            if (n == 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        return static_cast<ssize_t>(got);
-    }
-
-private:
-    int fd;
-    uint64_t nSize = UINT64_MAX;
-};
+std::atomic<CZelZip::IFaults*> g_faults { nullptr };
 
 class ProgressSteps {
 public:
@@ -88,6 +53,12 @@ private:
     uint64_t nTotal;
 };
 
+// What zlib can make of that many packed bytes at most.
+uint64_t RatioCap(uint64_t packedSize)
+{
+    return packedSize > UINT64_MAX / CZelZip::kLargestRatio ? UINT64_MAX : packedSize * CZelZip::kLargestRatio;
+}
+
 std::string ZlibText(int code, const z_stream& z)
 {
     if (z.msg)
@@ -97,6 +68,54 @@ std::string ZlibText(int code, const z_stream& z)
 }
 
 } // namespace
+
+// A file opened for reading, closed with the object.
+class CZelZip::Source {
+public:
+    // Only a regular file opens; a FIFO or a device never blocks the open.
+    explicit Source(const std::string& path)
+        : fd(Files::OpenForReading(path, &strReason))
+    {
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0)
+            nSize = static_cast<uint64_t>(st.st_size);
+        else if (fd >= 0)
+            strReason = std::strerror(errno);
+    }
+    ~Source()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    bool Opened() const { return fd >= 0 && nSize != UINT64_MAX; }
+    // Why it did not open.
+    const std::string& Reason() const { return strReason; }
+    uint64_t Size() const { return nSize; }
+    // Fills up to `size` bytes; the count read, -1 on an error.
+    ssize_t Read(uint8_t* out, size_t size)
+    {
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = read(fd, out + got, size - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        return static_cast<ssize_t>(got);
+    }
+
+private:
+    std::string strReason; // before fd: the open writes it
+    int fd;
+    uint64_t nSize = UINT64_MAX;
+};
 
 void ZelZipHeader::Write(uint8_t* out) const
 {
@@ -112,6 +131,25 @@ bool ZelZipHeader::Read(const uint8_t* in)
     padding = in[7];
     length = BlockReader(in, kSize).U32(8);
     return std::memcmp(magic, kMagic, kMagicSize) == 0;
+}
+
+CZelZip::CZelZip(unsigned threads)
+    : nThreads(threads ? threads : Cores())
+{
+}
+
+unsigned CZelZip::Cores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    const unsigned n = std::thread::hardware_concurrency();
+    return n ? n : 1;
+}
+
+void CZelZip::SetFaults(IFaults* faults)
+{
+    g_faults.store(faults);
 }
 
 int CZelZip::Failed(int code, const std::string& why)
@@ -144,7 +182,7 @@ int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgres
     strError.clear();
     Source in(source);
     if (!in.Opened())
-        return Failed(kFileError, "Cannot open " + source + ": " + std::strerror(errno));
+        return Failed(kFileError, "Cannot open " + source + ": " + in.Reason());
     const uint64_t n = in.Size();
     if (n == 0)
         return Failed(kFileError, source + " is empty.");
@@ -153,73 +191,119 @@ int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgres
     if (!target.IsOpen())
         return Failed(kFileError, "The target " + target.Path() + " is not open.");
 
-    uint8_t header[ZelZipHeader::kSize];
+    uint8_t header[ZelZipHeader::kSize + sizeof kZlibHeader];
     ZelZipHeader h;
     h.length = static_cast<uint32_t>(n);
     h.Write(header);
+    std::memcpy(header + ZelZipHeader::kSize, kZlibHeader, sizeof kZlibHeader);
     std::string why;
     if (!target.Write(header, sizeof header, &why))
         return Failed(kFileError, "Cannot write " + target.Path() + ": " + why);
 
-    z_stream z {};
-    int rc = deflateInit(&z, Z_DEFAULT_COMPRESSION);
-    if (rc != Z_OK)
-        return Failed(rc, ZlibText(rc, z));
-    std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, deflateEnd);
-    std::vector<uint8_t> inBuf(kChunk), outBuf(kChunk);
+    const uint64_t blocks = (n + kBlockSize - 1) / kBlockSize;
+    CParallelDeflate deflater(static_cast<unsigned>(std::min<uint64_t>(nThreads, blocks)), [](uint64_t index) {
+        IFaults* faults = g_faults.load();
+        return faults ? faults->BlockFault(index) : Z_OK;
+    });
     ProgressSteps steps(progress, n);
-    uint64_t read = 0, packed = 0;
-    int flush = Z_NO_FLUSH;
+    uint64_t read = 0, done = 0, packed = sizeof kZlibHeader;
+    uLong adler = adler32(0L, Z_NULL, 0);
     do {
-        const ssize_t got = in.Read(inBuf.data(), static_cast<size_t>(std::min<uint64_t>(kChunk, n - read)));
-        if (got < 0)
-            return Failed(kFileError, "Cannot read " + source + ": " + std::strerror(errno));
-        read += static_cast<uint64_t>(got);
-        if (got == 0 && read < n)
-            return Failed(kFileError, source + " ended before its " + std::to_string(n) + " bytes.");
-        flush = read == n ? Z_FINISH : Z_NO_FLUSH;
-        z.next_in = inBuf.data();
-        z.avail_in = static_cast<uInt>(got);
-        do {
-            z.next_out = outBuf.data();
-            z.avail_out = static_cast<uInt>(outBuf.size());
-            rc = deflate(&z, flush);
-            if (rc == Z_STREAM_ERROR)
-                return Failed(rc, ZlibText(rc, z));
-            const size_t have = outBuf.size() - z.avail_out;
-            packed += have;
-            // The packed data may not be longer than the file itself.
-            if (packed > n && limit == kMustShrink)
-                return Failed(Z_BUF_ERROR, source + " does not become smaller when packed.");
-            if (have && !target.Write(outBuf.data(), have, &why))
-                return Failed(kFileError, "Cannot write " + target.Path() + ": " + why);
-        } while (z.avail_out == 0);
-        if (!steps.At(read))
+        // Every thread busy, the next blocks read and waiting.
+        while (read < n && deflater.HasRoom()) {
+            std::vector<uint8_t>& block = deflater.Fill();
+            block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockSize, n - read)));
+            const ssize_t got = in.Read(block.data(), block.size());
+            if (got < 0)
+                return Failed(kFileError, "Cannot read " + source + ": " + std::strerror(errno));
+            if (static_cast<size_t>(got) < block.size())
+                return Failed(kFileError, source + " ended before its " + std::to_string(n) + " bytes.");
+            read += block.size();
+            deflater.Submit(read == n);
+        }
+        const CParallelDeflate::Block& b = deflater.Front();
+        if (b.rc != Z_OK)
+            return Failed(b.rc, "Cannot pack " + source + ": " + b.strError);
+        packed += b.packed.size() + (b.bLast ? kAdlerSize : 0);
+        // The packed data may not be longer than the file itself.
+        if (packed > n && limit == kMustShrink)
+            return Failed(Z_BUF_ERROR, source + " does not become smaller when packed.");
+        if (!target.Write(b.packed.data(), b.packed.size(), &why))
+            return Failed(kFileError, "Cannot write " + target.Path() + ": " + why);
+        adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.data.size()));
+        done += b.data.size();
+        deflater.PopFront();
+        if (!steps.At(done))
             return Failed(kCancelled, "Cancelled.");
-    } while (flush != Z_FINISH);
-    return rc == Z_STREAM_END ? Z_OK : Failed(Z_BUF_ERROR, ZlibText(Z_BUF_ERROR, z));
+    } while (read < n || !deflater.Empty());
+
+    uint8_t trailer[kAdlerSize];
+    for (size_t i = 0; i < kAdlerSize; ++i)
+        trailer[i] = static_cast<uint8_t>(adler >> (8 * (kAdlerSize - 1 - i)));
+    if (!target.Write(trailer, sizeof trailer, &why))
+        return Failed(kFileError, "Cannot write " + target.Path() + ": " + why);
+    return Z_OK;
 }
 
 int CZelZip::Unpack(const std::string& source, const std::string& target, uint64_t cap, IProgress* progress)
 {
-    return IntoFile(target, [&](Files::AtomicFile& out) { return Unpack(source, out, cap, progress); });
+    return UnpackInto(source, target, { cap, {} }, progress);
 }
 
 int CZelZip::UnpackSafely(const std::string& source, const std::string& target, IProgress* progress)
 {
-    const int64_t packed = Files::Size(source);
-    return Unpack(
-        source, target, SafeCap(packed < 0 ? 0 : static_cast<uint64_t>(packed), Files::FolderOf(target)), progress);
+    const int64_t size = Files::Size(source);
+    const uint64_t packed = size < 0 ? 0 : static_cast<uint64_t>(size);
+    const uint64_t most = RatioCap(packed);
+    const std::string folder = Files::FolderOf(target);
+    const int64_t free = Files::FreeSpace(folder);
+    if (free >= 0 && static_cast<uint64_t>(free) < most)
+        return UnpackInto(source, target,
+            { static_cast<uint64_t>(free),
+                (folder.empty() ? std::string(".") : folder) + " has only " + std::to_string(free) + " bytes free" },
+            progress);
+    return UnpackInto(source, target,
+        { most, "its " + std::to_string(packed) + " packed bytes cannot hold more than " + std::to_string(most) },
+        progress);
+}
+
+int CZelZip::UnpackInto(const std::string& source, const std::string& target, const Cap& cap, IProgress* progress)
+{
+    strError.clear();
+    Source in(source);
+    ZelZipHeader h;
+    if (const int rc = OpenPacked(in, source, h, cap))
+        return rc;
+    return IntoFile(target, [&](Files::AtomicFile& out) { return Inflate(in, source, h, out, cap, progress); });
 }
 
 int CZelZip::Unpack(const std::string& source, Files::AtomicFile& target, uint64_t cap, IProgress* progress)
 {
     strError.clear();
     Source in(source);
-    if (!in.Opened())
-        return Failed(kFileError, "Cannot open " + source + ": " + std::strerror(errno));
-    uint8_t header[ZelZipHeader::kSize];
     ZelZipHeader h;
+    if (const int rc = OpenPacked(in, source, h, { cap, {} }))
+        return rc;
+    if (!target.IsOpen())
+        return Failed(kFileError, "The target " + target.Path() + " is not open.");
+    return Inflate(in, source, h, target, { cap, {} }, progress);
+}
+
+int CZelZip::CapExceeded(const std::string& source, uint64_t bytes, const Cap& cap)
+{
+    return Failed(Z_BUF_ERROR,
+        source + " unpacks to " + (bytes > cap.bytes ? std::to_string(bytes) : "more than " + std::to_string(cap.bytes))
+            + " bytes; "
+            + (cap.strWhy.empty() ? "at most " + std::to_string(cap.bytes) + " bytes may be unpacked here"
+                                  : cap.strWhy)
+            + ".");
+}
+
+int CZelZip::OpenPacked(Source& in, const std::string& source, ZelZipHeader& h, const Cap& cap)
+{
+    if (!in.Opened())
+        return Failed(kFileError, "Cannot open " + source + ": " + in.Reason());
+    uint8_t header[ZelZipHeader::kSize];
     const ssize_t got = in.Read(header, sizeof header);
     if (got < 0)
         return Failed(kFileError, "Cannot read " + source + ": " + std::strerror(errno));
@@ -227,10 +311,16 @@ int CZelZip::Unpack(const std::string& source, Files::AtomicFile& target, uint64
         return Failed(kFileError, source + " is not a packed file.");
     if (in.Size() == ZelZipHeader::kSize)
         return Failed(kFileError, source + " holds no packed data.");
-    if (!target.IsOpen())
-        return Failed(kFileError, "The target " + target.Path() + " is not open.");
+    // A file of the length its header gives would not fit: refused before anything is made.
+    if (h.length > cap.bytes)
+        return CapExceeded(source, h.length, cap);
+    return Z_OK;
+}
 
-    const uint64_t limit = std::min<uint64_t>(2 * static_cast<uint64_t>(h.length), cap);
+int CZelZip::Inflate(Source& in, const std::string& source, const ZelZipHeader& h, Files::AtomicFile& target,
+    const Cap& cap, IProgress* progress)
+{
+    const uint64_t limit = std::min<uint64_t>(2 * static_cast<uint64_t>(h.length), cap.bytes);
     z_stream z {};
     int rc = inflateInit(&z);
     if (rc != Z_OK)
@@ -261,6 +351,8 @@ int CZelZip::Unpack(const std::string& source, Files::AtomicFile& target, uint64
                 return Failed(rc, source + ": " + ZlibText(rc, z));
             const size_t have = outBuf.size() - z.avail_out;
             unpacked += have;
+            if (unpacked > cap.bytes)
+                return CapExceeded(source, 0, cap);
             if (unpacked > limit)
                 return Failed(Z_BUF_ERROR,
                     source + " unpacks to more than " + std::to_string(limit) + " bytes (its header says "
@@ -286,7 +378,7 @@ int CZelZip::Uncompress(const Bytef* source, Bytef* target, uLong sourceLength, 
 
 uint64_t CZelZip::SafeCap(uint64_t packedSize, const std::string& folder)
 {
-    const uint64_t ratio = packedSize > UINT64_MAX / kLargestRatio ? UINT64_MAX : packedSize * kLargestRatio;
+    const uint64_t ratio = RatioCap(packedSize);
     const int64_t free = Files::FreeSpace(folder);
     return free < 0 ? ratio : std::min<uint64_t>(ratio, static_cast<uint64_t>(free));
 }

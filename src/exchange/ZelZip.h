@@ -1,7 +1,8 @@
 #pragma once
 // Packed files: one whole file compressed as one zlib stream behind a 12-byte header.
 // Backups of both databases and the export files with their companions travel in this
-// form. Packing and unpacking stream the data in pieces, so any size is done in little
+// form. Packing deflates the file in blocks on all cores into that one stream (see
+// ParallelDeflate.h), unpacking inflates it in pieces, so any size is done in little
 // memory, and the target is written through an atomic file: it is there whole, or the
 // old one stays as it was.
 #include "platform/Files.h"
@@ -40,8 +41,26 @@ public:
     // zlib never expands data by more than this factor.
     static constexpr uint64_t kLargestRatio = 1032;
 
-    CZelZip() = default;
+    // Packing cuts the file into blocks of this size; a file of one block packs to what
+    // zlib's compress makes of it.
+    static constexpr size_t kBlockSize = 1024 * 1024;
+
+    // Packs on `threads` threads; 0: one per core the process may run on.
+    explicit CZelZip(unsigned threads = 0);
     virtual ~CZelZip() = default;
+
+    // The cores the process may run on.
+    static unsigned Cores();
+
+    // Faults injected into the packing of blocks, for tests.
+    class IFaults {
+    public:
+        virtual ~IFaults() = default;
+        // 0, or the zlib code with which the block of that index fails; called on the
+        // packing threads.
+        virtual int BlockFault(uint64_t index) = 0;
+    };
+    static void SetFaults(IFaults* faults);
 
     // What a packing may give: data no longer than the file (else Z_BUF_ERROR), or any
     // length, for files that must travel whatever their size (a few bytes never shrink);
@@ -57,7 +76,8 @@ public:
         PackLimit limit = kMustShrink);
     // Unpacks the packed file at `source` into a plain file at `target`. The result may
     // be at most twice the header's length and at most `cap` bytes; beyond either:
-    // Z_BUF_ERROR. 0 on success; on any other result the target is as it was.
+    // Z_BUF_ERROR, and a header whose length is beyond the cap is refused before anything
+    // is written. 0 on success; on any other result the target is as it was.
     int Unpack(
         const std::string& source, const std::string& target, uint64_t cap = kNoCap, IProgress* progress = nullptr);
     int Unpack(
@@ -77,9 +97,22 @@ public:
     const std::string& Error() const { return strError; }
 
 private:
+    class Source;
     int Failed(int code, const std::string& why);
+    // The most an unpacking may write, and what sets it (empty: the caller).
+    struct Cap {
+        uint64_t bytes;
+        std::string strWhy;
+    };
+    int UnpackInto(const std::string& source, const std::string& target, const Cap& cap, IProgress* progress);
+    // The source opened and its header read and checked against the cap; 0, or why not.
+    int OpenPacked(Source& in, const std::string& source, ZelZipHeader& header, const Cap& cap);
+    int Inflate(Source& in, const std::string& source, const ZelZipHeader& header, Files::AtomicFile& target,
+        const Cap& cap, IProgress* progress);
+    int CapExceeded(const std::string& source, uint64_t bytes, const Cap& cap);
     // The target opened, filled by `write` and put in place; 0, or the first failure.
     int IntoFile(const std::string& target, const std::function<int(Files::AtomicFile&)>& write);
 
+    unsigned nThreads;
     std::string strError;
 };

@@ -115,8 +115,9 @@ private:
     static void Report(const char* message) { ArrayDiagnostic(std::string(detail::CheckedArrayTypeName<T>()) + ":" + message); }
 
     // Growth of the framework arrays: exactly the count on the first allocation, then
-    // the larger of the new count and the capacity plus the grow-by value (0: count/8
-    // clamped to 4..1024).
+    // the larger of the new count and the capacity plus the grow-by value (0: 4). The
+    // step is never less than an eighth of the count, so that a long run of appends
+    // copies each element a bounded number of times whatever the grow-by value.
     void Reserve(size_t needed)
     {
         const size_t cap = items.capacity();
@@ -124,8 +125,8 @@ private:
             return;
         size_t next = needed;
         if (cap > 0) {
-            size_t grow = nGrowBy > 0 ? static_cast<size_t>(nGrowBy) : std::clamp<size_t>(items.size() / 8, 4, 1024);
-            next = std::max(needed, cap + grow);
+            const size_t grow = nGrowBy > 0 ? static_cast<size_t>(nGrowBy) : 4;
+            next = std::max(needed, cap + std::max(grow, items.size() / 8));
         }
         items.reserve(next);
     }

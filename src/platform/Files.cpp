@@ -85,10 +85,165 @@ int64_t Size(const std::string& path)
     return static_cast<int64_t>(st.st_size);
 }
 
-bool Read(const std::string& path, Bytes& out, size_t maxBytes)
+namespace {
+
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
+Kind KindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return Kind::Regular;
+    if (S_ISLNK(mode))
+        return Kind::Link;
+    if (S_ISDIR(mode))
+        return Kind::Folder;
+    if (S_ISFIFO(mode))
+        return Kind::Fifo;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return Kind::Device;
+    return Kind::Other;
+}
+
+bool SetReason(std::string* error, const std::string& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// The reason of a failed open, or of a descriptor that names no regular file (closed
+// then). True when the descriptor is a regular file.
+bool CheckOpened(int fd, const std::string& path, std::string* error)
+{
+    if (fd < 0) {
+        const int err = errno;
+        // O_NOFOLLOW answers a link with ELOOP, a FIFO without a reader answers ENXIO: say
+        // what is there.
+        const Kind kind = err == ELOOP || err == ENXIO ? KindOf(path) : Kind::Unknown;
+        const bool special = kind == Kind::Link || kind == Kind::Fifo || kind == Kind::Device;
+        SetReason(error, special ? "it is " + KindText(kind) + ", not a file" : std::string(std::strerror(err)));
+        errno = err;
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return SetReason(error, std::strerror(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        SetReason(error, "it is " + KindText(KindOfMode(st.st_mode)) + ", not a file");
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Kind KindOf(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Kind::Missing : Kind::Unknown;
+    return KindOfMode(st.st_mode);
+}
+
+std::string KindText(Kind kind)
+{
+    switch (kind) {
+    case Kind::Missing:
+        return "missing";
+    case Kind::Regular:
+        return "a file";
+    case Kind::Link:
+        return "a symbolic link";
+    case Kind::Folder:
+        return "a folder";
+    case Kind::Fifo:
+        return "a FIFO (named pipe)";
+    case Kind::Device:
+        return "a device";
+    case Kind::Other:
+        return "a socket or other special file";
+    case Kind::Unknown:
+        break;
+    }
+    return "something that cannot be examined";
+}
+
+namespace {
+
+// A special file is refused before it is opened at all (opening a device may do
+// something); the descriptor is checked again, for what may have taken its place.
+bool RefusedUnopened(const std::string& path, Links links, std::string* error)
+{
+    struct stat st;
+    const int got = links == Links::Refuse ? lstat(path.c_str(), &st) : stat(path.c_str(), &st);
+    if (got != 0 || S_ISREG(st.st_mode))
+        return false;
+    SetReason(error, "it is " + KindText(KindOfMode(st.st_mode)) + ", not a file");
+    errno = S_ISDIR(st.st_mode) ? EISDIR : S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    return true;
+}
+
+} // namespace
+
+int OpenForReading(const std::string& path, std::string* error, Links links)
+{
+    if (RefusedUnopened(path, links, error))
+        return -1;
+    // Non-blocking, so that a FIFO without a writer or a device cannot hold the open.
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    const int fd = open(path.c_str(), flags);
+    if (!CheckOpened(fd, path, error))
+        return -1;
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0)
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+int OpenForAppend(const std::string& path, bool truncate, std::string* error)
+{
+    if (RefusedUnopened(path, Links::Refuse, error))
+        return -1;
+    const int fd
+        = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kOwnerOnly);
+    if (!CheckOpened(fd, path, error))
+        return -1;
+    if (truncate && ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        SetReason(error, std::strerror(err));
+        return -1;
+    }
+    return fd;
+}
+
+bool CreateOwnerOnly(const std::string& path, std::string* error)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kOwnerOnly);
+    if (fd < 0)
+        return SetReason(error, std::strerror(errno));
+    // The umask may have taken bits away, never added them; the mode is exact all the same.
+    const bool moded = fchmod(fd, kOwnerOnly) == 0;
+    const int err = errno;
+    close(fd);
+    if (!moded) {
+        unlink(path.c_str());
+        return SetReason(error, std::strerror(err));
+    }
+    return true;
+}
+
+bool Read(const std::string& path, Bytes& out, size_t maxBytes, std::string* error, Links links)
 {
     out.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenForReading(path, error, links);
     if (fd < 0)
         return false;
     uint8_t buf[65536];
@@ -99,6 +254,7 @@ bool Read(const std::string& path, Bytes& out, size_t maxBytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            SetReason(error, std::strerror(errno));
             ok = false;
             break;
         }
@@ -166,12 +322,16 @@ bool Rename(const std::string& from, const std::string& to, std::string* error)
     return true;
 }
 
-bool Copy(const std::string& from, const std::string& to, std::string* error)
+bool Copy(const std::string& from, const std::string& to, std::string* error, Access access)
 {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return Fail(error, "cannot open");
-    AtomicFile out(to);
+    std::string why;
+    const int in = OpenForReading(from, &why);
+    if (in < 0) {
+        if (error)
+            *error = "cannot open: " + why;
+        return false;
+    }
+    AtomicFile out(to, access);
     bool ok = out.Open(error);
     std::vector<uint8_t> buf(1 << 20);
     while (ok) {
@@ -190,8 +350,9 @@ bool Copy(const std::string& from, const std::string& to, std::string* error)
     return ok && out.Commit(error);
 }
 
-AtomicFile::AtomicFile(std::string path)
+AtomicFile::AtomicFile(std::string path, Access access)
     : strPath(std::move(path))
+    , access(access)
 {
 }
 
@@ -208,10 +369,12 @@ bool AtomicFile::Open(std::string* error)
     if (fd < 0)
         return Fail(error, "cannot create a temporary file");
     strTemp = tmp;
+    // mkostemp made it 0600. It takes the mode of the file it replaces, else that of a new
+    // file, before anything is in it.
     struct stat old;
-    if (stat(strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (lstat(strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         fchmod(fd, old.st_mode & 07777);
-    } else {
+    } else if (access == Access::Shared) {
         const mode_t mask = umask(0);
         umask(mask);
         fchmod(fd, 0666 & ~mask);
@@ -242,7 +405,7 @@ bool AtomicFile::Write(const void* data, size_t size, std::string* error)
     return true;
 }
 
-bool AtomicFile::Commit(std::string* error)
+bool AtomicFile::Flush(std::string* error)
 {
     if (fd < 0) {
         errno = EBADF;
@@ -258,6 +421,13 @@ bool AtomicFile::Commit(std::string* error)
         errno = synced ? closeErr : syncErr;
         return Fail(error, "cannot flush");
     }
+    return true;
+}
+
+bool AtomicFile::Commit(std::string* error)
+{
+    if (!Flush(error))
+        return false;
     if (rename(strTemp.c_str(), strPath.c_str()) != 0) {
         const int saved = errno;
         Discard();
@@ -284,12 +454,11 @@ void AtomicFile::Discard()
 TempFile::TempFile(const std::string& folder, const std::string& prefix)
 {
     std::string name = (folder.empty() ? std::string(".") : folder) + "/" + prefix + "-XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         strError = ErrnoText("cannot create a temporary file");
         return;
     }
-    close(fd);
     strPath = name;
 }
 
@@ -297,20 +466,23 @@ TempFile::~TempFile()
 {
     if (!strPath.empty())
         unlink(strPath.c_str());
+    if (fd >= 0)
+        close(fd);
 }
 
-bool WriteAtomic(const std::string& path, const void* data, size_t size, std::string* error)
+bool WriteAtomic(const std::string& path, const void* data, size_t size, std::string* error, Access access)
 {
-    AtomicFile file(path);
+    AtomicFile file(path, access);
     return file.Open(error) && file.Write(data, size, error) && file.Commit(error);
 }
 
-bool WriteAtomicIfChanged(const std::string& path, const Bytes& data, std::string* error)
+bool WriteAtomicIfChanged(const std::string& path, const Bytes& data, std::string* error, Access access)
 {
     Bytes old;
-    if (Size(path) == static_cast<int64_t>(data.size()) && Read(path, old, data.size() + 1) && old == data)
+    if (Size(path) == static_cast<int64_t>(data.size()) && Read(path, old, data.size() + 1, nullptr, Links::Refuse)
+        && old == data)
         return true;
-    return WriteAtomic(path, data, error);
+    return WriteAtomic(path, data, error, access);
 }
 
 } // namespace Files

@@ -22,8 +22,33 @@ bool Exists(const std::string& name, const std::string& folder = {});
 // Size in bytes, -1 when the file cannot be examined.
 int64_t Size(const std::string& path);
 
-// Reads at most maxBytes of the file. False when it cannot be opened or read.
-bool Read(const std::string& path, Bytes& out, size_t maxBytes = SIZE_MAX);
+// Whether a symbolic link at the path is followed when the file is opened. A file the
+// program knows by a fixed name is opened with Refuse, so that a link planted there
+// cannot redirect it.
+enum class Links { Follow, Refuse };
+
+// Opens a regular file for reading without ever blocking: a FIFO, a device, a folder (and,
+// with Links::Refuse, a symbolic link) is refused. The descriptor, else -1 with the reason
+// in `error` (errno is set).
+int OpenForReading(const std::string& path, std::string* error = nullptr, Links links = Links::Follow);
+// Opens a file of a fixed name (a log) for appending, creating it with mode 0600; a link,
+// a FIFO, a device or a folder at the path is refused without blocking. `truncate` empties
+// it first. The descriptor, else -1 with the reason.
+int OpenForAppend(const std::string& path, bool truncate, std::string* error = nullptr);
+// Creates an empty file of mode 0600 that must not exist yet (a link at the path counts as
+// existing). False with the reason.
+bool CreateOwnerOnly(const std::string& path, std::string* error = nullptr);
+
+// What is at a path, the path itself (a link is not followed).
+enum class Kind { Missing, Regular, Link, Folder, Fifo, Device, Other, Unknown };
+Kind KindOf(const std::string& path);
+// How a kind other than Regular is named to the user: "a symbolic link", "a FIFO", ...
+std::string KindText(Kind kind);
+
+// Reads at most maxBytes of a regular file (see OpenForReading). False when it cannot be
+// opened or read, with the reason in `error`.
+bool Read(const std::string& path, Bytes& out, size_t maxBytes = SIZE_MAX, std::string* error = nullptr,
+    Links links = Links::Follow);
 
 // Free bytes for an unprivileged writer on the file system of `folder`; -1 when unknown.
 int64_t FreeSpace(const std::string& folder);
@@ -32,19 +57,25 @@ std::string FolderOf(const std::string& path);
 // The file name of a path: what follows its last '/'.
 std::string FileNameOf(const std::string& path);
 
+// Who may read a new file the program writes: OwnerOnly (0600, whatever the umask) for
+// anything that holds client data or a secret, Shared 0666 less the umask. A file that
+// replaces a regular one takes that one's mode either way.
+enum class Access { OwnerOnly, Shared };
+
 // Renames `from` over `to` and makes the change durable (the folder is flushed to disk).
 bool Rename(const std::string& from, const std::string& to, std::string* error = nullptr);
 // Copies the file at `from` to `to` through an AtomicFile: `to` is the whole copy, on
 // disk, or as it was.
-bool Copy(const std::string& from, const std::string& to, std::string* error = nullptr);
+bool Copy(const std::string& from, const std::string& to, std::string* error = nullptr,
+    Access access = Access::OwnerOnly);
 
 // A file written piece by piece into a temporary beside `path` and put in place whole:
-// Commit() flushes it to disk and renames it over `path`. Until then, and after any
-// failure, the file at `path` stays as it was; the temporary goes with the object. The
-// new file takes the mode of the one it replaces, else 0666 less the umask.
+// Commit() flushes it to disk and renames it over `path` (a link there is replaced, never
+// followed). Until then, and after any failure, the file at `path` stays as it was; the
+// temporary goes with the object. The temporary is 0600 while it is written.
 class AtomicFile {
 public:
-    explicit AtomicFile(std::string path);
+    explicit AtomicFile(std::string path, Access access = Access::OwnerOnly);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -52,20 +83,28 @@ public:
     bool Open(std::string* error = nullptr);
     bool Write(const void* data, size_t size, std::string* error = nullptr);
     bool Commit(std::string* error = nullptr);
+    // Flushes the temporary to disk and closes it without putting it in place, for files
+    // that go in place together with others; it stays at TempPath() until Discard().
+    bool Flush(std::string* error = nullptr);
+    // The object lets go of its temporary (which someone else renames or removes now).
+    void Release() { strTemp.clear(); }
     // Removes the temporary; the file at the path is not touched.
     void Discard();
 
     bool IsOpen() const { return fd >= 0; }
     const std::string& Path() const { return strPath; }
+    const std::string& TempPath() const { return strTemp; }
 
 private:
     std::string strPath;
     std::string strTemp;
+    Access access;
     int fd = -1;
 };
 
 // A file of a unique name (mode 0600) in `folder`, for work that must not be seen under
-// any fixed name; removed when the object goes.
+// any fixed name; held open (so that the start-up of another run sees it in use) and
+// removed when the object goes.
 class TempFile {
 public:
     explicit TempFile(const std::string& folder, const std::string& prefix = "zel");
@@ -81,18 +120,23 @@ public:
 private:
     std::string strPath;
     std::string strError;
+    int fd = -1;
 };
 
 // Writes the data to a temporary file beside `path`, flushes it to disk and renames it
 // over `path`. On any failure the old file stays as it was and the temporary is removed.
-bool WriteAtomic(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
-inline bool WriteAtomic(const std::string& path, const Bytes& data, std::string* error = nullptr)
+bool WriteAtomic(const std::string& path, const void* data, size_t size, std::string* error = nullptr,
+    Access access = Access::OwnerOnly);
+inline bool WriteAtomic(
+    const std::string& path, const Bytes& data, std::string* error = nullptr, Access access = Access::OwnerOnly)
 {
-    return WriteAtomic(path, data.data(), data.size(), error);
+    return WriteAtomic(path, data.data(), data.size(), error, access);
 }
 
-// WriteAtomic, unless the file holds exactly these bytes already: then nothing is written
-// (a folder that cannot be written loses nothing when nothing changed).
-bool WriteAtomicIfChanged(const std::string& path, const Bytes& data, std::string* error = nullptr);
+// WriteAtomic, unless the regular file at the path (not a link) holds exactly these bytes
+// already: then nothing is written (a folder that cannot be written loses nothing when
+// nothing changed).
+bool WriteAtomicIfChanged(
+    const std::string& path, const Bytes& data, std::string* error = nullptr, Access access = Access::OwnerOnly);
 
 } // namespace Files

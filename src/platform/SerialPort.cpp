@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -407,6 +408,35 @@ bool SerialPort::Drain(int timeoutMs)
             return Fail(ETIMEDOUT);
         usleep(500);
     }
+}
+
+void SerialPort::Swap(SerialPort& other)
+{
+    if (&other == this)
+        return;
+    std::swap(fd, other.fd);
+    std::swap(wakeFd, other.wakeFd);
+    const bool interrupted = bInterrupted.load();
+    bInterrupted.store(other.bInterrupted.load());
+    other.bInterrupted.store(interrupted);
+    std::swap(bRtsToggle, other.bRtsToggle);
+    std::swap(bDriverToggles, other.bDriverToggles);
+    std::swap(rs485Before, other.rs485Before);
+    {
+        std::scoped_lock locks(recordLock, other.recordLock);
+        const bool recording = bRecordLines.load();
+        bRecordLines.store(other.bRecordLines.load());
+        other.bRecordLines.store(recording);
+        std::swap(lineRecord, other.lineRecord);
+    }
+    std::swap(timeouts, other.timeouts);
+    std::swap(portName, other.portName);
+    std::swap(strLastError, other.strLastError);
+    std::swap(nLastError, other.nLastError);
+    std::swap(nOverruns, other.nOverruns);
+    std::swap(nParityErrors, other.nParityErrors);
+    std::swap(nFrameErrors, other.nFrameErrors);
+    std::swap(nBreaks, other.nBreaks);
 }
 
 void SerialPort::RecordLines(bool on)

@@ -101,7 +101,12 @@ public:
     bool IsInterrupted() const { return bInterrupted.load(); }
 
     void RecordLines(bool on);
+    bool IsRecordingLines() const { return bRecordLines.load(); }
     std::vector<LineEvent> LineRecord() const;
+
+    // Trades everything with another port object: its line, settings, errors and record
+    // (only while neither is read or written, and neither is interrupted).
+    void Swap(SerialPort& other);
 
     // The system's text of the last failure.
     const std::string& LastError() const { return strLastError; }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,10 +35,14 @@ volatile sig_atomic_t g_installed = 0;
 void CrashHandler(int sig)
 {
     const int idx = g_current;
-    const int fd = open(g_logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // As the log is opened elsewhere: never through a link, never blocking, owner only.
+    const int fd = open(g_logPath, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        const ssize_t n = write(fd, g_lines[idx], g_lineLen[idx]);
-        (void)n;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const ssize_t n = write(fd, g_lines[idx], g_lineLen[idx]);
+            (void)n;
+        }
         close(fd);
     }
     signal(sig, SIG_DFL);

@@ -113,3 +113,23 @@ std::string Utf8Cut(const std::string& utf8, size_t maxBytes)
         --end;
     return utf8.substr(0, end);
 }
+
+std::string WithoutControls(const std::string& utf8, bool keepLineBreaks)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const bool lineBreak = c == '\n' || c == '\r' || c == '\t';
+        if ((c < 0x20 && !(keepLineBreaks && lineBreak)) || c == 0x7F)
+            continue;
+        // U+0080 to U+009F, the C1 controls: 0xC2 0x80 to 0xC2 0x9F.
+        if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80
+            && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}

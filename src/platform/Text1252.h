@@ -8,3 +8,6 @@ std::string Utf8To1252(const std::string& utf8);
 std::string Cp1252ToUtf8(const std::string& cp1252);
 // Cuts UTF-8 text to at most maxBytes bytes without splitting a character.
 std::string Utf8Cut(const std::string& utf8, size_t maxBytes);
+// The text without its control characters (C0, DEL and C1); `keepLineBreaks` keeps tabs,
+// carriage returns and line feeds, as a text of several lines holds them.
+std::string WithoutControls(const std::string& utf8, bool keepLineBreaks = false);

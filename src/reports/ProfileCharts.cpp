@@ -2,6 +2,7 @@
 // diagram and the summary groups. Every computed coordinate goes through ReportPixel, so
 // a value that is not finite (the logarithm of a power of 0, a NaN result) draws no bar,
 // point or curve point while frames, scales and names are drawn.
+#include "analysis/NormRanges.h"
 #include "context/ZelApp.h"
 #include "display/DibImage.h"
 #include "reports/WndPrintResult.h"
@@ -251,7 +252,7 @@ void CWndPrintResult::DrawBalance(CDC* dc, RECT s)
         return true;
     };
     float hfLow = 0, hfHigh = 0, lfLow = 0, lfHigh = 0;
-    theApp.GetNormRanges(&hfLow, &hfHigh, &lfLow, &lfHigh);
+    GetNormRanges(theApp, &hfLow, &hfHigh, &lfLow, &lfHigh);
 
     // The normal box solid, its sides carried on dashed to the diagram's edges.
     const CPen oldPen = dc->GetCurrentPen();

@@ -1,4 +1,5 @@
 // The five charts of the Autonomic Balance Report page.
+#include "analysis/NormRanges.h"
 #include "analysis/ParamIndex.h"
 #include "context/ZelApp.h"
 #include "display/Graph.h"
@@ -254,7 +255,7 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
 
     // The nine fields: the normal box drawn solid, its sides continued dashed.
     float hfLow = 0, hfHigh = 0, lfLow = 0, lfHigh = 0;
-    theApp.GetNormRanges(&hfLow, &hfHigh, &lfLow, &lfHigh);
+    GetNormRanges(theApp, &hfLow, &hfHigh, &lfLow, &lfHigh);
     const auto X = [&](float v, int& x) { return ReportPixel(pl + std::trunc(v * (pw * 0.1) + 0.5), x); };
     const auto Y = [&](float v, int& y) { return ReportPixel(pb - std::trunc(v * (ph * 0.1) + 0.5), y); };
     int xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
@@ -278,7 +279,10 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
         dc->SelectObject(oldPen);
     }
 
-    // The trial's point (not held inside the plot).
+    // The trial's point (not held inside the plot); a trial without results has neither
+    // point nor interpretation.
+    if (!line.bAnalysed)
+        return {};
     const float a = LnOf(line.Values[RV_LF]);
     const float c = LnOf(line.Values[RV_HF]);
     int px = 0, py = 0;
@@ -417,7 +421,8 @@ void CReportView::DrawRatio(CDC* dc, RECT r)
     dc->SelectObject(oldBrush);
     dc->SetBkColor(oldBk);
 
-    Label(dc, ratio > 1.0f ? "LF Dominance" : "HF Dominance", r.left, pb, r.right, r.bottom, 0x25);
+    if (line.bAnalysed)
+        Label(dc, ratio > 1.0f ? "LF Dominance" : "HF Dominance", r.left, pb, r.right, r.bottom, 0x25);
     if (ln)
         VerticalTitle(dc, r.left, pb, ph, unit);
     SelectFont(dc, 0);

@@ -158,6 +158,7 @@ void CReportView::LoadTrialLines()
         CCheckedArray<float> tachogram;
         GetTrialValues(i, values, psd, freq, tachogram);
         line.Values = values;
+        line.bAnalysed = !theApp.IsNewFormatRow() || !psd.empty();
         line.Psd = psd;
         line.Freq = freq;
         line.Tachogram.Copy(tachogram);

@@ -44,4 +44,7 @@ struct CReportLine {
     std::vector<float> Psd;
     std::vector<float> Freq;
     CCheckedArray<float> Tachogram; // R-R intervals in ms
+    // The analysis computed Values: a trial of the current format without a spectrum has
+    // no results (its series was too short, or longer than the analysis takes).
+    bool bAnalysed = false;
 };

@@ -128,7 +128,7 @@ void CReportView::DrawBalanceReport(CDC* dc)
     const CReportLine& line = PageLine();
     const bool printing = dc->IsPrinting();
 
-    // 1. Page units and the page rectangle of the k-th page of this drawing.
+    // Page units and the page rectangle of the k-th page of this drawing.
     const int horzRes = dc->GetDeviceCaps(HORZRES);
     const int vertRes = dc->GetDeviceCaps(VERTRES);
     const int Ux = ReportPerMillimetre(dc, HORZRES, HORZSIZE);
@@ -147,11 +147,11 @@ void CReportView::DrawBalanceReport(CDC* dc)
     const int x3 = left + static_cast<int>(static_cast<float>(W) * 0.42857143f);
     const int x6 = left + (6 * W) / 7;
 
-    // 2. The labels' font, drawn without a background.
+    // The labels' font, drawn without a background.
     SelectFont(dc, 0);
     dc->SetBkMode(TRANSPARENT);
 
-    // 3. Outer frame and inner page.
+    // Outer frame and inner page.
     dc->Rectangle(nPixPerCmX, top - Uy, horzRes - nPixPerCmX, bottom + Uy);
     {
         const CBrush oldBrush = dc->GetCurrentBrush();
@@ -161,14 +161,14 @@ void CReportView::DrawBalanceReport(CDC* dc)
         dc->SelectObject(oldBrush);
     }
 
-    // 4. Title.
+    // Title.
     nRow = 2;
     DrawTextBox(dc, left, top, right, top + 2 * h - h / 2, 0, "Autonomic Balance Report", 0x25, 4, 1);
 
-    // 5. The client's normal ranges.
+    // The client's normal ranges.
     LoadNormRanges();
 
-    // 6. Client and trial block: labels in font 0, values in font 1.
+    // Client and trial block: labels in font 0, values in font 1.
     const bool byAlias = theApp.nListClientsBy == 1;
     SelectFont(dc, 0);
     const int L = dc->GetTextExtent("Date of Birth: ").cx;
@@ -197,12 +197,12 @@ void CReportView::DrawBalanceReport(CDC* dc)
     dc->TextOut(valueRight, rowY(4), line.strDuration);
     dc->TextOut(valueRight, rowY(5), line.strTrialName);
 
-    // 7. Section titles.
+    // Section titles.
     nRow = 6;
     DrawTextBox(dc, left, top + 6 * h, left + W / 2, top + 8 * h - h / 2, 0, "Time Domain Analysis", 0x25, 1, 1);
     DrawTextBox(dc, left + W / 2, top + 6 * h, right, top + 8 * h - h / 2, 0, "Frequency Domain Analysis", 0x25, 1, 1);
 
-    // 8. The two tables side by side.
+    // The two tables side by side.
     nRow = 8;
     const int tableTop = top + 8 * h - h / 2;
     const int tableBottom = top + 17 * h - h / 2;
@@ -212,19 +212,20 @@ void CReportView::DrawBalanceReport(CDC* dc)
     const TableStyle style { 1, 1, 1 };
     const ReportNorms norms = Norms();
     Trace("OnDraw");
-    const std::vector<ReportTableRow> timeRows = TimeDomainRows(line.Values, norms);
+    const std::vector<ReportTableRow> timeRows = TimeDomainRows(line.Values, norms, line.bAnalysed);
     PrintTable(dc, RECT { left, tableTop, left + W / 2, tableBottom }, &timeRows, &style);
-    const std::vector<ReportTableRow> freqRows = FrequencyDomainRows(line.Values, norms, theApp.IsNewFormatRow() != 0);
+    const std::vector<ReportTableRow> freqRows
+        = FrequencyDomainRows(line.Values, norms, theApp.IsNewFormatRow() != 0, false, line.bAnalysed);
     Trace("PrintTable ");
     PrintTable(dc, RECT { left + W / 2, tableTop, right, tableBottom }, &freqRows, &style);
     Trace("OK\n");
 
-    // 9. The charts' rows start below the tables, in the labels' font.
+    // The charts' rows start below the tables, in the labels' font.
     nRow = 15;
     SelectFont(dc, 0);
     dc->SetTextAlign(align);
 
-    // 10. Tachogram over the upper part of the space below its title.
+    // Tachogram over the upper part of the space below its title.
     DrawTextBox(dc, left, top + 17 * h - h / 2, right, top + 18 * h, 0, "R-R Interval Tachogram", 0x25, 1, 1);
     nRow = 18;
     const int yT = top + 15 * h + (bottom - top - 18 * h - 1) / 2;
@@ -232,7 +233,7 @@ void CReportView::DrawBalanceReport(CDC* dc)
     DrawRRTahogram(dc, RECT { left, top + 18 * h, right, yT });
     Trace("OK\n");
 
-    // 11. Balance diagram.
+    // Balance diagram.
     const int chartTop = yT + 2 * h - h / 2;
     const int chartBottom = bottom - 6 * h;
     DrawTextBox(dc, left, yT, x3, chartTop, 0, "Autonomic Balance Diagram", 0x25, 1, 1);
@@ -240,7 +241,7 @@ void CReportView::DrawBalanceReport(CDC* dc)
     const std::string sentence = DrawABD(dc, RECT { left, chartTop, x3, chartBottom });
     Trace("OK\n");
 
-    // 12. Frequency domain summary.
+    // Frequency domain summary.
     DrawTextBox(dc, x3, yT, right, chartTop, 0, "Frequency Domain Summary", 0x25, 1, 1);
     const int middle = chartTop + (chartBottom - chartTop) / 2;
     DrawComponents(dc, RECT { x3, chartTop, x6, middle });
@@ -250,7 +251,7 @@ void CReportView::DrawBalanceReport(CDC* dc)
     DrawPower(dc, &power);
     Trace("OK\n");
 
-    // 13. Bottom band: interpretation, trial note, footnote.
+    // Bottom band: interpretation, trial note, footnote.
     const int T = bottom - 6 * h;
     const int D = 6 * h;
     const auto bandY = [&](int n) { return T + (n * D) / 5; };
@@ -293,10 +294,10 @@ void CReportView::DrawBalanceReport(CDC* dc)
         dc->TextOut(textLeft, bottom - h, footnote);
     }
 
-    // 14. The size of the page for the scroll view.
+    // The size of the page for the scroll view.
     nPageWidth = horzRes - nPixPerCmX;
     nPageHeight = bottom + Uy;
 
-    // 15. The font the page found is put back.
+    // The font the page found is put back.
     RestoreReportFont(*dc, pOldFont, bOldFont);
 }

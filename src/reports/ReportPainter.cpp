@@ -235,16 +235,19 @@ void CReportPainter::DrawChartFrame(CDC* dc, COLORREF fill, RECT r, const std::v
     else if (series)
         for (const ChartSeries& s : *series)
             texts.push_back(" - " + s.strName + "  ");
+    // A legend entry is its marker, centred at the entry's start, then its text right of
+    // the marker: no text runs under the next entry's marker.
+    const int marker = bCaption ? 0 : std::max(markerSize, 0);
     SelectFont(dc, 1);
-    FitBoldLine(dc, texts, r.right - x);
+    FitBoldLine(dc, texts, r.right - x - static_cast<int>(texts.size()) * 2 * marker);
     const int lift = dc->GetTextExtent("-").cy / 2;
     for (size_t k = 0; k < texts.size(); ++k) {
-        dc->TextOut(x, r.top, texts[k]);
         if (!bCaption) {
             const ChartSeries& s = (*series)[k];
             DrawMarker(dc, x, r.top - lift, markerSize, s.clr, s.nShape % 4);
         }
-        x += dc->GetTextExtent(texts[k]).cx;
+        dc->TextOut(x + marker, r.top, texts[k]);
+        x += marker + dc->GetTextExtent(texts[k]).cx + marker;
     }
     SelectFont(dc, 0);
     dc->RestoreDC(saved);

@@ -40,46 +40,70 @@ std::vector<std::string> SplitTableRow(const std::string& row)
 
 namespace {
 
-const char* Star(bool outside)
+// The cells of a trial's numbers: each in its printf format, or "-" for every number of a
+// trial the analysis computed nothing for.
+struct Cells {
+    bool analysed;
+
+    std::string operator()(const char* format, double value) const
+    {
+        return analysed ? ReportPrintf(format, value) : std::string("-");
+    }
+    // "*" after a number outside its range.
+    const char* Star(double value, double low, double high) const
+    {
+        return analysed && IsOutsideRange(value, low, high) ? "*" : "";
+    }
+};
+
+std::string Reference(double lo, double hi)
 {
-    return outside ? "*" : "";
+    return ReportPrintf("(%3.1f-%3.1f)<!>|", lo, hi);
 }
 
 // A row compared with its limits: name|unit|value[*]|(lo-hi)<!>|
-std::string RangedRow(const char* name, const char* unit, double value, double lo, double hi)
+std::string RangedRow(const Cells& cell, const char* name, const char* unit, double value, double lo, double hi)
 {
-    return ReportPrintf(
-        "%s|%s|%5.1f%s|(%3.1f-%3.1f)<!>|", name, unit, value, Star(IsOutsideRange(value, lo, hi)), lo, hi);
+    return std::string(name) + "|" + unit + "|" + cell("%5.1f", value) + cell.Star(value, lo, hi) + "|"
+        + Reference(lo, hi);
 }
 
 // A frequency row compared by its logarithm (or, for LF / HF, by the shown value):
 // name|unit|value|ln[*]|(lo-hi)<!>|
-std::string RangedLnRow(const char* name, const char* unit, double value, double shown, double lo, double hi)
+std::string RangedLnRow(
+    const Cells& cell, const char* name, const char* unit, double value, double shown, double lo, double hi)
 {
-    return ReportPrintf(
-        "%s|%s|%5.1f|%3.1f%s|(%3.1f-%3.1f)<!>|", name, unit, value, shown, Star(IsOutsideRange(shown, lo, hi)), lo, hi);
+    return std::string(name) + "|" + unit + "|" + cell("%5.1f", value) + "|" + cell("%3.1f", shown)
+        + cell.Star(shown, lo, hi) + "|" + Reference(lo, hi);
+}
+
+// name|unit|value|<rest>
+std::string ValueRow(const Cells& cell, const char* name, const char* unit, double value, const std::string& rest)
+{
+    return std::string(name) + "|" + unit + "|" + cell("%5.1f", value) + "|" + rest;
 }
 
 } // namespace
 
-std::vector<ReportTableRow> TimeDomainRows(const ReportValues& v, const ReportNorms& norms)
+std::vector<ReportTableRow> TimeDomainRows(const ReportValues& v, const ReportNorms& norms, bool analysed)
 {
+    const Cells cell { analysed };
     std::vector<ReportTableRow> rows;
     const auto lo = [&](int i) { return static_cast<double>(norms.Low[static_cast<size_t>(i)]); };
     const auto hi = [&](int i) { return static_cast<double>(norms.High[static_cast<size_t>(i)]); };
     const double hr = v[RV_HR], rr = v[RV_MEAN_NN], sdnn = v[RV_SDNN], rmssd = v[RV_RMSSD];
     if (norms.bValid) {
         rows.push_back(" |Unit|Record|Ref.|");
-        rows.push_back(RangedRow("Mean HR", "bpm", hr, lo(NORM_HR), hi(NORM_HR)));
-        rows.push_back(ReportPrintf("Mean RR|ms|%5.1f| - - - |", rr));
-        rows.push_back(RangedRow("SDNN", "ms", sdnn, lo(NORM_SDNN), hi(NORM_SDNN)));
-        rows.push_back(RangedRow("RMS-SD", "ms", rmssd, lo(NORM_RMSSD), hi(NORM_RMSSD)));
+        rows.push_back(RangedRow(cell, "Mean HR", "bpm", hr, lo(NORM_HR), hi(NORM_HR)));
+        rows.push_back(ValueRow(cell, "Mean RR", "ms", rr, " - - - |"));
+        rows.push_back(RangedRow(cell, "SDNN", "ms", sdnn, lo(NORM_SDNN), hi(NORM_SDNN)));
+        rows.push_back(RangedRow(cell, "RMS-SD", "ms", rmssd, lo(NORM_RMSSD), hi(NORM_RMSSD)));
     } else {
         rows.push_back(" |Unit|Record|   |");
-        rows.push_back(ReportPrintf("Mean HR|bpm|%5.1f| |", hr));
-        rows.push_back(ReportPrintf("Mean RR|ms|%5.1f| |", rr));
-        rows.push_back(ReportPrintf("%s|ms|%5.1f| - - - |", "SDNN", sdnn));
-        rows.push_back(ReportPrintf("RMS-SD|ms|%5.1f| - - - |", rmssd));
+        rows.push_back(ValueRow(cell, "Mean HR", "bpm", hr, " |"));
+        rows.push_back(ValueRow(cell, "Mean RR", "ms", rr, " |"));
+        rows.push_back(ValueRow(cell, "SDNN", "ms", sdnn, " - - - |"));
+        rows.push_back(ValueRow(cell, "RMS-SD", "ms", rmssd, " - - - |"));
     }
     // Fillers: the two tables stand side by side with the same eight rows.
     for (int i = 0; i < 3; ++i)
@@ -88,8 +112,9 @@ std::vector<ReportTableRow> TimeDomainRows(const ReportValues& v, const ReportNo
 }
 
 std::vector<ReportTableRow> FrequencyDomainRows(
-    const ReportValues& v, const ReportNorms& norms, bool newFormat, bool lnOfRatio)
+    const ReportValues& v, const ReportNorms& norms, bool newFormat, bool lnOfRatio, bool analysed)
 {
+    const Cells cell { analysed };
     std::vector<ReportTableRow> rows;
     const char* unit = newFormat ? "ms2/Hz" : "ms2";
     struct Band {
@@ -104,21 +129,21 @@ std::vector<ReportTableRow> FrequencyDomainRows(
         rows.push_back(" |Unit|Record|Ln|Ref.(Ln)|");
         for (const Band& b : bands) {
             const double value = v[static_cast<size_t>(b.value)];
-            rows.push_back(RangedLnRow(b.name, unit, value, std::log(value), norms.Low[static_cast<size_t>(b.norm)],
-                norms.High[static_cast<size_t>(b.norm)]));
+            rows.push_back(RangedLnRow(cell, b.name, unit, value, std::log(value),
+                norms.Low[static_cast<size_t>(b.norm)], norms.High[static_cast<size_t>(b.norm)]));
         }
-        rows.push_back(ReportPrintf("LF norm|n.u.|%5.1f| | - - - |", lfNorm));
-        rows.push_back(ReportPrintf("HF norm|n.u.|%5.1f| | - - - |", hfNorm));
-        rows.push_back(RangedLnRow("LF / HF", " ", ratio, ratio, norms.Low[NORM_LF_HF], norms.High[NORM_LF_HF]));
+        rows.push_back(ValueRow(cell, "LF norm", "n.u.", lfNorm, " | - - - |"));
+        rows.push_back(ValueRow(cell, "HF norm", "n.u.", hfNorm, " | - - - |"));
+        rows.push_back(RangedLnRow(cell, "LF / HF", " ", ratio, ratio, norms.Low[NORM_LF_HF], norms.High[NORM_LF_HF]));
     } else {
         rows.push_back(" |Unit|Record|Ln|");
         for (const Band& b : bands) {
             const double value = v[static_cast<size_t>(b.value)];
-            rows.push_back(ReportPrintf("%s|%s|%5.1f|%3.1f|", b.name, unit, value, std::log(value)));
+            rows.push_back(ValueRow(cell, b.name, unit, value, cell("%3.1f", std::log(value)) + "|"));
         }
-        rows.push_back(ReportPrintf("LF norm|n.u.|%5.1f| |", lfNorm));
-        rows.push_back(ReportPrintf("HF norm|n.u.|%5.1f| |", hfNorm));
-        rows.push_back(ReportPrintf("LF / HF| |%5.1f|%3.1f|", ratio, lnOfRatio ? std::log(ratio) : ratio));
+        rows.push_back(ValueRow(cell, "LF norm", "n.u.", lfNorm, " |"));
+        rows.push_back(ValueRow(cell, "HF norm", "n.u.", hfNorm, " |"));
+        rows.push_back(ValueRow(cell, "LF / HF", " ", ratio, cell("%3.1f", lnOfRatio ? std::log(ratio) : ratio) + "|"));
     }
     return rows;
 }

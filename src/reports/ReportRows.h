@@ -37,6 +37,8 @@ std::vector<std::string> SplitTableRow(const std::string& row);
 // references, four without) of the Autonomic Balance Report. newFormat chooses the power
 // unit "ms2/Hz" (else "ms2"). lnOfRatio gives the LF / HF row of a table without
 // references the logarithm of the ratio in its Ln cell (the report repeats the ratio).
-std::vector<ReportTableRow> TimeDomainRows(const ReportValues& values, const ReportNorms& norms);
+// Without `analysed` (the analysis computed nothing for the trial: its series was too
+// short, or longer than the analysis takes) every number of the tables is "-".
+std::vector<ReportTableRow> TimeDomainRows(const ReportValues& values, const ReportNorms& norms, bool analysed = true);
 std::vector<ReportTableRow> FrequencyDomainRows(
-    const ReportValues& values, const ReportNorms& norms, bool newFormat, bool lnOfRatio = false);
+    const ReportValues& values, const ReportNorms& norms, bool newFormat, bool lnOfRatio = false, bool analysed = true);

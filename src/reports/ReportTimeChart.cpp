@@ -1,4 +1,5 @@
 // The review report's balance diagram of all trials and its time charts of the session.
+#include "analysis/NormRanges.h"
 #include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "display/GraphMath.h"
@@ -93,7 +94,7 @@ void CReportPainter::DrawBalanceDiagram(
     if (!dc)
         return;
     float hfLow = 0.0f, hfHigh = 0.0f, lfLow = 0.0f, lfHigh = 0.0f;
-    theApp.GetNormRanges(&hfLow, &hfHigh, &lfLow, &lfHigh);
+    GetNormRanges(theApp, &hfLow, &hfHigh, &lfLow, &lfHigh);
     const int W = r.right - r.left, H = r.bottom - r.top;
     const int u = W / 200;
     DrawChartFrame(dc, 0xFFFFFF, r, series, u, TRUE, "Autonomic Balance Diagram", FALSE);

@@ -38,7 +38,7 @@ bool WriteStatisticFits(const std::vector<CStatisticRow>& rows, const StatisticL
     y.reserve(rows.size());
     bool written = true;
     for (unsigned k = 0; k < kStatisticFits; ++k) {
-        // 1. The ages and values in row order.
+        // The ages and values in row order.
         x.clear();
         y.clear();
         std::string name;
@@ -48,10 +48,10 @@ bool WriteStatisticFits(const std::vector<CStatisticRow>& rows, const StatisticL
             y.push_back(static_cast<float>(GetParam(k, row, name)));
             ageSum += static_cast<float>(row.Age);
         }
-        // 2. The line; LinReg gives a flat one through the mean for a single age.
+        // The line; LinReg gives a flat one through the mean for a single age.
         float a = 0.0f, b = 0.0f, r = 0.0f, seA = 0.0f, seB = 0.0f;
         LinReg(x.data(), y.data(), &a, &b, &r, &seA, &seB, n);
-        // 3.-5. Mean age, the spread of the ages and the residual variance.
+        // Mean age, the spread of the ages and the residual variance.
         const float m = n > 0 ? ageSum / static_cast<float>(n) : 0.0f;
         double sxx = 0.0, ssRes = 0.0;
         for (const CStatisticRow& row : rows) {
@@ -64,7 +64,7 @@ bool WriteStatisticFits(const std::vector<CStatisticRow>& rows, const StatisticL
         // With fewer than three rows or a single age the band is not defined.
         const bool banded = n > 2 && sxx > 0.0;
         const double s2 = banded ? ssRes / (n - 2) : nan;
-        // 6. Ages 10 to 70.
+        // The fitted value and its band at each age from 10 to 70.
         for (int age = kFitFirstAge; age <= kFitLastAge; ++age) {
             const float fitted = n > 0 ? a * static_cast<float>(age) + b : std::numeric_limits<float>::quiet_NaN();
             double low = nan, high = nan;

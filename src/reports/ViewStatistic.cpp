@@ -104,7 +104,7 @@ void CViewStatistic::BuildTable(IProgress& progress)
     for (size_t s = 0; s < count; ++s) {
         progress.Step();
         CClientRecord client;
-        if (!theApp.GetClient(clients[s], client) || client.Sex == 0)
+        if (!db->GetClient(clients[s], &client) || client.Sex == 0)
             continue;
         db->LoadSession(clients[s], sessions[s]);
         const CSessionData* data = theApp.SessionData.get();

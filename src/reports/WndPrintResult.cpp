@@ -3,6 +3,7 @@
 
 #include "context/ZelApp.h"
 #include "database/ClientRecord.h"
+#include "database/FFDbase.h"
 #include "reports/ReportTable.h"
 
 #include <cmath>
@@ -41,7 +42,7 @@ const CReportLine& CWndPrintResult::Line0() const
 std::string CWndPrintResult::ClientName() const
 {
     CClientRecord client;
-    if (nClientId <= 0 || !theApp.GetClient(static_cast<int>(nClientId), client))
+    if (nClientId <= 0 || !theApp.Database || !theApp.Database->GetClient(static_cast<int>(nClientId), &client))
         client = CClientRecord();
     return client.FirstName + " " + client.LastName;
 }
@@ -170,10 +171,10 @@ void CWndPrintResult::DrawTables(CDC* dc, RECT frame, const std::string& name, c
         DrawTextBox(dc, left, top, right, bottom, 0, text, 0x25, 1, 1);
     };
 
-    // 1. The page's results.
+    // The page's results.
     AppendResult(name, date);
 
-    // 2, 3. The two tables under their titles, without references.
+    // The two tables under their titles, without references.
     nRow = 7;
     title(L, T + 7 * h, Mid, T + 9 * h - h / 2, "Time Domain Analysis");
     title(Mid, T + 7 * h, R, T + 9 * h - h / 2, "Frequency Domain Analysis");
@@ -185,7 +186,7 @@ void CWndPrintResult::DrawTables(CDC* dc, RECT frame, const std::string& name, c
     rows = FrequencyDomainRows(v, none, true, true);
     PrintTable(dc, RECT { Mid, T + 9 * h - h / 2, R, T + 18 * h - h / 2 }, &rows, &tableStyle);
 
-    // 4, 5, 6. The chart band: tachogram over two thirds, spectrum over the last.
+    // The chart band: tachogram over two thirds, spectrum over the last.
     nRow = 16;
     SelectFont(dc, 0);
     title(L, T + 18 * h - h / 2, Xs, T + 19 * h, "R-R Interval Tachogram");
@@ -202,13 +203,13 @@ void CWndPrintResult::DrawTables(CDC* dc, RECT frame, const std::string& name, c
     const RECT spectrum { Xs, Y0, R, Y1 };
     DrawSpectrum(dc, &spectrum);
 
-    // 7. The balance diagram.
+    // The balance diagram.
     const int Bn = B - (3 * nPixPerCmY) / 2;
     const int lowerTop = Y1 + 2 * h - h / 2;
     title(Xs, Y1, R, lowerTop, "Autonomic Balance Diagram");
     DrawBalance(dc, RECT { Xs, lowerTop, R, Bn });
 
-    // 8. The five summary groups side by side.
+    // The five summary groups side by side.
     title(L, Y1, Xs, lowerTop, "Summary");
     const int w = Xs - L;
     const int fifth = L + Round(static_cast<double>(w) * 0.8333333);
@@ -238,7 +239,7 @@ void CWndPrintResult::DrawTables(CDC* dc, RECT frame, const std::string& name, c
         DrawSummary(dc, RECT { g.left, lowerTop, g.right, Bn }, &g.values, g.minimum, g.maximum, g.caption, &g.names,
             &g.colours, g.stacked);
 
-    // 9. Two ruled lines for a handwritten note.
+    // Two ruled lines for a handwritten note.
     SelectFont(dc, 1);
     const char* note = "Test note: ";
     dc->TextOut(L + mmX, Bn, note);
@@ -247,7 +248,7 @@ void CWndPrintResult::DrawTables(CDC* dc, RECT frame, const std::string& name, c
     Line(dc, L + mmX + wn, Bn + d / 3, R - mmX, Bn + d / 3);
     Line(dc, L + mmX + wn, Bn + (2 * d) / 3, R - mmX, Bn + (2 * d) / 3);
 
-    // 10.
+    // The page ends with the small font selected.
     SelectFont(dc, 2);
 }
 

@@ -179,6 +179,37 @@ TEST_F(AcquisitionWndTest, BeatsWaitForATickWithSamplesAndTheTrendIsPaddedSinceT
     EXPECT_EQ(theApp.bTrialStarting, 0);
 }
 
+TEST_F(AcquisitionWndTest, BeatsFoundWhileTheDetectorLearnsAreKeptButNotShown)
+{
+    RecordingFeed feed;
+    acq->SetEcgFeed(&feed);
+    ASSERT_TRUE(acq->OpenDevice(DevActiveEcg));
+    acq->Start(FALSE);
+    const float before = online().fLastHr;
+    // Two learning beats, a T wave among them (150 bpm), in the first tick.
+    acq->RawSamples.assign(20, 500);
+    acq->AddBeat(400, DeviceTickCount(), false);
+    acq->AddBeat(900, DeviceTickCount(), false);
+    acq->TransferNewData();
+    EXPECT_EQ(Values(online().HrBeat), (std::vector<float> { 150.0f, 60000.0f / 900 })) << "the trial keeps them";
+    EXPECT_EQ(feed.beats.size(), 2u) << "and so does its raw record";
+    EXPECT_EQ(online().HrTrend.GetSize(), 0);
+    EXPECT_EQ(online().nNewHr, 0);
+    EXPECT_EQ(online().fLastHr, before);
+    EXPECT_EQ(theApp.bTrialStarting, 0) << "the trial's clock starts with its first beat";
+
+    // From the first learned beat on, as for any beat: the trend padded since the first.
+    clock.AdvanceMs(2000);
+    acq->RawSamples.insert(acq->RawSamples.end(), 20, 500);
+    acq->AddBeat(800, DeviceTickCount(), true);
+    acq->TransferNewData();
+    EXPECT_EQ(online().HrBeat.GetSize(), 3);
+    EXPECT_EQ(Values(online().HrTrend), std::vector<float>(4, 75.0f));
+    EXPECT_EQ(online().nNewHr, 4);
+    EXPECT_EQ(online().fLastHr, 75.0f);
+    acq->SetEcgFeed(nullptr);
+}
+
 TEST_F(AcquisitionWndTest, AnUpdateIntervalThatIsNoPositiveNumberLeavesTheTrendUnpadded)
 {
     for (const float update : {0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(),

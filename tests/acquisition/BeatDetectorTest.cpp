@@ -375,3 +375,88 @@ TEST(BeatDetector, ResetStartsAFreshTrial)
         EXPECT_EQ(again[i].rr, expected[i].rr);
     }
 }
+
+namespace {
+
+// A resting rhythm about 860 ms, and its slowest and fastest intervals.
+std::vector<int> RestingRhythm()
+{
+    std::vector<int> rr;
+    for (int i = 0; i < 120; ++i)
+        rr.push_back(static_cast<int>(860 + 60 * std::sin(i * 0.45) + 20 * std::sin(i * 0.05)));
+    return rr;
+}
+
+struct FlaggedBeat {
+    size_t nSample;
+    short rr;
+    bool learned;
+};
+
+std::vector<FlaggedBeat> RunFlagged(CBeatDetector& detector, const std::vector<float>& samples, size_t from, size_t to)
+{
+    std::vector<FlaggedBeat> beats;
+    for (size_t i = from; i < to && i < samples.size(); ++i)
+        if (const short rr = detector.ProcessSample(static_cast<short>(samples[i])))
+            beats.push_back({ i, rr, detector.LastBeatLearned() != FALSE });
+    return beats;
+}
+
+} // namespace
+
+// A trial starts in the middle of the signal: while the detector learns it, a T wave or
+// the band-pass's start can pass for a beat. Those beats are marked; every beat marked
+// learned lies within the played rhythm, give or take the peak's jitter on the noisy
+// signal (T waves give intervals far shorter).
+TEST(BeatDetector, TheBeatsOfTheLearningPeriodAreMarked)
+{
+    const std::vector<int> rr = RestingRhythm();
+    constexpr int kJitterMs = 40;
+    const auto [fastest, slowest] = std::minmax_element(rr.begin(), rr.end());
+    const SyntheticEcg ecg = MakeSyntheticEcg(250, rr);
+    int outside = 0;
+    for (const size_t start : { 0u, 777u, 1234u, 3001u, 5000u, 8888u }) {
+        SCOPED_TRACE(start);
+        CBeatDetector detector(250);
+        const std::vector<FlaggedBeat> beats = RunFlagged(detector, ecg.samples, start, start + 30 * 250);
+        ASSERT_GE(beats.size(), 25u);
+        size_t firstLearned = beats.size();
+        for (size_t i = 0; i < beats.size(); ++i) {
+            const FlaggedBeat& b = beats[i];
+            if (!b.learned) {
+                EXPECT_EQ(firstLearned, beats.size()) << "a learning beat after a learned one, beat " << i;
+                outside += b.rr < *fastest - kJitterMs || b.rr > *slowest + kJitterMs;
+                continue;
+            }
+            firstLearned = std::min(firstLearned, i);
+            EXPECT_GE(b.rr, *fastest - kJitterMs) << "beat " << i;
+            EXPECT_LE(b.rr, *slowest + kJitterMs) << "beat " << i;
+        }
+        EXPECT_LE(firstLearned, 12u) << "learned by the 12th beat";
+    }
+    EXPECT_GT(outside, 0) << "some learning beats were T waves";
+}
+
+TEST(BeatDetector, ASearchWindowWithoutABeatStartsTheLearningAgain)
+{
+    const std::vector<int> rr = RestingRhythm();
+    SyntheticEcg ecg = MakeSyntheticEcg(250, rr, Clean());
+    // Four seconds of a lost signal after the 40th second.
+    std::fill(ecg.samples.begin() + 40 * 250, ecg.samples.begin() + 44 * 250, ecg.samples[40 * 250]);
+    CBeatDetector detector(250);
+    const std::vector<FlaggedBeat> beats = RunFlagged(detector, ecg.samples, 0, 80 * 250);
+    size_t before = 0, relearning = 0, after = 0;
+    for (const FlaggedBeat& b : beats) {
+        if (b.nSample < 40 * 250)
+            before += b.learned;
+        else if (!b.learned)
+            ++relearning;
+        else
+            ++after;
+    }
+    EXPECT_GE(before, 30u);
+    EXPECT_GE(relearning, 10u) << "the detector learns the signal again";
+    EXPECT_GE(after, 20u);
+    detector.Reset();
+    EXPECT_FALSE(detector.LastBeatLearned());
+}

@@ -1,9 +1,12 @@
 // The serial sensors' ports against their emulators on pseudo-terminals: what the ECG
 // unit's port sends from the scan to the close, the scan through the port map, the line
 // settings, the data path, and a stop that always comes back.
+#include "acquisition/AcquisitionHost.h"
 #include "acquisition/ActiveEcgPort.h"
 #include "acquisition/DeviceManager.h"
 #include "acquisition/PulseSensorPort.h"
+#include "acquisition/serial/ActiveEcgProtocol.h"
+#include "acquisition/serial/PulseSensorStream.h"
 #include "context/DeviceTypes.h"
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
@@ -11,6 +14,8 @@
 #include "support/SyntheticEcg.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -186,6 +191,45 @@ TEST(ActiveEcgPort, WithNoUnitOnAnyPortEachPortIsTriedOnce)
     EXPECT_TRUE(prompt.Done());
 }
 
+TEST(ActiveEcgPort, APulseSensorsPortIsNeverTakenForTheUnit)
+{
+    struct Case {
+        const char* name;
+        bool unitAtCom2;
+        bool throughTheManager; // the device type's open, with its start-up check
+    };
+    const Case cases[] = {
+        { "the pulse sensor alone", false, false },
+        { "the pulse sensor at COM1, the unit at COM2", true, false },
+        { "the pulse sensor alone, opened as the unit's device type", false, true },
+        { "both, opened as the unit's device type", true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Channel 2 puts 0x50 ('P') bytes into every frame.
+        PulseSensorEmulator sensor(PulseSensorEmulator::Format::Frames, { 800 });
+        sensor.SetChannel(2, 0x5050);
+        EcgUnitEmulator unit(Ecg());
+        ScopedSerialPorts map(sensor.PortName() + (c.unitAtCom2 ? ":" + unit.PortName() : std::string()));
+        ScriptedPrompt prompt; // no message: neither "Unable to detect Active ECG sensor!!!" nor another
+        if (c.throughTheManager) {
+            CDeviceManager manager;
+            EXPECT_EQ(manager.Open(DevActiveEcg, 4), c.unitAtCom2 ? TRUE : FALSE);
+            auto* port = static_cast<CActiveEcgPort*>(manager.ActiveEcgPort.get());
+            EXPECT_EQ(port->nPortNumber, c.unitAtCom2 ? 2 : 0);
+            manager.Close();
+        } else {
+            CActiveEcgPort port;
+            EXPECT_EQ(port.OpenPort(nullptr), c.unitAtCom2 ? TRUE : FALSE);
+            EXPECT_EQ(port.nPortNumber, c.unitAtCom2 ? 2 : 0);
+            port.Close();
+        }
+        EXPECT_TRUE(WaitUntil([&] { return sensor.Received().size() >= 2; }));
+        EXPECT_EQ(sensor.Received(), "QZ") << "asked once, then told to stop";
+        EXPECT_TRUE(prompt.Done());
+    }
+}
+
 TEST(ActiveEcgPort, AUnitThatNeverGivesItsSerialIsNotOpened)
 {
     EcgUnitEmulator unit(Ecg(), EcgUnitEmulator::Answers::NoSerial);
@@ -242,6 +286,229 @@ TEST(ActiveEcgPort, SamplesArriveInStepsAndAStatusByteTakesASamplesPlace)
     EXPECT_LE(repeated, unit.StatusSent());
     port.Close();
     EXPECT_TRUE(prompt.Done());
+}
+
+// ---- The search of several ports
+
+// Every port of the map can be opened again (the search closed them all).
+void ExpectAllFree(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        SerialPort again;
+        EXPECT_TRUE(again.Open(name)) << name << ": " << again.LastError();
+    }
+}
+
+TEST(SerialSearch, ThePortsAreTriedAtOnceAndTheLowestSensorWins)
+{
+    struct Case {
+        const char* name;
+        bool ecg;
+        std::vector<int> sensorsAt; // the COMs with a sensor; the others silent
+        int found;
+    };
+    const Case cases[] = {
+        { "the pulse sensor behind four silent ports", false, { 5 }, 5 },
+        { "two pulse sensors", false, { 6, 3 }, 3 },
+        { "eight silent ports, listened to for the pulse sensor", false, {}, 0 },
+        { "the ECG unit behind six silent ports", true, { 7 }, 7 },
+        { "eight silent ports, asked for the ECG unit", true, {}, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentPorts silent(8);
+        std::vector<std::unique_ptr<SensorEmulator>> sensors;
+        std::vector<std::string> names;
+        for (int com = 1; com <= 8; ++com) {
+            if (std::find(c.sensorsAt.begin(), c.sensorsAt.end(), com) == c.sensorsAt.end()) {
+                names.push_back(silent.Name(static_cast<size_t>(com - 1)));
+                continue;
+            }
+            if (c.ecg)
+                sensors.push_back(std::make_unique<EcgUnitEmulator>(Ecg()));
+            else
+                sensors.push_back(std::make_unique<PulseSensorEmulator>(PulseSensorEmulator::Format::Frames, std::vector<int> { 800 }));
+            names.push_back(sensors.back()->PortName());
+        }
+        std::string list;
+        for (const std::string& n : names)
+            list += (list.empty() ? "" : ":") + n;
+        ScopedSerialPorts map(list);
+        ScriptedPrompt prompt;
+        std::unique_ptr<CSignalDevice> port;
+        if (c.ecg)
+            port = std::make_unique<CActiveEcgPort>();
+        else
+            port = std::make_unique<CPulseSensorPort>();
+        const int64_t start = Clock::RealTickMs();
+        EXPECT_EQ(port->OpenPort(nullptr), c.found != 0);
+        const int64_t took = Clock::RealTickMs() - start;
+        const int com = c.ecg ? static_cast<CActiveEcgPort&>(*port).nPortNumber
+                              : static_cast<CPulseSensorPort&>(*port).nPortNumber;
+        EXPECT_EQ(com, c.found);
+        // One port after the other would take a probe's whole time for each silent port
+        // below the one found; at once it is about one probe's time.
+        const int probeMs = c.ecg ? ActiveEcgProtocol::kReplyWaitMs : PulseSensorStream::ProbeMs(false);
+        EXPECT_LT(took, 2 * probeMs);
+        port->Close();
+        ExpectAllFree(names);
+        EXPECT_TRUE(prompt.Done());
+    }
+}
+
+// A host whose wait runs the search on a thread of its own and presses Cancel after a while.
+struct CancellingHost : IAcquisitionHost {
+    explicit CancellingHost(int afterMs)
+        : nAfterMs(afterMs)
+    {
+    }
+    void RestartTrial() override { }
+    void SetStatusText(const std::string&) override { }
+    void ShowCalibrationProgress() override { }
+    void StepCalibrationProgress() override { }
+    void CloseCalibrationProgress() override { }
+    void WaitForSearch(const std::function<void()>& search, const std::function<void()>& cancel, int expected) override
+    {
+        nExpectedMs = expected;
+        std::atomic<bool> done { false };
+        std::thread worker([&] {
+            search();
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(nAfterMs));
+        nCancelledAt = Clock::RealTickMs();
+        endedBeforeCancel = done;
+        cancel();
+        worker.join();
+        nEndedAt = Clock::RealTickMs();
+    }
+    int nAfterMs;
+    int nExpectedMs = 0;
+    bool endedBeforeCancel = false;
+    int64_t nCancelledAt = 0, nEndedAt = 0;
+};
+
+TEST(SerialSearch, ACancelledSearchEndsAtOnceWithoutAMessageAndFreesEveryPort)
+{
+    struct Case {
+        const char* name;
+        int type;
+        bool unitWithoutSerial; // at COM8: the search finds it and waits for its start-up
+    };
+    const Case cases[] = {
+        { "the pulse sensor's search of eight silent ports", DevPulseSensor, false },
+        { "the ECG unit's wait for a unit that never gives its serial", DevActiveEcg, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentPorts silent(c.unitWithoutSerial ? 7 : 8);
+        EcgUnitEmulator unit(Ecg(), EcgUnitEmulator::Answers::NoSerial);
+        std::vector<std::string> names;
+        std::string list;
+        for (size_t i = 0; i < silent.ports.size(); ++i)
+            names.push_back(silent.Name(i));
+        if (c.unitWithoutSerial)
+            names.push_back(unit.PortName());
+        for (const std::string& n : names)
+            list += (list.empty() ? "" : ":") + n;
+        ScopedSerialPorts map(list);
+        ScriptedPrompt prompt; // neither "Unable to detect Active ECG sensor!!!" nor another
+        CancellingHost host(500);
+        CDeviceManager manager;
+        manager.SetHost(&host);
+        EXPECT_FALSE(manager.Open(c.type, 4));
+        EXPECT_EQ(manager.bSearchCancelled, 1);
+        EXPECT_FALSE(host.endedBeforeCancel);
+        EXPECT_GT(host.nExpectedMs, 1000);
+        EXPECT_LT(host.nEndedAt - host.nCancelledAt, 500) << "the search ends soon after Cancel";
+        EXPECT_EQ(manager.bDeviceOpen, 0);
+        ExpectAllFree(names);
+        EXPECT_TRUE(prompt.Done());
+        // The next search runs again.
+        manager.SetHost(nullptr);
+        if (c.unitWithoutSerial) {
+            prompt.Expect("Unable to detect Active ECG sensor!!!", Prompt::IdOk, Prompt::Stop);
+            EXPECT_FALSE(manager.Open(c.type, 4));
+            EXPECT_EQ(manager.bSearchCancelled, 0);
+            EXPECT_TRUE(prompt.Done());
+        }
+    }
+}
+
+// ---- A sensor that fails during a trial
+
+// The manager's poll every 55 ms for `ms`, or until a fault; the time it took.
+int64_t PollFor(CDeviceManager& manager, int64_t ms)
+{
+    const int64_t start = Clock::RealTickMs();
+    while (Clock::RealTickMs() - start < ms && manager.Fault.kind == SensorFault::None) {
+        manager.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(55));
+    }
+    return Clock::RealTickMs() - start;
+}
+
+TEST(SerialSensors, AHangUpOrAFloodDuringATrialIsToldAndAFloodIsNotKept)
+{
+    struct Case {
+        const char* name;
+        bool ecg;
+        std::function<void(SensorEmulator&)> fail;
+        SensorFault::Kind fault;
+        int64_t withinMs; // the fault is found within this time
+    };
+    const Case cases[] = {
+        { "the ECG unit hangs up", true, [](SensorEmulator& e) { e.HangUp(); }, SensorFault::Silent, 4500 },
+        { "the ECG unit falls silent", true, [](SensorEmulator& e) { e.FallSilent(); }, SensorFault::Silent, 4500 },
+        { "random bytes flood the ECG unit's line", true, [](SensorEmulator& e) { e.Flood(50); },
+            SensorFault::NotTheSensor, 1500 },
+        { "the pulse sensor hangs up", false, [](SensorEmulator& e) { e.HangUp(); }, SensorFault::Silent, 4500 },
+        { "0x49 floods the pulse sensor's line", false, [](SensorEmulator& e) { e.Flood(10, 0x49); },
+            SensorFault::Silent, 4500 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SensorEmulator> sensor;
+        if (c.ecg)
+            sensor = std::make_unique<EcgUnitEmulator>(Ecg(200));
+        else
+            sensor = std::make_unique<PulseSensorEmulator>(PulseSensorEmulator::Format::Frames, std::vector<int> { 800 });
+        ScopedSerialPorts map(sensor->PortName());
+        ScriptedPrompt prompt;
+        CDeviceManager manager;
+        ASSERT_TRUE(manager.Open(c.ecg ? DevActiveEcg : DevPulseSensor, 4));
+        manager.StartReading(0);
+        PollFor(manager, 2500);
+        ASSERT_EQ(manager.Fault.kind, SensorFault::None) << "the sensor's own stream is fine";
+        const size_t samples = manager.RawSamples.size(), beats = manager.RRSeries.size();
+        ASSERT_GT(samples, 0u);
+        ASSERT_GT(beats, 0u);
+        c.fail(*sensor);
+        const int64_t took = PollFor(manager, 8000);
+        EXPECT_EQ(manager.Fault.kind, c.fault);
+        EXPECT_FALSE(manager.Fault.reason.empty());
+        EXPECT_LT(took, c.withinMs);
+        // A sensor that stopped keeps what came before; of a stream that is not the
+        // sensor the trial keeps nothing.
+        if (c.fault == SensorFault::Silent) {
+            EXPECT_GE(manager.RawSamples.size(), samples);
+            EXPECT_GE(manager.RRSeries.size(), beats);
+        } else {
+            EXPECT_TRUE(manager.RawSamples.empty());
+            EXPECT_TRUE(manager.RRSeries.empty());
+            EXPECT_TRUE(manager.BeatTicks.empty());
+        }
+        // From the fault on nothing more is taken.
+        const size_t after = manager.RawSamples.size();
+        for (int i = 0; i < 5; ++i)
+            manager.Poll();
+        EXPECT_EQ(manager.RawSamples.size(), after);
+        // The next trial starts afresh.
+        manager.StartReading(0);
+        EXPECT_EQ(manager.Fault.kind, SensorFault::None);
+        manager.Close();
+        EXPECT_TRUE(prompt.Done());
+    }
 }
 
 // Both ports, opened on their emulator and reading.
@@ -366,6 +633,16 @@ TEST(PulseSensorPort, FindsEitherFormatAtItsPortAndNeverWrites)
         EXPECT_TRUE(sensor.Received().empty());
         EXPECT_TRUE(silent.Received().empty()) << "the pulse sensor's scan only listens";
     }
+}
+
+TEST(PulseSensorPort, ALineFloodedWith0x49IsNoSensor)
+{
+    PulseSensorEmulator flood(PulseSensorEmulator::Format::Frames, { 800 });
+    flood.Flood(10, 0x49);
+    ScopedSerialPorts map(flood.PortName());
+    CPulseSensorPort port;
+    EXPECT_FALSE(port.OpenPort(nullptr));
+    EXPECT_EQ(port.bPortOpen, 0);
 }
 
 } // namespace

@@ -142,6 +142,44 @@ TEST(ActiveEcgParser, AnyByteSequenceIsTaken)
     }
 }
 
+TEST(ActiveEcgProbe, OnlyAWholeReplyAmongTheUnitsOwnFramesIsTheUnit)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool unit;
+        int replyValue;
+    };
+    // A pulse sensor's frame with 0x50 in channel 2, as the ECG unit's line reads it.
+    const uint16_t pulse[4] = { 0x9A50, 0x8581, 0x5050, 0x0000 };
+    const std::string frame = PulseSensorEmulator::FrameBytes(pulse);
+    Bytes frames;
+    for (int i = 0; i < 6; ++i)
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    const Case cases[] = {
+        { "the reply", { 'P', 0x80, 0x81 }, true, 1 },
+        { "its first byte alone", { 'P', 0x80 }, false, 0 },
+        { "a lone 'P'", { 'P' }, false, 0 },
+        { "bit 5: a third byte still to come", { 'P', 0xA0, 0x81 }, false, 0 },
+        { "bit 5 and its third byte", { 'P', 0xA0, 0x81, 0x82 }, true, 1 },
+        { "after the end of a frame the look began in", { 0x85, 0x99, 'P', 0x80, 0x83 }, true, 3 },
+        { "after whole samples of a unit still streaming", { 0x12, 0x98, 0x13, 0x80, 'P', 0x80, 0x81 }, true, 1 },
+        { "a letter the unit never sends before it", { 'I', 'P', 0x80, 0x81 }, false, 0 },
+        { "a letter the unit never sends after it", { 'P', 0x80, 0x81, 'I' }, false, 0 },
+        { "a sample cut short before it", { 0x12, 'P', 0x80, 0x81 }, false, 0 },
+        { "a reply cut short by a sample", { 'P', 0x80, 0x12, 0x81 }, false, 0 },
+        { "a payload byte without its frame after it", { 'P', 0x80, 0x81, 0x81 }, false, 0 },
+        { "a pulse sensor's frames full of 0x50", frames, false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActiveEcgStatus status;
+        EXPECT_EQ(ActiveEcgProtocol::FindReply(c.bytes.data(), c.bytes.size(), status), c.unit);
+        EXPECT_EQ(status.bDetected, c.unit ? 1 : 0);
+        EXPECT_EQ(status.nReplyValue, c.replyValue);
+    }
+}
+
 TEST(ChannelBuffers, AFullEcgBufferDropsNewValuesAndARingItsOldest)
 {
     EcgChannelBuffer buffer;
@@ -357,6 +395,26 @@ TEST(PulseSensorStream, AConstant0x49ColumnLocksOntoTheTrueStart)
     }
 }
 
+TEST(PulseSensorStream, ALineFloodedWith0x49CarriesNoFrame)
+{
+    // True frames, then the flood, then true frames again: every true frame and nothing else.
+    FrameStream s;
+    for (int i = 0; i < 20; ++i)
+        s.Add(static_cast<uint16_t>(1000 + i), 27000, 0x1111, static_cast<uint16_t>(i));
+    const size_t half = s.bytes.size();
+    for (int i = 0; i < 20; ++i)
+        s.Add(static_cast<uint16_t>(2000 + i), 26000, 0x1111, static_cast<uint16_t>(i));
+    Bytes stream(s.bytes.begin(), s.bytes.begin() + static_cast<long>(half));
+    stream.insert(stream.end(), 5003, 0x49);
+    stream.insert(stream.end(), s.bytes.begin() + static_cast<long>(half), s.bytes.end());
+    stream.push_back(0x49);
+    for (const uint32_t seed : { 1u, 2u, 3u }) {
+        SCOPED_TRACE(seed);
+        EXPECT_TRUE(Parse(Bytes(5000, 0x49), seed).Frames().empty());
+        EXPECT_EQ(Parse(stream, seed).Frames(), s.frames);
+    }
+}
+
 TEST(PulseSensorStream, TheProbeTellsFramesFromWords)
 {
     struct Case {
@@ -378,6 +436,7 @@ TEST(PulseSensorStream, TheProbeTellsFramesFromWords)
         { "an 'I' and another ten on in 11 bytes", { 0x49, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x49 }, true, false },
         { "fewer than 11 bytes hold no frame", { 0x49, 1, 2, 3, 4, 5, 6, 7, 8, 0x49 }, false, false },
         { "one byte", { 0x49 }, false, false },
+        { "nothing but 0x49", Bytes(64, 0x49), false, false },
         { "nothing", {}, false, false },
         { "an odd last byte is not paired", { 0x05, 0x85, 0x85 }, false, true },
         { "a single byte is no word", { 0x05 }, false, false },

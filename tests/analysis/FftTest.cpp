@@ -92,10 +92,12 @@ TEST(RealFFT, ComplexSpectrumOfAnImpulseAndOfAConstant)
 
 TEST(Periodogram, AgreesWithTheDefinitionForAnyLength)
 {
-    // 2731 fills its padded length of 4096 exactly (n + n/2 + 1 - 1 outputs), 2732 is the
-    // first to take 8192; from 1366 on the transform runs in cache-sized blocks.
-    const int lengths[]
-        = { 1, 2, 3, 5, 7, 16, 17, 31, 64, 100, 127, 600, 601, 1000, 2048, 2731, 2732, 3601, 4097, 7200, 8191, 8192 };
+    // Powers of two; even lengths whose half has only the factors 2, 3 and 5 (6, 100, 240,
+    // 600, 1000, 1350, 7200), taken as a complex transform of their pairs directly, or a
+    // larger one (14, 602, 2732, 3602), through the chirp-z transform; odd lengths likewise
+    // (3, 5, 15, 125, 3645 directly; 7, 17, 31, 127, 601, 3601, 4097, 8191 by the chirp-z).
+    const int lengths[] = { 1, 2, 3, 5, 6, 7, 14, 15, 16, 17, 31, 64, 100, 125, 127, 240, 600, 601, 602, 1000, 1350,
+        2048, 2732, 3601, 3602, 3645, 4097, 7200, 8191, 8192 };
     for (int n : lengths) {
         const std::vector<float> x = RandomSeries(n, static_cast<unsigned>(n));
         const float centre = 437.5f;

@@ -88,6 +88,36 @@ TEST(NormalizeIntervals, SignsFlagsAndHeartRates)
     }
 }
 
+TEST(NormalizeIntervals, StoredTrialSecondsAndTheLongestTrialAnalysed)
+{
+    const float nan = std::nanf("");
+    const struct {
+        const char* what;
+        CCheckedArray<float> in;
+        double seconds;
+    } cases[] = {
+        { "the first beat sits at the start", Series({ 800, 1000, 1200 }), 2.2 },
+        { "an artifact by its magnitude", Series({ 800, -1000, 1200 }), 2.2 },
+        { "heart rates as intervals", Series({ 60, 75, 50, 100 }), 2.6 },
+        { "zeros and no numbers take no time", Series({ 800, 0, nan, 900 }), 0.9 },
+        { "one beat", Series({ 900 }), 0.0 },
+        { "none", Series({}), 0.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(StoredTrialSeconds(c.in), c.seconds, 1e-9) << c.what;
+
+    // The analysis takes a series whose beats end at the limit, and none beyond it.
+    for (const float last : { 16384000.0f, 16385000.0f }) {
+        CCheckedArray<float> series = Series({ 800 });
+        for (int i = 0; i < 15; ++i)
+            series.Add(16384000.0f);
+        series.Add(last);
+        const bool within = StoredTrialSeconds(series) <= kMaxBeatSeconds;
+        EXPECT_EQ(within, last == 16384000.0f);
+        EXPECT_EQ(Analyse(std::vector<float>(series.begin(), series.end())).ok != 0, within) << last;
+    }
+}
+
 TEST(LinearResampler, GridValuesAndDuration)
 {
     CLinearResampler r(2.0f);

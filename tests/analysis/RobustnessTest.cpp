@@ -75,7 +75,7 @@ TEST(AnalysisRobustness, BadSeriesLiveAndStored)
                 row.fDuration = 300.0f;
                 for (float v : c.values)
                     row.Ibi.Add(v);
-                s.AddTrialFromRecord(row, 1);
+                s.AddTrialFromRecord(row, 1, RowLoad::Append);
             }
             std::vector<float> power, freq;
             s.GetSpectrum(0, power, freq);

@@ -12,19 +12,11 @@
 
 namespace {
 
-int g_viewMode = 0;
-int ViewMode()
-{
-    return g_viewMode;
-}
-
 // The application state the model reads, reset for every test.
 class SessionDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_viewMode = 0;
-        theApp.pfnGetViewMode = &ViewMode;
         theApp.bNewFormatRow = 1;
         theApp.bShowLn = 1;
         theApp.nElapsedSec = 300;
@@ -32,7 +24,6 @@ protected:
         theApp.curClient = {};
         theApp.curSession = {};
     }
-    void TearDown() override { theApp.pfnGetViewMode = nullptr; }
 
     // A stored row of a steady 5-minute trial in ms (artifacts negative).
     static CTrialData Row(int trial, float base = 900.0f, int beats = 330)
@@ -181,12 +172,12 @@ TEST_F(SessionDataTest, LiveHeartRatesBecomeIntervals)
     EXPECT_EQ(s.nAnalysedSeconds, 300); // no spectrum: the trial's whole seconds
 }
 
-TEST_F(SessionDataTest, SummaryLoadKeepsPositionsAndProgressLoadAppends)
+TEST_F(SessionDataTest, ALoadAtTheTrialIndexKeepsPositionsAndAnAppendingLoadDoesNot)
 {
-    g_viewMode = 3;
+    const RowLoad at = RowLoad::AtTrialIndex;
     CSessionData s;
-    EXPECT_TRUE(s.AddTrialFromRecord(Row(0), 7));
-    EXPECT_TRUE(s.AddTrialFromRecord(Row(2), 7));
+    EXPECT_TRUE(s.AddTrialFromRecord(Row(0), 7, at));
+    EXPECT_TRUE(s.AddTrialFromRecord(Row(2), 7, at));
     ASSERT_EQ(s.GetSize(), 3);
     int slot = 1;
     EXPECT_FALSE(s.TrialIndexAt(slot)); // the missing trial
@@ -194,25 +185,22 @@ TEST_F(SessionDataTest, SummaryLoadKeepsPositionsAndProgressLoadAppends)
     EXPECT_FALSE(s.HasTrial(1));
     EXPECT_TRUE(s.IsTrialEmpty(1));
     EXPECT_TRUE(s.HasEmptyTrial());
-    EXPECT_FALSE(s.AddTrialFromRecord(Row(0, 700.0f), 7)); // already loaded: dropped
-    EXPECT_FALSE(s.AddTrialFromRecord(Row(2, 700.0f), 7));
+    EXPECT_FALSE(s.AddTrialFromRecord(Row(0, 700.0f), 7, at)); // already loaded: dropped
+    EXPECT_FALSE(s.AddTrialFromRecord(Row(2, 700.0f), 7, at));
     EXPECT_NEAR(s.GetParam(PARAM_MEAN_NN, 0), 900.0f, 5.0f);
-    EXPECT_TRUE(s.AddTrialFromRecord(Row(1, 700.0f), 7)); // fills the missing trial
+    EXPECT_TRUE(s.AddTrialFromRecord(Row(1, 700.0f), 7, at)); // fills the missing trial
     EXPECT_EQ(Indices(s), (std::vector<int> { 0, 1, 2 }));
     EXPECT_NEAR(s.GetParam(PARAM_MEAN_NN, 1), 700.0f, 5.0f);
     EXPECT_FALSE(s.HasEmptyTrial());
-    EXPECT_FALSE(s.AddTrialFromRecord(Row(-1), 7));
-    EXPECT_FALSE(s.AddTrialFromRecord(Row(1 << 30), 7)); // no protocol has so many trials
+    EXPECT_FALSE(s.AddTrialFromRecord(Row(-1), 7, at));
+    EXPECT_FALSE(s.AddTrialFromRecord(Row(1 << 30), 7, at)); // no protocol has so many trials
     EXPECT_EQ(s.GetSize(), 3);
 
-    for (int mode : { 0, 1, 2, 4 }) {
-        g_viewMode = mode;
-        s.Clear();
-        s.AddTrialFromRecord(Row(0), 7);
-        s.AddTrialFromRecord(Row(2), 7);
-        s.AddTrialFromRecord(Row(2), 8);
-        EXPECT_EQ(Indices(s), (std::vector<int> { 0, 2, 2 })) << mode;
-    }
+    s.Clear();
+    s.AddTrialFromRecord(Row(0), 7, RowLoad::Append);
+    s.AddTrialFromRecord(Row(2), 7, RowLoad::Append);
+    s.AddTrialFromRecord(Row(2), 8, RowLoad::Append);
+    EXPECT_EQ(Indices(s), (std::vector<int> { 0, 2, 2 }));
 }
 
 TEST_F(SessionDataTest, StoredRowsAreAnalysedAndOlderRowsKeepTheirResults)
@@ -222,7 +210,7 @@ TEST_F(SessionDataTest, StoredRowsAreAnalysedAndOlderRowsKeepTheirResults)
     row.Ibi[10] = -row.Ibi[10]; // an artifact
     row.Gsr.Add(2.0f);
     row.Gsr.Add(4.0f);
-    s.AddTrialFromRecord(row, 3);
+    s.AddTrialFromRecord(row, 3, RowLoad::Append);
     EXPECT_NEAR(s.GetParam(PARAM_MEAN_NN, 0), 900.0f, 5.0f);
     EXPECT_FLOAT_EQ(s.GetParam(PARAM_GSR, 0), 3.0f);
     EXPECT_EQ(s.GetParam(PARAM_TMP, 0), 0.0f);
@@ -239,7 +227,7 @@ TEST_F(SessionDataTest, StoredRowsAreAnalysedAndOlderRowsKeepTheirResults)
     CTrialData old = Row(1);
     for (int i = 0; i < 13; ++i)
         old.Results.Add(static_cast<float>(i + 1));
-    s.AddTrialFromRecord(old, 3);
+    s.AddTrialFromRecord(old, 3, RowLoad::Append);
     for (int p = 0; p < 13; ++p)
         EXPECT_EQ(s.GetParam(p, 1), static_cast<float>(p + 1));
     EXPECT_EQ(s.GetParam(13, 1), 0.0f);
@@ -253,11 +241,11 @@ TEST_F(SessionDataTest, StoredArtifactsAreReplacedOrDropped)
         row.Ibi.Add(v);
     for (int i = 0; i < 16; ++i)
         row.Ibi.Add(805.0f);
-    s.AddTrialFromRecord(row, 1);
+    s.AddTrialFromRecord(row, 1, RowLoad::Append);
     row.nTrial = 1;
     row.Ibi[0] = -800.0f; // the first two artifacts: dropped
     row.Ibi[1] = -1500.0f;
-    s.AddTrialFromRecord(row, 1);
+    s.AddTrialFromRecord(row, 1, RowLoad::Append);
     CCheckedArray<float> hr;
     std::string label;
     ASSERT_TRUE(s.GetSeries(0, 0, hr, label, FALSE));
@@ -277,7 +265,7 @@ TEST_F(SessionDataTest, HeartRateSeriesFromTheIntervals)
     CTrialData row;
     for (float v : { 1000.0f, 0.0f, 500.0f })
         row.Ibi.Add(v);
-    s.AddTrialFromRecord(row, 1);
+    s.AddTrialFromRecord(row, 1, RowLoad::Append);
     CCheckedArray<float> out;
     out.Add(-1.0f); // appended to, not emptied
     std::string label;
@@ -290,7 +278,7 @@ TEST_F(SessionDataTest, HeartRateSeriesFromTheIntervals)
     CTrialData even;
     for (float v : { 1000.0f, 1000.0f, 500.0f, 500.0f })
         even.Ibi.Add(v);
-    t.AddTrialFromRecord(even, 1);
+    t.AddTrialFromRecord(even, 1, RowLoad::Append);
     out.RemoveAll();
     ASSERT_TRUE(t.GetSeries(0, 0, out, label, TRUE));
     EXPECT_EQ(std::vector<float>(out.begin(), out.end()), (std::vector<float> { 60, 60, 60, 60, 120, 120 }));
@@ -314,7 +302,7 @@ TEST_F(SessionDataTest, LabelsAndParameterSeries)
     EXPECT_EQ(label, " []");
 
     theApp.curProtocol.Trials.resize(3);
-    s.AddTrialFromRecord(Row(2), 1);
+    s.AddTrialFromRecord(Row(2), 1, RowLoad::Append);
     CCheckedArray<float> out;
     s.GetParamSeries(PARAM_MEAN_NN, out, label);
     ASSERT_EQ(out.GetSize(), 3);
@@ -328,14 +316,13 @@ TEST_F(SessionDataTest, LabelsAndParameterSeries)
 
 TEST_F(SessionDataTest, ProgressCollectionPadsSessionsWithoutTheTrial)
 {
-    g_viewMode = 4;
     CSessionData s;
     // Three sessions; the second lacks trial 1.
-    s.AddTrialFromRecord(Row(0), 11);
-    s.AddTrialFromRecord(Row(1, 800.0f), 11);
-    s.AddTrialFromRecord(Row(0), 12);
-    s.AddTrialFromRecord(Row(0), 13);
-    s.AddTrialFromRecord(Row(1, 850.0f), 13);
+    s.AddTrialFromRecord(Row(0), 11, RowLoad::Append);
+    s.AddTrialFromRecord(Row(1, 800.0f), 11, RowLoad::Append);
+    s.AddTrialFromRecord(Row(0), 12, RowLoad::Append);
+    s.AddTrialFromRecord(Row(0), 13, RowLoad::Append);
+    s.AddTrialFromRecord(Row(1, 850.0f), 13, RowLoad::Append);
     CCheckedArray<float> out;
     EXPECT_TRUE(s.CollectParam(PARAM_MEAN_NN, 1, out));
     ASSERT_EQ(out.GetSize(), 3);
@@ -353,18 +340,17 @@ TEST_F(SessionDataTest, ProgressCollectionPadsSessionsWithoutTheTrial)
 
     // The third session lacks it: two values.
     s.Clear();
-    s.AddTrialFromRecord(Row(0), 11);
-    s.AddTrialFromRecord(Row(1), 11);
-    s.AddTrialFromRecord(Row(0), 12);
-    s.AddTrialFromRecord(Row(1), 12);
-    s.AddTrialFromRecord(Row(0), 13);
+    s.AddTrialFromRecord(Row(0), 11, RowLoad::Append);
+    s.AddTrialFromRecord(Row(1), 11, RowLoad::Append);
+    s.AddTrialFromRecord(Row(0), 12, RowLoad::Append);
+    s.AddTrialFromRecord(Row(1), 12, RowLoad::Append);
+    s.AddTrialFromRecord(Row(0), 13, RowLoad::Append);
     s.CollectParam(PARAM_MEAN_NN, 1, out);
     EXPECT_EQ(out.GetSize(), 2);
 }
 
 TEST_F(SessionDataTest, ProgressValuesAndDatesStandOnePerSession)
 {
-    g_viewMode = 4;
     theApp.bNewFormatRow = 0; // results as stored
     CSessionData s;
     // Stored results: HR 60 + session, LF e (ln 1) or 0 (nothing measured).
@@ -376,12 +362,12 @@ TEST_F(SessionDataTest, ProgressValuesAndDatesStandOnePerSession)
         return row;
     };
     // Sessions 11 to 14: trial 1 held, missing, held, missing; session 12 lacks trial 0.
-    s.AddTrialFromRecord(stored(0, 45000.25, 61.0f, 1.0f), 11);
-    s.AddTrialFromRecord(stored(1, 45000.30, 61.0f, std::exp(1.0f)), 11);
-    s.AddTrialFromRecord(stored(2, 45001.40, 62.0f, 1.0f), 12);
-    s.AddTrialFromRecord(stored(0, 45002.25, 63.0f, 1.0f), 13);
-    s.AddTrialFromRecord(stored(1, 45002.30, 63.0f, 0.0f), 13);
-    s.AddTrialFromRecord(stored(0, 45003.25, 64.0f, 1.0f), 14);
+    s.AddTrialFromRecord(stored(0, 45000.25, 61.0f, 1.0f), 11, RowLoad::Append);
+    s.AddTrialFromRecord(stored(1, 45000.30, 61.0f, std::exp(1.0f)), 11, RowLoad::Append);
+    s.AddTrialFromRecord(stored(2, 45001.40, 62.0f, 1.0f), 12, RowLoad::Append);
+    s.AddTrialFromRecord(stored(0, 45002.25, 63.0f, 1.0f), 13, RowLoad::Append);
+    s.AddTrialFromRecord(stored(1, 45002.30, 63.0f, 0.0f), 13, RowLoad::Append);
+    s.AddTrialFromRecord(stored(0, 45003.25, 64.0f, 1.0f), 14, RowLoad::Append);
 
     std::vector<COleDateTime> dates;
     s.GetSessionDates(dates);
@@ -420,9 +406,9 @@ TEST_F(SessionDataTest, EmptyTrials)
         nan.Results.Add(i == 7 ? NAN : 100.0f);
         good.Results.Add(1.0f);
     }
-    s.AddTrialFromRecord(zeros, 1);
-    s.AddTrialFromRecord(nan, 1);
-    s.AddTrialFromRecord(good, 1);
+    s.AddTrialFromRecord(zeros, 1, RowLoad::Append);
+    s.AddTrialFromRecord(nan, 1, RowLoad::Append);
+    s.AddTrialFromRecord(good, 1, RowLoad::Append);
     EXPECT_TRUE(s.IsTrialEmpty(0));
     EXPECT_TRUE(s.IsTrialEmpty(1));
     EXPECT_FALSE(s.IsTrialEmpty(2));

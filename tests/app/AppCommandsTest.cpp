@@ -22,6 +22,7 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 #include "support/DialogDriver.h"
+#include "support/SqlFaults.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -51,20 +52,7 @@ struct Records {
     int client = 0, protocol = 0, session = 0;
 };
 
-// Every later write of a client row fails in the engine.
-void FailClientWrites(const std::string& path)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db,
-                  "CREATE TRIGGER no_insert BEFORE INSERT ON Client BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
-                  "CREATE TRIGGER no_update BEFORE UPDATE ON Client BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
-                  nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(db);
-}
-
-enum class Data { Plain, WithSession, FailingClientWrites };
+enum class Data { Plain, WithSession };
 
 void Fill(CFFDbase& db, Records& r, bool withSession)
 {
@@ -89,11 +77,7 @@ void Fill(CFFDbase& db, Records& r, bool withSession)
 class Commands : public ::testing::Test {
 protected:
     explicit Commands(Data data = Data::Plain)
-        : app([this, data](CFFDbase& db) {
-            Fill(db, records, data == Data::WithSession);
-            if (data == Data::FailingClientWrites)
-                FailClientWrites(db.GetPath());
-        })
+        : app([this, data](CFFDbase& db) { Fill(db, records, data == Data::WithSession); })
     {
         CommandTargets::Reset();
         QCoreApplication::processEvents(); // the login of start-up: no password asked
@@ -195,12 +179,16 @@ protected:
     }
 };
 
+// Every write of a client row fails in the engine.
 class CommandsOnAFailingDisk : public Commands {
 protected:
     CommandsOnAFailingDisk()
-        : Commands(Data::FailingClientWrites)
     {
+        faults.FailStep("INSERT INTO \"Client\"", SQLITE_FULL);
+        faults.FailStep("UPDATE \"Client\"", SQLITE_FULL);
     }
+
+    SqlFaults faults;
 };
 
 // The menu's commands; every one appears in exactly one test below.
@@ -429,13 +417,13 @@ TEST_F(CommandsOnAFailingDisk, AFailedWriteIsReportedAndNothingOfIdZeroBecomesCu
         r.LastName = "Lost";
         return Prompt::IdOk;
     };
-    app.prompt.Expect("disk full").Expect("The client record could not be saved.");
+    app.prompt.Expect("disk is full").Expect("The client record could not be saved.");
     Trigger(ID_CLIENT_NEW);
     EXPECT_EQ(theApp.curClient.LastName, before.LastName);
     EXPECT_EQ(theApp.nClientRecID, beforeId);
     EXPECT_EQ(theApp.pClientTree->List().count(), 1);
 
-    app.prompt.Expect("disk full").Expect("The client record could not be saved.");
+    app.prompt.Expect("disk is full").Expect("The client record could not be saved.");
     Trigger(ID_CLIENT_EDIT);
     EXPECT_EQ(theApp.curClient.LastName, before.LastName) << "an edit that was not written is not taken";
 

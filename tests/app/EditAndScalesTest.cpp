@@ -248,9 +248,12 @@ TEST_F(EditAndScalesShortTrials, TheEditScreenTogglesADotAndAsksBeforeLeavingWit
     EXPECT_EQ(picture.pixel(dot) & 0xFFFFFF, 0xFF0000u) << "red at once";
     EXPECT_TRUE(app.Frame().Commands().IsEnabled(ID_HREDIT_SAVE, CurrentUiState())) << "Save data";
 
-    // Expand is a command of the screen; the whole record fits at once.
-    Trigger(ID_COMMAND_EXPAND_TIME_SCALE);
+    // Expand is a command of the screen, until the whole record fits (one step at a time:
+    // the simulator's record of a minute holds its 18 samples a second).
+    for (int step = 0; step < 4 && check.CanExpand(); ++step)
+        Trigger(ID_COMMAND_EXPAND_TIME_SCALE);
     EXPECT_FALSE(check.CanExpand());
+    EXPECT_GE(2 * check.StepSamples(), check.GetSampleCount()) << "the whole record in view";
     EXPECT_FALSE(app.Frame().Commands().IsEnabled(ID_COMMAND_EXPAND_TIME_SCALE, CurrentUiState()));
 
     int asked = 0;

@@ -1,14 +1,16 @@
 // The Put (199), Get (200) and Move (192) dialogs run for real offscreen, every prompt
 // answered by script: the attachments handed to the mail program, the path rule, the
 // pickers of Change File, a Put that fails, a Get by alias, of a new client, of a
-// duplicate and of too many sessions, a Get refused half-way, a Get from another
-// database, a Move, and the edit screen's records left out of every copy.
+// duplicate and of too many sessions, a Get refused half-way, sessions of a file that
+// hold what no recording can, a Get from another database, a Move, and the edit screen's
+// records left out of every copy.
 #include "DialogFixture.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
 #include "app/dialogs/GetDataDlg.h"
 #include "app/dialogs/MoveSessionDlg.h"
 #include "app/dialogs/PutDataDlg.h"
+#include "app/dialogs/RecordPickers.h"
 #include "database/ECGDatabase.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
@@ -23,6 +25,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -110,34 +115,58 @@ protected:
         return s;
     }
 
+    // The database pair of another installation in `folder`, holding the client and the
+    // protocol given (their ids set).
+    struct Foreign {
+        CFFDbase db;
+        CECGDatabase ecg;
+        CClientRecord client;
+        CProtocolRecord protocol;
+        std::string folder;
+
+        // The export file of these sessions in the folder.
+        std::string Export(const std::vector<int32_t>& sessions)
+        {
+            CExportFile out(&db, &ecg);
+            const std::string path = folder + "/visit.exp";
+            EXPECT_TRUE(out.Write(client.ClientRecID, protocol.ProtocolRecID, sessions, path)) << out.Error();
+            return path;
+        }
+    };
+    std::unique_ptr<Foreign> ForeignPair(const std::string& folder, CClientRecord client, CProtocolRecord protocol)
+    {
+        auto f = std::make_unique<Foreign>();
+        f->folder = dir.File(folder);
+        std::filesystem::create_directories(f->folder);
+        f->db.SetPath(f->folder + "/zel.mdb");
+        EXPECT_TRUE(f->db.Open());
+        f->ecg.SetPath(f->folder + "/zelecg.mdb");
+        f->client = std::move(client);
+        f->protocol = std::move(protocol);
+        EXPECT_NE(f->db.AddClient(0, &f->client), 0);
+        EXPECT_TRUE(f->db.AddProtocol(&f->protocol));
+        return f;
+    }
+
     // An export file written by another installation (a pair of its own in `folder`): a
     // client of that alias and a protocol of that name with `sessions` sessions of two
     // trials, the first `raw` trials of each with raw records.
     std::string ForeignExport(const std::string& folder, const std::string& alias, const std::string& last,
         const std::string& protocolName, int sessions, int raw, int firstDay = 0)
     {
-        std::filesystem::create_directories(dir.File(folder));
-        CFFDbase db;
-        db.SetPath(dir.File(folder + "/zel.mdb"));
-        EXPECT_TRUE(db.Open());
-        CECGDatabase ecg;
-        ecg.SetPath(dir.File(folder + "/zelecg.mdb"));
         CClientRecord c;
         c.LastName = last;
         c.FirstName = "Far";
         c.ClientId = alias;
-        db.AddClient(0, &c);
         CProtocolRecord p;
         p.Name = protocolName;
         p.Trials.resize(2);
-        db.AddProtocol(&p);
+        const std::unique_ptr<Foreign> f = ForeignPair(folder, c, p);
         std::vector<int32_t> ids;
         for (int i = 0; i < sessions; ++i)
-            ids.push_back(Recorded(db, ecg, c.ClientRecID, p.ProtocolRecID, Day(firstDay + i), 2, raw));
-        CExportFile out(&db, &ecg);
-        const std::string path = dir.File(folder + "/visit.exp");
-        EXPECT_TRUE(out.Write(c.ClientRecID, p.ProtocolRecID, ids, path)) << out.Error();
-        return path;
+            ids.push_back(
+                Recorded(f->db, f->ecg, f->client.ClientRecID, f->protocol.ProtocolRecID, Day(firstDay + i), 2, raw));
+        return f->Export(ids);
     }
 
     // The Get dialog in file mode on `path`, Retrieve pressed, then `then`.
@@ -633,4 +662,147 @@ TEST_F(ExchangeDialogs, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithThe
     EXPECT_EQ(Files::Size(dir.File("clinicecg.mdb")), -1);
     EXPECT_EQ(Files::Size(dir.File("zelecg.mdb")), -1);
     EXPECT_EQ(screen.GetRecord(0)->samples.size(), 500u) << "the screen keeps the run's record";
+}
+
+TEST_F(ExchangeDialogs, SessionsHoldingWhatNoRecordingCanAreLeftOutWithOneMessageNamingThem)
+{
+    // A file of the program's own writer, from a database whose trials were then given
+    // what no recording holds, and a client of texts no dialog could type.
+    CClientRecord named;
+    named.LastName = "Car\x1bter";
+    named.FirstName = "Far\x7f";
+    named.ClientId = "C\tC\x01";
+    CProtocolRecord walking;
+    walking.Name = "Walk\n";
+    walking.Trials.resize(2);
+    SetTrialName(walking.Trials[1], "Paced\x07");
+    const std::unique_ptr<Foreign> far = ForeignPair("far", named, walking);
+    CFFDbase& db = far->db;
+    const CClientRecord& c = far->client;
+    const CProtocolRecord& p = far->protocol;
+    struct Case {
+        const char* what;
+        std::function<void(CTrialData&)> spoil; // of the second trial
+        const char* says;                       // empty: a sound session
+    };
+    const Case cases[] = {
+        { "sound", [](CTrialData&) {}, "" },
+        { "artifacts marked", [](CTrialData& t) { t.Ibi[1] = -t.Ibi[1]; }, "" },
+        { "a NaN interval", [](CTrialData& t) { t.Ibi[2] = NAN; }, "an interval that is not a finite number" },
+        { "an infinite interval", [](CTrialData& t) { t.Ibi[0] = -INFINITY; },
+            "an interval that is not a finite number" },
+        { "an interval of 1e30 ms", [](CTrialData& t) { t.Ibi[3] = 1e30f; }, "an interval that is not a finite number" },
+        { "only negative intervals",
+            [](CTrialData& t) {
+                for (int k = 0; k < t.Ibi.GetSize(); ++k)
+                    t.Ibi[k] = -800.0f;
+            },
+            "a trial without one positive interval" },
+        { "trial index 57", [](CTrialData& t) { t.nTrial = 57; }, "trial index 57 outside its protocol of 2 trials" },
+        { "trial index -3", [](CTrialData& t) { t.nTrial = -3; }, "trial index -3 outside" },
+        { "trial index INT_MAX", [](CTrialData& t) { t.nTrial = INT_MAX; }, "trial index 2147483647 outside" },
+        { "a NaN duration (altered in the file)", [](CTrialData&) {}, "a trial duration that is no number" },
+        { "an infinite GSR value", [](CTrialData& t) { t.Gsr.Add(INFINITY); }, "a value that is not a finite" },
+    };
+    std::vector<int32_t> ids;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        CSessionRecord s;
+        ASSERT_TRUE(db.AddSession(c.ClientRecID, p.ProtocolRecID, &s, Day(static_cast<int>(i)), FALSE));
+        for (int t = 0; t < 2; ++t) {
+            CTrialData trial;
+            trial.nTrial = t;
+            trial.fDuration = 120.0f;
+            trial.Start = Day(static_cast<int>(i));
+            for (int k = 0; k < 4; ++k)
+                trial.Ibi.Add(810.0f + static_cast<float>(k));
+            if (t == 1)
+                cases[i].spoil(trial);
+            ASSERT_TRUE(db.AddPrimaryData(c.ClientRecID, s.SessionRecID, p.ProtocolRecID, &trial, FALSE));
+        }
+        ids.push_back(s.SessionRecID);
+    }
+    const std::string file = far->Export(ids);
+    // A stored row cannot hold a duration that is no number: the file is altered. Its
+    // sessions are blocks of 28 bytes and two trial records of 44, the duration at 12.
+    {
+        CZelZip zip;
+        ASSERT_EQ(zip.Unpack(file, dir.File("image")), 0) << zip.Error();
+        std::string image = ReadText(dir.File("image"));
+        const size_t nan = std::size(cases) - 2;
+        const size_t at = 2516 + 2 * 332 + nan * (28 + 2 * 44) + 28 + 44 + 12;
+        const float duration = NAN;
+        ASSERT_LT(at + 4, image.size());
+        std::memcpy(image.data() + at, &duration, 4);
+        WriteText(dir.File("image"), image);
+        ASSERT_EQ(zip.Pack(dir.File("image"), file), 0) << zip.Error();
+    }
+
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Carter, Far") << "no control characters";
+            EXPECT_EQ(Control<QComboBox>(d, "protocol")->currentText(), "Walk");
+            SelectRows(Control<QListWidget>(d, "sessions"), 0, static_cast<int>(std::size(cases)));
+            prompt.Expect("hold what no recording can and are left out", Prompt::IdOk, Prompt::Exclamation)
+                .Expect(kComplete);
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    const std::string& said = prompt.Shown().at(prompt.Shown().size() - 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string line = "\n" + SessionLine(Day(static_cast<int>(i)), 2) + ": ";
+        const size_t at = said.find(line);
+        if (*cases[i].says == 0) {
+            EXPECT_EQ(at, std::string::npos) << cases[i].what << " is stored: " << said;
+        } else {
+            ASSERT_NE(at, std::string::npos) << cases[i].what << ": " << said;
+            EXPECT_EQ(said.compare(at + line.size(), std::strlen(cases[i].says), cases[i].says), 0)
+                << cases[i].what << ": " << said;
+        }
+    }
+    std::vector<IdTextItem> found;
+    Db().FindClientsByAlias(found, "CC");
+    ASSERT_EQ(found.size(), 1u) << "the alias without its control characters";
+    CClientRecord stored;
+    ASSERT_TRUE(Db().GetClient(found[0].id, &stored));
+    EXPECT_EQ(stored.LastName, "Carter");
+    EXPECT_EQ(stored.FirstName, "Far");
+    CProtocolRecord walk;
+    ASSERT_TRUE(Db().FindProtocolByName("Walk", &walk));
+    EXPECT_EQ(GetTrialName(walk.Trials[1]), "Paced");
+    std::vector<CSessionRecord> list;
+    Db().GetSessionList(found[0].id, walk.ProtocolRecID, list);
+    ASSERT_EQ(list.size(), 2u) << "the sound ones";
+    EXPECT_EQ(list[0].DateCreated, Day(0));
+    EXPECT_EQ(list[1].DateCreated, Day(1));
+}
+
+TEST_F(ExchangeDialogs, AFileWhoseProtocolHasNoTrialsBringsNothingIn)
+{
+    CClientRecord empty;
+    empty.LastName = "Empty";
+    empty.ClientId = "EE";
+    CProtocolRecord nothing;
+    nothing.Name = "Nothing";
+    const std::unique_ptr<Foreign> far = ForeignPair("far", empty, nothing);
+    const std::string file = far->Export(
+        { Recorded(far->db, far->ecg, far->client.ClientRecID, far->protocol.ProtocolRecID, Day(3), 1, 1) });
+
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            SelectRows(Control<QListWidget>(d, "sessions"), 0, 1);
+            prompt.Expect(SessionLine(Day(3), 1) + ": its protocol has no trials.", Prompt::IdOk,
+                Prompt::Exclamation);
+            EXPECT_TRUE(Click(d, "add"));
+            EXPECT_EQ(prompt.Shown().back().rfind("This session of " + file + " holds what no recording can", 0), 0u)
+                << prompt.Shown().back();
+            EXPECT_EQ(d->result(), 0) << "the dialog stays open";
+            Click(d, "close");
+        },
+        Prompt::IdCancel);
+    EXPECT_EQ(ClientsCalled("EE"), 0);
+    CProtocolRecord none;
+    EXPECT_FALSE(Db().FindProtocolByName("Nothing", &none));
+    EXPECT_EQ(Ecg().GetECGCount(), 0);
 }

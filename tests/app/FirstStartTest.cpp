@@ -20,7 +20,9 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <random>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -103,27 +105,40 @@ private:
 };
 
 // The working folder cannot be written while this lives, for root too: this thread's
-// file-system identity becomes nobody's.
+// file-system identity becomes nobody's, and the folder and its files nobody's as well, so
+// that they are the user's own files (readable by their owner only) in a folder the user
+// may not write.
 class ReadOnlyFolder {
 public:
     ReadOnlyFolder()
     {
         EXPECT_EQ(chmod(Files::WorkingFolder().c_str(), 0555), 0);
         if (geteuid() == 0) {
-            setfsuid(65534);
-            bNobody = setfsuid(static_cast<uid_t>(-1)) == 65534;
+            Own(kNobody);
+            setfsuid(kNobody);
+            bNobody = setfsuid(static_cast<uid_t>(-1)) == kNobody;
         }
     }
     ~ReadOnlyFolder()
     {
         if (bNobody)
             setfsuid(0);
+        if (geteuid() == 0)
+            Own(0);
         chmod(Files::WorkingFolder().c_str(), 0700);
     }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
 
 private:
+    static constexpr uid_t kNobody = 65534;
+    static void Own(uid_t user)
+    {
+        const std::filesystem::path folder = Files::WorkingFolder();
+        EXPECT_EQ(lchown(folder.c_str(), user, static_cast<gid_t>(-1)), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            EXPECT_EQ(lchown(entry.path().c_str(), user, static_cast<gid_t>(-1)), 0) << entry.path();
+    }
     bool bNobody = false;
 };
 
@@ -212,6 +227,47 @@ TEST(FirstStart, DamagedSettingsFilesNeverStopTheStartNorAskForAPasswordNobodySe
         ASSERT_TRUE(Files::Read("ZEL.CFG", cfg));
         ASSERT_EQ(cfg.size(), 716u);
         EXPECT_EQ(BlockReader(cfg).I32(704), c.asksPassword ? 1 : 0) << "the block written at the exit";
+    }
+}
+
+TEST(FirstStart, AFifoOrLinksAtTheFixedNamesNeitherHoldTheStartNorRedirectAWrite)
+{
+    TempFolder dir;
+    StoreOneProtocol();
+    // ZEL.CFG a FIFO, every other file of a fixed name a link to a file of the user's.
+    const char* const linked[] = { "ZEL.ADJ", "ZEL.ADP", "ZEL.ART", "vsr.dat", "Debug.log", "DebugText.log" };
+    for (const char* name : linked) {
+        WriteText(dir.File(std::string("own ") + name), "the user's own file\n");
+        std::remove(name); // the logs of the protocol's storing
+        ASSERT_EQ(symlink(dir.File(std::string("own ") + name).c_str(), name), 0);
+    }
+    {
+        UnblockingFifo fifo(dir.File("ZEL.CFG"));
+        ScriptedPrompt prompt;
+        UserRun program;
+        prompt.Expect(std::string(kDamagedConfig, std::strlen(kDamagedConfig) - 1) + ": it is a FIFO (named pipe)");
+        prompt.Expect("Unexpected file format.");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(program.Start());
+        EXPECT_FALSE(fifo.Blocked());
+        ASSERT_TRUE(UserRun::Ready());
+        EXPECT_TRUE(prompt.Done());
+        program.Close();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("zel: Debug.log is not written: it is a symbolic link"), std::string::npos) << said;
+        EXPECT_EQ(Files::KindOf("ZEL.CFG.bad"), Files::Kind::Fifo) << "kept aside";
+    }
+    for (const char* name : linked)
+        EXPECT_EQ(ReadText(dir.File(std::string("own ") + name)), "the user's own file\n") << name;
+    // The settings written at the end are files in the links' place; the logs stay refused.
+    for (const char* name : { "ZEL.CFG", "ZEL.ADJ", "ZEL.ADP", "vsr.dat" })
+        EXPECT_EQ(Files::KindOf(name), Files::Kind::Regular) << name;
+    for (const char* name : { "Debug.log", "DebugText.log" })
+        EXPECT_EQ(Files::KindOf(name), Files::Kind::Link) << name;
+    struct stat st { };
+    for (const char* name : { "ZEL.ADP", "zel.mdb" }) {
+        ASSERT_EQ(stat(name, &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
     }
 }
 

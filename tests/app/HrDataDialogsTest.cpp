@@ -15,6 +15,7 @@
 #include "app/dialogs/TrialNoteDlg.h"
 #include "app/dialogs/UiState.h"
 #include "app/dialogs/ViewSessionDlg.h"
+#include "context/DeviceTypes.h"
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
@@ -223,6 +224,83 @@ TEST_F(HrDialogs, RawRecordsAreListedCountedRemovedAndOpenedOnTheEditScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.Frame()));
     QCoreApplication::processEvents();
     SaveScreenshot(app.Frame().grab().toImage(), "edit_hr_data_screen");
+}
+
+// What the simulator stores of a trial: one sample per 55 ms tick, a beat marked every
+// 810 ms at the tick it fell in.
+EcgSampleArray TickRecord(double seconds)
+{
+    EcgSampleArray samples(static_cast<size_t>(seconds / 0.055), EcgSample { 500.0f, 0.0f, 1 });
+    for (double t = 0.81; t < seconds; t += 0.81)
+        if (const auto k = static_cast<size_t>(t / 0.055); k < samples.size())
+            samples[k].beat = 60000.0f / 810.0f;
+    return samples;
+}
+
+// The edit screen's time follows the record: a simulator's trial of two minutes spans
+// 2:00 with ten seconds in view, as an ECG unit's record at its own rate does.
+TEST_F(HrDialogs, TheEditScreensTimeFollowsTheRecordsOwnRate)
+{
+    struct Case {
+        int device;
+        EcgSampleArray samples;
+        double rate;
+        const char* whole; // the last label of the record's time
+    };
+    const Case cases[] = {
+        { DevSimulator, TickRecord(120.0), 2181.0 / 120.0, "02:00" },
+        { DevEcgArdo, EcgSampleArray(120 * 256, EcgSample { 0.0f, 0.0f, 1 }), 256.0, "02:00" },
+        // An ECG unit's record keeps the unit's rate, whatever its length.
+        { DevEcgArdo, TickRecord(120.0), 256.0, "00:05" }, // 8 s: five steps of 1 s
+    };
+    const int before = theApp.pDeviceType->GetDeviceType();
+    app.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.Frame()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        theApp.pDeviceType->SetDeviceType(c.device);
+        ASSERT_TRUE(Ecg().UpdateECG(ids[0], c.samples)); // session 1, trial 1: two minutes
+        app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            Control<CMyListCtrl>(d, "trials")->SelectItem(0);
+            Click(d, "ok");
+            return ResultOf(d);
+        });
+        Trigger(ID_MODE_EDIT_HR_DATA);
+        ASSERT_TRUE(app.prompt.Done());
+        ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
+        CECGCheck& check = *AppState::EcgCheck();
+        EXPECT_NEAR(check.GetRecordRate(), c.rate, 0.01);
+        auto* screen = static_cast<CECGCheckWnd*>(theApp.pView->ScreenWindow(ScreenModes::kHeartRateEditMode));
+        const QImage shot = screen->grab().toImage();
+        if (c.device == DevSimulator)
+            SaveScreenshot(app.Frame().grab().toImage(), "edit_hr_data_simulator");
+        CRecordingDC rec(DeviceCaps::Display(shot.width(), shot.height()));
+        check.DrawAll(&rec);
+        std::vector<std::string> labels;
+        for (const DcRecord& r : rec.Log().records)
+            if (r.op == "Text" && r.text.size() == 5 && r.text[2] == ':')
+                labels.push_back(r.text);
+        // Drawn with a white shadow: each label twice. The plot's six, then the record's.
+        ASSERT_EQ(labels.size(), 24u);
+        EXPECT_EQ(labels[10], "00:10") << "ten seconds in the plot";
+        EXPECT_EQ(labels[12], "00:00");
+        EXPECT_EQ(labels[22], c.whole) << "the whole record";
+        if (c.device == DevSimulator) {
+            int shown = 0;
+            for (const BeatRecord& b : check.GetBeats())
+                shown += b.nSample > check.nFirstSample && b.nSample < check.nLastSample;
+            EXPECT_NEAR(shown, 10.0 / 0.81, 1.5) << "the beats of ten seconds";
+        }
+        // A scroll step moves the plot by five seconds.
+        if (std::string(c.whole) == "02:00") {
+            check.ScrollTo(1);
+            EXPECT_EQ(check.nStartSec, 5);
+            EXPECT_EQ(check.nEndSec, 15);
+        }
+        theApp.ReturnToMain();
+    }
+    theApp.pDeviceType->SetDeviceType(before);
 }
 
 TEST_F(HrDialogs, NotesAreTakenOverOnATrialChangeAndOnEnterAndCancelKeepsTheStoredOnes)

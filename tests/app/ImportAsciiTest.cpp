@@ -219,25 +219,60 @@ TEST_F(AsciiImport, AFailedWriteKeepsRowRawRecordAndTimeAsTheyWere)
 
 TEST_F(AsciiImport, FilesThatCannotBeReadOrStoredAreRefusedBeforeAnythingIsWritten)
 {
+    // The trial holds an import already: none of these may take its place.
+    ASSERT_TRUE(Import(WriteFile("good.txt", CalmIntervals(60)), 0)) << error;
+    const std::vector<float> hrt = HrtOf(0);
+    const size_t samples = Samples(0).size();
+    ASSERT_FALSE(hrt.empty());
+    UnblockingFifo fifo(dir.File("pipe.txt"));
     const struct {
         const char* name;
         std::string file;
         std::string says;
     } cases[] = {
         { "missing", dir.File("missing.txt"), "No such file or directory" },
-        { "a folder", dir.Path(), "Is a directory" },
+        { "a folder", dir.Path(), "it is a folder, not a file" },
+        { "a FIFO", fifo.Path(), "it is a FIFO (named pipe), not a file" },
+        { "a device that never ends", "/dev/zero", "it is a device, not a file" },
+        { "a device that is empty", "/dev/null", "it is a device, not a file" },
+        { "empty", WriteFile("empty.txt", {}), "holds no intervals" },
+        { "no number on any line", (WriteText(dir.File("words.txt"), "\nheart rate\n\n"), dir.File("words.txt")),
+            "holds no intervals" },
         { "too long for one raw record", WriteFile("long.txt", CalmIntervals(500)), "more intervals" },
     };
     // 500 intervals make a raw record of 126,000 bytes.
     sqlite3_limit(Db().dbDVX->Handle(), SQLITE_LIMIT_LENGTH, 100000);
     for (const auto& c : cases) {
-        EXPECT_FALSE(Import(c.file, 0)) << c.name;
-        EXPECT_NE(error.find(c.file), std::string::npos) << c.name << ": " << error;
-        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
-        EXPECT_EQ(Count("Primary Data"), 0) << c.name;
-        EXPECT_EQ(EcgRows(), 0) << c.name;
-        EXPECT_EQ(theApp.pDeviceType->GetDeviceType(), kSimulator) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Import(c.file, 0));
+        EXPECT_NE(error.find(c.file), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(Count("Primary Data"), 1);
+        EXPECT_EQ(HrtOf(0), hrt);
+        EXPECT_EQ(EcgRows(), 1);
+        EXPECT_EQ(Samples(0).size(), samples);
+        EXPECT_EQ(theApp.pDeviceType->GetDeviceType(), kSimulator);
     }
+    EXPECT_FALSE(fifo.Blocked());
+}
+
+TEST_F(AsciiImport, AFileLongerThanTheAnalysisTakesIsRefusedNamingTheLimit)
+{
+    // A record of a million beats of 810 and 890 ms: 849,999.19 s from the first beat to
+    // the last (the first interval takes no time, the empty line is an interval of 0).
+    std::vector<int32_t> values(1000000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = i % 2 ? 890 : 810;
+    const std::string file = WriteFile("days.txt", values);
+    EXPECT_FALSE(Import(file, 0));
+    EXPECT_EQ(error,
+        "The file " + file
+            + " holds a trial of 236:06:39 (hours:minutes:seconds). The analysis takes trials of at most 72:49:04. "
+              "Nothing was imported.");
+    EXPECT_EQ(Count("Primary Data"), 0);
+    EXPECT_EQ(EcgRows(), 0);
+    EXPECT_EQ(theApp.pDeviceType->GetDeviceType(), kSimulator);
+    EXPECT_TRUE(prompt.Done());
 }
 
 namespace {

@@ -1,18 +1,33 @@
 // The list pane on a real database: filling, sorting, filters, and the one path from a
 // selection into the application object.
 #include "StartedApp.h"
+#include "StoredRecords.h"
 #include "app/ClientTreeWnd.h"
+#include "app/CommandTargets.h"
 #include "app/MyListView.h"
 #include "app/PrePostToolBar.h"
 #include "app/ZelDoc.h"
 #include "app/ZelView.h"
+#include "app/dialogs/UiState.h"
+#include "database/ECGDatabase.h"
+#include "database/SqlDatabase.h"
+#include "exchange/ExportFile.h"
 #include "res/ResourceIds.h"
+#include "support/DialogDriver.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -76,6 +91,28 @@ void ShowList(CMainFrame& frame, UINT command)
 {
     EXPECT_TRUE(frame.SendCommand(command));
     QApplication::processEvents();
+}
+
+// An export file of another installation: client Far East ("FE") with one session of
+// protocol Walk, two trials.
+std::string ForeignExport(const TempFolder& dir)
+{
+    const std::string folder = dir.File("far");
+    std::filesystem::create_directories(folder);
+    CFFDbase db;
+    db.SetPath(folder + "/zel.mdb");
+    EXPECT_TRUE(db.Open());
+    const int client = AddClient(db, "East", "Far", "FE");
+    const int protocol = Stored::Protocol(db, "Walk", 2, 120.0f);
+    const int session = Stored::Session(db, client, protocol, COleDateTime(2025, 2, 3, 9, 0, 0));
+    for (int t = 0; t < 2; ++t)
+        Stored::Trial(db, client, protocol, session, t, 150, 800.0f, 120.0f);
+    CECGDatabase ecg;
+    ecg.SetPath(folder + "/zelecg.mdb");
+    CExportFile out(&db, &ecg);
+    const std::string path = folder + "/visit.exp";
+    EXPECT_TRUE(out.Write(client, protocol, { session }, path)) << out.Error();
+    return path;
 }
 
 // The program started on three clients and two protocols, its window at 1280 x 800.
@@ -184,6 +221,38 @@ TEST_F(ListPane, AClickSelectsAndAKeyboardMoveDoesNot)
     EXPECT_EQ(theApp.bClientSelected, 1);
 }
 
+TEST_F(ListPane, AnotherProcessWritesTheDatabaseWhileAListIsShown)
+{
+    ASSERT_TRUE(app.started);
+    // A second connection, as the sqlite3 shell or a second window of the program has
+    // it, that does not wait for a lock.
+    CSqlDatabase shell;
+    ASSERT_TRUE(shell.Open(theApp.Database->GetPath(), false));
+    sqlite3_busy_timeout(shell.Handle(), 0);
+    theApp.bPermitFilter = 1;
+    struct Step {
+        const char* what;
+        std::function<void()> show;
+    };
+    const Step steps[] = {
+        { "the protocol list", [] {} },
+        { "a protocol clicked", [this] { ClickItem(list, 0); } },
+        { "the client list", [this] { ShowList(frame, ID_MODE_CLIENT); } },
+        { "a client clicked", [this] { ClickItem(list, 1); } },
+        { "the clients filtered", [this] { ShowList(frame, ID_VIEW_FILTER_CLIENTS); } },
+        { "the filter off", [this] { ShowList(frame, ID_VIEW_FILTER_CLIENTS); } },
+    };
+    int added = 0;
+    for (const Step& step : steps) {
+        step.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(shell.Exec("INSERT INTO Protocol (Name) VALUES ('From the shell " + std::to_string(++added) + "')"))
+            << step.what << ": " << shell.LastError();
+    }
+    ShowList(frame, ID_MODE_PROTOCOL);
+    EXPECT_EQ(list.count(), 2 + added) << "the list shows what the other process wrote";
+}
+
 TEST_F(ListPane, FiltersListOnlyRecordsWithSessions)
 {
     ASSERT_TRUE(app.started);
@@ -248,6 +317,80 @@ TEST_F(ListPane, AfterADeleteTheFirstItemBecomesCurrent)
     EXPECT_EQ(theApp.curProtocol.Name, "Baseline");
 }
 
+// The pane shows what the database holds after every change, wherever it was made, and
+// the record a change added is the one selected.
+TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
+{
+    ASSERT_TRUE(app.started);
+    ShowList(frame, ID_MODE_CLIENT);
+    pane->SelectById(r.clients["Adams"]);
+    const auto selected = [&] {
+        const int i = list.GetSelectedIndex();
+        return i < 0 ? QString() : list.item(i)->text();
+    };
+    const auto summaryOffered = [&] { return frame.Commands().IsEnabled(ID_MODE_SESSION_SUMMARY, CurrentUiState()); };
+
+    // A client stored by another road than the pane's own.
+    CClientRecord dale;
+    dale.LastName = "Dale";
+    dale.FirstName = "Di";
+    ASSERT_NE(theApp.Database->AddClient(0, &dale), 0);
+    QTRY_COMPARE(Texts(list), QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Dale, Di" }));
+    EXPECT_EQ(selected(), "Dale, Di");
+    EXPECT_EQ(theApp.curClient.ClientRecID, dale.ClientRecID);
+    EXPECT_EQ(theApp.bClientSelected, 1);
+
+    // Import ASCII's New client, while the import dialog is up.
+    CommandTargets::Get().client = [](CClientRecord& record) {
+        record.LastName = "Cole";
+        record.FirstName = "Cy";
+        return static_cast<int>(Prompt::IdOk);
+    };
+    app.prompt.ExpectDialog(IDD_IMPORT_ASCII, [&](void* p) {
+        EXPECT_TRUE(Click(AsDialog(p), "newClient"));
+        return 0;
+    });
+    ASSERT_TRUE(frame.SendCommand(ID_SESSION_IMPORT_ASCII));
+    EXPECT_TRUE(app.prompt.Done());
+    QTRY_COMPARE(selected(), QString("Cole, Cy"));
+    EXPECT_EQ(Texts(list), QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Cole, Cy", "Dale, Di" }));
+    CommandTargets::Reset();
+
+    // Get from File: a new client with a session of a new protocol.
+    const std::string file = ForeignExport(app.dir);
+    app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
+        EXPECT_TRUE(Click(d, "retrieve"));
+        Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+        app.prompt.Expect("Adding session complete.");
+        EXPECT_TRUE(Click(d, "add"));
+        return ResultOf(d);
+    });
+    ASSERT_TRUE(frame.SendCommand(ID_SESSION_GET_FILE));
+    EXPECT_TRUE(app.prompt.Done());
+    QTRY_COMPARE(selected(), QString("East, Far"));
+    EXPECT_EQ(Texts(list),
+        QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Cole, Cy", "Dale, Di", "East, Far" }));
+    EXPECT_EQ(theApp.curClient.LastName, "East");
+    EXPECT_EQ(theApp.curProtocol.Name, "Walk") << "the protocol of the session got";
+    EXPECT_TRUE(summaryOffered()) << "Session Summary offers the session got";
+
+    // The protocol list shows the protocol added, selected.
+    ShowList(frame, ID_MODE_PROTOCOL);
+    EXPECT_EQ(Texts(list), QStringList({ "Baseline", "Relaxation", "Walk" }));
+    EXPECT_EQ(selected(), "Walk");
+    EXPECT_TRUE(summaryOffered());
+
+    // The file opened again (as after a restore or a compaction) with a protocol less:
+    // the list is the file's, the current protocol kept.
+    ASSERT_TRUE(theApp.Database->dbDVX->Exec("DELETE FROM Protocol WHERE Name = 'Relaxation'"));
+    theApp.Database->Close();
+    ASSERT_TRUE(theApp.Database->Open());
+    QTRY_COMPARE(Texts(list), QStringList({ "Baseline", "Walk" }));
+    EXPECT_EQ(selected(), "Walk");
+}
+
 TEST(EmptyListPane, SelectsNothing)
 {
     StartedApp app;
@@ -261,4 +404,55 @@ TEST(EmptyListPane, SelectsNothing)
     // Removing with nothing selected changes nothing.
     frame.View()->ListPane()->RemoveSelectedClient();
     EXPECT_EQ(theApp.bClientSelected, 0);
+}
+
+
+// Clients whose names another program left NULL: one with an alias, one without.
+TEST(ClientsWithoutNames, ShowByTheirAliasAndAreSelectedAndOpenedLikeAnyOther)
+{
+    int named = 0, session = 0;
+    StartedApp app([&](CFFDbase& db) {
+        named = AddClient(db, "Adams", "Ann");
+        const int protocol = AddProtocol(db, "Baseline");
+        EXPECT_TRUE(db.dbDVX->Exec("INSERT INTO Client (ClientId) VALUES ('Z-1')"));
+        EXPECT_TRUE(db.dbDVX->Exec("INSERT INTO Client (Sex) VALUES (1)"));
+        CSessionRecord s;
+        EXPECT_TRUE(db.AddSession(named + 1, protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE));
+        session = s.SessionRecID;
+    });
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    CMyListView& list = frame.View()->ListPane()->List();
+    frame.showNormal();
+    frame.resize(1280, 800);
+    ShowList(frame, ID_MODE_PROTOCOL);
+    ClickItem(list, 0);
+    ShowList(frame, ID_MODE_CLIENT);
+    ASSERT_EQ(Texts(list), QStringList({ "(no name)", "Adams, Ann", "Z-1" }));
+    const struct {
+        int row, id;
+        const char* title;
+    } rows[] = { { 0, named + 2, "Vessaro - (no name) - [Baseline] " }, { 2, named + 1, "Vessaro - Z-1 - [Baseline] " } };
+    for (const auto& r : rows) {
+        ClickItem(list, r.row);
+        EXPECT_EQ(theApp.bClientSelected, 1) << r.title;
+        EXPECT_EQ(theApp.nClientRecID, r.id) << r.title;
+        EXPECT_EQ(frame.windowTitle().toStdString(), r.title);
+    }
+    // Its sessions are chosen by that name.
+    std::vector<std::string> clients;
+    int sessions = -1;
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [&](void* d) {
+        auto* dlg = static_cast<QDialog*>(d);
+        auto* box = dlg->findChild<QComboBox*>("client");
+        for (int i = 0; box && i < box->count(); ++i)
+            clients.push_back(box->itemText(i).toStdString());
+        sessions = dlg->findChild<QListWidget*>("sessions")->count();
+        dlg->reject();
+        return static_cast<int>(Prompt::IdCancel);
+    });
+    EXPECT_TRUE(frame.SendCommand(ID_MODE_SESSION_SUMMARY));
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(clients, (std::vector<std::string> { "Adams, Ann", "Z-1", "(no name)" }));
+    EXPECT_EQ(sessions, 1) << "Z-1 is the current client, with its session " << session;
 }

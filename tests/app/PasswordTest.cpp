@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +49,9 @@ TEST_F(PasswordStore, AnOldFileIsReadAndTheNextSaveKeepsNoTraceOfThePassword)
     Bytes file;
     ASSERT_TRUE(Files::Read("ZEL.ADP", file));
     EXPECT_EQ(file.size(), 376u);
+    struct stat st { };
+    ASSERT_EQ(stat("ZEL.ADP", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the hash is the owner's alone";
     EXPECT_FALSE(Contains(file, "Secret7"));
     EXPECT_FALSE(Contains(file, "SECRET7"));
     EXPECT_EQ(ReadAsLegacy(file), "") << "an old reader finds no password";

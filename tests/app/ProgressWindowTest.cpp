@@ -226,6 +226,25 @@ TEST_F(ProgressWindow, EachPageShowsItsWindowAndItsComboBoxes)
     EXPECT_EQ(progress.GraphPage().Page().pPreviewWnd, nullptr);
 }
 
+// The progress summary reads every session whatever screen it is chosen on: on a session
+// summary (whose load keeps one slot per trial) as on the list.
+TEST_F(ProgressWindow, EverySessionIsReadWhicheverScreenTheSummaryIsChosenOn)
+{
+    theApp.curSession.SessionRecID = stored.sessions[1];
+    theApp.nSessionRecID = stored.sessions[1];
+    theApp.ShowSessionSummary();
+    QApplication::processEvents();
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    OpenProgress();
+    std::vector<COleDateTime> dates;
+    theApp.SessionData->GetSessionDates(dates);
+    EXPECT_EQ(dates.size(), static_cast<size_t>(kSessions));
+    CCheckedArray<float> values;
+    theApp.SessionData->CollectParam(PARAM_HR, 1, values);
+    EXPECT_EQ(values.GetSize(), kSessions);
+    EXPECT_TRUE(app.prompt.Done());
+}
+
 TEST_F(ProgressWindow, TheComboBoxesChooseWhatEachPageShows)
 {
     OpenProgress();
@@ -269,12 +288,15 @@ TEST_F(ProgressWindow, TheComboBoxesChooseWhatEachPageShows)
     Choose(progress.Combo1, 3);
 
     // Back on page 0 the report shows its own trial, and so does the combo; the graph page
-    // starts again at HR.
+    // and its combos show the graph page's own parameter and trial.
     ClickPage(0);
     EXPECT_EQ(progress.Combo2.currentIndex(), 2);
     ClickPage(1);
-    EXPECT_EQ(progress.GraphPage().nParam, 0);
+    EXPECT_EQ(progress.GraphPage().nParam, PARAM_MEAN_NN) << "the graph page keeps its own parameter";
+    EXPECT_EQ(progress.Combo1.currentData().toInt(), PARAM_MEAN_NN);
     EXPECT_EQ(progress.Combo2.currentIndex(), 1);
+    EXPECT_EQ(Shown().strName, "Mean NN [ms]");
+    EXPECT_EQ(theApp.nSelGraph, static_cast<int>(GraphHrProgressTrend) + static_cast<int>(PARAM_MEAN_NN));
     ClickPage(2);
     EXPECT_EQ(progress.Combo1.currentData().toInt(), PARAM_RMSSD) << "the table's own parameter";
     EXPECT_EQ(list.GetItemText(0, 1), " [ms]");
@@ -376,6 +398,84 @@ TEST_F(ProgressWindow, ThePagesAndTheLegendAsTheUserSeesThem)
                 EXPECT_GT(v, 650.0f) << row << " " << c;
                 EXPECT_LT(v, 950.0f) << row << " " << c;
             }
+    EXPECT_TRUE(app.prompt.Done());
+}
+
+TEST_F(ProgressWindow, TheLegendNamesTheParameterOfThePageShownInFull)
+{
+    OpenProgress();
+    CProgressWnd& progress = Progress();
+    ClickPage(1);
+    Choose(progress.Combo1, 8); // LF/HF
+    ASSERT_EQ(progress.GraphPage().nParam, PARAM_LF_HF);
+    ASSERT_TRUE(Frame().SendCommand(ID_VIEW_LEGEND));
+    QApplication::processEvents();
+    CLegendDlg* legend = theApp.pLegend;
+    ASSERT_NE(legend, nullptr);
+    const auto swatch = [&] { return At(legend->grab().toImage(), 5, 1); };
+    struct Step {
+        int page;
+        int choose; // the parameter combo's item, -1: none
+        int param;
+        const char* title;
+    };
+    // The table starts at HR while the graph shows LF/HF: the legend follows the page.
+    for (const Step& step : { Step { 2, -1, PARAM_HR, "Progress Legend - HR" },
+             Step { 2, 3, PARAM_RMSSD, "Progress Legend - RMS-SD" },
+             Step { 1, -1, PARAM_LF_HF, "Progress Legend - LF/HF Ratio" },
+             Step { 2, -1, PARAM_RMSSD, "Progress Legend - RMS-SD" } }) {
+        ClickPage(step.page);
+        if (step.choose >= 0)
+            Choose(progress.Combo1, step.choose);
+        SCOPED_TRACE(step.title);
+        ASSERT_EQ(theApp.pLegend, legend) << "the legend stays open";
+        EXPECT_EQ(progress.Combo1.currentData().toInt(), step.param) << "the combo shows the page's parameter";
+        EXPECT_EQ(legend->windowTitle().toStdString(), step.title);
+        EXPECT_EQ(swatch(), CGraph::GetParamColor(step.param));
+        if (step.page == 2) {
+            std::string unit;
+            GetParamUnit(step.param, unit, TRUE);
+            EXPECT_EQ(progress.TablePage().List().GetItemText(0, 1).toStdString(), unit) << "the table's parameter";
+        }
+        // The whole caption fits beside the title bar's icon and close box.
+        QFont bold = legend->font();
+        bold.setBold(true);
+        EXPECT_GE(legend->width(), QFontMetrics(bold).horizontalAdvance(legend->windowTitle()) + 48);
+    }
+    SaveShot(legend->grab().toImage(), "progress-legend-lfhf");
+    EXPECT_TRUE(app.prompt.Done());
+}
+
+TEST_F(ProgressWindow, TheTablesUnitsRowNeverShowsTheFocus)
+{
+    OpenProgress();
+    CProgressWnd& progress = Progress();
+    Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame()));
+    ClickPage(2);
+    CMyListCtrl& list = progress.TablePage().List();
+    QTreeWidgetItem* units = list.topLevelItem(0);
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(units->text(1), " [bpm]");
+    // The focus by the keyboard, then a click on the units row: it stays plain.
+    list.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_NE(list.currentItem(), units);
+    const QRect row = list.visualItemRect(units);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
+    QTRY_VERIFY(list.currentItem() != units);
+    EXPECT_FALSE(units->isSelected());
+    const QImage shot = list.viewport()->grab().toImage();
+    SaveShot(shot, "progress-table-focus");
+    // No selection fill, and no focus frame along its edges.
+    for (const QRect edge : { QRect(row.left(), row.top(), row.width(), 1), QRect(row.left(), row.bottom(), row.width(), 1) })
+        EXPECT_GE(Count(shot, edge, theApp.clrBackground) * 10, edge.width() * 9);
+    EXPECT_GE(Count(shot, row, theApp.clrBackground) * 10, row.width() * row.height() * 7);
+    // A result row is chosen as before.
+    const QRect second = list.visualItemRect(list.topLevelItem(2));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(2));
+    EXPECT_TRUE(list.topLevelItem(2)->isSelected());
     EXPECT_TRUE(app.prompt.Done());
 }
 
@@ -527,8 +627,9 @@ TEST_F(ProgressWindow, ANewUsersWalkThroughPagesKeysLegendsAndHelp)
     EXPECT_EQ(legend->List().GetText(1), "Paced breathing");
     EXPECT_EQ(legend->height(), 80);
     const int plain = DialogUnitsToPixels(*legend, 90, 95).width();
-    EXPECT_EQ(progressWidth, (plain + 2 * (plain / 4)) & ~1);
-    EXPECT_EQ(legend->width(), (2 * plain) & ~1) << "twice the template's width";
+    EXPECT_GE(progressWidth, (plain + 2 * (plain / 4)) & ~1) << "one and a half times, or as its caption needs";
+    EXPECT_EQ(legend->KindWidth(), 2 * plain) << "twice the template's width";
+    EXPECT_GE(legend->width(), (2 * plain) & ~1);
     SaveShot(legend->grab().toImage(), "review-legend");
     // Its close box.
     legend->close();

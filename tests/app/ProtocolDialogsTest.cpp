@@ -10,7 +10,9 @@
 #include "display/MyListCtrl.h"
 #include "res/ResourceIds.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -129,6 +131,23 @@ TEST_F(ProtocolDialogs, ANewProtocolIsBuiltTrialByTrialAndStored)
     EXPECT_EQ(GetTrialName(stored.Trials[0]), std::string(79, 'N')) << "one character left for the terminator";
     EXPECT_EQ(GetTrialDescription(stored.Trials[0]), std::string(239, 'd'));
     EXPECT_EQ(GetTrialName(stored.Trials[1]), "Rest");
+}
+
+TEST_F(ProtocolDialogs, TheTrialListOpensWithEachColumnHalfItsWidthAndRoomForItsHeading)
+{
+    const int id = AddProtocol("Base", { 300, 300 });
+    Run(id, [&](CProtocolDlg& d) {
+        d.show();
+        QApplication::processEvents();
+        CMyListCtrl* list = Trials(d);
+        const int half = list->viewport()->width() / 2;
+        for (int column = 0; column < 2; ++column) {
+            const QString heading = list->headerItem()->text(column);
+            EXPECT_GE(list->columnWidth(column), half) << column;
+            EXPECT_GT(list->columnWidth(column), list->header()->fontMetrics().horizontalAdvance(heading)) << column;
+        }
+        Click(&d, "cancel");
+    });
 }
 
 TEST_F(ProtocolDialogs, ADurationChangeOfAStoredProtocolIsStoredAsANewOne)

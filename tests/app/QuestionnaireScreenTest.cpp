@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -323,6 +324,17 @@ TEST_F(QuestionnaireScreen, TheScrollRangeIsTheDrawnPageAfterTheFirstPaintAndAft
     wnd->update();
     QTRY_VERIFY(laidOut());
     EXPECT_EQ(view->bPrintEnded, 0);
+
+    // A window narrower than the page scrolls across to its right-hand columns.
+    auto* scroll = view->findChild<QScrollArea*>("ResultsScroll");
+    ASSERT_TRUE(scroll);
+    app.Frame().showNormal();
+    app.Frame().resize(W / 2, 700);
+    QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());
+    QScrollBar* across = scroll->horizontalScrollBar();
+    EXPECT_EQ(across->maximum(), W - scroll->viewport()->width());
+    across->setValue(across->maximum());
+    EXPECT_EQ(wnd->mapTo(scroll->viewport(), QPoint(W, 0)).x(), scroll->viewport()->width()) << "the CHANGE column's edge";
 }
 
 } // namespace

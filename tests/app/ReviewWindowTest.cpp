@@ -65,6 +65,14 @@ protected:
             SetTrialName(t, "Trial name " + std::to_string(i + 1));
             theApp.curProtocol.Trials.push_back(t);
         }
+        // The practitioner chose a view of five minutes for the session charts, which
+        // otherwise show the whole session: the sliders scroll them.
+        for (const int type : { GraphHrReview, GraphGsrReview, GraphTmpReview }) {
+            GraphAdjustRecord rec;
+            theApp.GraphAdjust->GetWorking(type, &rec);
+            rec.nXSpan = 300;
+            theApp.GraphAdjust->SetWorking(type, &rec);
+        }
         // Read back as the summary reads a stored session: slot = trial index.
         theApp.SetViewMode(3);
         theApp.SessionData->Clear();
@@ -94,7 +102,7 @@ protected:
             row.Gsr.Add(400.0f + 100.0f * static_cast<float>(trial) + 50.0f * std::sin(static_cast<float>(i) * 0.05f));
             row.Tmp.Add(80.0f + static_cast<float>(trial) + 0.5f * std::cos(static_cast<float>(i) * 0.03f));
         }
-        theApp.SessionData->AddTrialFromRecord(row, 7);
+        theApp.SessionData->AddTrialFromRecord(row, 7, RowLoad::AtTrialIndex);
     }
 
     CReviewWnd& Review() { return *app.Frame().View()->ReviewWnd(); }
@@ -177,6 +185,14 @@ TEST_F(ReviewWindow, EachPageShowsItsWindowPublishesItsGraphAndPrintsItsOwnRepor
     EXPECT_TRUE(frame.SendCommand(ID_MODE_PRINT));
     EXPECT_NE(Shell("pdftotext '" + pdf + "' -").find("Autonomic Balance Diagram"), std::string::npos);
     EXPECT_TRUE(app.prompt.Done());
+
+    // The printed reports take the screens' scales while the main view exists.
+    GraphSettings settings {};
+    EXPECT_EQ(GetReviewGraphSettings(GraphHrReview, &settings), &review.ThirdScreen().SignalPage().Panel.HrChart);
+    CZelView* view = theApp.pView;
+    theApp.pView = nullptr;
+    EXPECT_EQ(GetReviewGraphSettings(GraphHrReview, &settings), nullptr);
+    theApp.pView = view;
 }
 
 TEST_F(ReviewWindow, PagesOneToFiveAsTheUserSeesThem)

@@ -9,6 +9,7 @@
 #include "app/dialogs/SaveEditedDlg.h"
 #include "app/dialogs/SaveSessionDlg.h"
 #include "app/dialogs/TrialPropDlg.h"
+#include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
 #include "display/MyListCtrl.h"
@@ -151,6 +152,40 @@ TEST_F(RunDialogs, TrialsAlreadyRunCannotBeChangedAndEachRowShowsItsNote)
     dlg->OnNoteChanged();
     dlg->OnCancel();
     EXPECT_EQ(theApp.TrialNotes->GetNote(3), "standing");
+}
+
+TEST_F(RunDialogs, RunProtocolShowsTheNotesOfTheRunsOwnSessionOnly)
+{
+    Run({ 300, 300 });
+    const int client = theApp.curClient.ClientRecID, protocol = theApp.curProtocol.ProtocolRecID;
+    // A kept-open session with a note on its trial 0, selected before the run.
+    const int stored = AddSession(client, protocol, COleDateTime(2024, 3, 1, 9, 0, 0), true);
+    ASSERT_TRUE(Db().dbDVX->Exec("INSERT INTO \"Primary Data\" (ClientRecID, SessionRecID, ProtocolRecID, TrialNmb, "
+                                 "\"Time\", ZEL) VALUES ("
+        + std::to_string(client) + ", " + std::to_string(stored) + ", " + std::to_string(protocol)
+        + ", 0, -300, CAST('eyes closed' AS BLOB))"));
+    theApp.SetNewFormatRow();
+    theApp.nSessionRecID = stored;
+    ASSERT_TRUE(Db().GetSession(client, protocol, stored, &theApp.curSession));
+    struct Case {
+        const char* what;
+        BOOL continued;
+        const char* note;
+    };
+    const Case cases[] = {
+        { "a new run", FALSE, "" },
+        { "the stored session continued", TRUE, "eyes closed" },
+    };
+    for (const Case& c : cases) {
+        // As the run command starts each run.
+        theApp.TrialNotes->Clear();
+        theApp.bContinueSession = c.continued;
+        auto dlg = Open();
+        dlg->ctlTrials->SelectItem(0);
+        EXPECT_EQ(dlg->ctlNote->text().toStdString(), c.note) << c.what;
+        EXPECT_EQ(theApp.TrialNotes->Notes.size(), c.continued ? 1u : 0u) << c.what;
+    }
+    theApp.bContinueSession = 0;
 }
 
 TEST_F(RunDialogs, TheRunButtonsMoveTheCurrentTrial)

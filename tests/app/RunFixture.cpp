@@ -34,30 +34,6 @@ void Fill(CFFDbase& db, float trialSec, int trials, int& client, int& protocol)
 
 } // namespace
 
-void WhenShown(const QString& name, std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, act, waited] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == name && w->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                act(w);
-                return;
-            }
-        if (++*waited > 1000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no window " << name.toStdString();
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-                    d->reject();
-        }
-    });
-    timer->start(20);
-}
-
 void TypeFileName(QFileDialog& picker, const std::string& path)
 {
     // The dialog's own selectFile leaves the field alone while it has the focus.
@@ -224,6 +200,11 @@ std::vector<CTrialData> RunFixture::TrialRows(int session)
 }
 
 std::vector<std::pair<int, size_t>> RunFixture::EcgRecords(int session)
+{
+    return StoredEcgRecords(clientId, protocolId, session);
+}
+
+std::vector<std::pair<int, size_t>> StoredEcgRecords(int clientId, int protocolId, int session)
 {
     CECGDatabase& ecg = AppState::EcgCheck()->GetDatabase();
     std::vector<EcgTrialRef> refs;

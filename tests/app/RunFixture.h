@@ -5,6 +5,7 @@
 #include "StartedApp.h"
 #include "context/Records.h"
 #include "platform/Clock.h"
+#include "support/DialogDriver.h"
 
 #include <functional>
 #include <string>
@@ -62,10 +63,9 @@ protected:
 // on-line window ticking together every step of the test clock.
 void SimulateTrial(ManualClock& clock, int64_t stepMs);
 
-// Runs `act` on the shown top-level widget of that object name once it is there (from the
-// event loop of a modal window that the test's call opened). One that never comes fails
-// the test, and the open dialogs are closed.
-void WhenShown(const QString& name, std::function<void(QWidget*)> act);
+// The raw records of a stored session: trial number and sample count.
+std::vector<std::pair<int, size_t>> StoredEcgRecords(int clientId, int protocolId, int session);
+
 // Types the path into the name field of a file dialog, as a user does.
 void TypeFileName(QFileDialog& picker, const std::string& path);
 

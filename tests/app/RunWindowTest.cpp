@@ -9,7 +9,9 @@
 #include "StoredRecords.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/ActiveEcgPort.h"
+#include "acquisition/OnlineData.h"
 #include "acquisition/PulseSensorPort.h"
+#include "acquisition/serial/PulseSensorStream.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
 #include "app/AppServices.h"
@@ -29,6 +31,7 @@
 #include "display/ProgressBarWnd.h"
 #include "questionnaire/TestResultView.h"
 #include "questionnaire/TestSheet.h"
+#include "platform/SerialPort.h"
 #include "res/ResourceIds.h"
 #include "support/DriverStandIns.h"
 #include "support/SensorEmulators.h"
@@ -47,9 +50,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <array>
 #include <cmath>
@@ -233,6 +238,47 @@ TEST_F(OnlineScreen, TheFramesMessagesOfTheRun)
     QCoreApplication::processEvents();
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(theApp.bRestartAcq, 1);
+}
+
+// While the trial records, the message line never offers Start Trial: the prompt shown
+// when the button was pointed at goes once it is disabled, and the disabled button offers
+// none.
+TEST_F(OnlineScreen, TheStartTrialPromptGoesWhileTheTrialRecords)
+{
+    CMainFrame& frame = app.Frame();
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    RunSession();
+    Pass(1000);
+    QAction* start = nullptr;
+    for (QAction* a : frame.ToolBar().actions())
+        if (a->property("commandId").toUInt() == ID_COMMAND_START_TRIAL)
+            start = a;
+    ASSERT_NE(start, nullptr);
+    auto* button = qobject_cast<QToolButton*>(frame.ToolBar().widgetForAction(start));
+    ASSERT_NE(button, nullptr);
+    const QString prompt = "Start current trial data recording";
+    ASSERT_EQ(start->statusTip(), prompt);
+
+    // Pointed at, then chosen: the trial records and the button is off.
+    frame.SetMessageText(prompt);
+    frame.UpdateToolbar();
+    ASSERT_EQ(theApp.bRecording, 1);
+    ASSERT_FALSE(start->isEnabled());
+    EXPECT_EQ(frame.StatusBar().GetPaneText(0), "For Help, press F1");
+    // Pointed at again while it is off.
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), button->mapToGlobal(QPointF(3, 3)));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(frame.StatusBar().GetPaneText(0), "For Help, press F1");
+    // Another button still offers its prompt.
+    QAction* stop = nullptr;
+    for (QAction* a : frame.ToolBar().actions())
+        if (a->property("commandId").toUInt() == ID_COMMAND_STOP_TRIAL)
+            stop = a;
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(stop->isEnabled());
+    QApplication::sendEvent(frame.ToolBar().widgetForAction(stop), &enter);
+    EXPECT_EQ(frame.StatusBar().GetPaneText(0), stop->statusTip());
 }
 
 // ---- The electrode check before a session
@@ -421,6 +467,14 @@ protected:
         EXPECT_EQ(theApp.bRecording, 1);
         for (int64_t t = 0; t < 200000 && theApp.GetViewMode() == 2; t += nStepMs)
             Tick(nStepMs);
+        return SaveTheRun();
+    }
+
+    // From the run's summary: Back to Main Mode saves it complete to the client. The
+    // stored intervals of each trial; the session in storedSession.
+    std::vector<std::vector<float>> SaveTheRun()
+    {
+        CMainFrame& frame = app.Frame();
         EXPECT_EQ(theApp.GetViewMode(), 3) << "the summary of the run";
         EXPECT_EQ(theApp.bSessionFinished, 1);
         Dialog(IDD_SAVE_SESSION, [](QDialog* d) { Click(d, "yes"); });
@@ -437,6 +491,7 @@ protected:
         std::vector<std::vector<float>> stored;
         if (sessions.empty())
             return stored;
+        storedSession = sessions[0].SessionRecID;
         std::vector<CSessionRecord> open;
         theApp.Database->GetOpenSessionList(clientId, protocolId, open);
         EXPECT_TRUE(open.empty()) << "saved complete";
@@ -464,6 +519,7 @@ protected:
     // test clock, before the poll).
     int64_t nStepMs = kTick;
     std::function<void(int64_t)> sensorStep;
+    int storedSession = 0;
 };
 
 TEST_F(SensorSession, TheArdoUnitAfterTheElectrodeCheck)
@@ -619,6 +675,226 @@ TEST_F(SerialSensorSession, TheActiveEcgUnit)
     }
 }
 
+// The unit or the sensor fails 45 s into the second trial of a recording: the run tells
+// it within a tick of 3 s of silence, or at once for a stream that is not the sensor, and
+// comes to its summary with what may be kept.
+class SerialSensorFault : public SerialSensorSession {
+protected:
+    // Run Session through the search, Start Trial, then steps until `seconds` into trial
+    // `trial` (45 s: enough beats to keep it); the emulator is moved on with each step (a
+    // pulse sensor's once the run is on line: the search listens to it in real time), and
+    // until it fails the step waits for its port to have parsed what it sent (`parsed`).
+    void RecordInto(SensorEmulator& sensor, std::function<bool()> parsed, bool ecg, int trial = 1, int seconds = 45)
+    {
+        ASSERT_NO_FATAL_FAILURE(RunSessionWithTheSearch());
+        sensorStep = [this, &sensor, parsed](int64_t ms) {
+            const int64_t before = parsedBefore ? parsedBefore() : 0;
+            sensor.Advance(static_cast<int>(ms));
+            if (!failed) {
+                ASSERT_TRUE(WaitUntil(parsed, 20000));
+            } else if (parsedBefore) {
+                // A flood: the port takes some of it before the poll looks.
+                WaitUntil([&] { return parsedBefore() > before + 300; }, 2000);
+            }
+        };
+        if (ecg) {
+            ASSERT_TRUE(AnswerElectrodeCheck(app.Frame(), "ok"));
+        }
+        ASSERT_TRUE(Eventually([] { return theApp.GetViewMode() == 2; }, 20000));
+        if (!ecg)
+            sensor.Step();
+        ClickButton(app.Frame(), ID_COMMAND_START_TRIAL);
+        for (int64_t t = 0; t < 200000 && theApp.curProtocol.nCurTrial < trial; t += nStepMs)
+            Tick(nStepMs);
+        ASSERT_EQ(theApp.curProtocol.nCurTrial, trial);
+        for (int64_t t = 0; t < seconds * 1000; t += nStepMs)
+            Tick(nStepMs);
+        ASSERT_EQ(theApp.GetViewMode(), 2);
+    }
+
+    // Steps on after the failure until the message has been answered; the test time it took.
+    int64_t StepUntilTold()
+    {
+        failed = true;
+        int64_t t = 0;
+        for (; t < 10000 && !app.prompt.Done(); t += nStepMs)
+            Tick(nStepMs);
+        EXPECT_TRUE(app.prompt.Done()) << "the message came";
+        return t;
+    }
+
+    // The same on the Active ECG unit, its port in `ecgPort`.
+    void RecordOnTheUnit(EcgUnitEmulator& unit, int trial = 1, int seconds = 45)
+    {
+        unit.Step(); // the stream moves only with the run; the unit answers at once
+        RecordInto(unit, [this, &unit] {
+            ecgPort = dynamic_cast<CActiveEcgPort*>(theApp.AcqWnd->ActiveEcgPort.get());
+            return ecgPort && ecgPort->SamplesParsed() >= unit.SamplesSent();
+        }, true, trial, seconds);
+    }
+
+    bool failed = false;
+    std::function<int64_t()> parsedBefore; // a flood's values the port has parsed
+    CActiveEcgPort* ecgPort = nullptr;
+};
+
+TEST_F(SerialSensorFault, TheActiveEcgUnitHangingUpEndsTheRecordingAndKeepsWhatCame)
+{
+    EcgUnitEmulator unit(MakeSyntheticEcg(EcgUnitEmulator::kRate, SerialRhythm(1)));
+    ScopedSerialPorts map(unit.PortName());
+    ASSERT_NO_FATAL_FAILURE(RecordOnTheUnit(unit));
+    app.prompt.Expect("sent nothing for 3 seconds", Prompt::IdOk, Prompt::Stop);
+    const size_t beats = static_cast<size_t>(theApp.OnlineBuf->HrBeat.GetSize());
+    unit.HangUp();
+    const int64_t told = StepUntilTold();
+    EXPECT_GE(told, 3000);
+    EXPECT_LE(told, 3000 + 2 * nStepMs);
+    EXPECT_NE(app.prompt.Shown().back().find("what was recorded is kept"), std::string::npos);
+    EXPECT_EQ(theApp.bRecording, 0);
+    EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 0) << "the device is closed";
+    const auto trials = SaveTheRun();
+    ASSERT_EQ(trials.size(), 2u) << "the first trial, and the second as far as it came";
+    EXPECT_GE(trials[1].size(), 41u);
+    EXPECT_LE(trials[1].size(), beats + 1);
+    const auto ecg = StoredEcgRecords(clientId, protocolId, storedSession);
+    ASSERT_EQ(ecg.size(), 2u);
+    EXPECT_GE(ecg[1].second, 45u * EcgUnitEmulator::kRate) << "its raw record up to the hang-up";
+}
+
+TEST_F(SerialSensorFault, AHangUpBeforeTheTrialHasEnoughBeatsSaysItIsNotKept)
+{
+    EcgUnitEmulator unit(MakeSyntheticEcg(EcgUnitEmulator::kRate, SerialRhythm(1)));
+    ScopedSerialPorts map(unit.PortName());
+    ASSERT_NO_FATAL_FAILURE(RecordOnTheUnit(unit, 0, 20));
+    ASSERT_LE(theApp.OnlineBuf->HrBeat.GetSize(), 40);
+    app.prompt.Expect("the trial had too few beats to be kept", Prompt::IdOk, Prompt::Stop);
+    unit.HangUp();
+    StepUntilTold();
+    EXPECT_EQ(theApp.GetViewMode(), 3);
+    EXPECT_FALSE(theApp.SessionData->HasAnyTrial());
+}
+
+TEST_F(SerialSensorFault, AFloodOnTheActiveEcgUnitsLineIsRefusedAndNothingOfItIsKept)
+{
+    EcgUnitEmulator unit(MakeSyntheticEcg(EcgUnitEmulator::kRate, SerialRhythm(1)));
+    ScopedSerialPorts map(unit.PortName());
+    ASSERT_NO_FATAL_FAILURE(RecordOnTheUnit(unit));
+    app.prompt.Expect("is not the sensor", Prompt::IdOk, Prompt::Stop);
+    parsedBefore = [this] { return ecgPort->SamplesParsed(); };
+    unit.Flood(50);
+    EXPECT_LE(StepUntilTold(), 5 * nStepMs);
+    EXPECT_NE(app.prompt.Shown().back().find("nothing of this trial is kept"), std::string::npos);
+    const auto trials = SaveTheRun();
+    ASSERT_EQ(trials.size(), 1u) << "only the first trial";
+    const auto ecg = StoredEcgRecords(clientId, protocolId, storedSession);
+    ASSERT_EQ(ecg.size(), 1u);
+    EXPECT_EQ(ecg[0].first, 0);
+}
+
+TEST_F(SerialSensorFault, APulseSensorLineFloodedWith0x49ShowsNoHeartRateAndEndsTheRecording)
+{
+    PulseSensorEmulator sensor(PulseSensorEmulator::Format::Frames, SerialRhythm(1));
+    sensor.CountFramesOnChannel3();
+    ScopedSerialPorts map(sensor.PortName());
+    CPulseSensorPort* port = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RecordInto(sensor, [&] {
+        port = dynamic_cast<CPulseSensorPort*>(theApp.AcqWnd->PulseSensorPort.get());
+        // A frame counts with the next frame's start: the last of a step waits for the next.
+        return port && port->LastValue(3) == static_cast<uint16_t>(sensor.LastCount() - 1);
+    }, false));
+    app.prompt.Expect("sent nothing for 3 seconds", Prompt::IdOk, Prompt::Stop);
+    sensor.Flood(10, 0x49);
+    failed = true;
+    // The last frame before the flood counts with the flood's first byte, its next start.
+    Tick(nStepMs);
+    ASSERT_TRUE(WaitUntil([&] { return port->LastValue(3) == sensor.LastCount(); }));
+    Tick(nStepMs);
+    const int trend = theApp.OnlineBuf->HrTrend.GetSize();
+    const float lastHr = theApp.OnlineBuf->fLastHr;
+    // Until the message, not one heart rate more.
+    int64_t t = 2 * nStepMs;
+    for (; t < 2900; t += nStepMs) {
+        Tick(nStepMs);
+        ASSERT_EQ(theApp.OnlineBuf->HrTrend.GetSize(), trend) << t;
+        ASSERT_EQ(theApp.OnlineBuf->fLastHr, lastHr) << t;
+    }
+    const int64_t told = t + StepUntilTold();
+    EXPECT_LE(told, 3000 + 4 * nStepMs);
+    const auto trials = SaveTheRun();
+    EXPECT_EQ(trials.size(), 2u);
+}
+
+// The first seconds after Start Trial on an ECG unit: the detector starts afresh in the
+// middle of the signal and learns it for some beats; none of those reaches the screen.
+class EcgUnitStart : public SerialSensorSession {
+protected:
+    // On the on-line screen, not recording: the signal runs for a while, then Start Trial
+    // and 15 s more, and so again after Restart at other moments of the signal. Every
+    // heart rate the trend, the return map and the value box got lies within the played
+    // rhythm's (give or take the peak's jitter), and the trial keeps every beat.
+    void ExpectTheFirstSecondsWithin(const std::vector<int>& played)
+    {
+        ASSERT_EQ(theApp.GetViewMode(), 2);
+        const auto [fastest, slowest] = std::minmax_element(played.begin(), played.end());
+        const float high = 60000.0f / static_cast<float>(*fastest - 40);
+        const float low = 60000.0f / static_cast<float>(*slowest + 40);
+        COnlinePage& page = theApp.pOnlineWnd->Page();
+        for (const int64_t waitMs : { 5300, 1100, 2900, 700, 4100 }) {
+            SCOPED_TRACE(waitMs);
+            for (int64_t t = 0; t < waitMs; t += nStepMs)
+                Tick(nStepMs);
+            ClickButton(app.Frame(), theApp.bRecording ? ID_COMMAND_RESTART_TRIAL : ID_COMMAND_START_TRIAL);
+            ASSERT_EQ(theApp.bRecording, 1);
+            std::vector<float> shown;
+            for (int64_t t = 0; t < 15000; t += nStepMs) {
+                Tick(nStepMs);
+                if (page.fLastHr > 0.0f)
+                    shown.push_back(page.fLastHr);
+            }
+            for (const CGraph* graph : { &page.HrTrend, &page.HrDiagram })
+                shown.insert(shown.end(), graph->pValues.begin(), graph->pValues.begin() + graph->nCount);
+            const std::vector<float> trend = Values(theApp.OnlineBuf->HrTrend);
+            shown.insert(shown.end(), trend.begin(), trend.end());
+            ASSERT_GE(trend.size(), 20u) << "the trend runs";
+            for (const float hr : shown) {
+                EXPECT_GE(hr, low);
+                EXPECT_LE(hr, high) << ::testing::PrintToString(trend);
+            }
+            EXPECT_GT(theApp.OnlineBuf->HrBeat.GetSize(), static_cast<int>(14000 / *slowest) - 2)
+                << "the trial keeps every beat";
+        }
+    }
+
+    static std::vector<float> Values(const CCheckedArray<float>& a) { return std::vector<float>(a.begin(), a.end()); }
+};
+
+TEST_F(EcgUnitStart, TheActiveEcgUnitsLearningBeatsStayOffTheScreen)
+{
+    const std::vector<int> played = SerialRhythm(1);
+    EcgUnitEmulator unit(MakeSyntheticEcg(EcgUnitEmulator::kRate, played));
+    unit.Step();
+    ScopedSerialPorts map(unit.PortName());
+    ASSERT_NO_FATAL_FAILURE(RunSessionWithTheSearch());
+    sensorStep = [&unit](int64_t ms) {
+        unit.Advance(static_cast<int>(ms));
+        auto* port = dynamic_cast<CActiveEcgPort*>(theApp.AcqWnd->ActiveEcgPort.get());
+        ASSERT_TRUE(port && WaitUntil([&] { return port->SamplesParsed() >= unit.SamplesSent(); }, 20000));
+    };
+    ASSERT_TRUE(AnswerElectrodeCheck(app.Frame(), "ok"));
+    ExpectTheFirstSecondsWithin(played);
+}
+
+TEST_F(EcgUnitStart, TheArdoUnitsLearningBeatsStayOffTheScreen)
+{
+    nStepMs = kTick;
+    WriteFloatFile("ecg.f32", MakeSyntheticEcg(256, std::vector<int>(rr.begin() + 1, rr.end())).samples);
+    WriteEmulator({ { "signal", "ecg.f32" } });
+    ChooseSensor("ardo");
+    ClickButton(app.Frame(), ID_MODE_RUN_SESSION);
+    ASSERT_TRUE(AnswerElectrodeCheck(app.Frame(), "ok"));
+    ExpectTheFirstSecondsWithin(rr);
+}
+
 class SerialPulseSession : public SerialSensorSession,
                            public ::testing::WithParamInterface<PulseSensorEmulator::Format> { };
 
@@ -661,6 +937,75 @@ TEST_P(SerialPulseSession, ThePulseSensor)
 INSTANTIATE_TEST_SUITE_P(BothFormats, SerialPulseSession,
     ::testing::Values(PulseSensorEmulator::Format::Frames, PulseSensorEmulator::Format::Words),
     [](const auto& info) { return info.param == PulseSensorEmulator::Format::Frames ? "Frames" : "Words"; });
+
+// ---- The search of the serial ports, as a user waits for it
+
+// The pulse sensor chosen in Options, eight ports without a sensor: Run Session searches
+// them all behind its wait window while the main window lives on.
+class SerialPortSearch : public SensorSession {
+protected:
+    SerialPortSearch()
+        : map(silent.List())
+    {
+        ChooseSensor("pulseSensor");
+        // Ticks of the main window's event loop while the search runs.
+        connect = QObject::connect(&alive, &QTimer::timeout, [this] { ++ticks; });
+        alive.start(50);
+    }
+    ~SerialPortSearch() override { QObject::disconnect(connect); }
+
+    SilentPorts silent { 8 };
+    ScopedSerialPorts map;
+    QTimer alive;
+    QMetaObject::Connection connect;
+    int ticks = 0;
+};
+
+TEST_F(SerialPortSearch, TheWindowLivesOnAndCancelEndsTheSearchAtOnceOnTheList)
+{
+    CMainFrame& frame = app.Frame();
+    int ticksBefore = 0, ticksUp = 0, barAt = 0;
+    int64_t cancelledAt = 0;
+    QString title;
+    WhenShown("ProgressDlg", [&](QWidget* wait) {
+        title = wait->windowTitle();
+        ticksBefore = ticks;
+        QTest::qWait(1500);
+        ticksUp = ticks - ticksBefore;
+        if (auto* bar = wait->findChild<QProgressBar*>("progress"))
+            barAt = bar->value();
+        SaveScreenshot(frame.grab().toImage(), "serial-search-wait");
+        cancelledAt = Clock::RealTickMs();
+        QTest::mouseClick(Control<QPushButton>(wait, "cancel"), Qt::LeftButton);
+    });
+    ClickButton(frame, ID_MODE_RUN_SESSION);
+    const int64_t returnedAt = Clock::RealTickMs();
+    EXPECT_EQ(title, "Searching for the sensor...");
+    EXPECT_GE(ticksUp, 10) << "the main window's clocks ran while the ports were searched";
+    EXPECT_GT(barAt, 0) << "the bar moves";
+    ASSERT_GT(cancelledAt, 0);
+    EXPECT_LT(returnedAt - cancelledAt, 1000) << "Cancel ends the search at once";
+    EXPECT_TRUE(app.prompt.Done()) << "no \"No sensor detected.\" after Cancel";
+    EXPECT_EQ(theApp.GetViewMode(), 1) << "back on the list";
+    EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 0);
+    for (const auto& port : silent.ports) {
+        SerialPort again;
+        EXPECT_TRUE(again.Open(port->PortName())) << again.LastError();
+    }
+}
+
+TEST_F(SerialPortSearch, EightSilentPortsAreSearchedAtOnceAndNoSensorIsSaid)
+{
+    app.prompt.Expect("No sensor detected.", Prompt::IdOk, Prompt::Stop);
+    const int64_t start = Clock::RealTickMs();
+    ClickButton(app.Frame(), ID_MODE_RUN_SESSION);
+    const int64_t took = Clock::RealTickMs() - start;
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    // One port after the other would take eight probes' time.
+    EXPECT_LT(took, 2 * PulseSensorStream::ProbeMs(false));
+    EXPECT_GE(ticks, 10);
+}
 
 // ---- A new user's main road
 

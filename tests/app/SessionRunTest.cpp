@@ -8,6 +8,7 @@
 #include "analysis/TrialData.h"
 #include "app/AppServices.h"
 #include "app/OnlineWnd.h"
+#include "app/RunControl.h"
 #include "app/StatusBar.h"
 #include "app/dialogs/ProtocolDlg.h"
 #include "app/dialogs/RunProtocolDlg.h"
@@ -40,6 +41,18 @@ protected:
     ShortRun()
         : RunFixture(60.0f, 2)
     {
+    }
+
+    // A run of trial 0 and a second trial of that many beats, kept open; its session.
+    int KeptOpenRun(int secondTrialBeats)
+    {
+        RunSession();
+        FeedTrial(45);
+        FeedTrial(secondTrialBeats);
+        ExpectSave(Prompt::IdYes, true);
+        Trigger(ID_MODE_BACK_TO_MAIN);
+        EXPECT_EQ(OpenSessions().size(), 1u);
+        return OpenSessions().empty() ? 0 : OpenSessions()[0].SessionRecID;
     }
 };
 
@@ -336,6 +349,7 @@ TEST_F(ShortRun, AFailedSaveIsSaidAndKeepsTheRunForAnotherTry)
     ASSERT_EQ(app.prompt.Shown().size(), shown + 1);
     EXPECT_NE(app.prompt.Shown().back().find("disk full"), std::string::npos) << app.prompt.Shown().back();
     EXPECT_TRUE(Sessions().empty()) << "nothing of the failed save is kept";
+    EXPECT_EQ(theApp.nBackupCount, 0u) << "a failed save is no session since the last backup";
     EXPECT_TRUE(theApp.SessionData->HasTrial(0));
     EXPECT_TRUE(theApp.SessionData->HasTrial(1));
     EXPECT_EQ(theApp.bSessionRunning, 1);
@@ -346,6 +360,7 @@ TEST_F(ShortRun, AFailedSaveIsSaidAndKeepsTheRunForAnotherTry)
     Trigger(ID_MODE_BACK_TO_MAIN);
     ASSERT_EQ(Sessions().size(), 1u);
     EXPECT_EQ(TrialRows(Sessions()[0].SessionRecID).size(), 2u);
+    EXPECT_EQ(theApp.nBackupCount, 1u);
 }
 
 TEST_F(ShortRun, AFaultInTheEndIsShownAndTheRunGoesOnWithItsData)
@@ -438,38 +453,71 @@ TEST_F(ShortRun, ASummaryOfATrialUnderAMinuteIsRefused)
     EXPECT_EQ(theApp.bOnlineRunning, 1) << "the dialog's OK starts the trial";
 }
 
-TEST_F(ShortRun, AnEditedProtocolIsSavedAsNewBeforeTheSessionAndACancelGoesBackToTheRun)
-{
-    theApp.bTrialDialog = 1;
-    RunSession();
-    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this](void* d) {
-        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
-        app.prompt.ExpectDialog(IDD_TRIAL_PROPERTIES, [](void* t) {
-            auto* trial = static_cast<CTrialPropDlg*>(static_cast<QDialog*>(t));
-            trial->findChild<QLineEdit*>("name")->setText("Paced breathing");
-            trial->OnOK();
-            return trial->result();
+// A run whose trial list gained a trial in the Run Protocol dialog.
+class EditedRun : public ShortRun {
+protected:
+    // Stopped in the dialog with the first trial recorded; the summary is up.
+    void EditTrialsAndStop()
+    {
+        theApp.bTrialDialog = 1;
+        RunSession();
+        app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this](void* d) {
+            auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+            app.prompt.ExpectDialog(IDD_TRIAL_PROPERTIES, [](void* t) {
+                auto* trial = static_cast<CTrialPropDlg*>(static_cast<QDialog*>(t));
+                trial->findChild<QLineEdit*>("name")->setText("Paced breathing");
+                trial->OnOK();
+                return trial->result();
+            });
+            app.prompt.Expect("Non standard ZEL test!");
+            dlg->OnAdd();
+            EXPECT_EQ(dlg->ctlTrials->GetItemCount(), 3);
+            app.prompt.Expect("There are incomplete trials in this session! Proceed?", Prompt::IdYes);
+            dlg->OnStopSession();
+            return dlg->result();
         });
-        app.prompt.Expect("Non standard ZEL test!");
-        dlg->OnAdd();
-        EXPECT_EQ(dlg->ctlTrials->GetItemCount(), 3);
-        app.prompt.Expect("There are incomplete trials in this session! Proceed?", Prompt::IdYes);
-        dlg->OnStopSession();
-        return dlg->result();
-    });
-    FeedTrial(45);
-    ASSERT_EQ(theApp.curProtocol.Trials.size(), 3u);
-    EXPECT_EQ(theApp.curProtocol.Trials[2].DurationSec, 60.0f) << "the whole minutes of the current trial";
-    EXPECT_EQ(theApp.bProtocolEdited, 1);
-    ASSERT_EQ(theApp.GetViewMode(), 3);
-    // The protocol dialog cancelled: nothing is saved under the old protocol.
-    app.prompt.Expect("Protocol is updated and will be saved as new !");
-    app.prompt.ExpectDialog(IDD_PROTOCOL, [](void*) { return static_cast<int>(Prompt::IdCancel); });
+        FeedTrial(45);
+        ASSERT_EQ(theApp.curProtocol.Trials.size(), 3u);
+        EXPECT_EQ(theApp.curProtocol.Trials[2].DurationSec, 60.0f) << "the whole minutes of the current trial";
+        EXPECT_EQ(theApp.bProtocolEdited, 1);
+        ASSERT_EQ(theApp.GetViewMode(), 3);
+    }
+
+    void ExpectNewProtocolCancelled()
+    {
+        app.prompt.Expect("Protocol is updated and will be saved as new !");
+        app.prompt.ExpectDialog(IDD_PROTOCOL, [](void*) { return static_cast<int>(Prompt::IdCancel); });
+    }
+};
+
+// The protocol dialog cancelled goes on to the choice of the end of the session. (It once
+// went back to the run, which could then be neither saved nor discarded.)
+TEST_F(EditedRun, AnEditedProtocolIsSavedAsNewBeforeTheSessionAndACancelGoesOnToTheChoice)
+{
+    EditTrialsAndStop();
+    // Cancelled, then the choice cancelled too: the run goes on.
+    ExpectNewProtocolCancelled();
+    ExpectSave(Prompt::IdCancel);
     Trigger(ID_MODE_BACK_TO_MAIN);
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_TRUE(Sessions().empty());
     EXPECT_EQ(theApp.bSessionRunning, 1);
     EXPECT_TRUE(theApp.SessionData->HasTrial(0));
+
+    // Cancelled, then Yes: saving needs the new protocol, and without it the choice comes
+    // again. Nothing is ever saved under the protocol the trials no longer match.
+    ExpectNewProtocolCancelled();
+    app.prompt.ExpectDialog(IDD_SAVE_SESSION, [](void* d) {
+        auto* dlg = static_cast<CSaveSessionDlg*>(static_cast<QDialog*>(d));
+        dlg->OnYes();
+        return dlg->result();
+    });
+    ExpectNewProtocolCancelled();
+    ExpectSave(Prompt::IdCancel);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_TRUE(Sessions().empty());
+    EXPECT_EQ(theApp.bSessionRunning, 1);
 
     // OK stores the edited trials as a new protocol, and the session goes with it.
     app.prompt.Expect("Protocol is updated and will be saved as new !");
@@ -495,6 +543,24 @@ TEST_F(ShortRun, AnEditedProtocolIsSavedAsNewBeforeTheSessionAndACancelGoesBackT
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_TRUE(Sessions().empty()) << "nothing under the protocol the trials no longer match";
     EXPECT_EQ(theApp.bProtocolEdited, 0);
+}
+
+TEST_F(EditedRun, ARunWhoseNewProtocolWasCancelledCanBeDiscardedAndTheProgramQuit)
+{
+    EditTrialsAndStop();
+    ASSERT_TRUE(RunHoldsUnsavedData());
+    ExpectNewProtocolCancelled();
+    ExpectSave(Prompt::IdNo);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), 1) << "back on the list screen";
+    EXPECT_EQ(theApp.bSessionRunning, 0);
+    EXPECT_FALSE(theApp.SessionData->HasTrial(0));
+    EXPECT_TRUE(Sessions().empty());
+    CProtocolRecord kept;
+    ASSERT_TRUE(theApp.Database->GetProtocol(protocolId, &kept));
+    EXPECT_EQ(kept.Trials.size(), 2u) << "the stored protocol as it was";
+    EXPECT_FALSE(RunHoldsUnsavedData()) << "quitting is allowed";
 }
 
 // ---- A session kept open and continued
@@ -551,15 +617,35 @@ TEST_F(ShortRun, ASessionKeptOpenIsContinuedAndSavedCompleteAsOneSession)
     EXPECT_EQ(Sessions().size(), 2u) << "the session saved before stays";
 }
 
+TEST_F(ShortRun, AContinuedSessionRemovedMeanwhileIsSavedAsANewSessionAndSaidSo)
+{
+    const int first = KeptOpenRun(10);
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
+    RunSession();
+    ASSERT_EQ(theApp.bContinueSession, 1);
+    // Another window removes the session being continued.
+    ASSERT_TRUE(theApp.Database->dbDVX->Exec("DELETE FROM Session WHERE SessionRecID = " + std::to_string(first)));
+    FeedTrial(45);
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    ExpectSave(Prompt::IdYes, false);
+    app.prompt.Expect("The session this run continued is no longer in the database");
+    const size_t shown = app.prompt.Shown().size();
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(app.prompt.Shown().size(), shown + 1) << "one message";
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    // The run as it was: the trial it continued and the one it added.
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_NE(sessions[0].SessionRecID, first);
+    EXPECT_EQ(TrialRows(sessions[0].SessionRecID).size(), 2u);
+    EXPECT_EQ(EcgRecords(sessions[0].SessionRecID).size(), 2u);
+    EXPECT_EQ(theApp.bContinueSession, 0);
+}
+
 TEST_F(ShortRun, AContinuedSessionWithEveryTrialStoredGoesToItsSummary)
 {
-    RunSession();
-    FeedTrial(45);
-    FeedTrial(45);
-    ExpectSave(Prompt::IdYes, true);
-    Trigger(ID_MODE_BACK_TO_MAIN);
-    ASSERT_EQ(OpenSessions().size(), 1u);
-    const int first = OpenSessions()[0].SessionRecID;
+    const int first = KeptOpenRun(45);
 
     app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
     RunSession();

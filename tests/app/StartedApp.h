@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/MainFrame.h"
 #include "context/ZelApp.h"
+#include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "platform/gui/Help.h"
 #include "support/TestSupport.h"
@@ -50,7 +51,7 @@ public:
     explicit StartedApp(const std::function<void(CFFDbase&)>& fill = {})
     {
         ResetAppState();
-        bool anyProtocol = false;
+        bool anyProtocol = false, recorded = false;
         {
             CFFDbase db;
             db.SetPath(dir.File("zel.mdb"));
@@ -58,6 +59,13 @@ public:
             if (fill)
                 fill(db);
             anyProtocol = db.HasProtocols() != 0;
+            recorded = db.CountRecordedSessions() > 0;
+        }
+        if (recorded) {
+            // The ECG database of those sessions beside it, as the program has left it.
+            CECGDatabase ecg;
+            ecg.SetPath(dir.File("zelecg.mdb"));
+            EXPECT_TRUE(ecg.Open());
         }
         if (!anyProtocol)
             prompt.Expect("Please create at least one protocol to run session.");

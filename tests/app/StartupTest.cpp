@@ -2,24 +2,32 @@
 // database that cannot be opened.
 #include "../database/CheckFixtures.h"
 #include "analysis/SessionData.h"
+#include "analysis/TrialData.h"
 #include "app/AppState.h"
 #include "context/Config.h"
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/SessionSave.h"
+#include "database/SqlDatabase.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "display/GraphAdjust.h"
+#include "exchange/DbBackup.h"
+#include "exchange/FileSwap.h"
+#include "exchange/Leftovers.h"
 #include "platform/Files.h"
+#include "support/KillRuns.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,19 +119,37 @@ TEST_F(StartupTest, ADeletedClientIsNotSelectedAndAnEmptyProtocolTableIsReported
     prompt.Expect("Please create at least one protocol to run session.");
     ASSERT_TRUE(theApp.InitInstance(0, nullptr));
     EXPECT_TRUE(Files::Exists("zel.mdb"));
+    EXPECT_TRUE(Files::Exists("zelecg.mdb")) << "a new database gets its ECG database at once";
     EXPECT_EQ(theApp.bClientSelected, 0);
     EXPECT_EQ(theApp.bProtocolSelected, 0);
 }
 
 TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStart)
 {
-    // The check before the opening finds no database it can read.
+    // The check before the opening finds no database it can read: that one message, not
+    // the one of an older layout as well.
     WriteText("zel.mdb", std::string(2048, 'J'));
-    prompt.Expect("not a database", Prompt::IdOk, Prompt::Stop)
-        .Expect("Unable to run program with obsolete database.", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("not a database", Prompt::IdOk, Prompt::Stop);
     EXPECT_FALSE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(prompt.Shown().size(), 1u);
     EXPECT_EQ(theApp.nDebugCode, 50001);
     EXPECT_EQ(ReadText("zel.mdb"), std::string(2048, 'J'));
+}
+
+// A database holding a trigger of another maker (one that deletes every older session at
+// the next New Session) is not opened: the start ends, saying what the file holds.
+TEST_F(StartupTest, ADatabaseHoldingATriggerEndsTheStartAndStaysAsItIs)
+{
+    CheckFixtures::MakeCurrent(dir.File("zel.mdb"));
+    CheckFixtures::Exec(dir.File("zel.mdb"),
+        "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
+        "SessionRecID<>NEW.SessionRecID; END");
+    const std::string before = ReadText("zel.mdb");
+    prompt.Expect("Unable to run program with obsolete database.", Prompt::IdOk, Prompt::Stop);
+    EXPECT_FALSE(theApp.InitInstance(0, nullptr));
+    EXPECT_NE(prompt.Shown().back().find(dir.File("zel.mdb") + " holds a trigger \"wipe\""), std::string::npos)
+        << prompt.Shown().back();
+    EXPECT_EQ(ReadText("zel.mdb"), before);
 }
 
 TEST_F(StartupTest, ADatabaseOfAnOlderLayoutIsUpgradedWithTheUsersLeaveOrEndsTheStart)
@@ -140,7 +166,9 @@ TEST_F(StartupTest, ADatabaseOfAnOlderLayoutIsUpgradedWithTheUsersLeaveOrEndsThe
     theApp.ExitInstance();
     DestroyAppObjects();
     CreateAppObjects();
-    prompt.Expect("An older version of the database is detected.", Prompt::IdYes);
+    // Its sessions' raw records were never beside it here: that is said once.
+    prompt.Expect("An older version of the database is detected.", Prompt::IdYes)
+        .Expect("the raw records of the 3 sessions in zel.mdb cannot be found");
     ASSERT_TRUE(theApp.InitInstance(0, nullptr));
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(CheckFixtures::FileOf(dir.File("zelold.mdb")), old);
@@ -230,7 +258,122 @@ std::vector<std::string> JournalsIn(const std::string& folder)
     return found;
 }
 
+// A pair as earlier runs left it: one client and protocol, two sessions of one trial row
+// each, and their raw records in zelecg.mdb.
+void StoredPair(const std::string& folder)
+{
+    CFFDbase db;
+    db.SetPath(folder + "/zel.mdb");
+    ASSERT_TRUE(db.Open());
+    CECGDatabase ecg;
+    ecg.SetPath(folder + "/zelecg.mdb");
+    CClientRecord client;
+    client.LastName = "Adams";
+    ASSERT_EQ(db.AddClient(0, &client), 1);
+    CProtocolRecord protocol;
+    protocol.Name = "Baseline";
+    protocol.Trials.resize(1);
+    ASSERT_TRUE(db.AddProtocol(&protocol));
+    for (int day = 1; day <= 2; ++day) {
+        CSessionRecord s;
+        ASSERT_TRUE(db.AddSession(1, protocol.ProtocolRecID, &s, COleDateTime(2024, 5, day, 10, 0, 0), FALSE));
+        CTrialData trial;
+        trial.nTrial = 0;
+        trial.fDuration = 120.0f;
+        for (int i = 0; i < 100; ++i)
+            trial.Ibi.Add(i % 2 ? 780.0f : 820.0f);
+        ASSERT_TRUE(db.AddPrimaryData(1, s.SessionRecID, protocol.ProtocolRecID, &trial, FALSE));
+        ASSERT_NE(ecg.SaveECG(1, s.SessionRecID, protocol.ProtocolRecID, 0, EcgSampleArray(500)), 0);
+    }
+}
+
+int64_t RowsOf(const std::string& file, const char* table)
+{
+    CSqlDatabase db;
+    if (!db.Open(file, false))
+        return -1;
+    CSqlStatement s = db.Prepare(std::string("SELECT count(*) FROM \"") + table + "\"");
+    return s && s.Step() == CSqlStatement::Row ? s.Int(0) : -1;
+}
+
+// The files beside the ECG database that start with its stem.
+std::vector<std::string> KeptAside(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("zelecg-", 0) == 0)
+            found.push_back(name);
+    }
+    return found;
+}
+
 } // namespace
+
+TEST_F(StartupTest, AnEmptiedMainDatabaseKeepsTheOldRawRecordsAsideForItsNewSessions)
+{
+    StoredPair(dir.Path());
+    ASSERT_EQ(truncate(dir.File("zel.mdb").c_str(), 0), 0);
+    // One message that says where the raw records went; the new database has no protocol.
+    prompt.Expect("zel.mdb was made anew, but " + dir.File("zelecg.mdb") + " held 2 raw records",
+              Prompt::IdOk, Prompt::Exclamation)
+        .Expect("Please create at least one protocol to run session.");
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_TRUE(prompt.Done());
+    const std::vector<std::string> aside = KeptAside(dir.Path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(prompt.Shown().front().find(dir.File(aside[0])), std::string::npos) << prompt.Shown().front();
+    EXPECT_EQ(RowsOf(dir.File(aside[0]), "ECG"), 2) << "the old raw records, whole";
+    EXPECT_EQ(RowsOf(dir.File("zelecg.mdb"), "ECG"), 0) << "a new, empty ECG database";
+
+    // The new database's first client and session take no raw record of another person.
+    CClientRecord bob;
+    bob.LastName = "bob";
+    ASSERT_EQ(theApp.Database->AddClient(0, &bob), 1);
+    CProtocolRecord protocol;
+    protocol.Name = "New";
+    ASSERT_TRUE(theApp.Database->AddProtocol(&protocol));
+    CSessionRecord s;
+    ASSERT_TRUE(theApp.Database->AddSession(1, protocol.ProtocolRecID, &s, COleDateTime(2024, 6, 1, 9, 0, 0), FALSE));
+    ASSERT_EQ(s.SessionRecID, 1);
+    std::vector<EcgTrialRef> raw;
+    AppState::EcgCheck()->dbEcg.GetSessionECGs(1, protocol.ProtocolRecID, 1, raw);
+    EXPECT_TRUE(raw.empty());
+
+    // The next start leaves the file kept aside where it is, and has nothing to say.
+    theApp.ExitInstance();
+    DestroyAppObjects();
+    CreateAppObjects();
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(prompt.Shown().size(), 2u);
+    EXPECT_EQ(KeptAside(dir.Path()), aside);
+}
+
+TEST_F(StartupTest, AMissingEcgDatabaseIsSaidOnceWithTheSessionsItLeavesWithoutRawRecords)
+{
+    StoredPair(dir.Path());
+    ASSERT_EQ(unlink(dir.File("zelecg.mdb").c_str()), 0);
+    bool madeBeforeTheMessage = true;
+    prompt.Expect("The ECG database " + dir.File("zelecg.mdb")
+            + " is missing or empty: the raw records of the 2 sessions in zel.mdb cannot be found.",
+        Prompt::IdOk, Prompt::Exclamation, [&] { madeBeforeTheMessage = Files::Size(dir.File("zelecg.mdb")) >= 0; });
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_FALSE(madeBeforeTheMessage) << "the new file only after the message";
+    EXPECT_EQ(RowsOf(dir.File("zelecg.mdb"), "ECG"), 0);
+    EXPECT_TRUE(KeptAside(dir.Path()).empty());
+    // The sessions open without their raw records.
+    theApp.Database->LoadSession(1, 2);
+    EXPECT_TRUE(theApp.SessionData->HasTrial(0));
+
+    // The next start has nothing to say.
+    theApp.ExitInstance();
+    DestroyAppObjects();
+    CreateAppObjects();
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(prompt.Shown().size(), 1u);
+}
 
 TEST_F(StartupTest, ASaveCutOffAtItsCommitIsRolledBackAtTheNextStartAndNoJournalIsLeft)
 {
@@ -247,5 +390,123 @@ TEST_F(StartupTest, ASaveCutOffAtItsCommitIsRolledBackAtTheNextStartAndNoJournal
     theApp.ExitInstance();
     DestroyAppObjects();
     EXPECT_EQ(JournalsIn(dir.Path()), std::vector<std::string>()) << "none after the exit";
+    CreateAppObjects();
+}
+
+namespace {
+
+// A database pair with one client of that name and a protocol.
+void MakePair(const std::string& main, const std::string& ecg, const std::string& client)
+{
+    CFFDbase db;
+    db.SetPath(main);
+    ASSERT_TRUE(db.Open());
+    CClientRecord c;
+    c.LastName = client;
+    db.AddClient(0, &c);
+    CProtocolRecord p;
+    p.Name = "Baseline";
+    ASSERT_TRUE(db.AddProtocol(&p));
+    CECGDatabase ecgDb;
+    ecgDb.SetPath(ecg);
+    ASSERT_GT(ecgDb.SaveECG(c.ClientRecID, 1, p.ProtocolRecID, 0, EcgSampleArray(client.size())), 0);
+}
+
+std::string FirstClient()
+{
+    std::vector<IdTextItem> clients;
+    theApp.Database->GetClientList(clients);
+    return clients.size() == 1 ? clients.front().text : std::string("(") + std::to_string(clients.size()) + ")";
+}
+
+} // namespace
+
+// A restore cut off between its two files (the backup's main database in place, the ECG
+// database still the old one) is finished at the next start, which says so.
+TEST_F(StartupTest, ARestoreCutOffBetweenItsTwoFilesIsFinishedAtTheNextStart)
+{
+    // Killed before each file step of the swap in turn, until one leaves its plan with
+    // the first file put in and the second not.
+    std::string restoredEcg;
+    for (int step = 1; step < 20; ++step) {
+        for (const char* f :
+            { "zel.mdb", "zelecg.mdb", "zel.mdb.restore-AAAAAA", "zelecg.mdb.restore-BBBBBB", "zelrestore.plan" })
+            std::remove(dir.File(f).c_str());
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            if (entry.path().filename().string().find(".old-") != std::string::npos)
+                std::filesystem::remove(entry.path());
+        MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Current");
+        MakePair(dir.File("zel.mdb.restore-AAAAAA"), dir.File("zelecg.mdb.restore-BBBBBB"), "From the backup");
+        restoredEcg = ReadText("zelecg.mdb.restore-BBBBBB");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CFileSwap swap(CDbBackup::RestorePlan(dir.Path()));
+            swap.Add(dir.File("zel.mdb"), dir.File("zel.mdb.restore-AAAAAA"));
+            swap.Add(dir.File("zelecg.mdb"), dir.File("zelecg.mdb.restore-BBBBBB"));
+            KillRuns::KillBeforeStep(step);
+            std::string why;
+            swap.Put(why);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the swap got through before the second file";
+        if (!Files::Exists("zel.mdb.restore-AAAAAA") && Files::Exists("zelecg.mdb.restore-BBBBBB"))
+            break;
+    }
+    ASSERT_TRUE(Files::Exists("zelrestore.plan"));
+    ASSERT_FALSE(Files::Exists("zel.mdb.restore-AAAAAA")) << "the main database is the backup's";
+    ASSERT_TRUE(Files::Exists("zelecg.mdb.restore-BBBBBB")) << "the ECG database is still the old one";
+
+    prompt.Expect(
+        "The database restore that was cut off last time has been completed", Prompt::IdOk, Prompt::Information);
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(FirstClient(), "From the backup, ");
+    EXPECT_EQ(ReadText("zelecg.mdb"), restoredEcg);
+    for (const char* gone : { "zelrestore.plan", "zel.mdb.restore-AAAAAA", "zelecg.mdb.restore-BBBBBB" })
+        EXPECT_FALSE(Files::Exists(gone)) << gone;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".old-"), std::string::npos) << entry.path();
+}
+
+// The temporaries of exports, imports, backups, restores, the upgrade, files written
+// whole, the exchange file and workbooks that a kill left, and their journals, go at the
+// start; a fresh one (another run's, still at work) and other programs' files stay, and
+// the start and exit of this run leave none.
+TEST_F(StartupTest, TheTemporariesAndJournalsAKilledRunLeftGoAtTheStart)
+{
+    MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Kept");
+    ASSERT_EQ(mkdir(dir.File("Archive").c_str(), 0700), 0);
+    const char* stale[] = { "zel-export-a1b2c3", "zel-import-d4e5f6", "out.exp.tmp-g7h8i9", "outecg.ex_.tmp-G7H8I9",
+        "ZEL.CFG.tmp-j0k1l2", "vsr.dat.tmp-J0K1L2", "exp.$$$.m3n4o5", "RuvizArozezur.xlsx.p6q7r8",
+        "zel.mdb.upgrade-s9t0u1", "zel.mdb.restore-AbCdEf", "zel.mdb.restore-AbCdEf-journal", "zel.mdb.old-u2v3w4",
+        "zel-import-x1y2z3.tmp-QwErTy", "zelrestore.plan.tmp-AsDfGh", "Archive/zelarc-v2w3x4",
+        "Archive/zelecgarc-y5z6a7", "Archive/zelarc-v2w3x4-journal", "Archive/monday.zel.tmp-b8c9d0",
+        "Archive/monday.eeg.old-e1f2g3", "zel.mdb-journal", "zel.mdb-mj0A1B2C9D3" };
+    const char* kept[] = { "zel-export-fresh1", "notes.txt.tmp-abcdef", "zel-export-notes", "zel-exporter.txt",
+        "visit.exp", "Archive/monday.zel", "zel.mdb-mjnotes.txt" };
+    for (const char* name : stale) {
+        WriteText(name, "");
+        MakeOlder(dir.File(name));
+    }
+    for (const char* name : kept) {
+        WriteText(name, "another program's");
+        if (std::string(name) != "zel-export-fresh1")
+            MakeOlder(dir.File(name));
+    }
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(FirstClient(), "Kept, ");
+    for (const char* name : stale)
+        EXPECT_FALSE(Files::Size(dir.File(name)) >= 0) << name;
+    for (const char* name : kept)
+        EXPECT_EQ(ReadText(dir.File(name)), "another program's") << name;
+    theApp.ExitInstance();
+    DestroyAppObjects();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(!Leftovers::IsTemporaryName(name) || name == "zel-export-fresh1") << name;
+        EXPECT_EQ(name.find("-journal"), std::string::npos) << name;
+    }
     CreateAppObjects();
 }

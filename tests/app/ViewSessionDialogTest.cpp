@@ -6,11 +6,13 @@
 #include "database/ECGDatabase.h"
 #include "display/ECGCheck.h"
 #include "res/ResourceIds.h"
+#include "support/SqlFaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <sqlite3.h>
 
 namespace {
 
@@ -168,6 +170,35 @@ TEST_F(ViewSession, ASessionIsRemovedWithItsRawRecords)
     EXPECT_TRUE(Ecg().HasSessionECG(second));
     CSessionRecord s;
     EXPECT_FALSE(Db().GetSession(ann, base, first, &s));
+}
+
+TEST_F(ViewSession, ARemovalThatFailsOnTheRawRecordsKeepsTheWholeSession)
+{
+    AddTrialRow(ann, base, first, 0, 40);
+    ASSERT_NE(Ecg().SaveECG(ann, first, base, 0, EcgSampleArray(30)), 0);
+    SqlFaults faults;
+    // The deletion of its raw rows fails, on whichever connection it runs.
+    for (const char* table : { "\"ECG\"", "\"zelecg\".\"ECG\"" })
+        faults.FailStep(std::string("DELETE FROM ") + table + " WHERE \"SessionRecID\"", SQLITE_IOERR);
+    prompt.ExpectDialog(IDD_VIEW_SESSION, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        Sessions(d)->setCurrentRow(0);
+        // One message: the refusal with the engine's reason.
+        prompt.Expect("You are about to delete selected session.", Prompt::IdYes)
+            .Expect("Cannot delete selected session!\n\ndisk I/O error");
+        const size_t shown = prompt.Shown().size();
+        Click(d, "remove");
+        EXPECT_EQ(prompt.Shown().size(), shown + 2);
+        EXPECT_EQ(Sessions(d)->count(), 2) << "the entry stays";
+        Click(d, "cancel");
+        return ResultOf(d);
+    });
+    RunViewSessionDialog();
+    faults.Clear();
+    CSessionRecord s;
+    EXPECT_TRUE(Db().GetSession(ann, base, first, &s));
+    EXPECT_EQ(Db().GetTrialCount(ann, first), 1);
+    EXPECT_TRUE(Ecg().HasSessionECG(first));
 }
 
 TEST_F(ViewSession, ASessionWithoutRawRecordsBecomesEditableOnce)

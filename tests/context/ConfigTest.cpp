@@ -3,8 +3,16 @@
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -247,4 +255,69 @@ TEST_F(ConfigTest, FieldsThatMayHoldAnyValueAreNotChecked)
     EXPECT_EQ(device.type, 40);
     EXPECT_TRUE(Files::Exists("ZEL.CFG"));
     EXPECT_FALSE(Files::Exists("ZEL.CFG.bad"));
+}
+
+TEST_F(ConfigTest, ALinkAFifoADeviceOrAFolderAtTheNameIsKeptAsideAsDamaged)
+{
+    // A sound block elsewhere, which a link at the name must not bring in.
+    Bytes asking = NewBlockGolden();
+    BlockWriter(asking).PutI32(704, 1);
+    ASSERT_TRUE(Files::WriteAtomic("elsewhere.cfg", asking));
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        Files::Kind kept;
+        const char* says;
+    };
+    const Case cases[] = {
+        { "a link to a sound block", [&] { ASSERT_EQ(symlink(dir.File("elsewhere.cfg").c_str(), "ZEL.CFG"), 0); },
+            Files::Kind::Link, "it is a symbolic link" },
+        { "a link to a device", [] { ASSERT_EQ(symlink("/dev/zero", "ZEL.CFG"), 0); }, Files::Kind::Link,
+            "it is a symbolic link" },
+        { "a FIFO", [] { ASSERT_EQ(mkfifo("ZEL.CFG", 0600), 0); }, Files::Kind::Fifo, "it is a FIFO (named pipe)" },
+        { "a folder", [] { ASSERT_EQ(mkdir("ZEL.CFG", 0700), 0); }, Files::Kind::Folder, "it is a folder" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("ZEL.CFG.bad");
+        c.plant();
+        theApp.bAskPassword = 1;
+        config.ResetDamageNotice();
+        prompt.Expect(std::string("The settings file ZEL.CFG was damaged: ") + c.says + ", not a file.");
+        // On a thread of its own, so that a read that blocks fails the test instead of
+        // hanging it: a writer then lets it go.
+        std::atomic<bool> loaded { false };
+        std::thread load([&] {
+            config.Load();
+            loaded = true;
+        });
+        for (int i = 0; i < 300 && !loaded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!loaded && Files::KindOf("ZEL.CFG") == Files::Kind::Fifo)
+            close(open("ZEL.CFG", O_WRONLY | O_NONBLOCK));
+        load.join();
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_EQ(config.Block(), NewBlockGolden());
+        EXPECT_EQ(theApp.bAskPassword, 0) << "nothing read through it";
+        EXPECT_EQ(Files::KindOf("ZEL.CFG"), Files::Kind::Missing);
+        EXPECT_EQ(Files::KindOf("ZEL.CFG.bad"), c.kept) << "kept aside as it was";
+        // The block written at the end is a file in its place; the link's target is kept.
+        ASSERT_TRUE(config.Save());
+        EXPECT_EQ(Files::KindOf("ZEL.CFG"), Files::Kind::Regular);
+        Bytes target;
+        ASSERT_TRUE(Files::Read("elsewhere.cfg", target));
+        EXPECT_EQ(target, asking);
+        ASSERT_EQ(unlink("ZEL.CFG"), 0);
+    }
+}
+
+TEST_F(ConfigTest, ALinkPlantedBeforeTheSaveIsReplacedNeverFollowed)
+{
+    config.Load();
+    WriteText("precious", "the user's own file\n");
+    ASSERT_EQ(symlink(dir.File("precious").c_str(), "ZEL.CFG"), 0);
+    ASSERT_TRUE(config.Save());
+    EXPECT_EQ(ReadText("precious"), "the user's own file\n");
+    EXPECT_EQ(Files::KindOf("ZEL.CFG"), Files::Kind::Regular);
+    EXPECT_EQ(Files::Size("ZEL.CFG"), 716);
 }

@@ -3,9 +3,11 @@
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Trace, FirstCheckpointRecreatesDebugLogAndLaterOnesAppend)
 {
@@ -63,4 +65,60 @@ TEST(Trace, EditionFromTheMarkerFile)
     WriteText("JAPAN.VER", "");
     auto app = std::make_unique<CZelApp>();
     EXPECT_EQ(app->nEdition, 2);
+}
+
+TEST(Trace, ALinkOrAFifoAtALogIsRefusedWithAWordAndItsTargetKept)
+{
+    struct Log {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Log logs[] = {
+        { "Debug.log",
+            [] {
+                theApp.bDebugLogNew = 1;
+                theApp.SetDebugCode(10001);
+                theApp.DebugCode();
+            } },
+        { "DebugText.log",
+            [] {
+                theApp.bDebugTextNew = 1;
+                theApp.strDebugText = "a line\n";
+                theApp.DebugText();
+            } },
+        { "ZelDebug.txt", [] { EXPECT_TRUE(std::make_unique<CZelApp>()->WriteDebugLine("fit")); } },
+    };
+    const mode_t mask = umask(022);
+    for (const Log& log : logs) {
+        SCOPED_TRACE(log.name);
+        TempFolder dir;
+        WriteText("precious", "the user's own file\n");
+        ASSERT_EQ(symlink(dir.File("precious").c_str(), log.name), 0);
+        testing::internal::CaptureStderr();
+        log.write();
+        log.write();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ReadText("precious"), "the user's own file\n") << "neither emptied nor written";
+        EXPECT_EQ(Files::KindOf(log.name), Files::Kind::Link);
+        EXPECT_EQ(said, std::string("zel: ") + log.name + " is not written: it is a symbolic link, not a file.\n")
+            << "said once";
+
+        ASSERT_EQ(unlink(log.name), 0);
+        {
+            UnblockingFifo fifo(dir.File(log.name));
+            testing::internal::CaptureStderr();
+            log.write();
+            EXPECT_NE(testing::internal::GetCapturedStderr().find("it is a FIFO"), std::string::npos);
+            EXPECT_FALSE(fifo.Blocked());
+        }
+
+        // In their place a log of the owner's alone.
+        log.write();
+        struct stat st { };
+        ASSERT_EQ(stat(log.name, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_FALSE(ReadText(log.name).empty());
+    }
+    umask(mask);
 }

@@ -4,6 +4,7 @@
 #include "database/CheckMDB.h"
 
 #include "CheckFixtures.h"
+#include "analysis/TrialData.h"
 #include "database/FFDbase.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
@@ -60,9 +61,11 @@ TEST_F(CheckTest, FilesOfTheCurrentLayoutPassWithoutAQuestion)
     EXPECT_TRUE(Check());
     EXPECT_TRUE(Names(dir.Path()).empty());
 
-    // A current file with extra tables, TblData among them.
+    // A current file with rows, whose counters and statistics the engine keeps in tables
+    // of its own.
     MakeCurrent(dir.File("zel.mdb"));
-    Exec(dir.File("zel.mdb"), "CREATE TABLE \"TblData\" (\"x\" INTEGER); CREATE TABLE \"Notes\" (\"y\" TEXT)");
+    Exec(dir.File("zel.mdb"), "INSERT INTO \"Client\" (\"LastName\") VALUES ('Row'); ANALYZE");
+    ASSERT_EQ(Query(dir.File("zel.mdb"), "SELECT count(*) FROM sqlite_master WHERE name LIKE 'sqlite_stat%'"), "1");
     const Bytes before = FileOf(dir.File("zel.mdb"));
     EXPECT_TRUE(Check());
     EXPECT_EQ(FileOf(dir.File("zel.mdb")), before);
@@ -71,11 +74,61 @@ TEST_F(CheckTest, FilesOfTheCurrentLayoutPassWithoutAQuestion)
     Exec(dir.File("zel.mdb"), "DROP TABLE \"Adjust\"");
     CCheckMDB check(db);
     EXPECT_TRUE(check.Verify());
-    EXPECT_EQ(check.Tables,
-        (std::vector<std::string> { "Client", "Primary Data", "Session", "Protocol", "TblData", "Notes" }));
+    EXPECT_EQ(check.Tables, (std::vector<std::string> { "Client", "Primary Data", "Session", "Protocol" }));
     EXPECT_EQ(ColumnCount(dir.File("zel.mdb"), "Adjust"), 8);
     EXPECT_EQ(Query(dir.File("zel.mdb"), "SELECT \"table\" FROM pragma_foreign_key_list('Adjust')"), "Client");
     EXPECT_TRUE(prompt.Done());
+}
+
+// Objects the schema does not define would run or be read as the program's own: a file of
+// the current layout holding one is refused as it is, without a question; an older file
+// is upgraded into a new one that holds none of them.
+TEST_F(CheckTest, ACurrentFileHoldingAnObjectOfAnotherMakerIsRefusedAndLeftAsItIs)
+{
+    struct Case {
+        const char* what;
+        const char* sql;
+        const char* named;
+    };
+    const Case cases[] = {
+        { "a trigger",
+            "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
+            "SessionRecID<>NEW.SessionRecID; END",
+            "a trigger \"wipe\"" },
+        { "a view", "CREATE VIEW \"Everyone\" AS SELECT * FROM \"Client\"", "a view \"Everyone\"" },
+        { "a table of another name", "CREATE TABLE \"Notes\" (\"y\" TEXT)", "a table \"Notes\"" },
+        { "the older layouts' TblData", "CREATE TABLE \"TblData\" (\"x\" INTEGER)", "a table \"TblData\"" },
+        { "an index of another name", "CREATE INDEX \"Names\" ON \"Client\" (\"LastName\")", "an index \"Names\"" },
+        { "an index of the schema's name on another table",
+            "DROP INDEX \"Session Client\"; CREATE INDEX \"Session Client\" ON \"Client\" (\"LastName\")",
+            "an index \"Session Client\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(dir.File("zel.mdb").c_str());
+        MakeCurrent(dir.File("zel.mdb"));
+        Exec(dir.File("zel.mdb"), std::string("DROP TABLE \"Adjust\"; ") + c.sql);
+        const Bytes before = FileOf(dir.File("zel.mdb"));
+        CCheckMDB check(db);
+        EXPECT_FALSE(check.Verify());
+        EXPECT_EQ(check.ForeignObject(), c.named);
+        EXPECT_NE(check.Error().find(dir.File("zel.mdb") + " holds " + c.named), std::string::npos) << check.Error();
+        EXPECT_EQ(FileOf(dir.File("zel.mdb")), before) << "not even Adjust is added";
+        EXPECT_TRUE(prompt.Done()) << "nothing is asked or shown";
+    }
+
+    std::remove(dir.File("zel.mdb").c_str());
+    MakeOld(dir.File("zel.mdb"), 2);
+    Exec(dir.File("zel.mdb"),
+        "CREATE TABLE \"TblData\" (\"x\" INTEGER); CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN "
+        "DELETE FROM \"Session\"; END");
+    prompt.Expect(kQuestion, Prompt::IdYes);
+    EXPECT_TRUE(Check());
+    EXPECT_EQ(Query(dir.File("zel.mdb"),
+                  "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view') OR "
+                  "name = 'TblData'"),
+        "0");
+    EXPECT_TRUE(Check()) << "the upgraded file holds only the schema's own objects";
 }
 
 TEST_F(CheckTest, AnOlderLayoutIsAskedAboutOnceAndNoLeavesTheFileAsItWas)
@@ -214,4 +267,132 @@ TEST_F(CheckTest, AnUpgradeRefusedHalfWayLeavesTheFileAsItWasAndNothingBeside)
     }
     EXPECT_EQ(FileOf(dir.File("zel.mdb")), before);
     EXPECT_EQ(Names(dir.Path()), std::set<std::string> { "zel.mdb" }) << "no new file, no backup copy";
+}
+
+namespace {
+
+// Every table's definition and every row of it, column by column, as the engine holds it.
+std::string TablesAndRows(const std::string& path)
+{
+    CSqlDatabase db;
+    EXPECT_TRUE(db.Open(path, false)) << db.LastError();
+    std::string out;
+    std::vector<std::string> names;
+    {
+        CSqlStatement tables
+            = db.Prepare("SELECT \"name\", \"sql\" FROM sqlite_master WHERE \"type\" = 'table' ORDER BY 1");
+        while (tables.Step() == CSqlStatement::Row) {
+            names.push_back(tables.Text(0));
+            out += tables.Text(1) + "\n";
+        }
+    }
+    for (const std::string& name : names) {
+        const int columns = ColumnCount(path, name);
+        CSqlStatement rows = db.Prepare("SELECT * FROM " + Schema::Quote(name.c_str()) + " ORDER BY rowid");
+        while (rows.Step() == CSqlStatement::Row) {
+            out += name + ":";
+            for (int c = 0; c < columns; ++c) {
+                out += " " + std::to_string(rows.Kind(c)) + "=" + rows.Text(c);
+                if (rows.Kind(c) == CSqlStatement::KindBlob)
+                    for (uint8_t b : rows.Blob(c))
+                        out += "." + std::to_string(b);
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+// The engine's plan of a statement, its steps one a line.
+std::string PlanOf(const std::string& path, const std::string& sql)
+{
+    CSqlDatabase db;
+    EXPECT_TRUE(db.Open(path, false)) << db.LastError();
+    std::string plan;
+    CSqlStatement s = db.Prepare("EXPLAIN QUERY PLAN " + sql);
+    while (s && s.Step() == CSqlStatement::Row)
+        plan += s.Text(3) + "\n";
+    return plan;
+}
+
+std::set<std::string> IndexNames(const std::string& path)
+{
+    std::set<std::string> names;
+    std::string list = Query(path,
+        "SELECT group_concat(\"name\", '|') FROM sqlite_master WHERE \"type\" = 'index' "
+        "AND \"name\" NOT LIKE 'sqlite_%'");
+    for (size_t at = 0; !list.empty();) {
+        const size_t bar = list.find('|', at);
+        names.insert(list.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos)
+            break;
+        at = bar + 1;
+    }
+    return names;
+}
+
+} // namespace
+
+// A file of the current layout made before the index of the trial rows by client and
+// protocol gets it, and the session lists' first index it lacks as well, at the check, in
+// one transaction: its tables and rows stay as they were, a second check changes nothing,
+// and a check that cannot make them (a full disk) makes none and lets the file open.
+TEST_F(CheckTest, AFileWithoutTheNewIndexesGetsThemOnceAndKeepsItsTablesAndRows)
+{
+    const std::string path = dir.File("zel.mdb");
+    {
+        CFFDbase earlier;
+        earlier.SetPath(path);
+        ASSERT_TRUE(earlier.Open());
+        CClientRecord c;
+        c.LastName = "Adams";
+        const int client = earlier.AddClient(0, &c);
+        CProtocolRecord p;
+        p.Name = "Base";
+        p.Trials.resize(2);
+        earlier.AddProtocol(&p);
+        for (int s = 0; s < 3; ++s) {
+            CSessionRecord session;
+            ASSERT_TRUE(earlier.AddSession(client, p.ProtocolRecID, &session, COleDateTime(45000.0 + s), FALSE));
+            for (int t = 0; t < 2; ++t) {
+                CTrialData trial;
+                trial.nTrial = t;
+                trial.fDuration = 300.0f;
+                trial.Start = session.DateCreated;
+                for (int i = 0; i < 10; ++i)
+                    trial.Ibi.Add(800.0f + static_cast<float>(i + s + t));
+                ASSERT_TRUE(earlier.AddPrimaryData(client, session.SessionRecID, p.ProtocolRecID, &trial, FALSE));
+            }
+        }
+    }
+    const std::set<std::string> all = IndexNames(path);
+    ASSERT_TRUE(all.count("Primary Data Client") && all.count("Session Client"));
+    Exec(path, "DROP INDEX \"Primary Data Client\"; DROP INDEX \"Session Client\"; VACUUM");
+    const std::string tablesAndRows = TablesAndRows(path);
+    const std::set<std::string> without = IndexNames(path);
+
+    // Refused at the second index: neither is made, the file is as it was, and it opens.
+    {
+        SqlFaults faults;
+        faults.FailStep("CREATE INDEX \"Primary Data Client\"", SQLITE_FULL);
+        EXPECT_TRUE(Check());
+    }
+    EXPECT_EQ(IndexNames(path), without);
+    EXPECT_EQ(TablesAndRows(path), tablesAndRows);
+    EXPECT_NE(ReadText(dir.File("DebugText.log")).find("The indexes of " + path + " could not be added now"),
+        std::string::npos);
+
+    EXPECT_TRUE(Check());
+    EXPECT_EQ(IndexNames(path), all);
+    EXPECT_EQ(TablesAndRows(path), tablesAndRows);
+    EXPECT_EQ(Query(path, "PRAGMA integrity_check"), "ok");
+    // The progress summary's rows are found through it.
+    const std::string plan = PlanOf(path,
+        "SELECT * FROM \"Primary Data\" WHERE \"ClientRecID\" = 1 AND \"ProtocolRecID\" = 1 ORDER BY \"Date Created\"");
+    EXPECT_NE(plan.find("USING INDEX Primary Data Client"), std::string::npos) << plan;
+
+    const Bytes indexed = FileOf(path);
+    EXPECT_TRUE(Check());
+    EXPECT_EQ(FileOf(path), indexed) << "a second check changes nothing";
+    EXPECT_TRUE(prompt.Done());
 }

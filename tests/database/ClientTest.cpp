@@ -201,6 +201,17 @@ TEST_F(ClientTest, SearchesMatchTheUsersTextLiterally)
     EXPECT_EQ(all[1].text, "a1");
     EXPECT_EQ(all[6].text, "Blank, Alias");
     theApp.nListClientsBy = 0;
+
+    // Rows without names, as another program may leave them: by alias, or "(no name)".
+    ASSERT_TRUE(db->dbDVX->Exec("INSERT INTO Client (ClientId) VALUES ('Z-1'); INSERT INTO Client (City) VALUES ('X')"));
+    std::vector<IdTextItem> named;
+    db->GetClientList(named);
+    ASSERT_EQ(named.size(), 8u);
+    EXPECT_EQ(named[6].text, "Z-1");
+    EXPECT_EQ(named[7].text, "(no name)");
+    EXPECT_TRUE(db->FindClientsByAlias(list, "z-1"));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].text, "Z-1");
 }
 
 TEST_F(ClientTest, DeletingAClientRemovesItsSessionsTrialRowsAndGraphSettings)

@@ -250,3 +250,39 @@ TEST_F(EcgDatabaseTest, AnEmptyFileGetsItsTableAndTheObjectLeavesItsTrace)
     EXPECT_NE(log.find("     CECGSet::~CECGSet()\n"), std::string::npos);
     EXPECT_NE(log.find("\t\tCECGDatabase::~CECGDatabase()\nEND\t\tCECGDatabase::~CECGDatabase()\n"), std::string::npos);
 }
+
+// An ECG file made before the index of the raw records by session gets it when it is next
+// opened, its rows as they were; whether a session has raw records is then found through it.
+TEST_F(EcgDatabaseTest, AFileWithoutTheSessionIndexGetsItAndKeepsItsRows)
+{
+    ASSERT_NE(ecg.SaveECG(1, 11, 21, 0, Samples({ { 1.0f, 0.0f, 1 }, { 2.0f, 75.0f, 0 } })), 0);
+    ASSERT_NE(ecg.SaveECG(1, 12, 21, 0, Samples({ { 3.0f, 0.0f, 1 } })), 0);
+    auto rows = [this] {
+        std::string out;
+        CSqlStatement s = Sql("SELECT \"ECGID\", \"SessionRecID\", hex(\"ECG\") FROM \"ECG\" ORDER BY 1");
+        while (s.Step() == CSqlStatement::Row)
+            out += s.Text(0) + " " + s.Text(1) + " " + s.Text(2) + "\n";
+        return out;
+    };
+    auto indexed = [this] {
+        CSqlStatement s
+            = Sql("SELECT count(*) FROM sqlite_master WHERE \"type\" = 'index' AND \"name\" = 'ECG Session'");
+        return s.Step() == CSqlStatement::Row && s.Int(0) == 1;
+    };
+    ASSERT_TRUE(indexed()) << "a new file has it";
+    Sql("DROP INDEX \"ECG Session\"").Run();
+    const std::string before = rows();
+    raw.Close();
+
+    CECGDatabase reopened;
+    reopened.SetPath(dir.File("zelecg.mdb"));
+    EXPECT_TRUE(reopened.HasSessionECG(12));
+    EXPECT_TRUE(indexed());
+    EXPECT_EQ(rows(), before);
+    std::string plan;
+    CSqlStatement s = Sql("EXPLAIN QUERY PLAN SELECT 1 FROM \"ECG\" WHERE \"SessionRecID\" = 12 LIMIT 1");
+    while (s.Step() == CSqlStatement::Row)
+        plan += s.Text(3);
+    EXPECT_NE(plan.find("USING COVERING INDEX ECG Session"), std::string::npos) << plan;
+    EXPECT_TRUE(prompt.Done());
+}

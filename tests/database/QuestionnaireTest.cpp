@@ -138,6 +138,9 @@ TEST_F(QuestionnaireTest, ABlockRoundTripsThroughItsSession)
     SetQuestionnaireText(q.Ans2, "Two years");
     SetQuestionnaireText(q.Ans5, "SUD 7");
     SetQuestionnaireText(q.Step3, "Walk daily");
+    // Answers that fill their fields come back whole.
+    SetQuestionnaireText(q.Ans4, std::string(80, 'm'));
+    SetQuestionnaireText(q.Step1, std::string(79, 's') + "Ã©");
     SetQuestionnaireText(q.InitialTexts[0], std::string(20, 'p'));
     SetQuestionnaireText(q.FinalTexts[1], "Süßes");
     const QuestionnaireData saved = q;
@@ -172,16 +175,16 @@ TEST_F(QuestionnaireTest, StoredColumnsAreReadWithinTheirWidths)
     const int session = NewSession(client, protocol, COleDateTime(2024, 2, 3, 4, 5, 6));
     // As another program may have stored them: full-width texts, short or missing blobs.
     ASSERT_TRUE(db->dbDVX->Exec("UPDATE Session SET Ans1 = '" + std::string(80, 'a') + "', Ans2 = '" +
-                                std::string(20, 'b') + "', Step1 = NULL, PreTestData = x'010203', "
+                                std::string(25, 'b') + "', Step1 = NULL, PreTestData = x'010203', "
                                 "PostTestData = x'0700000008000000' || zeroblob(324) || x'41424300'"));
     QuestionnaireData& q = *theApp.Questionnaire;
     q.Reset();
     SetQuestionnaireText(q.Step1, "kept");
     q.FinalTexts[0][1] = 'x';
     db->LoadQuestionnaire(client, session, protocol);
-    EXPECT_EQ(QuestionnaireText(q.Ans1), std::string(79, 'a'));
-    EXPECT_EQ(q.Ans1[79], '\0');
-    EXPECT_EQ(QuestionnaireText(q.Ans2), std::string(19, 'b'));
+    EXPECT_EQ(QuestionnaireText(q.Ans1), std::string(80, 'a')) << "a full column is read whole";
+    EXPECT_EQ(QuestionnaireText(q.Ans2), std::string(20, 'b')) << "a longer one up to its field's width";
+    EXPECT_EQ(q.Ans3[0], '\0') << "never into the next field";
     EXPECT_EQ(QuestionnaireText(q.Step1), "kept") << "a NULL column leaves its field";
     EXPECT_EQ(q.InitialAnswers[0], -1) << "under 4 bytes: the initial side stays";
     EXPECT_EQ(q.FinalAnswers[0], 7);

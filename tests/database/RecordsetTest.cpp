@@ -5,6 +5,10 @@
 #include "database/ClientSet.h"
 #include "database/PrimDataSet.h"
 #include "database/SessionSet.h"
+#include "support/SqlFaults.h"
+
+#include <functional>
+#include <sqlite3.h>
 
 using RecordsetTest = DbTest;
 
@@ -134,6 +138,69 @@ TEST_F(RecordsetTest, AWalkThatDeletesAndEditsStillVisitsEveryRowOnce)
     EXPECT_EQ(seen.size(), 6u);
     EXPECT_EQ(Count("Client"), 3);
     EXPECT_EQ(Count("Client", "City = 'Edited'"), 3);
+}
+
+TEST_F(RecordsetTest, AWalkThatFailsOnItsNextRowSaysSoWhenItGetsThere)
+{
+    for (int i = 0; i < 3; ++i)
+        NewClient("Client" + std::to_string(i));
+    SqlFaults faults;
+    faults.FailStep("FROM \"Client\" ORDER BY", SQLITE_IOERR, 2);
+    CCSet& set = *db->pClientSet;
+    ASSERT_TRUE(set.FindByClientRecID(0));
+    EXPECT_EQ(set.LastName.Get(), "Client0");
+    EXPECT_TRUE(prompt.Shown().empty()) << "the first row is there";
+    prompt.Expect("disk I/O error");
+    EXPECT_FALSE(set.MoveNextRecord());
+    EXPECT_TRUE(set.IsEOF());
+    EXPECT_EQ(prompt.Shown().size(), 1u);
+}
+
+TEST_F(RecordsetTest, AfterEveryReadAnotherConnectionCanWriteTheFile)
+{
+    const int client = NewClient("Adams"), other = NewClient("Baker");
+    const int protocol = NewProtocol("P", 2);
+    for (int day = 1; day <= 3; ++day) {
+        const int session = NewSession(client, protocol, COleDateTime(2024, 5, day, 10, 0, 0));
+        NewTrialRow(client, protocol, session, 0, -120.0f);
+        NewTrialRow(client, protocol, session, 1, -120.0f);
+    }
+    AdjustBlock block{};
+    ASSERT_TRUE(db->AddAdjust(client, 0, block));
+    // Reads that stop at the first of several rows, or find one, as the windows make them.
+    struct Case {
+        const char* what;
+        std::function<void()> read;
+    };
+    CClientRecord c;
+    CProtocolRecord p;
+    CSessionRecord s;
+    std::vector<IdTextItem> clients;
+    const Case cases[] = {
+        { "a client", [&] { db->GetClient(client, &c); } },
+        { "the client list", [&] { db->GetClientList(clients); } },
+        { "a protocol", [&] { db->GetProtocol(protocol, &p); } },
+        { "any session of the client", [&] { db->GetSession(client, protocol, 0, &s); } },
+        { "a session's trial count", [&] { db->GetTrialCount(client, 1); } },
+        { "a session's trial rows", [&] { db->LoadSession(client, 2); } },
+        { "graph settings", [&] { db->GetAdjust(client, 0, block); } },
+        { "whether any client is there", [&] { db->ClientExists(0); } },
+        { "whether any protocol is there", [&] { db->HasProtocols(); } },
+        { "the first client of all", [&] { db->GetClient(0, &c); } },
+    };
+    CSqlDatabase second;
+    ASSERT_TRUE(second.Open(db->GetPath(), false));
+    sqlite3_busy_timeout(second.Handle(), 0);
+    int written = 0;
+    for (const Case& k : cases) {
+        k.read();
+        EXPECT_TRUE(second.Exec("UPDATE Client SET City = 'Written " + std::to_string(++written)
+            + "' WHERE ClientRecID = " + std::to_string(other)))
+            << k.what << ": " << second.LastError();
+    }
+    CClientRecord back;
+    ASSERT_TRUE(db->GetClient(other, &back));
+    EXPECT_EQ(back.City, "Written " + std::to_string(written)) << "the program reads what the other wrote";
 }
 
 TEST_F(RecordsetTest, ARefusedWriteShowsTheEngineMessageOnceAndLeavesNoKey)

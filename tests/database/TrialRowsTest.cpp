@@ -11,6 +11,7 @@
 #include "support/RecordingProgress.h"
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -231,6 +232,45 @@ TEST_F(TrialRowsTest, TheProgressLoadTakesTrialsInStartOrderWithTheirSessions)
     EXPECT_GT(perSession[1], 0.0f);
 }
 
+namespace {
+int g_screen = 0;
+} // namespace
+
+// A session is read for the screen that is up: a slot per trial on the summary screens and
+// those from the questionnaire results on, the rows as they come on the others (and with
+// no screen); the progress load takes every session's rows whichever screen is up.
+TEST_F(TrialRowsTest, ASessionLoadFollowsTheScreenAndTheProgressLoadAppendsOnEveryScreen)
+{
+    const int later = NewSession(client, protocol, COleDateTime(2024, 5, 1, 9, 0, 0));
+    CTrialData a = Trial(0, 60.0f, 80), c = Trial(2, 60.0f, 80), d = Trial(0, 60.0f, 80);
+    d.Start = COleDateTime(2024, 5, 1, 9, 0, 0);
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &a));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &c));
+    ASSERT_TRUE(db->AddPrimaryData(client, later, protocol, &d));
+    theApp.pfnGetViewMode = [] { return g_screen; };
+    const std::vector<int> appended { 0, 2 }, bySlot { 0, -1, 2 };
+    for (const auto& [screen, slots] : std::vector<std::pair<int, std::vector<int>>> { { 0, appended },
+             { 1, appended }, { 2, appended }, { 3, bySlot }, { 4, appended }, { 5, bySlot }, { 6, bySlot },
+             { 7, bySlot }, { 8, bySlot } }) {
+        g_screen = screen;
+        db->LoadSession(client, session);
+        std::vector<int> got;
+        for (int i = 0; i < model->GetSize(); ++i) {
+            int slot = i;
+            got.push_back(model->TrialIndexAt(slot) ? slot : -1);
+        }
+        EXPECT_EQ(got, slots) << "screen " << screen;
+
+        RecordingProgress progress;
+        db->LoadProgressData(client, protocol, progress);
+        std::vector<COleDateTime> dates;
+        model->GetSessionDates(dates);
+        EXPECT_EQ(model->GetSize(), 3) << "screen " << screen;
+        EXPECT_EQ(dates.size(), 2u) << "screen " << screen;
+    }
+    theApp.pfnGetViewMode = nullptr;
+}
+
 TEST_F(TrialRowsTest, CountsLoadsAndMovesOfASession)
 {
     CTrialData a = Trial(0, 60.0f, 80), b = Trial(1, 60.0f, 80);
@@ -253,6 +293,34 @@ TEST_F(TrialRowsTest, CountsLoadsAndMovesOfASession)
     EXPECT_EQ(
         Count("Primary Data", "ClientRecID = " + std::to_string(other) + " AND ProtocolRecID = " + std::to_string(p2)),
         2);
+}
+
+TEST_F(TrialRowsTest, AMillionIntervalsLoadInUnderASecondSizedOnceFromTheirColumn)
+{
+    // About nine days of beats. Read value by value with a growth step of ten, the series
+    // was copied a hundred thousand times over and the load took minutes.
+    constexpr int kBeats = 1000000;
+    CCheckedArray<float> hrt;
+    hrt.SetSize(kBeats);
+    for (int i = 0; i < kBeats; ++i)
+        hrt[i] = i % 2 ? 890.0f : 810.0f;
+    NewTrialRow(client, protocol, session, 0, -300.0f, &hrt);
+
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<CTrialData> rows;
+    ASSERT_TRUE(db->LoadExportTrials(client, session, rows));
+    db->LoadSession(client, session);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 1.0); // a generous bound: a few hundredths of a second in a release build
+
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Ibi.GetSize(), kBeats);
+    EXPECT_EQ(rows[0].Ibi.GetCapacity(), static_cast<size_t>(kBeats));
+    EXPECT_EQ(rows[0].Ibi[0], 810.0f);
+    EXPECT_EQ(rows[0].Ibi[kBeats - 1], 890.0f);
+    // Longer than the analysis takes: loaded, but nothing computed.
+    ASSERT_EQ(model->GetSize(), 1);
+    EXPECT_TRUE(model->IsTrialEmpty(0));
 }
 
 TEST_F(TrialRowsTest, EditedIntervalsReplaceOneRowsSeriesNormalised)

@@ -262,21 +262,20 @@ TEST_F(ECGCheckDraw, EachShownBeatStoresItsPositionInsideItsDotsHitSquare)
             Draw();
             const RECT tr = check().rcTrace;
             const int64_t sps = check().StepSamples();
-            const double px = tr.Width() / (2.0 * static_cast<double>(sps));
             const int offset = static_cast<int>(static_cast<int64_t>(tr.Width() / 2) * check().nFirstSample / sps);
             EXPECT_EQ(check().ScrollOffset(), offset);
             const std::vector<const DcRecord*> dots = Dots();
             size_t d = 0;
-            double xa = 1.0;
-            for (int i = check().nFirstSample + 1; i < check().nLastSample; ++i, xa += px) {
+            for (int i = check().nFirstSample + 1; i < check().nLastSample; ++i) {
                 const auto b = std::find_if(
                     check().beats.begin(), check().beats.end(), [i](const BeatRecord& r) { return r.nSample == i; });
                 if (b == check().beats.end())
                     continue;
                 ASSERT_LT(d, dots.size());
-                EXPECT_EQ(b->x, tr.left + static_cast<int>(xa) + offset) << i;
-                // The click at the dot's centre passes the square x - 7 + offset .. x + 7.
+                // The dot's centre, which a click on it passes, x - 7 + offset .. x + 7.
                 const int cx = dots[d]->v[0] + 5, cy = dots[d]->v[1] + 5;
+                EXPECT_EQ(b->x, cx + offset) << i;
+                EXPECT_EQ(b->y, cy) << i;
                 EXPECT_GE(b->x, cx - 7 + offset) << i;
                 EXPECT_LT(b->x, cx + 7 + offset) << i;
                 EXPECT_GE(b->y, cy - 7) << i;

@@ -91,6 +91,10 @@ TEST_F(GraphAdjustTest, DefaultsAreTheGoldenFile)
     // Total power keeps its steps past the maximum; the signal scale is symmetric.
     EXPECT_EQ(Ints(written, 9 * 92 + 40, 2), (std::vector<int32_t> { 20000, 50000 }));
     EXPECT_EQ(Ints(written, 15 * 92, 3), (std::vector<int32_t> { -2000, 2000, 7 }));
+    // The session charts ("HR Review", "GSR Review", "TMP Review Trend"): no span of their
+    // own, so that they show the whole session.
+    for (int t = 21; t <= 23; ++t)
+        EXPECT_EQ(Ints(written, 1472 + t * 124 + 20, 1), std::vector<int32_t> { 0 }) << t;
     // "PPG Trend": group C with the short time scale.
     EXPECT_EQ(
         Ints(written, 1472 + 2 * 124, 11), (std::vector<int32_t> { 4000, -2000, 10, 1, 0, 10, 0, 10, 0, 120, 6 }));

@@ -94,8 +94,9 @@ TEST_F(GraphDraw, XLabelsShowTimesOrNumbers)
         std::vector<std::string> labels;
     };
     const Case cases[] = {
-        { 2, 300, 0, { "0:0", "1:15", "2:30", "3:45", "5:0" } },
-        { 0, 3600, 0, { "0:0", "15:0", "30:0", "45:0", "1:0:0" } },
+        { 2, 300, 0, { "0:00", "1:15", "2:30", "3:45", "5:00" } },
+        { 0, 3600, 0, { "0:00", "15:00", "30:00", "45:00", "1:00:00" } },
+        { 2, 244, 61, { "1:01", "2:02", "3:03", "4:04", "5:05" } },
         { 1, 40, 50, { "50", "60", "70", "80", "90" } },
         { 1, 2, 50, { "50.0", "50.5", "51.0", "51.5", "52.0" } },
     };
@@ -128,9 +129,9 @@ TEST_F(GraphDraw, XLabelsThatWouldOverlapThePreviousOneAreLeftOut)
     g.DrawFrame(&dc);
     const auto labels = TextsAt(dc.Log(), narrow.bottom + 9);
     const std::map<std::string, int> division
-        = { { "0:0", 0 }, { "15:0", 1 }, { "30:0", 2 }, { "45:0", 3 }, { "1:0:0", 4 } };
+        = { { "0:00", 0 }, { "15:00", 1 }, { "30:00", 2 }, { "45:00", 3 }, { "1:00:00", 4 } };
     ASSERT_FALSE(labels.empty());
-    EXPECT_EQ(labels.front()->text, "0:0");
+    EXPECT_EQ(labels.front()->text, "0:00");
     EXPECT_LT(labels.size(), 5u);
     for (size_t k = 1; k < labels.size(); ++k) {
         const int i = division.at(labels[k - 1]->text), j = division.at(labels[k]->text);

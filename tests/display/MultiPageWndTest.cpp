@@ -4,7 +4,6 @@
 
 #include "ReviewFixture.h"
 #include "display/Bitmaps.h"
-#include "platform/gui/WindowMessage.h"
 
 #include <QApplication>
 #include <QTest>
@@ -56,18 +55,6 @@ QPoint Centre(const RECT& r)
 {
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
-
-// Collects the window messages a widget receives.
-class MessageLog : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() >= QEvent::User)
-            messages.push_back(static_cast<CWindowMessage*>(e)->nMessage);
-        return false;
-    }
-    std::vector<UINT> messages;
-};
 
 } // namespace
 
@@ -189,15 +176,15 @@ TEST_F(ReviewTest, TheHeaderStripCarriesTheCombosAndTheirCaptions)
     EXPECT_EQ(wnd.Combo2.count(), 2);
     EXPECT_EQ(wnd.Combo2.itemText(1), "Trial name 2");
 
-    // A choice by the user reaches the parent as WM_USER + 2100 + index, later.
-    MessageLog log;
-    wnd.installEventFilter(&log);
-    wnd.Combo2.setCurrentIndex(1); // by the program: no message
+    // A choice by the user is told with the combo's index; one set by the program is not.
+    std::vector<int> chosen;
+    for (CCaptionCombo* combo : { &wnd.Combo1, &wnd.Combo2 })
+        QObject::connect(combo, &CCaptionCombo::Chosen, [&chosen](int index) { chosen.push_back(index); });
+    wnd.Combo2.setCurrentIndex(1);
+    EXPECT_TRUE(chosen.empty());
     emit wnd.Combo2.activated(1);
     emit wnd.Combo1.activated(2);
-    EXPECT_TRUE(log.messages.empty()) << "posted, not sent";
-    QApplication::processEvents();
-    EXPECT_EQ(log.messages, (std::vector<UINT> { 0x0400 + 2101, 0x0400 + 2100 }));
+    EXPECT_EQ(chosen, (std::vector<int> { 1, 0 }));
 }
 
 TEST_F(ReviewTest, PageButtonBitmapsAndTheBitmapHelpers)

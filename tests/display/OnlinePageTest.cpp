@@ -295,6 +295,23 @@ TEST_F(OnlinePageTest, ValueBoxEvery29thTickWithTheLastHeartRate)
     for (int i = 0; i < 28; ++i)
         tick(99.0f);
     EXPECT_TRUE(Has(tick(99.0f), "99"));
+
+    // A page that has had no heart rate yet (the detector still learning the signal)
+    // leaves the box as its layout drew it, with no "0" in it.
+    COnlinePage fresh;
+    fresh.Init(&owner);
+    fresh.Layout(&rec, RECT { 0, 0, 1280, 800 }, TRUE);
+    std::vector<std::string> none;
+    for (int i = 0; i < 29; ++i) {
+        rec.Log().Clear();
+        data->nNewHr = 0;
+        data->fLastHr = 0.0f;
+        fresh.Update(&rec, data);
+        const std::vector<std::string> texts = ScreenTexts(rec);
+        none.insert(none.end(), texts.begin(), texts.end());
+    }
+    EXPECT_FALSE(Has(none, "0"));
+    EXPECT_EQ(TealFills(rec), 0);
 }
 
 TEST_F(OnlinePageTest, ThePreviewedSignalIsDrawnThereAndTakesEachSampleOnce)

@@ -324,11 +324,14 @@ TEST_F(ProgressTest, TheLegendsCaptionsItemsAndWidthFollowTheScreen)
 
     // The progress screen: numbered sessions, a quarter wider on each side.
     g_mode = 3;
-    const int plain = OpenLegend()->width();
+    // The widths of the two kinds; the window is as wide, or wider where its caption
+    // needs it.
+    const int plain = OpenLegend()->KindWidth();
     g_mode = 4;
     const auto legend = OpenLegend();
     EXPECT_EQ(legend->windowTitle(), "Progress Legend - SDNN");
-    EXPECT_EQ(legend->width(), plain + 2 * (plain / 4));
+    EXPECT_EQ(legend->KindWidth(), plain + 2 * (plain / 4));
+    EXPECT_GE(legend->width(), legend->KindWidth());
     CLegendListBox& list = legend->List();
     ASSERT_EQ(list.GetCount(), 3);
     EXPECT_EQ(list.GetText(0), "1 " + Start(0, 0).FormatLocale());
@@ -341,25 +344,26 @@ TEST_F(ProgressTest, TheLegendsCaptionsItemsAndWidthFollowTheScreen)
     LoadTrial(0);
     LoadTrial(1);
     theApp.pfnGetViewMode = [] { return g_mode; };
-    const int wide = legend->width();
+    const int wide = legend->KindWidth();
     legend->Refresh();
     EXPECT_EQ(legend->windowTitle(), "Trial Legend");
     EXPECT_EQ(list.bProgress, 0);
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetText(1), "Trial name 2");
-    EXPECT_EQ(legend->width(), wide - 2 * (wide / 6));
+    EXPECT_EQ(legend->KindWidth(), wide - 2 * (wide / 6));
     EXPECT_EQ(legend->height(), 60);
-    const int narrow = legend->width();
+    const int narrow = legend->KindWidth();
+    const int shown = legend->width();
     // Same kind and count: nothing resized.
     legend->Refresh();
-    EXPECT_EQ(legend->width(), narrow);
+    EXPECT_EQ(legend->width(), shown);
     EXPECT_EQ(legend->height(), 60);
     // To the sessions again: one and a half times as wide.
     g_mode = 4;
     theApp.SessionData->Clear();
     LoadSessions(5);
     legend->Refresh();
-    EXPECT_EQ(legend->width(), narrow + 2 * (narrow / 4));
+    EXPECT_EQ(legend->KindWidth(), narrow + 2 * (narrow / 4));
     EXPECT_EQ(legend->height(), 120);
     // Another screen: "Legend " and empty, two items high, as wide as it was.
     const int width = legend->width();

@@ -53,6 +53,16 @@ CCheckedArray<float> SteadyIntervals(int seconds, float bpm)
     return intervals;
 }
 
+// Screen 3 shown at 1200 x 800 with its charts drawn and its sliders placed.
+void ShowCharts(CReviewThirdScreen& third, SessionTachograms& tachograms)
+{
+    third.SignalPage().Panel.pTachograms = &tachograms;
+    third.resize(1200, 800);
+    third.show();
+    third.Redraw();
+    third.UpdateSliders(TRUE);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- screens 1 and 2
@@ -344,19 +354,63 @@ TEST_F(ReviewTest, SessionChartsMarkEachHeldTrialsStartInItsColour)
     EXPECT_EQ(panel.GsrChart.aMarks[0].clr, CGraph::GetTrialColor(1));
 }
 
+TEST_F(ReviewTest, TheChartsShowTheWholeSessionUntilASpanIsChosen)
+{
+    WithAllChannels();
+    SetProtocol(2);
+    // A six-minute session: two trials of three minutes.
+    for (int t : { 0, 1 })
+        LoadTrial(t, 180, 65.0f, 360, 360);
+    SessionTachograms tachograms;
+    CReviewThirdScreen third;
+    ShowCharts(third, tachograms);
+    CReviewChartPanel& panel = third.SignalPage().Panel;
+    for (int i = 0; i < 3; ++i) {
+        const CGraph& chart = *panel.GetGraph(i);
+        EXPECT_GE(chart.fXSpan, 360.0f) << i << ": the six minutes";
+        EXPECT_EQ(std::fmod(chart.fXSpan, 120.0f), 0.0f) << i << ": in an even number of minutes";
+        EXPECT_GE(chart.nCapacity, panel.nCounts[i]) << i;
+        EXPECT_EQ(chart.nCount, panel.nCounts[i]) << i << ": every value in view";
+        EXPECT_FALSE(third.Slider(i).isEnabled()) << i;
+    }
+    // A span chosen for the HR chart (Adjust Scales) holds from then on; the others keep
+    // following the session.
+    panel.HrChart.fXSpan = 120.0f;
+    third.Redraw();
+    third.UpdateSliders(TRUE);
+    EXPECT_EQ(panel.HrChart.fXSpan, 120.0f);
+    EXPECT_TRUE(third.Slider(0).isEnabled());
+    EXPECT_GE(panel.GsrChart.fXSpan, 360.0f);
+    // A span stored for the charts is theirs.
+    GraphAdjustRecord rec;
+    theApp.GraphAdjust->GetWorking(GraphGsrReview, &rec);
+    EXPECT_EQ(rec.nXSpan, 0) << "no span of their own by default";
+    rec.nXSpan = 300;
+    theApp.GraphAdjust->SetWorking(GraphGsrReview, &rec);
+    third.Init();
+    third.Redraw();
+    third.UpdateSliders(TRUE);
+    EXPECT_EQ(panel.GsrChart.fXSpan, 300.0f);
+    EXPECT_TRUE(third.Slider(1).isEnabled());
+    EXPECT_GE(panel.TmpChart.fXSpan, 360.0f);
+}
+
 TEST_F(ReviewTest, SlidersFollowTheChartsAndTheLastPositionShowsTheLastValues)
 {
     WithAllChannels();
     SetProtocol(4);
     for (int t : { 0, 1, 3 })
         LoadTrial(t, 300, 65.0f, 600, 600);
+    // The user chose a view of five minutes for the three charts.
+    for (const int type : { GraphHrReview, GraphGsrReview, GraphTmpReview }) {
+        GraphAdjustRecord rec;
+        theApp.GraphAdjust->GetWorking(type, &rec);
+        rec.nXSpan = 300;
+        theApp.GraphAdjust->SetWorking(type, &rec);
+    }
     SessionTachograms tachograms;
     CReviewThirdScreen third;
-    third.SignalPage().Panel.pTachograms = &tachograms;
-    third.resize(1200, 800);
-    third.show();
-    third.Redraw();
-    third.UpdateSliders(TRUE);
+    ShowCharts(third, tachograms);
     CReviewChartPanel& panel = third.SignalPage().Panel;
     for (int i = 0; i < 3; ++i) {
         const CGraph& chart = *panel.GetGraph(i);

@@ -1,8 +1,10 @@
 // The session save across both databases, killed at random points: afterwards both files
 // open, pass the engine's integrity check and hold the whole session or none of it; a
-// continued session is there as the old one or the new one, each with its raw rows.
+// continued session is there as the old one or the new one, each with its raw rows. The
+// removal of a stored session, killed alike, leaves it whole or removes all of it.
 #include "EcgCheckFixture.h"
 #include "database/ECGDatabase.h"
+#include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
 #include "support/KillRuns.h"
@@ -142,4 +144,41 @@ TEST(SessionSaveKill, AContinuedSaveKilledAnywhereLeavesTheOldSessionOrTheNewOne
         });
     EXPECT_GT(old, 0) << "no kill fell inside the save";
     EXPECT_LT(old, kRuns) << "no save got through";
+}
+
+TEST(SessionSaveKill, ARemovalKilledAnywhereLeavesTheWholeSessionOrNoneOfIt)
+{
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    // The job: session 1, saved with its ten trials and raw rows, removed as View Session does.
+    const KillRuns::Job remove = [](const std::function<void()>& start) {
+        ScriptedPrompt prompt;
+        EcgWorld world(Files::WorkingFolder());
+        std::vector<CSessionRecord> sessions;
+        world.db().GetSessionList(0, 0, sessions);
+        if (sessions.size() != 1)
+            return false;
+        std::string reason;
+        start();
+        return RemoveSessionRows(world.db(), &world.check->dbEcg, sessions[0], reason) == TRUE;
+    };
+    const int kept = KillRuns::KillAtRandom(
+        dir, "remove", { kRuns, 20240602, 1.2 },
+        [](const std::string& folder) { ASSERT_FALSE(KillRuns::RunChild(folder, SaveJob(Save::New), -1).killed); },
+        remove,
+        [](const std::string& folder, int run) {
+            Reopen(folder, run);
+            const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
+            if (CountRows(main, "Session") == 1) {
+                EXPECT_EQ(CountRows(main, "Primary Data"), kTrials) << run;
+                EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = 1 AND length(ECG) > 0"), kTrials) << run;
+                return true;
+            }
+            EXPECT_EQ(CountRows(main, "Session"), 0) << run;
+            EXPECT_EQ(CountRows(main, "Primary Data"), 0) << run;
+            EXPECT_EQ(CountRows(ecg, "ECG"), 0) << run << ": no raw row left without its session";
+            return false;
+        });
+    EXPECT_GT(kept, 0) << "no kill fell inside the removal";
+    EXPECT_LT(kept, kRuns) << "no removal got through";
 }

@@ -313,6 +313,119 @@ TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesA
     ExpectUnchanged(main, ecgFile, "cancelled");
 }
 
+// The two files of one backup carry one mark: a pair whose files come from two backups
+// (one written over the other and cut off between its files) is refused as a whole;
+// files of an older backup without the mark still restore, and the restored databases
+// carry no mark.
+TEST_F(BackupTest, ARestoreTakesTwoFilesOnlyWhenOneBackupWroteBoth)
+{
+    WriteBackup("first");
+    ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[1], FALSE));
+    ecg.DeleteSessionECG(sessions[1]);
+    WriteBackup("second");
+    CZelZip zip;
+    auto markOf = [&](const std::string& packed) {
+        EXPECT_EQ(zip.Unpack(dir.File("Archive/" + packed), dir.File("plain.mdb")), 0);
+        const std::string mark = CheckFixtures::Query(dir.File("plain.mdb"), "PRAGMA user_version");
+        std::remove(dir.File("plain.mdb").c_str());
+        return mark;
+    };
+    EXPECT_NE(markOf("first.zel"), "0");
+    EXPECT_EQ(markOf("first.zel"), markOf("first.eeg"));
+    EXPECT_EQ(markOf("second.zel"), markOf("second.eeg"));
+    EXPECT_NE(markOf("first.zel"), markOf("second.zel"));
+
+    const Bytes main = FileOf(dir.File("zel.mdb"));
+    const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
+    ASSERT_EQ(Sessions(), 1);
+    ASSERT_EQ(EcgRows(), 2);
+    struct Mix {
+        const char* what;
+        const char* zel;
+        const char* eeg;
+    };
+    const Mix mixes[] = {
+        { "two backups", "first.zel", "second.eeg" },
+        { "a marked main file with an older unmarked ECG file", "first.zel", "unmarked.eeg" },
+        { "an older unmarked main file with a marked ECG file", "unmarked.zel", "second.eeg" },
+    };
+    // The older backup: the same files without a mark.
+    for (const char* name : { "first.zel", "first.eeg" }) {
+        ASSERT_EQ(zip.Unpack(dir.File("Archive/") + name, dir.File("plain.mdb")), 0);
+        CheckFixtures::Exec(dir.File("plain.mdb"), "PRAGMA user_version = 0");
+        const std::string ending = std::string(name).substr(5);
+        ASSERT_EQ(zip.Pack(dir.File("plain.mdb"), dir.File("Archive/unmarked" + ending)), 0);
+        std::remove(dir.File("plain.mdb").c_str());
+    }
+    for (const Mix& m : mixes) {
+        WriteBytes(dir.File("Archive/mixed.zel"), FileOf(dir.File("Archive/") + m.zel));
+        WriteBytes(dir.File("Archive/mixed.eeg"), FileOf(dir.File("Archive/") + m.eeg));
+        EXPECT_FALSE(RestoreFrom(dir.File("Archive/mixed.zel"), kRestoreError)) << m.what;
+        EXPECT_NE(prompt.Shown().back().find("were not written by the same backup"), std::string::npos)
+            << m.what << ": " << prompt.Shown().back();
+        EXPECT_EQ(FileOf(dir.File("zel.mdb")), main) << m.what;
+        EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgFile) << m.what;
+        EXPECT_TRUE(db->IsOpen()) << m.what;
+        EXPECT_TRUE(Leftovers().empty()) << m.what;
+    }
+
+    EXPECT_TRUE(RestoreFrom(dir.File("Archive/unmarked.zel"), kRestoreDone));
+    EXPECT_EQ(Sessions(), 2);
+    EXPECT_EQ(EcgRows(), 4);
+    EXPECT_TRUE(RestoreFrom(dir.File("Archive/second.zel"), kRestoreDone));
+    EXPECT_EQ(Sessions(), 1);
+    EXPECT_EQ(EcgRows(), 2);
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version"), "0");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"), "0");
+}
+
+// A backup whose database holds an object of another maker (a trigger that deletes every
+// older session at the next New Session, a view, another table) is refused: the
+// databases stay as they were.
+TEST_F(BackupTest, ARestoreRefusesADatabaseHoldingWhatTheSchemaDoesNotDefine)
+{
+    WriteBackup("good");
+    CZelZip zip;
+    ASSERT_EQ(zip.Unpack(dir.File("Archive/good.zel"), dir.File("plain.mdb")), 0);
+    ASSERT_EQ(zip.Unpack(dir.File("Archive/good.eeg"), dir.File("plainecg.mdb")), 0);
+    struct Case {
+        const char* what;
+        const char* file; // of the pair that gets the object
+        const char* sql;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "a trigger", "plain.mdb",
+            "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
+            "SessionRecID<>NEW.SessionRecID; END",
+            "The backup's database holds a trigger \"wipe\"" },
+        { "a view", "plain.mdb", "CREATE VIEW \"v\" AS SELECT 1", "The backup's database holds a view \"v\"" },
+        { "another table", "plain.mdb", "CREATE TABLE \"Extra\" (\"x\")",
+            "The backup's database holds a table \"Extra\"" },
+        { "a trigger in the ECG database", "plainecg.mdb",
+            "CREATE TRIGGER t AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\"; END",
+            "The backup's ECG database holds a trigger \"t\"" },
+        { "an index of another name in the ECG database", "plainecg.mdb",
+            "CREATE INDEX \"mine\" ON \"ECG\" (\"TrialNmb\")", "The backup's ECG database holds an index \"mine\"" },
+    };
+    const Bytes main = FileOf(dir.File("zel.mdb"));
+    const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : { "plain.mdb", "plainecg.mdb" })
+            WriteBytes(dir.File(std::string("forged-") + f), FileOf(dir.File(f)));
+        CheckFixtures::Exec(dir.File(std::string("forged-") + c.file), c.sql);
+        ASSERT_EQ(zip.Pack(dir.File("forged-plain.mdb"), dir.File("Archive/forged.zel")), 0);
+        ASSERT_EQ(zip.Pack(dir.File("forged-plainecg.mdb"), dir.File("Archive/forged.eeg")), 0);
+        EXPECT_FALSE(RestoreFrom(dir.File("Archive/forged.zel"), kRestoreError));
+        EXPECT_NE(prompt.Shown().back().find(c.reason), std::string::npos) << prompt.Shown().back();
+        ExpectUnchanged(main, ecgFile, c.what);
+    }
+    for (const char* f : { "plain.mdb", "plainecg.mdb", "forged-plain.mdb", "forged-plainecg.mdb" })
+        std::remove(dir.File(f).c_str());
+    EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
 {
     CheckFixtures::MakeOld(dir.File("old.mdb"), 3);
@@ -430,4 +543,26 @@ TEST_F(BackupTest, NothingIsDeletedWhenTheOwnersCannotBeListedOrADeletionFails)
     EXPECT_TRUE(db->IsOpen());
     EXPECT_EQ(FileOf(dir.File("zel.mdb")), main);
     EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(BackupTest, TheDatabasesTheirBackupsAndCompactedCopiesAreTheOwnersAlone)
+{
+    auto modeOf = [this](const std::string& name) {
+        struct stat st { };
+        return stat(dir.File(name).c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    // Made by the program, whatever the umask: the fixture made both.
+    EXPECT_EQ(modeOf("zel.mdb"), 0600u);
+    EXPECT_EQ(modeOf("zelecg.mdb"), 0600u);
+    WriteBackup("tuesday");
+    EXPECT_EQ(modeOf("Archive/tuesday.zel"), 0600u);
+    EXPECT_EQ(modeOf("Archive/tuesday.eeg"), 0600u);
+    // A compacted file takes the place of the old one with its mode, the user's own too.
+    ASSERT_EQ(chmod(dir.File("zelecg.mdb").c_str(), 0640), 0);
+    prompt.Expect("Are you sure you want to compact database?", Prompt::IdYes);
+    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    RecordingProgress steps;
+    EXPECT_TRUE(ecg.Compact(*db, steps));
+    EXPECT_EQ(modeOf("zel.mdb"), 0600u);
+    EXPECT_EQ(modeOf("zelecg.mdb"), 0640u);
 }

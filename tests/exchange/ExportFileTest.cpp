@@ -8,6 +8,8 @@
 #include "database/ECGDatabase.h"
 #include "database/TrialDefinition.h"
 #include "platform/Files.h"
+#include "support/PeakMemory.h"
+#include "support/TestSupport.h"
 
 #include <climits>
 #include <cstdlib>
@@ -188,6 +190,11 @@ TEST_F(ExportFileTest, TheFixtureIsWrittenByteForByteAndReadBack)
     EXPECT_EQ(out.strFilePath, dir.File("visit.exp"));
     EXPECT_EQ(out.strEcgFileName, "visitecg.ex_");
     EXPECT_EQ(out.strEcgFilePath, dir.File("visitecg.ex_"));
+    for (const char* name : { "visit.exp", "visitecg.ex_" }) {
+        struct stat st { };
+        ASSERT_EQ(stat(dir.File(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name << ": client data, the owner's alone";
+    }
     const Bytes image = Unpacked(dir.File("visit.exp"));
     const Bytes companion = Unpacked(dir.File("visitecg.ex_"));
     if (std::getenv("ZEL_REGENERATE_GOLDEN")) {
@@ -341,6 +348,7 @@ TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTem
         ASSERT_TRUE(in.Read(dir.File("bad.exp"))) << c.what;
         EXPECT_EQ(in.Sessions.size(), 2u) << c.what;
         EXPECT_TRUE(in.EcgRecords.empty() && in.EcgRefs.empty()) << c.what;
+        EXPECT_NE(in.EcgNotice().find("does not hold the raw records written with"), std::string::npos) << c.what;
     }
     PackImage("badecg.ex_", Bytes(companion.begin(), companion.end() - 5));
     CExportFile in;
@@ -354,6 +362,71 @@ TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTem
     after.erase("bad.exp");
     after.erase("badecg.ex_");
     EXPECT_EQ(after, before) << "no temporary left";
+}
+
+// The export file carries the mark of the companion written with it (in header bytes that
+// readers pass over): a companion of another export, or an older one left beside a file
+// written without raw records, is said and left out, never read with the wrong sessions.
+// A file of an older writer, without the mark, still reads its companion.
+TEST_F(ExportFileTest, ACompanionNotWrittenWithTheFileIsSaidAndLeftOut)
+{
+    const Fixture f = MakeFixture();
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("both.exp")));
+    ASSERT_TRUE(out.Write(f.client, f.protocol, { f.sessions[0] }, dir.File("first.exp")));
+    const Bytes image = Unpacked(dir.File("both.exp"));
+    Bytes unmarked = image;
+    for (size_t i = 292; i < 292 + 48; ++i)
+        unmarked[i] = 0;
+    PackImage("older.exp", unmarked);
+    Bytes unmarkedFirst = Unpacked(dir.File("first.exp"));
+    for (size_t i = 292; i < 292 + 48; ++i)
+        unmarkedFirst[i] = 0;
+    PackImage("olderfirst.exp", unmarkedFirst);
+    const Bytes bothCompanion = FileOf(dir.File("bothecg.ex_"));
+    const Bytes firstCompanion = FileOf(dir.File("firstecg.ex_"));
+    // Written again without raw records, an older companion left beside it.
+    ecg.DeleteClientECG(f.client);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("none.exp")));
+    ASSERT_EQ(Files::Size(dir.File("noneecg.ex_")), -1);
+
+    struct Case {
+        const char* what;
+        const char* file;
+        const Bytes* companion;
+        size_t records; // 0: left out and said
+    };
+    const Case cases[] = {
+        { "its own companion", "both.exp", &bothCompanion, 3 },
+        { "the companion of an export of fewer sessions", "both.exp", &firstCompanion, 0 },
+        { "the companion of an export of more sessions", "first.exp", &bothCompanion, 0 },
+        { "an older companion beside a file without raw records", "none.exp", &bothCompanion, 0 },
+        { "an older writer's file with its companion", "older.exp", &bothCompanion, 3 },
+        { "an older writer's file with a companion of records it has", "older.exp", &firstCompanion, 2 },
+        { "an older writer's file with a companion of a session it has not", "olderfirst.exp", &bothCompanion, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string companion = CExportFile::CompanionPath(dir.File(c.file));
+        const Bytes kept = Files::Size(companion) >= 0 ? FileOf(companion) : Bytes();
+        WriteBytes(companion, *c.companion);
+        CExportFile in;
+        ASSERT_TRUE(in.Read(dir.File(c.file))) << in.Error();
+        EXPECT_EQ(in.EcgRecords.size(), c.records);
+        EXPECT_EQ(in.EcgRefs.size(), c.records);
+        if (c.records == 0)
+            EXPECT_EQ(in.EcgNotice(),
+                companion + " does not hold the raw records written with " + dir.File(c.file)
+                    + "; the sessions are read without raw records.");
+        else
+            EXPECT_EQ(in.EcgNotice(), "");
+        if (kept.empty())
+            std::remove(companion.c_str());
+        else
+            WriteBytes(companion, kept);
+    }
+    for (const std::string& name : Entries(dir.Path()))
+        EXPECT_EQ(name.rfind("zel-", 0), std::string::npos) << name << ": no temporary left";
 }
 
 TEST_F(ExportFileTest, TheCompanionTakesItsNameFromTheFileNameAndAnOlderOneGoesWhenThereIsNone)
@@ -525,6 +598,53 @@ TEST_F(ExportFileTest, WrittenInOneInstallationReadInAnother)
         EXPECT_TRUE(SameSamples(*in.EcgRecords[i], original)) << i;
     }
     EXPECT_TRUE(Entries(other.Path()).empty()) << "the reader leaves nothing in its working folder";
+}
+
+TEST(ExportFileReader, AFileOfZerosIsReadInLittleMemoryAndOneClaimingMoreThanItCanHoldIsRefusedFirst)
+{
+    TempFolder dir;
+    // 256 MiB of zeros but for the pool's byte count: no trial, a pool of nearly all of it.
+    constexpr uint64_t kImage = 256ull << 20;
+    constexpr uint32_t kPoolBytes = static_cast<uint32_t>(kImage - ExportHeader::kSize - 4);
+    WriteText("zeros.img", "");
+    ASSERT_EQ(truncate("zeros.img", static_cast<off_t>(kImage)), 0);
+    {
+        Bytes count(4);
+        BlockWriter(count).PutU32(0, kPoolBytes);
+        std::FILE* f = std::fopen("zeros.img", "r+b");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(fseeko(f, ExportHeader::kSize, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(count.data(), 1, 4, f), 4u);
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    CZelZip zip;
+    ASSERT_EQ(zip.Pack("zeros.img", "zeros.exp"), Z_OK) << zip.Error();
+    std::remove("zeros.img");
+    ASSERT_LT(Files::Size("zeros.exp"), 1024 * 1024);
+
+    PeakMemory peak;
+    peak.Reset();
+    CExportFile in;
+    ASSERT_TRUE(in.Read("zeros.exp")) << in.Error();
+    EXPECT_TRUE(in.Sessions.empty());
+    EXPECT_LT(peak.PeakMB(), 64.0) << "the pool of 256 MB is never held whole";
+    EXPECT_EQ(Entries("."), (std::set<std::string> { "zeros.exp" })) << "no temporary left";
+
+    // The same file claiming 4 GiB: refused where not one byte could be written, so
+    // before anything was.
+    Bytes claims = FileOf("zeros.exp");
+    BlockWriter(claims).PutU32(8, 0xFFFFFFFF);
+    WriteBytes("claims.exp", claims);
+    EXPECT_EQ(WithFileSizeLimit(1,
+                  [] {
+                      CExportFile reader;
+                      return !reader.Read("claims.exp")
+                          && reader.Error().find("claims.exp unpacks to 4294967295 bytes; its ") != std::string::npos;
+                  }),
+        1);
+    EXPECT_FALSE(in.Read("claims.exp"));
+    EXPECT_NE(in.Error().find("cannot hold more than"), std::string::npos) << in.Error();
+    EXPECT_EQ(Entries("."), (std::set<std::string> { "zeros.exp", "claims.exp" })) << "no temporary left";
 }
 
 TEST(ExportBirthday, TheYearHasFourDigitsAndOlderFormsStillRead)

@@ -142,7 +142,7 @@ TEST_F(ExportRecordsTest, SessionsWithFewerTrialsLeaveEmptyItemsAtTheEndAndTheSe
     own.fDuration = 60.0f;
     for (int i = 0; i < 80; ++i)
         own.Ibi.Add(1000.0f);
-    inHand.AddTrialFromRecord(own, 0);
+    inHand.AddTrialFromRecord(own, 0, RowLoad::Append);
     theApp.fHrtUpdate = 0.5f;
     theApp.ClearNewFormatRow();
     CProtocolRecord protocol;

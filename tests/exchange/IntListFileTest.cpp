@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -105,12 +106,29 @@ TEST(IntListFile, AFileThatCannotBeOpenedOrReadSaysWhy)
     std::vector<int32_t> values;
     EXPECT_FALSE(missing.ReadInts(values));
 
-    // A folder opens but cannot be read.
-    CIntListFile folder(dir.Path());
-    ASSERT_TRUE(folder.IsOpen());
-    EXPECT_FALSE(folder.ReadInts(values));
-    EXPECT_EQ(folder.GetError(), "Is a directory");
-    EXPECT_TRUE(values.empty());
+    // Only a regular file opens: what is not one is refused at once with its reason,
+    // never blocking (a FIFO without a writer) or reading for ever (a device). (A folder
+    // once opened and failed at its first read.)
+    UnblockingFifo fifo(dir.File("pipe.txt"));
+    ASSERT_EQ(symlink("/dev/zero", dir.File("zero.txt").c_str()), 0);
+    const struct {
+        std::string path;
+        const char* says;
+    } refused[] = {
+        { dir.Path(), "it is a folder, not a file" },
+        { fifo.Path(), "it is a FIFO (named pipe), not a file" },
+        { "/dev/zero", "it is a device, not a file" },
+        { dir.File("zero.txt"), "it is a device, not a file" },
+    };
+    for (const auto& c : refused) {
+        CIntListFile file(c.path);
+        EXPECT_FALSE(file.IsOpen()) << c.path;
+        EXPECT_EQ(file.GetError(), c.says) << c.path;
+        values = { 1 };
+        EXPECT_FALSE(file.ReadInts(values)) << c.path;
+        EXPECT_TRUE(values.empty()) << c.path;
+    }
+    EXPECT_FALSE(fifo.Blocked());
 }
 
 TEST(IntListFile, ReadingStopsPastTheLargestCount)

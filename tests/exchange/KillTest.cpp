@@ -1,5 +1,8 @@
-// A restore and an upgrade killed at random points: afterwards each database passes the
-// engine's integrity check and is its old file or its new one, never a part.
+// A restore, a backup, an export and an upgrade killed at random points and before each of
+// their file steps: afterwards each database passes the engine's integrity check and is
+// its old file or its new one, never a part, and the two files of a pair are both old or
+// both new once the next start has put right what the kill left (before it, a pair of one
+// of each is refused or said, never taken as one). The start leaves no temporary.
 #include "../database/CheckFixtures.h"
 #include "ExchangeSupport.h"
 #include "context/ZelApp.h"
@@ -8,11 +11,15 @@
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
 #include "exchange/DbBackup.h"
+#include "exchange/ExportFile.h"
+#include "exchange/Leftovers.h"
+#include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "support/KillRuns.h"
 #include "support/TestSupport.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +41,150 @@ std::string Integrity(const std::string& path)
 int Rows(const std::string& path, const std::string& table)
 {
     return std::stoi(Query(path, "SELECT count(*) FROM \"" + table + "\""));
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The folder's pair: the main database opened, the ECG database named.
+struct Pair {
+    explicit Pair(const std::string& folder)
+    {
+        db.SetPath(folder + "/zel.mdb");
+        bOpen = db.Open();
+        ecg.SetPath(folder + "/zelecg.mdb");
+    }
+    CFFDbase db;
+    CECGDatabase ecg;
+    bool bOpen = false;
+};
+
+// Every file of the folder (and its Archive) a minute older: the next start comes later.
+void AgeAll(const std::string& folder)
+{
+    for (const std::string& f : { folder, folder + "/Archive" })
+        for (const std::string& name : Entries(f))
+            MakeOlder(f + "/" + name);
+}
+
+// What the program's next start does first in the folder; answers what it tells.
+std::string NextStart(const std::string& folder)
+{
+    AgeAll(folder);
+    return Leftovers::Tidy(folder, folder + "/zel.mdb", folder + "/zelecg.mdb");
+}
+
+// A packed database's rows of `table` and its pair mark.
+struct Packed {
+    int rows = -1;
+    std::string mark;
+};
+Packed Unpacked(const std::string& packed, const std::string& table)
+{
+    Packed p;
+    const std::string plain = packed + ".plain";
+    CZelZip zip;
+    if (zip.Unpack(packed, plain) != 0)
+        return p;
+    p.rows = Rows(plain, table);
+    p.mark = Query(plain, "PRAGMA user_version");
+    std::remove(plain.c_str());
+    return p;
+}
+
+// A client and protocol with `n` sessions and a raw record each, in the folder's pair.
+void AddSessions(const std::string& folder, int n)
+{
+    ScriptedPrompt answers;
+    Pair pair(folder);
+    ASSERT_TRUE(pair.bOpen);
+    std::vector<IdTextItem> clients;
+    pair.db.GetClientList(clients);
+    int client = clients.empty() ? 0 : clients.front().id;
+    CProtocolRecord p;
+    if (!client) {
+        CClientRecord c;
+        c.LastName = "Kill";
+        client = pair.db.AddClient(0, &c);
+        p.Name = "Restore";
+        ASSERT_TRUE(pair.db.AddProtocol(&p));
+    } else {
+        ASSERT_TRUE(pair.db.FindProtocolByName("Restore", &p));
+    }
+    EcgSampleArray samples(60000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i].value = static_cast<float>((i * 7919) % 4093);
+    std::vector<CSessionRecord> had;
+    pair.db.GetSessionList(client, p.ProtocolRecID, had);
+    for (int s = 0; s < n; ++s) {
+        CSessionRecord session;
+        const int minute = static_cast<int>(had.size()) + s;
+        ASSERT_TRUE(
+            pair.db.AddSession(client, p.ProtocolRecID, &session, COleDateTime(2024, 1, 1, 9, minute, 0), FALSE));
+        ASSERT_GT(pair.ecg.SaveECG(client, session.SessionRecID, p.ProtocolRecID, 0, samples), 0);
+    }
+}
+
+// The backup Archive/kill of the folder's pair, through the command's questions.
+void BackUp(const std::string& folder)
+{
+    ScriptedPrompt answers;
+    Pair pair(folder);
+    ASSERT_TRUE(pair.bOpen);
+    answers.Expect("Are you sure you want to backup database?", Prompt::IdYes)
+        .ExpectFile(folder + "/Archive/kill")
+        .Expect("Database backup complete.");
+    CDbBackup(pair.db, pair.ecg, nullptr).Backup();
+    EXPECT_TRUE(answers.Done());
+}
+
+// A backup of 3 sessions with their raw records; the databases then get 2 more.
+void PrepareRestore(const std::string& folder)
+{
+    AddSessions(folder, 3);
+    ASSERT_EQ(mkdir((folder + "/Archive").c_str(), 0700), 0);
+    BackUp(folder);
+    AddSessions(folder, 2);
+}
+
+bool RestoreJob(const std::function<void()>& start)
+{
+    start();
+    ScriptedPrompt answers;
+    const std::string folder = Files::WorkingFolder();
+    answers.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
+        .ExpectFile(folder + "/Archive/kill.zel")
+        .Expect("Database restore complete.");
+    Pair pair(folder);
+    if (!pair.bOpen)
+        return false;
+    return CDbBackup(pair.db, pair.ecg, nullptr).Restore() == TRUE;
+}
+
+// After the next start: both databases sound and both of before (5 sessions) or both of
+// the backup (3), what a plan left said, and nothing else beside them.
+bool RestoreKeptTheOldPair(const std::string& folder, int run)
+{
+    const bool planned = Exists(CDbBackup::RestorePlan(folder));
+    const std::string told = NextStart(folder);
+    if (planned)
+        EXPECT_NE(told.find("The database restore that was cut off last time has been"), std::string::npos)
+            << run << ": " << told;
+    else
+        EXPECT_EQ(told, "") << run;
+    const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
+    EXPECT_EQ(Integrity(main), "ok") << run;
+    EXPECT_EQ(Integrity(ecg), "ok") << run;
+    const int sessions = Rows(main, "Session");
+    const int records = Rows(ecg, "ECG");
+    EXPECT_TRUE(sessions == 5 || sessions == 3) << run << ": " << sessions;
+    EXPECT_EQ(records, sessions) << run << ": never one database of each";
+    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "Archive" })) << run;
+    EXPECT_EQ(Entries(folder + "/Archive"), (std::set<std::string> { "kill.zel", "kill.eeg" })) << run;
+    return sessions == 5;
 }
 
 } // namespace
@@ -77,79 +228,129 @@ TEST(KillTest, AnUpgradeKilledAnywhereLeavesTheOldFileOrTheNewOne)
     EXPECT_LT(before, kRuns) << "no upgrade got through";
 }
 
-TEST(KillTest, ARestoreKilledAnywhereLeavesEachDatabaseOldOrNew)
+namespace {
+
+// The job killed at random points, then before each of its file steps (as `strace -f -e
+// inject=link:error=EIO:signal=KILL:when=N` on the program does), each run's folder
+// looked at by `kept` as the next start finds it.
+void KillAnywhere(const std::string& name, const std::function<void(const std::string&)>& prepare,
+    const KillRuns::Job& job, const std::function<bool(const std::string&, int)>& kept)
 {
     TempFolder dir;
     ScriptedPrompt prompt;
     theApp.Questionnaire.Create();
-    // The backup holds 3 sessions with their raw records; the databases then get 2 more.
-    auto prepare = [](const std::string& folder) {
-        ScriptedPrompt answers;
-        CFFDbase db;
-        db.SetPath(folder + "/zel.mdb");
-        ASSERT_TRUE(db.Open());
-        CECGDatabase ecg;
-        ecg.SetPath(folder + "/zelecg.mdb");
-        CClientRecord c;
-        c.LastName = "Kill";
-        const int client = db.AddClient(0, &c);
-        CProtocolRecord p;
-        p.Name = "Restore";
-        ASSERT_TRUE(db.AddProtocol(&p));
-        EcgSampleArray samples(60000);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i].value = static_cast<float>((i * 7919) % 4093);
-        auto addSessions = [&](int n) {
-            for (int s = 0; s < n; ++s) {
-                CSessionRecord session;
-                ASSERT_TRUE(db.AddSession(client, p.ProtocolRecID, &session, COleDateTime(2024, 1, 1, 9, s, 0), FALSE));
-                ASSERT_GT(ecg.SaveECG(client, session.SessionRecID, p.ProtocolRecID, 0, samples), 0);
-            }
-        };
-        addSessions(3);
-        ASSERT_EQ(mkdir((folder + "/Archive").c_str(), 0700), 0);
-        const std::string cwd = Files::WorkingFolder();
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-        answers.Expect("Are you sure you want to backup database?", Prompt::IdYes)
-            .ExpectFile(folder + "/Archive/kill")
-            .Expect("Database backup complete.");
-        CDbBackup(db, ecg, nullptr).Backup();
-        ASSERT_EQ(chdir(cwd.c_str()), 0);
-        addSessions(2);
-    };
-    const int before = KillRuns::KillAtRandom(
-        dir, "restore", kPlan, prepare,
-        [](const std::function<void()>& start) {
-            start();
-            ScriptedPrompt answers;
-            const std::string folder = Files::WorkingFolder();
-            answers.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
-                .ExpectFile(folder + "/Archive/kill.zel")
-                .Expect("Database restore complete.");
-            CFFDbase db;
-            db.SetPath(folder + "/zel.mdb");
-            if (!db.Open())
-                return false;
-            CECGDatabase ecg;
-            ecg.SetPath(folder + "/zelecg.mdb");
-            return CDbBackup(db, ecg, nullptr).Restore() == TRUE;
-        },
-        [](const std::string& folder, int run) {
-            const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
-            EXPECT_EQ(Integrity(main), "ok") << run;
-            EXPECT_EQ(Integrity(ecg), "ok") << run;
-            const int sessions = Rows(main, "Session");
-            const int records = Rows(ecg, "ECG");
-            EXPECT_TRUE(sessions == 5 || sessions == 3) << run << ": " << sessions;
-            EXPECT_TRUE(records == 5 || records == 3) << run << ": " << records;
-            // Killed between the two files: the restored main database with the ECG
-            // database of before (its older file is kept aside beside it).
-            if (sessions == 3 && records == 5)
-                std::printf("run %d: main database restored, ECG database not yet\n", run);
-            EXPECT_FALSE(sessions == 5 && records == 3) << run << ": the ECG database is replaced second";
-            return sessions == 5 && records == 5;
-        });
-    EXPECT_GT(before, 0) << "no kill fell inside the restore";
-    EXPECT_LT(before, kRuns) << "no restore got through";
+    const int before = KillRuns::KillAtRandom(dir, name, kPlan, prepare, job, kept);
+    EXPECT_GT(before, 0) << "no kill fell inside the job";
+    EXPECT_LT(before, kRuns) << "no job got through";
+    int steps = 0;
+    const int keptAtSteps = KillRuns::KillAtEachStep(dir, name + "-step", prepare, job, kept, &steps);
+    EXPECT_GT(keptAtSteps, 0);
+    EXPECT_LT(keptAtSteps, steps) << "the kills after the point of no return count as done";
     theApp.Questionnaire.reset();
+}
+
+} // namespace
+
+TEST(KillTest, ARestoreKilledAnywhereLeavesBothDatabasesOldOrBothNew)
+{
+    KillAnywhere("restore", PrepareRestore, RestoreJob, RestoreKeptTheOldPair);
+}
+
+namespace {
+
+bool BackupJob(const std::function<void()>& start)
+{
+    start();
+    BackUp(Files::WorkingFolder());
+    return true;
+}
+
+// Before the next start, a restore takes the pair only when one backup wrote both files;
+// after it, the pair is the older backup's (3 sessions) or the new one's (5), whole.
+bool BackupKeptTheOldPair(const std::string& folder, int run)
+{
+    const std::string zel = folder + "/Archive/kill.zel", eeg = folder + "/Archive/kill.eeg";
+    const Packed mainBefore = Unpacked(zel, "Session");
+    const Packed ecgBefore = Unpacked(eeg, "ECG");
+    if (mainBefore.mark != ecgBefore.mark) {
+        ScriptedPrompt answers;
+        Pair pair(folder);
+        EXPECT_TRUE(pair.bOpen);
+        answers.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
+            .ExpectFile(zel)
+            .Expect("were not written by the same backup");
+        EXPECT_FALSE(CDbBackup(pair.db, pair.ecg, nullptr).Restore()) << run;
+        EXPECT_EQ(Rows(folder + "/zel.mdb", "Session"), 5) << run;
+    }
+    const bool planned = Exists(CDbBackup::BackupPlan(folder));
+    const std::string told = NextStart(folder);
+    EXPECT_EQ(told.empty(), !planned) << run << ": " << told;
+    const Packed main = Unpacked(zel, "Session");
+    const Packed ecgFile = Unpacked(eeg, "ECG");
+    EXPECT_TRUE(main.rows == 3 || main.rows == 5) << run << ": " << main.rows;
+    EXPECT_EQ(ecgFile.rows, main.rows) << run << ": never one file of each";
+    EXPECT_EQ(ecgFile.mark, main.mark) << run;
+    EXPECT_NE(main.mark, "0") << run;
+    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "Archive" })) << run;
+    EXPECT_EQ(Entries(folder + "/Archive"), (std::set<std::string> { "kill.zel", "kill.eeg" })) << run;
+    return main.rows == 3;
+}
+
+} // namespace
+
+// The backup kill written again over the pair of that name: 3 sessions before, 5 now.
+TEST(KillTest, ABackupWrittenOverAnOlderPairKilledAnywhereLeavesThePairOldOrNew)
+{
+    KillAnywhere("backup", PrepareRestore, BackupJob, BackupKeptTheOldPair);
+}
+
+namespace {
+
+// An export of one session and its raw record, then a second session: the job writes
+// both over it.
+void PrepareExport(const std::string& folder)
+{
+    AddSessions(folder, 1);
+    {
+        ScriptedPrompt answers;
+        Pair pair(folder);
+        ASSERT_TRUE(pair.bOpen);
+        CExportFile out(&pair.db, &pair.ecg);
+        ASSERT_TRUE(out.Write(1, 1, { 1 }, folder + "/out.exp")) << out.Error();
+    }
+    AddSessions(folder, 1);
+}
+
+bool ExportJob(const std::function<void()>& start)
+{
+    start();
+    const std::string folder = Files::WorkingFolder();
+    Pair pair(folder);
+    CExportFile out(&pair.db, &pair.ecg);
+    return pair.bOpen && out.Write(1, 1, { 1, 2 }, folder + "/out.exp");
+}
+
+// Read as the Get dialog reads it: the sessions of one export with their own raw records,
+// or, with the companion of the other, the sessions without raw records and that said;
+// never records silently missing. The next start leaves no temporary.
+bool ExportKeptTheOldPair(const std::string& folder, int run)
+{
+    CExportFile in;
+    EXPECT_TRUE(in.Read(folder + "/out.exp")) << run << ": " << in.Error();
+    const size_t sessions = in.Sessions.size();
+    EXPECT_TRUE(sessions == 1 || sessions == 2) << run;
+    if (in.EcgNotice().empty())
+        EXPECT_EQ(in.EcgRecords.size(), sessions) << run << ": the raw records of the file's own sessions";
+    else
+        EXPECT_TRUE(in.EcgRecords.empty()) << run;
+    NextStart(folder);
+    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "out.exp", "outecg.ex_" })) << run;
+    return sessions == 1 && in.EcgNotice().empty();
+}
+
+} // namespace
+
+TEST(KillTest, AnExportKilledAnywhereIsReadWholeOrSaidAndLeavesNoTemporaryAfterTheNextStart)
+{
+    KillAnywhere("export", PrepareExport, ExportJob, ExportKeptTheOldPair);
 }

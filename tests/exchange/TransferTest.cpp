@@ -1,7 +1,9 @@
 // Transfer between database pairs: the exchange dialogs' path rule, the other pair's ECG
 // file, the edge cases of a copy as one table on two pairs, a copy refused half-way, and
 // a Get that never makes a file.
+#include "../database/CheckFixtures.h"
 #include "../database/DbFixture.h"
+#include "ExchangeSupport.h"
 #include "database/QuestionnaireData.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
@@ -385,5 +387,65 @@ TEST_F(TransferTest, AGetNeverMakesAFile)
         CSqlDatabase main;
         ASSERT_TRUE(main.Open(dir.File(std::string("other/") + file), false));
         EXPECT_FALSE(main.HasTable("ECG"));
+    }
+}
+
+// The pair that sessions are got from holds only the schema's own objects: a trigger, a
+// view or a table of another maker, in either file, refuses the pair with its name, and
+// both files stay as they were.
+TEST_F(TransferTest, AGetTakesOnlyAPairThatHoldsTheSchemasOwnObjects)
+{
+    using ExchangeTest::FileOf;
+    using ExchangeTest::WriteBytes;
+    const std::string main = dir.File("other/clinic.mdb");
+    const std::string ecgFile = dir.File("other/clinicecg.mdb");
+    {
+        CFFDbase other;
+        other.SetPath(main);
+        ASSERT_TRUE(other.Open());
+        CClientRecord c;
+        c.LastName = "Far";
+        other.AddClient(0, &c);
+        CECGDatabase otherEcg;
+        otherEcg.SetPath(ecgFile);
+        ASSERT_GT(otherEcg.SaveECG(c.ClientRecID, 1, 1, 0, Samples(10, 1.0f)), 0);
+    }
+    CheckFixtures::Exec(main, "ANALYZE");
+    ASSERT_TRUE(Opened("clinic.mdb", FALSE)) << "the engine's statistics are its own";
+    const Bytes cleanMain = FileOf(main);
+    const Bytes cleanEcg = FileOf(ecgFile);
+
+    struct Case {
+        const char* what;
+        bool inEcg;
+        const char* sql;
+        const char* named;
+    };
+    const Case cases[] = {
+        { "a trigger", false,
+            "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
+            "SessionRecID<>NEW.SessionRecID; END",
+            "clinic.mdb holds a trigger \"wipe\"" },
+        { "a view", false, "CREATE VIEW \"Sessions\" AS SELECT * FROM \"Session\"",
+            "clinic.mdb holds a view \"Sessions\"" },
+        { "another table", false, "CREATE TABLE \"Payments\" (\"x\")", "clinic.mdb holds a table \"Payments\"" },
+        { "a trigger in the ECG file", true, "CREATE TRIGGER t AFTER DELETE ON \"ECG\" BEGIN SELECT 1; END",
+            "clinicecg.mdb holds a trigger \"t\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(main, cleanMain);
+        WriteBytes(ecgFile, cleanEcg);
+        CheckFixtures::Exec(c.inEcg ? ecgFile : main, c.sql);
+        const Bytes forgedMain = FileOf(main);
+        const Bytes forgedEcg = FileOf(ecgFile);
+        CExportMDB source(*db, &ecg, main);
+        prompt.Expect("Unable to open or create database!", Prompt::IdOk, Prompt::Stop);
+        EXPECT_FALSE(source.OpenTarget(FALSE));
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_NE(prompt.Shown().back().find(c.named), std::string::npos) << prompt.Shown().back();
+        EXPECT_FALSE(source.Database.IsOpen());
+        EXPECT_EQ(FileOf(main), forgedMain);
+        EXPECT_EQ(FileOf(ecgFile), forgedEcg);
     }
 }

@@ -1,21 +1,26 @@
 // The spreadsheet export on libxlsxwriter: each workbook is opened back (unzip and its XML).
 // The layout's edge cases as a table, the column letters, the files it refuses to write or
-// to replace, and the whole worksheet and shared-string XML of a fixture.
+// to replace, the whole worksheet XML of a fixture and every cell of another, a disk that
+// fills while the workbook is written, and a worksheet for each of many clients.
 //
 // To regenerate the golden files after an intended change of the layout:
 //   ZEL_REGENERATE_GOLDEN=1 build/test/tests/test_exchange --gtest_filter='SpreadsheetExport.*Golden*'
 // and look at the difference before committing it.
 #include "exchange/Workbook.h"
 
+#include "ExchangeSupport.h"
 #include "context/Records.h"
 #include "exchange/ExcelExportCmplx.h"
 #include "exchange/ExportRecords.h"
 #include "support/TestSupport.h"
 #include "support/Xlsx.h"
 
+#include <dirent.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -247,7 +252,8 @@ TEST(SpreadsheetExport, TheFixturesWorkbookIsItsGoldenXml)
     const std::string book = dir.File("fixture.xlsx");
     ExpectGolden("exchange/workbook.sheet1.xml", XlsxPart(book, "xl/worksheets/sheet1.xml"));
     ExpectGolden("exchange/workbook.sheet2.xml", XlsxPart(book, "xl/worksheets/sheet2.xml"));
-    ExpectGolden("exchange/workbook.sharedStrings.xml", XlsxPart(book, "xl/sharedStrings.xml"));
+    // The rows are streamed, so every text stands in its cell: there are no shared strings.
+    EXPECT_EQ(XlsxPart(book, "xl/sharedStrings.xml"), "");
 
     // The intervals below the values, with their caption in column A.
     const auto cells = XlsxCells(book, 2);
@@ -257,4 +263,230 @@ TEST(SpreadsheetExport, TheFixturesWorkbookIsItsGoldenXml)
     EXPECT_EQ(cells.at("A1"), "Alias name");
     EXPECT_EQ(cells.at("B1"), "B-1");
     EXPECT_EQ(cells.count("A2"), 0u) << "the caption of one space";
+}
+
+// Every cell of both worksheets, as text, against the golden file: a client as the export
+// fills it with trials of 13, 3 and no captions, and a client of hand-made records whose
+// captions outnumber their values and the other way round, where later columns' captions
+// and interval captions fall on the rows of earlier ones.
+TEST(SpreadsheetExport, TheCellsOfTwoClientsAreTheGoldenOnes)
+{
+    TempFolder dir;
+    const std::vector<std::string> captions = { "Trial", "Date/Time", "Mean HRT", "Mean NN", "SDNN", "RMS-SD",
+        "Total Power", "VLF", "LF", "HF", "HF norm", "LF norm", "LF/HF" };
+    auto values = [](int trial) {
+        std::vector<std::string> v = { std::to_string(trial), "5/1/24 10:0" + std::to_string(trial) + " AM" };
+        for (int k = 2; k < 13; ++k)
+            v.push_back(std::to_string(60 + trial * 13 + k) + ".500000");
+        return v;
+    };
+    CClientRecord ann;
+    ann.FirstName = "Ann";
+    ann.LastName = "Adams";
+    ann.Birthday = COleDateTime(1980, 2, 29, 0, 0, 0);
+    ann.Street = "1 Main St.";
+    ExportRecordData first;
+    ExportRecords::FillClient(ann, false, "", first);
+    first.trials.push_back({ captions, values(0), { 800, 810, 790, 805, 795 } });
+    first.trials.push_back({ { "Trial", "Date/Time", "Mean HRT" }, { "1", "5/1/24 10:06 AM", "71.000000" },
+        { 840, 850, 830, 845, 835, 860, 820, 855 } });
+    std::vector<std::string> blanks = values(2);
+    blanks[4] = " ";
+    first.trials.push_back({ captions, blanks, {} });
+    first.trials.push_back({});
+
+    ExportRecordData second;
+    second.captions = { "Alias name", " ", "Note" };
+    second.values = { "B-1" };
+    second.trials.push_back({ { "Trial", "Mean HRT", "Extra" }, { "0", "61.000000" }, { 1000, 990 } });
+    second.trials.push_back({ { "Trial", " " }, { "1", "62.000000", "x", "y" }, { 980, 970, 960 } });
+
+    PromptLog log;
+    ASSERT_TRUE(Export("cells", { first, second }, log, true));
+    const std::string book = dir.File("cells.xlsx");
+    std::string text;
+    for (int sheet = 1; sheet <= 2; ++sheet)
+        for (const auto& [cell, value] : XlsxCells(book, sheet))
+            text += std::to_string(sheet) + " " + cell + " " + value + "\n";
+    ExpectGolden("exchange/workbook.cells.txt", text);
+}
+
+namespace {
+
+// Three clients of 30 trials with 400 intervals each: worksheets of about 330 kB of XML.
+std::vector<ExportRecordData> LargeClients()
+{
+    std::vector<ExportRecordData> data(3);
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i].captions = { "Name" };
+        data[i].values = { "Client " + std::to_string(i) };
+        for (int j = 0; j < 30; ++j) {
+            ExportTrialData t { { "T", "HRT" }, { std::to_string(j), std::to_string(60 + j) }, {} };
+            for (int k = 0; k < 400; ++k)
+                t.rr.push_back(800 + (k * 7 + j) % 200);
+            data[i].trials.push_back(t);
+        }
+    }
+    return data;
+}
+
+// The open descriptors of removed files: temporaries that still hold their room on disk.
+int RemovedFilesOpen()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (const dirent* e = readdir(d)) {
+            char target[4096];
+            const ssize_t len
+                = readlink((std::string("/proc/self/fd/") + e->d_name).c_str(), target, sizeof target - 1);
+            if (len > 0 && std::string(target, static_cast<size_t>(len)).find(" (deleted)") != std::string::npos)
+                ++n;
+        }
+        closedir(d);
+    }
+    return n;
+}
+
+} // namespace
+
+// Files that stop growing at a limit, as a disk that fills does: at any of these sizes the
+// workbook is either whole or not there at all, with the message naming it and why, and
+// no temporary is left (in the folder, or removed but still open). The limits reach from
+// the first rows of a worksheet to past its last, the short ones cut the streamed rows,
+// the tall ones the worksheet put together from them when the workbook is closed.
+TEST(SpreadsheetExport, ADiskThatFillsLeavesTheWholeWorkbookOrNoneAndNoTemporary)
+{
+    TempFolder dir;
+    const std::vector<ExportRecordData> data = LargeClients();
+    PromptLog log;
+    ASSERT_TRUE(Export("whole", data, log, true));
+    const std::string whole = dir.File("whole.xlsx");
+    const std::string sheet = XlsxPart(whole, "xl/worksheets/sheet1.xml");
+    ASSERT_GT(sheet.size(), 300000u);
+    const auto cells = XlsxCells(whole, 3);
+    std::remove(whole.c_str());
+
+    enum Outcome { Refused = 1, Written, Said, Left, Open };
+    const uint64_t size = sheet.size();
+    const uint64_t limits[] = { 8192, size / 2, size - 600, size - 200, size - 50, size - 1, size + 100000 };
+    int refused = 0;
+    for (uint64_t limit : limits) {
+        SCOPED_TRACE(limit);
+        const std::string book = dir.File("full.xlsx");
+        const int outcome = ExchangeTest::WithFileSizeLimit(limit, [&] {
+            PromptLog child;
+            if (Export("full", data, child, true))
+                return static_cast<int>(Written);
+            if (child.errors.size() != 1 || child.errors[0].second != "Catch-All"
+                || child.errors[0].first.find(book + ": ") == std::string::npos
+                || (child.errors[0].first.find("File too large") == std::string::npos
+                    && child.errors[0].first.find("(is the disk full?)") == std::string::npos))
+                return static_cast<int>(Said);
+            if (ExchangeTest::Entries(dir.Path()) != std::set<std::string> {})
+                return static_cast<int>(Left);
+            return RemovedFilesOpen() == 0 ? static_cast<int>(Refused) : static_cast<int>(Open);
+        });
+        ASSERT_TRUE(outcome == Refused || outcome == Written) << "outcome " << outcome;
+        if (outcome == Written) {
+            EXPECT_EQ(XlsxCells(book, 3), cells);
+            std::remove(book.c_str());
+        } else {
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, 6) << "only the last limit lets the workbook through";
+}
+
+// A worksheet keeps a temporary open while the workbook is written: a hundred clients go
+// out under a limit of 64 open files as well.
+TEST(SpreadsheetExport, AWorksheetForEachOfManyClientsPassesALowLimitOfOpenFiles)
+{
+    TempFolder dir;
+    std::vector<ExportRecordData> data;
+    for (int i = 0; i < 100; ++i)
+        data.push_back(Client("C" + std::to_string(i), 2));
+    const int outcome = ExchangeTest::WithFileSizeLimit(1 << 30, [&] {
+        rlimit r {};
+        getrlimit(RLIMIT_NOFILE, &r);
+        r.rlim_cur = 64;
+        setrlimit(RLIMIT_NOFILE, &r);
+        PromptLog child;
+        return Export("many", data, child) ? 1 : 2;
+    });
+    ASSERT_EQ(outcome, 1);
+    const std::string book = dir.File("many.xlsx");
+    EXPECT_EQ(XlsxSheetNames(book).size(), 100u);
+    EXPECT_EQ(XlsxCells(book, 100).at("B1"), "C99");
+    EXPECT_EQ(XlsxCells(book, 100).at("C4"), "62");
+}
+
+namespace {
+
+// The descriptors of the writer's removed temporaries in the working folder.
+std::vector<int> RowTemporaries()
+{
+    std::vector<int> fds;
+    const std::string prefix = std::filesystem::current_path().string() + "/tmp.";
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (const dirent* e = readdir(d)) {
+            char target[4096];
+            const ssize_t len
+                = readlink((std::string("/proc/self/fd/") + e->d_name).c_str(), target, sizeof target - 1);
+            const std::string link = len > 0 ? std::string(target, static_cast<size_t>(len)) : "";
+            if (link.rfind(prefix, 0) == 0 && link.find(" (deleted)") != std::string::npos)
+                fds.push_back(std::atoi(e->d_name));
+        }
+        closedir(d);
+    }
+    return fds;
+}
+
+} // namespace
+
+// The rows of a worksheet wait in a temporary until the workbook is put together. When a
+// piece of them goes missing meanwhile, as when a write fails on a full disk and the next
+// ones find room again, the workbook is read back, found short and not written: cut at a
+// row, cut inside a cell, or a hole of zeros in the middle.
+TEST(SpreadsheetExport, RowsThatLostAPieceBeforeTheWorkbookWasPutTogetherAreFoundOut)
+{
+    TempFolder dir;
+    const struct {
+        const char* what;
+        std::function<void(int fd, off_t size)> damage;
+    } cases[] = {
+        { "nothing lost", [](int, off_t) {} },
+        { "the last rows", [](int fd, off_t size) { ASSERT_EQ(ftruncate(fd, size / 2), 0); } },
+        { "inside a cell", [](int fd, off_t size) { ASSERT_EQ(ftruncate(fd, size / 2 + 7), 0); } },
+        { "a hole of zeros",
+            [](int fd, off_t size) {
+                const std::string zeros(4096, '\0');
+                ASSERT_EQ(pwrite(fd, zeros.data(), zeros.size(), size / 3), static_cast<ssize_t>(zeros.size()));
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("book.xlsx");
+        CWorkbook book;
+        ASSERT_TRUE(book.Create(path)) << book.Error();
+        ASSERT_TRUE(book.AddSheet("Client 1"));
+        for (int row = 0; row < 2000; ++row)
+            for (int col = 0; col < 5; ++col)
+                ASSERT_TRUE(book.WriteNumber(row, col, 800 + row % 100 + col)) << book.Error();
+        const std::vector<int> rows = RowTemporaries();
+        ASSERT_EQ(rows.size(), 1u);
+        struct stat st { };
+        ASSERT_EQ(fstat(rows[0], &st), 0);
+        ASSERT_GT(st.st_size, 20000);
+        c.damage(rows[0], st.st_size);
+        if (std::string(c.what) == "nothing lost") {
+            ASSERT_TRUE(book.Save()) << book.Error();
+            EXPECT_EQ(XlsxCells(path, 1).at("E2000"), std::to_string(800 + 1999 % 100 + 4));
+            std::remove(path.c_str());
+            continue;
+        }
+        EXPECT_FALSE(book.Save());
+        EXPECT_EQ(book.Error().rfind(path + ": the workbook was not written whole", 0), 0u) << book.Error();
+        EXPECT_EQ(ExchangeTest::Entries(dir.Path()), std::set<std::string> {});
+        EXPECT_TRUE(RowTemporaries().empty());
+    }
 }

@@ -1,5 +1,6 @@
-// The packer: round trips, the files it refuses, damaged and hostile packed files, a
-// disk that fills up half-way, cancellation, and the bytes of a small packed file.
+// The packer: round trips, packing in blocks on several threads, the files it refuses,
+// damaged and hostile packed files, a disk that fills up half-way, a block that fails,
+// cancellation, and the bytes of a small packed file.
 #include "exchange/ZelZip.h"
 
 #include "ExchangeSupport.h"
@@ -8,7 +9,9 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <zlib.h>
 
 using namespace ExchangeTest;
@@ -48,6 +51,44 @@ Bytes Compressed(const Bytes& data)
     out.resize(n);
     return out;
 }
+
+constexpr size_t kBlock = CZelZip::kBlockSize;
+
+// `source` packed on `threads` threads into "packed", allowed to grow (a byte never shrinks).
+int PackOn(unsigned threads, const std::string& source, CZelZip* zip = nullptr)
+{
+    CZelZip own(threads);
+    CZelZip& z = zip ? *zip : own;
+    Files::AtomicFile out("packed");
+    if (!out.Open())
+        return -1000;
+    const int rc = z.Pack(source, out, nullptr, CZelZip::kMayGrow);
+    return rc == Z_OK && !out.Commit() ? -1001 : rc;
+}
+
+Bytes StreamOf(const Bytes& packed)
+{
+    return Bytes(packed.begin() + ZelZipHeader::kSize, packed.end());
+}
+
+// Blocks fail with a zlib code while the object lives.
+class FailingBlock final : public CZelZip::IFaults {
+public:
+    FailingBlock(uint64_t index, int code)
+        : nIndex(index)
+        , nCode(code)
+    {
+        CZelZip::SetFaults(this);
+    }
+    ~FailingBlock() override { CZelZip::SetFaults(nullptr); }
+    FailingBlock(const FailingBlock&) = delete;
+    FailingBlock& operator=(const FailingBlock&) = delete;
+    int BlockFault(uint64_t index) override { return index == nIndex ? nCode : Z_OK; }
+
+private:
+    uint64_t nIndex;
+    int nCode;
+};
 
 } // namespace
 
@@ -96,6 +137,139 @@ TEST(ZelZip, PacksAndUnpacksFilesOrRefusesThemAsTheFormatSays)
     CZelZip zip;
     EXPECT_EQ(zip.Pack("source", "missing/packed"), CZelZip::kFileError);
     EXPECT_EQ(zip.Unpack("source", "missing/back"), CZelZip::kFileError);
+}
+
+TEST(ZelZip, AFilePackedOnAnyNumberOfThreadsIsOneStreamThatZlibAndTheUnpackerReadBack)
+{
+    struct Case {
+        const char* what;
+        size_t size;
+    };
+    const Case cases[] = {
+        { "one byte", 1 },
+        { "one block less a byte", kBlock - 1 },
+        { "one block", kBlock },
+        { "one block and a byte", kBlock + 1 },
+        { "two blocks", 2 * kBlock },
+        { "many blocks and a piece", 6 * kBlock + 4321 },
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const Bytes source = HalfCompressible(c.size, static_cast<uint32_t>(c.size));
+        WriteBytes("source", source);
+        Bytes first;
+        for (const unsigned threads : { 1u, 2u, 7u }) {
+            SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(threads) + " threads");
+            CZelZip zip(threads);
+            ASSERT_EQ(PackOn(threads, "source", &zip), Z_OK) << zip.Error();
+            const Bytes packed = FileOf("packed");
+            ZelZipHeader h;
+            ASSERT_TRUE(h.Read(packed.data()));
+            EXPECT_EQ(h.length, c.size);
+            // zlib alone reads the stream, into exactly the file's length.
+            const Bytes stream = StreamOf(packed);
+            Bytes back(c.size);
+            uLongf n = static_cast<uLongf>(back.size());
+            EXPECT_EQ(uncompress(back.data(), &n, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+            EXPECT_EQ(n, c.size);
+            EXPECT_TRUE(back == source);
+            ASSERT_EQ(zip.Unpack("packed", "back"), Z_OK) << zip.Error();
+            EXPECT_TRUE(FileOf("back") == source);
+            if (c.size <= kBlock) {
+                EXPECT_TRUE(stream == Compressed(source)) << "one block is what compress makes";
+            }
+            if (first.empty()) {
+                first = packed;
+            } else {
+                EXPECT_TRUE(packed == first) << "the same bytes whatever the number of threads";
+            }
+        }
+    }
+}
+
+TEST(ZelZip, EachBlockFindsItsMatchesInTheBlockBefore)
+{
+    // A random pattern of 24 KiB over several blocks: compress makes little more than the
+    // pattern of it; blocks packed without the end of the one before would repeat it each.
+    TempFolder dir;
+    std::mt19937 random(7);
+    Bytes pattern(24 * 1024);
+    for (uint8_t& b : pattern)
+        b = static_cast<uint8_t>(random());
+    Bytes source(4 * kBlock + 5);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = pattern[i % pattern.size()];
+    WriteBytes("source", source);
+    ASSERT_EQ(PackOn(4, "source"), Z_OK);
+    const size_t packed = FileOf("packed").size() - ZelZipHeader::kSize;
+    EXPECT_LE(packed, Compressed(source).size() + 1024);
+}
+
+TEST(ZelZip, ABlockThatFailsEndsThePackWithItsReasonAndWritesNothing)
+{
+    struct Case {
+        unsigned threads;
+        uint64_t block;
+        int code;
+    };
+    const Case cases[] = {
+        { 1, 0, Z_MEM_ERROR },
+        { 4, 0, Z_MEM_ERROR },
+        { 4, 3, Z_MEM_ERROR },
+        { 4, 5, Z_STREAM_ERROR }, // the last block
+    };
+    TempFolder dir;
+    WriteBytes("source", HalfCompressible(5 * kBlock + 10));
+    WriteText("target", "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("block " + std::to_string(c.block) + " on " + std::to_string(c.threads) + " threads");
+        FailingBlock fault(c.block, c.code);
+        CZelZip zip(c.threads);
+        EXPECT_EQ(zip.Pack("source", "target"), c.code);
+        EXPECT_NE(zip.Error().find("source"), std::string::npos) << zip.Error();
+        EXPECT_NE(zip.Error().find(zError(c.code)), std::string::npos) << zip.Error();
+        EXPECT_EQ(ReadText("target"), "old");
+        EXPECT_EQ(Entries("."), (std::set<std::string> { "source", "target" })) << "no temporary";
+    }
+}
+
+TEST(ZelZip, AFileLongerThanTheCapIsRefusedBeforeAnythingIsWritten)
+{
+    TempFolder dir;
+    const Bytes plain = Repeated(200000);
+    // 10 MB of zeros in a few kilobytes, claiming 4 GiB.
+    WriteBytes("bomb", PackedFile(0xFFFFFFFF, Compressed(Bytes(10 * 1024 * 1024, 0))));
+    WriteBytes("honest", PackedFile(200000, Compressed(plain)));
+    WriteText("target", "old");
+    // Where not one byte can be written, the refusal is the cap's, not a failed write.
+    struct Case {
+        const char* what;
+        std::function<int(CZelZip&)> unpack;
+        const char* says;
+    };
+    const Case cases[] = {
+        { "a header beyond the caller's cap", [](CZelZip& z) { return z.Unpack("bomb", "target", 1024 * 1024); },
+            "bomb unpacks to 4294967295 bytes; at most 1048576 bytes may be unpacked here." },
+        { "a header one byte beyond the cap", [](CZelZip& z) { return z.Unpack("honest", "target", 199999); },
+            "honest unpacks to 200000 bytes; at most 199999" },
+        { "a header beyond what the packed data can hold",
+            [](CZelZip& z) { return z.UnpackSafely("bomb", "target"); },
+            "bomb unpacks to 4294967295 bytes; its " },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WithFileSizeLimit(1,
+                      [&c] {
+                          CZelZip zip;
+                          return c.unpack(zip) == Z_BUF_ERROR && zip.Error().find(c.says) != std::string::npos;
+                      }),
+            1)
+            << c.what;
+        CZelZip zip;
+        EXPECT_EQ(c.unpack(zip), Z_BUF_ERROR) << c.what;
+        EXPECT_NE(zip.Error().find(c.says), std::string::npos) << c.what << ": " << zip.Error();
+        EXPECT_EQ(ReadText("target"), "old") << c.what;
+        EXPECT_EQ(Entries("."), (std::set<std::string> { "bomb", "honest", "target" })) << c.what;
+    }
 }
 
 TEST(ZelZip, DamagedOrHostilePackedFilesLeaveTheTargetAsItWas)
@@ -160,7 +334,21 @@ TEST(ZelZip, ADiskThatFillsUpHalfWayLeavesTheOldTargetAsItWas)
     WriteBytes("target.bin", oldPacked);
     // The packed file is about 2 MB, the unpacked one 4 MB: both writes stop at 1 MB.
     const uint64_t limit = 1024 * 1024;
-    EXPECT_EQ(WithFileSizeLimit(limit, [] { return CZelZip().Pack("source", "target.zel"); }), CZelZip::kFileError);
+    for (const unsigned threads : { 1u, 4u }) {
+        EXPECT_EQ(WithFileSizeLimit(limit, [threads] { return CZelZip(threads).Pack("source", "target.zel"); }),
+            CZelZip::kFileError)
+            << threads;
+        // It says which file and why.
+        EXPECT_EQ(WithFileSizeLimit(limit,
+                      [threads] {
+                          CZelZip zip(threads);
+                          zip.Pack("source", "target.zel");
+                          return zip.Error().find("target.zel") != std::string::npos
+                              && zip.Error().find(std::strerror(EFBIG)) != std::string::npos;
+                      }),
+            1)
+            << threads;
+    }
     EXPECT_EQ(WithFileSizeLimit(limit, [] { return CZelZip().Unpack("good.zel", "target.bin"); }), CZelZip::kFileError);
     EXPECT_EQ(FileOf("target.zel"), oldPacked);
     EXPECT_EQ(FileOf("target.bin"), oldPacked);
@@ -185,6 +373,18 @@ TEST(ZelZip, ACancelledJobWritesNothingAndASourceTooLargeForTheHeaderIsRefused)
     ASSERT_FALSE(watching.positions.empty());
     EXPECT_EQ(watching.positions.back(), 1000);
     EXPECT_TRUE(std::is_sorted(watching.positions.begin(), watching.positions.end()));
+
+    // Stopped while blocks are under way on the threads.
+    WriteBytes("large", HalfCompressible(8 * kBlock));
+    for (const unsigned threads : { 1u, 4u }) {
+        RecordingProgress stopping(2);
+        CZelZip packer(threads);
+        EXPECT_EQ(packer.Pack("large", "target", &stopping), CZelZip::kCancelled) << threads;
+        EXPECT_EQ(stopping.positions.size(), 2u) << threads << ": it stops at once";
+        EXPECT_EQ(ReadText("target"), "old") << threads;
+        EXPECT_EQ(Entries("."), (std::set<std::string> { "source", "packed", "large", "target" })) << threads;
+    }
+    std::remove("large");
 
     RecordingProgress cancellingUnpack(1);
     EXPECT_EQ(zip.Unpack("packed", "target", CZelZip::kNoCap, &cancellingUnpack), CZelZip::kCancelled);

@@ -93,3 +93,30 @@ TEST(CheckedArray, GrowthFollowsTheFrameworkRule)
     EXPECT_EQ(b.GetSize(), 5);
     EXPECT_EQ(b[0], 5.0f);
 }
+
+TEST(CheckedArray, LongAppendsGrowGeometricallyWhateverTheGrowByValue)
+{
+    // A day-long record read value by value: the storage moves a few hundred times at
+    // most, never once per grow-by step.
+    constexpr int kCount = 1000000;
+    for (const int growBy : { -1, 0, 1, 10, 500, 700 }) {
+        SCOPED_TRACE(growBy);
+        CCheckedArray<float> a;
+        a.SetSize(0, growBy);
+        size_t moves = 0, capacity = 0;
+        for (int i = 0; i < kCount && moves < 200; ++i) {
+            a.Add(static_cast<float>(i));
+            if (a.GetCapacity() != capacity) {
+                ++moves;
+                capacity = a.GetCapacity();
+            }
+        }
+        ASSERT_LT(moves, 200u);
+        EXPECT_LE(capacity, kCount + kCount / 8 + 1024u);
+        ASSERT_EQ(a.GetSize(), kCount);
+        EXPECT_EQ(a[kCount - 1], static_cast<float>(kCount - 1));
+        a.SetSize(kCount / 2); // a smaller count keeps the storage and the first values
+        EXPECT_EQ(a.GetCapacity(), capacity);
+        EXPECT_EQ(a[kCount / 2 - 1], static_cast<float>(kCount / 2 - 1));
+    }
+}

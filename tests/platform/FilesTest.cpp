@@ -2,8 +2,10 @@
 #include "support/TestSupport.h"
 
 #include <dirent.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Files, FindsNamesRegardlessOfCase)
 {
@@ -65,4 +67,78 @@ TEST(Files, ReadStopsAtTheLimit)
     EXPECT_FALSE(Files::Read("nope", out));
     EXPECT_EQ(Files::Size("f"), 1000);
     EXPECT_EQ(Files::Size("nope"), -1);
+}
+
+TEST(Files, OnlyARegularFileIsOpenedForReadingAndNothingBlocks)
+{
+    TempFolder dir;
+    WriteText("plain", "x");
+    ASSERT_EQ(symlink(dir.File("plain").c_str(), "link"), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero"), 0);
+    ASSERT_EQ(mkdir("folder", 0700), 0);
+    UnblockingFifo fifo(dir.File("fifo"));
+    const struct {
+        const char* path;
+        Files::Links links;
+        const char* refused; // empty: opened
+    } cases[] = {
+        { "plain", Files::Links::Refuse, "" },
+        { "link", Files::Links::Follow, "" },
+        { "link", Files::Links::Refuse, "it is a symbolic link, not a file" },
+        { "zero", Files::Links::Follow, "it is a device, not a file" },
+        { "/dev/null", Files::Links::Follow, "it is a device, not a file" },
+        { "folder", Files::Links::Follow, "it is a folder, not a file" },
+        { "fifo", Files::Links::Follow, "it is a FIFO (named pipe), not a file" },
+        { "missing", Files::Links::Follow, "No such file or directory" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.links == Files::Links::Refuse ? ", links refused" : ""));
+        std::string why;
+        Bytes data;
+        const bool read = Files::Read(c.path, data, SIZE_MAX, &why, c.links);
+        EXPECT_EQ(read, *c.refused == 0);
+        EXPECT_EQ(why, c.refused);
+        if (read) {
+            EXPECT_EQ(data, Bytes { 'x' });
+        }
+    }
+    EXPECT_FALSE(fifo.Blocked());
+}
+
+TEST(Files, NewFilesAreTheOwnersAloneUnlessSharedAndAReplacedOneKeepsItsMode)
+{
+    TempFolder dir;
+    const mode_t mask = umask(022);
+    auto modeOf = [](const char* name) {
+        struct stat st { };
+        return stat(name, &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    ASSERT_TRUE(Files::WriteAtomic("client.bin", Bytes(10, 1)));
+    EXPECT_EQ(modeOf("client.bin"), 0600u);
+    ASSERT_TRUE(Files::WriteAtomic("settings.bin", Bytes(10, 1), nullptr, Files::Access::Shared));
+    EXPECT_EQ(modeOf("settings.bin"), 0644u);
+    ASSERT_EQ(chmod("client.bin", 0640), 0);
+    ASSERT_TRUE(Files::WriteAtomic("client.bin", Bytes(10, 2)));
+    EXPECT_EQ(modeOf("client.bin"), 0640u) << "a mode the user gave stays";
+    ASSERT_TRUE(Files::Copy("settings.bin", "copy.bin"));
+    EXPECT_EQ(modeOf("copy.bin"), 0600u);
+
+    // While it is written, the temporary is the owner's alone.
+    Files::AtomicFile out(dir.File("new.bin"));
+    ASSERT_TRUE(out.Open());
+    ASSERT_TRUE(out.Write("secret", 6));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().rfind("new.bin.", 0) == 0) {
+            EXPECT_EQ(modeOf(entry.path().c_str()), 0600u) << entry.path();
+        }
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(modeOf("new.bin"), 0600u);
+
+    ASSERT_TRUE(Files::CreateOwnerOnly("empty.db"));
+    EXPECT_EQ(modeOf("empty.db"), 0600u);
+    EXPECT_FALSE(Files::CreateOwnerOnly("empty.db")) << "only a new one";
+    ASSERT_EQ(symlink(dir.File("nowhere").c_str(), "dangling"), 0);
+    EXPECT_FALSE(Files::CreateOwnerOnly("dangling"));
+    EXPECT_FALSE(Files::Exists("nowhere")) << "never made through a link";
+    umask(mask);
 }

@@ -179,6 +179,37 @@ TEST_F(SerialPortTest, APortOpensOnceAtATime)
     EXPECT_TRUE(second.Open(peer.SlaveName())) << second.LastError();
 }
 
+TEST_F(SerialPortTest, ASwapHandsTheOpenLineWithItsSettingsAndRecordToTheOther)
+{
+    SerialPort::Timeouts t;
+    t.readInterval = t.readMultiplier = SerialPort::kForever;
+    t.readConstant = 2000;
+    port.SetTimeouts(t);
+    port.RecordLines(true);
+    ASSERT_EQ(port.Write("a", 1), 1);
+    SerialPort other;
+    other.Swap(port);
+    EXPECT_FALSE(port.IsOpen());
+    ASSERT_TRUE(other.IsOpen());
+    EXPECT_EQ(other.Name(), peer.SlaveName());
+    EXPECT_EQ(other.GetTimeouts().readConstant, 2000u);
+    EXPECT_TRUE(other.IsRecordingLines());
+    EXPECT_FALSE(port.IsRecordingLines());
+    ASSERT_EQ(other.LineRecord().size(), 1u) << "the write before the swap";
+    EXPECT_TRUE(port.LineRecord().empty());
+    // The line works on through the other object, and the first can open another line.
+    ASSERT_TRUE(peer.Write("xyz"));
+    char got[3] = {};
+    EXPECT_EQ(other.Read(got, sizeof got), 3);
+    EXPECT_EQ(std::string(got, 3), "xyz");
+    EXPECT_EQ(peer.Read(1, 1000), "a");
+    other.Interrupt();
+    EXPECT_EQ(other.Read(got, 1), -1) << "its interrupt is its own";
+    EXPECT_FALSE(port.IsInterrupted());
+    PtyPeer second;
+    EXPECT_TRUE(port.Open(second.SlaveName())) << port.LastError();
+}
+
 TEST_F(SerialPortTest, LineSettingsOutsideTheSupportedSetAreRefused)
 {
     EXPECT_TRUE(port.Configure({ 9600, 8, SerialPort::EvenParity, 2 }));

@@ -23,16 +23,10 @@ struct PaintedDC {
 // A test adds the graphs it wants the printout to take its scales from.
 class FakeReviewSource {
 public:
-    FakeReviewSource()
-    {
-        // The screens are asked only while the main view exists.
-        theApp.pView = reinterpret_cast<CZelView*>(&view);
-        SetReviewGraphSource(&Source);
-    }
+    FakeReviewSource() { SetReviewGraphSource(&Source); }
     ~FakeReviewSource()
     {
         SetReviewGraphSource(nullptr);
-        theApp.pView = nullptr;
         Graphs().clear();
     }
     FakeReviewSource(const FakeReviewSource&) = delete;
@@ -56,6 +50,4 @@ private:
         const auto it = Graphs().find(type);
         return it == Graphs().end() ? nullptr : it->second.get();
     }
-
-    int view = 0;
 };

@@ -45,7 +45,7 @@ protected:
         database.SetPath(folder->File("zel.mdb"));
         ASSERT_TRUE(database.Open());
         CClientRecord c = theApp.curClient;
-        nClient = theApp.AddClient(0, c);
+        nClient = database.AddClient(0, &c);
         ASSERT_GT(nClient, 0);
     }
     void TearDown() override

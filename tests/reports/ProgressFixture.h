@@ -56,7 +56,7 @@ protected:
                 row.Ibi.Add(900.0f);
             for (int p = 0; p < 13; ++p)
                 row.Results.Add(value(p, s, t));
-            theApp.SessionData->AddTrialFromRecord(row, 100 + s);
+            theApp.SessionData->AddTrialFromRecord(row, 100 + s, RowLoad::Append);
         }
     }
     static void LoadSession(int s, std::initializer_list<int> trials) { LoadSession(s, trials, &Value); }

@@ -127,7 +127,7 @@ void ReportTest::LoadTrial(int trial, int seconds, float meanHr, int gsrValues, 
         row.Gsr.Add(4.0f + static_cast<float>(trial) + 0.5f * std::sin(static_cast<float>(i) * 0.05f));
     for (int i = 0; i < tmpValues; ++i)
         row.Tmp.Add(90.0f + static_cast<float>(trial) + 0.2f * std::cos(static_cast<float>(i) * 0.03f));
-    theApp.SessionData->AddTrialFromRecord(row, 7);
+    theApp.SessionData->AddTrialFromRecord(row, 7, RowLoad::AtTrialIndex);
 }
 
 void SetLetterPage(QPdfWriter& writer)

@@ -570,3 +570,41 @@ TEST_F(ReportPage, WithNormsTheTablesCarryReferencesAndTheFootnoteNamesTheRecord
     EXPECT_FALSE(HasText(dc.Log(), "Ref."));
     EXPECT_TRUE(HasText(dc.Log(), "Ln"));
 }
+
+TEST_F(ReportPage, TrialsWithoutResultsShowDashesAndNoInterpretation)
+{
+    // A stored day-long record, longer than the analysis takes, and a record of ten beats:
+    // the analysis computed nothing for either. The third trial is a plain one.
+    SetProtocol(3);
+    theApp.pfnGetViewMode = [] { return 3; };
+    const int beats[] = { 400000, 10, 360 };
+    for (int trial = 0; trial < 3; ++trial) {
+        CTrialData row;
+        row.nTrial = trial;
+        row.fDuration = 300.0f;
+        row.Start = COleDateTime(2024, 3, 5, 14, 30 + 6 * trial, 0);
+        for (int i = 0; i < beats[trial]; ++i)
+            row.Ibi.Add(800.0f + 40.0f * std::sin(static_cast<float>(i) * 0.4f));
+        theApp.SessionData->AddTrialFromRecord(row, 7, RowLoad::AtTrialIndex);
+    }
+    CRecordingDC dc(DeviceCaps::Display(1280, 1024));
+    CReportView view;
+    view.OnDraw(&dc);
+    ASSERT_EQ(view.nPagesDrawn, 3);
+
+    int dashes = 0, dominance = 0, sentences = 0;
+    for (const std::string& text : TextsOf(dc.Log())) {
+        EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+        EXPECT_FALSE(text.ends_with("nan")) << text;
+        EXPECT_NE(text, "  0.0");
+        dashes += text == "-";
+        dominance += text.ends_with(" Dominance");
+        sentences += text.find("regulat") != std::string::npos;
+    }
+    // Per page without results: 4 time-domain values, 7 frequency-domain values and the
+    // logarithms of the four powers and of the ratio.
+    EXPECT_EQ(dashes, 2 * 16);
+    EXPECT_EQ(dominance, 1);
+    EXPECT_EQ(sentences, 1);
+    EXPECT_TRUE(HasText(dc.Log(), "Mean HR"));
+}

@@ -248,7 +248,7 @@ TEST_F(ReportPainterTest, FourSeriesLegendStandsSideBySideAboveTheBox)
     EXPECT_EQ(log.Find("Rectangle")[0]->v, (std::vector<int> { 100, 300, 900, 700 }));
     const char* const names[4] = { "HR [bpm]", "SDNN [ms]", "Line", "Bars" };
     const char* const shapes[4] = { "Rectangle", "Ellipse", "Rectangle", "Ellipse" };
-    int lastX = 100;
+    int lastRight = 100;
     for (int k = 0; k < 4; ++k) {
         const auto texts = TextRecords(log, std::string(" - ") + names[k] + "  ");
         ASSERT_EQ(texts.size(), 1u) << names[k];
@@ -256,14 +256,15 @@ TEST_F(ReportPainterTest, FourSeriesLegendStandsSideBySideAboveTheBox)
         EXPECT_EQ(text->v[1], 300) << "on the box's upper edge";
         EXPECT_EQ(text->style, static_cast<int>(TA_LEFT | TA_BOTTOM));
         EXPECT_EQ(text->weight, FW_BOLD);
-        EXPECT_GT(text->v[0], lastX);
-        lastX = text->v[0];
-        // Its marker is centred at the start of the entry, above the edge.
-        bool marked = false;
+        // Its marker stands just left of its text, above the edge, clear of the text
+        // before it: no text runs under the next marker.
+        const DcRecord* mark = nullptr;
         for (const DcRecord& r : log.records)
-            if (r.op == shapes[k] && r.v[0] == text->v[0] - 4 && r.v[2] == text->v[0] + 4 && r.v[3] < 300 + 4)
-                marked = true;
-        EXPECT_TRUE(marked) << names[k];
+            if (r.op == shapes[k] && r.v[2] == text->v[0] && r.v[3] < 300 + 4 && r.v[0] >= lastRight)
+                mark = &r;
+        ASSERT_NE(mark, nullptr) << names[k];
+        EXPECT_EQ(mark->v[2] - mark->v[0], 8) << names[k];
+        lastRight = text->box.right;
     }
     // A caption replaces the legend.
     p.dc.Log().Clear();
@@ -307,7 +308,8 @@ TEST_F(ReportPainterTest, ALegendWiderThanItsBoxIsSetSmallerWithinIt)
             draw(width, &h, &w, &right);
             EXPECT_LT(h, bold) << percent;
             EXPECT_LE(right, 100 + width) << percent;
-            EXPECT_GT(w * 10, width * 8) << "no smaller than it needs: " << percent;
+            // The markers (half-size 4) stand beside the texts, within the line.
+            EXPECT_GT((w + 4 * 2 * 4) * 10, width * 8) << "no smaller than it needs: " << percent;
         }
         // A box without room draws the line in the smallest font, as far as it goes.
         draw(2, &height, &full, &right);

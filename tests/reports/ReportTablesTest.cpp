@@ -187,3 +187,22 @@ TEST(ReportRows, FrequencyDomainComparesTheLogarithmOfEachPower)
     for (const ReportTableRow& row : without)
         EXPECT_EQ(SplitTableRow(row).size(), 4u) << row;
 }
+
+TEST(ReportRows, ATrialTheAnalysisComputedNothingForShowsADashForEveryNumber)
+{
+    // Its values are zeros (the band powers of no spectrum); none of them is shown.
+    const ReportValues none {};
+    EXPECT_EQ(TimeDomainRows(none, SampleNorms(), false),
+        (std::vector<ReportTableRow> { " |Unit|Record|Ref.|", "Mean HR|bpm|-|(59.5-95.5)<!>|", "Mean RR|ms|-| - - - |",
+            "SDNN|ms|-|(30.0-80.0)<!>|", "RMS-SD|ms|-|(20.0-60.0)<!>|", " | | | |", " | | | |", " | | | |" }));
+    EXPECT_EQ(FrequencyDomainRows(none, SampleNorms(), true, false, false),
+        (std::vector<ReportTableRow> { " |Unit|Record|Ln|Ref.(Ln)|", "Total Power|ms2/Hz|-|-|(6.5-8.5)<!>|",
+            "VLF|ms2/Hz|-|-|(5.0-7.5)<!>|", "LF|ms2/Hz|-|-|(5.9-8.0)<!>|", "HF|ms2/Hz|-|-|(3.8-7.0)<!>|",
+            "LF norm|n.u.|-| | - - - |", "HF norm|n.u.|-| | - - - |", "LF / HF| |-|-|(0.5-2.5)<!>|" }));
+    EXPECT_EQ(TimeDomainRows(none, ReportNorms {}, false)[1], "Mean HR|bpm|-| |");
+    for (const bool lnOfRatio : { false, true }) {
+        const std::vector<ReportTableRow> plain = FrequencyDomainRows(none, ReportNorms {}, false, lnOfRatio, false);
+        EXPECT_EQ(plain[1], "Total Power|ms2|-|-|");
+        EXPECT_EQ(plain[7], "LF / HF| |-|-|");
+    }
+}

@@ -84,7 +84,7 @@ protected:
         row.Start = COleDateTime(2024, 3, 5, 9, 15, 0);
         for (float v : results)
             row.Results.Add(v);
-        theApp.SessionData->AddTrialFromRecord(row, 7);
+        theApp.SessionData->AddTrialFromRecord(row, 7, RowLoad::AtTrialIndex);
     }
     void LoadDurations(const std::vector<std::pair<int, float>>& trials)
     {

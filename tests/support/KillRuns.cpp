@@ -2,9 +2,11 @@
 
 #include "TestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -12,13 +14,61 @@
 #include <thread>
 #include <unistd.h>
 
+namespace {
+
+// In a child run to a step: the file steps left before it is killed (0: none counted).
+std::atomic<int> g_stepsLeft { 0 };
+
+void Step()
+{
+    if (g_stepsLeft.load() > 0 && --g_stepsLeft == 0)
+        raise(SIGKILL);
+}
+
+template <typename F> F Real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+// The file steps of everything linked into the tests, counted on their way to the C
+// library.
+extern "C" int rename(const char* from, const char* to)
+{
+    static const auto real = Real<int (*)(const char*, const char*)>("rename");
+    Step();
+    return real(from, to);
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    static const auto real = Real<int (*)(const char*, const char*)>("link");
+    Step();
+    return real(from, to);
+}
+
+extern "C" int unlink(const char* path)
+{
+    static const auto real = Real<int (*)(const char*)>("unlink");
+    Step();
+    return real(path);
+}
+
+extern "C" int unlinkat(int dir, const char* path, int flags)
+{
+    static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+    Step();
+    return real(dir, path, flags);
+}
+
 namespace KillRuns {
 
 namespace {
 
 // The child: reports on the pipe when the timed part starts ('S') and how long it took
-// (microseconds) when the job is done.
-[[noreturn]] void RunInChild(const std::string& folder, const Job& job, int pipeOut)
+// (microseconds) when the job is done; with `step`, killed before that file step.
+[[noreturn]] void RunInChild(const std::string& folder, const Job& job, int pipeOut, int step = 0)
 {
     int code = 1;
     if (chdir(folder.c_str()) == 0) {
@@ -28,6 +78,7 @@ namespace {
             const char started = 'S';
             reported = write(pipeOut, &started, 1) == 1;
             t0 = std::chrono::steady_clock::now();
+            g_stepsLeft = step;
         };
         const bool done = job(start);
         const long long us
@@ -40,7 +91,9 @@ namespace {
 
 } // namespace
 
-Outcome RunChild(const std::string& folder, const Job& job, long long delayUs)
+namespace {
+
+Outcome Run(const std::string& folder, const Job& job, long long delayUs, int step)
 {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
@@ -48,7 +101,7 @@ Outcome RunChild(const std::string& folder, const Job& job, long long delayUs)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        RunInChild(folder, job, fds[1]);
+        RunInChild(folder, job, fds[1], step);
     }
     close(fds[1]);
     Outcome out;
@@ -67,6 +120,53 @@ Outcome RunChild(const std::string& folder, const Job& job, long long delayUs)
     }
     close(fds[0]);
     return out;
+}
+
+} // namespace
+
+Outcome RunChild(const std::string& folder, const Job& job, long long delayUs)
+{
+    return Run(folder, job, delayUs, 0);
+}
+
+Outcome RunChildToStep(const std::string& folder, const Job& job, int step)
+{
+    return Run(folder, job, -1, step);
+}
+
+void KillBeforeStep(int step)
+{
+    g_stepsLeft = step;
+}
+
+int KillAtEachStep(TempFolder& dir, const std::string& name, const std::function<void(const std::string&)>& prepare,
+    const Job& job, const std::function<bool(const std::string&, int)>& check, int* steps)
+{
+    constexpr int kMostSteps = 500;
+    const std::string whole = dir.File(name + "-whole");
+    EXPECT_EQ(mkdir(whole.c_str(), 0700), 0);
+    prepare(whole);
+    EXPECT_FALSE(RunChildToStep(whole, job, 0).killed);
+    EXPECT_FALSE(check(whole, -1)) << "the whole job gives the new state";
+    int before = 0;
+    int step = 1;
+    for (; step <= kMostSteps; ++step) {
+        const std::string folder = dir.File(name + "-step" + std::to_string(step));
+        EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+        prepare(folder);
+        const bool killed = RunChildToStep(folder, job, step).killed;
+        const bool kept = check(folder, step);
+        if (!killed) {
+            EXPECT_FALSE(kept) << "the job got through at step " << step;
+            break;
+        }
+        before += kept ? 1 : 0;
+    }
+    EXPECT_LE(step, kMostSteps) << "the job never got through";
+    if (steps)
+        *steps = step - 1;
+    std::printf("%s: killed at each of %d file steps; %d kept the state before it\n", name.c_str(), step - 1, before);
+    return before;
 }
 
 int KillAtRandom(TempFolder& dir, const std::string& name, const Plan& plan,

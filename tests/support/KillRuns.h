@@ -20,6 +20,11 @@ using Job = std::function<bool(const std::function<void()>& start)>;
 
 // Runs `job` in a child in `folder`, killed `delayUs` after its start (negative: never).
 Outcome RunChild(const std::string& folder, const Job& job, long long delayUs);
+// Runs `job` in a child in `folder`, killed just before its `step`-th call, counted from
+// its start, that renames, links or removes a file (0: never).
+Outcome RunChildToStep(const std::string& folder, const Job& job, int step);
+// In a child a test made itself: killed just before the `step`-th such call from now on.
+void KillBeforeStep(int step);
 
 struct Plan {
     int runs = 20;
@@ -35,5 +40,13 @@ struct Plan {
 int KillAtRandom(TempFolder& dir, const std::string& name, const Plan& plan,
     const std::function<void(const std::string&)>& prepare, const Job& job,
     const std::function<bool(const std::string&, int)>& check);
+
+// The job killed before each of its file steps in turn (renames, links and removals, as
+// `strace -e inject=rename,link,unlink:signal=KILL:when=N` would), from the first until a
+// run gets through; each run in a folder of its own filled by `prepare`. `check` looks at
+// each folder (run -1: a whole run, not killed) and tells whether it kept the state
+// before the job. Answers how many runs kept it; `steps` gets how many were killed.
+int KillAtEachStep(TempFolder& dir, const std::string& name, const std::function<void(const std::string&)>& prepare,
+    const Job& job, const std::function<bool(const std::string&, int)>& check, int* steps = nullptr);
 
 } // namespace KillRuns

@@ -44,7 +44,7 @@ void SensorEmulator::Run()
             if (!bStepped) {
                 const int64_t now = Clock::RealTickMs();
                 if (now > nLastRealMs) {
-                    const std::string out = Produce(now - nLastRealMs);
+                    const std::string out = Next(now - nLastRealMs);
                     nLastRealMs = now;
                     Send(out);
                 }
@@ -78,7 +78,25 @@ void SensorEmulator::Advance(int ms)
 {
     std::lock_guard<std::mutex> hold(lock);
     if (bStepped && ms > 0)
-        Send(Produce(ms));
+        Send(Next(ms));
+}
+
+std::string SensorEmulator::Next(int64_t ms)
+{
+    if (nFloodPerMs <= 0)
+        return Produce(ms);
+    std::string out(static_cast<size_t>(ms * nFloodPerMs), static_cast<char>(nFloodByte));
+    if (nFloodByte < 0)
+        for (char& b : out)
+            b = static_cast<char>(floodBytes() & 0xFF);
+    return out;
+}
+
+void SensorEmulator::Flood(int bytesPerMs, int byte)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    nFloodPerMs = bytesPerMs;
+    nFloodByte = byte;
 }
 
 void SensorEmulator::FallSilent()
@@ -338,4 +356,21 @@ std::string PulseSensorEmulator::Produce(int64_t ms)
                 out.push_back(b);
     }
     return out;
+}
+
+// ---- SilentPorts
+
+SilentPorts::SilentPorts(int n)
+{
+    for (int i = 0; i < n; ++i)
+        ports.push_back(std::make_unique<EcgUnitEmulator>(
+            MakeSyntheticEcg(EcgUnitEmulator::kRate, { 800 }), EcgUnitEmulator::Answers::Nothing));
+}
+
+std::string SilentPorts::List() const
+{
+    std::string list;
+    for (const auto& port : ports)
+        list += (list.empty() ? "" : ":") + port->PortName();
+    return list;
 }

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +32,9 @@ public:
 
     // Nothing more is answered or sent.
     void FallSilent();
+    // From now on the line carries `bytesPerMs` bytes a millisecond in place of the signal:
+    // `byte`, or random bytes for -1. Commands are still answered.
+    void Flood(int bytesPerMs, int byte = -1);
     // The line goes away (an unplugged adapter).
     void HangUp();
 
@@ -57,12 +62,17 @@ protected:
 
 private:
     void Run();
+    // With the lock held: the signal's or the flood's bytes of the next `ms` milliseconds.
+    std::string Next(int64_t ms);
 
     PtyPeer peer;
     std::thread thread;
     std::atomic<bool> bRunning { false };
     bool bStepped = false;
     bool bSilent = false;
+    int nFloodPerMs = 0;
+    int nFloodByte = -1;
+    std::mt19937 floodBytes { 1 };
     int64_t nLastRealMs = 0;
     std::string received;
 };
@@ -157,4 +167,14 @@ private:
     size_t nBeat = 0;        // beats passed
     int64_t nNextBeatMs = 0; // when the next one comes
     int64_t nLastBeatMs = 0;
+};
+
+// Ports without a sensor: ptys whose far end says nothing (an ECG unit that never answers).
+struct SilentPorts {
+    explicit SilentPorts(int n);
+    const std::string& Name(size_t i) const { return ports[i]->PortName(); }
+    // The port map of them all, COM1 first.
+    std::string List() const;
+
+    std::vector<std::unique_ptr<EcgUnitEmulator>> ports;
 };

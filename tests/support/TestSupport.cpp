@@ -7,11 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ScriptedPrompt::ScriptedPrompt()
@@ -197,6 +202,15 @@ void WriteText(const std::string& path, const std::string& text)
     out << text;
 }
 
+void MakeOlder(const std::string& path)
+{
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 std::string FloatBytes(const std::vector<float>& values)
 {
     std::string s;
@@ -240,4 +254,48 @@ int PdfPages(const std::string& path)
     const std::string info = Shell("pdfinfo '" + path + "' 2>/dev/null");
     const size_t at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+UnblockingFifo::UnblockingFifo(const std::string& fifoPath, int ms)
+    : path(fifoPath)
+{
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path << ": " << std::strerror(errno);
+    watch = std::thread([this, ms] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (wake.wait_for(guard, std::chrono::milliseconds(ms), [this] { return done; }))
+            return;
+        // A non-blocking writer opens only while a reader is there: one still waits.
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) {
+            blocked = true;
+            close(writer);
+            return;
+        }
+        // A reader lets a waiting writer go on; that it came shows in the poll.
+        const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (reader < 0)
+            return;
+        pollfd p { reader, POLLIN, 0 };
+        if (poll(&p, 1, 500) > 0) {
+            blocked = true;
+            char buf[4096];
+            while (read(reader, buf, sizeof buf) > 0) {
+            }
+        }
+        close(reader);
+    });
+}
+
+UnblockingFifo::~UnblockingFifo()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    wake.notify_all();
+    watch.join();
+    // Gone already when the code under test put it aside or replaced it.
+    struct stat st { };
+    if (lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+        unlink(path.c_str());
 }

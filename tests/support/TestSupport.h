@@ -3,10 +3,14 @@
 // expect, and a fresh temporary working folder.
 #include "platform/Prompt.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ScriptedPrompt : public Prompt::Handler {
@@ -100,9 +104,32 @@ public:
 // `ms` have passed; what `done` says then. For threads and processes that run in real time.
 bool WaitUntil(const std::function<bool()>& done, int64_t ms = 10000);
 
+// A FIFO for a test of code that must never block on one: should anything still wait in
+// opening it `ms` after it was made, the other end comes so that it is let go, and
+// Blocked() says so (a hang becomes a failure).
+class UnblockingFifo {
+public:
+    explicit UnblockingFifo(const std::string& path, int ms = 3000);
+    ~UnblockingFifo();
+    UnblockingFifo(const UnblockingFifo&) = delete;
+    UnblockingFifo& operator=(const UnblockingFifo&) = delete;
+    const std::string& Path() const { return path; }
+    bool Blocked() const { return blocked; }
+
+private:
+    std::string path;
+    std::atomic<bool> blocked { false };
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread watch;
+};
+
 // Whole-file helpers for tests.
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
+// The file's (or link's) last change a minute earlier: left by a run before this one.
+void MakeOlder(const std::string& path);
 // The bytes of raw 32-bit floats, low byte first (the pulse-wave and signal files).
 std::string FloatBytes(const std::vector<float>& values);
 

@@ -48,14 +48,18 @@ std::map<std::string, std::string> XlsxCells(const std::string& path, int sheet)
     std::map<std::string, std::string> cells;
     const std::vector<std::string> strings = SharedStrings(path);
     const std::string xml = XlsxPart(path, "xl/worksheets/sheet" + std::to_string(sheet) + ".xml");
-    static const std::regex cell(R"x(<c r="([A-Z]+[0-9]+)"( t="s")?[^>]*><v>([^<]*)</v></c>)x");
+    // A number, a shared string by its index, or a string of its own.
+    static const std::regex cell(
+        R"x(<c r="([A-Z]+[0-9]+)"(?:( t="s")[^>]*><v>([^<]*)</v>|( t="inlineStr")[^>]*><is><t(?: [^>]*)?>([^<]*)</t></is>|[^>]*><v>([^<]*)</v>)</c>)x");
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), cell); it != std::sregex_iterator(); ++it) {
-        const std::string value = (*it)[3].str();
+        const std::string address = (*it)[1].str();
         if ((*it)[2].matched) {
-            const size_t index = std::stoul(value);
-            cells[(*it)[1].str()] = index < strings.size() ? strings[index] : "?";
+            const size_t index = std::stoul((*it)[3].str());
+            cells[address] = index < strings.size() ? strings[index] : "?";
+        } else if ((*it)[4].matched) {
+            cells[address] = Unescape((*it)[5].str());
         } else {
-            cells[(*it)[1].str()] = value;
+            cells[address] = (*it)[6].str();
         }
     }
     return cells;

@@ -1,6 +1,6 @@
 #pragma once
 // Reading a written workbook back in tests: its parts by unzip, its worksheet names and
-// the cells of a worksheet with their texts (shared strings resolved) or numbers.
+// the cells of a worksheet with their texts (shared or inline strings) or numbers.
 #include <map>
 #include <string>
 #include <vector>

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     const std::string path = argc == 2 ? argv[1] : Files::ProgramFolder() + "/developer.access";
     const std::string line = SecretHash::Format(*hash) + "\n";
     std::string error;
-    if (!Files::WriteAtomic(path, line.data(), line.size(), &error)) {
+    if (!Files::WriteAtomic(path, line.data(), line.size(), &error, Files::Access::Shared)) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
         return 1;
     }

@@ -49,12 +49,16 @@ int ShowMessage(QWidget* parent, QMessageBox::Icon icon, const std::string& text
     return box.exec();
 }
 
-// The offered sessions, a client with its sessions under it.
+// The offered sessions, a client with its sessions under it. What is chosen is kept as
+// it changes: a flag a session and a count a client, so a tick costs the same however
+// many sessions are offered. Ticking a client ticks its sessions; a client is ticked,
+// partly ticked or not as its sessions are.
 class ChoiceDialog : public QDialog {
 public:
     ChoiceDialog(QWidget* parent, const std::vector<ExportLine>& offered)
         : QDialog(parent)
         , lines(offered)
+        , lineChosen(offered.size(), 0)
     {
         setObjectName("ExportChoiceDlg");
         setWindowTitle(kTitle);
@@ -63,15 +67,19 @@ public:
         tree->setObjectName("sessions");
         tree->setHeaderHidden(true);
         tree->setColumnCount(1);
+        // Lines of one text each: the view places them without measuring every line.
+        tree->setUniformRowHeights(true);
         std::map<int, QTreeWidgetItem*> clients;
         for (size_t i = 0; i < lines.size(); ++i) {
             const ExportLine& line = lines[i];
             QTreeWidgetItem*& client = clients[line.ClientRecID];
             if (!client) {
                 client = new QTreeWidgetItem(tree, { QString::fromStdString(line.name) });
-                client->setFlags(client->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+                client->setFlags(client->flags() | Qt::ItemIsUserCheckable);
                 client->setCheckState(0, Qt::Unchecked);
+                client->setData(0, kClientRole, static_cast<int>(clientChosen.size()));
                 client->setExpanded(true);
+                clientChosen.push_back(0);
             }
             auto* session = new QTreeWidgetItem(client, { QString::fromStdString(line.date) });
             session->setFlags(session->flags() | Qt::ItemIsUserCheckable);
@@ -87,7 +95,7 @@ public:
         ok->setEnabled(false);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(tree, &QTreeWidget::itemChanged, this, [this] { ok->setEnabled(!Chosen().empty()); });
+        connect(tree, &QTreeWidget::itemChanged, this, &ChoiceDialog::Changed);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(label);
         layout->addWidget(tree);
@@ -98,22 +106,66 @@ public:
     // The checked sessions, in the order of the file.
     std::vector<ExportLine> Chosen() const
     {
-        std::vector<bool> checked(lines.size(), false);
-        for (int c = 0; c < tree->topLevelItemCount(); ++c) {
-            const QTreeWidgetItem* client = tree->topLevelItem(c);
-            for (int s = 0; s < client->childCount(); ++s)
-                if (client->child(s)->checkState(0) == Qt::Checked)
-                    checked[static_cast<size_t>(client->child(s)->data(0, kLineRole).toInt())] = true;
-        }
         std::vector<ExportLine> out;
+        out.reserve(nChosen);
         for (size_t i = 0; i < lines.size(); ++i)
-            if (checked[i])
+            if (lineChosen[i])
                 out.push_back(lines[i]);
         return out;
     }
 
 private:
+    void Changed(QTreeWidgetItem* item)
+    {
+        // The changes made here come back as well.
+        if (bSetting)
+            return;
+        bSetting = true;
+        if (QTreeWidgetItem* client = item->parent()) {
+            Take(*item, item->checkState(0) == Qt::Checked);
+            ShowClient(*client);
+        } else if (item->checkState(0) != Qt::PartiallyChecked) {
+            const bool chosen = item->checkState(0) == Qt::Checked;
+            for (int s = 0; s < item->childCount(); ++s) {
+                item->child(s)->setCheckState(0, chosen ? Qt::Checked : Qt::Unchecked);
+                Take(*item->child(s), chosen);
+            }
+            ShowClient(*item);
+        } else {
+            ShowClient(*item);
+        }
+        bSetting = false;
+        ok->setEnabled(nChosen > 0);
+    }
+
+    // The session of the item chosen or not, and its client's count with it.
+    void Take(const QTreeWidgetItem& session, bool chosen)
+    {
+        char& flag = lineChosen[static_cast<size_t>(session.data(0, kLineRole).toInt())];
+        if (flag == static_cast<char>(chosen))
+            return;
+        flag = static_cast<char>(chosen);
+        const int delta = chosen ? 1 : -1;
+        clientChosen[static_cast<size_t>(session.parent()->data(0, kClientRole).toInt())] += delta;
+        nChosen = static_cast<size_t>(static_cast<long>(nChosen) + delta);
+    }
+
+    void ShowClient(QTreeWidgetItem& client)
+    {
+        const int chosen = clientChosen[static_cast<size_t>(client.data(0, kClientRole).toInt())];
+        client.setCheckState(0,
+            chosen == 0                         ? Qt::Unchecked
+                : chosen == client.childCount() ? Qt::Checked
+                                                : Qt::PartiallyChecked);
+    }
+
+    static constexpr int kClientRole = Qt::UserRole + 1;
+
     std::vector<ExportLine> lines;
+    std::vector<char> lineChosen;
+    std::vector<int> clientChosen;
+    size_t nChosen = 0;
+    bool bSetting = false;
     QTreeWidget* tree;
     QPushButton* ok;
 };

@@ -3,13 +3,15 @@
 // output, with the 12-byte reply: device type, option A, option B, each a 32-bit
 // little-endian integer.
 //
-// Every port of the serial port map is tried at the same time: first listening at 57600
+// Every port of the serial port map is tried at the same time (ports above the lowest one
+// found are given up once each port below it has answered): first listening at 57600
 // baud for the pulse sensor's stream, then at 9600 baud asking for the ECG unit ('Q',
-// answered with 'P'). The sensor on the lowest COM number is named (type 0 or 2), else
-// the simulator (type 5). All ports are closed before the reply, and the whole search
-// stays within a fixed time, well before the program gives up on the answer. Errors go
-// to standard error.
+// answered with a whole 'P' reply among nothing but the unit's frames). The sensor on the
+// lowest COM number is named (type 0 or 2), else the simulator (type 5). All ports are
+// closed before the reply, and the whole search stays within a fixed time, well before
+// the program gives up on the answer. Errors go to standard error.
 #include "acquisition/serial/ActiveEcgProtocol.h"
+#include "acquisition/serial/PortScan.h"
 #include "acquisition/serial/PulseSensorStream.h"
 #include "context/DeviceTypes.h"
 #include "platform/Clock.h"
@@ -22,9 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -76,10 +76,11 @@ void Complain(int com, const std::string& path, const std::string& what)
     std::fprintf(stderr, "qxdev: COM%d (%s): %s\n", com, path.c_str(), what.c_str());
 }
 
-// What answers on one port, before the deadlines.
-Found Search(int com, const std::string& path, int64_t startMs)
+// What answers on one port, before the deadlines; the port is closed again.
+Found Search(SerialPort& port, int com, const std::string& path, int64_t startMs)
 {
-    SerialPort port;
+    if (path.empty())
+        return Found::Nothing;
     if (!port.Open(path)) {
         Complain(com, path, port.LastError());
         return Found::Nothing;
@@ -90,7 +91,7 @@ Found Search(int com, const std::string& path, int64_t startMs)
         Complain(com, path, port.LastError());
     else if (PulseSensorStream::Probe(port, startMs + kListenEndsMs, &frames))
         found = Found::PulseSensor;
-    if (found == Found::Nothing) {
+    if (found == Found::Nothing && !port.IsInterrupted()) {
         if (!ActiveEcgProtocol::SetupLine(port)) {
             Complain(com, path, port.LastError());
         } else {
@@ -116,26 +117,17 @@ int main(int argc, char** argv)
         return 2;
     }
     const int64_t start = Clock::RealTickMs();
-    const SerialPortMap map = SerialPortMap::Current();
-    std::array<Found, SerialPortMap::kPorts> found {};
-    std::vector<std::thread> searches;
-    for (int com = 1; com <= SerialPortMap::kPorts; ++com) {
-        const std::string& path = map.Path(com);
-        if (path.empty())
-            continue;
-        searches.emplace_back(
-            [&found, com, path, start] { found[static_cast<size_t>(com - 1)] = Search(com, path, start); });
-    }
-    for (std::thread& t : searches)
-        t.join();
+    std::array<Found, SerialPortMap::kPorts + 1> found {};
+    CPortScan scan;
+    SerialPort chosen;
+    const int com = scan.Run(nullptr, chosen, [&found, start](SerialPort& port, int digit, const std::string& path) {
+        found[static_cast<size_t>(digit)] = Search(port, digit, path, start);
+        return found[static_cast<size_t>(digit)] != Found::Nothing;
+    });
 
     Reply reply;
-    for (const Found f : found) {
-        if (f == Found::Nothing)
-            continue;
-        reply.deviceType = f == Found::PulseSensor ? DevPulseSensor : DevActiveEcg;
-        break;
-    }
+    if (com != 0)
+        reply.deviceType = found[static_cast<size_t>(com)] == Found::PulseSensor ? DevPulseSensor : DevActiveEcg;
     unsigned char bytes[12];
     Put(bytes, reply.deviceType);
     Put(bytes + 4, reply.optionA);

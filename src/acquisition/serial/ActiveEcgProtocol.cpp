@@ -21,19 +21,32 @@ bool SetupLine(SerialPort& port)
     return port.Purge();
 }
 
+namespace {
+
+// Takes the values of the bytes the probe judges.
+class NoSink final : public IEcgChannelSink {
+public:
+    bool Put(int, short) override { return true; }
+};
+
+void TakeReply(const ActiveEcgParser& parser, ActiveEcgStatus& status)
+{
+    status.bDetected = 1;
+    status.bReplyFlag = parser.Status.bReplyFlag;
+    status.nReplyBit = parser.Status.nReplyBit;
+    status.nReplyValue = parser.Status.nReplyValue;
+}
+
+} // namespace
+
 bool FindReply(const unsigned char* bytes, size_t count, ActiveEcgStatus& status)
 {
-    const unsigned char* end = bytes + count;
-    const unsigned char* p = std::find(bytes, end, 'P');
-    if (p == end)
+    ActiveEcgParser parser;
+    NoSink sink;
+    parser.Parse(bytes, count, sink);
+    if (!parser.bReplyP || parser.nStray != 0)
         return false;
-    status.bDetected = 1;
-    if (p + 1 < end) {
-        status.bReplyFlag = (p[1] >> 6) & 1;
-        status.nReplyValue = p[1] & 0x0F;
-    }
-    if (p + 2 < end)
-        status.nReplyValue = p[2] & 0x7F;
+    TakeReply(parser, status);
     return true;
 }
 
@@ -43,15 +56,17 @@ bool Probe(SerialPort& port, ActiveEcgStatus& status, int64_t deadlineMs, const 
         if (report)
             report(port.LastError());
     };
-    bool detected = false;
+    ActiveEcgParser parser;
+    NoSink sink;
     if (port.Write(&kQuery, 1) != 1) {
         fail();
     } else {
         // Each read waits for the first byte at most as long as is left, so the wait
-        // never spins.
+        // never spins. Once the reply is whole, the wait ends after the settle time.
         const SerialPort::Timeouts saved = port.GetTimeouts();
-        const int64_t end = std::min(Clock::RealTickMs() + kReplyWaitMs, deadlineMs);
-        for (int64_t now = Clock::RealTickMs(); now < end && !detected; now = Clock::RealTickMs()) {
+        int64_t end = std::min(Clock::RealTickMs() + kReplyWaitMs, deadlineMs);
+        bool settling = false;
+        for (int64_t now = Clock::RealTickMs(); now < end && parser.nStray == 0; now = Clock::RealTickMs()) {
             SerialPort::Timeouts wait = saved;
             wait.readInterval = wait.readMultiplier = SerialPort::kForever;
             wait.readConstant = static_cast<uint32_t>(end - now);
@@ -61,17 +76,26 @@ bool Probe(SerialPort& port, ActiveEcgStatus& status, int64_t deadlineMs, const 
                 *lastError = 0;
             const int n = port.Read(bytes, sizeof bytes);
             if (n < 0) {
-                fail();
+                if (!port.IsInterrupted())
+                    fail();
+                parser.bReplyP = false;
                 break;
             }
-            detected = FindReply(bytes, static_cast<size_t>(n), status);
-            if (!detected && n > 0 && lastError)
+            parser.Parse(bytes, static_cast<size_t>(n), sink);
+            if (parser.bReplyP && !settling) {
+                settling = true;
+                end = std::min(Clock::RealTickMs() + kReplySettleMs, deadlineMs);
+            }
+            if (!parser.bReplyP && n > 0 && lastError)
                 *lastError = 3;
         }
         port.SetTimeouts(saved);
     }
     port.Write(&kStop, 1);
-    return detected;
+    if (!parser.bReplyP || parser.nStray != 0)
+        return false;
+    TakeReply(parser, status);
+    return true;
 }
 
 } // namespace ActiveEcgProtocol
@@ -87,6 +111,12 @@ void ActiveEcgParser::Parse(const unsigned char* bytes, size_t count, IEcgChanne
 {
     for (size_t i = 0; i < count; ++i) {
         const unsigned char b = bytes[i];
+        if (b < 0x80) {
+            // A start in the middle of a frame cuts that frame short.
+            if (nState != Idle)
+                ++nStray;
+            bFrameSeen = true;
+        }
         if (b < 0x40) {
             nSampleValue = b << 4;
             nState = Sample;
@@ -125,6 +155,7 @@ void ActiveEcgParser::Parse(const unsigned char* bytes, size_t count, IEcgChanne
                 Begin(ReplyX, 2);
                 break;
             default:
+                ++nStray;
                 nState = Idle;
                 break;
             }
@@ -164,6 +195,9 @@ void ActiveEcgParser::Parse(const unsigned char* bytes, size_t count, IEcgChanne
             nState = Idle;
             break;
         case Idle:
+            if (bFrameSeen)
+                ++nStray;
+            break;
         case ReplyB:
             nState = Idle;
             break;

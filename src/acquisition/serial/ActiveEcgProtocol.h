@@ -48,14 +48,21 @@ constexpr int kKeepAliveMs = 1000; // at most this long between keep-alives and 
 // queues purged. False with the port's error when a call failed.
 bool SetupLine(SerialPort& port);
 
-// The probe's look at the bytes of one read: a 'P' among them sets bDetected, the reply
-// flag and value from the bytes after it (those that are there).
+constexpr int kReplySettleMs = 30; // after its 'P' reply the unit stays quiet this long
+
+// The probe's look at the bytes a port sent: the unit's when they hold a whole 'P' reply
+// and nothing that is not one of the unit's frames (a frame cut short, a payload byte
+// without its frame, a letter the unit never sends); payload bytes before the first frame
+// are the end of one that began before the look. A reply sets bDetected and the reply
+// fields of `status`.
 bool FindReply(const unsigned char* bytes, size_t count, ActiveEcgStatus& status);
 
-// Sends 'Q' and waits for a 'P' until 1000 ms have passed or `deadlineMs` (steady clock)
-// has come, whichever is first; then sends 'Z' whatever happened. A 'P' sets bDetected
-// and the reply fields of `status`. Each failed write or read goes to `report` with the
-// port's error text; `lastError` becomes 3 while bytes come without a 'P'.
+// Sends 'Q' and waits for the unit's 'P' reply (as FindReply judges the bytes) until
+// 1000 ms have passed or `deadlineMs` (steady clock) has come, whichever is first, and
+// for a short while after the reply for anything that is not the unit's; then sends 'Z'
+// whatever happened. Each failed write or read goes to `report` with the port's error
+// text (an interrupted read ends the probe without a report); `lastError` becomes 3 while
+// bytes come without a reply.
 using ErrorReport = std::function<void(const std::string&)>;
 bool Probe(
     SerialPort& port, ActiveEcgStatus& status, int64_t deadlineMs, const ErrorReport& report, int* lastError = nullptr);
@@ -107,6 +114,10 @@ public:
     bool bReplyP = false; // a 'P' reply arrived
     bool bReplyN = false; // an 'N' reply arrived
     int nSerialHigh = 0, nSerialLow = 0;
+    // Bytes that were no part of a whole frame since the first frame began: frames cut
+    // short, payload bytes without a frame, letters the unit never sends.
+    int64_t nStray = 0;
+    bool bFrameSeen = false;
 
 private:
     void Begin(State state, int length);

@@ -38,10 +38,16 @@ void Deliver(const unsigned char* frame, IChannelSink& sink)
         sink.Put(c, static_cast<uint16_t>(frame[1 + 2 * c] | (frame[2 + 2 * c] << 8)));
 }
 
-// A frame may start at `at`: an 'I' there and ten bytes on.
+// Nothing but starts: the nine bytes after the 'I' are 'I's too (a line flooded with 0x49).
+bool OnlyStarts(const unsigned char* frame)
+{
+    return std::all_of(frame + 1, frame + kFrameBytes, [](unsigned char b) { return b == kFrameStart; });
+}
+
+// A frame may start at `at`: an 'I' there and ten bytes on, and not only 'I's between.
 bool Starts(const unsigned char* bytes, size_t at)
 {
-    return bytes[at] == kFrameStart && bytes[at + 10] == kFrameStart;
+    return bytes[at] == kFrameStart && bytes[at + 10] == kFrameStart && !OnlyStarts(bytes + at);
 }
 
 } // namespace
@@ -68,7 +74,7 @@ void FrameParser::Step(IChannelSink& sink)
             // The window starts with a frame's 'I'; its fate is known with the byte after it.
             if (nHeld <= static_cast<size_t>(kFrameBytes))
                 return;
-            if (window[kFrameBytes] == kFrameStart) {
+            if (window[kFrameBytes] == kFrameStart && !OnlyStarts(window)) {
                 Deliver(window, sink);
                 ++nFrames;
                 Drop(kFrameBytes);
@@ -123,6 +129,25 @@ bool WordTest(const unsigned char* bytes, size_t count)
     return true;
 }
 
+namespace {
+
+uint32_t ReadMultiplier(bool latchMode)
+{
+    return latchMode ? 2 : 20;
+}
+
+uint32_t ReadConstant(bool latchMode)
+{
+    return latchMode ? 2 : 500;
+}
+
+} // namespace
+
+int ProbeMs(bool latchMode)
+{
+    return kProbeAttempts * static_cast<int>(ReadMultiplier(latchMode) * kProbeBytes + ReadConstant(latchMode));
+}
+
 bool SetupLine(SerialPort& port, bool latchMode)
 {
     if (!port.Configure({ kBaud, 8, SerialPort::NoParity, 1 }))
@@ -131,8 +156,8 @@ bool SetupLine(SerialPort& port, bool latchMode)
         return false;
     SerialPort::Timeouts t;
     t.readInterval = SerialPort::kForever;
-    t.readMultiplier = latchMode ? 2 : 20;
-    t.readConstant = latchMode ? 2 : 500;
+    t.readMultiplier = ReadMultiplier(latchMode);
+    t.readConstant = ReadConstant(latchMode);
     t.writeMultiplier = 20;
     t.writeConstant = latchMode ? 55 : 500;
     port.SetTimeouts(t);

@@ -42,7 +42,8 @@ private:
 // the next). Out of step (at the start, and after a frame not followed by 'I') the parser
 // locks onto an 'I' with an 'I' ten bytes on; where several such positions fall within
 // two frames' span (a column of 0x49 bytes), the first whose check byte matches wins,
-// else the first.
+// else the first. Ten 0x49 bytes in a row are no frame (a line flooded with them carries
+// none).
 class FrameParser {
 public:
     void Parse(const unsigned char* bytes, size_t count, IChannelSink& sink);
@@ -65,7 +66,7 @@ private:
 bool CheckByteMatches(const unsigned char* frame);
 
 // The probe's tests of the bytes read: frames when an 'I' has another 'I' ten bytes on
-// (fewer than 11 bytes hold no frame); words when the bytes, taken in pairs from the
+// and not only 'I's between (fewer than 11 bytes hold no frame); words when the bytes, taken in pairs from the
 // start, each have bit 7 set in exactly one byte (at least one pair; an odd last byte is
 // not paired).
 bool FrameTest(const unsigned char* bytes, size_t count);
@@ -75,6 +76,9 @@ bool WordTest(const unsigned char* bytes, size_t count);
 // byte plus 500 ms (latch mode: 2 ms plus 2 ms), write 20 ms per byte plus 500 ms (latch
 // mode: plus 55 ms); both queues purged. False with the port's error when a call failed.
 bool SetupLine(SerialPort& port, bool latchMode);
+
+// The longest the probe of a silent port takes: its three reads' time-outs.
+int ProbeMs(bool latchMode);
 
 // Up to three attempts, each clearing the line errors, purging and reading up to 64 bytes
 // within the port's time-outs but never past `deadlineMs` (steady clock): frames are

@@ -112,9 +112,11 @@ void CGetDataDlg::OnRetrieve()
     ClearShown();
     if (nMode == ModeFile) {
         const CWaitCursor wait;
-        if (ExportFile.Read(strPath))
+        if (ExportFile.Read(strPath)) {
+            if (!ExportFile.EcgNotice().empty())
+                Prompt::Show(ExportFile.EcgNotice(), "", Prompt::Ok, Prompt::Exclamation);
             ShowFile();
-        else
+        } else
             SayStop("The file " + strPath + " could not be read.", ExportFile.Error());
     } else {
         if (!ExportMDB)
@@ -208,18 +210,53 @@ void CGetDataDlg::OnAddSession()
         AddFromDatabase();
 }
 
+std::vector<size_t> CGetDataDlg::StorableSessions(const std::vector<int32_t>& positions)
+{
+    size_t trialCount = ExportFile.Protocol.Trials.size();
+    CProtocolRecord there;
+    if (!bProtocolIsNew && theApp.Database->GetProtocol(ComboIdOf(*pProtocol), &there))
+        trialCount = there.Trials.size();
+    std::vector<size_t> storable;
+    std::string leftOut;
+    size_t nLeftOut = 0;
+    for (const int32_t position : positions) {
+        if (position < 0 || static_cast<size_t>(position) >= ExportFile.Sessions.size())
+            continue;
+        const size_t at = static_cast<size_t>(position);
+        const std::string fault = ExportSessionFault(ExportFile, at, trialCount);
+        if (fault.empty()) {
+            storable.push_back(at);
+            continue;
+        }
+        const ExportSessionRecord& r = ExportFile.Sessions[at].Record;
+        leftOut += "\n" + SessionLine(r.DateCreated, r.nTrials) + ": " + fault + ".";
+        ++nLeftOut;
+    }
+    if (nLeftOut == 1)
+        Prompt::Show("This session of " + strPath
+                + " holds what no recording can and is left out; nothing of it is stored:\n" + leftOut,
+            "", Prompt::Ok, Prompt::Exclamation);
+    else if (nLeftOut > 1)
+        Prompt::Show("These sessions of " + strPath
+                + " hold what no recording can and are left out; nothing of them is stored:\n" + leftOut,
+            "", Prompt::Ok, Prompt::Exclamation);
+    return storable;
+}
+
 void CGetDataDlg::AddFromFile()
 {
-    const std::vector<int32_t> positions = ChosenIds(*pSessions);
+    const std::vector<int32_t> chosen = ChosenIds(*pSessions);
     const CWaitCursor wait;
+    // Judged before anything is added: with nothing left, no client or protocol comes in.
+    const std::vector<size_t> positions = StorableSessions(chosen);
+    if (positions.empty())
+        return;
     if (!AddFileClientAndProtocol())
         return;
     std::vector<CSessionRecord> there;
     theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
-    for (const int32_t position : positions) {
-        if (position < 0 || static_cast<size_t>(position) >= ExportFile.Sessions.size())
-            continue;
-        if (!AddFileSession(static_cast<size_t>(position), there)) {
+    for (const size_t position : positions) {
+        if (!AddFileSession(position, there)) {
             if (Services.refreshListPane)
                 Services.refreshListPane();
             return;

@@ -55,6 +55,9 @@ private:
     // File mode: the file's client and protocol into the database when they are new, in
     // one transaction, then each chosen session in one of its own.
     void AddFromFile();
+    // The chosen positions whose sessions can be stored under the protocol they go to;
+    // the others are named in one message.
+    std::vector<size_t> StorableSessions(const std::vector<int32_t>& positions);
     // FALSE (said) when the client or protocol could not be added.
     BOOL AddFileClientAndProtocol();
     // FALSE (said) when the session could not be stored; TRUE also for a duplicate.

@@ -71,7 +71,7 @@ void CPassword::Load()
 {
     Bytes data;
     const std::string path = Files::Find(strFileName);
-    if (path.empty() || !Files::Read(path, data, kSize))
+    if (path.empty() || !Files::Read(path, data, kSize, nullptr, Files::Links::Refuse))
         data.clear();
     LoadBlock(data);
 }

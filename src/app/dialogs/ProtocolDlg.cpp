@@ -156,12 +156,27 @@ void CProtocolDlg::OnInitDialog()
     pName->setFocus();
 }
 
+void CProtocolDlg::FitColumns()
+{
+    // Before the dialog is shown the list has not been laid out yet: it will have at
+    // least its minimum width.
+    const int frame = 2 * pTrials->frameWidth();
+    const int width = std::max({ pTrials->viewport()->width(), pTrials->minimumWidth() - frame, 200 });
+    QHeaderView* header = pTrials->header();
+    for (int column = 0; column < 2; ++column)
+        pTrials->setColumnWidth(column, std::max(width / 2, header->sectionSizeHint(column)));
+}
+
+void CProtocolDlg::showEvent(QShowEvent* event)
+{
+    CModalDialog::showEvent(event);
+    FitColumns();
+}
+
 void CProtocolDlg::RefreshTrialList()
 {
     pTrials->clear();
-    const int half = std::max(pTrials->viewport()->width(), 200) / 2;
-    pTrials->setColumnWidth(0, half);
-    pTrials->setColumnWidth(1, half);
+    FitColumns();
     for (size_t i = 0; i < Protocol.Trials.size(); ++i) {
         const CTrialDefinition& t = Protocol.Trials[i];
         const int row = pTrials->SetItemText(

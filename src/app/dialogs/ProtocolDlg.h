@@ -51,7 +51,12 @@ public:
     unsigned nMinutes = 2; // of the choice "Other"; the spin's lowest value at first
     int nOpenedFirstSeconds = 0;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The two columns each half the list's width, and never narrower than its heading.
+    void FitColumns();
     // The duration choice and its minutes into their controls.
     void ShowDuration();
     void OnDurationClicked(int choice);

@@ -51,7 +51,8 @@ int WholeMinutes(int trial)
     return std::isfinite(minutes) && minutes > 0.0f ? static_cast<int>(minutes) : 0;
 }
 
-// The notes of the selected client, protocol and session, loaded once per run: a note
+// The notes of the run's own session, loaded once per run: a continued session's stored
+// notes, none for a new session (whatever session was selected before the run). A note
 // written earlier in this run is never replaced by the stored ones.
 void LoadNotes()
 {
@@ -60,7 +61,7 @@ void LoadNotes()
         return;
     const int client = theApp.curClient.ClientRecID;
     const int protocol = Protocol().ProtocolRecID;
-    const int session = static_cast<int>(theApp.nSessionRecID);
+    const int session = theApp.bContinueSession ? theApp.curSession.SessionRecID : 0;
     if (notes->ClientRecID != client || notes->ProtocolRecID != protocol || notes->SessionRecID != session)
         notes->Load(client, protocol, session);
 }
@@ -127,21 +128,21 @@ int CRunProtocolDlg::TrialCount() const
 
 void CRunProtocolDlg::OnInitDialog()
 {
-    // 1. The images: not stored, stored, stored with no result.
+    // The images: not stored, stored, stored with no result.
     nNoteRow = -1;
     imagesSmall = { Icon(IDI_TRIAL_PENDING), Icon(IDI_TRIAL_STORED), Icon(IDI_TRIAL_EMPTY) };
     imagesLarge = { Icon(IDI_TRIAL_PENDING_LARGE), Icon(IDI_TRIAL_STORED_LARGE), Icon(IDI_TRIAL_EMPTY_LARGE) };
     ctlTrials->SetImageList(imagesSmall);
-    // 2. The trials with their notes; the selected row's note and buttons.
+    // The trials with their notes; the selected row's note and buttons.
     FillList();
     LoadNotes();
     OnClickRow(ctlTrials->GetSelectedIndex());
-    // 3. Without trials nothing can be started, edited or stepped through.
+    // Without trials nothing can be started, edited or stepped through.
     const int count = TrialCount();
     if (count == 0)
         for (QPushButton* b : { ctlDelete, ctlProperties, ctlStart, ctlStartTrial, ctlNext, ctlPrevious })
             b->setEnabled(false);
-    // 4. The focus: the start of the run, the next trial, or the end.
+    // The focus: the start of the run, the next trial, or the end.
     const int current = Protocol().nCurTrial;
     if (current == 0 && !Stored(0)) {
         ctlPrevious->setEnabled(false);
@@ -156,7 +157,7 @@ void CRunProtocolDlg::OnInitDialog()
         ctlStopSession->setFocus();
         ctlStopSession->setDefault(true);
     }
-    // 5. A summary needs a whole minute of the current trial.
+    // A summary needs a whole minute of the current trial.
     if (WholeMinutes(current) == 0)
         ctlSummary->setEnabled(false);
 }

@@ -7,6 +7,7 @@
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/SessionSave.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -169,10 +170,19 @@ void CViewSessionDlg::OnRemove()
         return;
     if (Prompt::Show(std::string(LoadString(IDS_DELETE_SESSION)), "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
         return;
-    if (!theApp.Database->DeleteSession(nClientRecID, nProtocolRecID, session, TRUE))
+    CSessionRecord removed;
+    removed.ClientRecID = nClientRecID;
+    removed.ProtocolRecID = nProtocolRecID;
+    removed.SessionRecID = session;
+    std::string reason;
+    if (!RemoveSessionRows(*theApp.Database, EcgDatabase(), removed, reason)) {
+        std::string text(LoadString(IDS_CANNOT_DELETE_SESSION));
+        if (!reason.empty())
+            text += "\n\n" + reason;
+        Prompt::Error(text);
         return;
-    if (CECGDatabase* ecg = EcgDatabase())
-        ecg->DeleteSessionECG(session);
+    }
+    Prompt::Show(std::string(LoadString(IDS_SESSION_DELETED)), "", Prompt::Ok);
     const QSignalBlocker quiet(pSessions);
     delete pSessions->takeItem(pSessions->currentRow());
     pSessions->clearSelection();

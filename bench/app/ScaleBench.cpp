@@ -1,0 +1,367 @@
+// The program at a practitioner's scale: main databases of 1,000 and 10,000 sessions
+// (bench/support/PracticeDatabase: one client of 100 sessions, the others of ten, three
+// five-minute trials a session), each made through the database facade and the program
+// started on it headless. For each size, and then side by side:
+// - the export of every client: Session > Export data to ... through the program's export
+//   library, every client ticked in its choice dialog, the workbook named and written; the
+//   time without the ticks (and with them), and the process's peak memory during the export;
+// - ticking every client in the choice dialog, one click after another;
+// - the progress summary of the client of 100 sessions, read, analysed and drawn;
+// - the View Session dialog's load: its lists filled, shown and a session selected.
+//
+//   bench_scale [--sessions=1000,10000] [benchmark flags]   the benchmarks
+//   bench_scale --make FOLDER N       only makes the databases of N sessions in FOLDER
+#include "app/AppServices.h"
+#include "app/AppState.h"
+#include "app/MainFrame.h"
+#include "app/dialogs/ViewSessionDlg.h"
+#include "context/ZelApp.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+#include "res/ResourceIds.h"
+#include "support/PracticeDatabase.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <map>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<int> g_sizes = { 1000, 10000 };
+constexpr const char* kWorkbook = "every.xlsx";
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The kernel's count of the process's resident memory: "VmHWM" (the peak) or "VmRSS".
+double StatusMiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::atof(line.c_str() + prefix.size()) / 1024.0;
+    return 0.0;
+}
+
+// From now on the peak counts from what the process holds now (freed memory given back).
+void ResetPeak()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The program's own messages: questions answered No, the rest OK, each written out.
+class Answers : public Prompt::Handler {
+public:
+    int Message(const Prompt::Request& r) override
+    {
+        std::fprintf(stderr, "message: %s\n", r.text.c_str());
+        return r.buttons == Prompt::YesNo || r.buttons == Prompt::YesNoCancel ? Prompt::IdNo : Prompt::IdOk;
+    }
+    std::string File(const Prompt::FileRequest&) override { return {}; }
+    int Dialog(const Prompt::DialogRequest& r) override
+    {
+        std::fprintf(stderr, "dialog %d\n", r.dialogId);
+        return 0;
+    }
+};
+
+// Runs `act` on the top-level window of that name once it is shown.
+void WhenShown(const QString& name, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(w);
+                return;
+            }
+    });
+    timer->start(5);
+}
+
+// Ticks every client of the export's choice dialog, one click after the other, each
+// followed by what the window does before the next click. The seconds it took.
+double TickEveryClient(QWidget* dialog, int& ticked)
+{
+    auto* tree = dialog->findChild<QTreeWidget*>("sessions");
+    const auto started = Clock::now();
+    ticked = 0;
+    for (int c = 0; tree && c < tree->topLevelItemCount(); ++c) {
+        tree->topLevelItem(c)->setCheckState(0, Qt::Checked);
+        QCoreApplication::processEvents();
+        ++ticked;
+    }
+    return Seconds(started);
+}
+
+// One database and the program started on it, in a folder of its own.
+class Practice {
+public:
+    explicit Practice(int sessions)
+    {
+        std::string pattern = std::string(ZEL_BENCH_WORK_DIR) + "/zel-scale-XXXXXX";
+        folder = mkdtemp(pattern.data());
+        std::filesystem::current_path(folder);
+        const auto started = Clock::now();
+        if (!MakePracticeDatabase(folder, sessions, &made))
+            std::exit(1);
+        std::printf("%d sessions of %d clients made in %.1f s (zel.mdb %.0f MB, zelecg.mdb %.0f MB)\n", made.sessions,
+            made.clients, Seconds(started), static_cast<double>(Files::Size(folder + "/zel.mdb")) / 1e6,
+            static_cast<double>(Files::Size(folder + "/zelecg.mdb")) / 1e6);
+        Prompt::SetHandler(&answers);
+        CreateAppObjects();
+        static char name[] = "zel";
+        static char noSplash[] = "--no-splash";
+        char* argv[] = { name, noSplash, nullptr };
+        if (!theApp.InitInstance(2, argv))
+            std::exit(1);
+        QCoreApplication::processEvents();
+        AppServices::SetLibraryFolder(Files::ProgramFolder() + "/../bin");
+        AppState::ReadClient(made.bigClient, theApp.curClient);
+        AppState::ReadProtocol(made.protocol, theApp.curProtocol);
+        theApp.nClientRecID = made.bigClient;
+        theApp.nProtocolRecID = made.protocol;
+        theApp.bClientSelected = theApp.bProtocolSelected = 1;
+    }
+    ~Practice()
+    {
+        theApp.ExitInstance();
+        DestroyAppObjects();
+        Prompt::SetHandler(nullptr);
+        std::filesystem::current_path(std::filesystem::path(folder).parent_path());
+        std::filesystem::remove_all(folder);
+    }
+    Practice(const Practice&) = delete;
+    Practice& operator=(const Practice&) = delete;
+
+    CMainFrame& Frame() { return *theApp.m_pMainWnd; }
+
+    PracticeDatabase made;
+    std::string folder;
+
+private:
+    Answers answers;
+};
+
+void ExportEveryClient(benchmark::State& state, Practice& practice)
+{
+    double peak = 0.0, base = 0.0, ticks = 0.0, whole = 0.0;
+    int ticked = 0;
+    std::string outcome;
+    for (auto _ : state) {
+        std::filesystem::remove(kWorkbook);
+        ResetPeak();
+        base = StatusMiB("VmRSS");
+        outcome.clear();
+        const auto started = Clock::now();
+        WhenShown("ExportChoiceDlg", [&](QWidget* choice) {
+            ticks = TickEveryClient(choice, ticked);
+            WhenShown("ExportFileDlg", [&](QWidget* f) {
+                WhenShown("ExportDataMessage", [&](QWidget* m) {
+                    outcome = static_cast<QMessageBox*>(m)->text().toStdString();
+                    static_cast<QDialog*>(m)->accept();
+                });
+                f->findChild<QLineEdit*>("fileNameEdit")
+                    ->setText(QString::fromStdString(practice.folder + "/" + kWorkbook));
+                static_cast<QDialog*>(f)->accept();
+            });
+            choice->findChild<QPushButton*>("ok")->click();
+        });
+        practice.Frame().SendCommand(ID_SESSION_EXPORT_DATA);
+        whole = Seconds(started);
+        state.SetIterationTime(whole - ticks);
+        peak = StatusMiB("VmHWM");
+        if (outcome.find("exported to") == std::string::npos)
+            state.SkipWithError(("the export said: " + outcome).c_str());
+    }
+    state.counters["clients"] = ticked;
+    state.counters["ticks_s"] = ticks;
+    state.counters["with_ticks_s"] = whole;
+    state.counters["book_MB"] = static_cast<double>(Files::Size(kWorkbook)) / 1e6;
+    state.counters["base_MiB"] = base;
+    state.counters["peak_MiB"] = peak;
+}
+
+void TickEveryClientOnce(benchmark::State& state, Practice& practice)
+{
+    int ticked = 0;
+    for (auto _ : state) {
+        double ticks = 0.0;
+        WhenShown("ExportChoiceDlg", [&](QWidget* choice) {
+            ticks = TickEveryClient(choice, ticked);
+            if (!choice->findChild<QPushButton*>("ok")->isEnabled())
+                ticked = -1;
+            static_cast<QDialog*>(choice)->reject();
+        });
+        practice.Frame().SendCommand(ID_SESSION_EXPORT_DATA);
+        state.SetIterationTime(ticks);
+    }
+    if (ticked < 0)
+        state.SkipWithError("OK stayed disabled");
+    state.counters["clients"] = ticked;
+}
+
+void ProgressSummary(benchmark::State& state, Practice&)
+{
+    for (auto _ : state) {
+        theApp.ShowProgressSummary();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        theApp.ReturnToMain();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["sessions"] = kBigClientSessions;
+}
+
+void ViewSessionLoad(benchmark::State& state, Practice&)
+{
+    int listed = 0;
+    for (auto _ : state) {
+        CViewSessionDlg dialog(theApp.m_pMainWnd, { [] { return AppState::EcgDatabase(); }, {} });
+        dialog.OnInitDialog();
+        dialog.show();
+        auto* sessions = dialog.findChild<QListWidget*>("sessions");
+        sessions->setCurrentRow(0);
+        QCoreApplication::processEvents();
+        listed = sessions->count();
+        dialog.hide();
+    }
+    state.counters["sessions"] = listed;
+}
+
+// The runs of every size, for the table at the end.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            // Of repeated runs the median.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            Row& row = rows[Job(r.benchmark_name())];
+            row.seconds[size] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            for (const char* counter : kShownCounters)
+                if (const auto c = r.counters.find(counter); c != r.counters.end())
+                    row.counters[counter][size] = c->second;
+        }
+    }
+    void PrintSideBySide() const
+    {
+        std::printf("\n%-24s", "job (median ms)");
+        for (int s : g_sizes)
+            std::printf("%14d", s);
+        std::printf("%10s\n", "growth");
+        for (const auto& [job, row] : rows) {
+            std::printf("%-24s", job.c_str());
+            for (int s : g_sizes)
+                std::printf("%14.1f", row.seconds.count(s) ? row.seconds.at(s) * 1e3 : 0.0);
+            const int first = g_sizes.front(), last = g_sizes.back();
+            const bool both = first != last && row.seconds.count(first) && row.seconds.count(last);
+            std::printf("%9.2fx\n", both ? row.seconds.at(last) / row.seconds.at(first) : 0.0);
+            for (const auto& [counter, values] : row.counters) {
+                std::printf("  %-22s", counter.c_str());
+                for (int s : g_sizes)
+                    std::printf("%14.1f", values.count(s) ? values.at(s) : 0.0);
+                std::printf("\n");
+            }
+        }
+    }
+    int size = 0;
+
+private:
+    // "ExportEveryClient/1000/..." -> "ExportEveryClient"
+    static std::string Job(const std::string& name) { return name.substr(0, name.find('/')); }
+    // Shown under their job's times.
+    static constexpr const char* kShownCounters[] = { "peak_MiB", "with_ticks_s" };
+    struct Row {
+        std::map<int, double> seconds;
+        std::map<std::string, std::map<int, double>> counters;
+    };
+    std::map<std::string, Row> rows;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's note on every window shown.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (!text.contains("propagateSizeHints"))
+            std::fprintf(stderr, "%s%s\n", type == QtDebugMsg ? "" : "Qt: ", text.toLocal8Bit().constData());
+    });
+    if (argc == 4 && std::string(argv[1]) == "--make")
+        return MakePracticeDatabase(argv[2], std::atoi(argv[3])) ? 0 : 1;
+    if (argc > 1 && std::string(argv[1]).rfind("--sessions=", 0) == 0) {
+        g_sizes.clear();
+        for (const char* p = argv[1] + std::strlen("--sessions="); *p;) {
+            char* end = nullptr;
+            g_sizes.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+            p = *end == ',' ? end + 1 : end;
+            if (g_sizes.back() < kBigClientSessions)
+                return 1;
+        }
+        std::rotate(argv + 1, argv + 2, argv + argc);
+        --argc;
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Collector collector;
+    for (int size : g_sizes) {
+        Practice practice(size);
+        collector.size = size;
+        // The long jobs once a run at the larger sizes, the short ones five or twenty times.
+        const int repeats = size <= 1000 ? 3 : 1;
+        const auto add = [&](const char* job, void (*fn)(benchmark::State&, Practice&), benchmark::TimeUnit unit,
+                             int iterations, int repetitions, bool manual) {
+            std::string name = job;
+            name += '/';
+            name += std::to_string(size);
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, std::ref(practice))
+                          ->Unit(unit)
+                          ->Iterations(iterations)
+                          ->Repetitions(repetitions)
+                          ->ReportAggregatesOnly(repetitions > 1);
+            if (manual)
+                b->UseManualTime();
+        };
+        add("ExportEveryClient", ExportEveryClient, benchmark::kSecond, 1, repeats, true);
+        add("TickEveryClient", TickEveryClientOnce, benchmark::kMillisecond, 1, repeats, true);
+        add("ProgressSummary", ProgressSummary, benchmark::kMillisecond, 10, 5, false);
+        add("ViewSessionLoad", ViewSessionLoad, benchmark::kMillisecond, 30, 5, false);
+        benchmark::RunSpecifiedBenchmarks(&collector);
+        benchmark::ClearRegisteredBenchmarks();
+    }
+    collector.PrintSideBySide();
+    benchmark::Shutdown();
+    return 0;
+}

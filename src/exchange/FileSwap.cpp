@@ -1,0 +1,340 @@
+#include "exchange/FileSwap.h"
+
+#include "platform/Files.h"
+#include "platform/StaleFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The plan: this mark, the phase ('F' putting in, 'B' taking back) and a NUL, then per
+// file its target, replacement, aside and whether there was an old file ('1' or '0'),
+// each ending in a NUL.
+constexpr char kMark[] = "ZELSWAP";
+constexpr size_t kPhaseAt = sizeof kMark;
+constexpr char kForward = 'F';
+constexpr char kBackward = 'B';
+constexpr size_t kLargestPlan = 1 << 20;
+constexpr const char* kAsideMark = ".old-";
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string Reason(const std::string& what, const std::string& path)
+{
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// A name beside `target` for its old file that no file has now (nothing is made: a kill
+// leaves nothing behind under it).
+std::string AsideName(const std::string& target)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = target + kAsideMark;
+        for (int i = 0; i < 6; ++i)
+            name += kLetters[pick(random)];
+        if (!Exists(name))
+            return name;
+    }
+    return {};
+}
+
+// The new file takes the permissions of the one it replaces, else those of a new file of
+// client data: readable by its owner only.
+void TakeMode(const std::string& replacement, const std::string& target)
+{
+    struct stat old;
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        chmod(replacement.c_str(), old.st_mode & 07777);
+        return;
+    }
+    chmod(replacement.c_str(), S_IRUSR | S_IWUSR);
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    const int dir = open(Files::FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
+bool RemoveFile(const std::string& path)
+{
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        return false;
+    SyncFolderOf(path);
+    return true;
+}
+
+std::string Encode(char phase, const std::vector<CFileSwap::Entry>& entries)
+{
+    std::string data(kMark, sizeof kMark);
+    data += phase;
+    data += '\0';
+    for (const CFileSwap::Entry& e : entries) {
+        for (const std::string* field : { &e.target, &e.replacement, &e.aside }) {
+            data += *field;
+            data += '\0';
+        }
+        data += e.hadOld ? '1' : '0';
+        data += '\0';
+    }
+    return data;
+}
+
+// The plan's files, each checked to be what a swap makes: absolute paths, a replacement
+// and an aside in the target's folder named after it.
+bool Decode(const std::string& data, char& phase, std::vector<CFileSwap::Entry>& entries)
+{
+    if (data.size() < kPhaseAt + 2 || data.compare(0, sizeof kMark, kMark, sizeof kMark) != 0
+        || data[kPhaseAt + 1] != '\0')
+        return false;
+    phase = data[kPhaseAt];
+    if (phase != kForward && phase != kBackward)
+        return false;
+    std::vector<std::string> fields;
+    size_t at = kPhaseAt + 2;
+    while (at < data.size()) {
+        const size_t end = data.find('\0', at);
+        if (end == std::string::npos)
+            return false;
+        fields.push_back(data.substr(at, end - at));
+        at = end + 1;
+    }
+    if (fields.empty() || fields.size() % 4 != 0)
+        return false;
+    for (size_t i = 0; i < fields.size(); i += 4) {
+        CFileSwap::Entry e { fields[i], fields[i + 1], fields[i + 2], fields[i + 3] == "1", false };
+        const std::string folder = Files::FolderOf(e.target);
+        const std::string name = Files::FileNameOf(e.target);
+        std::string stem;
+        const bool replacementOk = e.replacement.empty()
+            || (Files::FolderOf(e.replacement) == folder
+                && Files::FileNameOf(e.replacement).compare(0, name.size() + 1, name + ".") == 0);
+        if (e.target.empty() || e.target[0] != '/' || name.empty() || !replacementOk
+            || (fields[i + 3] != "1" && fields[i + 3] != "0") || !StaleFiles::SplitUniqueName(e.aside, stem)
+            || stem != e.target + kAsideMark)
+            return false;
+        entries.push_back(e);
+    }
+    return true;
+}
+
+} // namespace
+
+CFileSwap::CFileSwap(std::string plan)
+    : strPlan(std::move(plan))
+{
+}
+
+CFileSwap::~CFileSwap()
+{
+    if (!bPut) {
+        for (const Entry& e : entries)
+            if (!e.replacement.empty())
+                unlink(e.replacement.c_str());
+    }
+    if (planFd >= 0)
+        close(planFd);
+}
+
+void CFileSwap::Add(const std::string& target, const std::string& replacement)
+{
+    entries.push_back({ target, replacement, {}, false, false });
+}
+
+bool CFileSwap::WritePlan(std::string& why)
+{
+    const std::string data = Encode(kForward, entries);
+    std::string temp = strPlan + ".tmp-XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        why = Reason("Cannot write", strPlan);
+        return false;
+    }
+    // The plan stays locked while this run carries it out, so that another run's start
+    // leaves it alone.
+    bool ok = flock(fd, LOCK_EX) == 0;
+    for (size_t done = 0; ok && done < data.size();) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    ok = ok && fsync(fd) == 0;
+    if (!ok || !Files::Rename(temp, strPlan)) {
+        why = Reason("Cannot write", strPlan);
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    planFd = fd;
+    return true;
+}
+
+void CFileSwap::MarkUndoing()
+{
+    if (planFd < 0)
+        return;
+    const char phase = kBackward;
+    if (pwrite(planFd, &phase, 1, kPhaseAt) == 1)
+        fsync(planFd);
+}
+
+void CFileSwap::DropPlan()
+{
+    RemoveFile(strPlan);
+    if (planFd >= 0)
+        close(planFd);
+    planFd = -1;
+}
+
+bool CFileSwap::Put(std::string& why)
+{
+    for (Entry& e : entries) {
+        e.hadOld = Exists(e.target);
+        e.aside = AsideName(e.target);
+        if (e.aside.empty()) {
+            why = Reason("Cannot make a name beside", e.target);
+            return false;
+        }
+    }
+    if (!WritePlan(why))
+        return false;
+    bPut = true;
+    for (Entry& e : entries) {
+        if (e.hadOld && link(e.target.c_str(), e.aside.c_str()) != 0) {
+            why = Reason("Cannot keep aside", e.target);
+            Undo();
+            return false;
+        }
+        if (!e.replacement.empty()) {
+            TakeMode(e.replacement, e.target);
+            if (!Files::Rename(e.replacement, e.target, &why)) {
+                why = "Cannot put " + e.replacement + " in place of " + e.target + ": " + why;
+                Undo();
+                return false;
+            }
+        } else if (!RemoveFile(e.target)) {
+            why = Reason("Cannot remove", e.target);
+            Undo();
+            return false;
+        }
+        e.put = true;
+    }
+    return true;
+}
+
+void CFileSwap::Undo()
+{
+    if (!bPut)
+        return;
+    MarkUndoing();
+    bool ok = true;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        bool back = true;
+        if (e->hadOld && Exists(e->aside))
+            back = Files::Rename(e->aside, e->target);
+        else if (!e->hadOld && e->put)
+            back = RemoveFile(e->target);
+        if (!e->replacement.empty() && !e->put)
+            unlink(e->replacement.c_str());
+        // A rename onto the same file leaves both names.
+        if (back && !e->aside.empty())
+            unlink(e->aside.c_str());
+        ok = ok && back;
+    }
+    // What could not be taken back is left to the next start, from the plan.
+    bPut = false;
+    for (Entry& e : entries)
+        e.replacement.clear();
+    if (ok) {
+        DropPlan();
+    } else if (planFd >= 0) {
+        close(planFd);
+        planFd = -1;
+    }
+}
+
+void CFileSwap::Finish()
+{
+    DropPlan();
+    for (const Entry& e : entries)
+        if (!e.aside.empty())
+            unlink(e.aside.c_str());
+}
+
+CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& why)
+{
+    const int fd = open(plan.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return Recovered::None;
+    if (fd < 0) {
+        why = Reason("Cannot open", plan);
+        return Recovered::Failed;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kLargestPlan)) {
+        close(fd);
+        why = plan + " is not a plan of this program.";
+        return Recovered::Failed;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return Recovered::Busy;
+    }
+    std::string data(static_cast<size_t>(st.st_size), '\0');
+    const bool read = pread(fd, data.data(), data.size(), 0) == static_cast<ssize_t>(data.size());
+    char phase = 0;
+    std::vector<Entry> entries;
+    if (!read || !Decode(data, phase, entries)) {
+        close(fd);
+        why = plan + " is not a plan of this program.";
+        return Recovered::Failed;
+    }
+    bool ok = true;
+    for (const Entry& e : entries) {
+        if (phase == kForward) {
+            // Each file whose replacement is still beside it takes it now.
+            if (!e.replacement.empty() && Exists(e.replacement)) {
+                TakeMode(e.replacement, e.target);
+                ok = Files::Rename(e.replacement, e.target, &why) && ok;
+            } else if (e.replacement.empty()) {
+                ok = RemoveFile(e.target) && ok;
+            }
+        } else {
+            // Each old file kept aside goes back; a new file that had no old one goes.
+            if (e.hadOld && Exists(e.aside))
+                ok = Files::Rename(e.aside, e.target, &why) && ok;
+            else if (!e.hadOld && !e.replacement.empty() && !Exists(e.replacement))
+                ok = RemoveFile(e.target) && ok;
+            if (!e.replacement.empty())
+                unlink(e.replacement.c_str());
+        }
+    }
+    if (!ok) {
+        close(fd);
+        why = "The files named in " + plan + " cannot all be put in place: " + why;
+        return Recovered::Failed;
+    }
+    RemoveFile(plan);
+    close(fd);
+    for (const Entry& e : entries)
+        unlink(e.aside.c_str());
+    return phase == kForward ? Recovered::Finished : Recovered::Undone;
+}
