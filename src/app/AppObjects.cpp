@@ -13,6 +13,7 @@
 #include "database/QuestionnaireData.h"
 #include "database/TrialNotes.h"
 #include "display/GraphAdjust.h"
+#include "platform/gui/Help.h"
 #include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"
 
@@ -45,6 +46,7 @@ void DestroyAppObjects()
 {
     theApp.Config.Save();
     CModalDialog::SetHelpHook(nullptr);
+    Help::CloseWindow();
     theApp.ProgressClose();
     theApp.pProgressWindow = nullptr;
     DestroyEcgCheck();

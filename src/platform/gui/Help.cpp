@@ -2,24 +2,29 @@
 
 #include "platform/Files.h"
 #include "platform/Prompt.h"
+#include "platform/gui/HelpWindow.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QPointer>
 
 namespace Help {
 
 namespace {
 
 std::string g_folder;
+// A window of its own, without a parent: it outlives the windows it was asked from.
+QPointer<CHelpWindow> g_window;
 
-bool OpenInBrowser(const std::string& path)
+bool OpenInWindow(const std::string& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (!g_window)
+        g_window = new CHelpWindow;
+    g_window->ShowPage(path);
+    return true;
 }
 
 Opener& CurrentOpener()
 {
-    static Opener opener = OpenInBrowser;
+    static Opener opener = OpenInWindow;
     return opener;
 }
 
@@ -71,6 +76,16 @@ Opener SetOpener(Opener opener)
     Opener previous = std::move(CurrentOpener());
     CurrentOpener() = std::move(opener);
     return previous;
+}
+
+CHelpWindow* Window()
+{
+    return g_window;
+}
+
+void CloseWindow()
+{
+    delete g_window;
 }
 
 } // namespace Help
