@@ -237,7 +237,11 @@ void CGraphAdjust::Load()
     Bytes data;
     if (strPath.empty() || path.empty() || !Files::Read(path, data, kAdjFileSize, nullptr, Files::Links::Refuse) || data.size() < kAdjMinFileSize)
         return;
-    FromBytes(data, &Saved);
+    // A short file lies over the defaults: what it holds replaces them byte for byte, the
+    // rest stays.
+    Bytes whole = ToBytes(Saved);
+    std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), whole.size())), whole.begin());
+    FromBytes(whole, &Saved);
 }
 
 BOOL CGraphAdjust::Save()

@@ -129,25 +129,27 @@ TEST_F(GraphAdjustTest, SavedBlockRoundTripsAndAFailedSaveKeepsTheOldFile)
     second.SetFileName("");
 }
 
-// A scale or record that the file does not hold whole keeps its default: no record is
-// ever half from the file.
-TEST_F(GraphAdjustTest, FilesOfEveryLengthGiveWholeRecords)
+// A file of 5208 bytes or more replaces the defaults as far as it goes, byte for byte: a
+// record it ends in takes its first fields from the file and the rest from the defaults.
+TEST_F(GraphAdjustTest, FilesOfEveryLengthReplaceTheDefaultsAsFarAsTheyGo)
 {
     const Bytes full = CGraphAdjust::ToBytes(MarkedBlock());
     const CGraphAdjust defaults;
+    constexpr size_t kFields = kGraphAdjustRecordSize / 4;
     struct Case {
         long length; // -1: no file
         bool scales;
         int records; // records 0 .. records-1 come from the file
+        size_t fields; // and the first fields of the next one
     };
     const Case cases[] = {
-        { -1, false, 0 },
-        { 0, false, 0 },
-        { 5207, false, 0 },
-        { 5208, true, 30 },
-        { 6679, true, 41 },
-        { 6680, true, 42 },
-        { 6681, true, 42 },
+        { -1, false, 0, 0 },
+        { 0, false, 0, 0 },
+        { 5207, false, 0, 0 },
+        { 5208, true, 30, 4 },
+        { 6679, true, 41, 30 }, // the last field half from the file
+        { 6680, true, 42, 0 },
+        { 6681, true, 42, 0 },
     };
     for (const Case& c : cases) {
         std::remove("ZEL.ADJ");
@@ -165,10 +167,18 @@ TEST_F(GraphAdjustTest, FilesOfEveryLengthGiveWholeRecords)
                 << c.length << " scale " << k;
         for (int t = 0; t < kGraphTypes; ++t) {
             const GraphAdjustRecord& r = store.Saved.aRecords[t];
-            if (t < c.records)
+            if (t < c.records) {
                 EXPECT_TRUE(FromFile(r, t)) << c.length << " record " << t;
-            else
+            } else if (t == c.records && c.fields > 0) {
+                const Bytes got = ToBytes(r);
+                const size_t rest = c.fields + (static_cast<size_t>(c.length) % 4 != 0 ? 1 : 0);
+                EXPECT_EQ(Ints(got, 0, c.fields), Ints(ToBytes(MarkedBlock().aRecords[t]), 0, c.fields))
+                    << c.length << " record " << t;
+                EXPECT_EQ(Ints(got, 4 * rest, kFields - rest), Ints(ToBytes(defaults.Saved.aRecords[t]), 4 * rest, kFields - rest))
+                    << c.length << " record " << t;
+            } else {
                 EXPECT_EQ(ToBytes(r), ToBytes(defaults.Saved.aRecords[t])) << c.length << " record " << t;
+            }
         }
         store.SetFileName("");
     }
