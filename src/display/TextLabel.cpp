@@ -22,7 +22,7 @@ void CTextLabel::Draw(CDC* pDC, int left, int top, int right, int bottom, const 
     theApp.Checkpoint(11032);
     const int oldMode = pDC->SetBkMode(TRANSPARENT);
 
-    UINT format = DT_SINGLELINE | DT_VCENTER;
+    UINT format = DT_SINGLELINE | DT_BOTTOM;
     switch (align) {
     case 1:
         format |= DT_LEFT;

@@ -1,6 +1,6 @@
 #pragma once
-// A one-line caption drawn twice: in the shadow colour, then one pixel up and left in the
-// text colour.
+// A one-line caption on the bottom of its rectangle, drawn twice: in the shadow colour,
+// then one pixel up and left in the text colour.
 #include "platform/gui/Dc.h"
 
 #include <string>

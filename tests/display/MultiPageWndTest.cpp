@@ -141,18 +141,18 @@ TEST_F(ReviewTest, TheHeaderStripCarriesTheCombosAndTheirCaptions)
     for (const DcRecord* r : rec.Log().Find("DrawText"))
         if (r->text == "Parameter:" || r->text == "Trial:")
             captions.push_back(r);
-    // Each drawn twice, grey then black one pixel up and left, centred in the rectangle.
+    // Each drawn twice, grey then black one pixel up and left, centred across the rectangle
+    // on its bottom.
     ASSERT_EQ(captions.size(), 4u);
     EXPECT_EQ(captions[0]->color, 0xC0C0C0u);
     EXPECT_EQ(captions[1]->color, 0x000000u);
     const auto centreX = [](const DcRecord* r) { return (r->box.left + r->box.right) / 2; };
-    const auto centreY = [](const DcRecord* r) { return (r->box.top + r->box.bottom) / 2; };
     EXPECT_NEAR(centreX(captions[0]), 90, 1);
     EXPECT_EQ(captions[1]->box.left, captions[0]->box.left - 1);
     EXPECT_EQ(captions[1]->box.top, captions[0]->box.top - 1);
     EXPECT_NEAR(centreX(captions[2]), 430, 1);
-    EXPECT_NEAR(centreY(captions[0]), (c1.top + c1.bottom) / 2, 1) << "centred, not at the bottom";
-    EXPECT_TRUE(captions[0]->style & DT_VCENTER);
+    EXPECT_EQ(captions[0]->box.top, c1.bottom - captions[0]->width) << "on the bottom";
+    EXPECT_TRUE(captions[0]->style & DT_BOTTOM);
     EXPECT_TRUE(captions[0]->style & DT_CENTER);
     EXPECT_EQ(captions[0]->width, 12);
 

@@ -21,9 +21,10 @@ TEST_F(TextLabel, DrawsTheShadowThenTheTextOnePixelUpAndLeft)
         EXPECT_EQ(texts[0]->color, 0x000000u);
         EXPECT_EQ(texts[1]->v, (std::vector<int> { 14, 19, 204, 43 }));
         EXPECT_EQ(texts[1]->color, 0xFFFFFFu);
-        EXPECT_EQ(static_cast<UINT>(texts[1]->style), DT_SINGLELINE | DT_VCENTER | c.horizontal) << c.align;
-        // Vertically centred in the rectangle.
-        EXPECT_EQ(texts[1]->box.top, 19 + (24 - texts[1]->width) / 2);
+        EXPECT_EQ(static_cast<UINT>(texts[1]->style), DT_SINGLELINE | DT_BOTTOM | c.horizontal) << c.align;
+        // On the bottom of the rectangle.
+        EXPECT_EQ(texts[0]->box.top, 44 - texts[0]->width);
+        EXPECT_EQ(texts[1]->box.top, 43 - texts[1]->width);
         EXPECT_EQ(texts[1]->weight, FW_BOLD);
         EXPECT_EQ(texts[1]->fill, CLR_INVALID) << "transparent";
         EXPECT_EQ(dc.GetBkMode(), OPAQUE) << "the background mode is put back";
