@@ -206,6 +206,8 @@ void CReviewChartPanel::Draw(CDC* dc, RECT page, int current, int zoom, int prev
             continue;
         work.SetSize(0);
         label.clear();
+        // The smallest span the Adjust Scales dialog leaves a chart.
+        chart->fMinYSpan = 20.0f;
         float step = theApp.fHrtUpdate, yBase = 0.0f, ySpan = 2000.0f;
         if (kind == KindHr) {
             AxisScale hr;

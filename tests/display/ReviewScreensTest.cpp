@@ -2,6 +2,7 @@
 // charts with their marks and sliders, and the trial table.
 #include "ReviewFixture.h"
 #include "analysis/ParamIndex.h"
+#include "display/AdjustScalesDlg.h"
 #include "display/GraphAdjust.h"
 #include "display/GraphMath.h"
 #include "display/ReviewFirstScreen.h"
@@ -393,6 +394,28 @@ TEST_F(ReviewTest, TheChartsShowTheWholeSessionUntilASpanIsChosen)
     EXPECT_EQ(panel.GsrChart.fXSpan, 300.0f);
     EXPECT_TRUE(third.Slider(1).isEnabled());
     EXPECT_GE(panel.TmpChart.fXSpan, 360.0f);
+}
+
+// Adjust Scales leaves each chart a span of 20 at least, also where its scale offers less
+// (the temperature's 4).
+TEST_F(ReviewTest, AdjustScalesLeavesTheChartsASpanOfTwentyAtLeast)
+{
+    WithAllChannels();
+    SetProtocol(2);
+    for (int t : { 0, 1 })
+        LoadTrial(t, 120, 65.0f, 240, 240);
+    SessionTachograms tachograms;
+    CReviewThirdScreen third;
+    ShowCharts(third, tachograms);
+    CReviewChartPanel& panel = third.SignalPage().Panel;
+    for (CGraph* chart : { &panel.HrChart, &panel.GsrChart, &panel.TmpChart }) {
+        SCOPED_TRACE(chart->strName);
+        CAdjustScales rules(chart);
+        rules.InitControls();
+        rules.OnHScroll(CAdjustScales::YRangeSlider, 0, TRUE);
+        EXPECT_EQ(chart->fYSpan, std::max(20.0f, chart->Settings.YScale.aSteps[0] * 1.0f));
+    }
+    EXPECT_EQ(panel.TmpChart.fYSpan, 20.0f);
 }
 
 TEST_F(ReviewTest, SlidersFollowTheChartsAndTheLastPositionShowsTheLastValues)
