@@ -391,8 +391,24 @@ BOOL CECGCheck::HasSessionRecords() const
 
 BOOL CECGCheck::SaveEcgData(int client, int session, int protocol, int trial)
 {
+    const int records = GetRecordCount();
+    if (records == 0)
+        return TRUE;
+    theApp.ProgressOpen("Save ECG Data.", records);
     // The facade calls this once per trial row it writes: the record of that trial is
     // handled then (the rows of later trials do not exist yet).
+    BOOL saved = TRUE;
+    for (int t = 0; t < records; ++t) {
+        if (t == trial)
+            saved = SaveSessionRecord(client, session, protocol, t);
+        theApp.ProgressStep();
+    }
+    theApp.ProgressClose();
+    return saved;
+}
+
+BOOL CECGCheck::SaveSessionRecord(int client, int session, int protocol, int trial)
+{
     const EcgRecord* r = SessionRecord(trial);
     if (!r)
         return TRUE;

@@ -96,7 +96,8 @@ public:
     // rewritten (bKeep) or deleted.
     void Save(BOOL bKeep);
     // After the row of `trial` was written: that trial's beats found again, flagged, its
-    // intervals rewritten and its raw record stored. FALSE when a write failed.
+    // intervals rewritten and its raw record stored, under the progress window with a
+    // step per record. FALSE when a write failed.
     BOOL SaveEcgData(int client, int session, int protocol, int trial) override;
     // Some trial of the open session has a raw record that its save will store.
     BOOL HasSessionRecords() const;
@@ -209,4 +210,6 @@ private:
     // The record of the trial when the session holds the trial and the record has
     // samples: the one that the session's save stores.
     const EcgRecord* SessionRecord(int trial) const;
+    // The save of one trial's record (none without a session record).
+    BOOL SaveSessionRecord(int client, int session, int protocol, int trial);
 };

@@ -22,6 +22,7 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 #include "support/DialogDriver.h"
+#include "support/RecordingProgressWindow.h"
 #include "support/SqlFaults.h"
 
 #include <QApplication>
@@ -441,31 +442,6 @@ TEST_F(CommandsOnAFailingDisk, AFailedWriteIsReportedAndNothingOfIdZeroBecomesCu
     EXPECT_TRUE(app.prompt.Done());
 }
 
-// The progress window as the application's progress services see it.
-class RecordingWindow final : public IProgressWindow {
-public:
-    void Open(const std::string& title, int range, QWidget*) override
-    {
-        log.push_back("open '" + title + "' " + std::to_string(range));
-    }
-    void SetRange(int range) override
-    {
-        log.push_back("range " + std::to_string(range));
-        pos = 0;
-    }
-    void SetPos(int p) override
-    {
-        pos = p;
-        ++steps;
-    }
-    int GetPos() const override { return pos; }
-    void SetText(const std::string& text) override { log.push_back("text " + text); }
-    bool Cancelled() const override { return false; }
-    void Close() override { log.push_back("close after " + std::to_string(steps)); }
-    std::vector<std::string> log;
-    int pos = 0, steps = 0;
-};
-
 TEST_F(CommandsWithSession, TheProgressSummaryIsReadUnderTheProgressWindow)
 {
     for (int trial = 0; trial < 2; ++trial) {
@@ -477,7 +453,7 @@ TEST_F(CommandsWithSession, TheProgressSummaryIsReadUnderTheProgressWindow)
             t.Ibi.Add(i % 2 ? 780.0f : 820.0f);
         ASSERT_TRUE(theApp.Database->AddPrimaryData(records.client, records.session, records.protocol, &t));
     }
-    RecordingWindow window;
+    RecordingProgressWindow window;
     IProgressWindow* const shown = theApp.pProgressWindow;
     theApp.pProgressWindow = &window;
     Show(Screen::ProtocolList);

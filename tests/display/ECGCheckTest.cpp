@@ -6,9 +6,11 @@
 #include "analysis/TrialData.h"
 #include "database/ECGDatabase.h"
 #include "database/PrimDataSet.h"
+#include "support/RecordingProgressWindow.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -68,7 +70,15 @@ TEST_F(ECGCheckTest, ALiveSessionSavedAndLoadedBackKeepsItsIntervalsAndSamples)
     world.RecordTrial(0, t0);
     world.RecordTrial(1, t1);
     ASSERT_TRUE(theApp.SessionData->HasTrial(0));
+    RecordingProgressWindow window;
+    IProgressWindow* const shown = std::exchange(theApp.pProgressWindow, &window);
     ASSERT_TRUE(world.SaveSession());
+    theApp.pProgressWindow = shown;
+    // Each trial row's save of the raw records under the progress window, a step a record.
+    const std::vector<std::string> oneSave { "open 'Save ECG Data.' 2", "close after 2" };
+    std::vector<std::string> twoSaves = oneSave;
+    twoSaves.insert(twoSaves.end(), oneSave.begin(), oneSave.end());
+    EXPECT_EQ(window.log, twoSaves);
 
     const std::string ecgFile = dir.File("zelecg.mdb");
     EXPECT_EQ(CountRows(ecgFile, "ECG"), 2);
