@@ -9,6 +9,8 @@
 #include "support/TestSupport.h"
 
 #include <QBoxLayout>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +54,10 @@ TEST(ModalDialog, HelpGoesThroughTheHookOrStraightToTheTopic)
     DWORD asked = 0;
     CModalDialog::SetHelpHook([&asked](DWORD context) { asked = context; });
     Click(&dlg, "help");
+    EXPECT_EQ(asked, HID_BASE_RESOURCE + IDD_ADJUST_SCALES);
+    // F1 on any control of the dialog asks for the same topic.
+    asked = 0;
+    QTest::keyClick(dlg.findChild<QPushButton*>("ok"), Qt::Key_F1);
     EXPECT_EQ(asked, HID_BASE_RESOURCE + IDD_ADJUST_SCALES);
     CModalDialog::SetHelpHook(nullptr);
 

@@ -5,6 +5,7 @@
 #include "res/ResourceIds.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -87,6 +88,15 @@ void CModalDialog::OnHelp()
         Hook()(context);
     else
         Help::ShowContext(context);
+}
+
+void CModalDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        OnHelp();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QPushButton* CModalDialog::MakeButton(const QString& text, const char* name, int id)

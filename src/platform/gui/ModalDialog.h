@@ -43,6 +43,9 @@ public:
     void reject() override { OnCancel(); }
 
 protected:
+    // F1 opens the dialog's topic, as Help does.
+    void keyPressEvent(QKeyEvent* event) override;
+
     // A push button with its text, object name and control id; a click runs `slot`. It
     // is never narrower than its text with an average character on either side.
     template <typename D> QPushButton* Button(const QString& text, const char* name, int id, void (D::*slot)());
