@@ -394,20 +394,9 @@ TEST_F(ReviewTest, TheChartsShowTheWholeSessionUntilASpanIsChosen)
     EXPECT_EQ(panel.GsrChart.fXSpan, 300.0f);
     EXPECT_TRUE(third.Slider(1).isEnabled());
     EXPECT_GE(panel.TmpChart.fXSpan, 360.0f);
-}
 
-// Adjust Scales leaves each chart a span of 20 at least, also where its scale offers less
-// (the temperature's 4).
-TEST_F(ReviewTest, AdjustScalesLeavesTheChartsASpanOfTwentyAtLeast)
-{
-    WithAllChannels();
-    SetProtocol(2);
-    for (int t : { 0, 1 })
-        LoadTrial(t, 120, 65.0f, 240, 240);
-    SessionTachograms tachograms;
-    CReviewThirdScreen third;
-    ShowCharts(third, tachograms);
-    CReviewChartPanel& panel = third.SignalPage().Panel;
+    // Adjust Scales leaves each chart a Y span of 20 at least, also where its scale offers
+    // less (the temperature's 4).
     for (CGraph* chart : { &panel.HrChart, &panel.GsrChart, &panel.TmpChart }) {
         SCOPED_TRACE(chart->strName);
         CAdjustScales rules(chart);
