@@ -72,7 +72,7 @@ void BM_AsciiImport(benchmark::State& state)
     for (auto _ : state) {
         CAsciiImport import(*theApp.Database, *w.recheck);
         if (!import.ImportIntervals(w.file, w.target))
-            state.SkipWithError(import.GetError().c_str());
+            state.SkipWithError(import.Error().c_str());
     }
     if (w.check->GetRecordCount() != 1 || w.check->GetRecord(0)->samples.size() != kIntervals * kSamplesPerInterval)
         state.SkipWithError("the raw record was not checked");

@@ -84,7 +84,7 @@ void BM_BatchImportFolder(benchmark::State& state)
         std::vector<ImportRecordItem> files;
         CNoProgress progress;
         if (!batch.ListFiles(g_folder, g_protocol, files) || !batch.ImportFiles(g_folder, files, progress))
-            state.SkipWithError(batch.GetError().c_str());
+            state.SkipWithError(batch.Error().c_str());
     }
     state.counters["records"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kAvgIterations);
 }

@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     CNoProgress progress;
     if (!batch.ListFiles(g_folder, protocol.ProtocolRecID, files) || !batch.ImportFiles(g_folder, files, progress)
         || g_stored.size() != kRecords) {
-        std::fprintf(stderr, "import: %s\n", batch.GetError().c_str());
+        std::fprintf(stderr, "import: %s\n", batch.Error().c_str());
         return 1;
     }
 

@@ -142,17 +142,30 @@ void CAsciiImport::ReloadSession(int client, int session)
 BOOL CAsciiImport::ImportIntervals(const std::string& fileName, const AsciiImportTarget& target)
 {
     strError.clear();
+    CIntListFile file(fileName);
+    if (!file.IsOpen())
+        return Fail("The file " + fileName + " could not be opened: " + file.Error() + ".");
+    return ImportFrom(file, target);
+}
+
+BOOL CAsciiImport::ImportIntervals(std::istream& in, const std::string& fileName, const AsciiImportTarget& target)
+{
+    strError.clear();
+    CIntListFile file(in, fileName);
+    return ImportFrom(file, target);
+}
+
+BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& target)
+{
+    const std::string& fileName = file.GetFileName();
     std::vector<int32_t> values;
     {
-        CIntListFile file(fileName);
-        if (!file.IsOpen())
-            return Fail("The file " + fileName + " could not be opened: " + file.GetError() + ".");
         if (!file.ReadInts(values, MaxIntervals())) {
             if (file.TooMany())
                 return Fail("The file " + fileName
                     + " holds more intervals than the database can store as one raw record. Nothing was imported.");
             // A file read in part never replaces the trial.
-            return Fail("File ERROR: " + fileName + "\n\n" + file.GetError() + ". Nothing was imported.");
+            return Fail("File ERROR: " + fileName + "\n\n" + file.Error() + ". Nothing was imported.");
         }
     }
     // Lines without a number read as 0: a file of no interval at all would replace the

@@ -10,11 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
 class CECGDatabase;
 class CFFDbase;
+class CIntListFile;
 class CTrialData;
 struct CSessionRecord;
 
@@ -70,9 +72,11 @@ public:
     // device type is 0 while it runs and back afterwards on every way out. FALSE: the
     // file could not be read, holds more intervals than one raw record takes or a trial
     // longer than the analysis takes, or a write failed; nothing of the import is kept and
-    // GetError() says why (nothing has been shown).
+    // Error() says why (nothing has been shown).
     BOOL ImportIntervals(const std::string& fileName, const AsciiImportTarget& target);
-    const std::string& GetError() const { return strError; }
+    // The same of intervals read from the stream; `fileName` names it in messages.
+    BOOL ImportIntervals(std::istream& in, const std::string& fileName, const AsciiImportTarget& target);
+    const std::string& Error() const { return strError; }
 
     // The steps, each on its own (ImportIntervals runs them in one transaction).
     // The trial record of the intervals: the trial of the target, starting now, 300 s.
@@ -92,6 +96,7 @@ public:
     size_t MaxIntervals() const;
 
 private:
+    BOOL ImportFrom(CIntListFile& file, const AsciiImportTarget& target);
     BOOL Fail(const std::string& why);
 
     CFFDbase& db;

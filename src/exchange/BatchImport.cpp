@@ -223,7 +223,20 @@ BOOL CBatchImport::ImportFile(const std::string& folder, const ImportRecordItem&
     const std::string path = (fs::path(folder) / (file.strStem + std::string(kBatchExtension))).string();
     CIntListFile reader(path);
     if (!reader.IsOpen())
-        return Fail("The file " + path + " could not be opened: " + reader.GetError() + ".");
+        return Fail("The file " + path + " could not be opened: " + reader.Error() + ".");
+    return ImportFrom(reader, file);
+}
+
+BOOL CBatchImport::ImportFile(std::istream& in, const std::string& path, const ImportRecordItem& file)
+{
+    strError.clear();
+    CIntListFile reader(in, path);
+    return ImportFrom(reader, file);
+}
+
+BOOL CBatchImport::ImportFrom(CIntListFile& reader, const ImportRecordItem& file)
+{
+    const std::string& path = reader.GetFileName();
     std::vector<ImportRecordItem> stored;
     BOOL ok = TRUE;
     CBatchParser parser(
@@ -239,7 +252,7 @@ BOOL CBatchImport::ImportFile(const std::string& folder, const ImportRecordItem&
         return FALSE;
     // A record cut off by a read error is not stored.
     if (reader.Failed())
-        return Fail("File ERROR: " + path + "\n\n" + reader.GetError()
+        return Fail("File ERROR: " + path + "\n\n" + reader.Error()
             + ". The import ended there; the records before it are stored.");
     parser.Finish();
     if (!ok)

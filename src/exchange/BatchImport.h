@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class CFFDbase;
+class CIntListFile;
 class IProgress;
 
 // One batch file of the folder, and later one stored record of a file.
@@ -76,7 +78,7 @@ public:
     explicit CBatchImport(CFFDbase& database, ResultHook hook = {});
 
     // The batch files of the folder: the regular files directly in it whose names end in
-    // ".txt" (case as written), by name, each as {0, protocol, 0, stem}. FALSE (GetError())
+    // ".txt" (case as written), by name, each as {0, protocol, 0, stem}. FALSE (Error())
     // when the folder cannot be read.
     BOOL ListFiles(const std::string& folder, int protocol, std::vector<ImportRecordItem>& files);
 
@@ -90,14 +92,16 @@ public:
     BOOL SaveRecord(
         int client, int& session, int protocol, const std::vector<int32_t>& intervals, const COleDateTime& date);
     // Reads the file of the item in the folder and stores its records, each in a
-    // transaction of its own; then the hook gets the stored ones. FALSE (GetError()) when
+    // transaction of its own; then the hook gets the stored ones. FALSE (Error()) when
     // the file could not be read or a record could not be stored: the records before
     // stay.
     BOOL ImportFile(const std::string& folder, const ImportRecordItem& file);
+    // The same of a batch file read from the stream; `path` names it in messages.
+    BOOL ImportFile(std::istream& in, const std::string& path, const ImportRecordItem& file);
     // Every file in order, one progress step each; FALSE at the first file that failed.
     BOOL ImportFiles(const std::string& folder, const std::vector<ImportRecordItem>& files, IProgress& progress);
 
-    const std::string& GetError() const { return strError; }
+    const std::string& Error() const { return strError; }
     // The most intervals one record may hold: its trial row must fit the database.
     size_t MaxValues() const;
 
@@ -107,6 +111,7 @@ public:
 private:
     BOOL StoreRecord(const std::string& path, const ImportRecordItem& file, const BatchRecord& record,
         std::vector<ImportRecordItem>& stored);
+    BOOL ImportFrom(CIntListFile& reader, const ImportRecordItem& file);
     BOOL Fail(const std::string& why);
 
     CFFDbase& db;

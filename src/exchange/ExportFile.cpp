@@ -7,7 +7,8 @@
 #include "database/QuestionnaireInHand.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
-#include "platform/Files.h"
+#include "platform/FileStreams.h"
+#include "platform/Progress.h"
 #include "platform/Text1252.h"
 
 #include <QCryptographicHash>
@@ -330,18 +331,69 @@ std::string CExportFile::AddExtension(const std::string& path, const std::string
 
 // ---- Writing
 
-BOOL CExportFile::PackInto(const std::string& image, Files::AtomicFile& out)
+BOOL CExportFile::PackInto(const std::string& image, std::ostream& out, const std::string& name)
 {
-    std::string why;
-    if (!out.Open(&why))
-        return Fail("Cannot create " + out.Path() + ": " + why);
+    Files::ReadStream in(image);
+    if (!in.IsOpen())
+        return Fail("Cannot open " + image + ": " + in.Reason());
     // A companion of a sample or two does not shrink; it travels all the same.
-    if (Zip.Pack(image, out, nullptr, CZelZip::kMayGrow) != 0)
-        return Fail("Cannot pack " + out.Path() + ": " + Zip.Error());
+    if (Zip.Pack(in, out, nullptr, CZelZip::kMayGrow, { image, name }) != 0) {
+        // A fault of the target names it already.
+        const std::string& fault = Zip.Error();
+        return Fail(fault.rfind(name, 0) == 0 ? fault : "Cannot pack " + name + ": " + fault);
+    }
     return TRUE;
 }
 
-BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& sessions, const std::string& path)
+BOOL CExportFile::Stopped(IProgress* progress)
+{
+    if (!progress || !progress->Cancelled())
+        return FALSE;
+    Fail("Cancelled.");
+    return TRUE;
+}
+
+BOOL CExportFile::Write(
+    int client, int protocol, const std::vector<int32_t>& sessions, const std::string& path, IProgress* progress)
+{
+    strError.clear();
+    strEcgFilePath.clear();
+    strFilePath.clear();
+    const std::string companion = CompanionPath(path);
+    Files::AtomicStream out(path), ecgOut(companion);
+    std::string why;
+    if (!out.Open(&why))
+        return Fail(path + ": " + why);
+    if (!companion.empty() && !ecgOut.Open(&why))
+        return Fail(companion + ": " + why);
+    if (!Write(client, protocol, sessions, out, ecgOut, path, progress))
+        return FALSE;
+    // Both files are packed completely before either goes in place.
+    const bool withEcg = !strEcgFileName.empty();
+    strFileName.clear();
+    strEcgFileName.clear();
+    if (withEcg && !ecgOut.Commit(&why))
+        return Fail(companion + ": " + why);
+    if (!out.Commit(&why)) {
+        if (withEcg)
+            unlink(companion.c_str());
+        return Fail(path + ": " + why);
+    }
+    // An older companion goes once the file that says it has none is in place (one that
+    // stays all the same is told apart by the mark when read).
+    if (!withEcg && !companion.empty())
+        unlink(companion.c_str());
+    strFilePath = path;
+    strFileName = Files::FileNameOf(path);
+    if (withEcg) {
+        strEcgFilePath = companion;
+        strEcgFileName = Files::FileNameOf(companion);
+    }
+    return TRUE;
+}
+
+BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& sessions, std::ostream& out,
+    std::ostream& ecgOut, const std::string& name, IProgress* progress)
 {
     strError.clear();
     strEcgFileName.clear();
@@ -357,13 +409,15 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
     Files::TempFile ecgTemp(work, "zel-export");
     if (!imageTemp || !ecgTemp)
         return Fail("Cannot make a temporary file in " + work + ": " + (imageTemp ? ecgTemp : imageTemp).Error());
-    const std::string companion = CompanionPath(path);
+    const std::string companion = CompanionPath(name);
     int blocks = 0;
     {
         ImageFile image(imageTemp.Path(), true);
         if (!image.IsOpen())
             return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
-        if (!WriteImage(client, protocol, sessions, image, written))
+        if (progress)
+            progress->SetRange(static_cast<int>(std::min<size_t>(2 * sessions.size() + 2, INT_MAX)));
+        if (!WriteImage(client, protocol, sessions, image, written, progress))
             return FALSE;
         // The header carries the mark of the companion written with it.
         QCryptographicHash digest(QCryptographicHash::Sha256);
@@ -373,7 +427,7 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
             if (!ecgImage.IsOpen())
                 return Fail("Cannot write " + ecgTemp.Path() + ": " + std::strerror(errno));
             ecgImage.Digest(&digest);
-            if (!WriteEcgImage(client, protocol, written, ecgImage, blocks))
+            if (!WriteEcgImage(client, protocol, written, ecgImage, blocks, progress))
                 return FALSE;
             length = ecgImage.Size();
         }
@@ -387,36 +441,25 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
             return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
     }
 
-    // Both files are packed completely before either goes in place.
-    Files::AtomicFile out(path), ecgOut(companion);
-    std::string why;
-    if (!PackInto(imageTemp.Path(), out))
+    if (Stopped(progress) || !PackInto(imageTemp.Path(), out, name))
         return FALSE;
-    if (blocks > 0) {
-        if (!PackInto(ecgTemp.Path(), ecgOut))
-            return FALSE;
-        if (!ecgOut.Commit(&why))
-            return Fail("Cannot write " + companion + ": " + why);
-    }
-    if (!out.Commit(&why)) {
-        if (blocks > 0)
-            unlink(companion.c_str());
-        return Fail("Cannot write " + path + ": " + why);
-    }
-    // An older companion goes once the file that says it has none is in place (one that
-    // stays all the same is told apart by the mark when read).
-    if (blocks == 0 && !companion.empty())
-        unlink(companion.c_str());
-    strFilePath = path;
-    strFileName = Files::FileNameOf(path);
-    if (blocks > 0) {
-        strEcgFilePath = companion;
+    if (progress)
+        progress->Step();
+    if (blocks > 0 && (Stopped(progress) || !PackInto(ecgTemp.Path(), ecgOut, companion)))
+        return FALSE;
+    if (progress)
+        progress->Step();
+    // The last point where the job may stop: after it the files go in place.
+    if (Stopped(progress))
+        return FALSE;
+    strFileName = Files::FileNameOf(name);
+    if (blocks > 0)
         strEcgFileName = Files::FileNameOf(companion);
-    }
     return TRUE;
 }
 
-BOOL CExportFile::WriteEcg(int client, int protocol, const std::vector<int32_t>& sessions, std::string path)
+BOOL CExportFile::WriteEcg(
+    int client, int protocol, const std::vector<int32_t>& sessions, std::string path, IProgress* progress)
 {
     strError.clear();
     const std::string companion = CompanionPath(path);
@@ -430,27 +473,37 @@ BOOL CExportFile::WriteEcg(int client, int protocol, const std::vector<int32_t>&
         ImageFile image(temp.Path(), true);
         if (!image.IsOpen())
             return Fail("Cannot write " + temp.Path() + ": " + std::strerror(errno));
-        if (!WriteEcgImage(client, protocol, sessions, image, blocks))
+        if (progress)
+            progress->SetRange(static_cast<int>(std::min<size_t>(sessions.size() + 1, INT_MAX)));
+        if (!WriteEcgImage(client, protocol, sessions, image, blocks, progress))
             return FALSE;
     }
+    if (Stopped(progress))
+        return FALSE;
     if (blocks == 0) {
         if (unlink(companion.c_str()) != 0 && errno != ENOENT)
             return Fail("Cannot remove the older " + companion + ": " + std::strerror(errno));
         return TRUE;
     }
-    Files::AtomicFile out(companion);
-    if (!PackInto(temp.Path(), out))
-        return FALSE;
+    Files::AtomicStream out(companion);
     std::string why;
+    if (!out.Open(&why))
+        return Fail(companion + ": " + why);
+    if (!PackInto(temp.Path(), out, companion))
+        return FALSE;
+    if (progress)
+        progress->Step();
+    if (Stopped(progress))
+        return FALSE;
     if (!out.Commit(&why))
-        return Fail("Cannot write " + companion + ": " + why);
+        return Fail(companion + ": " + why);
     strEcgFilePath = companion;
     strEcgFileName = Files::FileNameOf(companion);
     return TRUE;
 }
 
-BOOL CExportFile::WriteImage(
-    int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image, std::vector<int32_t>& written)
+BOOL CExportFile::WriteImage(int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image,
+    std::vector<int32_t>& written, IProgress* progress)
 {
     CFFDbase& db = *pDatabase;
     Clear();
@@ -486,6 +539,10 @@ BOOL CExportFile::WriteImage(
     std::vector<float> pool;
     written.clear();
     for (const int32_t id : sessions) {
+        if (Stopped(progress))
+            return FALSE;
+        if (progress)
+            progress->Step();
         CSessionRecord session;
         if (!db.GetSession(client, protocol, id, &session))
             continue;
@@ -533,7 +590,7 @@ BOOL CExportFile::WriteImage(
 }
 
 BOOL CExportFile::WriteEcgImage(
-    int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image, int& blocks)
+    int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image, int& blocks, IProgress* progress)
 {
     blocks = 0;
     if (!pEcgDatabase || !pEcgDatabase->Exists())
@@ -548,6 +605,10 @@ BOOL CExportFile::WriteEcgImage(
         return Fail(failure);
     EcgSampleArray samples;
     for (const int32_t id : sessions) {
+        if (Stopped(progress))
+            return FALSE;
+        if (progress)
+            progress->Step();
         for (const EcgTrialRef& ref : refs) {
             if (ref.SessionRecID != id)
                 continue;
@@ -595,12 +656,34 @@ std::string ExportSessionFault(const CExportFile& file, size_t position, size_t 
     return {};
 }
 
-BOOL CExportFile::UnpackToTemp(const std::string& path, const std::string& tempPath)
+BOOL CExportFile::UnpackToTemp(
+    std::istream& in, const std::string& name, const std::string& tempPath, IProgress* progress)
 {
-    return Zip.UnpackSafely(path, tempPath) == 0 ? TRUE : Fail(Zip.Error());
+    Files::AtomicStream out(tempPath);
+    std::string why;
+    if (!out.Open(&why))
+        return Fail(tempPath + ": " + why);
+    if (Zip.UnpackSafely(in, out, Files::FolderOf(tempPath), progress, { name, tempPath }) != 0)
+        return Fail(Zip.Error());
+    return out.Commit(&why) ? TRUE : Fail(tempPath + ": " + why);
 }
 
-BOOL CExportFile::Read(const std::string& path)
+BOOL CExportFile::Read(const std::string& path, IProgress* progress)
+{
+    strError.clear();
+    strEcgNotice.clear();
+    Clear();
+    Files::ReadStream in(path);
+    if (!in.IsOpen())
+        return Fail("Cannot open " + path + ": " + in.Reason());
+    const std::string companion = CompanionPath(path);
+    std::unique_ptr<Files::ReadStream> ecgIn;
+    if (!companion.empty() && Files::Size(companion) >= 0)
+        ecgIn = std::make_unique<Files::ReadStream>(companion);
+    return Read(in, ecgIn && ecgIn->IsOpen() ? ecgIn.get() : nullptr, path, progress);
+}
+
+BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string& name, IProgress* progress)
 {
     strError.clear();
     strEcgNotice.clear();
@@ -608,7 +691,7 @@ BOOL CExportFile::Read(const std::string& path)
     Files::TempFile temp(Files::WorkingFolder(), "zel-import");
     if (!temp)
         return Fail("Cannot make a temporary file: " + temp.Error());
-    if (!UnpackToTemp(path, temp.Path()))
+    if (!UnpackToTemp(in, name, temp.Path(), progress))
         return FALSE;
     ImageFile image(temp.Path(), false);
     if (!image.IsOpen())
@@ -617,7 +700,10 @@ BOOL CExportFile::Read(const std::string& path)
         Clear();
         return FALSE;
     }
-    ReadEcg(path);
+    EcgRecords.clear();
+    EcgRefs.clear();
+    if (ecgIn)
+        ReadEcgFrom(*ecgIn, CompanionPath(name), name);
     return TRUE;
 }
 
@@ -689,6 +775,9 @@ BOOL CExportFile::ReadImage(ImageFile& image)
     // Each trial's values are read where they lie, never the whole pool at once.
     const uint64_t poolAt = image.Position();
     const size_t values = b / 4;
+    // The writer gives every value one trial: trials that claim more values in all than
+    // the pool holds share them, and would be made of more memory than the file holds.
+    uint64_t claimed = 0;
     Bytes piece;
 
     for (ExportSessionEntry& e : Sessions) {
@@ -709,6 +798,9 @@ BOOL CExportFile::ReadImage(ImageFile& image)
             }
             if (!valid || end > static_cast<int64_t>(values))
                 return Fail("A trial's values lie outside the value pool.");
+            claimed += static_cast<uint64_t>(end - tr.nFirstValue);
+            if (claimed > values)
+                return Fail("The trials claim more values than the value pool holds.");
             uint64_t at = poolAt + static_cast<uint64_t>(tr.nFirstValue) * 4;
             CCheckedArray<float>* series[] = { &trial.Ibi, &trial.Gsr, &trial.Tmp, &trial.Results };
             for (int k = 0; k < 4; ++k) {
@@ -737,11 +829,18 @@ void CExportFile::ReadEcg(const std::string& path)
     const std::string companion = CompanionPath(path);
     if (companion.empty() || Files::Size(companion) < 0)
         return;
+    Files::ReadStream in(companion);
+    if (in.IsOpen())
+        ReadEcgFrom(in, companion, path);
+}
+
+void CExportFile::ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path)
+{
     Files::TempFile temp(Files::WorkingFolder(), "zel-import");
     if (!temp)
         return;
     const std::string kept = strError;
-    if (!UnpackToTemp(companion, temp.Path())) {
+    if (!UnpackToTemp(in, companion, temp.Path())) {
         strError = kept;
         return;
     }
@@ -756,11 +855,12 @@ void CExportFile::ReadEcg(const std::string& path)
     const bool marked = std::equal(std::begin(tag), std::end(tag), std::begin(kCompanionTag));
     QCryptographicHash digest(QCryptographicHash::Sha256);
     image.Digest(&digest);
-    EcgRead read = ReadEcgImage(image);
+    uint32_t blocks = 0;
+    EcgRead read = ReadEcgImage(image, blocks);
     if (marked) {
         QByteArray expected(static_cast<qsizetype>(kDigestSize), '\0');
         h.Bytes(H::CompanionDigest, expected.data(), kDigestSize);
-        const bool same = read == EcgRead::Whole && h.U32(H::CompanionBlocks) == EcgRecords.size()
+        const bool same = read == EcgRead::Whole && h.U32(H::CompanionBlocks) == blocks
             && h.U32(H::CompanionLength) == image.Size() && digest.result() == expected;
         read = same ? EcgRead::Whole : EcgRead::NotThisFile;
     }
@@ -773,8 +873,9 @@ void CExportFile::ReadEcg(const std::string& path)
     }
 }
 
-CExportFile::EcgRead CExportFile::ReadEcgImage(ImageFile& image)
+CExportFile::EcgRead CExportFile::ReadEcgImage(ImageFile& image, uint32_t& blocks)
 {
+    blocks = 0;
     Bytes head, piece;
     while (image.Remaining() > 0) {
         if (!image.Read(head, kBlockHead))
@@ -790,6 +891,11 @@ CExportFile::EcgRead CExportFile::ReadEcgImage(ImageFile& image)
             [session](const ExportSessionEntry& e) { return e.Record.SessionRecID == static_cast<int32_t>(session); });
         if (!known)
             return EcgRead::NotThisFile;
+        ++blocks;
+        // A record without samples holds nothing to store, and would cost more memory
+        // than its 12 bytes of file.
+        if (n == 0)
+            continue;
         auto samples = std::make_unique<EcgSampleArray>();
         samples->reserve(n);
         for (uint32_t done = 0; done < n;) {

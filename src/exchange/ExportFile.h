@@ -15,12 +15,15 @@
 
 #include <QLocale>
 #include <cstdint>
+#include <istream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 class CECGDatabase;
 class CFFDbase;
+class IProgress;
 
 // The birthday as an export file holds it: the locale's short date with the year in four
 // digits (a two-digit year would come back a century off); empty for a date that is not
@@ -92,15 +95,30 @@ public:
     // Writes the export file at `path` for the client, the protocol and the sessions (in
     // that order), and its companion when any of their trials has a raw record. TRUE only
     // once both are in place; then the four name strings are set. FALSE: Error() says
-    // why, and the files at the two paths are as they were.
-    BOOL Write(int client, int protocol, const std::vector<int32_t>& sessions, const std::string& path);
+    // why, and the files at the two paths are as they were. The progress steps once a
+    // session and once a file packed; its Cancel ends the job with nothing written
+    // (Error() "Cancelled.").
+    BOOL Write(int client, int protocol, const std::vector<int32_t>& sessions, const std::string& path,
+        IProgress* progress = nullptr);
+    // The same into streams: the packed export file into `out`, its companion into
+    // `ecgOut` when there is one (when `name`, the export file's name in messages, has a
+    // companion name and a trial a raw record). TRUE sets strFileName, and
+    // strEcgFileName when the companion was written; what the streams hold after a
+    // failure is the caller's to throw away.
+    BOOL Write(int client, int protocol, const std::vector<int32_t>& sessions, std::ostream& out, std::ostream& ecgOut,
+        const std::string& name, IProgress* progress = nullptr);
     // Writes only the companion of `path` (an older one is removed when there is nothing
     // to write). FALSE: Error() says why.
-    BOOL WriteEcg(int client, int protocol, const std::vector<int32_t>& sessions, std::string path);
+    BOOL WriteEcg(int client, int protocol, const std::vector<int32_t>& sessions, std::string path,
+        IProgress* progress = nullptr);
     // Reads the export file at `path` whole, then its companion. FALSE (and an empty
     // object) when the file cannot be unpacked or any part of it is not what its counts
-    // say. Its texts are read without control characters.
-    BOOL Read(const std::string& path);
+    // say. Its texts are read without control characters. The progress follows the
+    // unpacking; its Cancel ends the read with an empty object.
+    BOOL Read(const std::string& path, IProgress* progress = nullptr);
+    // The same from streams: the packed export file from `in`, its companion from `ecgIn`
+    // (none: nullptr); `name`, the export file's name, stands for them in messages.
+    BOOL Read(std::istream& in, std::istream* ecgIn, const std::string& name, IProgress* progress = nullptr);
     // The raw records of the companion of `path`; none when there is no companion or it
     // is damaged, or when it is not the companion written with the file read last (its
     // mark in the header differs, or, in a file without the mark, it holds a record of a
@@ -142,19 +160,27 @@ private:
     class ImageFile;
     void Clear();
     BOOL Fail(const std::string& why);
+    // TRUE (Error() "Cancelled.") when the progress asks the job to stop.
+    BOOL Stopped(IProgress* progress);
     // The uncompressed images into the files given; FALSE (Error() set) on a failure.
     // `written`: the sessions the export file holds.
     BOOL WriteImage(int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image,
-        std::vector<int32_t>& written);
-    BOOL WriteEcgImage(int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image, int& blocks);
-    // The image packed into `out`, opened here; committing it is the caller's.
-    BOOL PackInto(const std::string& image, Files::AtomicFile& out);
+        std::vector<int32_t>& written, IProgress* progress);
+    BOOL WriteEcgImage(int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image, int& blocks,
+        IProgress* progress);
+    // The image packed into `out`, which `name` stands for in messages.
+    BOOL PackInto(const std::string& image, std::ostream& out, const std::string& name);
     BOOL ReadImage(ImageFile& image);
     enum class EcgRead { Whole, Damaged, NotThisFile };
-    EcgRead ReadEcgImage(ImageFile& image);
+    // `blocks`: the raw-record blocks read, those without samples (which are left out)
+    // included.
+    EcgRead ReadEcgImage(ImageFile& image, uint32_t& blocks);
     // Unpacks into a temporary of the working folder, at most what the packed size can
     // hold and the folder's free space.
-    BOOL UnpackToTemp(const std::string& path, const std::string& tempPath);
+    BOOL UnpackToTemp(
+        std::istream& in, const std::string& name, const std::string& tempPath, IProgress* progress = nullptr);
+    // The raw records of the companion read from `in`, of the export file `path`.
+    void ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path);
 
     CFFDbase* pDatabase;
     CECGDatabase* pEcgDatabase;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,10 @@ namespace {
 
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
+// The system's reason when it gave one; a stream of another kind says none.
 std::string Reason(const std::string& path, const char* what, int err)
 {
-    return path + ": " + what + ": " + std::strerror(err);
+    return path + ": " + what + ": " + (err ? std::strerror(err) : "input/output error");
 }
 
 // Digits only, at least one, from 1 to INT_MAX.
@@ -113,6 +115,40 @@ std::vector<ExportLine> ParseAll(std::string_view text, int& rejected)
     return lines;
 }
 
+bool Read(std::istream& in, const std::string& name, std::string& text, std::string& error)
+{
+    text.clear();
+    char buffer[65536];
+    errno = 0;
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const auto n = static_cast<size_t>(in.gcount());
+        if (text.size() + n > kMaxFileBytes) {
+            error = name + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+            text.clear();
+            return false;
+        }
+        text.append(buffer, n);
+    }
+    if (in.bad()) {
+        error = Reason(name, "cannot be read", errno);
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Write(std::ostream& out, const std::string& name, const std::vector<ExportLine>& lines, std::string& error)
+{
+    errno = 0;
+    for (const ExportLine& line : lines)
+        if (!(out << Format(line)))
+            break;
+    if (out.flush())
+        return true;
+    error = Reason(name, "cannot be written", errno);
+    return false;
+}
+
 bool ReadFile(const std::string& path, std::string& text, std::string& error)
 {
     text.clear();
@@ -121,37 +157,13 @@ bool ReadFile(const std::string& path, std::string& text, std::string& error)
         error = Reason(path, "cannot be opened", errno);
         return false;
     }
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = Reason(path, "cannot be read", errno);
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (text.size() + static_cast<size_t>(n) > kMaxFileBytes) {
-            error = path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-            ok = false;
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    if (!ok)
-        text.clear();
-    return ok;
+    __gnu_cxx::stdio_filebuf<char> file(fd, std::ios_base::in);
+    std::istream in(&file);
+    return Read(in, path, text, error);
 }
 
 bool RewriteFile(const std::string& path, const std::vector<ExportLine>& lines, std::string& error)
 {
-    std::string text;
-    for (const ExportLine& line : lines)
-        text += Format(line);
     std::string tmp = path + ".XXXXXX";
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -159,20 +171,24 @@ bool RewriteFile(const std::string& path, const std::vector<ExportLine>& lines, 
         return false;
     }
     // A file that lives only while the export runs: renamed whole, but not forced to disk.
-    bool ok = fchmod(fd, kOwnerOnly) == 0 && WriteAll(fd, text.data(), text.size());
-    int err = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
+    bool ok = fchmod(fd, kOwnerOnly) == 0;
+    if (!ok)
+        error = Reason(path, "cannot be written", errno);
+    {
+        __gnu_cxx::stdio_filebuf<char> file(fd, std::ios_base::out);
+        std::ostream out(&file);
+        ok = ok && Write(out, path, lines, error);
+        if (!file.close() && ok) {
+            error = Reason(path, "cannot be written", errno);
+            ok = false;
+        }
     }
     if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
+        error = Reason(path, "cannot be written", errno);
         ok = false;
-        err = errno;
     }
-    if (!ok) {
+    if (!ok)
         unlink(tmp.c_str());
-        error = Reason(path, "cannot be written", err);
-    }
     return ok;
 }
 

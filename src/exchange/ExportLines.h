@@ -5,6 +5,8 @@
 //
 // The export library is built from this source too: it includes nothing of the program.
 #include <cstddef>
+#include <istream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,11 @@ bool Parse(std::string_view line, ExportLine& out);
 // parse are counted in `rejected`.
 std::vector<ExportLine> ParseAll(std::string_view text, int& rejected);
 
+// The whole stream, at most kMaxFileBytes; false with the reason ("<name>: ...") and no
+// text.
+bool Read(std::istream& in, const std::string& name, std::string& text, std::string& error);
+// The lines into the stream, which is flushed; false with the reason.
+bool Write(std::ostream& out, const std::string& name, const std::vector<ExportLine>& lines, std::string& error);
 // The whole file, at most kMaxFileBytes; false with the reason ("exp.$$$: ...").
 bool ReadFile(const std::string& path, std::string& text, std::string& error);
 // The file rewritten with the lines (a temporary beside it renamed over it, readable by

@@ -1,11 +1,9 @@
 #include "exchange/IntListFile.h"
 
-#include "platform/Files.h"
+#include "platform/FileStreams.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -47,38 +45,42 @@ CIntListFile::CIntListFile(const std::string& fileName)
     : strFileName(fileName)
 {
     // Only a regular file: a FIFO or a device would block the reader or never end.
-    fd = Files::OpenForReading(fileName, &strError);
-    if (fd < 0)
+    auto opened = std::make_unique<Files::ReadStream>(fileName);
+    if (!opened->IsOpen()) {
+        strError = opened->Reason();
         return;
+    }
+    file = std::move(opened);
+    in = file.get();
     buffer.resize(kBufferBytes);
 }
 
-CIntListFile::~CIntListFile()
+CIntListFile::CIntListFile(std::istream& stream, const std::string& name)
+    : strFileName(name)
+    , in(&stream)
 {
-    if (fd >= 0)
-        ::close(fd);
+    buffer.resize(kBufferBytes);
 }
+
+CIntListFile::~CIntListFile() = default;
 
 bool CIntListFile::Fill()
 {
-    if (fd < 0 || bEof || Failed())
+    if (!in || bEof || Failed())
         return false;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n > 0) {
-            nPos = 0;
-            nEnd = static_cast<size_t>(n);
-            return true;
-        }
-        if (n == 0) {
-            bEof = true;
-            return false;
-        }
-        if (errno != EINTR) {
-            strError = std::strerror(errno);
-            return false;
-        }
+    in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (in->bad()) {
+        strError = Files::StreamFault(*in);
+        return false;
     }
+    const auto n = static_cast<size_t>(in->gcount());
+    if (n == 0) {
+        bEof = true;
+        return false;
+    }
+    nPos = 0;
+    nEnd = n;
+    return true;
 }
 
 BOOL CIntListFile::ReadString(std::string& line)

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,17 +23,19 @@ public:
     // Of a longer line only its first bytes count.
     static constexpr size_t kMaxLineBytes = 64 * 1024;
 
-    // Opens the file for reading; IsOpen() and GetError() tell the outcome. Only a regular
+    // Opens the file for reading; IsOpen() and Error() tell the outcome. Only a regular
     // file opens: a FIFO, a device or a folder is refused at once.
     explicit CIntListFile(const std::string& fileName);
+    // Reads the stream from its position on; `name` stands for it in GetFileName().
+    CIntListFile(std::istream& in, const std::string& name);
     ~CIntListFile();
     CIntListFile(const CIntListFile&) = delete;
     CIntListFile& operator=(const CIntListFile&) = delete;
 
-    BOOL IsOpen() const { return fd >= 0; }
+    BOOL IsOpen() const { return in != nullptr; }
     const std::string& GetFileName() const { return strFileName; }
     // Why the file could not be opened or read on; empty while neither happened.
-    const std::string& GetError() const { return strError; }
+    const std::string& Error() const { return strError; }
     BOOL Failed() const { return !strError.empty(); }
 
     // The next line without its line end (a CR before it is dropped too), cut to its first
@@ -50,7 +54,8 @@ private:
 
     std::string strFileName;
     std::string strError;
-    int fd = -1;
+    std::unique_ptr<std::istream> file; // the file opened by name
+    std::istream* in = nullptr;
     std::vector<char> buffer;
     size_t nPos = 0;
     size_t nEnd = 0;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
+#include <ostream>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -583,6 +584,52 @@ bool CWorkbook::WriteNumber(int row, int col, double value)
 
 bool CWorkbook::Save()
 {
+    if (!Finish())
+        return false;
+    if (!SyncFile(strTemp, O_RDONLY) || rename(strTemp.c_str(), strPath.c_str()) != 0) {
+        const std::string why = strPath + ": " + std::strerror(errno);
+        Discard();
+        return Fail(why);
+    }
+    strTemp.clear();
+    HoldTemp(-1);
+    SyncFile(FolderOf(strPath), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+bool CWorkbook::Save(std::ostream& out)
+{
+    if (!Finish())
+        return false;
+    std::FILE* whole = std::fopen(strTemp.c_str(), "rb");
+    if (!whole) {
+        const std::string why = strTemp + ": " + std::strerror(errno);
+        Discard();
+        return Fail(why);
+    }
+    char piece[64 * 1024];
+    bool read = true;
+    for (;;) {
+        const size_t n = std::fread(piece, 1, sizeof piece, whole);
+        if (n > 0 && !out.write(piece, static_cast<std::streamsize>(n)))
+            break;
+        if (n < sizeof piece) {
+            read = !std::ferror(whole);
+            break;
+        }
+    }
+    std::fclose(whole);
+    const bool written = out.flush().good();
+    Discard();
+    if (!read)
+        return Fail(strTemp + ": the workbook could not be read back");
+    if (!written)
+        return Fail(strPath + ": the workbook could not be written: input/output error");
+    return true;
+}
+
+bool CWorkbook::Finish()
+{
     if (!book)
         return Fail("no workbook");
     std::vector<uint64_t> cells;
@@ -617,13 +664,5 @@ bool CWorkbook::Save()
         Discard();
         return Fail(why);
     }
-    if (!SyncFile(strTemp, O_RDONLY) || rename(strTemp.c_str(), strPath.c_str()) != 0) {
-        const std::string why = strPath + ": " + std::strerror(errno);
-        Discard();
-        return Fail(why);
-    }
-    strTemp.clear();
-    HoldTemp(-1);
-    SyncFile(FolderOf(strPath), O_RDONLY | O_DIRECTORY);
     return true;
 }

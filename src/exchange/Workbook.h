@@ -11,6 +11,7 @@
 //
 // The export library is built from this source too: it includes nothing of the program.
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     bool WriteNumber(int row, int col, double value);
     // Writes the workbook and puts it in place of the file.
     bool Save();
+    // Writes the workbook into the stream instead (which is flushed); the file at the path
+    // is not touched and no temporary stays, whatever the outcome.
+    bool Save(std::ostream& out);
     // Why the last call failed, with the file it concerns.
     const std::string& Error() const { return strError; }
     // The characters of a UTF-8 text, as a cell counts them.
@@ -56,6 +60,8 @@ private:
     };
 
     bool Fail(const std::string& what);
+    // The workbook written whole into its temporary.
+    bool Finish();
     bool Check(int result, const char* what);
     // The rows streamed so far reached the sheet's temporary.
     bool SheetStreamed(const Sheet& which);

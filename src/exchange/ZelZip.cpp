@@ -2,16 +2,13 @@
 
 #include "exchange/ParallelDeflate.h"
 #include "platform/BinaryIO.h"
-#include "platform/Files.h"
+#include "platform/FileStreams.h"
 #include "platform/Progress.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -69,51 +66,40 @@ std::string ZlibText(int code, const z_stream& z)
 
 } // namespace
 
-// A file opened for reading, closed with the object.
+// The data to pack or unpack: a stream of known size, read in pieces.
 class CZelZip::Source {
 public:
-    // Only a regular file opens; a FIFO or a device never blocks the open.
-    explicit Source(const std::string& path)
-        : fd(Files::OpenForReading(path, &strReason))
+    explicit Source(std::istream& stream)
+        : in(stream)
     {
-        struct stat st;
-        if (fd >= 0 && fstat(fd, &st) == 0)
-            nSize = static_cast<uint64_t>(st.st_size);
-        else if (fd >= 0)
-            strReason = std::strerror(errno);
+        // The size is what lies between here and the end.
+        const std::istream::pos_type here = in.tellg();
+        if (in && here != std::istream::pos_type(-1) && in.seekg(0, std::ios_base::end)) {
+            const std::istream::pos_type end = in.tellg();
+            if (in.seekg(here) && end != std::istream::pos_type(-1))
+                nSize = static_cast<uint64_t>(end - here);
+        }
+        if (nSize == UINT64_MAX)
+            in.setstate(std::ios_base::badbit);
     }
-    ~Source()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    Source(const Source&) = delete;
-    Source& operator=(const Source&) = delete;
 
-    bool Opened() const { return fd >= 0 && nSize != UINT64_MAX; }
-    // Why it did not open.
-    const std::string& Reason() const { return strReason; }
+    bool Opened() const { return nSize != UINT64_MAX; }
     uint64_t Size() const { return nSize; }
-    // Fills up to `size` bytes; the count read, -1 on an error.
+    // Fills up to `size` bytes; the count read, -1 on an error (Reason() says why).
     ssize_t Read(uint8_t* out, size_t size)
     {
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = read(fd, out + got, size - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return -1;
-            if (n == 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        return static_cast<ssize_t>(got);
+        in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
+        if (in.bad())
+            return -1;
+        const auto got = static_cast<ssize_t>(in.gcount());
+        if (!in)
+            in.clear(in.rdstate() & ~(std::ios_base::eofbit | std::ios_base::failbit));
+        return got;
     }
+    std::string Reason() const { return Files::StreamFault(in); }
 
 private:
-    std::string strReason; // before fd: the open writes it
-    int fd;
+    std::istream& in;
     uint64_t nSize = UINT64_MAX;
 };
 
@@ -163,13 +149,18 @@ int CZelZip::IntoFile(const std::string& target, const std::function<int(Files::
     Files::AtomicFile out(target);
     std::string why;
     if (!out.Open(&why))
-        return Failed(kFileError, "Cannot create " + target + ": " + why);
+        return Failed(kFileError, target + ": " + why);
     const int result = write(out);
     if (result != Z_OK)
         return result;
     if (!out.Commit(&why))
-        return Failed(kFileError, "Cannot write " + target + ": " + why);
+        return Failed(kFileError, target + ": " + why);
     return Z_OK;
+}
+
+int CZelZip::WriteFailed(std::ostream& out, const Names& names)
+{
+    return Failed(kFileError, names.target + ": " + Files::StreamFault(out));
 }
 
 int CZelZip::Pack(const std::string& source, const std::string& target, IProgress* progress)
@@ -180,25 +171,34 @@ int CZelZip::Pack(const std::string& source, const std::string& target, IProgres
 int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgress* progress, PackLimit limit)
 {
     strError.clear();
-    Source in(source);
-    if (!in.Opened())
+    Files::ReadStream in(source);
+    if (!in.IsOpen())
         return Failed(kFileError, "Cannot open " + source + ": " + in.Reason());
-    const uint64_t n = in.Size();
-    if (n == 0)
-        return Failed(kFileError, source + " is empty.");
-    if (n > kLargestSource)
-        return Failed(kFileError, source + " is too large to be packed (" + std::to_string(n) + " bytes).");
     if (!target.IsOpen())
         return Failed(kFileError, "The target " + target.Path() + " is not open.");
+    Files::AtomicStream out(target);
+    return Pack(in, out, progress, limit, { source, target.Path() });
+}
+
+int CZelZip::Pack(std::istream& source, std::ostream& target, IProgress* progress, PackLimit limit, const Names& names)
+{
+    strError.clear();
+    Source in(source);
+    if (!in.Opened())
+        return Failed(kFileError, "Cannot read " + names.source + ": " + in.Reason());
+    const uint64_t n = in.Size();
+    if (n == 0)
+        return Failed(kFileError, names.source + " is empty.");
+    if (n > kLargestSource)
+        return Failed(kFileError, names.source + " is too large to be packed (" + std::to_string(n) + " bytes).");
 
     uint8_t header[ZelZipHeader::kSize + sizeof kZlibHeader];
     ZelZipHeader h;
     h.length = static_cast<uint32_t>(n);
     h.Write(header);
     std::memcpy(header + ZelZipHeader::kSize, kZlibHeader, sizeof kZlibHeader);
-    std::string why;
-    if (!target.Write(header, sizeof header, &why))
-        return Failed(kFileError, "Cannot write " + target.Path() + ": " + why);
+    if (!target.write(reinterpret_cast<const char*>(header), sizeof header))
+        return WriteFailed(target, names);
 
     const uint64_t blocks = (n + kBlockSize - 1) / kBlockSize;
     CParallelDeflate deflater(static_cast<unsigned>(std::min<uint64_t>(nThreads, blocks)), [](uint64_t index) {
@@ -215,21 +215,21 @@ int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgres
             block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockSize, n - read)));
             const ssize_t got = in.Read(block.data(), block.size());
             if (got < 0)
-                return Failed(kFileError, "Cannot read " + source + ": " + std::strerror(errno));
+                return Failed(kFileError, "Cannot read " + names.source + ": " + in.Reason());
             if (static_cast<size_t>(got) < block.size())
-                return Failed(kFileError, source + " ended before its " + std::to_string(n) + " bytes.");
+                return Failed(kFileError, names.source + " ended before its " + std::to_string(n) + " bytes.");
             read += block.size();
             deflater.Submit(read == n);
         }
         const CParallelDeflate::Block& b = deflater.Front();
         if (b.rc != Z_OK)
-            return Failed(b.rc, "Cannot pack " + source + ": " + b.strError);
+            return Failed(b.rc, "Cannot pack " + names.source + ": " + b.strError);
         packed += b.packed.size() + (b.bLast ? kAdlerSize : 0);
         // The packed data may not be longer than the file itself.
         if (packed > n && limit == kMustShrink)
-            return Failed(Z_BUF_ERROR, source + " does not become smaller when packed.");
-        if (!target.Write(b.packed.data(), b.packed.size(), &why))
-            return Failed(kFileError, "Cannot write " + target.Path() + ": " + why);
+            return Failed(Z_BUF_ERROR, names.source + " does not become smaller when packed.");
+        if (!target.write(reinterpret_cast<const char*>(b.packed.data()), static_cast<std::streamsize>(b.packed.size())))
+            return WriteFailed(target, names);
         adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.data.size()));
         done += b.data.size();
         deflater.PopFront();
@@ -240,8 +240,8 @@ int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgres
     uint8_t trailer[kAdlerSize];
     for (size_t i = 0; i < kAdlerSize; ++i)
         trailer[i] = static_cast<uint8_t>(adler >> (8 * (kAdlerSize - 1 - i)));
-    if (!target.Write(trailer, sizeof trailer, &why))
-        return Failed(kFileError, "Cannot write " + target.Path() + ": " + why);
+    if (!target.write(reinterpret_cast<const char*>(trailer), sizeof trailer) || !target.flush())
+        return WriteFailed(target, names);
     return Z_OK;
 }
 
@@ -250,43 +250,71 @@ int CZelZip::Unpack(const std::string& source, const std::string& target, uint64
     return UnpackInto(source, target, { cap, {} }, progress);
 }
 
+CZelZip::Cap CZelZip::SafeCapFor(uint64_t packed, const std::string& folder)
+{
+    const uint64_t most = RatioCap(packed);
+    const int64_t free = Files::FreeSpace(folder);
+    if (free >= 0 && static_cast<uint64_t>(free) < most)
+        return { static_cast<uint64_t>(free),
+            (folder.empty() ? std::string(".") : folder) + " has only " + std::to_string(free) + " bytes free" };
+    return { most, "its " + std::to_string(packed) + " packed bytes cannot hold more than " + std::to_string(most) };
+}
+
 int CZelZip::UnpackSafely(const std::string& source, const std::string& target, IProgress* progress)
 {
     const int64_t size = Files::Size(source);
-    const uint64_t packed = size < 0 ? 0 : static_cast<uint64_t>(size);
-    const uint64_t most = RatioCap(packed);
-    const std::string folder = Files::FolderOf(target);
-    const int64_t free = Files::FreeSpace(folder);
-    if (free >= 0 && static_cast<uint64_t>(free) < most)
-        return UnpackInto(source, target,
-            { static_cast<uint64_t>(free),
-                (folder.empty() ? std::string(".") : folder) + " has only " + std::to_string(free) + " bytes free" },
-            progress);
-    return UnpackInto(source, target,
-        { most, "its " + std::to_string(packed) + " packed bytes cannot hold more than " + std::to_string(most) },
-        progress);
+    return UnpackInto(
+        source, target, SafeCapFor(size < 0 ? 0 : static_cast<uint64_t>(size), Files::FolderOf(target)), progress);
+}
+
+int CZelZip::UnpackSafely(
+    std::istream& source, std::ostream& target, const std::string& folder, IProgress* progress, const Names& names)
+{
+    strError.clear();
+    Source in(source);
+    const Cap cap = SafeCapFor(in.Opened() ? in.Size() : 0, folder);
+    ZelZipHeader h;
+    if (const int rc = OpenPacked(in, names.source, h, cap))
+        return rc;
+    return Inflate(in, names, h, target, cap, progress);
 }
 
 int CZelZip::UnpackInto(const std::string& source, const std::string& target, const Cap& cap, IProgress* progress)
 {
     strError.clear();
-    Source in(source);
+    Files::ReadStream file(source);
+    if (!file.IsOpen())
+        return Failed(kFileError, "Cannot open " + source + ": " + file.Reason());
+    Source in(file);
     ZelZipHeader h;
     if (const int rc = OpenPacked(in, source, h, cap))
         return rc;
-    return IntoFile(target, [&](Files::AtomicFile& out) { return Inflate(in, source, h, out, cap, progress); });
+    return IntoFile(target, [&](Files::AtomicFile& out) {
+        Files::AtomicStream stream(out);
+        return Inflate(in, { source, target }, h, stream, cap, progress);
+    });
 }
 
 int CZelZip::Unpack(const std::string& source, Files::AtomicFile& target, uint64_t cap, IProgress* progress)
 {
     strError.clear();
-    Source in(source);
-    ZelZipHeader h;
-    if (const int rc = OpenPacked(in, source, h, { cap, {} }))
-        return rc;
+    Files::ReadStream file(source);
+    if (!file.IsOpen())
+        return Failed(kFileError, "Cannot open " + source + ": " + file.Reason());
     if (!target.IsOpen())
         return Failed(kFileError, "The target " + target.Path() + " is not open.");
-    return Inflate(in, source, h, target, { cap, {} }, progress);
+    Files::AtomicStream stream(target);
+    return Unpack(file, stream, cap, progress, { source, target.Path() });
+}
+
+int CZelZip::Unpack(std::istream& source, std::ostream& target, uint64_t cap, IProgress* progress, const Names& names)
+{
+    strError.clear();
+    Source in(source);
+    ZelZipHeader h;
+    if (const int rc = OpenPacked(in, names.source, h, { cap, {} }))
+        return rc;
+    return Inflate(in, names, h, target, { cap, {} }, progress);
 }
 
 int CZelZip::CapExceeded(const std::string& source, uint64_t bytes, const Cap& cap)
@@ -302,11 +330,11 @@ int CZelZip::CapExceeded(const std::string& source, uint64_t bytes, const Cap& c
 int CZelZip::OpenPacked(Source& in, const std::string& source, ZelZipHeader& h, const Cap& cap)
 {
     if (!in.Opened())
-        return Failed(kFileError, "Cannot open " + source + ": " + in.Reason());
+        return Failed(kFileError, "Cannot read " + source + ": " + in.Reason());
     uint8_t header[ZelZipHeader::kSize];
     const ssize_t got = in.Read(header, sizeof header);
     if (got < 0)
-        return Failed(kFileError, "Cannot read " + source + ": " + std::strerror(errno));
+        return Failed(kFileError, "Cannot read " + source + ": " + in.Reason());
     if (static_cast<size_t>(got) < sizeof header || !h.Read(header))
         return Failed(kFileError, source + " is not a packed file.");
     if (in.Size() == ZelZipHeader::kSize)
@@ -317,9 +345,10 @@ int CZelZip::OpenPacked(Source& in, const std::string& source, ZelZipHeader& h, 
     return Z_OK;
 }
 
-int CZelZip::Inflate(Source& in, const std::string& source, const ZelZipHeader& h, Files::AtomicFile& target,
-    const Cap& cap, IProgress* progress)
+int CZelZip::Inflate(
+    Source& in, const Names& names, const ZelZipHeader& h, std::ostream& target, const Cap& cap, IProgress* progress)
 {
+    const std::string& source = names.source;
     const uint64_t limit = std::min<uint64_t>(2 * static_cast<uint64_t>(h.length), cap.bytes);
     z_stream z {};
     int rc = inflateInit(&z);
@@ -330,12 +359,11 @@ int CZelZip::Inflate(Source& in, const std::string& source, const ZelZipHeader& 
     const uint64_t packedSize = in.Size() - ZelZipHeader::kSize;
     ProgressSteps steps(progress, packedSize);
     uint64_t read = 0, unpacked = 0;
-    std::string why;
     rc = Z_OK;
     while (rc != Z_STREAM_END) {
         const ssize_t n = in.Read(inBuf.data(), inBuf.size());
         if (n < 0)
-            return Failed(kFileError, "Cannot read " + source + ": " + std::strerror(errno));
+            return Failed(kFileError, "Cannot read " + source + ": " + in.Reason());
         if (n == 0)
             return Failed(Z_DATA_ERROR, source + " ends within its packed data.");
         read += static_cast<uint64_t>(n);
@@ -357,13 +385,13 @@ int CZelZip::Inflate(Source& in, const std::string& source, const ZelZipHeader& 
                 return Failed(Z_BUF_ERROR,
                     source + " unpacks to more than " + std::to_string(limit) + " bytes (its header says "
                         + std::to_string(h.length) + ").");
-            if (have && !target.Write(outBuf.data(), have, &why))
-                return Failed(kFileError, "Cannot write " + target.Path() + ": " + why);
+            if (have && !target.write(reinterpret_cast<const char*>(outBuf.data()), static_cast<std::streamsize>(have)))
+                return WriteFailed(target, names);
         } while (z.avail_out == 0 && rc != Z_STREAM_END);
         if (!steps.At(read))
             return Failed(kCancelled, "Cancelled.");
     }
-    return Z_OK;
+    return target.flush() ? Z_OK : WriteFailed(target, names);
 }
 
 int CZelZip::Compress(const Bytef* source, Bytef* target, uLong sourceLength, uLongf* targetLength)

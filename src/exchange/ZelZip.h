@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
+#include <ostream>
 #include <string>
 #include <zlib.h>
 
@@ -27,6 +29,12 @@ struct ZelZipHeader {
     void Write(uint8_t* out) const;
     // False when the bytes do not begin with the magic text.
     bool Read(const uint8_t* in);
+};
+
+// What the stream forms of CZelZip call their source and target in messages.
+struct ZelZipNames {
+    std::string source = "the source";
+    std::string target = "the target";
 };
 
 class CZelZip {
@@ -74,6 +82,11 @@ public:
     // so that several files go in place only once all of them are complete.
     int Pack(const std::string& source, Files::AtomicFile& target, IProgress* progress = nullptr,
         PackLimit limit = kMustShrink);
+    using Names = ZelZipNames;
+    // The same from the stream's position to its end (it must be able to seek, so that
+    // its size is known) into a stream. 0 on success; the target is flushed.
+    int Pack(std::istream& source, std::ostream& target, IProgress* progress = nullptr, PackLimit limit = kMustShrink,
+        const Names& names = {});
     // Unpacks the packed file at `source` into a plain file at `target`. The result may
     // be at most twice the header's length and at most `cap` bytes; beyond either:
     // Z_BUF_ERROR, and a header whose length is beyond the cap is refused before anything
@@ -82,8 +95,16 @@ public:
         const std::string& source, const std::string& target, uint64_t cap = kNoCap, IProgress* progress = nullptr);
     int Unpack(
         const std::string& source, Files::AtomicFile& target, uint64_t cap = kNoCap, IProgress* progress = nullptr);
+    // The same from stream to stream (the source must be able to seek); the target is
+    // flushed, what it holds on a failure is the caller's to throw away.
+    int Unpack(std::istream& source, std::ostream& target, uint64_t cap = kNoCap, IProgress* progress = nullptr,
+        const Names& names = {});
     // Unpack with the cap SafeCap gives for the source's size and the target's folder.
     int UnpackSafely(const std::string& source, const std::string& target, IProgress* progress = nullptr);
+    // The same from stream to stream, the cap that of the stream's size and of `folder`,
+    // where the target lies.
+    int UnpackSafely(std::istream& source, std::ostream& target, const std::string& folder,
+        IProgress* progress = nullptr, const Names& names = {});
 
     // zlib's compress and uncompress, their results unchanged.
     int Compress(const Bytef* source, Bytef* target, uLong sourceLength, uLongf* targetLength);
@@ -99,6 +120,7 @@ public:
 private:
     class Source;
     int Failed(int code, const std::string& why);
+    int WriteFailed(std::ostream& target, const Names& names);
     // The most an unpacking may write, and what sets it (empty: the caller).
     struct Cap {
         uint64_t bytes;
@@ -107,9 +129,10 @@ private:
     int UnpackInto(const std::string& source, const std::string& target, const Cap& cap, IProgress* progress);
     // The source opened and its header read and checked against the cap; 0, or why not.
     int OpenPacked(Source& in, const std::string& source, ZelZipHeader& header, const Cap& cap);
-    int Inflate(Source& in, const std::string& source, const ZelZipHeader& header, Files::AtomicFile& target,
-        const Cap& cap, IProgress* progress);
+    int Inflate(Source& in, const Names& names, const ZelZipHeader& header, std::ostream& target, const Cap& cap,
+        IProgress* progress);
     int CapExceeded(const std::string& source, uint64_t bytes, const Cap& cap);
+    static Cap SafeCapFor(uint64_t packedSize, const std::string& folder);
     // The target opened, filled by `write` and put in place; 0, or the first failure.
     int IntoFile(const std::string& target, const std::function<int(Files::AtomicFile&)>& write);
 

@@ -14,6 +14,7 @@
 #include "display/ECGCheck.h"
 #include "exchange/AsciiImport.h"
 #include "res/ResourceIds.h"
+#include "support/MemoryDevice.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -65,7 +66,7 @@ protected:
     {
         CAsciiImport import(Db(), *AppState::EcgRecheck());
         const BOOL ok = import.ImportIntervals(file, { ann, base, session, trial });
-        error = import.GetError();
+        error = import.Error();
         return ok;
     }
     CSqlStatement Sql(const std::string& sql) { return Db().dbDVX->Prepare(sql); }
@@ -254,6 +255,21 @@ TEST_F(AsciiImport, FilesThatCannotBeReadOrStoredAreRefusedBeforeAnythingIsWritt
         EXPECT_EQ(theApp.pDeviceType->GetDeviceType(), kSimulator);
     }
     EXPECT_FALSE(fifo.Blocked());
+
+    // A stream that fails half-way: the reason, and the trial as it was.
+    std::string text;
+    for (const int32_t v : CalmIntervals(60, 100))
+        text += std::to_string(v) + "\n";
+    MemoryDevice failing(text);
+    failing.FailAfter(text.size() / 2);
+    CAsciiImport import(Db(), *AppState::EcgRecheck());
+    EXPECT_FALSE(import.ImportIntervals(failing.In(), "stream.txt", { ann, base, session, 0 }));
+    EXPECT_EQ(import.Error(), "File ERROR: stream.txt\n\ninput/output error. Nothing was imported.");
+    EXPECT_EQ(HrtOf(0), hrt);
+    EXPECT_EQ(Samples(0).size(), samples);
+    MemoryDevice whole(text);
+    EXPECT_TRUE(import.ImportIntervals(whole.In(), "stream.txt", { ann, base, session, 0 })) << import.Error();
+    EXPECT_NE(HrtOf(0), hrt);
 }
 
 TEST_F(AsciiImport, AFileLongerThanTheAnalysisTakesIsRefusedNamingTheLimit)

@@ -147,7 +147,7 @@ TEST_F(ComplexImport, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithTheIm
     std::vector<ImportRecordItem> files;
     CNoProgress progress;
     ASSERT_TRUE(batch.ListFiles(folder, base, files));
-    ASSERT_TRUE(batch.ImportFiles(folder, files, progress)) << batch.GetError();
+    ASSERT_TRUE(batch.ImportFiles(folder, files, progress)) << batch.Error();
     EXPECT_EQ(Sessions(), 2);
     EXPECT_FALSE(std::filesystem::exists(dir.File("zelecg.mdb"))) << "no raw record was written";
     EXPECT_EQ(screen.GetRecord(0)->samples.size(), 500u) << "the screen keeps the run's record";

@@ -8,6 +8,7 @@
 #include "database/QuestionnaireData.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
+#include "support/MemoryDevice.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ protected:
         std::vector<ImportRecordItem> files;
         CNoProgress progress;
         const BOOL ok = batch.ListFiles(dir.Path(), protocol, files) && batch.ImportFiles(dir.Path(), files, progress);
-        error = batch.GetError();
+        error = batch.Error();
         return ok;
     }
 
@@ -260,13 +261,13 @@ TEST_F(BatchImportTest, OnlyRegularFilesEndingInTxtDirectlyInTheFolderEachOnce)
         EXPECT_EQ(f.SessionRecID, 0);
     }
     CNoProgress progress;
-    ASSERT_TRUE(batch.ImportFiles(folder, files, progress)) << batch.GetError();
+    ASSERT_TRUE(batch.ImportFiles(folder, files, progress)) << batch.Error();
     EXPECT_EQ(Count("Session"), 2);
     EXPECT_EQ(Count("Client", "ClientId = 'parent9'"), 0);
     EXPECT_EQ(Files::WorkingFolder(), before);
 
     EXPECT_FALSE(batch.ListFiles(dir.File("none"), protocol, files));
-    EXPECT_NE(batch.GetError().find(dir.File("none")), std::string::npos) << batch.GetError();
+    EXPECT_NE(batch.Error().find(dir.File("none")), std::string::npos) << batch.Error();
 }
 
 TEST_F(BatchImportTest, ARefusedTrialRowLeavesNoSessionWithoutItAndEndsTheCommand)
@@ -288,6 +289,30 @@ TEST_F(BatchImportTest, ARefusedTrialRowLeavesNoSessionWithoutItAndEndsTheComman
     EXPECT_EQ(Count("Session", "SessionRecID NOT IN (SELECT SessionRecID FROM \"Primary Data\")"), 0);
     EXPECT_EQ(Count("Client", "ClientId = 'c4'"), 0) << "the command ended at b.txt";
     EXPECT_TRUE(prompt.Done());
+}
+
+TEST_F(BatchImportTest, AStreamThatFailsHalfWayKeepsTheRecordsBeforeAndSaysWhy)
+{
+    std::string text = "File for Horse 1\n[HRData]\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "800\n";
+    text += "[Params]\nFile for Horse 2\n[HRData]\n";
+    for (int i = 0; i < 50000; ++i)
+        text += "700\n";
+    const ImportRecordItem file { 0, protocol, 0, "Horse" };
+    {
+        MemoryDevice whole(text);
+        CBatchImport batch(*db);
+        ASSERT_TRUE(batch.ImportFile(whole.In(), "Horse.txt", file)) << batch.Error();
+        EXPECT_EQ(Count("Session"), 2);
+    }
+    MemoryDevice failing(text);
+    failing.FailAfter(text.size() / 2);
+    CBatchImport batch(*db);
+    EXPECT_FALSE(batch.ImportFile(failing.In(), "Horse.txt", file));
+    EXPECT_EQ(batch.Error(),
+        "File ERROR: Horse.txt\n\ninput/output error. The import ended there; the records before it are stored.");
+    EXPECT_EQ(Count("Session"), 3) << "the first record is stored, the one cut off is not";
 }
 
 TEST_F(BatchImportTest, ARecordTooLongForTheDatabaseIsRefusedNamingTheFile)

@@ -8,7 +8,9 @@
 #include "database/ECGDatabase.h"
 #include "database/TrialDefinition.h"
 #include "platform/Files.h"
+#include "support/MemoryDevice.h"
 #include "support/PeakMemory.h"
+#include "support/RecordingProgress.h"
 #include "support/TestSupport.h"
 
 #include <climits>
@@ -298,6 +300,7 @@ TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTem
         { "B not a multiple of 4", kPool, 83 },
         { "B past the end", kPool, 88 },
         { "B huge", kPool, -4 },
+        { "trials claiming more values in all than the pool, each inside it", kTrial1 + 24, 15 },
     };
     const std::set<std::string> before = Entries(dir.Path());
     for (const Case& c : cases) {
@@ -539,6 +542,111 @@ TEST_F(ExportFileTest, AnExportOnADiskThatFillsUpLeavesTheOlderFilesAsTheyWere)
     EXPECT_EQ(Entries(dir.Path()), before) << "no temporary left";
 }
 
+TEST_F(ExportFileTest, StreamsTakeWhatTheFilesGetAndADeviceThatFailsSaysWhyOnce)
+{
+    const Fixture f = MakeFixture();
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp"))) << out.Error();
+    const Bytes file = FileOf(dir.File("visit.exp"));
+    const Bytes companion = FileOf(dir.File("visitecg.ex_"));
+    MemoryDevice packed, packedEcg;
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, packed.Out(), packedEcg.Out(), "visit.exp"))
+        << out.Error();
+    EXPECT_EQ(out.strFileName, "visit.exp");
+    EXPECT_EQ(out.strEcgFileName, "visitecg.ex_");
+    EXPECT_TRUE(out.strFilePath.empty() && out.strEcgFilePath.empty());
+    // The header's mark holds no time: the bytes are the files' own.
+    EXPECT_EQ(packed.Bytes(), std::string(file.begin(), file.end()));
+    EXPECT_EQ(packedEcg.Bytes(), std::string(companion.begin(), companion.end()));
+
+    for (const int part : { 0, 1, 2 }) {
+        SCOPED_TRACE(part);
+        MemoryDevice failing, ecgSink;
+        failing.FailAfter(file.size() * part / 3);
+        EXPECT_FALSE(out.Write(f.client, f.protocol, f.sessions, failing.Out(), ecgSink.Out(), "visit.exp"));
+        EXPECT_EQ(out.Error(), "visit.exp: input/output error");
+        MemoryDevice sink, failingEcg;
+        failingEcg.FailAfter(companion.size() * part / 3);
+        EXPECT_FALSE(out.Write(f.client, f.protocol, f.sessions, sink.Out(), failingEcg.Out(), "visit.exp"));
+        EXPECT_EQ(out.Error(), "visitecg.ex_: input/output error");
+        EXPECT_TRUE(out.strFileName.empty() && out.strEcgFileName.empty());
+    }
+    EXPECT_EQ(FileOf(dir.File("visit.exp")), file);
+    EXPECT_EQ(FileOf(dir.File("visitecg.ex_")), companion);
+
+    // Read back from streams as from the files.
+    CExportFile fromFiles, fromStreams;
+    ASSERT_TRUE(fromFiles.Read(dir.File("visit.exp"))) << fromFiles.Error();
+    MemoryDevice in(packed.Bytes()), ecgIn(packedEcg.Bytes());
+    ASSERT_TRUE(fromStreams.Read(in.In(), &ecgIn.In(), "visit.exp")) << fromStreams.Error();
+    ASSERT_EQ(fromStreams.Sessions.size(), 2u);
+    EXPECT_EQ(Values(fromStreams.Sessions[0].Trials[0].Ibi), Values(fromFiles.Sessions[0].Trials[0].Ibi));
+    ASSERT_EQ(fromStreams.EcgRecords.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(fromStreams.EcgRecords[i]->size(), fromFiles.EcgRecords[i]->size()) << i;
+    for (const int part : { 0, 1, 2 }) {
+        SCOPED_TRACE(part);
+        MemoryDevice failing(packed.Bytes()), ecgWhole(packedEcg.Bytes());
+        failing.FailAfter(file.size() * part / 3);
+        EXPECT_FALSE(fromStreams.Read(failing.In(), &ecgWhole.In(), "visit.exp"));
+        EXPECT_EQ(fromStreams.Error(), "Cannot read visit.exp: input/output error");
+        EXPECT_TRUE(fromStreams.Sessions.empty() && fromStreams.EcgRecords.empty());
+        // A companion that cannot be read leaves the raw records out, the file reads.
+        MemoryDevice whole(packed.Bytes()), ecgFailing(packedEcg.Bytes());
+        ecgFailing.FailAfter(companion.size() * part / 3);
+        EXPECT_TRUE(fromStreams.Read(whole.In(), &ecgFailing.In(), "visit.exp")) << fromStreams.Error();
+        EXPECT_EQ(fromStreams.Sessions.size(), 2u);
+        EXPECT_TRUE(fromStreams.EcgRecords.empty());
+    }
+}
+
+TEST_F(ExportFileTest, ACancelledExportOrReadLeavesNothing)
+{
+    const Fixture f = MakeFixture();
+    CExportFile out(db, &ecg);
+    // A session once for the file and once for its companion, then the two packings.
+    RecordingProgress whole;
+    ASSERT_TRUE(out.Write(f.client, f.protocol, { f.sessions[1] }, dir.File("visit.exp"), &whole));
+    EXPECT_EQ(whole.ranges, (std::vector<int> { 4 }));
+    EXPECT_EQ(whole.positions.size(), 4u);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp"), &whole));
+    const Bytes file = FileOf(dir.File("visit.exp"));
+    const Bytes companion = FileOf(dir.File("visitecg.ex_"));
+    const std::set<std::string> before = Entries(dir.Path());
+
+    // Asked to stop before any of the steps or after the last: nothing changes.
+    for (int at = 0; at <= 4; ++at) {
+        SCOPED_TRACE(at);
+        RecordingProgress cancelling(at);
+        EXPECT_FALSE(out.Write(f.client, f.protocol, { f.sessions[1] }, dir.File("visit.exp"), &cancelling));
+        EXPECT_EQ(out.Error(), "Cancelled.");
+        EXPECT_TRUE(out.strFileName.empty() && out.strFilePath.empty());
+        EXPECT_EQ(FileOf(dir.File("visit.exp")), file);
+        EXPECT_EQ(FileOf(dir.File("visitecg.ex_")), companion);
+        EXPECT_EQ(Entries(dir.Path()), before) << "no temporary left";
+    }
+    // The companion alone: its session, then its packing.
+    for (int at = 0; at <= 2; ++at) {
+        SCOPED_TRACE(at);
+        RecordingProgress cancelling(at);
+        EXPECT_FALSE(out.WriteEcg(f.client, f.protocol, { f.sessions[1] }, dir.File("visit.exp"), &cancelling));
+        EXPECT_EQ(out.Error(), "Cancelled.");
+        EXPECT_EQ(FileOf(dir.File("visitecg.ex_")), companion);
+        EXPECT_EQ(Entries(dir.Path()), before) << "no temporary left";
+    }
+
+    CExportFile in;
+    RecordingProgress cancelled(0);
+    EXPECT_FALSE(in.Read(dir.File("visit.exp"), &cancelled));
+    EXPECT_EQ(in.Error(), "Cancelled.");
+    EXPECT_TRUE(in.Sessions.empty() && in.Protocol.Trials.empty());
+    RecordingProgress reading;
+    ASSERT_TRUE(in.Read(dir.File("visit.exp"), &reading)) << in.Error();
+    EXPECT_FALSE(reading.positions.empty());
+    EXPECT_EQ(in.Sessions.size(), 2u);
+    EXPECT_EQ(Entries(dir.Path()), before) << "no temporary left";
+}
+
 TEST_F(ExportFileTest, WrittenInOneInstallationReadInAnother)
 {
     const int client = NewClient("Round", "Trip", "rt");
@@ -645,6 +753,78 @@ TEST(ExportFileReader, AFileOfZerosIsReadInLittleMemoryAndOneClaimingMoreThanItC
     EXPECT_FALSE(in.Read("claims.exp"));
     EXPECT_NE(in.Error().find("cannot hold more than"), std::string::npos) << in.Error();
     EXPECT_EQ(Entries("."), (std::set<std::string> { "zeros.exp", "claims.exp" })) << "no temporary left";
+}
+
+// A hostile file costs no more memory than it is large: trials that all claim the same
+// values of the pool, and a companion of raw-record blocks without samples.
+TEST(ExportFileReader, SharedValuesAndEmptyRawRecordsMakeNoMemoryBeyondTheFile)
+{
+    TempFolder dir;
+    constexpr int32_t kSession = 7;
+    constexpr uint32_t kValues = 250000; // 1 MB of pool
+    constexpr int32_t kTrials = 200;     // each claiming all of it: 200 MB
+    auto image = [&](int32_t trials) {
+        Bytes header(ExportHeader::kSize, 0);
+        BlockWriter(header).PutI32(2512, 1);
+        StreamWriter w;
+        w.Raw(header.data(), header.size());
+        w.I32(trials);
+        w.I32(kSession);
+        w.I32(1);
+        w.I32(1);
+        w.F64(45000.0);
+        w.I32(0);
+        for (int32_t i = 0; i < trials; ++i) {
+            w.F64(45000.0);
+            w.I32(0);
+            w.F32(300.0f);
+            w.I32(0);
+            w.I32(0);
+            w.I32(static_cast<int32_t>(kValues)); // intervals
+            w.I32(0);
+            w.I32(0);
+            w.I32(0);
+            w.I32(0); // from the pool's first value
+        }
+        w.U32(kValues * 4);
+        for (uint32_t i = 0; i < kValues; ++i)
+            w.F32(800.0f);
+        return w.data;
+    };
+    auto pack = [](const Bytes& data, const std::string& name) {
+        WriteBytes("image", data);
+        CZelZip zip;
+        ASSERT_EQ(zip.Pack("image", name, nullptr), Z_OK) << zip.Error();
+        std::remove("image");
+    };
+    pack(image(1), "one.exp");
+    CExportFile in;
+    ASSERT_TRUE(in.Read("one.exp")) << in.Error();
+    ASSERT_EQ(in.Sessions.size(), 1u);
+    EXPECT_EQ(in.Sessions[0].Trials[0].Ibi.GetSize(), static_cast<int>(kValues));
+
+    // 2 million blocks of 12 bytes, each a record without samples of the file's session.
+    StreamWriter blocks;
+    for (int i = 0; i < 2000000; ++i) {
+        blocks.U32(kSession);
+        blocks.U32(0);
+        blocks.U32(0);
+    }
+    pack(blocks.data, "oneecg.ex_");
+    blocks.data = {};
+    PeakMemory peak;
+    peak.Reset();
+    ASSERT_TRUE(in.Read("one.exp")) << in.Error();
+    EXPECT_LT(peak.PeakMB(), 32.0) << "24 MB of empty blocks";
+    EXPECT_TRUE(in.EcgRecords.empty() && in.EcgRefs.empty());
+    EXPECT_EQ(in.Sessions.size(), 1u);
+
+    pack(image(kTrials), "shared.exp");
+    peak.Reset();
+    EXPECT_FALSE(in.Read("shared.exp"));
+    EXPECT_EQ(in.Error(), "The trials claim more values than the value pool holds.");
+    EXPECT_LT(peak.PeakMB(), 32.0);
+    EXPECT_TRUE(in.Sessions.empty());
 }
 
 TEST(ExportBirthday, TheYearHasFourDigitsAndOlderFormsStillRead)

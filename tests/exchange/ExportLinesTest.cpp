@@ -2,8 +2,11 @@
 // file made anew for this user alone, read with a limit and rewritten whole.
 #include "exchange/ExportLines.h"
 
+#include "ExchangeSupport.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,4 +157,40 @@ TEST(ExchangeFile, ReadWithALimitAndRewrittenWhole)
     // A rewrite into a folder that cannot take it leaves no temporary and says why.
     EXPECT_FALSE(ExportLines::RewriteFile(dir.File("none/exp.$$$"), lines, error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+TEST(ExchangeFile, StreamsReadAndWriteTheLinesAndAFailureHalfWaySaysWhyAndKeepsTheOldFile)
+{
+    const std::vector<ExportLine> lines { { 1, "A; a", 10, "d1" }, { 2, "B", 20, "d2" } };
+    const std::string text = "1;A, a;10;d1;\n2;B;20;d2;\n";
+    MemoryDevice written;
+    std::string error, read;
+    ASSERT_TRUE(ExportLines::Write(written.Out(), "exp.$$$", lines, error)) << error;
+    EXPECT_EQ(written.Bytes(), text);
+    MemoryDevice source(text);
+    ASSERT_TRUE(ExportLines::Read(source.In(), "exp.$$$", read, error)) << error;
+    EXPECT_EQ(read, text);
+
+    MemoryDevice failingOut;
+    failingOut.FailAfter(10);
+    EXPECT_FALSE(ExportLines::Write(failingOut.Out(), "exp.$$$", lines, error));
+    EXPECT_EQ(error, "exp.$$$: cannot be written: input/output error");
+    MemoryDevice failingIn(text);
+    failingIn.FailAfter(10);
+    EXPECT_FALSE(ExportLines::Read(failingIn.In(), "exp.$$$", read, error));
+    EXPECT_EQ(error, "exp.$$$: cannot be read: input/output error");
+    EXPECT_TRUE(read.empty());
+
+    TempFolder dir;
+    const std::string path = dir.File(ExportLines::kFileName);
+    WriteText(path, "old\n");
+    EXPECT_EQ(ExchangeTest::WithFileSizeLimit(10,
+                  [&] {
+                      std::string why;
+                      return !ExportLines::RewriteFile(path, lines, why)
+                          && why == path + ": cannot be written: " + std::strerror(EFBIG);
+                  }),
+        1);
+    EXPECT_EQ(ReadText(path), "old\n");
+    EXPECT_EQ(ExchangeTest::Entries(dir.Path()), (std::set<std::string> { ExportLines::kFileName }));
 }

@@ -3,6 +3,7 @@
 #include "exchange/IntListFile.h"
 
 #include "exchange/AsciiImport.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(IntListFile, AFileThatCannotBeOpenedOrReadSaysWhy)
     TempFolder dir;
     CIntListFile missing(dir.File("missing.txt"));
     EXPECT_FALSE(missing.IsOpen());
-    EXPECT_EQ(missing.GetError(), "No such file or directory");
+    EXPECT_EQ(missing.Error(), "No such file or directory");
     std::vector<int32_t> values;
     EXPECT_FALSE(missing.ReadInts(values));
 
@@ -123,12 +124,34 @@ TEST(IntListFile, AFileThatCannotBeOpenedOrReadSaysWhy)
     for (const auto& c : refused) {
         CIntListFile file(c.path);
         EXPECT_FALSE(file.IsOpen()) << c.path;
-        EXPECT_EQ(file.GetError(), c.says) << c.path;
+        EXPECT_EQ(file.Error(), c.says) << c.path;
         values = { 1 };
         EXPECT_FALSE(file.ReadInts(values)) << c.path;
         EXPECT_TRUE(values.empty()) << c.path;
     }
     EXPECT_FALSE(fifo.Blocked());
+}
+
+TEST(IntListFile, AStreamReadsAsAFileAndOneThatFailsSaysWhy)
+{
+    const std::string text = "812\n790\r\n\nx\n805";
+    MemoryDevice device(text);
+    CIntListFile in(device.In(), "intervals.txt");
+    EXPECT_TRUE(in.IsOpen());
+    EXPECT_EQ(in.GetFileName(), "intervals.txt");
+    std::vector<int32_t> values;
+    EXPECT_TRUE(in.ReadInts(values));
+    EXPECT_EQ(values, (std::vector<int32_t> { 812, 790, 0, 0, 805 }));
+    EXPECT_TRUE(in.Error().empty());
+
+    for (const size_t n : { size_t { 0 }, size_t { 6 } }) {
+        MemoryDevice failing(text);
+        failing.FailAfter(n);
+        CIntListFile broken(failing.In(), "intervals.txt");
+        EXPECT_FALSE(broken.ReadInts(values)) << n;
+        EXPECT_EQ(broken.Error(), "input/output error") << n;
+        EXPECT_TRUE(broken.Failed()) << n;
+    }
 }
 
 TEST(IntListFile, ReadingStopsPastTheLargestCount)

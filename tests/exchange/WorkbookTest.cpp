@@ -12,6 +12,7 @@
 #include "context/Records.h"
 #include "exchange/ExcelExportCmplx.h"
 #include "exchange/ExportRecords.h"
+#include "support/MemoryDevice.h"
 #include "support/TestSupport.h"
 #include "support/Xlsx.h"
 
@@ -395,6 +396,38 @@ TEST(SpreadsheetExport, ADiskThatFillsLeavesTheWholeWorkbookOrNoneAndNoTemporary
         }
     }
     EXPECT_EQ(refused, 6) << "only the last limit lets the workbook through";
+}
+
+TEST(SpreadsheetExport, AWorkbookSavedIntoAStreamIsTheWholeFileAndADeviceThatFailsLeavesNothing)
+{
+    TempFolder dir;
+    const std::string path = dir.File("book.xlsx");
+    auto make = [&](CWorkbook& book) {
+        ASSERT_TRUE(book.Create(path)) << book.Error();
+        ASSERT_TRUE(book.AddSheet("Client 1"));
+        ASSERT_TRUE(book.WriteText(0, 0, "Name"));
+        ASSERT_TRUE(book.WriteNumber(0, 1, 812.5));
+    };
+    MemoryDevice device;
+    {
+        CWorkbook book;
+        make(book);
+        ASSERT_TRUE(book.Save(device.Out())) << book.Error();
+    }
+    EXPECT_TRUE(ExchangeTest::Entries(dir.Path()).empty()) << "no file and no temporary";
+    WriteText(dir.File("copy.xlsx"), device.Bytes());
+    EXPECT_NE(XlsxPart(dir.File("copy.xlsx"), "xl/worksheets/sheet1.xml").find("812.5"), std::string::npos);
+    std::remove(dir.File("copy.xlsx").c_str());
+
+    for (const size_t n : { size_t { 0 }, device.Bytes().size() / 2 }) {
+        MemoryDevice failing;
+        failing.FailAfter(n);
+        CWorkbook book;
+        make(book);
+        EXPECT_FALSE(book.Save(failing.Out())) << n;
+        EXPECT_EQ(book.Error(), path + ": the workbook could not be written: input/output error") << n;
+        EXPECT_TRUE(ExchangeTest::Entries(dir.Path()).empty()) << n << ": no file and no temporary";
+    }
 }
 
 // A worksheet keeps a temporary open while the workbook is written: a hundred clients go

@@ -5,6 +5,7 @@
 
 #include "ExchangeSupport.h"
 #include "platform/Files.h"
+#include "support/MemoryDevice.h"
 #include "support/RecordingProgress.h"
 #include "support/TestSupport.h"
 
@@ -338,13 +339,12 @@ TEST(ZelZip, ADiskThatFillsUpHalfWayLeavesTheOldTargetAsItWas)
         EXPECT_EQ(WithFileSizeLimit(limit, [threads] { return CZelZip(threads).Pack("source", "target.zel"); }),
             CZelZip::kFileError)
             << threads;
-        // It says which file and why.
+        // It says which file and why, each once.
         EXPECT_EQ(WithFileSizeLimit(limit,
                       [threads] {
                           CZelZip zip(threads);
                           zip.Pack("source", "target.zel");
-                          return zip.Error().find("target.zel") != std::string::npos
-                              && zip.Error().find(std::strerror(EFBIG)) != std::string::npos;
+                          return zip.Error() == std::string("target.zel: cannot write: ") + std::strerror(EFBIG);
                       }),
             1)
             << threads;
@@ -355,6 +355,47 @@ TEST(ZelZip, ADiskThatFillsUpHalfWayLeavesTheOldTargetAsItWas)
     EXPECT_EQ(Entries("."), (std::set<std::string> { "source", "good.zel", "target.zel", "target.bin" }));
     // The same in this process says why.
     EXPECT_EQ(zip.Pack("source", "/dev/full/x"), CZelZip::kFileError);
+}
+
+TEST(ZelZip, StreamsPackAsFilesDoAndADeviceThatFailsHalfWayEndsTheJobWithItsReason)
+{
+    TempFolder dir;
+    const Bytes data = HalfCompressible(CZelZip::kBlockSize * 3 / 2);
+    const std::string plain(data.begin(), data.end());
+    WriteBytes("source", data);
+    CZelZip zip(2);
+    ASSERT_EQ(zip.Pack("source", "file.zel"), Z_OK) << zip.Error();
+    const Bytes file = FileOf("file.zel");
+    const std::string packedFile(file.begin(), file.end());
+
+    MemoryDevice source(plain), packed;
+    ASSERT_EQ(zip.Pack(source.In(), packed.Out()), Z_OK) << zip.Error();
+    EXPECT_EQ(packed.Bytes(), packedFile);
+    MemoryDevice again(packed.Bytes()), unpacked;
+    ASSERT_EQ(zip.Unpack(again.In(), unpacked.Out()), Z_OK) << zip.Error();
+    EXPECT_EQ(unpacked.Bytes(), plain);
+
+    const CZelZip::Names names { "data.bin", "data.zel" };
+    for (const size_t n : { size_t { 0 }, size_t { 11 }, size_t { 14 }, packedFile.size() / 2, packedFile.size() - 1 }) {
+        SCOPED_TRACE(n);
+        MemoryDevice in(plain), out;
+        out.FailAfter(n);
+        EXPECT_EQ(zip.Pack(in.In(), out.Out(), nullptr, CZelZip::kMustShrink, names), CZelZip::kFileError);
+        EXPECT_EQ(zip.Error(), "data.zel: input/output error");
+        MemoryDevice from(packedFile), to;
+        to.FailAfter(n);
+        EXPECT_EQ(zip.Unpack(from.In(), to.Out(), CZelZip::kNoCap, nullptr, names), CZelZip::kFileError);
+        EXPECT_EQ(zip.Error(), "data.zel: input/output error");
+
+        MemoryDevice failingPlain(plain), sink;
+        failingPlain.FailAfter(n);
+        EXPECT_EQ(zip.Pack(failingPlain.In(), sink.Out(), nullptr, CZelZip::kMustShrink, names), CZelZip::kFileError);
+        EXPECT_EQ(zip.Error(), "Cannot read data.bin: input/output error");
+        MemoryDevice failingPacked(packedFile);
+        failingPacked.FailAfter(n);
+        EXPECT_EQ(zip.Unpack(failingPacked.In(), sink.Out(), CZelZip::kNoCap, nullptr, names), CZelZip::kFileError);
+        EXPECT_EQ(zip.Error(), "Cannot read data.bin: input/output error");
+    }
 }
 
 TEST(ZelZip, ACancelledJobWritesNothingAndASourceTooLargeForTheHeaderIsRefused)

@@ -146,7 +146,7 @@ void CComplexImportDlg::OnImport()
     CBatchImport batch(*theApp.Database, [this](const std::vector<ImportRecordItem>& stored) { ResultStep(stored); });
     CBarProgress progress(*pProgress);
     if (!batch.ListFiles(strDirectory, protocol, arrRecords) || !batch.ImportFiles(strDirectory, arrRecords, progress))
-        Prompt::Show(batch.GetError(), "", Prompt::Ok, Prompt::Stop);
+        Prompt::Show(batch.Error(), "", Prompt::Ok, Prompt::Stop);
 }
 
 void CComplexImportDlg::ResultStep(const std::vector<ImportRecordItem>& stored)

@@ -268,5 +268,5 @@ void CImportAsciiDlg::ImportIntervals()
     target.nTrial = ChosenTrial() - 1;
     CAsciiImport import(*theApp.Database, *recheck);
     if (!import.ImportIntervals(strFileName, target))
-        Prompt::Show(import.GetError(), "", Prompt::Ok, Prompt::Stop);
+        Prompt::Show(import.Error(), "", Prompt::Ok, Prompt::Stop);
 }
