@@ -79,8 +79,6 @@ public:
             if (in.seekg(here) && end != std::istream::pos_type(-1))
                 nSize = static_cast<uint64_t>(end - here);
         }
-        if (nSize == UINT64_MAX)
-            in.setstate(std::ios_base::badbit);
     }
 
     bool Opened() const { return nSize != UINT64_MAX; }
@@ -96,7 +94,10 @@ public:
             in.clear(in.rdstate() & ~(std::ios_base::eofbit | std::ios_base::failbit));
         return got;
     }
-    std::string Reason() const { return Files::StreamFault(in); }
+    std::string Reason() const
+    {
+        return Opened() || in.bad() ? Files::StreamFault(in) : "its size cannot be told (it cannot seek)";
+    }
 
 private:
     std::istream& in;
@@ -168,7 +169,7 @@ int CZelZip::Pack(const std::string& source, const std::string& target, IProgres
     return IntoFile(target, [&](Files::AtomicFile& out) { return Pack(source, out, progress); });
 }
 
-int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgress* progress, PackLimit limit)
+int CZelZip::OnFiles(const std::string& source, Files::AtomicFile& target, const StreamJob& job)
 {
     strError.clear();
     Files::ReadStream in(source);
@@ -177,7 +178,14 @@ int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgres
     if (!target.IsOpen())
         return Failed(kFileError, "The target " + target.Path() + " is not open.");
     Files::AtomicStream out(target);
-    return Pack(in, out, progress, limit, { source, target.Path() });
+    return job(in, out, { source, target.Path() });
+}
+
+int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgress* progress, PackLimit limit)
+{
+    return OnFiles(source, target, [&](std::istream& in, std::ostream& out, const Names& names) {
+        return Pack(in, out, progress, limit, names);
+    });
 }
 
 int CZelZip::Pack(std::istream& source, std::ostream& target, IProgress* progress, PackLimit limit, const Names& names)
@@ -297,14 +305,9 @@ int CZelZip::UnpackInto(const std::string& source, const std::string& target, co
 
 int CZelZip::Unpack(const std::string& source, Files::AtomicFile& target, uint64_t cap, IProgress* progress)
 {
-    strError.clear();
-    Files::ReadStream file(source);
-    if (!file.IsOpen())
-        return Failed(kFileError, "Cannot open " + source + ": " + file.Reason());
-    if (!target.IsOpen())
-        return Failed(kFileError, "The target " + target.Path() + " is not open.");
-    Files::AtomicStream stream(target);
-    return Unpack(file, stream, cap, progress, { source, target.Path() });
+    return OnFiles(source, target, [&](std::istream& in, std::ostream& out, const Names& names) {
+        return Unpack(in, out, cap, progress, names);
+    });
 }
 
 int CZelZip::Unpack(std::istream& source, std::ostream& target, uint64_t cap, IProgress* progress, const Names& names)

@@ -121,6 +121,9 @@ private:
     class Source;
     int Failed(int code, const std::string& why);
     int WriteFailed(std::ostream& target, const Names& names);
+    // The source opened as a stream and the caller's open target wrapped in one, for `job`.
+    using StreamJob = std::function<int(std::istream&, std::ostream&, const Names&)>;
+    int OnFiles(const std::string& source, Files::AtomicFile& target, const StreamJob& job);
     // The most an unpacking may write, and what sets it (empty: the caller).
     struct Cap {
         uint64_t bytes;
