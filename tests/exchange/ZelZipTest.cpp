@@ -242,34 +242,38 @@ TEST(ZelZip, AFileLongerThanTheCapIsRefusedBeforeAnythingIsWritten)
     WriteBytes("bomb", PackedFile(0xFFFFFFFF, Compressed(Bytes(10 * 1024 * 1024, 0))));
     WriteBytes("honest", PackedFile(200000, Compressed(plain)));
     WriteText("target", "old");
-    // Where not one byte can be written, the refusal is the cap's, not a failed write.
     struct Case {
         const char* what;
-        std::function<int(CZelZip&)> unpack;
+        const char* source;
+        uint64_t cap; // kNoCap: the cap of the packed size and the folder
         const char* says;
     };
     const Case cases[] = {
-        { "a header beyond the caller's cap", [](CZelZip& z) { return z.Unpack("bomb", "target", 1024 * 1024); },
+        { "a header beyond the caller's cap", "bomb", 1024 * 1024,
             "bomb unpacks to 4294967295 bytes; at most 1048576 bytes may be unpacked here." },
-        { "a header one byte beyond the cap", [](CZelZip& z) { return z.Unpack("honest", "target", 199999); },
-            "honest unpacks to 200000 bytes; at most 199999" },
-        { "a header beyond what the packed data can hold",
-            [](CZelZip& z) { return z.UnpackSafely("bomb", "target"); },
+        { "a header one byte beyond the cap", "honest", 199999, "honest unpacks to 200000 bytes; at most 199999" },
+        { "a header beyond what the packed data can hold", "bomb", CZelZip::kNoCap,
             "bomb unpacks to 4294967295 bytes; its " },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WithFileSizeLimit(1,
-                      [&c] {
-                          CZelZip zip;
-                          return c.unpack(zip) == Z_BUF_ERROR && zip.Error().find(c.says) != std::string::npos;
-                      }),
-            1)
-            << c.what;
+        SCOPED_TRACE(c.what);
+        // Into a device that takes not one byte: the refusal is the cap's, not a failed write.
+        const Bytes packed = FileOf(c.source);
+        MemoryDevice from(std::string(packed.begin(), packed.end())), nowhere;
+        nowhere.FailAfter(0);
+        const CZelZip::Names names { c.source, "target" };
         CZelZip zip;
-        EXPECT_EQ(c.unpack(zip), Z_BUF_ERROR) << c.what;
-        EXPECT_NE(zip.Error().find(c.says), std::string::npos) << c.what << ": " << zip.Error();
-        EXPECT_EQ(ReadText("target"), "old") << c.what;
-        EXPECT_EQ(Entries("."), (std::set<std::string> { "bomb", "honest", "target" })) << c.what;
+        EXPECT_EQ(c.cap == CZelZip::kNoCap ? zip.UnpackSafely(from.In(), nowhere.Out(), ".", nullptr, names)
+                                           : zip.Unpack(from.In(), nowhere.Out(), c.cap, nullptr, names),
+            Z_BUF_ERROR);
+        EXPECT_NE(zip.Error().find(c.says), std::string::npos) << zip.Error();
+        EXPECT_FALSE(nowhere.Failed()) << "nothing was written";
+
+        EXPECT_EQ(c.cap == CZelZip::kNoCap ? zip.UnpackSafely(c.source, "target") : zip.Unpack(c.source, "target", c.cap),
+            Z_BUF_ERROR);
+        EXPECT_NE(zip.Error().find(c.says), std::string::npos) << zip.Error();
+        EXPECT_EQ(ReadText("target"), "old");
+        EXPECT_EQ(Entries("."), (std::set<std::string> { "bomb", "honest", "target" }));
     }
 }
 
