@@ -122,8 +122,9 @@ void BM_ExchangeFileWrittenAndReadBack(benchmark::State& state)
         if (!Offer(path, error))
             state.SkipWithError(error.c_str());
         int rejected = 0;
-        if (!ExportLines::ReadFile(path, text, error))
-            state.SkipWithError(error.c_str());
+        CExchangeFile file;
+        if (!file.ReadFile(path, text))
+            state.SkipWithError(file.Error().c_str());
         lines = ExportLines::ParseAll(text, rejected).size();
         unlink(path.c_str());
     }

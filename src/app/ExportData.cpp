@@ -148,11 +148,12 @@ BOOL CMainFrame::ReadExportSelection()
     arrExportSessions.reserve(100);
 
     const std::string path = ExchangePath();
-    std::string text, error;
-    const bool read = ExportLines::ReadFile(path, text, error);
+    std::string text;
+    CExchangeFile file;
+    const bool read = file.ReadFile(path, text);
     unlink(path.c_str());
     if (!read) {
-        ShowError(error);
+        ShowError(file.Error());
         return FALSE;
     }
     // Looked up by key, so that the choice is read back in one pass however long it is.

@@ -115,83 +115,6 @@ std::vector<ExportLine> ParseAll(std::string_view text, int& rejected)
     return lines;
 }
 
-bool Read(std::istream& in, const std::string& name, std::string& text, std::string& error)
-{
-    text.clear();
-    char buffer[65536];
-    errno = 0;
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        const auto n = static_cast<size_t>(in.gcount());
-        if (text.size() + n > kMaxFileBytes) {
-            error = name + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-            text.clear();
-            return false;
-        }
-        text.append(buffer, n);
-    }
-    if (in.bad()) {
-        error = Reason(name, "cannot be read", errno);
-        text.clear();
-        return false;
-    }
-    return true;
-}
-
-bool Write(std::ostream& out, const std::string& name, const std::vector<ExportLine>& lines, std::string& error)
-{
-    errno = 0;
-    for (const ExportLine& line : lines)
-        if (!(out << Format(line)))
-            break;
-    if (out.flush())
-        return true;
-    error = Reason(name, "cannot be written", errno);
-    return false;
-}
-
-bool ReadFile(const std::string& path, std::string& text, std::string& error)
-{
-    text.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        error = Reason(path, "cannot be opened", errno);
-        return false;
-    }
-    __gnu_cxx::stdio_filebuf<char> file(fd, std::ios_base::in);
-    std::istream in(&file);
-    return Read(in, path, text, error);
-}
-
-bool RewriteFile(const std::string& path, const std::vector<ExportLine>& lines, std::string& error)
-{
-    std::string tmp = path + ".XXXXXX";
-    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = Reason(path, "no temporary file beside it", errno);
-        return false;
-    }
-    // A file that lives only while the export runs: renamed whole, but not forced to disk.
-    bool ok = fchmod(fd, kOwnerOnly) == 0;
-    if (!ok)
-        error = Reason(path, "cannot be written", errno);
-    {
-        __gnu_cxx::stdio_filebuf<char> file(fd, std::ios_base::out);
-        std::ostream out(&file);
-        ok = ok && Write(out, path, lines, error);
-        if (!file.close() && ok) {
-            error = Reason(path, "cannot be written", errno);
-            ok = false;
-        }
-    }
-    if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
-        error = Reason(path, "cannot be written", errno);
-        ok = false;
-    }
-    if (!ok)
-        unlink(tmp.c_str());
-    return ok;
-}
-
 } // namespace ExportLines
 
 CExchangeFile::~CExchangeFile()
@@ -237,4 +160,85 @@ bool CExchangeFile::Close()
     const bool closed = close(fd) == 0;
     fd = -1;
     return closed ? true : Fail("cannot be written");
+}
+
+bool CExchangeFile::Read(std::istream& in, const std::string& name, std::string& text)
+{
+    strError.clear();
+    text.clear();
+    char buffer[65536];
+    errno = 0;
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const auto n = static_cast<size_t>(in.gcount());
+        if (text.size() + n > ExportLines::kMaxFileBytes) {
+            strError = name + ": larger than " + std::to_string(ExportLines::kMaxFileBytes >> 20) + " MiB";
+            text.clear();
+            return false;
+        }
+        text.append(buffer, n);
+    }
+    if (in.bad()) {
+        strError = Reason(name, "cannot be read", errno);
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CExchangeFile::WriteLines(std::ostream& out, const std::string& name, const std::vector<ExportLine>& lines)
+{
+    strError.clear();
+    errno = 0;
+    for (const ExportLine& line : lines)
+        if (!(out << ExportLines::Format(line)))
+            break;
+    if (out.flush())
+        return true;
+    strError = Reason(name, "cannot be written", errno);
+    return false;
+}
+
+bool CExchangeFile::ReadFile(const std::string& path, std::string& text)
+{
+    strError.clear();
+    text.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        strError = Reason(path, "cannot be opened", errno);
+        return false;
+    }
+    __gnu_cxx::stdio_filebuf<char> file(fd, std::ios_base::in);
+    std::istream in(&file);
+    return Read(in, path, text);
+}
+
+bool CExchangeFile::RewriteFile(const std::string& path, const std::vector<ExportLine>& lines)
+{
+    strError.clear();
+    std::string tmp = path + ".XXXXXX";
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        strError = Reason(path, "no temporary file beside it", errno);
+        return false;
+    }
+    // A file that lives only while the export runs: renamed whole, but not forced to disk.
+    bool ok = fchmod(fd, kOwnerOnly) == 0;
+    if (!ok)
+        strError = Reason(path, "cannot be written", errno);
+    {
+        __gnu_cxx::stdio_filebuf<char> file(fd, std::ios_base::out);
+        std::ostream out(&file);
+        ok = ok && WriteLines(out, path, lines);
+        if (!file.close() && ok) {
+            strError = Reason(path, "cannot be written", errno);
+            ok = false;
+        }
+    }
+    if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
+        strError = Reason(path, "cannot be written", errno);
+        ok = false;
+    }
+    if (!ok)
+        unlink(tmp.c_str());
+    return ok;
 }

@@ -37,21 +37,11 @@ bool Parse(std::string_view line, ExportLine& out);
 // parse are counted in `rejected`.
 std::vector<ExportLine> ParseAll(std::string_view text, int& rejected);
 
-// The whole stream, at most kMaxFileBytes; false with the reason ("<name>: ...") and no
-// text.
-bool Read(std::istream& in, const std::string& name, std::string& text, std::string& error);
-// The lines into the stream, which is flushed; false with the reason.
-bool Write(std::ostream& out, const std::string& name, const std::vector<ExportLine>& lines, std::string& error);
-// The whole file, at most kMaxFileBytes; false with the reason ("exp.$$$: ...").
-bool ReadFile(const std::string& path, std::string& text, std::string& error);
-// The file rewritten with the lines (a temporary beside it renamed over it, readable by
-// this user only); false with the reason, the old file unchanged.
-bool RewriteFile(const std::string& path, const std::vector<ExportLine>& lines, std::string& error);
-
 } // namespace ExportLines
 
 // The exchange file as the program writes it, line by line: made anew for this user alone
-// (mode 0600) in place of whatever was there, never through a link.
+// (mode 0600) in place of whatever was there, never through a link. Read and rewritten
+// whole by the library, and read whole by the program once the library is done.
 class CExchangeFile {
 public:
     CExchangeFile() = default;
@@ -64,6 +54,17 @@ public:
     bool Write(std::string_view bytes);
     // False when the data may not have reached the file.
     bool Close();
+
+    // The whole file, at most ExportLines::kMaxFileBytes; false with the reason
+    // ("exp.$$$: ...") and no text.
+    bool ReadFile(const std::string& path, std::string& text);
+    // The whole stream, at most as much; `name` stands for it in the reason.
+    bool Read(std::istream& in, const std::string& name, std::string& text);
+    // The file rewritten with the lines (a temporary beside it renamed over it, readable by
+    // this user only); false with the reason, the old file unchanged.
+    bool RewriteFile(const std::string& path, const std::vector<ExportLine>& lines);
+    // The lines into the stream, which is flushed; false with the reason.
+    bool WriteLines(std::ostream& out, const std::string& name, const std::vector<ExportLine>& lines);
     // What failed last, with the file's name and the system's reason.
     const std::string& Error() const { return strError; }
 

@@ -132,17 +132,19 @@ TEST(ExchangeFile, ReadWithALimitAndRewrittenWhole)
 {
     TempFolder dir;
     const std::string path = dir.File(ExportLines::kFileName);
-    std::string text, error;
-    EXPECT_FALSE(ExportLines::ReadFile(path, text, error));
+    std::string text;
+    CExchangeFile file;
+    EXPECT_FALSE(file.ReadFile(path, text));
+    const std::string& error = file.Error();
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 
     const std::vector<ExportLine> lines { { 1, "A; a", 10, "d1" }, { 2, "B", 20, "d2" } };
-    ASSERT_TRUE(ExportLines::RewriteFile(path, lines, error)) << error;
+    ASSERT_TRUE(file.RewriteFile(path, lines)) << error;
     EXPECT_EQ(ModeOf(path), 0600u);
-    ASSERT_TRUE(ExportLines::ReadFile(path, text, error)) << error;
+    ASSERT_TRUE(file.ReadFile(path, text)) << error;
     EXPECT_EQ(text, "1;A, a;10;d1;\n2;B;20;d2;\n");
-    ASSERT_TRUE(ExportLines::RewriteFile(path, {}, error));
-    ASSERT_TRUE(ExportLines::ReadFile(path, text, error));
+    ASSERT_TRUE(file.RewriteFile(path, {}));
+    ASSERT_TRUE(file.ReadFile(path, text));
     EXPECT_EQ(text, "");
 
     // A file larger than any offer is refused unread.
@@ -150,12 +152,12 @@ TEST(ExchangeFile, ReadWithALimitAndRewrittenWhole)
         std::string big(ExportLines::kMaxFileBytes + 1, 'x');
         WriteText(path, big);
     }
-    EXPECT_FALSE(ExportLines::ReadFile(path, text, error));
+    EXPECT_FALSE(file.ReadFile(path, text));
     EXPECT_TRUE(text.empty());
     EXPECT_NE(error.find("larger than"), std::string::npos) << error;
 
     // A rewrite into a folder that cannot take it leaves no temporary and says why.
-    EXPECT_FALSE(ExportLines::RewriteFile(dir.File("none/exp.$$$"), lines, error));
+    EXPECT_FALSE(file.RewriteFile(dir.File("none/exp.$$$"), lines));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
@@ -164,20 +166,22 @@ TEST(ExchangeFile, StreamsReadAndWriteTheLinesAndAFailureHalfWaySaysWhyAndKeepsT
     const std::vector<ExportLine> lines { { 1, "A; a", 10, "d1" }, { 2, "B", 20, "d2" } };
     const std::string text = "1;A, a;10;d1;\n2;B;20;d2;\n";
     MemoryDevice written;
-    std::string error, read;
-    ASSERT_TRUE(ExportLines::Write(written.Out(), "exp.$$$", lines, error)) << error;
+    CExchangeFile file;
+    const std::string& error = file.Error();
+    std::string read;
+    ASSERT_TRUE(file.WriteLines(written.Out(), "exp.$$$", lines)) << error;
     EXPECT_EQ(written.Bytes(), text);
     MemoryDevice source(text);
-    ASSERT_TRUE(ExportLines::Read(source.In(), "exp.$$$", read, error)) << error;
+    ASSERT_TRUE(file.Read(source.In(), "exp.$$$", read)) << error;
     EXPECT_EQ(read, text);
 
     MemoryDevice failingOut;
     failingOut.FailAfter(10);
-    EXPECT_FALSE(ExportLines::Write(failingOut.Out(), "exp.$$$", lines, error));
+    EXPECT_FALSE(file.WriteLines(failingOut.Out(), "exp.$$$", lines));
     EXPECT_EQ(error, "exp.$$$: cannot be written: input/output error");
     MemoryDevice failingIn(text);
     failingIn.FailAfter(10);
-    EXPECT_FALSE(ExportLines::Read(failingIn.In(), "exp.$$$", read, error));
+    EXPECT_FALSE(file.Read(failingIn.In(), "exp.$$$", read));
     EXPECT_EQ(error, "exp.$$$: cannot be read: input/output error");
     EXPECT_TRUE(read.empty());
 
@@ -186,9 +190,9 @@ TEST(ExchangeFile, StreamsReadAndWriteTheLinesAndAFailureHalfWaySaysWhyAndKeepsT
     WriteText(path, "old\n");
     EXPECT_EQ(ExchangeTest::WithFileSizeLimit(10,
                   [&] {
-                      std::string why;
-                      return !ExportLines::RewriteFile(path, lines, why)
-                          && why == path + ": cannot be written: " + std::strerror(EFBIG);
+                      CExchangeFile exchange;
+                      return !exchange.RewriteFile(path, lines)
+                          && exchange.Error() == path + ": cannot be written: " + std::strerror(EFBIG);
                   }),
         1);
     EXPECT_EQ(ReadText(path), "old\n");

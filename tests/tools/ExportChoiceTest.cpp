@@ -31,8 +31,8 @@ TEST(ExportChoice, OkAndTheChosenSessionsFollowEveryTickOfAClientOrASession)
     const std::vector<ExportLine> offered
         = { { 4, "Adams, Ann", 11, "1/5/24" }, { 7, "Baker, Bob", 12, "1/6/24" }, { 4, "Adams, Ann", 13, "1/7/24" },
               { 9, "Cole, Cy", 14, "1/8/24" }, { 4, "Adams, Ann", 15, "1/9/24" }, { 9, "Cole, Cy", 16, "1/10/24" } };
-    std::string error;
-    ASSERT_TRUE(ExportLines::RewriteFile(dir.File(ExportLines::kFileName), offered, error)) << error;
+    CExchangeFile exchange;
+    ASSERT_TRUE(exchange.RewriteFile(dir.File(ExportLines::kFileName), offered)) << exchange.Error();
 
     DynamicLibrary library;
     ASSERT_TRUE(library.Load("ExportData.dll", BinPath(""))) << library.Error();
@@ -93,7 +93,7 @@ TEST(ExportChoice, OkAndTheChosenSessionsFollowEveryTickOfAClientOrASession)
 
     // Handed back: the chosen lines in the order they were offered.
     std::string text;
-    ASSERT_TRUE(ExportLines::ReadFile(dir.File(ExportLines::kFileName), text, error)) << error;
+    ASSERT_TRUE(exchange.ReadFile(dir.File(ExportLines::kFileName), text)) << exchange.Error();
     int rejected = 0;
     std::vector<ExportLine> expected;
     for (int i : last)

@@ -180,9 +180,10 @@ EXPORT_DATA_API unsigned char InitExportByFile(void* window, int32_t, int32_t)
         return 0;
     QWidget* parent = Parent(window);
     const std::string path = InWorkingFolder(ExportLines::kFileName);
-    std::string text, error;
-    if (!ExportLines::ReadFile(path, text, error)) {
-        ShowMessage(parent, QMessageBox::Critical, "The sessions to export cannot be read.\n" + error, "");
+    std::string text;
+    CExchangeFile file;
+    if (!file.ReadFile(path, text)) {
+        ShowMessage(parent, QMessageBox::Critical, "The sessions to export cannot be read.\n" + file.Error(), "");
         return 0;
     }
     int rejected = 0;
@@ -194,8 +195,8 @@ EXPORT_DATA_API unsigned char InitExportByFile(void* window, int32_t, int32_t)
     ChoiceDialog dialog(parent, offered);
     if (dialog.exec() != QDialog::Accepted)
         return 0;
-    if (!ExportLines::RewriteFile(path, dialog.Chosen(), error)) {
-        ShowMessage(parent, QMessageBox::Critical, "The sessions chosen cannot be handed over.\n" + error, "");
+    if (!file.RewriteFile(path, dialog.Chosen())) {
+        ShowMessage(parent, QMessageBox::Critical, "The sessions chosen cannot be handed over.\n" + file.Error(), "");
         return 0;
     }
     return 1;
