@@ -61,6 +61,22 @@ private:
 
 } // namespace
 
+int CWndPrintResult::TitleDepth(CDC* dc, const std::string& text)
+{
+    SelectFont(dc, 3);
+    const int depth = dc->GetTextExtent(text).cy;
+    SelectFont(dc, 2);
+    return depth;
+}
+
+int CWndPrintResult::Widest(CDC* dc, const std::vector<std::string>& texts)
+{
+    int widest = 0;
+    for (const std::string& t : texts)
+        widest = std::max(widest, dc->GetTextExtent(t).cx);
+    return widest;
+}
+
 void CWndPrintResult::DrawTachogram(CDC* dc, RECT s)
 {
     const int L = s.left, T = s.top, R = s.right, B = s.bottom;
@@ -69,19 +85,29 @@ void CWndPrintResult::DrawTachogram(CDC* dc, RECT s)
     TEXTMETRIC tm;
     dc->GetTextMetrics(&tm);
     const int cw = tm.tmAveCharWidth;
-    const int Pl = L + 4 * cw, Pt = T + (B - T) / 15, Pr = R - 5 * cw, Pb = B - mmY - h - 1;
+    // Heart rate 10 to 130 bpm on the left, the same levels as intervals on the right.
+    std::vector<std::string> rates, intervals;
+    for (int k = 0; k <= 5; ++k) {
+        const int rate = 10 + 24 * k;
+        rates.push_back(ReportPrintf("%d", rate));
+        intervals.push_back(ReportPrintf("%d", RoundOr(60000.0 / rate, 0)));
+    }
+    const std::string bpm = "BPM", ms = "Milliseconds";
+    const int gap = TitleGap(), hB = TitleDepth(dc, bpm), hM = TitleDepth(dc, ms);
+    // The plot leaves room for each title and its scale's labels side by side.
+    const int Pl = std::max(L + 4 * cw, L + 2 * gap + hB + Widest(dc, rates) + nPixPerCmX / 5);
+    const int Pr = std::min(R - 5 * cw, R - 2 * gap - hM - Widest(dc, intervals) - mmX);
+    const int Pt = T + (B - T) / 15, Pb = B - mmY - h - 1;
     const int pw = Pr - Pl, ph = Pb - Pt;
     dc->Rectangle(Pl, Pt, Pr, Pb);
     SelectFont(dc, 2);
 
-    // Heart rate 10 to 130 bpm on the left, the same levels as intervals on the right.
     for (int k = 0; k <= 5; ++k) {
-        const int rate = 10 + 24 * k;
         const int y = Pb - RoundOr(k * ph * 0.2, 0);
         Line(dc, Pl, y, Pl - mmX, y);
         Line(dc, Pr, y, Pr + mmX, y);
-        Label(dc, ReportPrintf("%d", rate), L, y - h / 2, Pl - nPixPerCmX / 5, y + h / 2, 0x26);
-        Label(dc, ReportPrintf("%d", RoundOr(60000.0 / rate, 0)), Pr + mmX, y - h / 2, R, y + h / 2, 0x24);
+        Label(dc, rates[static_cast<size_t>(k)], L, y - h / 2, Pl - nPixPerCmX / 5, y + h / 2, 0x26);
+        Label(dc, intervals[static_cast<size_t>(k)], Pr + mmX, y - h / 2, R, y + h / 2, 0x24);
     }
 
     // Eleven time labels a tenth of the trial apart (all 00:00 under ten seconds).
@@ -122,10 +148,8 @@ void CWndPrintResult::DrawTachogram(CDC* dc, RECT s)
                 curve.Point(Pl + RoundOr(static_cast<double>(static_cast<float>(i) * dx), 0), y);
     }
 
-    VerticalTitle(dc, L, Pb, ph, "BPM");
-    const std::string ms = "Milliseconds";
-    const int hM = dc->GetTextExtent(ms).cy;
-    VerticalTitle(dc, R - hM, Pb, ph, ms);
+    VerticalTitle(dc, L + gap, Pb, ph, bpm);
+    VerticalTitle(dc, R - gap - hM, Pb, ph, ms);
 }
 
 void CWndPrintResult::DrawSpectrum(CDC* dc, const RECT* section)
@@ -138,9 +162,6 @@ void CWndPrintResult::DrawSpectrum(CDC* dc, const RECT* section)
     TEXTMETRIC tm;
     dc->GetTextMetrics(&tm);
     const int th = tm.tmHeight, cw = tm.tmAveCharWidth;
-    const int Pl = L + 4 * cw, Pt = T + th, Pr = R - (R - L) / 28, Pb = B - 2 * th - mmY - 1;
-    const int pw = Pr - Pl, ph = Pb - Pt;
-    dc->Rectangle(Pl, Pt, Pr, Pb);
 
     // Only the lower half of the elements counts, within both arrays.
     const std::vector<float>& psd = Line0().Psd;
@@ -152,15 +173,24 @@ void CWndPrintResult::DrawSpectrum(CDC* dc, const RECT* section)
             peak = psd[i];
     int decimals = 0;
     const float step = ReportAxisStep(peak, 10, &decimals);
+    std::vector<std::string> levels;
+    for (int k = 0; k <= 10; k += 2)
+        levels.push_back(FormatFixed(static_cast<float>(k) * step, decimals));
+
+    const std::string title = "PSD (ms2/Hz)";
+    const int gap = TitleGap(), hP = TitleDepth(dc, title);
+    const int Pl = std::max(L + 4 * cw, L + 2 * gap + hP + Widest(dc, levels) + nPixPerCmX / 5);
+    const int Pt = T + th, Pr = R - (R - L) / 28, Pb = B - 2 * th - mmY - 1;
+    const int pw = Pr - Pl, ph = Pb - Pt;
+    dc->Rectangle(Pl, Pt, Pr, Pb);
 
     SelectFont(dc, 2);
     for (int k = 0; k <= 10; k += 2) {
         const int y = Pb - (ph * k) / 10;
         Line(dc, Pl, y, Pl - mmX, y);
-        Label(dc, FormatFixed(static_cast<float>(k) * step, decimals), L, y - th / 2, Pl - nPixPerCmX / 5, y + th / 2,
-            0x26);
+        Label(dc, levels[static_cast<size_t>(k / 2)], L, y - th / 2, Pl - nPixPerCmX / 5, y + th / 2, 0x26);
     }
-    VerticalTitle(dc, L, Pb, ph, "PSD (ms2/Hz)");
+    VerticalTitle(dc, L + gap, Pb, ph, title);
 
     SelectFont(dc, 2);
     const int q = pw / 5;
@@ -191,7 +221,7 @@ void CWndPrintResult::DrawSpectrum(CDC* dc, const RECT* section)
     while (first < half && !(freq[first] >= kLowestFrequency))
         ++first;
     if (first < half) {
-        dc->SelectObject(CPen(PS_SOLID, 2, kBlack));
+        dc->SelectObject(CPen(PS_SOLID, ReportCurveWidth(dc), kBlack));
         const float dx = static_cast<float>(pw) / static_cast<float>(half);
         Curve curve(dc);
         const auto point = [&](int x, float density) {
@@ -215,16 +245,22 @@ void CWndPrintResult::DrawBalance(CDC* dc, RECT s)
     const int W = R - L, H = B - T;
     const int h = nTextHeight, mmX = MmX(), mmY = MmY();
     dc->Rectangle(s);
-    const int bl = L + (3 * W) / 28, bt = T + (H - 1) / 15, br = R - W / 28, bb = B - 3 * h - 1;
+    std::vector<std::string> levels;
+    for (int k = 0; k <= 12; k += 2)
+        levels.push_back(ReportPrintf("%d", k));
+    const std::string title = "High Frequency (Ln)";
+    const int gap = TitleGap(), hT = TitleDepth(dc, title);
+    const int bl = std::max(L + (3 * W) / 28, L + 2 * gap + hT + Widest(dc, levels) + mmX);
+    const int bt = T + (H - 1) / 15, br = R - W / 28, bb = B - 3 * h - 1;
     dc->Rectangle(bl, bt, br, bb);
 
     SelectFont(dc, 2);
     for (int k = 0; k <= 12; k += 2) {
         const int y = bb - ((bb - bt) * k) / 12;
         Line(dc, bl, y, bl - mmX, y);
-        Label(dc, ReportPrintf("%d", k), L, y - h / 2, bl - mmX, y + h / 2, 0x26);
+        Label(dc, levels[static_cast<size_t>(k / 2)], L, y - h / 2, bl - mmX, y + h / 2, 0x26);
     }
-    VerticalTitle(dc, L, bb, bb - bt, "High Frequency (Ln)");
+    VerticalTitle(dc, L + gap, bb, bb - bt, title);
     SelectFont(dc, 2);
     // Whole steps of u: a box width that is not a multiple of 12 leaves the remainder.
     const int u = (br - bl) / 12;
@@ -276,14 +312,16 @@ void CWndPrintResult::DrawBalance(CDC* dc, RECT s)
     }
     dc->SelectObject(oldPen);
 
-    // The trial's point: three millimetres, not limited to the box.
+    // The trial's point: three millimetres, on the box's edge for a value beyond it.
     const ReportValues& v = Line0().Values;
     int px = 0, py = 0;
     if (Round(static_cast<double>(std::log(v[RV_LF]) * sx), px)
         && Round(static_cast<double>(std::log(v[RV_HF]) * sy), py)) {
         const CBrush oldBrush = dc->GetCurrentBrush();
         dc->SelectObject(CBrush(0xC0C0C0));
-        dc->Rectangle(bl + px - mmX, bb - py - mmY, bl + px + nPixPerCmX / 5, bb - py + nPixPerCmY / 5);
+        dc->Rectangle(ReportKeptInside(
+            RECT { bl + px - mmX, bb - py - mmY, bl + px + nPixPerCmX / 5, bb - py + nPixPerCmY / 5 },
+            RECT { bl, bt, br, bb }));
         dc->SelectObject(oldBrush);
     }
 }

@@ -6,6 +6,7 @@
 #include "display/GraphAdjust.h"
 #include "display/GraphMath.h"
 #include "reports/ReportAxes.h"
+#include "reports/ReportFonts.h"
 #include "reports/ReportView.h"
 
 #include <algorithm>
@@ -29,8 +30,7 @@ void Line(CDC* dc, int x1, int y1, int x2, int y2)
 
 void Label(CDC* dc, const std::string& text, int left, int top, int right, int bottom, UINT format)
 {
-    RECT box { left, top, right, bottom };
-    dc->DrawText(text, &box, format);
+    DrawFittedText(*dc, text, RECT { left, top, right, bottom }, format);
 }
 
 // A curve through computed points; a point whose value is not finite is left out.
@@ -279,8 +279,8 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
         dc->SelectObject(oldPen);
     }
 
-    // The trial's point (not held inside the plot); a trial without results has neither
-    // point nor interpretation.
+    // The trial's point, on the plot's edge for a value beyond it; a trial without results
+    // has neither point nor interpretation.
     if (!line.bAnalysed)
         return {};
     const float a = LnOf(line.Values[RV_LF]);
@@ -288,7 +288,8 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
     int px = 0, py = 0;
     if (ReportPixel(std::trunc((pw * 0.1f) * a + 0.5f), px) && ReportPixel(std::trunc((ph * 0.1f) * c + 0.5f), py)) {
         const CBrush oldBrush = dc->SelectObject(CBrush(kGrey));
-        dc->Rectangle(pl + px - Ux, pb - py - Uy, pl + px + 2 * Ux, pb - py + 2 * Uy);
+        dc->Rectangle(
+            ReportKeptInside(RECT { pl + px - Ux, pb - py - Uy, pl + px + 2 * Ux, pb - py + 2 * Uy }, plot));
         dc->SelectObject(oldBrush);
     }
     return BalanceInterpretation(ActivityLevel(a, lfLow, lfHigh), ActivityLevel(c, hfLow, hfHigh));
@@ -490,7 +491,7 @@ void CReportView::DrawPower(CDC* dc, const RECT* rp)
     Label(dc, "HF", xs[1], r.top, xs[2], pt, 0x25);
 
     // The curve, by index: index n/2 would stand at the right edge (0.5 Hz).
-    dc->SelectObject(CPen(PS_SOLID, 2, CGraph::GetParamColor(13)));
+    dc->SelectObject(CPen(PS_SOLID, ReportCurveWidth(dc), CGraph::GetParamColor(13)));
     if (n > 0 && half > 0) {
         int i0 = 0;
         while (i0 < half && freq[static_cast<size_t>(i0)] < kLowestFrequency)

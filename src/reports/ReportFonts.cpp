@@ -2,6 +2,8 @@
 
 #include "platform/gui/FontEnum.h"
 
+#include <algorithm>
+
 ReportFontSpec ReportFont(int index, bool printing, int H, int A)
 {
     ReportFontSpec f;
@@ -94,4 +96,45 @@ void RestoreReportFont(CDC& dc, CFont& kept, bool& hasKept)
     if (hasKept)
         dc.SelectObject(kept);
     hasKept = false;
+}
+
+void FitFontToRoom(CDC& dc, const CFont& font, const std::vector<std::string>& texts, int room)
+{
+    const auto lineWidth = [&] {
+        long long w = 0;
+        for (const std::string& t : texts)
+            w += dc.GetTextExtent(t).cx;
+        return w;
+    };
+    const long long width = lineWidth();
+    const LOGFONT base = font.Log();
+    if (width <= room || base.lfHeight <= 1)
+        return;
+    const auto select = [&](int height) {
+        LOGFONT lf = base;
+        lf.lfHeight = height;
+        if (base.lfWidth > 0)
+            lf.lfWidth = std::max(1, static_cast<int>(static_cast<long long>(base.lfWidth) * height / base.lfHeight));
+        CFont smaller;
+        smaller.CreateFontIndirect(&lf);
+        dc.SelectObject(smaller);
+        return lineWidth() <= room;
+    };
+    // Small sizes do not scale evenly: from the height the ratio of the widths gives, down
+    // until the line fits, then up while it still does.
+    int h = static_cast<int>(std::clamp<long long>(
+        std::max(0LL, static_cast<long long>(room)) * base.lfHeight / width, 1, base.lfHeight - 1));
+    while (h > 1 && !select(h))
+        --h;
+    while (h + 1 < base.lfHeight && select(h + 1))
+        ++h;
+    select(h);
+}
+
+void DrawFittedText(CDC& dc, const std::string& text, RECT box, UINT format)
+{
+    const CFont font = dc.GetCurrentFont();
+    FitFontToRoom(dc, font, { text }, box.right - box.left);
+    dc.DrawText(text, &box, format);
+    dc.SelectObject(font);
 }

@@ -5,6 +5,9 @@
 // selection that keeps the font it displaced.
 #include "platform/gui/Dc.h"
 
+#include <string>
+#include <vector>
+
 inline constexpr int kReportFonts = 5;
 
 // One of the five fonts for a screen or a printer whose context font has the height H
@@ -30,3 +33,12 @@ void CreateReportFonts(const CDC& dc, bool printing, CFont (&fonts)[kReportFonts
 void SelectReportFont(CDC& dc, const CFont (&fonts)[kReportFonts], int index, CFont& kept, bool& hasKept);
 // Puts the kept font back and forgets it.
 void RestoreReportFont(CDC& dc, CFont& kept, bool& hasKept);
+
+// With `font` selected: when the texts side by side are wider than `room`, selects a
+// smaller copy of it in which they fit (the smallest there is when none fits); height and
+// width shrink together, so that a fixed-pitch font keeps its shape. The font it
+// displaces is not kept.
+void FitFontToRoom(CDC& dc, const CFont& font, const std::vector<std::string>& texts, int room);
+// The text in the rectangle by DrawText, in a smaller copy of the current font when it is
+// wider than the rectangle (FitFontToRoom); the current font stays selected after it.
+void DrawFittedText(CDC& dc, const std::string& text, RECT box, UINT format);

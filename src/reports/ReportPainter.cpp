@@ -255,37 +255,7 @@ void CReportPainter::DrawChartFrame(CDC* dc, COLORREF fill, RECT r, const std::v
 
 void CReportPainter::FitBoldLine(CDC* dc, const std::vector<std::string>& texts, int room)
 {
-    const auto lineWidth = [&] {
-        long long w = 0;
-        for (const std::string& t : texts)
-            w += dc->GetTextExtent(t).cx;
-        return w;
-    };
-    const long long width = lineWidth();
-    const LOGFONT bold = pFontBold.Log();
-    if (width <= room || bold.lfHeight <= 1)
-        return;
-    // Height and width shrink together, so that the fixed-pitch printer font keeps its
-    // shape.
-    const auto select = [&](int height) {
-        LOGFONT lf = bold;
-        lf.lfHeight = height;
-        if (bold.lfWidth > 0)
-            lf.lfWidth = std::max(1, static_cast<int>(static_cast<long long>(bold.lfWidth) * height / bold.lfHeight));
-        CFont font;
-        font.CreateFontIndirect(&lf);
-        dc->SelectObject(font);
-        return lineWidth() <= room;
-    };
-    // Small sizes do not scale evenly: from the height the ratio of the widths gives, down
-    // until the line fits, then up while it still does.
-    int h = static_cast<int>(std::clamp<long long>(
-        std::max(0LL, static_cast<long long>(room)) * bold.lfHeight / width, 1, bold.lfHeight - 1));
-    while (h > 1 && !select(h))
-        --h;
-    while (h + 1 < bold.lfHeight && select(h + 1))
-        ++h;
-    select(h);
+    FitFontToRoom(*dc, pFontBold, texts, room);
 }
 
 void CReportPainter::DrawLabelledBar(CDC* dc, COLORREF clr, RECT r, int topLimit, const std::string& label)

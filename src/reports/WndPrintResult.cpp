@@ -66,8 +66,7 @@ void CWndPrintResult::AppendResult()
 
 void CWndPrintResult::Label(CDC* dc, const std::string& text, int left, int top, int right, int bottom, UINT format)
 {
-    RECT box { left, top, right, bottom };
-    dc->DrawText(text, &box, format);
+    DrawFittedText(*dc, text, RECT { left, top, right, bottom }, format);
 }
 
 void CWndPrintResult::Line(CDC* dc, int x1, int y1, int x2, int y2)

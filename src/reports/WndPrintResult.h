@@ -13,6 +13,7 @@
 #include "reports/ReportRows.h"
 #include "reports/ReportView.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,4 +78,10 @@ private:
     void Line(CDC* dc, int x1, int y1, int x2, int y2);
     // The upward text in font 3, centred on the height from pb up ph, from x.
     void VerticalTitle(CDC* dc, int x, int pb, int ph, const std::string& text);
+    // What keeps a vertical title off its section's frame and off its scale's labels.
+    int TitleGap() const { return std::max(1, MmX() / 2); }
+    // The breadth of a vertical title: its text height in font 3; font 2 is selected after.
+    int TitleDepth(CDC* dc, const std::string& text);
+    // The widest of the texts in the current font.
+    static int Widest(CDC* dc, const std::vector<std::string>& texts);
 };

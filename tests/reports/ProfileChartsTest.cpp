@@ -6,12 +6,14 @@
 #include "reports/WndPrintResult.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr int kCurvePen = 8; // 0.3 mm on the A4 page of 600 dpi, rounded up
 
 int Round(double v)
 {
@@ -210,7 +212,9 @@ TEST_F(ProfileCharts, TheSpectrumScalesToItsLowerHalfAboveTheLowestBand)
     }
     // The curve from element 2 (the first at 0.0033 Hz or more) on the left edge; element
     // 64 in the middle, 127 at 127/128 of the width.
-    const std::vector<std::vector<int>> curve = Lines(dc.Log(), 2);
+    // In a pen of 0.3 mm at least: 8 dots at 600 dpi.
+    EXPECT_TRUE(Lines(dc.Log(), 2).empty());
+    const std::vector<std::vector<int>> curve = Lines(dc.Log(), kCurvePen);
     ASSERT_EQ(curve.size(), 125u);
     EXPECT_EQ(curve.front()[0], p.left);
     EXPECT_EQ(curve[61][2], p.left + Round(64.0 * static_cast<double>(static_cast<float>(pw) / 128.0f)));
@@ -223,22 +227,22 @@ TEST_F(ProfileCharts, TheSpectrumScalesToItsLowerHalfAboveTheLowestBand)
     for (float& f : freq)
         f = 0.001f;
     Spectrum();
-    EXPECT_TRUE(Lines(dc.Log(), 2).empty());
+    EXPECT_TRUE(Lines(dc.Log(), kCurvePen).empty());
     EXPECT_EQ(Labels(dc.Log(), 0x26), (std::vector<std::string> { "0", "2", "4", "6", "8", "10" }));
     psd.assign(256, 0.0f);
     for (int i = 0; i < 256; ++i)
         freq[static_cast<size_t>(i)] = static_cast<float>(i) / 512.0f;
     Spectrum();
     EXPECT_EQ(Labels(dc.Log(), 0x26), (std::vector<std::string> { "0", "2", "4", "6", "8", "10" }));
-    EXPECT_EQ(Lines(dc.Log(), 2).size(), 125u);
+    EXPECT_EQ(Lines(dc.Log(), kCurvePen).size(), 125u);
     // Arrays of different lengths: the shorter one's half.
     psd.resize(10);
     Spectrum();
-    EXPECT_EQ(Lines(dc.Log(), 2).size(), 2u);
+    EXPECT_EQ(Lines(dc.Log(), kCurvePen).size(), 2u);
     // An empty spectrum: frame, scales, band lines and titles.
     psd.clear();
     Spectrum();
-    EXPECT_TRUE(Lines(dc.Log(), 2).empty());
+    EXPECT_TRUE(Lines(dc.Log(), kCurvePen).empty());
     EXPECT_EQ(Lines(dc.Log(), 1, PS_DASH).size(), 3u);
 }
 
@@ -249,15 +253,20 @@ TEST_F(ProfileCharts, TheBalanceDiagramDrawsTheNormalBoxAndThePoint)
         bool inside;
     };
     const RECT section { 3223, 4192, 4707, 6188 };
+    // Beyond the scale (ln HF below 0, ln LF above 12) the point stands on the box's edge.
     for (const Case& c : { Case { std::exp(6.5f), std::exp(5.0f), true },
-             Case { std::exp(9.0f), std::exp(5.0f), false }, Case { 0.0f, std::exp(5.0f), false } }) {
+             Case { std::exp(9.0f), std::exp(5.0f), false }, Case { 0.0f, std::exp(5.0f), false },
+             Case { std::exp(6.5f), std::exp(-2.0f), true }, Case { std::exp(13.0f), std::exp(14.0f), false },
+             Case { std::exp(-1.0f), std::exp(0.2f), false } }) {
         dc.Log().Clear();
         Line().Values[RV_LF] = c.lf;
         Line().Values[RV_HF] = c.hf;
         page.DrawBalance(&dc, section);
         const RECT b = Plot();
         const int W = section.right - section.left;
-        EXPECT_EQ(b.left, section.left + (3 * W) / 28);
+        // Moved right where the title and the scale's labels need the room.
+        EXPECT_GE(b.left, section.left + (3 * W) / 28);
+        EXPECT_LT(b.left, section.left + W / 5);
         EXPECT_EQ(b.bottom, section.bottom - 301);
         const float sx = static_cast<float>(b.right - b.left) * 0.0833333f;
         const float sy = static_cast<float>(b.bottom - b.top) * 0.0833333f;
@@ -280,8 +289,10 @@ TEST_F(ProfileCharts, TheBalanceDiagramDrawsTheNormalBoxAndThePoint)
         const std::vector<int>& q = points[0]->v;
         const int px = Round(static_cast<double>(std::log(c.lf) * sx));
         const int py = Round(static_cast<double>(std::log(c.hf) * sy));
-        EXPECT_EQ(q, (std::vector<int> { b.left + px - 23, b.bottom - py - 23, b.left + px + 46, b.bottom - py + 46 }));
-        const int cx = b.left + px;
+        const int left = std::clamp(b.left + px - 23, b.left, b.right - 69);
+        const int top = std::clamp(b.bottom - py - 23, b.top, b.bottom - 69);
+        EXPECT_EQ(q, (std::vector<int> { left, top, left + 69, top + 69 })) << c.lf << " " << c.hf;
+        const int cx = left + 23;
         EXPECT_EQ(cx > X(5.9f) && cx < X(8.0f), c.inside) << c.lf;
     }
     // Scale labels 0 to 12 both ways; whole steps of u leave the remainder at the right.

@@ -426,3 +426,36 @@ TEST_F(ProfilePage, ThreeRecordsPrintThreePagesIntoAPdf)
     ASSERT_GT(point.right, point.left);
     EXPECT_EQ(at((point.left + point.right) / 2, (point.top + point.bottom) / 2), 0xC0C0C0u);
 }
+
+TEST_F(ProfilePage, ChartTextsStayInsideTheirSectionsAndClearOfEachOther)
+{
+    StoreTrial(0);
+    CRecordingDC dc(A4Printer(), true);
+    CWndPrintResult page(nClient, 1);
+    page.Print(&dc, 1);
+    const DcLog& log = dc.Log();
+    const std::pair<RECT, const char*> sections[] = {
+        { { 253, 2153, 3223, 4042 }, "tachogram" },
+        { { 3223, 2153, 4707, 4042 }, "spectrum" },
+        { { 3223, 4192, 4707, 6188 }, "balance" },
+        { { 253, 4192, 3223, 6188 }, "summary groups" },
+    };
+    for (const auto& [section, what] : sections) {
+        EXPECT_EQ(CollidingTexts(log, section), std::vector<std::string>()) << what;
+    }
+    const struct {
+        const char* title;
+        RECT section;
+    } titles[] = { { "Milliseconds", sections[0].first }, { "BPM", sections[0].first },
+        { "PSD (ms2/Hz)", sections[1].first }, { "High Frequency (Ln)", sections[2].first } };
+    for (const auto& t : titles) {
+        const DcRecord* title = FindText(log, t.title);
+        ASSERT_NE(title, nullptr) << t.title;
+        const RECT cell = TextBounds(*title);
+        // Inside, and not on the section's frame.
+        EXPECT_TRUE(Inside(cell, RECT { t.section.left + 1, t.section.top + 1, t.section.right - 1,
+                                     t.section.bottom - 1 }))
+            << t.title;
+    }
+    EXPECT_EQ(TextsOutOfTheirBoxes(log), std::vector<std::string>());
+}

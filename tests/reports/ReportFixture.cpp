@@ -198,3 +198,47 @@ bool HasText(const DcLog& log, const std::string& text)
             return true;
     return false;
 }
+
+RECT TextBounds(const DcRecord& r)
+{
+    if (r.escapement % 3600 == 0)
+        return r.box;
+    const int x = r.v[0], y = r.v[1];
+    const int w = r.box.right - r.box.left, h = r.box.bottom - r.box.top;
+    const int u = r.box.left - x, v = r.box.top - y; // the cell's offset before turning
+    return RECT { x + v, y - u - w, x + v + h, y - u };
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
+        && inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::vector<std::string> CollidingTexts(const DcLog& log, const RECT& area)
+{
+    std::vector<const DcRecord*> texts;
+    for (const DcRecord& r : log.records)
+        if ((r.op == "Text" || r.op == "DrawText") && !r.text.empty() && Overlap(TextBounds(r), area))
+            texts.push_back(&r);
+    std::vector<std::string> pairs;
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j)
+            if (Overlap(TextBounds(*texts[i]), TextBounds(*texts[j])))
+                pairs.push_back(texts[i]->text + " | " + texts[j]->text);
+    return pairs;
+}
+
+std::vector<std::string> TextsOutOfTheirBoxes(const DcLog& log)
+{
+    std::vector<std::string> out;
+    for (const DcRecord* r : log.Find("DrawText"))
+        if (!r->text.empty() && !Inside(r->box, RECT { r->v[0], r->v[1], r->v[2], r->v[3] }))
+            out.push_back(r->text);
+    return out;
+}

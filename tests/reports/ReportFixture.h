@@ -54,3 +54,13 @@ bool HasRectangle(const DcLog& log, const RECT& r);
 // The texts a recording drew, in order.
 std::vector<std::string> TextsOf(const DcLog& log);
 bool HasText(const DcLog& log, const std::string& text);
+
+// The cell a text record covers on the page: upright as recorded, or turned a quarter
+// round about its reference point when it reads upwards.
+RECT TextBounds(const DcRecord& text);
+bool Inside(const RECT& inner, const RECT& outer);
+bool Overlap(const RECT& a, const RECT& b);
+// Each pair of drawn, non-empty texts inside the area whose cells overlap, as "a | b".
+std::vector<std::string> CollidingTexts(const DcLog& log, const RECT& area);
+// Each DrawText text wider or taller than its rectangle, or outside it.
+std::vector<std::string> TextsOutOfTheirBoxes(const DcLog& log);

@@ -75,6 +75,43 @@ TEST_F(ReportPage, APrintedPageFillsTheSheetByItsResolution)
     EXPECT_NE(log.find("OnDrawPrintTable OK\nDrawRRTahogram OK\nDrawABD OK\nDrawPowerOK\n"), std::string::npos) << log;
 }
 
+TEST_F(ReportPage, PrintedLabelsKeepToTheirBoxesAndTheSpectrumCurveShowsOnPaper)
+{
+    StoreTrial(0);
+    const struct {
+        const char* name;
+        DeviceCaps caps;
+    } targets[] = { { "letter 600 dpi", LetterPrinter() }, { "A4 600 dpi", A4Printer() },
+        { "letter 300 dpi", [] {
+             DeviceCaps c = DeviceCaps::Printer(2550, 3300, 300);
+             c.horzSize = 216;
+             c.vertSize = 279;
+             return c;
+         }() } };
+    for (const auto& t : targets) {
+        CRecordingDC dc(t.caps, true);
+        CReportView view;
+        CPrintInfo info;
+        view.SetPrintInfo(&info);
+        view.OnDraw(&dc);
+        const DcLog& log = dc.Log();
+        EXPECT_EQ(TextsOutOfTheirBoxes(log), std::vector<std::string>()) << t.name;
+        const DcRecord* total = FindDrawn(log, "Total Power");
+        ASSERT_NE(total, nullptr) << t.name;
+        EXPECT_TRUE(Inside(total->box, RECT { total->v[0], total->v[1], total->v[2], total->v[3] })) << t.name;
+        // The spectrum's curve: a pen of 0.3 mm at least.
+        const double perMm = static_cast<double>(t.caps.horzRes) / t.caps.horzSize;
+        int curve = 0, thinnest = 1 << 20;
+        for (const DcRecord* l : log.Find("Line"))
+            if (l->color == CGraph::GetParamColor(13) && l->style == PS_SOLID) {
+                ++curve;
+                thinnest = std::min(thinnest, l->width);
+            }
+        EXPECT_GT(curve, 10) << t.name;
+        EXPECT_GE(thinnest, 0.3 * perMm) << t.name;
+    }
+}
+
 TEST_F(ReportPage, OnScreenThePagesStandOneBelowTheOther)
 {
     SetProtocol(3);
@@ -402,11 +439,35 @@ TEST_F(ReportCharts, BalanceDiagramPointAndSentence)
         "Significant dominance of the sympathetic nervous system with high levels of sympathetic and low levels of "
         "parasympathetic regulation");
     EXPECT_EQ(points(), 1);
-    // The point is not held inside the plot.
-    dc.Log().Clear();
-    Line().Values[RV_LF] = std::exp(12.0f);
-    view->DrawABD(&dc, r);
-    EXPECT_EQ(points(), 1);
+    // Beyond the scale the point stands on the plot's edge: right of ln LF 10, below
+    // ln HF 0 (among the axis labels otherwise).
+    const int W = r.right - r.left, H = r.bottom - r.top, h = view->nTextHeight;
+    const RECT plot { r.left + (3 * W) / 28, r.top + (H - 1) / 15, r.right - W / 28, r.bottom - 3 * h - 1 };
+    const auto point = [&] {
+        for (const DcRecord* rec : dc.Log().Find("Rectangle"))
+            if (rec->fill == 0xC0C0C0)
+                return rec->box;
+        return RECT {};
+    };
+    const struct {
+        float lnLf, lnHf;
+        bool right, bottom, left, top; // the plot's edges the point stands on
+    } beyond[] = { { 12.0f, 5.0f, true, false, false, false }, { 6.0f, -2.0f, false, true, false, false },
+        { -3.0f, 11.0f, false, false, true, true } };
+    for (const auto& b : beyond) {
+        dc.Log().Clear();
+        Line().Values[RV_LF] = std::exp(b.lnLf);
+        Line().Values[RV_HF] = std::exp(b.lnHf);
+        view->DrawABD(&dc, r);
+        ASSERT_EQ(points(), 1) << b.lnLf << " " << b.lnHf;
+        const RECT p = point();
+        EXPECT_TRUE(Inside(p, plot)) << b.lnLf << " " << b.lnHf;
+        EXPECT_EQ(std::vector<bool>({ p.right == plot.right, p.bottom == plot.bottom, p.left == plot.left,
+                      p.top == plot.top }),
+            std::vector<bool>({ b.right, b.bottom, b.left, b.top }))
+            << b.lnLf << " " << b.lnHf;
+        EXPECT_EQ(p.right - p.left, 3 * (view->nPixPerCmX / 10)) << "the point keeps its size";
+    }
     // A power of 0: ln is minus infinity, below the range, and no point is drawn.
     dc.Log().Clear();
     Line().Values[RV_LF] = 0.0f;

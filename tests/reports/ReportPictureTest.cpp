@@ -120,18 +120,6 @@ TEST_F(ReportPicture, ScrollViewRangeIsTheReportAndSetModeGoesBackToTheTop)
 
 namespace {
 
-// The cell a text record covers on the page: upright as recorded, or turned a quarter
-// round about its reference point when it reads upwards.
-RECT TextBounds(const DcRecord& r)
-{
-    if (r.escapement % 3600 == 0)
-        return r.box;
-    const int x = r.v[0], y = r.v[1];
-    const int w = r.box.right - r.box.left, h = r.box.bottom - r.box.top;
-    const int u = r.box.left - x, v = r.box.top - y; // the cell's offset before turning
-    return RECT { x + v, y - u - w, x + v + h, y - u };
-}
-
 // The page of the program's printer (high resolution, its own margins) on that paper.
 DeviceCaps PrinterCaps(QPageSize::PageSizeId paper)
 {
@@ -143,11 +131,6 @@ DeviceCaps PrinterCaps(QPageSize::PageSizeId paper)
     c.horzSize = printer.widthMM();
     c.vertSize = printer.heightMM();
     return c;
-}
-
-bool Overlap(const RECT& a, const RECT& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 } // namespace
