@@ -7,6 +7,7 @@
 #include "display/Graph.h"
 #include "display/GraphAdjust.h"
 #include "display/GraphMath.h"
+#include "reports/ReportFonts.h"
 #include "reports/ReportLine.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportRows.h"
@@ -357,32 +358,65 @@ void CReportPainter::DrawTrialTable(CDC* dc, RECT table)
     const auto centre
         = [&](int column) { return column < 0 ? table.left + first / 2 : table.left + first + column * cw + cw / 2; };
 
+    // The cells row by row: the header, then one row per trial of the protocol.
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string> { "Trial" });
+    for (int j = 0; j < columns; ++j) {
+        std::string name;
+        GetParamShortName(params[static_cast<size_t>(j)], name);
+        rows[0].push_back(name);
+    }
+    for (int trial = 0; trial < ProtocolTrials(); ++trial) {
+        std::vector<std::string> row { ProtocolTrialName(trial) };
+        for (int j = 0; j < columns; ++j) {
+            std::string text;
+            if (data) {
+                CCheckedArray<float> value;
+                std::string label;
+                data->GetParamOfTrial(params[static_cast<size_t>(j)], trial, value, label);
+                const float v = value.GetSize() > 0 ? value[0] : 0.0f;
+                if (std::isfinite(v))
+                    text = ReportPrintf("%4.1f", static_cast<double>(v));
+            }
+            row.push_back(text);
+        }
+        rows.push_back(row);
+    }
+    // A column whose widest text would run into its neighbour takes a smaller font; a
+    // quarter of a blank stays between neighbours.
+    const CFont tableFont = dc->GetCurrentFont();
+    const int gap = dc->GetTextExtent(" ").cx / 4;
+    std::vector<CFont> fonts;
+    for (int c = 0; c <= columns; ++c) {
+        std::string widest;
+        for (const std::vector<std::string>& row : rows)
+            if (dc->GetTextExtent(row[static_cast<size_t>(c)]).cx > dc->GetTextExtent(widest).cx)
+                widest = row[static_cast<size_t>(c)];
+        FitFontToRoom(*dc, tableFont, { widest }, (c == 0 ? first : cw) - gap);
+        fonts.push_back(dc->GetCurrentFont());
+        dc->SelectObject(tableFont);
+    }
+    const auto drawRow = [&](const std::vector<std::string>& row, int y) {
+        for (int c = 0; c <= columns; ++c) {
+            dc->SelectObject(fonts[static_cast<size_t>(c)]);
+            if (!row[static_cast<size_t>(c)].empty() || c == 0)
+                TextAt(dc, centre(c - 1), y, row[static_cast<size_t>(c)]);
+        }
+        dc->SelectObject(tableFont);
+    };
+
     dc->SetTextColor(0x000000);
     dc->MoveTo(table.left, table.top);
     dc->LineTo(table.right, table.top);
     int y = table.top + h;
     dc->SetTextAlign(TA_CENTER | TA_TOP);
-    TextAt(dc, centre(-1), y, "Trial");
-    for (int j = 0; j < columns; ++j) {
-        std::string name;
-        GetParamShortName(params[static_cast<size_t>(j)], name);
-        TextAt(dc, centre(j), y, name);
-    }
+    drawRow(rows[0], y);
     y += h;
     dc->MoveTo(table.left, y);
     dc->LineTo(table.right, y);
     y += h;
     // As many rows as fit above the bottom; the first always.
-    for (int trial = 0; trial < ProtocolTrials(); ++trial) {
-        TextAt(dc, centre(-1), y, ProtocolTrialName(trial));
-        for (int j = 0; j < columns && data; ++j) {
-            CCheckedArray<float> value;
-            std::string label;
-            data->GetParamOfTrial(params[static_cast<size_t>(j)], trial, value, label);
-            const float v = value.GetSize() > 0 ? value[0] : 0.0f;
-            if (std::isfinite(v))
-                TextAt(dc, centre(j), y, ReportPrintf("%4.1f", static_cast<double>(v)));
-        }
+    for (size_t r = 1; r < rows.size(); ++r) {
+        drawRow(rows[r], y);
         y += h;
         if (y + h >= table.bottom)
             break;

@@ -2,6 +2,7 @@
 // every colour mode, on the recording target, on an image and in a PDF file.
 #include "PainterSupport.h"
 #include "ReportFixture.h"
+#include "database/TrialDefinition.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
@@ -361,6 +362,47 @@ TEST_F(ReviewReport, AHundredTrialsFitTheirBands)
     EXPECT_GT(rows, 10);
     EXPECT_LT(rows, 100);
     EXPECT_LT(lowest, content.bottom);
+}
+
+TEST_F(ReviewReport, TrialTableTextsStayInsideTheContentBoxAndTheirColumns)
+{
+    SetProtocol(3);
+    SetTrialName(theApp.curProtocol.Trials[2], "A trial name far longer than its column");
+    for (int t = 0; t < 3; ++t)
+        LoadResults(t, { 70, 4, 91, 1196.1f, 40, 30, 300, 500, 200, 1000, 1.6f, 60, 40 });
+    for (const DeviceCaps& caps : { kLetter300, A4Printer() }) {
+        CRecordingDC dc(caps, true);
+        CReportPainter painter;
+        const RECT page { 0, 0, caps.horzRes, caps.vertRes };
+        painter.DrawReviewReport(&dc, page, 5);
+        const RECT content = ContentBand(dc, page, 5);
+        const DcRecord* header = FindText(dc.Log(), "Trial");
+        ASSERT_NE(header, nullptr);
+        std::vector<const DcRecord*> cells;
+        for (const DcRecord* t : dc.Log().Find("Text"))
+            if (t->v[1] >= header->v[1] && !t->text.empty())
+                cells.push_back(t);
+        ASSERT_EQ(cells.size(), 4u * 14u) << "a header and three rows of 14 cells";
+        for (const DcRecord* t : cells)
+            EXPECT_TRUE(Inside(t->box, content)) << t->text;
+        EXPECT_EQ(CollidingTexts(dc.Log(), content), std::vector<std::string>());
+        // Each name within the first column, centred in it.
+        const int Tw = content.right - content.left;
+        const int first = Tw - 13 * ((Tw - static_cast<int>(0.1f * static_cast<float>(Tw))) / 13);
+        for (const char* name : { "Trial name 1", "A trial name far longer than its column" }) {
+            const DcRecord* t = FindText(dc.Log(), name);
+            ASSERT_NE(t, nullptr) << name;
+            EXPECT_GE(t->box.left, content.left) << name;
+            EXPECT_LE(t->box.right, content.left + first) << name;
+        }
+        // The first column takes one smaller font for the long name; the others keep the
+        // table's bold font.
+        const DcRecord* hr = FindText(dc.Log(), "HR");
+        ASSERT_NE(hr, nullptr);
+        EXPECT_EQ(hr->weight, FW_BOLD);
+        EXPECT_EQ(FindText(dc.Log(), "Trial name 1")->width, header->width);
+        EXPECT_LT(header->width, hr->width);
+    }
 }
 
 TEST_F(ReviewReport, ResultsThatAreNoNumbersDrawNothing)
