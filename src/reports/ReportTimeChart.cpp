@@ -129,7 +129,10 @@ void CReportPainter::DrawBalanceDiagram(
         dc->RestoreDC(lines);
     }
 
-    // One marker per trial in its colour.
+    // One marker per trial in its colour, the whole marker inside the box: a value beyond
+    // the scale stands on its edge.
+    const int half = 5 * u;
+    const auto within = [](int v, int low, int high) { return std::max(low, std::min(v, std::max(low, high))); };
     if (series && series->size() == 2) {
         const ChartSeries& lf = (*series)[0];
         const ChartSeries& hf = (*series)[1];
@@ -139,8 +142,8 @@ void CReportPainter::DrawBalanceDiagram(
                 const std::optional<int> x = X((*lf.pValues)[i]), y = Y((*hf.pValues)[i]);
                 if (!x || !y)
                     continue;
-                DrawMarker(
-                    dc, std::max(*x, r.left + u), std::max(*y, r.top + u), 5 * u, CGraph::GetTrialColor(i), lf.nShape);
+                DrawMarker(dc, within(*x, r.left + half, r.right - half), within(*y, r.top + half, r.bottom - half),
+                    half, CGraph::GetTrialColor(i), lf.nShape);
             }
         }
     }

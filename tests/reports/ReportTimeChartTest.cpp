@@ -222,16 +222,19 @@ TEST_F(BalanceDiagram, TrialsAgainstTheNormalRanges)
         EXPECT_EQ(Labels(log, TA_LEFT | TA_BASELINE), labels);
         EXPECT_EQ(Labels(log, TA_LEFT | TA_TOP), labels);
 
-        // A trial of LF and HF 0 stands u right of the left edge, on the bottom edge; the
-        // trial that is no number has no marker; values beyond the axes stand on its edge.
+        // A trial of LF and HF 0 stands in the lower left corner, its marker (half-size
+        // 5u = 30) inside the box; the trial that is no number has no marker; values beyond
+        // the axes stand on its edge, clear of the axis labels.
         std::vector<std::vector<int>> markers;
         for (const DcRecord* m : log.Find("Rectangle"))
-            if (m->v[2] - m->v[0] == 60 && m->v[3] - m->v[1] == 60)
+            if (m->v[2] - m->v[0] == 60 && m->v[3] - m->v[1] == 60) {
                 markers.push_back({ (m->v[0] + m->v[2]) / 2, (m->v[1] + m->v[3]) / 2, static_cast<int>(m->fill) });
+                EXPECT_TRUE(Inside(m->box, r)) << color;
+            }
         EXPECT_EQ(markers,
-            (std::vector<std::vector<int>> { { 106, 1300, static_cast<int>(theApp.clrTrial[0]) },
+            (std::vector<std::vector<int>> { { 130, 1270, static_cast<int>(theApp.clrTrial[0]) },
                 { 700, 1000, static_cast<int>(theApp.clrTrial[1]) },
-                { 1300, 1300, static_cast<int>(theApp.clrTrial[3]) } }))
+                { 1270, 1270, static_cast<int>(theApp.clrTrial[3]) } }))
             << color;
 
         const auto dashed = DashedLines(log);
