@@ -298,42 +298,72 @@ void CTestResultView::DrawClientBlock(CDC* dc, int W)
     }
 }
 
+int CTestResultView::CellPadding() const
+{
+    return std::max(1, nTextHeight / 8);
+}
+
 void CTestResultView::DrawCellLines(
     CDC* dc, const std::vector<std::string>& lines, int left, int top, int right, int bottom)
 {
     dc->Rectangle(left, top, right, bottom);
     SelectFont(dc, kSmall);
+    // Equal slices of the cell inside a padding that keeps the lines off its frame.
+    const int pad = CellPadding();
     const int n = std::max<int>(1, static_cast<int>(lines.size()));
-    const int slice = 2 * nTextHeight / n;
+    const int inner = std::max(0, bottom - top - 2 * pad);
+    const int slice = inner / n;
     for (int j = 0; j < static_cast<int>(lines.size()); ++j) {
-        RECT rc { left, top + j * slice, right, j == n - 1 ? bottom : top + (j + 1) * slice };
+        const int sliceTop = top + pad + j * slice;
+        RECT rc { left, sliceTop, right, j == n - 1 ? bottom - pad : sliceTop + slice };
         dc->DrawText(lines[static_cast<size_t>(j)], &rc, kBoxCentre);
     }
     SelectFont(dc, kBold);
 }
 
-void CTestResultView::DrawAnswerCell(CDC* dc, int i, bool initial, int left, int right, int w)
+std::vector<std::string> CTestResultView::ListLines(CDC* dc, int i, bool initial, int w)
+{
+    std::vector<std::string> lines;
+    const QuestionnaireData* q = QuestionnaireBlock();
+    if (!q)
+        return lines;
+    if (i == kConsumptionItem - 1) {
+        // Before the session measured in the normal font at the column's width; after it
+        // in the bold font, 10 narrower.
+        SelectFont(dc, initial ? kNormal : kBold);
+        const int32_t element = (initial ? q->InitialAnswers : q->FinalAnswers)[i];
+        WrapText(dc, ConsumptionText(element), lines, dc->GetDeviceCaps(HORZRES) - (initial ? w : w - 10));
+    } else if (i == kFavoriteFoodsItem - 1) {
+        for (const auto& t : initial ? q->InitialTexts : q->FinalTexts)
+            lines.push_back(QuestionnaireText(t));
+    }
+    return lines;
+}
+
+int CTestResultView::RowSpan(CDC* dc, int i, int w)
+{
+    if (i != kConsumptionItem - 1 && i != kFavoriteFoodsItem - 1)
+        return 2;
+    const size_t n = std::max(ListLines(dc, i, true, w).size(), ListLines(dc, i, false, w).size());
+    SelectFont(dc, kSmall);
+    TEXTMETRIC tm;
+    dc->GetTextMetrics(&tm);
+    const long long need = static_cast<long long>(n) * tm.tmHeight + 2LL * CellPadding();
+    const int h = std::max(1, nTextHeight);
+    return static_cast<int>(std::clamp<long long>((need + h - 1) / h, 2, 1000));
+}
+
+void CTestResultView::DrawAnswerCell(CDC* dc, int i, bool initial, int left, int right, int w, int span)
 {
     const QuestionnaireData* q = QuestionnaireBlock();
     if (!q)
         return;
     const int top = nRow * nTextHeight;
-    const int bottom = (nRow + 2) * nTextHeight;
-    const int32_t element = (initial ? q->InitialAnswers : q->FinalAnswers)[i];
-    if (i == kConsumptionItem - 1) {
-        // Before the session measured in the normal font at the column's width; after it
-        // in the bold font, 10 narrower.
-        SelectFont(dc, initial ? kNormal : kBold);
-        std::vector<std::string> lines;
-        WrapText(dc, ConsumptionText(element), lines, dc->GetDeviceCaps(HORZRES) - (initial ? w : w - 10));
-        DrawCellLines(dc, lines, left, top, right, bottom);
-    } else if (i == kFavoriteFoodsItem - 1) {
-        const auto& texts = initial ? q->InitialTexts : q->FinalTexts;
-        std::vector<std::string> lines;
-        for (const auto& t : texts)
-            lines.push_back(QuestionnaireText(t));
-        DrawCellLines(dc, lines, left, top, right, bottom);
+    const int bottom = (nRow + span) * nTextHeight;
+    if (i == kConsumptionItem - 1 || i == kFavoriteFoodsItem - 1) {
+        DrawCellLines(dc, ListLines(dc, i, initial, w), left, top, right, bottom);
     } else {
+        const int32_t element = (initial ? q->InitialAnswers : q->FinalAnswers)[i];
         DrawBoxText(dc, left, top, right, bottom, 0, std::to_string(element + 1), kBoxCentre, kBold);
     }
 }
@@ -394,12 +424,13 @@ void CTestResultView::DrawResults(CDC* dc)
 
     const std::vector<std::string> items = CTestSheet::ItemTexts();
     SelectFont(dc, kNormal);
+    int span = 2; // the rows of the row drawn last
     for (int i = 0; i < kQuestionnaireItems; ++i) {
         if (!ItemForClient(i + 1))
             continue;
         if (printing && ((i < 26 && page > 2) || (i < 51 && page > 3) || (i < 75 && page > 4)))
             continue;
-        nRow += 2;
+        nRow += span;
         if (std::find(std::begin(kSectionStarts), std::end(kSectionStarts), i) != std::end(kSectionStarts)) {
             const size_t section = static_cast<size_t>(
                 std::find(std::begin(kSectionStarts), std::end(kSectionStarts), i) - std::begin(kSectionStarts));
@@ -411,9 +442,11 @@ void CTestResultView::DrawResults(CDC* dc)
             nRow += 2;
             SelectFont(dc, kNormal);
         }
-        const int t = nRow * h, b = (nRow + 2) * h;
+        // A list answer's row is as high as its lines need.
+        span = RowSpan(dc, i, w);
+        const int t = nRow * h, b = (nRow + span) * h;
         DrawBoxText(dc, 10, t, W - 3 * w, b, 10, items[static_cast<size_t>(i)], kBoxLeft, kNormal);
-        DrawAnswerCell(dc, i, true, W - 3 * w, W - 2 * w, w);
+        DrawAnswerCell(dc, i, true, W - 3 * w, W - 2 * w, w, span);
         std::string change;
         if (q && i != kConsumptionItem - 1 && i != kFavoriteFoodsItem - 1) {
             const int d = q->FinalAnswers[i] - q->InitialAnswers[i];
@@ -422,7 +455,7 @@ void CTestResultView::DrawResults(CDC* dc)
                 change.insert(change.begin(), '+');
         }
         DrawBoxText(dc, W - w, t, W - 10, b, 0, change, kBoxCentre, kBold);
-        DrawAnswerCell(dc, i, false, W - 2 * w, W - w, w);
+        DrawAnswerCell(dc, i, false, W - 2 * w, W - w, w, span);
         SelectFont(dc, kNormal);
         // The rest of the table falls below this printed page.
         if (printing && std::find(std::begin(kPageEnds), std::end(kPageEnds), i) != std::end(kPageEnds))
@@ -431,7 +464,7 @@ void CTestResultView::DrawResults(CDC* dc)
     }
 
     SelectFont(dc, kBold);
-    nRow += 4;
+    nRow += span + 2;
     dc->TextOut(20, nRow * h, "1 - 'no such symptom'");
     nRow += 1;
     dc->TextOut(20, nRow * h, "10- 'as much as you can imagine'");

@@ -69,10 +69,16 @@ private:
         int h, int W, UINT format);
     void DrawPicture(CDC* dc);
     void DrawClientBlock(CDC* dc, int W);
-    // The PRESENT or PAST cell of item index i from one side of the block.
-    void DrawAnswerCell(CDC* dc, int i, bool initial, int left, int right, int w);
-    // Lines centred in equal slices of a cell, in the small font.
+    // The PRESENT or PAST cell of item index i from one side of the block, `span` rows high.
+    void DrawAnswerCell(CDC* dc, int i, bool initial, int left, int right, int w, int span);
+    // Lines centred in equal slices of a cell inside its padding, in the small font.
     void DrawCellLines(CDC* dc, const std::vector<std::string>& lines, int left, int top, int right, int bottom);
+    // The lines of a list answer (items 61 and 62) from one side; none for other items.
+    std::vector<std::string> ListLines(CDC* dc, int i, bool initial, int w);
+    // The rows item index i's table row takes: 2, or what its list answers' lines need.
+    int RowSpan(CDC* dc, int i, int w);
+    // What keeps a cell's lines off its frame.
+    int CellPadding() const;
 };
 
 // The window of the questionnaire screen (modes 5 and 6) in the view's scroll area. It

@@ -75,6 +75,15 @@ std::vector<std::string> AnswerBoxes(const DcLog& log, const std::string& questi
     return boxes;
 }
 
+// The DrawText record of that text; null when none was drawn.
+const DcRecord* FindDrawnText(const DcLog& log, const std::string& text)
+{
+    for (const DcRecord* r : log.Find("DrawText"))
+        if (r->text == text)
+            return r;
+    return nullptr;
+}
+
 std::string Question(UINT id)
 {
     return std::string(LoadString(id));
@@ -187,6 +196,77 @@ TEST_F(ResultsTest, TheTableSetsEachItemBeforeBesideAfterWithItsChange)
     const std::vector<TableRow> again = ItemRows(dc->Log(), W(), view.nTextHeight);
     EXPECT_EQ(again[60].present.Text(), "alcohol, tobacco");
     EXPECT_EQ(again[60].past.Text(), "");
+}
+
+TEST_F(ResultsTest, ListAnswersTakeTheHeightTheirLinesNeed)
+{
+    QuestionnaireData& q = Block();
+    const char* foods[3] = { "Pizza with extra cheese", "Chocolate", "Salted peanuts" };
+    for (int k = 0; k < 3; ++k) {
+        SetQuestionnaireText(q.InitialTexts[k], foods[k]);
+        SetQuestionnaireText(q.FinalTexts[k], foods[2 - k]);
+    }
+    q.InitialAnswers[kConsumptionItem - 1] = 0xF;
+    q.FinalAnswers[kConsumptionItem - 1] = 0xF;
+    const DeviceCaps letter = [] {
+        DeviceCaps c = DeviceCaps::Printer(2550, 3300, 300);
+        c.horzSize = 216;
+        c.vertSize = 279;
+        return c;
+    }();
+    const struct {
+        const char* name;
+        DeviceCaps caps;
+        bool printing;
+        unsigned page;
+    } targets[] = { { "screen", kScreen, false, 1 }, { "paper", letter, true, 4 } };
+    for (const auto& t : targets) {
+        dc = std::make_unique<CRecordingDC>(t.caps, t.printing);
+        CPrintInfo info;
+        info.nCurPage = t.page;
+        view.SetPrintInfo(&info);
+        view.nRow = 1;
+        view.OnDraw(dc.get());
+        view.SetPrintInfo(nullptr);
+        const DcLog& log = dc->Log();
+        const int W = this->W(t.caps), w = (W / 3) / 2;
+        // The cells of the two list items: each line inside its cell, clear of the others,
+        // and the row's other cells as high as its list cells.
+        for (int item : { kConsumptionItem, kFavoriteFoodsItem }) {
+            const DcRecord* condition = FindDrawnText(log, QuestionnaireItems[item - 1]);
+            ASSERT_NE(condition, nullptr) << t.name << " " << item;
+            const int top = condition->v[1], bottom = condition->v[3];
+            for (int left : { W - 3 * w, W - 2 * w }) {
+                const RECT cell { left, top, left + w, bottom };
+                std::vector<const DcRecord*> lines;
+                for (const DcRecord* r : log.Find("DrawText"))
+                    if (r->v[0] == left && r->v[1] >= top && r->v[3] <= bottom && !r->text.empty())
+                        lines.push_back(r);
+                ASSERT_FALSE(lines.empty()) << t.name << " " << item;
+                if (item == kFavoriteFoodsItem)
+                    EXPECT_EQ(lines.size(), 3u) << t.name;
+                for (size_t k = 0; k < lines.size(); ++k) {
+                    const RECT& b = lines[k]->box;
+                    // Off the cell's frame: a pixel inside it all round.
+                    EXPECT_TRUE(b.left > cell.left && b.top > cell.top && b.right < cell.right && b.bottom < cell.bottom)
+                        << t.name << ": " << lines[k]->text << " at " << b.top << ".." << b.bottom << " in " << cell.top
+                        << ".." << cell.bottom;
+                    if (k > 0)
+                        EXPECT_LE(lines[k - 1]->box.bottom, lines[k]->box.top) << t.name << ": " << lines[k]->text;
+                }
+            }
+            bool changeCell = false;
+            for (const DcRecord* r : log.Find("Rectangle"))
+                changeCell = changeCell || r->v == std::vector<int> { W - w, top, W - 10, bottom };
+            EXPECT_TRUE(changeCell) << t.name << " " << item;
+        }
+        // The next row starts where the list row ends.
+        const DcRecord* after = FindDrawnText(log, QuestionnaireItems[kFavoriteFoodsItem]);
+        ASSERT_NE(after, nullptr) << t.name;
+        EXPECT_EQ(after->v[1], FindDrawnText(log, QuestionnaireItems[kFavoriteFoodsItem - 1])->v[3]) << t.name;
+    }
+    CTestResultWnd wnd;
+    PrintPages(wnd, RenderedPath("results-lists.pdf"), 5);
 }
 
 TEST_F(ResultsTest, AMaleClientHasNoRowsForItemsTwentyTwoAndTwentyThree)
