@@ -37,18 +37,36 @@ constexpr const char* kCheckListText
     = "The Constitutional Rhythm represents the averaged rate of all biological rtythms. These biological "
       "rhythms include: Mental Rhythms, Brain Rhythms, Autonomic Rhythms, Emotional Rhythms, ans Physical Rhythms.";
 
-const QImage& ProfilePicture()
+// The picture drawn at `size` pixels square.
+QImage ProfilePicture(int size)
 {
-    static const QImage picture = [] {
-        InitResources();
-        QImage image(kPictureSize, kPictureSize, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QSvgRenderer svg(QString::fromStdString(IconPath(IDB_PROFILE)));
-        QPainter painter(&image);
-        svg.render(&painter);
-        return image;
-    }();
+    InitResources();
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QSvgRenderer svg(QString::fromStdString(IconPath(IDB_PROFILE)));
+    QPainter painter(&image);
+    svg.render(&painter);
+    return image;
+}
+
+const QImage& ScreenProfilePicture()
+{
+    static const QImage picture = ProfilePicture(kPictureSize);
     return picture;
+}
+
+// Device units per screen pixel: 1 on the screen; on paper the dots that a pixel of a
+// screen of 96 dpi covers, so that the page keeps the screen's proportions.
+double PixelScale(const CDC* dc)
+{
+    if (!dc->IsPrinting())
+        return 1.0;
+    return std::max(1.0, dc->GetDeviceCaps(LOGPIXELSX) / 96.0);
+}
+
+int Scaled(const CDC* dc, int pixels)
+{
+    return static_cast<int>(pixels * PixelScale(dc) + 0.5);
 }
 
 std::string MaritalText(int marital)
@@ -265,8 +283,10 @@ void CTestResultView::DrawAnswer(CDC* dc, const std::string& title, const std::s
 
 void CTestResultView::DrawPicture(CDC* dc)
 {
-    dc->DrawImage(RECT { kPictureX, kPictureY, kPictureX + kPictureSize, kPictureY + kPictureSize }, ProfilePicture(),
-        RECT { 0, 0, kPictureSize, kPictureSize });
+    // On paper as large as on the screen, drawn at the paper's resolution.
+    const int x = Scaled(dc, kPictureX), y = Scaled(dc, kPictureY), size = Scaled(dc, kPictureSize);
+    const QImage picture = size == kPictureSize ? ScreenProfilePicture() : ProfilePicture(size);
+    dc->DrawImage(RECT { x, y, x + size, y + size }, picture, RECT { 0, 0, size, size });
 }
 
 void CTestResultView::DrawClientBlock(CDC* dc, int W)
@@ -494,11 +514,12 @@ void CTestResultView::DrawCheckList(CDC* dc)
     TEXTMETRIC tm;
     dc->GetTextMetrics(&tm);
     std::vector<std::string> lines;
-    WrapText(dc, kCheckListText, lines, 3 * tm.tmMaxCharWidth + 180);
+    // Right of the picture, on paper as on the screen.
+    WrapText(dc, kCheckListText, lines, 3 * tm.tmMaxCharWidth + Scaled(dc, 180));
     nRow += 2;
     for (const std::string& line : lines) {
         nRow += 1;
-        dc->TextOut(190, nRow * h, line);
+        dc->TextOut(Scaled(dc, 190), nRow * h, line);
     }
 
     SelectFont(dc, printing ? kSmall : kBold);

@@ -415,6 +415,54 @@ TEST_F(ResultsTest, PrintedOnFivePagesAndTheCheckListOnOne)
     EXPECT_TRUE(Has(PageText(pdf, 1), "CONSTITUTIONAL RHYTHM CHECK LIST"));
 }
 
+TEST_F(ResultsTest, OnPaperThePictureKeepsItsScreenSizeClearOfTheTexts)
+{
+    SetQuestionnaireText(Block().Ans1, "Back pain");
+    const DeviceCaps letter = DeviceCaps::Printer(2550, 3300, 300);
+    const double k = 300.0 / 96.0;
+    const RECT picture { static_cast<int>(10 * k + 0.5), static_cast<int>(10 * k + 0.5),
+        static_cast<int>(10 * k + 0.5) + static_cast<int>(150 * k + 0.5),
+        static_cast<int>(10 * k + 0.5) + static_cast<int>(150 * k + 0.5) };
+    for (int mode : { 5, 6 }) {
+        nViewMode = mode;
+        dc = std::make_unique<CRecordingDC>(letter, true);
+        CPrintInfo info;
+        info.nCurPage = 1;
+        view.SetPrintInfo(&info);
+        view.nRow = 1;
+        view.OnDraw(dc.get());
+        view.SetPrintInfo(nullptr);
+        const auto images = dc->Log().Find("Image");
+        ASSERT_EQ(images.size(), 1u) << mode;
+        EXPECT_EQ(images[0]->box, picture) << mode;
+        for (const DcRecord& r : dc->Log().records)
+            if ((r.op == "Text" || r.op == "DrawText") && !r.text.empty())
+                EXPECT_FALSE(r.box.left < picture.right && picture.left < r.box.right && r.box.top < picture.bottom
+                    && picture.top < r.box.bottom)
+                    << mode << ": " << r.text;
+    }
+
+    // Printed and rendered at 100 dpi: the black field above the word, on white.
+    nViewMode = 5;
+    CTestResultWnd wnd;
+    const std::string pdf = RenderedPath("results-picture.pdf");
+    PrintPages(wnd, pdf, 1);
+    const std::string png = RenderedPath("results-picture");
+    Shell("pdftoppm -f 1 -l 1 -r 100 -singlefile -png '" + pdf + "' '" + png + "'");
+    const QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    const double s = 100.0 / 96.0; // page pixels per screen pixel
+    const auto at = [&](int x, int y) { return qGray(page.pixel(static_cast<int>((10 + x) * s), static_cast<int>((10 + y) * s))); };
+    EXPECT_LT(at(75, 50), 64) << "the black field";
+    EXPECT_GT(at(5, 50), 192) << "white beside it";
+    int dark = 0, light = 0;
+    for (int y = 112; y < 145; ++y)
+        for (int x = 10; x < 140; ++x)
+            (at(x, y) < 128 ? dark : light) += 1;
+    EXPECT_GT(dark, 200) << "the word under the field";
+    EXPECT_GT(light, dark) << "letters, not a filled band";
+}
+
 TEST_F(ResultsTest, OnTheScreenTheScrollSizeFollowsTheFirstPaintAndEachPrint)
 {
     std::vector<std::pair<int, int>> sizes;
