@@ -435,12 +435,18 @@ void CTestResultView::DrawResults(CDC* dc)
         }
     }
 
+    // On paper nothing runs past the page's bottom, into its margin: a row is drawn when it
+    // ends on the page, a header or a section's row only with the row that follows it.
+    const auto fits = [&](int rows) { return !printing || static_cast<long long>(nRow + rows) * h <= vertRes; };
+
     // The header keeps the font the step before left selected.
     const int top = nRow * h;
-    BoxText(dc, 10, top, W - 3 * w, top + 2 * h, 0, "CONDITION", kBoxCentre);
-    BoxText(dc, W - 3 * w, top, W - 2 * w, top + 2 * h, 0, "PRESENT", kBoxCentre);
-    BoxText(dc, W - 2 * w, top, W - w, top + 2 * h, 0, "PAST", kBoxCentre);
-    BoxText(dc, W - w, top, W - 10, top + 2 * h, 0, "CHANGE", kBoxCentre);
+    if (fits(4)) {
+        BoxText(dc, 10, top, W - 3 * w, top + 2 * h, 0, "CONDITION", kBoxCentre);
+        BoxText(dc, W - 3 * w, top, W - 2 * w, top + 2 * h, 0, "PRESENT", kBoxCentre);
+        BoxText(dc, W - 2 * w, top, W - w, top + 2 * h, 0, "PAST", kBoxCentre);
+        BoxText(dc, W - w, top, W - 10, top + 2 * h, 0, "CHANGE", kBoxCentre);
+    }
 
     const std::vector<std::string> items = CTestSheet::ItemTexts();
     SelectFont(dc, kNormal);
@@ -451,31 +457,35 @@ void CTestResultView::DrawResults(CDC* dc)
         if (printing && ((i < 26 && page > 2) || (i < 51 && page > 3) || (i < 75 && page > 4)))
             continue;
         nRow += span;
+        // A list answer's row is as high as its lines need.
+        span = RowSpan(dc, i, w);
         if (std::find(std::begin(kSectionStarts), std::end(kSectionStarts), i) != std::end(kSectionStarts)) {
             const size_t section = static_cast<size_t>(
                 std::find(std::begin(kSectionStarts), std::end(kSectionStarts), i) - std::begin(kSectionStarts));
             const int t = nRow * h, b = (nRow + 2) * h;
-            DrawBoxText(dc, 10, t, W - 3 * w, b, 0, QuestionnaireSections[section].resultTitle, kBoxLeft, kBold);
-            dc->Rectangle(W - 3 * w, t, W - 2 * w, b);
-            dc->Rectangle(W - 2 * w, t, W - w, b);
-            dc->Rectangle(W - w, t, W - 10, b);
+            if (fits(2 + span)) {
+                DrawBoxText(dc, 10, t, W - 3 * w, b, 0, QuestionnaireSections[section].resultTitle, kBoxLeft, kBold);
+                dc->Rectangle(W - 3 * w, t, W - 2 * w, b);
+                dc->Rectangle(W - 2 * w, t, W - w, b);
+                dc->Rectangle(W - w, t, W - 10, b);
+            }
             nRow += 2;
             SelectFont(dc, kNormal);
         }
-        // A list answer's row is as high as its lines need.
-        span = RowSpan(dc, i, w);
-        const int t = nRow * h, b = (nRow + span) * h;
-        DrawBoxText(dc, 10, t, W - 3 * w, b, 10, items[static_cast<size_t>(i)], kBoxLeft, kNormal);
-        DrawAnswerCell(dc, i, true, W - 3 * w, W - 2 * w, w, span);
-        std::string change;
-        if (q && i != kConsumptionItem - 1 && i != kFavoriteFoodsItem - 1) {
-            const int d = q->FinalAnswers[i] - q->InitialAnswers[i];
-            change = std::to_string(d);
-            if (d > 0)
-                change.insert(change.begin(), '+');
+        if (fits(span)) {
+            const int t = nRow * h, b = (nRow + span) * h;
+            DrawBoxText(dc, 10, t, W - 3 * w, b, 10, items[static_cast<size_t>(i)], kBoxLeft, kNormal);
+            DrawAnswerCell(dc, i, true, W - 3 * w, W - 2 * w, w, span);
+            std::string change;
+            if (q && i != kConsumptionItem - 1 && i != kFavoriteFoodsItem - 1) {
+                const int d = q->FinalAnswers[i] - q->InitialAnswers[i];
+                change = std::to_string(d);
+                if (d > 0)
+                    change.insert(change.begin(), '+');
+            }
+            DrawBoxText(dc, W - w, t, W - 10, b, 0, change, kBoxCentre, kBold);
+            DrawAnswerCell(dc, i, false, W - 2 * w, W - w, w, span);
         }
-        DrawBoxText(dc, W - w, t, W - 10, b, 0, change, kBoxCentre, kBold);
-        DrawAnswerCell(dc, i, false, W - 2 * w, W - w, w, span);
         SelectFont(dc, kNormal);
         // The rest of the table falls below this printed page.
         if (printing && std::find(std::begin(kPageEnds), std::end(kPageEnds), i) != std::end(kPageEnds))
@@ -485,9 +495,12 @@ void CTestResultView::DrawResults(CDC* dc)
 
     SelectFont(dc, kBold);
     nRow += span + 2;
-    dc->TextOut(20, nRow * h, "1 - 'no such symptom'");
+    const bool legend = fits(2);
+    if (legend)
+        dc->TextOut(20, nRow * h, "1 - 'no such symptom'");
     nRow += 1;
-    dc->TextOut(20, nRow * h, "10- 'as much as you can imagine'");
+    if (legend)
+        dc->TextOut(20, nRow * h, "10- 'as much as you can imagine'");
     if (bFontSaved) {
         dc->SelectObject(fontSaved);
         bFontSaved = false;

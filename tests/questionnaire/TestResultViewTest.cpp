@@ -415,6 +415,39 @@ TEST_F(ResultsTest, PrintedOnFivePagesAndTheCheckListOnOne)
     EXPECT_TRUE(Has(PageText(pdf, 1), "CONSTITUTIONAL RHYTHM CHECK LIST"));
 }
 
+TEST_F(ResultsTest, OnPaperNothingRunsPastThePagesBottomAndEachHeaderHasItsFirstRow)
+{
+    QuestionnaireData& q = Block();
+    SetQuestionnaireText(q.Ans1, "Back pain");
+    for (int k = 0; k < 3; ++k)
+        SetQuestionnaireText(q.InitialTexts[k], "Pizza");
+    // Below a page's bottom lies the paper's margin, where a printer prints what is drawn
+    // there: the table starts on page 2, and nothing of it may stand below page 1.
+    const DeviceCaps letter = DeviceCaps::Printer(2550, 3300, 300);
+    for (unsigned page = 1; page <= 5; ++page) {
+        dc = std::make_unique<CRecordingDC>(letter, true);
+        CPrintInfo info;
+        info.nCurPage = page;
+        view.SetPrintInfo(&info);
+        view.nRow = 1;
+        view.OnDraw(dc.get());
+        view.SetPrintInfo(nullptr);
+        const DcLog& log = dc->Log();
+        for (const DcRecord& r : log.records)
+            if (r.op == "Rectangle" || r.op == "DrawText" || r.op == "Text")
+                EXPECT_LE(r.box.bottom, letter.vertRes) << "page " << page << ": " << r.op << " " << r.text;
+        const DcRecord* header = FindDrawnText(log, "CONDITION");
+        EXPECT_EQ(header != nullptr, page > 1) << "page " << page;
+        if (!header)
+            continue;
+        // The row below the header: a section's title or an item.
+        bool below = false;
+        for (const DcRecord* r : log.Find("DrawText"))
+            below = below || (r->v[1] == header->v[3] && r->v[0] <= 20 && !r->text.empty());
+        EXPECT_TRUE(below) << "page " << page;
+    }
+}
+
 TEST_F(ResultsTest, OnPaperThePictureKeepsItsScreenSizeClearOfTheTexts)
 {
     SetQuestionnaireText(Block().Ans1, "Back pain");
@@ -499,6 +532,12 @@ TEST_F(ResultsTest, OnTheScreenTheScrollSizeFollowsTheFirstPaintAndEachPrint)
     const QImage shot = wnd.grab().toImage();
     shot.save(QString::fromStdString(RenderedPath("results-screen.png")));
     EXPECT_EQ(qGray(shot.pixel(75, 50)), 0) << "the picture's black field";
+    int dark = 0, light = 0;
+    for (int y = 122; y < 155; ++y)
+        for (int x = 20; x < 150; ++x)
+            (qGray(shot.pixel(x, y)) < 128 ? dark : light) += 1;
+    EXPECT_GT(dark, 200) << "the word under the field";
+    EXPECT_GT(light, dark) << "letters, not a filled band";
     EXPECT_EQ(qGray(shot.pixel(sizes[0].first - 5, 5)), 255) << "the page beside the picture";
     EXPECT_EQ(wnd.OnHelpHitTest(), HID_RESULTS);
     nViewMode = 6;
