@@ -421,8 +421,8 @@ TEST_F(ResultsTest, OnPaperNothingRunsPastThePagesBottomAndEachHeaderHasItsFirst
     SetQuestionnaireText(q.Ans1, "Back pain");
     for (int k = 0; k < 3; ++k)
         SetQuestionnaireText(q.InitialTexts[k], "Pizza");
-    // Below a page's bottom lies the paper's margin, where a printer prints what is drawn
-    // there: the table starts on page 2, and nothing of it may stand below page 1.
+    // What is drawn below a page's bottom may show in the paper's margin: the table starts
+    // on page 2, and nothing of it stands below page 1.
     const DeviceCaps letter = DeviceCaps::Printer(2550, 3300, 300);
     for (unsigned page = 1; page <= 5; ++page) {
         dc = std::make_unique<CRecordingDC>(letter, true);
