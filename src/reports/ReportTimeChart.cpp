@@ -159,12 +159,16 @@ void CReportPainter::DrawBalanceDiagram(
         Line(dc, r.right, y, r.right + u, y);
         dc->TextOut(r.right + 2 * u, y, ReportLabel(format, static_cast<float>(k) * kDiagramSpan / n));
     }
+    // Below the descent of the lowest Y label, which stands on the bottom edge.
+    TEXTMETRIC tm;
+    dc->GetTextMetrics(&tm);
+    const int labelY = r.bottom + std::max(2 * u, tm.tmHeight - tm.tmAscent);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
     const float dw = static_cast<float>(W) / static_cast<float>(n);
     for (int k = 0; k <= n; ++k) {
         const int x = TruncToInt(static_cast<float>(k) * dw + static_cast<float>(r.left));
         Line(dc, x, r.bottom, x, r.bottom + u);
-        dc->TextOut(x, r.bottom + 2 * u, ReportLabel(format, static_cast<float>(k) * kDiagramSpan / n));
+        dc->TextOut(x, labelY, ReportLabel(format, static_cast<float>(k) * kDiagramSpan / n));
     }
     dc->RestoreDC(saved);
 }
@@ -243,7 +247,10 @@ int CReportPainter::DrawTimeChart(CDC* dc, const std::vector<ChartSeries>* serie
 
     dc->SetTextAlign(TA_CENTER | TA_TOP);
     const int tickEnd = TruncToInt(static_cast<float>(r.bottom) + 2.0f * u);
-    const int labelY = TruncToInt(static_cast<float>(r.bottom) + 2.2f * static_cast<float>(TruncToInt(u)));
+    // Below the lowest Y label, which stands half a text height under the bottom.
+    const SIZE cell = dc->GetTextExtent("W");
+    const int labelY = std::max(TruncToInt(static_cast<float>(r.bottom) + 2.2f * static_cast<float>(TruncToInt(u))),
+        r.bottom - cell.cy / 2 + cell.cy);
     const auto xAt = [&](long long i, int& x) { return ReportPixel(static_cast<double>(i) * W / n + xL, x); };
     const auto startLine = [&](long long i) {
         int x = 0;

@@ -439,6 +439,7 @@ TEST_F(ProfilePage, ChartTextsStayInsideTheirSectionsAndClearOfEachOther)
         { { 3223, 2153, 4707, 4042 }, "spectrum" },
         { { 3223, 4192, 4707, 6188 }, "balance" },
         { { 253, 4192, 3223, 6188 }, "summary groups" },
+        { { 253, 253, 4707, 6533 }, "whole page" },
     };
     for (const auto& [section, what] : sections) {
         EXPECT_EQ(CollidingTexts(log, section), std::vector<std::string>()) << what;

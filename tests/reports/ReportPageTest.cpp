@@ -96,6 +96,8 @@ TEST_F(ReportPage, PrintedLabelsKeepToTheirBoxesAndTheSpectrumCurveShowsOnPaper)
         view.OnDraw(&dc);
         const DcLog& log = dc.Log();
         EXPECT_EQ(TextsOutOfTheirBoxes(log), std::vector<std::string>()) << t.name;
+        EXPECT_EQ(CollidingTexts(log, RECT { 0, 0, t.caps.horzRes, t.caps.vertRes }), std::vector<std::string>())
+            << t.name;
         const DcRecord* total = FindDrawn(log, "Total Power");
         ASSERT_NE(total, nullptr) << t.name;
         EXPECT_TRUE(Inside(total->box, RECT { total->v[0], total->v[1], total->v[2], total->v[3] })) << t.name;

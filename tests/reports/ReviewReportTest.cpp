@@ -364,6 +364,21 @@ TEST_F(ReviewReport, AHundredTrialsFitTheirBands)
     EXPECT_LT(lowest, content.bottom);
 }
 
+TEST_F(ReviewReport, NoTwoTextsOfAPageRunIntoEachOther)
+{
+    LoadFourTrials();
+    theApp.bGsrEnable = 1;
+    theApp.bTmpEnable = 1;
+    for (const DeviceCaps& caps : { kLetter300, A4Printer() })
+        for (int p = 1; p <= 5; ++p) {
+            CRecordingDC dc(caps, true);
+            CReportPainter painter;
+            const RECT page { 0, 0, caps.horzRes, caps.vertRes };
+            painter.DrawReviewReport(&dc, page, p);
+            EXPECT_EQ(CollidingTexts(dc.Log(), page), std::vector<std::string>()) << caps.horzRes << " page " << p;
+        }
+}
+
 TEST_F(ReviewReport, TrialTableTextsStayInsideTheContentBoxAndTheirColumns)
 {
     SetProtocol(3);
