@@ -125,9 +125,9 @@ void CReportView::LeftAxisLabels(
         const CFont old = dc->SelectObject(pFont[3]);
         const SIZE t = dc->GetTextExtent(title);
         dc->SelectObject(old);
-        // The title reads upwards from (r.left, y): its cell height across, its width up.
+        // The title reads upwards from (r.left + gap, y): its cell height across, its width up.
         const int y = pb - ph / 2 + t.cx / 2;
-        const int titleRight = r.left + t.cy, titleTop = y - t.cx;
+        const int titleRight = r.left + TitleGap() + t.cy, titleTop = y - t.cx;
         for (const AxisLabel& l : labels) {
             const SIZE e = dc->GetTextExtent(l.text);
             const int top = l.top + (l.bottom - l.top - e.cy) / 2; // centred in its row
@@ -217,9 +217,9 @@ void CReportView::DrawRRTahogram(CDC* dc, RECT r)
         }
     }
 
-    VerticalTitle(dc, r.left, pb, ph, "BPM");
+    VerticalTitle(dc, r.left + TitleGap(), pb, ph, "BPM");
     const int msHeight = dc->GetTextExtent("Milliseconds").cy;
-    VerticalTitle(dc, r.right - msHeight, pb, ph, "Milliseconds");
+    VerticalTitle(dc, r.right - TitleGap() - msHeight, pb, ph, "Milliseconds");
 }
 
 std::string CReportView::DrawABD(CDC* dc, RECT r)
@@ -243,7 +243,7 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
         left.push_back({ ReportPrintf("%d", v), y - h / 2, y + h / 2 });
     }
     LeftAxisLabels(dc, r, pl - 2 * Ux, pb, ph, yTitle, left);
-    VerticalTitle(dc, r.left, pb, ph, yTitle);
+    VerticalTitle(dc, r.left + TitleGap(), pb, ph, yTitle);
     SelectFont(dc, 2);
     const int d = pw / 10;
     for (int v = 0; v <= 10; v += 2) {
@@ -358,7 +358,7 @@ void CReportView::DrawComponents(CDC* dc, RECT r)
     for (int j = 0; j < 4; ++j)
         Label(dc, names[j], pl + j * bw, pb, pl + (j + 1) * bw, r.bottom, j == 0 ? 0x24 : 0x25);
     if (ln)
-        VerticalTitle(dc, r.left, pb, ph, unit);
+        VerticalTitle(dc, r.left + TitleGap(), pb, ph, unit);
     SelectFont(dc, 0);
 }
 
@@ -425,7 +425,7 @@ void CReportView::DrawRatio(CDC* dc, RECT r)
     if (line.bAnalysed)
         Label(dc, ratio > 1.0f ? "LF Dominance" : "HF Dominance", r.left, pb, r.right, r.bottom, 0x25);
     if (ln)
-        VerticalTitle(dc, r.left, pb, ph, unit);
+        VerticalTitle(dc, r.left + TitleGap(), pb, ph, unit);
     SelectFont(dc, 0);
 }
 
@@ -467,7 +467,7 @@ void CReportView::DrawPower(CDC* dc, const RECT* rp)
         left.push_back({ ReportAxisLabel(static_cast<float>(k) * step, decimals), y - hf / 2, y + hf / 2 });
     }
     LeftAxisLabels(dc, r, pl - 2 * Ux, pb, ph, yTitle, left);
-    VerticalTitle(dc, r.left, pb, ph, yTitle);
+    VerticalTitle(dc, r.left + TitleGap(), pb, ph, yTitle);
     SelectFont(dc, 2);
     for (int k = 0; k <= 5; ++k) {
         const int x = pl + (pw * k) / 5;

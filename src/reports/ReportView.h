@@ -102,6 +102,8 @@ private:
     void LeftAxisLabels(CDC* dc, const RECT& r, int right, int pb, int ph, const std::string& title,
         const std::vector<AxisLabel>& labels);
     void VerticalTitle(CDC* dc, int x, int pb, int ph, const std::string& text);
+    // What keeps an upward title off its chart's frame: half a millimetre.
+    int TitleGap() const { return nPixPerCmX / 20 > 1 ? nPixPerCmX / 20 : 1; }
     // "Error Table Format.", once, after the drawing.
     void ReportTableError();
 

@@ -163,11 +163,18 @@ TEST_F(ReportPicture, AxisTitlesClearTheirTickLabels)
             if (title->escapement != 900)
                 continue;
             const RECT titleBox = TextBounds(*title);
-            // The chart: the frame whose left edge the title stands on.
+            // The chart: the smallest frame that holds the title, which keeps off its edges.
             RECT chart {};
-            for (const DcRecord* f : log.Find("Rectangle"))
-                if (f->v[0] == title->v[0] && f->v[1] <= titleBox.top && titleBox.bottom <= f->v[3])
-                    chart = RECT { f->v[0], f->v[1], f->v[2], f->v[3] };
+            long long area = -1;
+            for (const DcRecord* f : log.Find("Rectangle")) {
+                const RECT frame { f->v[0], f->v[1], f->v[2], f->v[3] };
+                const long long a = static_cast<long long>(frame.right - frame.left) * (frame.bottom - frame.top);
+                if (Inside(titleBox, frame) && (area < 0 || a < area)) {
+                    chart = frame;
+                    area = a;
+                }
+            }
+            EXPECT_TRUE(titleBox.left > chart.left && titleBox.right < chart.right) << t.name << ": " << title->text;
             for (const DcRecord* r : log.Find("DrawText")) {
                 // Its tick labels: right-aligned boxes from its left edge.
                 if (r->v[0] != chart.left || r->style != 0x26 || r->v[1] < chart.top || r->v[3] > chart.bottom)
