@@ -469,15 +469,22 @@ void CZelApp::EndTrial()
     bTrialEnded = 1;
     if (DialogRegistry)
         DialogRegistry->CloseAll();
+    bool kept = false;
     if (pOnlineWnd) {
         bOnlineRunning = 0;
         pOnlineWnd->StopClock();
         if (bRecording && OnlineBuf && SessionData && OnlineBuf->HrBeat.GetSize() > kMinStoredBeats) {
             SessionData->StoreLiveTrial(curProtocol.nCurTrial, OnlineBuf->HrBeat);
+            kept = true;
             if (AcqWnd)
                 AcqWnd->SaveTrialSnapshot();
         }
     }
+    // A trial that is not kept leaves the raw record its trial had (a stored trial run
+    // again keeps its own).
+    CECGCheck* check = AppState::EcgCheck();
+    if (!kept && check)
+        check->DiscardLiveRecord();
     const CTrialDefinition* trial = CurrentTrial();
     if (trial && trial->ShowAtEnd)
         OnNoOp();

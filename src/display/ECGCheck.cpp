@@ -109,10 +109,16 @@ void CECGCheck::Setup(BOOL bLive)
     fRecordRate = 0.0;
     if (bLive) {
         nCurRecord = theApp.curProtocol.nCurTrial;
+        // A restart of the running trial keeps aside what the trial had before it started.
+        const bool restart = nLiveTrial == nCurRecord;
+        nLiveTrial = nCurRecord;
+        EcgSampleArray previous;
         if (EcgRecord* r = MakeRecord(nCurRecord)) {
-            EcgSampleArray().swap(r->samples);
+            previous.swap(r->samples);
             r->samples.reserve(kSampleGrowth);
         }
+        if (!restart)
+            heldSamples.swap(previous);
         signal.clear();
         signal.reserve(kSignalGrowth);
     } else {
@@ -190,9 +196,19 @@ void CECGCheck::LoadSession(int client, int protocol, int session)
     theApp.Checkpoint(180008);
 }
 
+void CECGCheck::DiscardLiveRecord()
+{
+    if (EcgRecord* r = GetRecord(nLiveTrial))
+        r->samples.swap(heldSamples);
+    EcgSampleArray().swap(heldSamples);
+    nLiveTrial = -1;
+}
+
 void CECGCheck::ClearRecords()
 {
     records.clear();
+    nLiveTrial = -1;
+    EcgSampleArray().swap(heldSamples);
     fRecordRate = 0.0;
     // The beats belong to the records that went.
     beats.clear();
@@ -272,6 +288,10 @@ void CECGCheck::GetBeatValues(CCheckedArray<float>* out) const
 
 void CECGCheck::RebuildBeatValues(int trial, CCheckedArray<float>& hrBeat)
 {
+    if (trial == nLiveTrial) {
+        nLiveTrial = -1;
+        EcgSampleArray().swap(heldSamples);
+    }
     RebuildBeats(trial);
     GetBeatValues(&hrBeat);
 }

@@ -63,9 +63,14 @@ public:
     void SetRecordKey(int id) { nRecordKey = id; }
     void SetTrialKey(EcgInfo key) { trialKey = key; }
     void SetTitle(const std::string& caption);
-    // TRUE: an empty record for the running trial. FALSE: the record at the current index
-    // becomes the stored row nRecordKey, with its beats and rate range.
+    // TRUE: an empty record for the running trial; the record the trial had (a stored
+    // trial run again) is kept aside until the trial's end keeps or drops the new one.
+    // FALSE: the record at the current index becomes the stored row nRecordKey, with its
+    // beats and rate range.
     void Setup(BOOL bLive) override;
+    // The running trial ended without being kept: its record is again the one it had
+    // before the trial started (none for a trial not stored before).
+    void DiscardLiveRecord();
     // The raw records of a stored session, each at its trial index; the list starts empty.
     void LoadSession(int client, int protocol, int session);
     void ClearRecords();
@@ -101,7 +106,8 @@ public:
     BOOL SaveEcgData(int client, int session, int protocol, int trial) override;
     // Some trial of the open session has a raw record that its save will store.
     BOOL HasSessionRecords() const;
-    // The end of a recorded trial: the beats found again replace the live heart rates.
+    // The end of a recorded trial that is kept: its live record becomes the trial's, and
+    // the beats found again replace the live heart rates.
     void RebuildBeatValues(int trial, CCheckedArray<float>& hrBeat) override;
 
     // ---- View position
@@ -199,6 +205,9 @@ private:
     // The record rate of the record at the current index, from its trial's duration.
     void SetRecordRate();
     double fRecordRate = 0.0; // 0: the device's rate
+    // The running trial (-1: none) and the record it had before it started.
+    int nLiveTrial = -1;
+    EcgSampleArray heldSamples;
     // The record at the index, made (with empty ones before it) when missing; null for an
     // index that is no trial.
     EcgRecord* MakeRecord(int index);

@@ -537,11 +537,18 @@ TEST_F(Commands, TheRunCommandsReachTheRun)
     EXPECT_EQ(theApp.GetViewMode(), 2) << "Cancel stays on the on-line screen";
     EXPECT_EQ(theApp.bSummaryFromRun, 0);
 
+    // Between trials Start Trial has nothing to start.
+    const BYTE restart = theApp.bRestartAcq;
+    Trigger(ID_COMMAND_START_TRIAL);
+    EXPECT_EQ(theApp.bRecording, 0);
+    EXPECT_EQ(theApp.bRestartAcq, restart);
+    // A trial that runs without recording: Start Trial records it from now on.
+    theApp.bTrialEnded = 0;
+    theApp.bOnlineRunning = 1;
     Trigger(ID_COMMAND_START_TRIAL);
     EXPECT_EQ(theApp.bRecording, 1);
     EXPECT_EQ(theApp.bRestartAcq, 1);
     Trigger(ID_COMMAND_RESTART_TRIAL);
-    theApp.bTrialEnded = 0;
     app.prompt.Expect("Are you sure to stop trial ?", Prompt::IdNo);
     Trigger(ID_COMMAND_STOP_TRIAL);
     EXPECT_EQ(theApp.bRecording, 1) << "No changes nothing";

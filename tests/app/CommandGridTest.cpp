@@ -213,6 +213,13 @@ TEST_F(CommandGrid, TheRunOfASession)
                 s = Make({ 143, 0, Run::TrialEnded, true, 1, 1 });
             },
             true, false, false, false, true, true, false },
+        // Ended by its clock while recording: nothing records any more.
+        { "on-line, trial ended while recording",
+            [](UiState& s) {
+                s = Make({ 143, 0, Run::TrialEnded, true, 1, 1 });
+                s.recording = true;
+            },
+            true, false, true, false, true, true, false },
         { "summary of a run",
             [](UiState& s) {
                 s = Make({ 142, 1, Run::SummaryOfRun, true, 1, 1 });

@@ -7,6 +7,7 @@
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
 #include "app/AppServices.h"
+#include "app/AppState.h"
 #include "app/OnlineWnd.h"
 #include "app/RunControl.h"
 #include "app/StatusBar.h"
@@ -18,7 +19,9 @@
 #include "context/DeviceTypes.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
+#include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
+#include "display/ECGCheck.h"
 #include "display/MyListCtrl.h"
 #include "platform/gui/Desktop.h"
 #include "questionnaire/TestSheet.h"
@@ -30,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -435,6 +439,81 @@ TEST_F(ShortRun, TheRunProtocolDialogChoosesTheNextTrialAndStopsTheSession)
     EXPECT_EQ(theApp.bSummaryFromRun, 0) << "the run is over: its end is not offered again";
 }
 
+// Start Trial between trials (the Run Protocol dialog cancelled, or no trial left) starts
+// nothing, and Back to Main Mode ends the run as after a normal end. (Start Trial once
+// left the run recording with no trial running, and Back to Main Mode refused.)
+TEST_F(ShortRun, StartTrialWithNoTrialToStartLeavesTheWayBackToMain)
+{
+    const auto cancel = [](void* d) {
+        static_cast<QDialog*>(d)->reject();
+        return static_cast<QDialog*>(d)->result();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> endTrial;
+        BYTE recording; // as the trial's end leaves it
+    };
+    const Case cases[] = {
+        { "ended by its clock, the dialog cancelled",
+            [&] {
+                app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, cancel);
+                FeedTrial(45);
+            },
+            1 },
+        { "stopped, the dialog cancelled",
+            [&] {
+                app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, cancel);
+                FeedTrial(60, 200, [] { return theApp.nElapsedSec >= 45; });
+                app.prompt.Expect("Are you sure to stop trial ?", Prompt::IdYes);
+                Trigger(ID_COMMAND_STOP_TRIAL);
+            },
+            0 },
+        { "no trial left: the later one deleted, then Next",
+            [&] {
+                app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this](void* d) {
+                    auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+                    dlg->ctlTrials->SelectItem(1);
+                    app.prompt.Expect("Are you sure to delete selected trial?", Prompt::IdYes);
+                    dlg->OnDelete();
+                    EXPECT_TRUE(dlg->ctlNext->isEnabled());
+                    dlg->OnNext();
+                    return dlg->result();
+                });
+                FeedTrial(45);
+                EXPECT_EQ(theApp.curProtocol.nCurTrial, 1) << "past the one trial left";
+            },
+            1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        theApp.bTrialDialog = 1;
+        RunSession();
+        c.endTrial();
+        ASSERT_TRUE(app.prompt.Done());
+        ASSERT_EQ(theApp.GetViewMode(), 2);
+        ASSERT_EQ(theApp.bTrialEnded, 1);
+        ASSERT_EQ(theApp.bOnlineRunning, 0);
+        ASSERT_EQ(theApp.bRecording, c.recording);
+        Trigger(ID_COMMAND_START_TRIAL);
+        EXPECT_EQ(theApp.bOnlineRunning, 0) << "nothing started";
+        EXPECT_EQ(theApp.bRecording, c.recording);
+        EXPECT_EQ(theApp.GetViewMode(), 2);
+        // Back to Main Mode: the question, the choice, the list screen.
+        app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+        if (theApp.bProtocolEdited) {
+            app.prompt.Expect("Protocol is updated and will be saved as new !");
+            app.prompt.ExpectDialog(IDD_PROTOCOL, [](void*) { return static_cast<int>(Prompt::IdCancel); });
+        }
+        ExpectSave(Prompt::IdNo);
+        Trigger(ID_MODE_BACK_TO_MAIN);
+        EXPECT_TRUE(app.prompt.Done());
+        EXPECT_EQ(theApp.GetViewMode(), 1);
+        EXPECT_EQ(theApp.bSessionRunning, 0);
+        EXPECT_TRUE(Sessions().empty()) << "discarded";
+        AppState::ReadProtocol(protocolId, theApp.curProtocol);
+    }
+}
+
 TEST_F(ShortRun, ASummaryOfATrialUnderAMinuteIsRefused)
 {
     theApp.bTrialDialog = 1;
@@ -615,6 +694,109 @@ TEST_F(ShortRun, ASessionKeptOpenIsContinuedAndSavedCompleteAsOneSession)
     ExpectSave(Prompt::IdYes, false);
     EXPECT_EQ(theApp.RunEndSession(FALSE), 0);
     EXPECT_EQ(Sessions().size(), 2u) << "the session saved before stays";
+}
+
+// A stored trial run again in a continued session: the saved session holds the new raw
+// record for it and every other trial's own.
+TEST_F(ShortRun, ATrialRunAgainInAContinuedSessionKeepsEachTrialsOwnRawRecord)
+{
+    const auto stopAt = [this](int seconds) {
+        if (!theApp.bRecording)
+            Trigger(ID_COMMAND_START_TRIAL);
+        FeedTrial(80, 200, [seconds] { return theApp.nElapsedSec >= seconds; });
+        app.prompt.Expect("Are you sure to stop trial ?", Prompt::IdYes);
+        Trigger(ID_COMMAND_STOP_TRIAL);
+    };
+    for (const auto& [again, kept] : { std::pair { 0, true }, std::pair { 1, true }, std::pair { 0, false } }) {
+        SCOPED_TRACE(std::to_string(again) + (kept ? " kept" : " too short"));
+        theApp.bTrialDialog = 0;
+        // The first run: trial 0 stopped at 40 s, trial 1 at 50 s; kept open.
+        RunSession();
+        stopAt(40);
+        stopAt(50);
+        ASSERT_EQ(theApp.GetViewMode(), 3);
+        ExpectSave(Prompt::IdYes, true);
+        Trigger(ID_MODE_BACK_TO_MAIN);
+        ASSERT_EQ(OpenSessions().size(), 1u);
+        const int first = OpenSessions()[0].SessionRecID;
+        const std::vector<std::pair<int, size_t>> before = EcgRecords(first);
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_NE(before[0].second, before[1].second) << "the records must be told apart";
+        const std::vector<CTrialData> rowsBefore = TrialRows(first);
+        ASSERT_EQ(rowsBefore.size(), 2u);
+
+        // Continued with the Run Protocol dialog: the trial is run again, whole, then the
+        // session is stopped.
+        theApp.bTrialDialog = 1;
+        app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
+        app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [again](void* d) {
+            auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+            dlg->ctlTrials->SelectItem(again);
+            dlg->OnStartTrial();
+            return dlg->result();
+        });
+        RunSession();
+        ASSERT_TRUE(app.prompt.Done());
+        ASSERT_EQ(theApp.curProtocol.nCurTrial, again);
+        app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this, kept](void* d) {
+            auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+            app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+            if (!kept)
+                app.prompt.Expect("Trial was not complete.");
+            dlg->OnStopSession();
+            return dlg->result();
+        });
+        if (kept) {
+            FeedTrial(80);
+        } else {
+            // Restarted after 10 s, then stopped with 25 beats: too few to be kept.
+            FeedTrial(80, 200, [] { return theApp.nElapsedSec >= 10; });
+            Trigger(ID_COMMAND_RESTART_TRIAL);
+            FeedTrial(80, 200, [] { return theApp.nElapsedSec >= 20; });
+            app.prompt.Expect("Are you sure to stop trial ?", Prompt::IdYes);
+            Trigger(ID_COMMAND_STOP_TRIAL);
+        }
+        ASSERT_TRUE(app.prompt.Done());
+        ASSERT_EQ(theApp.GetViewMode(), kept ? 3 : 2);
+        std::vector<std::pair<int, size_t>> expected = before;
+        if (kept) {
+            const EcgRecord* rerun = AppState::EcgCheck()->GetRecord(again);
+            ASSERT_NE(rerun, nullptr);
+            expected[static_cast<size_t>(again)].second = rerun->samples.size();
+            ASSERT_NE(expected, before);
+        }
+        ExpectSave(Prompt::IdYes, false);
+        Trigger(ID_MODE_BACK_TO_MAIN);
+        EXPECT_TRUE(app.prompt.Done());
+
+        const std::vector<CSessionRecord> sessions = Sessions();
+        ASSERT_EQ(sessions.size(), 1u);
+        const int saved = sessions[0].SessionRecID;
+        std::vector<std::pair<int, size_t>> records = EcgRecords(saved);
+        std::sort(records.begin(), records.end());
+        EXPECT_EQ(records, expected);
+        EXPECT_TRUE(EcgRecords(first).empty()) << "the old session's raw rows go with it";
+        // Each trial row's intervals are the beats of its own record.
+        const std::vector<CTrialData> rows = TrialRows(saved);
+        ASSERT_EQ(rows.size(), 2u);
+        for (int t = 0; t < 2; ++t) {
+            const int beats = rows[static_cast<size_t>(t)].Ibi.GetSize();
+            if (kept && t == again)
+                EXPECT_GT(beats, rowsBefore[static_cast<size_t>(t)].Ibi.GetSize()) << "the whole minute";
+            else
+                EXPECT_EQ(beats, rowsBefore[static_cast<size_t>(t)].Ibi.GetSize()) << t << " as it was";
+        }
+        // Edit HR data on each trial shows that trial's record.
+        for (const auto& [trial, samples] : expected) {
+            const int id = AppState::EcgCheck()->GetDatabase().FindECG(clientId, protocolId, saved, trial);
+            EcgSampleArray stored;
+            AppState::EcgCheck()->GetDatabase().GetECG(id, stored);
+            EXPECT_EQ(stored.size(), samples) << trial;
+        }
+        std::string reason;
+        ASSERT_TRUE(RemoveSessionRows(*theApp.Database, &AppState::EcgCheck()->GetDatabase(), sessions[0], reason))
+            << reason;
+    }
 }
 
 TEST_F(ShortRun, AContinuedSessionRemovedMeanwhileIsSavedAsANewSessionAndSaidSo)

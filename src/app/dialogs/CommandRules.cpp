@@ -139,7 +139,9 @@ bool TrialSummary(const UiState& s)
 }
 bool EndOfRun(const UiState& s)
 {
-    return (s.toolbarId == IDR_ONLINE_TOOLBAR && !s.summaryFromRun && !s.recording) || s.sessionFinished;
+    // Once the trial has ended nothing is recorded, whatever the flag says.
+    return (s.toolbarId == IDR_ONLINE_TOOLBAR && !s.summaryFromRun && (!s.recording || s.trialEnded))
+        || s.sessionFinished;
 }
 bool StartTrial(const UiState& s)
 {

@@ -59,7 +59,8 @@ bool FilterAllowed(const UiState& s);
 bool BackToRun(const UiState& s);
 // Trial Summary (ID_MODE_TRIAL_SUMMARY): a trial has ended on the on-line screen and one is held.
 bool TrialSummary(const UiState& s);
-// Back to Main Mode Menu (ID_MODE_BACK_TO_MAIN): on the on-line screen, not recording, or finished.
+// Back to Main Mode Menu (ID_MODE_BACK_TO_MAIN): on the on-line screen, not recording (or
+// the trial ended: no trial runs), or finished.
 bool EndOfRun(const UiState& s);
 // Start Trial (ID_COMMAND_START_TRIAL): on the on-line screen of a run, not recording or
 // the trial ended, never while the pulse-wave sensor's calibration is pending.
