@@ -66,6 +66,12 @@ BOOL CSessionData::HasTrial(int trial) const
     return Find(trial) ? TRUE : FALSE;
 }
 
+BOOL CSessionData::HasResults(int trial) const
+{
+    const CTrialData* rec = Find(trial);
+    return rec && (!theApp.IsNewFormatRow() || !rec->Power.empty()) ? TRUE : FALSE;
+}
+
 BOOL CSessionData::HasAnyTrial() const
 {
     for (const auto& slot : Slots)

@@ -27,6 +27,11 @@ public:
     CSessionData& operator=(const CSessionData&) = delete;
 
     BOOL HasTrial(int trial) const;
+    // The analysis computed the trial's results: the trial is held and, in the current
+    // format, has its spectrum (a series too short, or longer than the analysis takes,
+    // gets none and its results are no measure). A trial of the older format keeps the
+    // results it was stored with.
+    BOOL HasResults(int trial) const;
     // Stores the trial just recorded from the per-beat heart rates of the hand-over block
     // (OnlineData::HrBeat) and analyses it. A trial index stored before is replaced in its
     // slot; a new one is appended. A negative index does nothing.

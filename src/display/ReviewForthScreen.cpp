@@ -123,6 +123,9 @@ void CReviewForthScreen::AddRow(int trial, const std::vector<int>& params)
         date = start.Format("%m/%d/%Y %H:%M");
     }
     list.SetItemText(row, 1, Q(date));
+    // A held trial whose results were not computed, and a value that is no number, show
+    // "-"; a trial the session lacks reads 0.
+    const bool computed = !data || !data->HasTrial(trial) || data->HasResults(trial);
     for (size_t c = 0; c < params.size(); ++c) {
         const int param = params[c];
         float v = 0.0f;
@@ -134,7 +137,8 @@ void CReviewForthScreen::AddRow(int trial, const std::vector<int>& params)
         }
         if (theApp.IsLnDisplay() && param >= PARAM_HF && param <= PARAM_LF_HF && v != 0.0f)
             v = std::log(v);
-        list.SetItemText(row, kFixedColumns + static_cast<int>(c), Q(ResultCellText(v)));
+        const std::string text = computed ? ResultCellText(v) : std::string();
+        list.SetItemText(row, kFixedColumns + static_cast<int>(c), Q(text.empty() ? std::string("-") : text));
     }
 }
 

@@ -24,13 +24,6 @@ const char* const kTrialCaptions[] = { "Trial", "Date/Time", "Mean HRT", "Mean N
 constexpr int kTrialParams[] = { PARAM_HR, PARAM_MEAN_NN, PARAM_SDNN, PARAM_RMSSD, PARAM_TOTAL_POWER, PARAM_VLF,
     PARAM_LF, PARAM_HF, PARAM_HF_NORM, PARAM_LF_NORM, PARAM_LF_HF };
 
-std::string FixedText(float value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    return text;
-}
-
 const char* MaritalText(int marital)
 {
     switch (marital) {
@@ -91,6 +84,15 @@ ExportTextList CExportRecordView::List(const std::vector<std::string>& list)
 
 namespace ExportRecords {
 
+std::string ResultText(float value, bool computed)
+{
+    if (!computed || !std::isfinite(value))
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    return text;
+}
+
 int32_t RrOfRate(float rate)
 {
     if (rate == 0.0f || !std::isfinite(rate))
@@ -126,8 +128,9 @@ void FillTrial(CSessionData& model, int trial, ExportTrialData& item)
     COleDateTime start;
     model.GetTrialDate(start, trial);
     item.values = { std::to_string(trial), start.FormatLocale() };
+    const bool computed = model.HasResults(trial) != FALSE;
     for (int param : kTrialParams)
-        item.values.push_back(FixedText(model.GetParam(param, trial)));
+        item.values.push_back(ResultText(model.GetParam(param, trial), computed));
     CCheckedArray<float> rates;
     std::string label;
     model.GetSeries(0, trial, rates, label, FALSE);

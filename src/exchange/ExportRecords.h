@@ -58,6 +58,9 @@ namespace ExportRecords {
 // The R-R interval (ms) of a heart rate (bpm): 60000 / h in single precision, truncated
 // toward zero and held within the 32-bit range; 0 for a rate of 0 or one that is not finite.
 int32_t RrOfRate(float rate);
+// A result as an export gives it: "%f", or an empty text (an empty workbook cell) for a
+// result the analysis did not compute and for a value that is no number.
+std::string ResultText(float value, bool computed = true);
 // The client's 15 captions and values; listed by alias, the first pair is "Alias name"
 // and the display name, the second one space each.
 void FillClient(const CClientRecord& client, bool byAlias, const std::string& displayName, ExportRecordData& record);

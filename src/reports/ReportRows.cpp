@@ -41,18 +41,20 @@ std::vector<std::string> SplitTableRow(const std::string& row)
 namespace {
 
 // The cells of a trial's numbers: each in its printf format, or "-" for every number of a
-// trial the analysis computed nothing for.
+// trial the analysis computed nothing for and for a number that is none (the logarithm
+// of a power of 0, a ratio over 0).
 struct Cells {
     bool analysed;
 
+    bool Shown(double value) const { return analysed && std::isfinite(value); }
     std::string operator()(const char* format, double value) const
     {
-        return analysed ? ReportPrintf(format, value) : std::string("-");
+        return Shown(value) ? ReportPrintf(format, value) : std::string("-");
     }
     // "*" after a number outside its range.
     const char* Star(double value, double low, double high) const
     {
-        return analysed && IsOutsideRange(value, low, high) ? "*" : "";
+        return Shown(value) && IsOutsideRange(value, low, high) ? "*" : "";
     }
 };
 

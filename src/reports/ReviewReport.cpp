@@ -367,6 +367,9 @@ void CReportPainter::DrawTrialTable(CDC* dc, RECT table)
     }
     for (int trial = 0; trial < ProtocolTrials(); ++trial) {
         std::vector<std::string> row { ProtocolTrialName(trial) };
+        // A held trial whose results were not computed, and a value that is no number,
+        // show "-"; a trial the session lacks reads 0.
+        const bool computed = data && (!data->HasTrial(trial) || data->HasResults(trial));
         for (int j = 0; j < columns; ++j) {
             std::string text;
             if (data) {
@@ -374,8 +377,7 @@ void CReportPainter::DrawTrialTable(CDC* dc, RECT table)
                 std::string label;
                 data->GetParamOfTrial(params[static_cast<size_t>(j)], trial, value, label);
                 const float v = value.GetSize() > 0 ? value[0] : 0.0f;
-                if (std::isfinite(v))
-                    text = ReportPrintf("%4.1f", static_cast<double>(v));
+                text = computed && std::isfinite(v) ? ReportPrintf("%4.1f", static_cast<double>(v)) : std::string("-");
             }
             row.push_back(text);
         }

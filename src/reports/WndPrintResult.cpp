@@ -55,6 +55,7 @@ void CWndPrintResult::AppendResult(const std::string& name, const std::string& d
     record.strName = name;
     record.strDate = date;
     record.Values = Line0().Values;
+    record.bAnalysed = Line0().bAnalysed;
     pResults->push_back(record);
 }
 
@@ -180,9 +181,9 @@ void CWndPrintResult::DrawTables(CDC* dc, RECT frame, const std::string& name, c
     nRow = 9;
     tableStyle = TableStyle { 1, 1, 1 };
     const ReportNorms none;
-    std::vector<ReportTableRow> rows = TimeDomainRows(v, none);
+    std::vector<ReportTableRow> rows = TimeDomainRows(v, none, line.bAnalysed);
     PrintTable(dc, RECT { L, T + 9 * h - h / 2, Mid, T + 18 * h - h / 2 }, &rows, &tableStyle);
-    rows = FrequencyDomainRows(v, none, true, true);
+    rows = FrequencyDomainRows(v, none, true, true, line.bAnalysed);
     PrintTable(dc, RECT { Mid, T + 9 * h - h / 2, R, T + 18 * h - h / 2 }, &rows, &tableStyle);
 
     // The chart band: tachogram over two thirds, spectrum over the last.

@@ -22,6 +22,7 @@ struct ProfileResultRecord {
     std::string strName; // FirstName, a blank, LastName
     std::string strDate; // the trial's start date "%m/%d/%Y"
     ReportValues Values {};
+    bool bAnalysed = true; // false: the analysis computed nothing for the trial
 };
 
 // The value printed with "%f" and cut after that many decimals, or at the point for none;

@@ -270,7 +270,15 @@ TEST(ProfileResults, GroupedByTheExactNameInTheOrderTheNamesFirstOccur)
         (std::vector<std::string> { "01/05/2004", "64.250000", "1.500000", "2.500000", "4.500000", "5.500000",
             "6.500000", "7.500000", "9.500000", "11.500000", "8.500000", "10.500000" }));
     EXPECT_EQ(records[0].trials[0].values[0], "01/02/2004");
-    EXPECT_EQ(records[2].trials[0].values[1], "nan");
+    EXPECT_EQ(records[2].trials[0].values[1], "") << "a value that is no number: an empty cell";
+    // A trial the analysis computed nothing for: its date, and an empty cell for each result.
+    ProfileResultRecord none = row("Cy Cole", "01/06/2004", 0.0f);
+    none.bAnalysed = false;
+    const std::vector<ExportRecordData> empty = GroupProfileResults({ none });
+    ASSERT_EQ(empty.size(), 1u);
+    ASSERT_EQ(empty[0].trials.size(), 1u);
+    EXPECT_EQ(empty[0].trials[0].values,
+        (std::vector<std::string> { "01/06/2004", "", "", "", "", "", "", "", "", "", "", "" }));
     EXPECT_TRUE(records[0].trials[0].rr.empty());
     EXPECT_TRUE(GroupProfileResults({}).empty());
 }

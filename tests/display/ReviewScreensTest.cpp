@@ -557,6 +557,29 @@ TEST_F(ReviewTest, TheTrialTableShowsEveryProtocolTrial)
     EXPECT_EQ(list->columnCount(), 13);
 }
 
+TEST_F(ReviewTest, ATrialWhoseResultsWereNotComputedShowsDashesInTheTable)
+{
+    // Trial 2 has nine beats: too short a series for the analysis.
+    SetProtocol(2);
+    LoadTrial(0, 300, 60.0f);
+    LoadTrial(1, 8, 70.0f);
+    ASSERT_FALSE(theApp.SessionData->HasResults(1));
+    CReviewForthScreen table;
+    for (const BYTE ln : { 0, 1 }) {
+        theApp.bShowLn = ln;
+        theApp.bGsrEnable = theApp.bTmpEnable = 1;
+        table.Fill();
+        const CMyListCtrl& list = table.List();
+        ASSERT_EQ(list.columnCount(), 15);
+        EXPECT_EQ(list.GetItemText(2, 1), "03/05/2024 14:36") << "its date";
+        for (int c = 2; c < 15; ++c)
+            EXPECT_EQ(list.GetItemText(2, c), "-") << c;
+        for (int c = 2; c < 13; ++c)
+            EXPECT_NE(list.GetItemText(1, c), "-") << c;
+    }
+    theApp.bGsrEnable = theApp.bTmpEnable = 0;
+}
+
 // ---------------------------------------------------------------- sizes and counts
 
 TEST_F(ReviewTest, EmptySessionsAndTinyWindowsDrawSafely)

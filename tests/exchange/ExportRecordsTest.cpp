@@ -203,6 +203,39 @@ TEST_F(ExportRecordsTest, SessionsWithFewerTrialsLeaveEmptyItemsAtTheEndAndTheSe
     theApp.SessionData.reset();
 }
 
+TEST_F(ExportRecordsTest, ATrialTheAnalysisComputedNothingForExportsEmptyResults)
+{
+    const int ann = NewClient("Adams", "Ann");
+    const int base = NewProtocol("Base", 2);
+    const int session = NewSession(ann, base, COleDateTime(2024, 5, 1, 10, 0, 0));
+    // Ten intervals: too short a series for the analysis; trial 1 is a plain one.
+    StoreTrial(ann, base, session, 0, 10);
+    StoreTrial(ann, base, session, 1, 300);
+    CProtocolRecord protocol;
+    ASSERT_TRUE(db->GetProtocol(base, &protocol));
+    ExportRecordData record;
+    CountingProgress progress;
+    {
+        CExportRecordBuilder builder(*db, protocol);
+        builder.Build(ann, { { session, ann, "d1" } }, record, progress);
+    }
+    ASSERT_EQ(record.trials.size(), 2u);
+    const std::vector<std::string>& none = record.trials[0].values;
+    ASSERT_EQ(none.size(), 13u);
+    EXPECT_EQ(none[0], "0");
+    EXPECT_FALSE(none[1].empty()) << "its date";
+    for (size_t k = 2; k < none.size(); ++k)
+        EXPECT_EQ(none[k], "") << record.trials[0].captions[k] << ": an empty cell, never 0 or nan";
+    EXPECT_EQ(record.trials[0].rr.size(), 10u) << "its intervals go as they are";
+    EXPECT_NEAR(std::stod(record.trials[1].values[2]), 75.0, 1.0) << "the plain trial's heart rate";
+
+    // A value that is no number is an empty text too.
+    EXPECT_EQ(ExportRecords::ResultText(std::numeric_limits<float>::quiet_NaN()), "");
+    EXPECT_EQ(ExportRecords::ResultText(std::numeric_limits<float>::infinity()), "");
+    EXPECT_EQ(ExportRecords::ResultText(1.5f), "1.500000");
+    EXPECT_EQ(ExportRecords::ResultText(1.5f, false), "");
+}
+
 TEST(ExportRecords, TheViewLendsTheDataAsPlainArrays)
 {
     std::vector<ExportRecordData> data(2);

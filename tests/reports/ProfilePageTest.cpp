@@ -3,6 +3,7 @@
 // the result each page appends, and three pages printed into a PDF.
 #include "ReportFixture.h"
 #include "analysis/SessionData.h"
+#include "analysis/TrialData.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "platform/gui/FontMap.h"
@@ -274,8 +275,9 @@ TEST_F(ProfilePage, AClientNotStoredAndAProtocolWithoutTrialsPrintBlanks)
     for (const char* text : { "Summary", "Power Spectrum", "BPM", "PSD (ms2/Hz)", "HF Dominance", "Test note: " })
         EXPECT_NE(FindDrawn(dc.Log(), text), nullptr) << text;
     EXPECT_EQ(page.arrTachogram.GetSize(), 0);
-    // Powers of 0: "-inf" in the Ln cells.
-    EXPECT_NE(FindDrawn(dc.Log(), "-inf"), nullptr);
+    // No results: a dash for every number of the tables.
+    EXPECT_NE(FindDrawn(dc.Log(), "-"), nullptr);
+    EXPECT_EQ(FindDrawn(dc.Log(), "-inf"), nullptr);
 }
 
 TEST_F(ProfilePage, TheTablesGivePowersInMs2PerHzWithLogarithmsAndNoReferences)
@@ -290,8 +292,8 @@ TEST_F(ProfilePage, TheTablesGivePowersInMs2PerHzWithLogarithmsAndNoReferences)
         { RV_LF_HF, 2.0f, 7, "  2.0", "0.7" },
         { RV_LF_HF, 0.5f, 7, "  0.5", "-0.7" },
         { RV_TOTAL_POWER, 1500.0f, 1, "1500.0", "7.3" },
-        { RV_VLF, 0.0f, 2, "  0.0", "-inf" },
-        { RV_LF, std::numeric_limits<float>::quiet_NaN(), 3, "  nan", "nan" },
+        { RV_VLF, 0.0f, 2, "  0.0", "-" },
+        { RV_LF, std::numeric_limits<float>::quiet_NaN(), 3, "-", "-" },
         { RV_HF, 20.0f, 4, " 20.0", "3.0" },
     };
     for (const Case& c : cases) {
@@ -339,13 +341,45 @@ TEST_F(ProfilePage, TheTablesGivePowersInMs2PerHzWithLogarithmsAndNoReferences)
     ASSERT_GE(texts.end() - first, static_cast<std::ptrdiff_t>(cells.size() + 1));
     EXPECT_EQ(std::vector<std::string>(first + 1, first + 1 + static_cast<std::ptrdiff_t>(cells.size())), cells);
     EXPECT_EQ(time[0], " |Unit|Record|   |");
-    EXPECT_EQ(frequency[7], ReportPrintf("LF / HF| |%5.1f|%3.1f|", v[RV_LF_HF], std::log(v[RV_LF_HF])));
+    const double lnRatio = std::log(v[RV_LF_HF]);
+    EXPECT_EQ(frequency[7],
+        ReportPrintf("LF / HF| |%5.1f|", v[RV_LF_HF])
+            + (std::isfinite(lnRatio) ? ReportPrintf("%3.1f", lnRatio) : std::string("-")) + "|");
     // Cells are unframed white boxes in font 0, left-aligned.
     for (const DcRecord* r : dc.Log().Find("DrawText"))
         if (r->text == time[1].substr(0, 7)) {
             EXPECT_EQ(r->style, 0x24);
             EXPECT_EQ(r->weight, 400);
         }
+}
+
+TEST_F(ProfilePage, ATrialTheAnalysisComputedNothingForPrintsDashesInItsTables)
+{
+    // Ten beats: too short a series for the analysis.
+    SetProtocol(1);
+    CTrialData row;
+    row.fDuration = 300.0f;
+    row.Start = COleDateTime(2024, 3, 5, 14, 30, 0);
+    for (int i = 0; i < 10; ++i)
+        row.Ibi.Add(800.0f + 40.0f * std::sin(static_cast<float>(i) * 0.4f));
+    ASSERT_TRUE(theApp.SessionData->AddTrialFromRecord(row, 7, RowLoad::AtTrialIndex));
+    ASSERT_FALSE(theApp.SessionData->HasResults(0));
+    CRecordingDC dc(A4Printer(), true);
+    std::vector<ProfileResultRecord> results;
+    CWndPrintResult page(nClient, 0);
+    page.pResults = &results;
+    page.Print(&dc, 1);
+    int dashes = 0;
+    for (const std::string& text : TextsOf(dc.Log())) {
+        EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+        EXPECT_FALSE(text.ends_with("nan")) << text;
+        EXPECT_NE(text, "  0.0");
+        dashes += text == "-";
+    }
+    // Four time-domain values, seven frequency-domain values and five logarithms.
+    EXPECT_EQ(dashes, 16);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].bAnalysed) << "the results workbook leaves its cells empty";
 }
 
 TEST_F(ProfilePage, ThreeRecordsPrintThreePagesIntoAPdf)

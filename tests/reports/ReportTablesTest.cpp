@@ -176,8 +176,15 @@ TEST(ReportRows, FrequencyDomainComparesTheLogarithmOfEachPower)
     v[RV_LF_HF] = 3.0f;
     v[RV_TOTAL_POWER] = 0.0f;
     const std::vector<ReportTableRow> old = FrequencyDomainRows(v, SampleNorms(), false);
-    EXPECT_EQ(old[1], "Total Power|ms2|  0.0|-inf*|(6.5-8.5)<!>|");
     EXPECT_EQ(old[7], "LF / HF| |  3.0|3.0*|(0.5-2.5)<!>|");
+    // A number that is none (the logarithm of 0, a ratio over 0) is a dash, never starred.
+    EXPECT_EQ(old[1], "Total Power|ms2|  0.0|-|(6.5-8.5)<!>|");
+    v[RV_LF_HF] = std::numeric_limits<float>::infinity();
+    v[RV_LF_NORM] = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<ReportTableRow> odd = FrequencyDomainRows(v, SampleNorms(), true);
+    EXPECT_EQ(odd[5], "LF norm|n.u.|-| | - - - |");
+    EXPECT_EQ(odd[7], "LF / HF| |-|-|(0.5-2.5)<!>|");
+    EXPECT_EQ(FrequencyDomainRows(v, ReportNorms {}, true, true)[7], "LF / HF| |-|-|");
 
     const std::vector<ReportTableRow> without = FrequencyDomainRows(SampleValues(), ReportNorms {}, true);
     const std::vector<ReportTableRow> plain

@@ -10,6 +10,7 @@
 #include "reports/ReportPainter.h"
 
 #include <QPdfWriter>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -445,13 +446,44 @@ TEST_F(ReviewReport, ResultsThatAreNoNumbersDrawNothing)
     const DcRecord* first = FindText(table.Log(), "Trial name 1");
     const DcRecord* second = FindText(table.Log(), "Trial name 2");
     ASSERT_TRUE(first && second);
-    int cellsFirst = 0, cellsSecond = 0;
+    std::vector<std::string> cellsFirst, cellsSecond;
     for (const DcRecord* t : table.Log().Find("Text")) {
-        cellsFirst += t->v[1] == first->v[1] ? 1 : 0;
-        cellsSecond += t->v[1] == second->v[1] ? 1 : 0;
+        if (t->v[1] == first->v[1])
+            cellsFirst.push_back(t->text);
+        if (t->v[1] == second->v[1])
+            cellsSecond.push_back(t->text);
     }
-    EXPECT_EQ(cellsSecond, 14);
-    EXPECT_EQ(cellsFirst, 13) << "the SDNN cell stays empty";
+    ASSERT_EQ(cellsSecond.size(), 14u);
+    ASSERT_EQ(cellsFirst.size(), 14u);
+    EXPECT_EQ(cellsFirst[3], "-") << "the SDNN cell";
+    EXPECT_EQ(std::count(cellsFirst.begin(), cellsFirst.end(), "-"), 1);
+    EXPECT_EQ(std::count(cellsSecond.begin(), cellsSecond.end(), "-"), 0);
+}
+
+TEST_F(ReviewReport, ATrialWhoseResultsWereNotComputedReadsDashesInTheTable)
+{
+    // Trial 2 has nine beats: too short a series for the analysis.
+    SetProtocol(3);
+    LoadTrial(0, 300, 70.0f);
+    LoadTrial(1, 8, 70.0f);
+    ASSERT_FALSE(theApp.SessionData->HasResults(1));
+    CRecordingDC table(kLetter300, true);
+    CReportPainter painter;
+    painter.DrawReviewReport(&table, kLetterPage, 5);
+    const auto row = [&](const char* name) {
+        std::vector<std::string> cells;
+        const DcRecord* first = FindText(table.Log(), name);
+        EXPECT_NE(first, nullptr) << name;
+        for (const DcRecord* t : table.Log().Find("Text"))
+            if (first && t->v[1] == first->v[1] && t->text != name)
+                cells.push_back(t->text);
+        return cells;
+    };
+    EXPECT_EQ(row("Trial name 2"), std::vector<std::string>(13, "-"));
+    const std::vector<std::string> plain = row("Trial name 1");
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), "-"), 0);
+    // A trial the session lacks reads 0.
+    EXPECT_EQ(row("Trial name 3"), std::vector<std::string>(13, " 0.0"));
 }
 
 TEST_F(ReviewReport, ScreenModesByPixels)

@@ -5,6 +5,7 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "exchange/ExcelExportCmplx.h"
+#include "exchange/ExportRecords.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -176,7 +177,7 @@ std::vector<ExportRecordData> GroupProfileResults(const std::vector<ProfileResul
         trial.captions.assign(std::begin(kCaptions), std::end(kCaptions));
         trial.values.push_back(row.strDate);
         for (int index : kValues)
-            trial.values.push_back(ReportPrintf("%f", row.Values[index]));
+            trial.values.push_back(ExportRecords::ResultText(row.Values[index], row.bAnalysed));
         client->trials.push_back(std::move(trial));
     }
     return records;
