@@ -69,7 +69,7 @@ BOOL CSessionData::HasTrial(int trial) const
 BOOL CSessionData::HasResults(int trial) const
 {
     const CTrialData* rec = Find(trial);
-    return rec && (!theApp.IsNewFormatRow() || !rec->Power.empty()) ? TRUE : FALSE;
+    return rec && !rec->bNoResults ? TRUE : FALSE;
 }
 
 BOOL CSessionData::HasAnyTrial() const
@@ -205,6 +205,7 @@ void CSessionData::ComputeTrial(CTrialData& rec, BOOL live)
     rec.Results[PARAM_HF_NORM] = rv[RV_HF_NORM];
     spectrum.GetFrequencies(rec.Freq);
     spectrum.GetPower(rec.Power);
+    rec.bNoResults = rec.Power.empty();
 }
 
 void CSessionData::Clear()
@@ -346,9 +347,16 @@ void CSessionData::GetSpectrum(int trial, std::vector<float>& power, std::vector
     }
 }
 
-BOOL CSessionData::CollectParam(int param, int trial, CCheckedArray<float>& out) const
+BOOL CSessionData::CollectParam(int param, int trial, CCheckedArray<float>& out, std::vector<bool>* noResults) const
 {
     out.SetSize(0, 100);
+    if (noResults)
+        noResults->clear();
+    const auto add = [&](float v, bool none) {
+        out.Add(v);
+        if (noResults)
+            noResults->push_back(none);
+    };
     int key = 0;
     int session = -1;
     for (const auto& slot : Slots) {
@@ -358,14 +366,14 @@ BOOL CSessionData::CollectParam(int param, int trial, CCheckedArray<float>& out)
             key = slot->nSessionKey;
             ++session;
             if (session >= 1 && out.GetSize() < session)
-                out.Add(0.0f); // the session before had no such trial
+                add(0.0f, false); // the session before had no such trial
         }
         if (slot->nTrial == trial && param >= 0 && slot->Results.GetSize() > param) {
             float v = slot->Results[param];
             // A result of 0 (nothing measured) stays 0.
             if (param >= PARAM_HF && param <= PARAM_LF_HF && theApp.IsLnDisplay() && v != 0.0f)
                 v = std::log(v);
-            out.Add(v);
+            add(v, slot->bNoResults);
         }
     }
     return TRUE;

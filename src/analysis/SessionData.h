@@ -28,7 +28,7 @@ public:
 
     BOOL HasTrial(int trial) const;
     // The analysis computed the trial's results: the trial is held and, in the current
-    // format, has its spectrum (a series too short, or longer than the analysis takes,
+    // format, got its spectrum (a series too short, or longer than the analysis takes,
     // gets none and its results are no measure). A trial of the older format keeps the
     // results it was stored with.
     BOOL HasResults(int trial) const;
@@ -57,7 +57,9 @@ public:
     // Kind 0 HR, 1 GSR, 2 TMP, appended to out. FALSE when no record has the index.
     BOOL GetSeries(int kind, int trial, CCheckedArray<float>& out, std::string& label, BOOL bHalfSecond);
     void GetSpectrum(int trial, std::vector<float>& power, std::vector<float>& freq) const;
-    BOOL CollectParam(int param, int trial, CCheckedArray<float>& out) const;
+    // One value a session (0 for a session before the last that lacks the trial); with
+    // `noResults`, one flag a value: the session's trial has no computed results.
+    BOOL CollectParam(int param, int trial, CCheckedArray<float>& out, std::vector<bool>* noResults = nullptr) const;
     BOOL HasEmptyTrial() const;
     BOOL IsTrialEmpty(int trial) const;
     void GetTrialDate(COleDateTime& out, int trial) const;

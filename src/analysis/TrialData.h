@@ -24,4 +24,7 @@ public:
     CCheckedArray<float> Hr;        // heart rate (bpm) derived from the intervals
     std::vector<float> Power;       // spectrum values (ms^2/Hz)
     std::vector<float> Freq;        // their frequencies (Hz), one more than the values
+    // The analysis computed no results (a series too short, or longer than it takes);
+    // a row of the older format keeps the results it was stored with.
+    bool bNoResults = false;
 };

@@ -83,14 +83,14 @@ void CProgressTableWnd::AddRow(int trial)
         = trial >= 0 && trial < static_cast<int>(trials.size()) ? GetTrialName(trials[static_cast<size_t>(trial)]) : "";
     list.SetItemText(row, 0, Q(name), static_cast<DWORD>(trial));
     CCheckedArray<float> values;
+    std::vector<bool> noResults;
     if (theApp.SessionData)
-        theApp.SessionData->CollectParam(nParam, trial, values);
-    // A session after the last value has nothing; a value that is no number leaves its
-    // cell empty.
+        theApp.SessionData->CollectParam(nParam, trial, values, &noResults);
+    // A session after the last value has nothing; a trial without computed results and a
+    // value that is no number show "-".
     for (int i = 0; i < values.GetSize() && i + 1 < nColumns; ++i) {
-        const std::string text = ResultCellText(values[i]);
-        if (!text.empty())
-            list.SetItemText(row, i + 1, Q(text));
+        const std::string text = noResults[static_cast<size_t>(i)] ? std::string() : ResultCellText(values[i]);
+        list.SetItemText(row, i + 1, Q(text.empty() ? std::string("-") : text));
     }
 }
 

@@ -169,8 +169,35 @@ TEST_F(ProgressTest, TheAxisRunsToTheNextFiftyAboveTheSessionsAndAValueThatIsNoN
     CProgressTableWnd table;
     table.nParam = PARAM_SDNN;
     table.Refill();
-    EXPECT_EQ(table.List().GetItemText(1, 2), "") << "its cell stays empty";
+    EXPECT_EQ(table.List().GetItemText(1, 2), "-") << "a dash, never nan";
     EXPECT_EQ(table.List().GetItemText(1, 3).toStdString(), OneDecimal(Value(PARAM_SDNN, 2, 0)));
+}
+
+TEST_F(ProgressTest, ATrialWhoseResultsWereNotComputedShowsADashInTheTable)
+{
+    // Session 1's trial 1 is a row of the current format with ten intervals: too short a
+    // series for the analysis. Sessions 0 and 2 are rows of the older format.
+    LoadSession(0, { 0, 1 });
+    theApp.bNewFormatRow = 1;
+    CTrialData row;
+    row.nTrial = 1;
+    row.fDuration = 300.0f;
+    row.Start = Start(1, 1);
+    for (int i = 0; i < 10; ++i)
+        row.Ibi.Add(900.0f);
+    theApp.SessionData->AddTrialFromRecord(row, 101, RowLoad::Append);
+    theApp.bNewFormatRow = 0;
+    LoadSession(2, { 0, 1 });
+    for (const int param : { PARAM_HR, PARAM_SDNN }) {
+        CProgressTableWnd table;
+        table.nParam = param;
+        table.Refill();
+        const CMyListCtrl& list = table.List();
+        EXPECT_EQ(list.GetItemText(2, 1).toStdString(), OneDecimal(Value(param, 0, 1))) << param;
+        EXPECT_EQ(list.GetItemText(2, 2), "-") << param;
+        EXPECT_EQ(list.GetItemText(2, 3).toStdString(), OneDecimal(Value(param, 2, 1))) << param;
+        EXPECT_EQ(list.GetItemText(1, 2), " 0.0") << "session 1 lacks trial 0";
+    }
 }
 
 TEST_F(ProgressTest, ThePageTakesTheStoredScalesOfItsFourteenGraphs)
