@@ -16,7 +16,6 @@
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "exchange/DbBackup.h"
-#include "exchange/ExchangeSupport.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
@@ -44,21 +43,17 @@ constexpr double kMB = 1024.0 * 1024.0;
 std::string g_root;   // the temporary folder
 std::string g_folder; // the large pair (the working folder)
 
-// Answers every question with Yes and every picker with the path set before.
+// Answers every question with Yes.
 class Answers final : public Prompt::Handler {
 public:
     int Message(const Prompt::Request& r) override
     {
         if (r.buttons == Prompt::YesNo || r.buttons == Prompt::YesNoCancel)
             return Prompt::IdYes;
-        messages.push_back(r.text);
         return Prompt::IdOk;
     }
-    std::string File(const Prompt::FileRequest&) override { return file; }
+    std::string File(const Prompt::FileRequest&) override { return {}; }
     int Dialog(const Prompt::DialogRequest&) override { return 0; }
-
-    std::string file;
-    std::vector<std::string> messages;
 };
 Answers g_answers;
 
@@ -102,15 +97,13 @@ void BM_UnpackEcgDatabase(benchmark::State& state)
 void BM_Backup(benchmark::State& state)
 {
     Pair pair(g_folder);
-    g_answers.file = g_folder + "/Archive/bench";
     RecordingProgress steps;
     PeakMemory peak;
     for (auto _ : state) {
         peak.Reset();
-        g_answers.messages.clear();
-        CDbBackup(pair.db, pair.ecg, ExchangeTest::ReportInto(steps)).Backup();
-        if (g_answers.messages.empty() || g_answers.messages.back() != "Database backup complete.")
-            state.SkipWithError("the backup failed");
+        CDbBackup backup(pair.db, pair.ecg);
+        if (backup.Backup(g_folder + "/Archive/bench", steps) != CDbBackup::Outcome::Done)
+            state.SkipWithError(backup.Message().c_str());
     }
     state.counters["steps"] = static_cast<double>(steps.positions.size());
     state.counters["peak MB"] = peak.PeakMB();
@@ -128,13 +121,11 @@ void BM_BackupSessions(benchmark::State& state)
         Populate(folder, sessions / kSessionsPerClient, kSessionsPerClient, 3, 30 * 250, 10);
     }
     Pair pair(folder);
-    g_answers.file = folder + "/Archive/bench";
     CNoProgress none;
     for (auto _ : state) {
-        g_answers.messages.clear();
-        CDbBackup(pair.db, pair.ecg, ExchangeTest::ReportInto(none)).Backup();
-        if (g_answers.messages.empty() || g_answers.messages.back() != "Database backup complete.")
-            state.SkipWithError("the backup failed");
+        CDbBackup backup(pair.db, pair.ecg);
+        if (backup.Backup(folder + "/Archive/bench", none) != CDbBackup::Outcome::Done)
+            state.SkipWithError(backup.Message().c_str());
     }
     state.counters["zel MB"] = static_cast<double>(Files::Size(folder + "/zel.mdb")) / kMB;
     state.counters["zelecg MB"] = static_cast<double>(Files::Size(folder + "/zelecg.mdb")) / kMB;
@@ -144,13 +135,11 @@ void BM_BackupSessions(benchmark::State& state)
 void BM_BackupCancelledHalfWay(benchmark::State& state)
 {
     Pair pair(g_folder);
-    g_answers.file = g_folder + "/Archive/cancelled";
     for (auto _ : state) {
         // About half of the backup's 1,200 steps.
         RecordingProgress steps(600);
-        g_answers.messages.clear();
-        CDbBackup(pair.db, pair.ecg, ExchangeTest::ReportInto(steps)).Backup();
-        if (!g_answers.messages.empty() || Files::Size(g_folder + "/Archive/cancelled.zel") >= 0)
+        if (CDbBackup(pair.db, pair.ecg).Backup(g_folder + "/Archive/cancelled", steps) != CDbBackup::Outcome::Cancelled
+            || Files::Size(g_folder + "/Archive/cancelled.zel") >= 0)
             state.SkipWithError("the cancelled backup left something");
     }
 }
@@ -158,14 +147,13 @@ void BM_BackupCancelledHalfWay(benchmark::State& state)
 void BM_Restore(benchmark::State& state)
 {
     Pair pair(g_folder);
-    g_answers.file = g_folder + "/Archive/bench.zel";
     RecordingProgress steps;
     PeakMemory peak;
     for (auto _ : state) {
         peak.Reset();
-        g_answers.messages.clear();
-        if (!CDbBackup(pair.db, pair.ecg, ExchangeTest::ReportInto(steps)).Restore())
-            state.SkipWithError("the restore failed");
+        CDbBackup restore(pair.db, pair.ecg);
+        if (restore.Restore(g_folder + "/Archive/bench.zel", steps) != CDbBackup::Outcome::Done)
+            state.SkipWithError(restore.Message().c_str());
     }
     state.counters["steps"] = static_cast<double>(steps.positions.size());
     state.counters["peak MB"] = peak.PeakMB();

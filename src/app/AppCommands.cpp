@@ -6,6 +6,7 @@
 #include "app/ClientTreeWnd.h"
 #include "app/CommandTable.h"
 #include "app/CommandTargets.h"
+#include "app/DatabaseBackup.h"
 #include "app/MainFrame.h"
 #include "app/PrePostToolBar.h"
 #include "app/RunCommands.h"
@@ -27,7 +28,6 @@
 #include "display/ParamScaleDlg.h"
 #include "display/ScaleSettingsDlg.h"
 #include "display/TimeScaleDlg.h"
-#include "exchange/DbBackup.h"
 #include "interfaces/PacerExports.h"
 #include "platform/Prompt.h"
 #include "platform/gui/QtColor.h"
@@ -203,8 +203,7 @@ void BackupDatabases()
     CECGDatabase* ecg = AppState::EcgDatabase();
     if (!theApp.Database || !ecg)
         return;
-    CDbBackup backup(*theApp.Database, *ecg, AppServices::JobProgress);
-    backup.Backup();
+    AskBackup(*theApp.Database, *ecg, AppServices::JobProgress);
 }
 
 // The selection and the list pane follow the restored database.
@@ -234,8 +233,7 @@ void RestoreDatabases()
     CECGDatabase* ecg = AppState::EcgDatabase();
     if (!theApp.Database || !ecg)
         return;
-    CDbBackup backup(*theApp.Database, *ecg, AppServices::JobProgress);
-    if (backup.Restore())
+    if (AskRestore(*theApp.Database, *ecg, AppServices::JobProgress))
         ShowRestoredDatabase();
 }
 

@@ -9,7 +9,6 @@
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
-#include "platform/Prompt.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -17,19 +16,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr const char* kBackupQuestion = "Are you sure you want to backup database?";
 constexpr const char* kBackupDone = "Database backup complete.";
 constexpr const char* kBackupError = "Database backup error!";
-constexpr const char* kRestoreQuestion = "Are you sure you want to restore database from backup file?";
 constexpr const char* kRestoreDone = "Database restore complete.";
 constexpr const char* kRestoreError = "Database restore error!";
-constexpr const char* kFilter = "Archive Files (*.zel)";
 constexpr const char* kRestoreFinished
     = "The database restore that was cut off last time has been completed: the databases are those of the backup.";
 constexpr const char* kRestoreUndone
@@ -144,10 +141,9 @@ int32_t MarkOf(const std::string& file)
 
 } // namespace
 
-CDbBackup::CDbBackup(CFFDbase& database, CECGDatabase& ecgDatabase, ProgressMaker progress)
+CDbBackup::CDbBackup(CFFDbase& database, CECGDatabase& ecgDatabase)
     : db(database)
     , ecg(ecgDatabase)
-    , makeProgress(std::move(progress))
 {
 }
 
@@ -179,36 +175,33 @@ CDbBackup::Outcome CDbBackup::Fail(const std::string& why)
     return Outcome::Failed;
 }
 
+CDbBackup::Outcome CDbBackup::Tell(Outcome outcome, const char* done, const char* failed)
+{
+    if (outcome == Outcome::Done)
+        strMessage = done;
+    else if (outcome == Outcome::Failed)
+        strMessage = WithReason(failed, strError);
+    else
+        strMessage.clear();
+    return outcome;
+}
+
 // ---- Backup
 
-void CDbBackup::Backup()
+CDbBackup::Outcome CDbBackup::MakeArchiveFolder()
 {
     strError.clear();
-    if (Prompt::Show(kBackupQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
-        return;
+    strMessage.clear();
     const std::string archive = ArchiveFolder();
-    if (mkdir(archive.c_str(), 0777) != 0 && errno != EEXIST) {
-        Prompt::Error(WithReason(kBackupError, "Cannot make " + archive + ": " + std::strerror(errno)));
-        return;
-    }
-    Prompt::FileRequest request;
-    request.save = true;
-    request.folder = archive;
-    request.fileName = "*.zel";
-    request.filter = kFilter;
-    const std::string chosen = Prompt::File(request);
-    if (chosen.empty())
-        return;
-    Outcome outcome;
-    {
-        std::unique_ptr<IProgress> progress = makeProgress ? makeProgress("Database backup") : nullptr;
-        CNoProgress none;
-        outcome = WriteBackup(BackupPair(chosen), progress ? *progress : none);
-    }
-    if (outcome == Outcome::Done)
-        Prompt::Show(kBackupDone, "", Prompt::Ok);
-    else if (outcome == Outcome::Failed)
-        Prompt::Error(WithReason(kBackupError, strError));
+    if (mkdir(archive.c_str(), 0777) != 0 && errno != EEXIST)
+        return Tell(Fail("Cannot make " + archive + ": " + std::strerror(errno)), kBackupDone, kBackupError);
+    return Outcome::Done;
+}
+
+CDbBackup::Outcome CDbBackup::Backup(const std::string& chosen, IProgress& progress)
+{
+    strError.clear();
+    return Tell(WriteBackup(BackupPair(chosen), progress), kBackupDone, kBackupError);
 }
 
 CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
@@ -278,29 +271,10 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
 
 // ---- Restore
 
-BOOL CDbBackup::Restore()
+CDbBackup::Outcome CDbBackup::Restore(const std::string& chosen, IProgress& progress)
 {
     strError.clear();
-    if (Prompt::Show(kRestoreQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
-        return FALSE;
-    Prompt::FileRequest request;
-    request.folder = ArchiveFolder();
-    request.fileName = "*.zel";
-    request.filter = kFilter;
-    const std::string chosen = Prompt::File(request);
-    if (chosen.empty())
-        return FALSE;
-    Outcome outcome;
-    {
-        std::unique_ptr<IProgress> progress = makeProgress ? makeProgress("Database restore") : nullptr;
-        CNoProgress none;
-        outcome = PutBack(chosen, progress ? *progress : none);
-    }
-    if (outcome == Outcome::Done)
-        Prompt::Show(kRestoreDone, "", Prompt::Ok);
-    else if (outcome == Outcome::Failed)
-        Prompt::Error(WithReason(kRestoreError, strError));
-    return outcome == Outcome::Done;
+    return Tell(PutBack(chosen, progress), kRestoreDone, kRestoreError);
 }
 
 BOOL CDbBackup::CheckMain(const std::string& candidate, IProgress& progress)

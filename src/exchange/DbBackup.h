@@ -9,27 +9,36 @@
 // any moment the next start finds, or makes, both old or both new.
 #include "platform/WinTypes.h"
 
-#include <functional>
-#include <memory>
 #include <string>
 
 class CECGDatabase;
 class CFFDbase;
 class IProgress;
 
-// The progress of the work, made once the questions have been answered and gone before
-// the outcome is told; it may be cancelled.
-using ProgressMaker = std::function<std::unique_ptr<IProgress>(const std::string& title)>;
-
 class CDbBackup {
 public:
-    CDbBackup(CFFDbase& database, CECGDatabase& ecgDatabase, ProgressMaker progress);
+    // What the commands ask before a backup and a restore, and what both pickers show.
+    static constexpr const char* kBackupQuestion = "Are you sure you want to backup database?";
+    static constexpr const char* kRestoreQuestion = "Are you sure you want to restore database from backup file?";
+    static constexpr const char* kFilter = "Archive Files (*.zel)";
+    static constexpr const char* kProposedName = "*.zel";
 
-    // Asks, lets the user name the pair and writes it; tells the outcome.
-    void Backup();
-    // Asks, lets the user choose a backup and puts it in place of both databases; tells
-    // the outcome. TRUE when the databases were replaced.
-    BOOL Restore();
+    CDbBackup(CFFDbase& database, CECGDatabase& ecgDatabase);
+
+    enum class Outcome { Done, Failed, Cancelled };
+    // Makes the folder ArchiveFolder() when it is not there, before the backup's picker
+    // opens in it; Failed with Message() and Error() set.
+    Outcome MakeArchiveFolder();
+    // Writes the pair of the name `chosen` (BackupPair). Cancelled through `progress`: no
+    // new file, no copy left, an older pair untouched.
+    Outcome Backup(const std::string& chosen, IProgress& progress);
+    // Puts the backup `chosen` in place of both databases, once checked; when it is not
+    // Done, both databases are as they were, and open.
+    Outcome Restore(const std::string& chosen, IProgress& progress);
+    // What the user is told of the last outcome: "Database backup complete." or
+    // "Database restore complete.", or the error with its reason (Error()); empty after
+    // a cancel.
+    const std::string& Message() const { return strMessage; }
 
     // The two files of a backup named `chosen`: with ".zel" in the file name, the name as
     // it stands and the part before that ".zel" followed by ".eeg"; else the name up to
@@ -55,7 +64,6 @@ public:
     const std::string& Error() const { return strError; }
 
 private:
-    enum class Outcome { Done, Failed, Cancelled };
     Outcome WriteBackup(const Pair& pair, IProgress& progress);
     Outcome PutBack(const std::string& chosen, IProgress& progress);
     // An unpacked candidate that passed the engine's check has the current layout (the
@@ -64,9 +72,11 @@ private:
     BOOL CheckMain(const std::string& candidate, IProgress& progress);
     BOOL CheckEcg(const std::string& candidate);
     Outcome Fail(const std::string& why);
+    // Message() after the outcome of a backup or a restore.
+    Outcome Tell(Outcome outcome, const char* done, const char* failed);
 
     CFFDbase& db;
     CECGDatabase& ecg;
-    ProgressMaker makeProgress;
     std::string strError;
+    std::string strMessage;
 };

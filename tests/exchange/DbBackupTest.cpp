@@ -11,6 +11,7 @@
 #include "database/SqlDatabase.h"
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
+#include "platform/Progress.h"
 #include "support/RecordingProgress.h"
 #include "support/SqlFaults.h"
 
@@ -22,8 +23,7 @@ using namespace ExchangeTest;
 
 namespace {
 
-constexpr const char* kBackupQuestion = "Are you sure you want to backup database?";
-constexpr const char* kRestoreQuestion = "Are you sure you want to restore database from backup file?";
+using Outcome = CDbBackup::Outcome;
 constexpr const char* kBackupDone = "Database backup complete.";
 constexpr const char* kBackupError = "Database backup error!";
 constexpr const char* kRestoreDone = "Database restore complete.";
@@ -36,6 +36,25 @@ EcgSampleArray Samples(int n, float base)
         s[static_cast<size_t>(i)].value = base + static_cast<float>(i % 97);
     return s;
 }
+
+// A job's progress that stops the job at its ask number `at` (from 0).
+class CancelAtAsk final : public IProgress {
+public:
+    explicit CancelAtAsk(int at)
+        : nAt(at)
+    {
+    }
+    void SetRange(int) override { }
+    void SetPos(int pos) override { nPos = pos; }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override { return nAsked++ >= nAt; }
+
+private:
+    int nAt;
+    int nPos = 0;
+    mutable int nAsked = 0;
+};
 
 } // namespace
 
@@ -56,23 +75,31 @@ protected:
         EXPECT_EQ(mkdir(dir.File("Archive").c_str(), 0700), 0);
     }
 
-    CDbBackup Backup() { return CDbBackup(*db, ecg, ReportInto(progress)); }
+    // Writes the backup `name` in Archive.
+    void WriteBackup(const std::string& name) { EXPECT_EQ(BackUpTo(name, kBackupDone), Outcome::Done) << told; }
 
-    // Writes the backup `name` in Archive through the commands' questions.
-    void WriteBackup(const std::string& name)
+    // The backup `name` in Archive; what the user is told of it (in `told`) must contain
+    // `outcome`.
+    Outcome BackUpTo(const std::string& name, const std::string& outcome)
     {
-        prompt.Expect(kBackupQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/" + name)).Expect(kBackupDone);
-        Backup().Backup();
-        ASSERT_TRUE(prompt.Done());
+        CDbBackup backup(*db, ecg);
+        const Outcome done = backup.Backup(dir.File("Archive/" + name), progress);
+        told = backup.Message();
+        EXPECT_NE(told.find(outcome), std::string::npos) << name << ": " << told;
+        EXPECT_TRUE(prompt.Done()) << name;
+        return done;
     }
 
-    // Restores the backup at `path`; the message must contain `outcome`.
+    // Restores the backup at `path`; what the user is told of it (in `told`) must contain
+    // `outcome`.
     BOOL RestoreFrom(const std::string& path, const std::string& outcome)
     {
-        prompt.Expect(kRestoreQuestion, Prompt::IdYes).ExpectFile(path).Expect(outcome);
-        const BOOL restored = Backup().Restore();
+        CDbBackup restore(*db, ecg);
+        const Outcome done = restore.Restore(path, progress);
+        told = restore.Message();
+        EXPECT_NE(told.find(outcome), std::string::npos) << path << ": " << told;
         EXPECT_TRUE(prompt.Done()) << path;
-        return restored;
+        return done == Outcome::Done;
     }
 
     int Sessions() { return static_cast<int>(Count("Session")); }
@@ -99,6 +126,7 @@ protected:
 
     CECGDatabase ecg;
     RecordingProgress progress;
+    std::string told; // the message of the last job
     int client = 0, protocol = 0;
     std::vector<int> sessions;
 };
@@ -197,9 +225,7 @@ TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
     // The ECG database cannot be read: no new pair.
     const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
     WriteText(dir.File("zelecg.mdb"), "not a database");
-    prompt.Expect(kBackupQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/monday")).Expect(kBackupError);
-    Backup().Backup();
-    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(BackUpTo("monday", kBackupError), Outcome::Failed);
     EXPECT_EQ(FileOf(dir.File("Archive/monday.zel")), oldMain);
     EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg);
     WriteBytes(dir.File("zelecg.mdb"), ecgFile);
@@ -207,19 +233,126 @@ TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
     // Cancelled in any phase: nothing new, no copy left, no message.
     for (int after : { 1, 3, 4 }) {
         RecordingProgress cancelling(after);
-        prompt.Expect(kBackupQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/monday"));
-        CDbBackup(*db, ecg, ReportInto(cancelling)).Backup();
-        EXPECT_TRUE(prompt.Done()) << after;
+        CDbBackup backup(*db, ecg);
+        EXPECT_EQ(backup.Backup(dir.File("Archive/monday"), cancelling), Outcome::Cancelled) << after;
+        EXPECT_EQ(backup.Message(), "") << after;
         EXPECT_EQ(FileOf(dir.File("Archive/monday.zel")), oldMain) << after;
         EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg) << after;
         EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" })) << after;
     }
-    // No, or no name: nothing.
-    prompt.Expect(kBackupQuestion, Prompt::IdNo);
-    Backup().Backup();
-    prompt.Expect(kBackupQuestion, Prompt::IdYes).ExpectFile("");
-    Backup().Backup();
+}
+
+// Cancelled at any point where it asks, a backup leaves no new file and no copy anywhere,
+// and the older pair of its name as it was; a restore leaves both databases as they were.
+TEST_F(BackupTest, ACancelAnywhereLeavesNothingBehind)
+{
+    // An ECG database that takes the copy more than one step.
+    ASSERT_GT(ecg.SaveECG(client, sessions[0], protocol, 5, Samples(750000, 2.0f)), 0);
+    WriteBackup("monday");
+    const int backupAsks = progress.asked;
+    RecordingProgress counting;
+    ASSERT_EQ(CDbBackup(*db, ecg).Restore(dir.File("Archive/monday.zel"), counting), Outcome::Done);
+    const int restoreAsks = counting.asked;
+    ASSERT_GT(backupAsks, 4) << "the copies and the packing each ask";
+    ASSERT_GT(restoreAsks, 2);
+
+    const Bytes oldMain = FileOf(dir.File("Archive/monday.zel"));
+    const Bytes oldEcg = FileOf(dir.File("Archive/monday.eeg"));
+    const std::set<std::string> archive = Entries(dir.File("Archive"));
+    const Bytes main = FileOf(dir.File("zel.mdb"));
+    const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
+    struct Job {
+        const char* what;
+        int asks;
+        std::function<Outcome(CDbBackup&, IProgress&)> run;
+    };
+    const Job jobs[] = {
+        { "a backup over the older pair", backupAsks,
+            [this](CDbBackup& job, IProgress& p) { return job.Backup(dir.File("Archive/monday"), p); } },
+        { "a backup of a new name", backupAsks,
+            [this](CDbBackup& job, IProgress& p) { return job.Backup(dir.File("Archive/tuesday"), p); } },
+        { "a restore", restoreAsks,
+            [this](CDbBackup& job, IProgress& p) { return job.Restore(dir.File("Archive/monday.zel"), p); } },
+    };
+    for (const Job& j : jobs) {
+        for (int at = 0; at < j.asks; ++at) {
+            const std::string what = j.what + std::string(", cancelled at ask ") + std::to_string(at);
+            CancelAtAsk cancelling(at);
+            CDbBackup job(*db, ecg);
+            EXPECT_EQ(j.run(job, cancelling), Outcome::Cancelled) << what;
+            EXPECT_EQ(job.Message(), "") << what;
+            EXPECT_EQ(job.Error(), "") << what;
+            EXPECT_EQ(Entries(dir.File("Archive")), archive) << what;
+            EXPECT_EQ(FileOf(dir.File("Archive/monday.zel")), oldMain) << what;
+            EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg) << what;
+            EXPECT_TRUE(Leftovers().empty()) << what;
+            EXPECT_EQ(FileOf(dir.File("zel.mdb")), main) << what;
+            EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgFile) << what;
+            EXPECT_TRUE(db->IsOpen()) << what;
+        }
+    }
     EXPECT_TRUE(prompt.Done());
+}
+
+// A disk that is full half-way through a copy or an unpacked file: the backup fails and
+// leaves the older pair, the restore fails and leaves both databases, and neither leaves
+// a temporary.
+TEST_F(BackupTest, AWriteFailingHalfWayLeavesTheOlderPairAndBothDatabases)
+{
+    EcgSampleArray big(250000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i].value = static_cast<float>((i * 7919) % 10007);
+    ASSERT_GT(ecg.SaveECG(client, sessions[0], protocol, 5, big), 0);
+    WriteBackup("monday");
+    const Bytes oldMain = FileOf(dir.File("Archive/monday.zel"));
+    const Bytes oldEcg = FileOf(dir.File("Archive/monday.eeg"));
+    const Bytes main = FileOf(dir.File("zel.mdb"));
+    const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
+    const std::set<std::string> archive = Entries(dir.File("Archive"));
+    const uint64_t mainSize = main.size(), ecgSize = ecgFile.size();
+    ASSERT_GT(ecgSize, 4 * mainSize);
+
+    enum : int { kFailedAndSaid = 1, kOther = 2 };
+    struct Case {
+        const char* what;
+        uint64_t limit; // the largest file a write may make
+        bool restore;
+        const char* told;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "the copy of the database", mainSize / 2, false, kBackupError, "Cannot copy" },
+        { "the copy of the ECG database", ecgSize / 2, false, kBackupError, "Cannot copy" },
+        { "the unpacked database", mainSize / 2, true, kRestoreError, "" },
+        { "the unpacked ECG database", ecgSize / 2, true, kRestoreError, "" },
+    };
+    const std::string folder = dir.Path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int result = WithFileSizeLimit(c.limit, [&] {
+            CFFDbase own;
+            own.SetPath(folder + "/zel.mdb");
+            CECGDatabase ownEcg;
+            ownEcg.SetPath(folder + "/zelecg.mdb");
+            if (!own.Open())
+                return static_cast<int>(kOther);
+            CNoProgress none;
+            CDbBackup job(own, ownEcg);
+            const Outcome outcome = c.restore ? job.Restore(folder + "/Archive/monday.zel", none)
+                                              : job.Backup(folder + "/Archive/monday", none);
+            const bool said = job.Message().find(c.told) == 0 && job.Message().find(c.reason) != std::string::npos;
+            return static_cast<int>(outcome == Outcome::Failed && said ? kFailedAndSaid : kOther);
+        });
+        EXPECT_EQ(result, kFailedAndSaid);
+        EXPECT_EQ(FileOf(dir.File("Archive/monday.zel")), oldMain);
+        EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg);
+        EXPECT_EQ(Entries(dir.File("Archive")), archive);
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_EQ(FileOf(dir.File("zel.mdb")), main);
+        EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgFile);
+    }
+    EXPECT_TRUE(db->IsOpen());
+    EXPECT_EQ(Sessions(), 2);
 }
 
 TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesAsTheyWereAndOpen)
@@ -283,10 +416,8 @@ TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesA
         { "jetecg.zel", "Jet database" },
     };
     for (const Case& c : cases) {
-        prompt.Expect(kRestoreQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/") + c.file).Expect(kRestoreError);
-        EXPECT_FALSE(Backup().Restore()) << c.file;
-        EXPECT_TRUE(prompt.Done()) << c.file;
-        EXPECT_NE(prompt.Shown().back().find(c.reason), std::string::npos) << c.file << ": " << prompt.Shown().back();
+        EXPECT_FALSE(RestoreFrom(dir.File("Archive/") + c.file, kRestoreError)) << c.file;
+        EXPECT_NE(told.find(c.reason), std::string::npos) << c.file << ": " << told;
         ExpectUnchanged(main, ecgFile, c.file);
         EXPECT_TRUE(Leftovers().empty()) << c.file;
     }
@@ -295,21 +426,17 @@ TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesA
     {
         SqlFaults faults;
         faults.FailOpen("/zel.mdb", SQLITE_CANTOPEN, 1);
-        prompt.Expect(kRestoreQuestion, Prompt::IdYes)
-            .ExpectFile(dir.File("Archive/good.zel"))
-            .Expect("unable to open database file")
-            .Expect(kRestoreError);
-        EXPECT_FALSE(Backup().Restore());
-        EXPECT_TRUE(prompt.Done());
+        prompt.Expect("unable to open database file");
+        EXPECT_FALSE(RestoreFrom(dir.File("Archive/good.zel"), kRestoreError));
     }
     ExpectUnchanged(main, ecgFile, "a failed reopening");
     EXPECT_TRUE(Leftovers().empty());
 
     // Cancelled: as before.
     RecordingProgress cancelling(2);
-    prompt.Expect(kRestoreQuestion, Prompt::IdYes).ExpectFile(dir.File("Archive/good.zel"));
-    EXPECT_FALSE(CDbBackup(*db, ecg, ReportInto(cancelling)).Restore());
-    EXPECT_TRUE(prompt.Done());
+    CDbBackup restore(*db, ecg);
+    EXPECT_EQ(restore.Restore(dir.File("Archive/good.zel"), cancelling), Outcome::Cancelled);
+    EXPECT_EQ(restore.Message(), "");
     ExpectUnchanged(main, ecgFile, "cancelled");
 }
 
@@ -361,8 +488,7 @@ TEST_F(BackupTest, ARestoreTakesTwoFilesOnlyWhenOneBackupWroteBoth)
         WriteBytes(dir.File("Archive/mixed.zel"), FileOf(dir.File("Archive/") + m.zel));
         WriteBytes(dir.File("Archive/mixed.eeg"), FileOf(dir.File("Archive/") + m.eeg));
         EXPECT_FALSE(RestoreFrom(dir.File("Archive/mixed.zel"), kRestoreError)) << m.what;
-        EXPECT_NE(prompt.Shown().back().find("were not written by the same backup"), std::string::npos)
-            << m.what << ": " << prompt.Shown().back();
+        EXPECT_NE(told.find("were not written by the same backup"), std::string::npos) << m.what << ": " << told;
         EXPECT_EQ(FileOf(dir.File("zel.mdb")), main) << m.what;
         EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgFile) << m.what;
         EXPECT_TRUE(db->IsOpen()) << m.what;
@@ -418,7 +544,7 @@ TEST_F(BackupTest, ARestoreRefusesADatabaseHoldingWhatTheSchemaDoesNotDefine)
         ASSERT_EQ(zip.Pack(dir.File("forged-plain.mdb"), dir.File("Archive/forged.zel")), 0);
         ASSERT_EQ(zip.Pack(dir.File("forged-plainecg.mdb"), dir.File("Archive/forged.eeg")), 0);
         EXPECT_FALSE(RestoreFrom(dir.File("Archive/forged.zel"), kRestoreError));
-        EXPECT_NE(prompt.Shown().back().find(c.reason), std::string::npos) << prompt.Shown().back();
+        EXPECT_NE(told.find(c.reason), std::string::npos) << told;
         ExpectUnchanged(main, ecgFile, c.what);
     }
     for (const char* f : { "plain.mdb", "plainecg.mdb", "forged-plain.mdb", "forged-plainecg.mdb" })
@@ -434,23 +560,15 @@ TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
     std::remove(dir.File("old.mdb").c_str());
     const Bytes main = FileOf(dir.File("zel.mdb"));
     const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
-    prompt.Expect(kRestoreQuestion, Prompt::IdYes)
-        .ExpectFile(dir.File("Archive/old.zel"))
-        .Expect("An older version of the database is detected.", Prompt::IdNo)
-        .Expect(kRestoreError);
-    EXPECT_FALSE(Backup().Restore());
+    prompt.Expect("An older version of the database is detected.", Prompt::IdNo);
+    EXPECT_FALSE(RestoreFrom(dir.File("Archive/old.zel"), kRestoreError));
     ExpectUnchanged(main, ecgFile, "upgrade refused");
 
     // From another folder: the unpacked file is made beside the databases.
     ASSERT_EQ(mkdir(dir.File("other").c_str(), 0700), 0);
     ASSERT_EQ(std::rename(dir.File("Archive/old.zel").c_str(), dir.File("other/old.zel").c_str()), 0);
-    EXPECT_TRUE(prompt.Done());
-    prompt.Expect(kRestoreQuestion, Prompt::IdYes)
-        .ExpectFile(dir.File("other/old.zel"))
-        .Expect("An older version of the database is detected.", Prompt::IdYes)
-        .Expect(kRestoreDone);
-    EXPECT_TRUE(Backup().Restore());
-    EXPECT_TRUE(prompt.Done());
+    prompt.Expect("An older version of the database is detected.", Prompt::IdYes);
+    EXPECT_TRUE(RestoreFrom(dir.File("other/old.zel"), kRestoreDone));
     EXPECT_EQ(Entries(dir.File("other")), std::set<std::string> { "old.zel" });
     std::vector<IdTextItem> clients;
     db->GetClientList(clients);

@@ -2,9 +2,7 @@
 // What the exchange tests share: whole files as bytes, the entries of a folder, and a
 // child process whose writes stop at a file size limit (a disk that is full half-way).
 #include "../database/CheckFixtures.h"
-#include "exchange/DbBackup.h"
 #include "platform/BinaryIO.h"
-#include "platform/Progress.h"
 
 #include <functional>
 #include <set>
@@ -23,27 +21,5 @@ std::set<std::string> Entries(const std::string& folder);
 int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body);
 // Bytes that zlib can halve but not much more: decimal digits of a simple sequence.
 Bytes HalfCompressible(size_t size, uint32_t seed = 1);
-
-// A job's progress that reports into another one the test keeps.
-class ForwardingProgress final : public IProgress {
-public:
-    explicit ForwardingProgress(IProgress& target)
-        : to(target)
-    {
-    }
-    void SetRange(int range) override { to.SetRange(range); }
-    void SetPos(int pos) override { to.SetPos(pos); }
-    int GetPos() const override { return to.GetPos(); }
-    void SetText(const std::string& text) override { to.SetText(text); }
-    bool Cancelled() const override { return to.Cancelled(); }
-
-private:
-    IProgress& to;
-};
-
-inline ProgressMaker ReportInto(IProgress& progress)
-{
-    return [&progress](const std::string&) { return std::make_unique<ForwardingProgress>(progress); };
-}
 
 } // namespace ExchangeTest

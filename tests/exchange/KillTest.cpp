@@ -15,6 +15,7 @@
 #include "exchange/Leftovers.h"
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
+#include "platform/Progress.h"
 #include "support/KillRuns.h"
 #include "support/TestSupport.h"
 
@@ -128,17 +129,17 @@ void AddSessions(const std::string& folder, int n)
     }
 }
 
-// The backup Archive/kill of the folder's pair, through the command's questions.
+// The backup Archive/kill of the folder's pair.
 void BackUp(const std::string& folder)
 {
     ScriptedPrompt answers;
     Pair pair(folder);
     ASSERT_TRUE(pair.bOpen);
-    answers.Expect("Are you sure you want to backup database?", Prompt::IdYes)
-        .ExpectFile(folder + "/Archive/kill")
-        .Expect("Database backup complete.");
-    CDbBackup(pair.db, pair.ecg, nullptr).Backup();
-    EXPECT_TRUE(answers.Done());
+    CNoProgress none;
+    CDbBackup backup(pair.db, pair.ecg);
+    ASSERT_EQ(backup.MakeArchiveFolder(), CDbBackup::Outcome::Done) << backup.Message();
+    EXPECT_EQ(backup.Backup(folder + "/Archive/kill", none), CDbBackup::Outcome::Done) << backup.Message();
+    EXPECT_EQ(backup.Message(), "Database backup complete.");
 }
 
 // A backup of 3 sessions with their raw records; the databases then get 2 more.
@@ -155,13 +156,14 @@ bool RestoreJob(const std::function<void()>& start)
     start();
     ScriptedPrompt answers;
     const std::string folder = Files::WorkingFolder();
-    answers.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
-        .ExpectFile(folder + "/Archive/kill.zel")
-        .Expect("Database restore complete.");
     Pair pair(folder);
     if (!pair.bOpen)
         return false;
-    return CDbBackup(pair.db, pair.ecg, nullptr).Restore() == TRUE;
+    CNoProgress none;
+    CDbBackup restore(pair.db, pair.ecg);
+    const bool done = restore.Restore(folder + "/Archive/kill.zel", none) == CDbBackup::Outcome::Done;
+    EXPECT_EQ(restore.Message(), "Database restore complete.");
+    return done;
 }
 
 // After the next start: both databases sound and both of before (5 sessions) or both of
@@ -276,10 +278,11 @@ bool BackupKeptTheOldPair(const std::string& folder, int run)
         ScriptedPrompt answers;
         Pair pair(folder);
         EXPECT_TRUE(pair.bOpen);
-        answers.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
-            .ExpectFile(zel)
-            .Expect("were not written by the same backup");
-        EXPECT_FALSE(CDbBackup(pair.db, pair.ecg, nullptr).Restore()) << run;
+        CNoProgress none;
+        CDbBackup restore(pair.db, pair.ecg);
+        EXPECT_EQ(restore.Restore(zel, none), CDbBackup::Outcome::Failed) << run;
+        EXPECT_NE(restore.Message().find("were not written by the same backup"), std::string::npos)
+            << run << ": " << restore.Message();
         EXPECT_EQ(Rows(folder + "/zel.mdb", "Session"), 5) << run;
     }
     const bool planned = Exists(CDbBackup::BackupPlan(folder));

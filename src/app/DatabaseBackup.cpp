@@ -1,0 +1,68 @@
+#include "app/DatabaseBackup.h"
+
+#include "exchange/DbBackup.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+
+namespace {
+
+// The picker of a backup's name (`save`) or of the backup to restore, in Archive.
+std::string ChooseBackup(bool save)
+{
+    Prompt::FileRequest request;
+    request.save = save;
+    request.folder = CDbBackup::ArchiveFolder();
+    request.fileName = CDbBackup::kProposedName;
+    request.filter = CDbBackup::kFilter;
+    return Prompt::File(request);
+}
+
+void TellOutcome(CDbBackup::Outcome outcome, const CDbBackup& job)
+{
+    if (outcome == CDbBackup::Outcome::Done)
+        Prompt::Show(job.Message(), "", Prompt::Ok);
+    else if (outcome == CDbBackup::Outcome::Failed)
+        Prompt::Error(job.Message());
+}
+
+// The work under the progress titled `title`, which is gone before the outcome is told.
+template <typename Work>
+CDbBackup::Outcome UnderProgress(const ProgressMaker& progress, const std::string& title, Work&& work)
+{
+    std::unique_ptr<IProgress> shown = progress ? progress(title) : nullptr;
+    CNoProgress none;
+    return work(shown ? *shown : none);
+}
+
+} // namespace
+
+void AskBackup(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& progress)
+{
+    if (Prompt::Show(CDbBackup::kBackupQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
+        return;
+    CDbBackup backup(database, ecg);
+    if (backup.MakeArchiveFolder() != CDbBackup::Outcome::Done) {
+        Prompt::Error(backup.Message());
+        return;
+    }
+    const std::string chosen = ChooseBackup(true);
+    if (chosen.empty())
+        return;
+    const CDbBackup::Outcome outcome = UnderProgress(
+        progress, "Database backup", [&](IProgress& shown) { return backup.Backup(chosen, shown); });
+    TellOutcome(outcome, backup);
+}
+
+BOOL AskRestore(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& progress)
+{
+    if (Prompt::Show(CDbBackup::kRestoreQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
+        return FALSE;
+    const std::string chosen = ChooseBackup(false);
+    if (chosen.empty())
+        return FALSE;
+    CDbBackup restore(database, ecg);
+    const CDbBackup::Outcome outcome = UnderProgress(
+        progress, "Database restore", [&](IProgress& shown) { return restore.Restore(chosen, shown); });
+    TellOutcome(outcome, restore);
+    return outcome == CDbBackup::Outcome::Done;
+}
