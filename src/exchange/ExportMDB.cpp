@@ -8,13 +8,11 @@
 #include "exchange/AsciiImport.h"
 #include "exchange/ExportFile.h"
 #include "platform/Files.h"
-#include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
 namespace {
 
-constexpr const char* kDuplicateText = "Such session already exists in target database!";
 constexpr const char* kTables[] = { "Client", "Protocol", "Session", "Primary Data" };
 
 // What the user is told of a file holding an object the schema does not define; empty
@@ -92,13 +90,17 @@ BOOL CExportMDB::OpenTarget(BOOL create)
     }
     if (!Database.IsOpen()) {
         strError = reason.empty() ? strPath + " cannot be opened." : reason;
-        Prompt::Error(std::string(LoadString(IDS_CANNOT_OPEN_DATABASE)) + "\n\n" + strError);
         return FALSE;
     }
     EcgDatabase.CloseDb();
     EcgDatabase.SetPath(EcgPathFor(strPath));
     EcgDatabase.SetReadOnly(!create);
     return TRUE;
+}
+
+std::string CExportMDB::OpenFailureText() const
+{
+    return std::string(LoadString(IDS_CANNOT_OPEN_DATABASE)) + "\n\n" + strError;
 }
 
 BOOL CExportMDB::Export(int client, int protocol, const std::vector<int32_t>& sessions)
@@ -125,6 +127,7 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
 {
     strError.clear();
     nCopied = 0;
+    nDuplicates = 0;
     if (!from.db.IsOpen() || !to.db.IsOpen())
         return Fail("The database is not open.");
     // Reading a session loads its answers into the block in hand, from which the copy
@@ -166,7 +169,7 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     }
     for (const CSessionRecord& s : there) {
         if (s.DateCreated == Session.DateCreated) {
-            Prompt::Show(kDuplicateText, "", Prompt::Ok, Prompt::Stop);
+            ++nDuplicates;
             return TRUE;
         }
     }

@@ -36,15 +36,17 @@ public:
     // Opens the other main database; with `create` a missing one is made with the whole
     // schema (its ECG file comes with the first raw record), without it nothing is ever
     // made and that pair's ECG file is only read, and both files must hold nothing but
-    // the schema's own objects. FALSE: "Unable to open or create database!" has been
-    // shown with the reason.
+    // the schema's own objects. FALSE: Error() says why, OpenFailureText() is what the
+    // user is told.
     BOOL OpenTarget(BOOL create = TRUE);
+    // "Unable to open or create database!" with the reason OpenTarget failed.
+    std::string OpenFailureText() const;
 
     // Copies the sessions of the client and protocol, in list order, from the program's
     // pair to the other (Export) or from the other to the program's (Import; the ids are
     // the other database's). A session that cannot be read is left out; one that the
     // receiving database has already (same alias, protocol name and Date Created) is
-    // said and left out. FALSE: the copy stopped at a session that could not be stored
+    // left out and counted in Duplicates(). FALSE: the copy stopped at a session that could not be stored
     // (Error() says which and why); nothing of it is there, the sessions before it are.
     BOOL Export(int client, int protocol, const std::vector<int32_t>& sessions);
     BOOL Import(int client, int protocol, const std::vector<int32_t>& sessions);
@@ -56,6 +58,10 @@ public:
     const std::string& Error() const { return strError; }
     // The sessions the last Export or Import added.
     int Copied() const { return nCopied; }
+    // The sessions left out since the last Export or Import began, because the receiving
+    // database has them; the user is told kDuplicateText once for each.
+    int Duplicates() const { return nDuplicates; }
+    static constexpr const char* kDuplicateText = "Such session already exists in target database!";
 
     CFFDbase Database;        // the other main database
     CECGDatabase EcgDatabase; // the other ECG database
@@ -80,6 +86,7 @@ private:
     CECGDatabase* pCurrentEcg;
     std::string strError;
     int nCopied = 0;
+    int nDuplicates = 0;
 };
 
 // Get from an export file: the file's session at `position` with its trial rows and raw

@@ -57,6 +57,8 @@ TEST(ExchangePath, TheOtherPairsEcgFileLiesBesideItsMainFile)
 
 namespace {
 
+constexpr const char* kCannotOpen = "Unable to open or create database!";
+
 EcgSampleArray Samples(int n, float base)
 {
     EcgSampleArray s(static_cast<size_t>(n));
@@ -266,10 +268,9 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
         const Source s = c.source();
         const std::vector<int32_t> sessions { s.session };
         for (int i = 0; i < c.copies; ++i) {
-            if (i > 0)
-                prompt.Expect("Such session already exists in target database!", Prompt::IdOk, Prompt::Stop);
             EXPECT_TRUE(target.Export(s.client, s.protocol, sessions)) << target.Error();
             EXPECT_EQ(target.Copied(), i == 0 ? 1 : 0);
+            EXPECT_EQ(target.Duplicates(), i == 0 ? 0 : 1);
         }
         EXPECT_TRUE(prompt.Done());
         EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], -1) << "the block in hand is back";
@@ -345,17 +346,18 @@ TEST_F(TransferTest, AGetNeverMakesAFile)
 {
     // A mistyped path: the message, and nothing made.
     CExportMDB missing(*db, &ecg, dir.File("other/typo.mdb"));
-    prompt.Expect("Unable to open or create database!", Prompt::IdOk, Prompt::Stop);
     EXPECT_FALSE(missing.OpenTarget(FALSE));
-    EXPECT_TRUE(prompt.Done());
-    EXPECT_NE(prompt.Shown().back().find("typo.mdb does not exist"), std::string::npos) << prompt.Shown().back();
+    EXPECT_EQ(missing.OpenFailureText().rfind(kCannotOpen, 0), 0u) << missing.OpenFailureText();
+    EXPECT_NE(missing.OpenFailureText().find("typo.mdb does not exist"), std::string::npos)
+        << missing.OpenFailureText();
     EXPECT_FALSE(Exists(dir.File("other/typo.mdb")));
     // A file of another kind is named, and left as it is.
     WriteText(dir.File("other/text.mdb"), "not a database");
     CExportMDB text(*db, &ecg, dir.File("other/text.mdb"));
-    prompt.Expect("Unable to open or create database!", Prompt::IdOk, Prompt::Stop);
     EXPECT_FALSE(text.OpenTarget(FALSE));
+    EXPECT_EQ(text.OpenFailureText().rfind(kCannotOpen, 0), 0u) << text.OpenFailureText();
     EXPECT_EQ(ReadText(dir.File("other/text.mdb")), "not a database");
+    EXPECT_TRUE(prompt.Done()) << "nothing shown: the caller says it";
 
     // A pair whose ECG file is missing gives its sessions without raw records and makes
     // none; one without ".mdb" whose main file has no table ECG gets none either.
@@ -440,10 +442,9 @@ TEST_F(TransferTest, AGetTakesOnlyAPairThatHoldsTheSchemasOwnObjects)
         const Bytes forgedMain = FileOf(main);
         const Bytes forgedEcg = FileOf(ecgFile);
         CExportMDB source(*db, &ecg, main);
-        prompt.Expect("Unable to open or create database!", Prompt::IdOk, Prompt::Stop);
         EXPECT_FALSE(source.OpenTarget(FALSE));
-        EXPECT_TRUE(prompt.Done());
-        EXPECT_NE(prompt.Shown().back().find(c.named), std::string::npos) << prompt.Shown().back();
+        EXPECT_EQ(source.OpenFailureText().rfind(kCannotOpen, 0), 0u) << source.OpenFailureText();
+        EXPECT_NE(source.OpenFailureText().find(c.named), std::string::npos) << source.OpenFailureText();
         EXPECT_FALSE(source.Database.IsOpen());
         EXPECT_EQ(FileOf(main), forgedMain);
         EXPECT_EQ(FileOf(ecgFile), forgedEcg);

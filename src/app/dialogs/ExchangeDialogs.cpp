@@ -1,6 +1,7 @@
 #include "app/dialogs/ExchangeDialogs.h"
 
 #include "exchange/ExportFile.h"
+#include "exchange/ExportMDB.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 #include "platform/gui/ModalDialog.h"
@@ -15,6 +16,20 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+bool OpenOtherDatabase(CExportMDB& transfer, bool create)
+{
+    if (transfer.OpenTarget(create ? TRUE : FALSE))
+        return true;
+    Prompt::Error(transfer.OpenFailureText());
+    return false;
+}
+
+void SayDuplicates(int sessions)
+{
+    for (int i = 0; i < sessions; ++i)
+        Prompt::Show(CExportMDB::kDuplicateText, "", Prompt::Ok, Prompt::Stop);
+}
 
 std::string ChooseExchangeFile(const std::string& current, const ExchangeFileKind& kind)
 {

@@ -1,11 +1,13 @@
 #pragma once
 // What the Put, Get and Move dialogs share: the services they need of the windows above
-// them, and the file picker of Change File.
+// them, the file picker of Change File, and what a transfer to or from another database
+// tells.
 #include <functional>
 #include <initializer_list>
 #include <string>
 
 class CECGDatabase;
+class CExportMDB;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -36,6 +38,13 @@ struct ExchangeFileKind {
 // path rule. Empty when cancelled, or when the rule changed the chosen name into one of
 // a file that exists and the user did not want it replaced.
 std::string ChooseExchangeFile(const std::string& current, const ExchangeFileKind& kind);
+
+// Opens the other database of a transfer (CExportMDB::OpenTarget); false when it does
+// not open, and the user has been told why.
+bool OpenOtherDatabase(CExportMDB& transfer, bool create);
+// Tells the user of `sessions` sessions left out because the receiving database has
+// them, one message each.
+void SayDuplicates(int sessions);
 
 // The group of a path edit with its Change File button beside it.
 QGroupBox* FileGroup(QWidget* parent, const QString& title, QLineEdit* path, QPushButton* changeFile);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kDuplicateText = "Such session already exists in target database!";
 constexpr const char* kCompleteText = "Adding session complete.";
 
 void SayStop(const std::string& text, const std::string& why)
@@ -123,7 +122,7 @@ void CGetDataDlg::OnRetrieve()
             ExportMDB = std::make_unique<CExportMDB>(*theApp.Database, Services.EcgDatabase());
         ExportMDB->SetPath(strPath);
         // Nothing is made at a path that names no database.
-        if (ExportMDB->OpenTarget(FALSE)) {
+        if (OpenOtherDatabase(*ExportMDB, false)) {
             ShowDatabase();
             pPath->setEnabled(false);
             pChangeFile->setEnabled(false);
@@ -316,7 +315,7 @@ BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& t
     const ExportSessionEntry& entry = ExportFile.Sessions[position];
     for (const CSessionRecord& s : there) {
         if (s.DateCreated == entry.Record.DateCreated) {
-            Prompt::Show(kDuplicateText, "", Prompt::Ok, Prompt::Stop);
+            SayDuplicates(1);
             return TRUE;
         }
     }
@@ -341,6 +340,7 @@ void CGetDataDlg::AddFromDatabase()
     {
         const CWaitCursor wait;
         copied = ExportMDB->Import(nClientRecID, nProtocolRecID, sessions);
+        SayDuplicates(ExportMDB->Duplicates());
     }
     if (Services.refreshListPane)
         Services.refreshListPane();

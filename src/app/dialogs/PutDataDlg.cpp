@@ -200,9 +200,11 @@ BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
 {
     const CWaitCursor wait;
     CExportMDB transfer(*theApp.Database, Services.EcgDatabase(), strPath);
-    if (!transfer.OpenTarget(TRUE))
+    if (!OpenOtherDatabase(transfer, true))
         return FALSE;
-    if (!transfer.Export(nClientRecID, nProtocolRecID, sessions)) {
+    const BOOL copied = transfer.Export(nClientRecID, nProtocolRecID, sessions);
+    SayDuplicates(transfer.Duplicates());
+    if (!copied) {
         SayNotPut(strPath, transfer.Error());
         return FALSE;
     }
