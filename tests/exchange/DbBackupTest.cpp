@@ -323,8 +323,8 @@ TEST_F(BackupTest, AWriteFailingHalfWayLeavesTheOlderPairAndBothDatabases)
     const Case cases[] = {
         { "the copy of the database", mainSize / 2, false, kBackupError, "Cannot copy" },
         { "the copy of the ECG database", ecgSize / 2, false, kBackupError, "Cannot copy" },
-        { "the unpacked database", mainSize / 2, true, kRestoreError, "" },
-        { "the unpacked ECG database", ecgSize / 2, true, kRestoreError, "" },
+        { "the unpacked database", mainSize / 2, true, kRestoreError, "Cannot write" },
+        { "the unpacked ECG database", ecgSize / 2, true, kRestoreError, "Cannot write" },
     };
     const std::string folder = dir.Path();
     for (const Case& c : cases) {
