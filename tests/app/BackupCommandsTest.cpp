@@ -1,7 +1,7 @@
 // The Database menu's Backup and Restore as the user meets them: the question first, the
-// pickers in Archive (made before the backup's picker opens), the work under its
-// progress, which is gone before the outcome is said, and nothing said after No, a
-// cancelled picker or a cancelled job.
+// pickers in Archive (made before the backup's picker opens, or said when it cannot be),
+// the work under its progress, which is gone before the outcome is said, and nothing
+// said after No, a cancelled picker or a cancelled job.
 #include "../database/DbFixture.h"
 #include "app/DatabaseBackup.h"
 #include "database/ECGDatabase.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,13 +105,22 @@ TEST_F(BackupCommandsTest, TheQuestionThePickerInArchiveAndTheOutcomeSaid)
             "Database backup error!\n\nCannot create", Prompt::Stop },
         { "written", Prompt::IdYes, "Archive/monday", false, "Database backup complete.", Prompt::NoIcon },
     };
+    const auto backup = [](CFFDbase& d, CECGDatabase& e, const ProgressMaker& p) {
+        AskBackup(d, e, p);
+        return TRUE;
+    };
+    // From a working folder where no Archive can be made: said before any picker opens.
+    ASSERT_EQ(chdir("/proc"), 0);
+    Run({ "no Archive", Prompt::IdYes, kNoFile, false, "Database backup error!\n\nCannot make /proc/Archive: ",
+            Prompt::Stop },
+        kBackupQuestion, backup);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    EXPECT_TRUE(titles.empty());
+
     struct stat archive { };
     ASSERT_NE(stat(dir.File("Archive").c_str(), &archive), 0);
     for (const Case& c : backups) {
-        Run(c, kBackupQuestion, [](CFFDbase& d, CECGDatabase& e, const ProgressMaker& p) {
-            AskBackup(d, e, p);
-            return TRUE;
-        });
+        Run(c, kBackupQuestion, backup);
         EXPECT_EQ(stat(dir.File("Archive").c_str(), &archive) == 0 && S_ISDIR(archive.st_mode), c.chosen != kNoFile)
             << c.what << ": the Archive is made once the question is answered";
         EXPECT_EQ(Files::Size(dir.File("Archive/monday.zel")) > 0, c.told && c.icon == Prompt::NoIcon) << c.what;
