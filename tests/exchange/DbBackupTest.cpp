@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 using namespace ExchangeTest;
 
@@ -294,9 +295,9 @@ TEST_F(BackupTest, ACancelAnywhereLeavesNothingBehind)
     EXPECT_TRUE(prompt.Done());
 }
 
-// A disk that is full half-way through a copy or an unpacked file: the backup fails and
-// leaves the older pair, the restore fails and leaves both databases, and neither leaves
-// a temporary.
+// A disk that is full half-way through a copy or an unpacked file, or a packing that
+// fails in the second file: the backup fails and leaves the older pair, the restore fails
+// and leaves both databases, and neither leaves a temporary.
 TEST_F(BackupTest, AWriteFailingHalfWayLeavesTheOlderPairAndBothDatabases)
 {
     EcgSampleArray big(250000);
@@ -323,8 +324,8 @@ TEST_F(BackupTest, AWriteFailingHalfWayLeavesTheOlderPairAndBothDatabases)
     const Case cases[] = {
         { "the copy of the database", mainSize / 2, false, kBackupError, "Cannot copy" },
         { "the copy of the ECG database", ecgSize / 2, false, kBackupError, "Cannot copy" },
-        { "the unpacked database", mainSize / 2, true, kRestoreError, "Cannot write" },
-        { "the unpacked ECG database", ecgSize / 2, true, kRestoreError, "Cannot write" },
+        { "the unpacked database", mainSize / 2, true, kRestoreError, "File too large" },
+        { "the unpacked ECG database", ecgSize / 2, true, kRestoreError, "File too large" },
     };
     const std::string folder = dir.Path();
     for (const Case& c : cases) {
@@ -351,6 +352,19 @@ TEST_F(BackupTest, AWriteFailingHalfWayLeavesTheOlderPairAndBothDatabases)
         EXPECT_EQ(FileOf(dir.File("zel.mdb")), main);
         EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgFile);
     }
+
+    // The packing of the ECG database fails at its third block, once the database's file
+    // has been packed whole: neither goes in place.
+    {
+        FailingBlock fault(2, Z_MEM_ERROR);
+        EXPECT_EQ(BackUpTo("monday", kBackupError), Outcome::Failed);
+        EXPECT_NE(told.find("Cannot pack"), std::string::npos) << told;
+        EXPECT_NE(told.find("zelecgarc"), std::string::npos) << "the copy of the ECG database: " << told;
+    }
+    EXPECT_EQ(FileOf(dir.File("Archive/monday.zel")), oldMain);
+    EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg);
+    EXPECT_EQ(Entries(dir.File("Archive")), archive);
+    EXPECT_TRUE(Leftovers().empty());
     EXPECT_TRUE(db->IsOpen());
     EXPECT_EQ(Sessions(), 2);
 }

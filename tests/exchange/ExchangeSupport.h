@@ -2,6 +2,7 @@
 // What the exchange tests share: whole files as bytes, the entries of a folder, and a
 // child process whose writes stop at a file size limit (a disk that is full half-way).
 #include "../database/CheckFixtures.h"
+#include "exchange/ZelZip.h"
 #include "platform/BinaryIO.h"
 
 #include <functional>
@@ -21,5 +22,25 @@ std::set<std::string> Entries(const std::string& folder);
 int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body);
 // Bytes that zlib can halve but not much more: decimal digits of a simple sequence.
 Bytes HalfCompressible(size_t size, uint32_t seed = 1);
+
+// The packer's block of that index (in each file it packs) fails with a zlib code while
+// the object lives.
+class FailingBlock final : public CZelZip::IFaults {
+public:
+    FailingBlock(uint64_t index, int code)
+        : nIndex(index)
+        , nCode(code)
+    {
+        CZelZip::SetFaults(this);
+    }
+    ~FailingBlock() override { CZelZip::SetFaults(nullptr); }
+    FailingBlock(const FailingBlock&) = delete;
+    FailingBlock& operator=(const FailingBlock&) = delete;
+    int BlockFault(uint64_t index) override { return index == nIndex ? nCode : 0; }
+
+private:
+    uint64_t nIndex;
+    int nCode;
+};
 
 } // namespace ExchangeTest

@@ -72,25 +72,6 @@ Bytes StreamOf(const Bytes& packed)
     return Bytes(packed.begin() + ZelZipHeader::kSize, packed.end());
 }
 
-// Blocks fail with a zlib code while the object lives.
-class FailingBlock final : public CZelZip::IFaults {
-public:
-    FailingBlock(uint64_t index, int code)
-        : nIndex(index)
-        , nCode(code)
-    {
-        CZelZip::SetFaults(this);
-    }
-    ~FailingBlock() override { CZelZip::SetFaults(nullptr); }
-    FailingBlock(const FailingBlock&) = delete;
-    FailingBlock& operator=(const FailingBlock&) = delete;
-    int BlockFault(uint64_t index) override { return index == nIndex ? nCode : Z_OK; }
-
-private:
-    uint64_t nIndex;
-    int nCode;
-};
-
 } // namespace
 
 TEST(ZelZip, PacksAndUnpacksFilesOrRefusesThemAsTheFormatSays)
