@@ -687,12 +687,27 @@ void CGraph::DrawValues(CDC* pDC, int, BOOL bRescale)
         RecreatePen();
         mem->SelectObject(*pLinePen);
     }
+    // The marks in the order of their values, walked alongside them; of marks at one value
+    // the first added counts, as FindMark has it.
+    std::vector<GraphMark> marks;
+    if (bMarks)
+        marks = aMarks;
+    std::stable_sort(marks.begin(), marks.end(), [](const GraphMark& a, const GraphMark& b) { return a.nIndex < b.nIndex; });
+    size_t nextMark = 0;
+    const CPen penBefore = mem->GetCurrentPen();
+    bool segmentPen = false;
+    COLORREF segmentColor = 0;
     POINT previous;
     for (int i = 0; i < nCount; ++i) {
         const int x = TruncToInt((static_cast<float>(i) + 0.5f) * fPxPerValue);
-        COLORREF markColor = 0;
-        if (bMarks && FindMark(i, &markColor)) {
+        while (nextMark < marks.size() && marks[nextMark].nIndex < i)
+            ++nextMark;
+        if (nextMark < marks.size() && marks[nextMark].nIndex == i) {
+            const COLORREF markColor = marks[nextMark].clr;
             if (i != 0) {
+                if (segmentPen)
+                    mem->SelectObject(penBefore);
+                segmentPen = false;
                 DrawLine(mem, x, 0, x, rcPlot.height, 0x7F007F, PS_DOT);
                 DrawLine(mem, x + 1, 0, x + 1, rcPlot.height, 0x7F007F, PS_DOT);
             }
@@ -700,10 +715,20 @@ void CGraph::DrawValues(CDC* pDC, int, BOOL bRescale)
             RecreatePen();
         }
         const int y = ValueToY(pValues[static_cast<size_t>(i)]);
-        if (i >= 1)
-            DrawLine(mem, previous.x, previous.y, x, y, clrLine, PS_SOLID);
+        if (i >= 1) {
+            // One pen for each run of a colour rather than one a segment.
+            if (!segmentPen || segmentColor != clrLine) {
+                segmentColor = clrLine;
+                segmentPen = true;
+                mem->SelectObject(CPen(PS_SOLID, 1, clrLine));
+            }
+            mem->MoveTo(previous.x, previous.y);
+            mem->LineTo(x, y);
+        }
         previous = { x, y };
     }
+    if (segmentPen)
+        mem->SelectObject(penBefore);
     EndOffscreen(pDC, true);
     DrawFrame(pDC);
 }

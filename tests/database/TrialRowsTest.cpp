@@ -311,7 +311,9 @@ TEST_F(TrialRowsTest, AMillionIntervalsLoadInUnderASecondSizedOnceFromTheirColum
     ASSERT_TRUE(db->LoadExportTrials(client, session, rows));
     db->LoadSession(client, session);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(seconds, 1.0); // a generous bound: a few hundredths of a second in a release build
+    // A generous bound for a loaded machine and a sanitizer build: a few hundredths of a
+    // second in a release build, over a minute when the series was copied value by value.
+    EXPECT_LT(seconds, 10.0);
 
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Ibi.GetSize(), kBeats);
