@@ -1,8 +1,8 @@
 #include "acquisition/ActiveEcgPort.h"
 
 #include "acquisition/SerialReader.h"
+#include "context/AskUser.h"
 #include "platform/Clock.h"
-#include "platform/Prompt.h"
 #include "platform/SerialPortMap.h"
 #include "platform/System.h"
 
@@ -136,7 +136,7 @@ void CActiveEcgPort::ShowSearchMessages()
 
 void CActiveEcgPort::ShowSystemError(const std::string& text)
 {
-    Prompt::Show(text, "", Prompt::Ok, Prompt::Information);
+    AskUser::Tell(text, "", AskUser::Icon::Information);
 }
 
 void CActiveEcgPort::CancelSearch(bool cancel)

@@ -1,10 +1,10 @@
 #include "acquisition/DevHelper.h"
 
 #include "acquisition/AcquisitionWnd.h"
+#include "context/AskUser.h"
 #include "context/DeviceTypes.h"
 #include "platform/CopyDataEvent.h"
 #include "platform/Files.h"
-#include "platform/Prompt.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -100,7 +100,7 @@ BOOL ApplyDevHelperReply(const DevHelperReply& reply)
     }
     if (row.detectable && row.family == DeviceFamily::Simulator) {
         // No sensor answered: the session does not start, and the user should know why.
-        Prompt::Show("No sensor detected.", "", Prompt::Ok, Prompt::Stop);
+        AskUser::Tell("No sensor detected.", "", AskUser::Icon::Stop);
         return FALSE;
     }
     return TRUE;

@@ -4,9 +4,9 @@
 #include "acquisition/BeatDetector.h"
 #include "acquisition/Simulator.h"
 #include "acquisition/serial/PulseSensorStream.h"
+#include "context/AskUser.h"
 #include "context/DeviceTypes.h"
 #include "platform/Clock.h"
-#include "platform/Prompt.h"
 
 #include <atomic>
 #include <iterator>
@@ -380,7 +380,7 @@ void CDeviceManager::SetSimulatorFiles(const std::string& rrFile, const std::str
 
 void CDeviceManager::ShowMessage(const char* text)
 {
-    Prompt::Error(text);
+    AskUser::Error(text);
 }
 
 void CDeviceManager::SoundBeeps(CSignalDevice& device)

@@ -1,7 +1,7 @@
 #include "acquisition/Simulator.h"
 
+#include "context/AskUser.h"
 #include "platform/Files.h"
-#include "platform/Prompt.h"
 
 #include <bit>
 #include <charconv>
@@ -15,7 +15,7 @@ constexpr const char* kNotFoundText = "Simulator File not found. (Random SIN + 0
 
 void ShowFileError(const std::string& name)
 {
-    Prompt::Error("File ERROR: " + name);
+    AskUser::Error("File ERROR: " + name);
 }
 
 } // namespace
@@ -81,7 +81,7 @@ void CSimulator::LoadText()
         }
     }
     if (SimValues.empty()) {
-        Prompt::Show(kNotFoundText, "", Prompt::Ok, Prompt::Stop);
+        AskUser::Tell(kNotFoundText, "", AskUser::Icon::Stop);
         SimValues = BuiltInSeries();
     }
 }

@@ -5,6 +5,7 @@
 #include "app/AppEcgCheck.h"
 #include "app/AppServices.h"
 #include "app/AppState.h"
+#include "app/PromptTeller.h"
 #include "app/RunControl.h"
 #include "app/dialogs/Password.h"
 #include "context/DialogRegistry.h"
@@ -21,6 +22,8 @@
 
 void CreateAppObjects()
 {
+    // What the libraries below the windows say and ask is shown in message boxes.
+    AskUser::SetTeller(&CPromptTeller::Instance());
     theApp.ForgetUnsavedSettings();
     theApp.TrialNotes.Create();
     theApp.Questionnaire.Create();

@@ -6,6 +6,7 @@
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/SessionSave.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -77,10 +78,15 @@ void CZelApp::EditClient()
 
 void CZelApp::DeleteClient()
 {
-    if (!Confirmed(IDS_DELETE_CLIENT) || !Database || !Database->DeleteClient(curClient.ClientRecID))
+    if (!Confirmed(IDS_DELETE_CLIENT) || !Database)
         return;
-    if (CECGDatabase* ecg = AppState::EcgDatabase())
-        ecg->DeleteClientECG(curClient.ClientRecID);
+    std::string reason;
+    if (!RemoveClientRows(*Database, AppState::EcgDatabase(), curClient.ClientRecID, reason)) {
+        if (!reason.empty())
+            Prompt::Error(reason);
+        return;
+    }
+    Prompt::Show(std::string(LoadString(IDS_USER_DELETED)), "", Prompt::Ok);
     if (pClientTree)
         pClientTree->RemoveSelectedClient();
 }
@@ -119,10 +125,14 @@ void CZelApp::EditProtocol()
 
 int CZelApp::DeleteProtocol()
 {
-    if (!Confirmed(IDS_DELETE_PROTOCOL) || !Database || !Database->DeleteProtocol(curProtocol.ProtocolRecID))
+    if (!Confirmed(IDS_DELETE_PROTOCOL) || !Database)
         return FALSE;
-    if (CECGDatabase* ecg = AppState::EcgDatabase())
-        ecg->DeleteProtocolECG(curProtocol.ProtocolRecID);
+    std::string reason;
+    if (!RemoveProtocolRows(*Database, AppState::EcgDatabase(), curProtocol.ProtocolRecID, reason)) {
+        if (!reason.empty())
+            Prompt::Error(reason);
+        return FALSE;
+    }
     if (pClientTree)
         pClientTree->RemoveSelectedProtocol();
     return TRUE;

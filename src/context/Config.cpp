@@ -1,8 +1,8 @@
 #include "context/Config.h"
 
+#include "context/AskUser.h"
 #include "context/ZelApp.h"
 #include "platform/Files.h"
-#include "platform/Prompt.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -108,7 +108,7 @@ void CConfig::SetAsideDamaged(const std::string& path, const std::string& standi
     if (bDamageReported)
         return;
     bDamageReported = true;
-    Prompt::Show(text, "", Prompt::Ok, Prompt::Exclamation);
+    AskUser::Tell(text, "", AskUser::Icon::Exclamation);
 }
 
 void CConfig::Publish()

@@ -1,8 +1,8 @@
 #include "context/ZelApp.h"
 
+#include "context/AskUser.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "platform/Prompt.h"
 #include "platform/System.h"
 
 #include <cstdio>
@@ -122,7 +122,7 @@ bool CZelApp::WriteDebugLine(const std::string& text)
 
 void CZelApp::ShowFatalError()
 {
-    Prompt::Error("Fatal Error encountered! Code = " + std::to_string(nDebugCode), "Exception Handler");
+    AskUser::Error("Fatal Error encountered! Code = " + std::to_string(nDebugCode), "Exception Handler");
 }
 
 void CZelApp::NoteSettingsSave(const std::string& file, bool saved, const std::string& why)
@@ -144,7 +144,7 @@ void CZelApp::ReportUnsavedSettings()
     text += "\n\nThe changes made to these settings in this run are lost. Check that the folder can be written "
             "and that the disk has room.";
     unsavedSettings.clear();
-    Prompt::Show(text, "", Prompt::Ok, Prompt::Exclamation);
+    AskUser::Tell(text, "", AskUser::Icon::Exclamation);
 }
 
 int CZelApp::GetViewMode() const

@@ -1,5 +1,6 @@
 #include "database/CheckMDB.h"
 
+#include "context/AskUser.h"
 #include "context/ZelApp.h"
 #include "database/ClientRecord.h"
 #include "database/DbText.h"
@@ -9,7 +10,6 @@
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
-#include "platform/Prompt.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +38,7 @@ constexpr size_t kOldTextChars = 19;
 
 void Show(const std::string& text)
 {
-    Prompt::Error(text);
+    AskUser::Error(text);
 }
 
 // A file of an earlier version gets the indexes it lacks; its tables and rows stay as they
@@ -228,7 +228,7 @@ BOOL CCheckMDB::Check()
         return TRUE;
     }
     conn.Close();
-    if (Prompt::Show(kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
+    if (!AskUser::YesNo(kUpgradeQuestion, "", AskUser::Icon::Question))
         return FALSE;
     return Upgrade();
 }

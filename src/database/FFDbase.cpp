@@ -1,6 +1,7 @@
 // The database facade: opening, creating and closing, and the clients.
 #include "database/FFDbase.h"
 
+#include "context/AskUser.h"
 #include "context/ZelApp.h"
 #include "database/AdjSet.h"
 #include "database/ClientRecord.h"
@@ -12,7 +13,6 @@
 #include "database/SessionSet.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
-#include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -294,14 +294,14 @@ BOOL CFFDbase::CreateDatabase()
 
 int CFFDbase::Compact()
 {
-    if (Prompt::Show(kCompactQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
+    if (!AskUser::YesNo(kCompactQuestion, "", AskUser::Icon::Question))
         return CompactDeclined;
     Close();
     const std::string compacted = Files::FolderOf(strPath) + "/" + kCompactedName;
     std::string why;
     int result = CompactFailed;
     if (!CSqlDatabase::VacuumInto(strPath, compacted, &why))
-        Prompt::Error(why);
+        AskUser::Error(why);
     else if (Files::Rename(compacted, strPath, &why))
         result = Compacted;
     Open();
@@ -377,18 +377,18 @@ BOOL CFFDbase::FindClientsByAlias(std::vector<IdTextItem>& list, const std::stri
     return HasRecordsets() && ListPersons(*pClientSet, pClientSet->FindByAlias(alias), list);
 }
 
-BOOL CFFDbase::DeleteClient(int client)
+BOOL CFFDbase::DeleteClient(int client, std::string* refusal)
 {
     if (!HasRecordsets())
         return FALSE;
     if (client == 0 || !pClientSet->FindByClientRecID(client)) {
-        Prompt::Error(std::string(LoadString(IDS_CANNOT_DELETE_USER)));
+        if (refusal)
+            *refusal = LoadString(IDS_CANNOT_DELETE_USER);
         return FALSE;
     }
     if (!pClientSet->DeleteRecord())
         return FALSE;
     Notify({ DbChange::Clients });
-    Prompt::Show(std::string(LoadString(IDS_USER_DELETED)), "", Prompt::Ok);
     return TRUE;
 }
 

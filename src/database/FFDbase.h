@@ -86,8 +86,10 @@ public:
     BOOL FindClients(std::vector<IdTextItem>& list, const std::string& firstPart, const std::string& lastPart);
     // The clients whose whole alias equals the text.
     BOOL FindClientsByAlias(std::vector<IdTextItem>& list, const std::string& alias);
-    // Deletes the client with its sessions, trial rows and graph settings, and says so.
-    BOOL DeleteClient(int client);
+    // Deletes the client with its sessions, trial rows and graph settings. FALSE when it
+    // could not; `refusal` (when given) then holds what the user is told when the client
+    // is not there (nothing has been shown).
+    BOOL DeleteClient(int client, std::string* refusal = nullptr);
     BOOL ClientExists(int client);
 
     // ---- Protocols

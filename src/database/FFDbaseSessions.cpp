@@ -1,10 +1,10 @@
 // The database facade: session rows.
+#include "context/AskUser.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/Quest2Set.h"
 #include "database/SessionSet.h"
 #include "database/SqlDatabase.h"
-#include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -124,14 +124,14 @@ BOOL CFFDbase::DeleteSession(int client, int protocol, int session, BOOL bMessag
         return FALSE;
     if (session == 0 || !pSessionSet->Requery(client, protocol, session)) {
         if (bMessage)
-            Prompt::Error(std::string(LoadString(IDS_CANNOT_DELETE_SESSION)));
+            AskUser::Error(std::string(LoadString(IDS_CANNOT_DELETE_SESSION)));
         return FALSE;
     }
     if (!pSessionSet->DeleteRecord())
         return FALSE;
     Notify({ DbChange::Sessions });
     if (bMessage)
-        Prompt::Show(std::string(LoadString(IDS_SESSION_DELETED)), "", Prompt::Ok);
+        AskUser::Tell(std::string(LoadString(IDS_SESSION_DELETED)));
     return TRUE;
 }
 

@@ -1,7 +1,7 @@
 #include "database/PrimDataSet.h"
 
+#include "context/AskUser.h"
 #include "context/ZelApp.h"
-#include "platform/Prompt.h"
 #include "platform/Text1252.h"
 
 namespace {
@@ -77,7 +77,7 @@ BOOL CPrimDataSet::SetTrialNote(int client, int protocol, int session, int trial
     if (!FindTrialRow(client, protocol, session, trial))
         return !QueryFailed();
     if (!IsNewFormat()) {
-        Prompt::Show(kOldFormatNoteText, "", Prompt::Ok, Prompt::Stop);
+        AskUser::Tell(kOldFormatNoteText, "", AskUser::Icon::Stop);
         return FALSE;
     }
     if (!EditRecord())

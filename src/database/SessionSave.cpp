@@ -9,6 +9,7 @@
 #include "database/SqlDatabase.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 constexpr int kTrialRowsCode = 20011;
@@ -174,18 +175,47 @@ BOOL MoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord
     return moved;
 }
 
-BOOL RemoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord& session, std::string& reason)
+namespace {
+// The rows that `rows` deletes from the main file and the raw rows that `rawRows` deletes
+// from the ECG file, in one transaction; `reason` as the removals above give it.
+BOOL RemoveInOneTransaction(CFFDbase& database, CECGDatabase* ecg, std::string& reason,
+    const std::function<BOOL(std::string&)>& rows, const std::function<void(CECGDatabase&)>& rawRows)
 {
     reason.clear();
     CECGDatabase* raw = ecg && ecg->Exists() ? ecg : nullptr;
     CSessionSaveTransaction transaction(database, raw);
-    BOOL removed = transaction.Started()
-        && database.DeleteSession(session.ClientRecID, session.ProtocolRecID, session.SessionRecID, FALSE);
+    std::string refusal;
+    BOOL removed = transaction.Started() && rows(refusal);
     // A failure of the raw rows' deletion is held by the transaction, which then does not commit.
     if (removed && raw)
-        raw->DeleteSessionECG(session.SessionRecID);
+        rawRows(*raw);
     removed = removed && transaction.Commit();
     if (!removed)
-        reason = transaction.Error();
+        reason = transaction.Error().empty() ? refusal : transaction.Error();
     return removed;
+}
+} // namespace
+
+BOOL RemoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord& session, std::string& reason)
+{
+    return RemoveInOneTransaction(
+        database, ecg, reason,
+        [&](std::string&) {
+            return database.DeleteSession(session.ClientRecID, session.ProtocolRecID, session.SessionRecID, FALSE);
+        },
+        [&](CECGDatabase& raw) { raw.DeleteSessionECG(session.SessionRecID); });
+}
+
+BOOL RemoveClientRows(CFFDbase& database, CECGDatabase* ecg, int client, std::string& reason)
+{
+    return RemoveInOneTransaction(
+        database, ecg, reason, [&](std::string& refusal) { return database.DeleteClient(client, &refusal); },
+        [&](CECGDatabase& raw) { raw.DeleteClientECG(client); });
+}
+
+BOOL RemoveProtocolRows(CFFDbase& database, CECGDatabase* ecg, int protocol, std::string& reason)
+{
+    return RemoveInOneTransaction(
+        database, ecg, reason, [&](std::string&) { return database.DeleteProtocol(protocol); },
+        [&](CECGDatabase& raw) { raw.DeleteProtocolECG(protocol); });
 }

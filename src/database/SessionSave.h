@@ -83,3 +83,14 @@ BOOL MoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord
 // no raw rows to remove). FALSE: nothing was removed; `reason` holds the engine's message,
 // empty when the session is not there (nothing has been shown).
 BOOL RemoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord& session, std::string& reason);
+
+// A client removed: its row (its sessions, their trial rows and its graph settings go
+// with it) and its raw rows, in one transaction over both files. FALSE: nothing was
+// removed; `reason` holds what the user is told: that the client cannot be deleted when
+// it is not there, else the engine's message (nothing has been shown).
+BOOL RemoveClientRows(CFFDbase& database, CECGDatabase* ecg, int client, std::string& reason);
+
+// A protocol removed: its row (its sessions and their trial rows go with it) and its raw
+// rows, in one transaction over both files. FALSE: nothing was removed; `reason` holds the
+// engine's message, empty when the protocol is not there (nothing has been shown).
+BOOL RemoveProtocolRows(CFFDbase& database, CECGDatabase* ecg, int protocol, std::string& reason);

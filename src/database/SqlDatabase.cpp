@@ -1,8 +1,8 @@
 #include "database/SqlDatabase.h"
-#include "platform/Files.h"
 
+#include "context/AskUser.h"
+#include "platform/Files.h"
 #include "platform/Progress.h"
-#include "platform/Prompt.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -415,7 +415,7 @@ CSqlStatement::StepResult CSqlDatabase::FindTable(const std::string& name)
 void CSqlDatabase::Report(const std::string& message)
 {
     if (!pHeldMessage) {
-        Prompt::Error(message);
+        AskUser::Error(message);
         return;
     }
     if (pHeldMessage->empty())

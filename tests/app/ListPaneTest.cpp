@@ -289,7 +289,6 @@ TEST_F(ListPane, AfterADeleteTheFirstItemBecomesCurrent)
     ShowList(frame, ID_MODE_CLIENT);
     pane->SelectById(r.clients["baker"]);
     ASSERT_EQ(theApp.curClient.LastName, "baker");
-    app.prompt.Expect("deleted");
     ASSERT_TRUE(theApp.Database->DeleteClient(r.clients["baker"]));
     EXPECT_TRUE(app.prompt.Done());
     pane->RemoveSelectedClient();

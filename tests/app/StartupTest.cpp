@@ -4,6 +4,7 @@
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
 #include "app/AppState.h"
+#include "context/AskUser.h"
 #include "context/Config.h"
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
@@ -509,4 +510,55 @@ TEST_F(StartupTest, TheTemporariesAndJournalsAKilledRunLeftGoAtTheStart)
         EXPECT_EQ(name.find("-journal"), std::string::npos) << name;
     }
     CreateAppObjects();
+}
+
+TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayAndAskIsShownInMessageBoxes)
+{
+    // A handler of the prompts that writes down each message box and answers No.
+    struct Recorder : Prompt::Handler {
+        std::vector<Prompt::Request> shown;
+        int Message(const Prompt::Request& r) override
+        {
+            shown.push_back(r);
+            return r.buttons == Prompt::YesNo ? Prompt::IdNo : Prompt::IdOk;
+        }
+        std::string File(const Prompt::FileRequest&) override { return {}; }
+        int Dialog(const Prompt::DialogRequest&) override { return 0; }
+    } recorder;
+    TempFolder dir;
+    Prompt::Handler* previous = Prompt::SetHandler(&recorder);
+    AskUser::ITeller* previousTeller = AskUser::SetTeller(nullptr);
+    CreateAppObjects();
+    struct Case {
+        AskUser::Icon icon;
+        Prompt::Icon shown;
+    };
+    const Case cases[] = {
+        {AskUser::Icon::None, Prompt::NoIcon},           {AskUser::Icon::Stop, Prompt::Stop},
+        {AskUser::Icon::Question, Prompt::Question},     {AskUser::Icon::Exclamation, Prompt::Exclamation},
+        {AskUser::Icon::Information, Prompt::Information},
+    };
+    for (const Case& c : cases)
+        AskUser::Tell("told", "Caption", c.icon);
+    AskUser::Error("failed");
+    EXPECT_FALSE(AskUser::YesNo("Go on?"));
+    DestroyAppObjects();
+    AskUser::SetTeller(previousTeller);
+    Prompt::SetHandler(previous);
+
+    ASSERT_EQ(recorder.shown.size(), std::size(cases) + 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recorder.shown[i].text, "told");
+        EXPECT_EQ(recorder.shown[i].caption, "Caption");
+        EXPECT_EQ(recorder.shown[i].buttons, Prompt::Ok);
+        EXPECT_EQ(recorder.shown[i].icon, cases[i].shown);
+    }
+    const Prompt::Request& error = recorder.shown[std::size(cases)];
+    EXPECT_EQ(error.text, "failed");
+    EXPECT_EQ(error.caption, Prompt::DefaultCaption()) << "the program's caption";
+    EXPECT_EQ(error.icon, Prompt::Stop);
+    const Prompt::Request& question = recorder.shown[std::size(cases) + 1];
+    EXPECT_EQ(question.buttons, Prompt::YesNo);
+    EXPECT_EQ(question.icon, Prompt::Question);
 }

@@ -134,13 +134,16 @@ TEST_F(ClientTest, AMissingClientIsReportedAndChangesNothing)
     EXPECT_EQ(theApp.nDebugCode, 180003) << "the read is traced";
     EXPECT_FALSE(db->UpdateClient(42, &r));
     EXPECT_FALSE(db->ClientExists(42));
-    prompt.Expect("Cannot delete selected user record!", Prompt::IdOk, Prompt::Stop);
-    EXPECT_FALSE(db->DeleteClient(42));
+    // The refusal is handed back for the command to show; nothing is shown here.
+    std::string refusal;
+    EXPECT_FALSE(db->DeleteClient(42, &refusal));
+    EXPECT_EQ(refusal, "Cannot delete selected user record!");
     // A key of 0 never picks some client to change or delete.
     NewClient("Safe");
     EXPECT_FALSE(db->UpdateClient(0, &r));
-    prompt.Expect("Cannot delete selected user record!", Prompt::IdOk, Prompt::Stop);
-    EXPECT_FALSE(db->DeleteClient(0));
+    refusal.clear();
+    EXPECT_FALSE(db->DeleteClient(0, &refusal));
+    EXPECT_EQ(refusal, "Cannot delete selected user record!");
     EXPECT_EQ(Count("Client", "LastName = 'Safe'"), 1);
 }
 
@@ -227,8 +230,9 @@ TEST_F(ClientTest, DeletingAClientRemovesItsSessionsTrialRowsAndGraphSettings)
         EXPECT_TRUE(db->AddAdjust(client, 0, data));
         EXPECT_TRUE(db->AddAdjust(client, 1, data));
     }
-    prompt.Expect("The selected user record has been deleted!");
-    EXPECT_TRUE(db->DeleteClient(gone));
+    std::string refusal;
+    EXPECT_TRUE(db->DeleteClient(gone, &refusal));
+    EXPECT_EQ(refusal, "");
     EXPECT_EQ(Count("Client"), 1);
     EXPECT_EQ(Count("Session"), 1);
     EXPECT_EQ(Count("Primary Data"), 2);

@@ -127,7 +127,6 @@ TEST_F(SchemaTest, KeysAreNeverReusedAndZeroNamesNoRow)
     const int first = NewClient("A");
     const int second = NewClient("B");
     EXPECT_GT(first, 0);
-    prompt.Expect("has been deleted");
     ASSERT_TRUE(db->DeleteClient(second));
     EXPECT_GT(NewClient("C"), second);
 }

@@ -1,7 +1,8 @@
 // The session save across both databases, killed at random points: afterwards both files
 // open, pass the engine's integrity check and hold the whole session or none of it; a
 // continued session is there as the old one or the new one, each with its raw rows. The
-// removal of a stored session, killed alike, leaves it whole or removes all of it.
+// removal of a stored session, or of its client or protocol, killed alike, leaves it whole
+// or removes all of it.
 #include "EcgCheckFixture.h"
 #include "database/ECGDatabase.h"
 #include "database/SessionSave.h"
@@ -148,37 +149,65 @@ TEST(SessionSaveKill, AContinuedSaveKilledAnywhereLeavesTheOldSessionOrTheNewOne
 
 TEST(SessionSaveKill, ARemovalKilledAnywhereLeavesTheWholeSessionOrNoneOfIt)
 {
-    TempFolder dir;
-    ScriptedPrompt prompt;
-    // The job: session 1, saved with its ten trials and raw rows, removed as View Session does.
-    const KillRuns::Job remove = [](const std::function<void()>& start) {
-        ScriptedPrompt prompt;
-        EcgWorld world(Files::WorkingFolder());
-        std::vector<CSessionRecord> sessions;
-        world.db().GetSessionList(0, 0, sessions);
-        if (sessions.size() != 1)
-            return false;
-        std::string reason;
-        start();
-        return RemoveSessionRows(world.db(), &world.check->dbEcg, sessions[0], reason) == TRUE;
+    // Session 1, saved with its ten trials and raw rows, removed as View Session's Remove
+    // does, or with its client or its protocol as Delete Client and Delete Protocol do.
+    struct Removal {
+        const char* name;
+        const char* owner; // the table whose row goes too (nullptr: none)
+        BOOL (*remove)(CFFDbase&, CECGDatabase*, const CSessionRecord&, std::string&);
     };
-    const int kept = KillRuns::KillAtRandom(
-        dir, "remove", { kRuns, 20240602, 1.2 },
-        [](const std::string& folder) { ASSERT_FALSE(KillRuns::RunChild(folder, SaveJob(Save::New), -1).killed); },
-        remove,
-        [](const std::string& folder, int run) {
-            Reopen(folder, run);
-            const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
-            if (CountRows(main, "Session") == 1) {
-                EXPECT_EQ(CountRows(main, "Primary Data"), kTrials) << run;
-                EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = 1 AND length(ECG) > 0"), kTrials) << run;
-                return true;
-            }
-            EXPECT_EQ(CountRows(main, "Session"), 0) << run;
-            EXPECT_EQ(CountRows(main, "Primary Data"), 0) << run;
-            EXPECT_EQ(CountRows(ecg, "ECG"), 0) << run << ": no raw row left without its session";
-            return false;
-        });
-    EXPECT_GT(kept, 0) << "no kill fell inside the removal";
-    EXPECT_LT(kept, kRuns) << "no removal got through";
+    const Removal removals[] = {
+        {"remove", nullptr,
+         [](CFFDbase& db, CECGDatabase* ecg, const CSessionRecord& s, std::string& reason) {
+             return RemoveSessionRows(db, ecg, s, reason);
+         }},
+        {"client", "Client",
+         [](CFFDbase& db, CECGDatabase* ecg, const CSessionRecord& s, std::string& reason) {
+             return RemoveClientRows(db, ecg, s.ClientRecID, reason);
+         }},
+        {"protocol", "Protocol",
+         [](CFFDbase& db, CECGDatabase* ecg, const CSessionRecord& s, std::string& reason) {
+             return RemoveProtocolRows(db, ecg, s.ProtocolRecID, reason);
+         }},
+    };
+    unsigned seed = 20240602;
+    for (const Removal& r : removals) {
+        SCOPED_TRACE(r.name);
+        TempFolder dir;
+        ScriptedPrompt prompt;
+        const KillRuns::Job remove = [&r](const std::function<void()>& start) {
+            ScriptedPrompt prompt;
+            EcgWorld world(Files::WorkingFolder());
+            std::vector<CSessionRecord> sessions;
+            world.db().GetSessionList(0, 0, sessions);
+            if (sessions.size() != 1)
+                return false;
+            std::string reason;
+            start();
+            return r.remove(world.db(), &world.check->dbEcg, sessions[0], reason) == TRUE;
+        };
+        const int kept = KillRuns::KillAtRandom(
+            dir, r.name, { kRuns, seed++, 1.2 },
+            [](const std::string& folder) { ASSERT_FALSE(KillRuns::RunChild(folder, SaveJob(Save::New), -1).killed); },
+            remove,
+            [&r](const std::string& folder, int run) {
+                Reopen(folder, run);
+                const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
+                if (CountRows(main, "Session") == 1) {
+                    EXPECT_EQ(CountRows(main, "Primary Data"), kTrials) << run;
+                    EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = 1 AND length(ECG) > 0"), kTrials) << run;
+                    if (r.owner)
+                        EXPECT_EQ(CountRows(main, r.owner), 1) << run;
+                    return true;
+                }
+                EXPECT_EQ(CountRows(main, "Session"), 0) << run;
+                EXPECT_EQ(CountRows(main, "Primary Data"), 0) << run;
+                EXPECT_EQ(CountRows(ecg, "ECG"), 0) << run << ": no raw row left without its session";
+                if (r.owner)
+                    EXPECT_EQ(CountRows(main, r.owner), 0) << run << ": no owner left without its raw rows";
+                return false;
+            });
+        EXPECT_GT(kept, 0) << "no kill fell inside the removal";
+        EXPECT_LT(kept, kRuns) << "no removal got through";
+    }
 }

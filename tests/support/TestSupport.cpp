@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "app/PromptTeller.h"
 #include "platform/Clock.h"
 
 #include <chrono>
@@ -22,10 +23,12 @@
 ScriptedPrompt::ScriptedPrompt()
 {
     previous = Prompt::SetHandler(this);
+    previousTeller = AskUser::SetTeller(&CPromptTeller::Instance());
 }
 
 ScriptedPrompt::~ScriptedPrompt()
 {
+    AskUser::SetTeller(previousTeller);
     Prompt::SetHandler(previous);
     for (const auto& m : messages)
         ADD_FAILURE() << "scripted message never shown: " << m.part;

@@ -13,6 +13,12 @@
 #include <thread>
 #include <vector>
 
+namespace AskUser {
+class ITeller;
+}
+
+// Scripted answers to the prompts; while it lives, what the libraries below the windows
+// say and ask comes to it through the windows' teller.
 class ScriptedPrompt : public Prompt::Handler {
 public:
     ScriptedPrompt();
@@ -62,6 +68,7 @@ private:
     std::deque<std::string> shown;
     std::deque<Prompt::FileRequest> fileRequests;
     Prompt::Handler* previous = nullptr;
+    AskUser::ITeller* previousTeller = nullptr;
     bool realDialogs = false;
 };
 
