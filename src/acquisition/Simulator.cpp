@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -90,8 +91,12 @@ void CSimulator::LoadBinary()
 {
     SimValues.clear();
     const std::string path = strSimFile.empty() ? std::string() : Files::Find(strSimFile);
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    // Only a regular file is read: a FIFO or a device in its place would hold the start.
+    const int fd = path.empty() ? -1 : Files::OpenForReading(path);
+    std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
     if (!f) {
+        if (fd >= 0)
+            close(fd);
         SimValues = BuiltInSeries();
         return;
     }

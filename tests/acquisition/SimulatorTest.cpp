@@ -168,4 +168,28 @@ TEST(Simulator, ThePulseWaveFileIsReadAsLittleEndianFloats)
     EXPECT_EQ(unnamed.SimValues, CSimulator::BuiltInSeries());
 }
 
+TEST(Simulator, AFifoInPlaceOfItsFileIsNeverWaitedFor)
+{
+    struct Case {
+        BOOL text;
+        const char* name;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {TRUE, "nf", {"File ERROR: nf", kNotFound}},
+        {FALSE, "klf.ppg", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        UnblockingFifo fifo(dir.File(c.name), 2000);
+        ScriptedPrompt prompt;
+        for (const auto& m : c.messages)
+            prompt.Expect(m);
+        CSimulator sim(c.text, c.name);
+        EXPECT_FALSE(fifo.Blocked());
+        EXPECT_EQ(sim.SimValues, CSimulator::BuiltInSeries());
+    }
+}
+
 } // namespace
