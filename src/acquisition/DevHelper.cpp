@@ -1,7 +1,6 @@
 #include "acquisition/DevHelper.h"
 
 #include "acquisition/AcquisitionWnd.h"
-#include "context/AskUser.h"
 #include "context/DeviceTypes.h"
 #include "platform/CopyDataEvent.h"
 #include "platform/Files.h"
@@ -83,7 +82,7 @@ BOOL CDevHelper::ReadReply(const CopyDataEvent& data, DevHelperReply* out)
     return TRUE;
 }
 
-BOOL ApplyDevHelperReply(const DevHelperReply& reply)
+BOOL ApplyDevHelperReply(const DevHelperReply& reply, std::string* refusal)
 {
     theApp.bAutoSearchHardware = reply.nReplyOptionB == 0 ? 1 : 0;
     CAcquisitionWnd* acq = theApp.AcqWnd.get();
@@ -100,7 +99,8 @@ BOOL ApplyDevHelperReply(const DevHelperReply& reply)
     }
     if (row.detectable && row.family == DeviceFamily::Simulator) {
         // No sensor answered: the session does not start, and the user should know why.
-        AskUser::Tell("No sensor detected.", "", AskUser::Icon::Stop);
+        if (refusal)
+            *refusal = "No sensor detected.";
         return FALSE;
     }
     return TRUE;

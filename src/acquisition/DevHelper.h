@@ -39,5 +39,6 @@ public:
 
 // What the main frame does with an accepted reply: the automatic search and the device
 // type follow it. TRUE when the session start goes on; a reply of the simulator starts
-// nothing and tells the user that no sensor answered.
-BOOL ApplyDevHelperReply(const DevHelperReply& reply);
+// nothing, and `refusal` (when given) then holds what the user is told: that no sensor
+// answered (nothing has been shown).
+BOOL ApplyDevHelperReply(const DevHelperReply& reply, std::string* refusal = nullptr);

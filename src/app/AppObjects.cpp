@@ -14,6 +14,7 @@
 #include "database/QuestionnaireData.h"
 #include "database/TrialNotes.h"
 #include "display/GraphAdjust.h"
+#include "platform/Prompt.h"
 #include "platform/gui/Help.h"
 #include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"
@@ -43,6 +44,13 @@ void CreateAppObjects()
     theApp.pProgressWindow = &AppServices::ProgressWindow();
     // The Help buttons of the dialogs open their topics through the application.
     CModalDialog::SetHelpHook([](DWORD contextId) { theApp.WinHelp(contextId, HELP_CONTEXT); });
+}
+
+void CZelApp::ReportUnsavedSettings()
+{
+    const std::string text = TakeUnsavedSettingsText();
+    if (!text.empty())
+        Prompt::Show(text, "", Prompt::Ok, Prompt::Exclamation);
 }
 
 void DestroyAppObjects()

@@ -405,9 +405,12 @@ BOOL CMainFrame::OnCopyData(const CopyDataEvent& data)
     DevHelperReply reply;
     if (!CDevHelper::ReadReply(data, &reply))
         return FALSE;
-    if (ApplyDevHelperReply(reply)) {
+    std::string refusal;
+    if (ApplyDevHelperReply(reply, &refusal)) {
         bSearchDevices = 0;
         RunSession(1);
+    } else if (!refusal.empty()) {
+        Prompt::Show(refusal, "", Prompt::Ok, Prompt::Stop);
     }
     return TRUE;
 }

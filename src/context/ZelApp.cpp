@@ -132,10 +132,10 @@ void CZelApp::NoteSettingsSave(const std::string& file, bool saved, const std::s
         unsavedSettings.emplace_back(file, why.empty() ? std::string("it could not be written") : why);
 }
 
-void CZelApp::ReportUnsavedSettings()
+std::string CZelApp::TakeUnsavedSettingsText()
 {
     if (unsavedSettings.empty())
-        return;
+        return {};
     std::string text = unsavedSettings.size() == 1
         ? "A settings file could not be saved in the folder " + Files::WorkingFolder() + ":\n"
         : "Settings files could not be saved in the folder " + Files::WorkingFolder() + ":\n";
@@ -144,7 +144,7 @@ void CZelApp::ReportUnsavedSettings()
     text += "\n\nThe changes made to these settings in this run are lost. Check that the folder can be written "
             "and that the disk has room.";
     unsavedSettings.clear();
-    AskUser::Tell(text, "", AskUser::Icon::Exclamation);
+    return text;
 }
 
 int CZelApp::GetViewMode() const

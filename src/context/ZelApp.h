@@ -274,6 +274,8 @@ public:
     // Tells the user once which settings files could not be saved and why, then forgets
     // them. Called when the program ends, after the last of them was written.
     void ReportUnsavedSettings();
+    // What that tells (empty when every file was saved); the failures are forgotten.
+    std::string TakeUnsavedSettingsText();
     // A new run of the program: nothing is pending.
     void ForgetUnsavedSettings() { unsavedSettings.clear(); }
     const std::vector<std::pair<std::string, std::string>>& UnsavedSettings() const { return unsavedSettings; }

@@ -100,15 +100,15 @@ TEST(DevHelper, AReplySetsTheDeviceTypeAndTheAutomaticSearch)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.reply.nReplyDeviceType << " " << c.reply.nReplyOptionA << " "
                                         << c.reply.nReplyOptionB);
-        ScriptedPrompt prompt;
-        if (!c.goesOn)
-            prompt.Expect("No sensor detected.");
+        ScriptedPrompt prompt; // nothing is shown here: the refusal is handed back
         FakeDevices fakes;
         CAcquisitionWnd& acq = theApp.AcqWnd.Create(fakes.Make());
         acq.SetDeviceType(1);
         acq.bSkipCalibration = 0;
         theApp.bAutoSearchHardware = 1;
-        EXPECT_EQ(ApplyDevHelperReply(c.reply), c.goesOn);
+        std::string refusal;
+        EXPECT_EQ(ApplyDevHelperReply(c.reply, &refusal), c.goesOn);
+        EXPECT_EQ(refusal, c.goesOn ? "" : "No sensor detected.");
         EXPECT_EQ(acq.GetDeviceType(), c.type);
         EXPECT_EQ(theApp.bAutoSearchHardware, c.searchOn);
         EXPECT_EQ(fakes.pulse->shortTimeouts, c.shortTimeouts);

@@ -31,7 +31,7 @@ TEST(MainFrame, TheDetectionReplyArrivesAsAnEventAndEndsTheSearch)
 
         // A reply of the simulator starts nothing and says why; other blocks are ignored.
         CMainFrame second;
-        prompt.Expect("No sensor detected.");
+        prompt.Expect("No sensor detected.", Prompt::IdOk, Prompt::Stop);
         QCoreApplication::postEvent(&second, new CopyDataEvent(CDevHelper::kReplyId, ReplyBytes(5, 0, 0)));
         QCoreApplication::postEvent(&second, new CopyDataEvent(7, ReplyBytes(2, 0, 0)));
         QCoreApplication::processEvents();
