@@ -75,9 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         session.StoreLiveTrial(0, row.Ibi);
     } else {
         g_mode = path == 1 ? 1 : 3;
-        session.AddTrialFromRecord(row, 1);
+        // The list screen appends rows; a summary screen puts each at its trial index.
+        const RowLoad load = path == 1 ? RowLoad::Append : RowLoad::AtTrialIndex;
+        session.AddTrialFromRecord(row, 1, load);
         row.nTrial = 2;
-        session.AddTrialFromRecord(row, 1);
+        session.AddTrialFromRecord(row, 1, load);
     }
     CCheckedArray<float> hr;
     std::string label;
