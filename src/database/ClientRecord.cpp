@@ -15,6 +15,11 @@ bool ParseNumber(const std::string& text, size_t from, size_t count, int& out)
     return std::from_chars(text.data() + from, text.data() + from + count, out).ec == std::errc();
 }
 
+bool SameText(const std::string& a, const std::string& b)
+{
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 std::string BirthdayToText(const COleDateTime& date)
@@ -44,4 +49,19 @@ COleDateTime BirthdayFromText(const std::string& text)
     COleDateTime date;
     date.SetDate(y, m, d);
     return date;
+}
+
+bool HasBirthday(const CClientRecord& client)
+{
+    const std::string text = BirthdayToText(client.Birthday);
+    return !text.empty() && text != BirthdayToText(COleDateTime(0.0));
+}
+
+bool IsSameClient(const CClientRecord& a, const CClientRecord& b)
+{
+    if (a.ClientId.find_first_not_of(' ') == std::string::npos)
+        return false;
+    if (!SameText(a.ClientId, b.ClientId) || !SameText(a.FirstName, b.FirstName) || !SameText(a.LastName, b.LastName))
+        return false;
+    return !HasBirthday(a) || !HasBirthday(b) || BirthdayToText(a.Birthday) == BirthdayToText(b.Birthday);
 }

@@ -1,5 +1,7 @@
 #pragma once
-// The text form of a client's birthday in the Client table.
+// The text form of a client's birthday in the Client table, and when two client records
+// are one person.
+#include "context/Records.h"
 #include "platform/OleDateTime.h"
 
 #include <string>
@@ -9,3 +11,9 @@ std::string BirthdayToText(const COleDateTime& date);
 // The date at midnight from yyyy-MM-dd, else from the user's short date format; marked
 // invalid when the text is empty or neither form reads.
 COleDateTime BirthdayFromText(const std::string& text);
+// Whether the record holds a birthday: a valid date other than day 0 (30 December 1899),
+// which a record made without one holds.
+bool HasBirthday(const CClientRecord& client);
+// Whether two records are one person: the same alias, which is not blank, the same first
+// and last names (each regardless of case), and the same birthday where both have one.
+bool IsSameClient(const CClientRecord& a, const CClientRecord& b);

@@ -84,17 +84,25 @@ BOOL ReadClient(CCSet& set, int client, CClientRecord& record)
     return TRUE;
 }
 
+// The row's key, alias, names and birthday.
+CClientRecord PersonOf(const CCSet& set)
+{
+    CClientRecord r;
+    r.ClientRecID = set.ClientRecID;
+    r.ClientId = set.ClientId;
+    r.FirstName = set.FirstName;
+    r.LastName = set.LastName;
+    r.Birthday = BirthdayFromText(set.Birthday);
+    return r;
+}
+
 // Appends {key, "LastName, FirstName"} of the rows a search found.
 BOOL ListPersons(CCSet& set, BOOL found, std::vector<IdTextItem>& list)
 {
     if (!found)
         return FALSE;
     do {
-        CClientRecord r;
-        r.ClientId = set.ClientId;
-        r.FirstName = set.FirstName;
-        r.LastName = set.LastName;
-        list.push_back({ set.ClientRecID, ClientPersonName(r) });
+        list.push_back({ set.ClientRecID, ClientPersonName(PersonOf(set)) });
     } while (set.MoveNextRecord());
     return !list.empty();
 }
@@ -356,12 +364,7 @@ void CFFDbase::GetClientList(std::vector<IdTextItem>& list)
         return;
     CCSet& set = *pClientSet;
     do {
-        CClientRecord r;
-        r.ClientRecID = set.ClientRecID;
-        r.ClientId = set.ClientId;
-        r.FirstName = set.FirstName;
-        r.LastName = set.LastName;
-        list.push_back({ r.ClientRecID, theApp.ClientDisplayName(r) });
+        list.push_back({ set.ClientRecID, theApp.ClientDisplayName(PersonOf(set)) });
     } while (set.MoveNextRecord());
 }
 
@@ -375,6 +378,21 @@ BOOL CFFDbase::FindClientsByAlias(std::vector<IdTextItem>& list, const std::stri
 {
     list.clear();
     return HasRecordsets() && ListPersons(*pClientSet, pClientSet->FindByAlias(alias), list);
+}
+
+BOOL CFFDbase::FindSameClients(std::vector<IdTextItem>& list, const CClientRecord& client,
+    const std::function<CClientRecord(const CClientRecord&)>& asCompared)
+{
+    list.clear();
+    if (!HasRecordsets() || !pClientSet->FindByClientRecID(0))
+        return FALSE;
+    CCSet& set = *pClientSet;
+    do {
+        const CClientRecord stored = PersonOf(set);
+        if (IsSameClient(asCompared ? asCompared(stored) : stored, client))
+            list.push_back({ set.ClientRecID, ClientPersonName(stored) });
+    } while (set.MoveNextRecord());
+    return !list.empty();
 }
 
 BOOL CFFDbase::DeleteClient(int client, std::string* refusal)

@@ -86,6 +86,11 @@ public:
     BOOL FindClients(std::vector<IdTextItem>& list, const std::string& firstPart, const std::string& lastPart);
     // The clients whose whole alias equals the text.
     BOOL FindClientsByAlias(std::vector<IdTextItem>& list, const std::string& alias);
+    // The clients that are the person of `client` (IsSameClient), listed as
+    // FindClientsByAlias lists them; `asCompared`, when given, brings each stored client
+    // into the form `client` comes in (the texts an export file can carry) first.
+    BOOL FindSameClients(std::vector<IdTextItem>& list, const CClientRecord& client,
+        const std::function<CClientRecord(const CClientRecord&)>& asCompared = {});
     // Deletes the client with its sessions, trial rows and graph settings. FALSE when it
     // could not; `refusal` (when given) then holds what the user is told when the client
     // is not there (nothing has been shown).

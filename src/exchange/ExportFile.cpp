@@ -639,6 +639,17 @@ BOOL CExportFile::WriteEcgImage(
 
 // ---- Reading
 
+CClientRecord CExportFile::AsCarried(const CClientRecord& client)
+{
+    CClientRecord carried = client;
+    Bytes field(kTextWidth, 0);
+    for (const ClientText& t : kClientTexts) {
+        BlockWriter(field).PutText(0, kTextWidth, client.*t.field, false);
+        carried.*t.field = WithoutControls(BlockReader(field).Text(0, kTextWidth));
+    }
+    return carried;
+}
+
 std::string ExportSessionFault(const CExportFile& file, size_t position, size_t trialCount)
 {
     if (position >= file.Sessions.size())

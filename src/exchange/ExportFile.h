@@ -133,6 +133,10 @@ public:
     // written) followed by "ecg.ex_", in the same folder; empty when the name has none.
     static std::string CompanionPath(const std::string& exportPath);
 
+    // The client as an export file carries it: each text in Windows-1252, cut to its
+    // field, without control characters.
+    static CClientRecord AsCarried(const CClientRecord& client);
+
     const std::string& Error() const { return strError; }
     // After a read: why the companion beside the file was left out, for the user; empty
     // when it was read or there was none.

@@ -152,15 +152,15 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     const std::string which = "The session of " + Session.DateCreated.FormatLocale();
     if (!from.db.IsOpen() || !to.db.IsOpen())
         return Fail(which + " could not be copied: the database is not open.");
-    // The receiving database's client by alias and protocol by name; a failed lookup
-    // must not pass for a missing one.
+    // The receiving database's client that is the same person and protocol by name; a
+    // failed lookup must not pass for a missing one.
     std::vector<IdTextItem> clients;
     CProtocolRecord targetProtocol;
     BOOL protocolFound = FALSE;
     std::vector<CSessionRecord> there;
     {
         CHeldMessages<CSqlDatabase> held(to.db.dbDVX.get());
-        to.db.FindClientsByAlias(clients, Client.ClientId);
+        to.db.FindSameClients(clients, Client);
         protocolFound = to.db.FindProtocolByName(Protocol.Name, &targetProtocol);
         if (!clients.empty() && protocolFound)
             to.db.GetSessionList(clients.front().id, targetProtocol.ProtocolRecID, there);

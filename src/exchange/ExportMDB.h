@@ -2,7 +2,8 @@
 // Transfer between database pairs: chosen sessions of one client and protocol copied,
 // with what they need, from the program's pair (the main database and its ECG database)
 // into another pair, or from another pair into the program's. The receiving database
-// finds the client by alias and the protocol by name, and gets them when it has none;
+// finds the client that is the same person (alias, names and birthday: IsSameClient)
+// and the protocol by name, and gets them when it has none;
 // then the session row, its trial rows and its raw records follow. Each session goes in
 // as one transaction over the receiving pair: whole, or nothing of it.
 #include "analysis/TrialData.h"
@@ -45,7 +46,7 @@ public:
     // Copies the sessions of the client and protocol, in list order, from the program's
     // pair to the other (Export) or from the other to the program's (Import; the ids are
     // the other database's). A session that cannot be read is left out; one that the
-    // receiving database has already (same alias, protocol name and Date Created) is
+    // receiving database has already (same client, protocol name and Date Created) is
     // left out and counted in Duplicates(). FALSE: the copy stopped at a session that could not be stored
     // (Error() says which and why); nothing of it is there, the sessions before it are.
     BOOL Export(int client, int protocol, const std::vector<int32_t>& sessions);

@@ -1,9 +1,9 @@
 // The Put (199), Get (200) and Move (192) dialogs run for real offscreen, every prompt
 // answered by script: the attachments handed to the mail program, the path rule, the
 // pickers of Change File, a Put that fails, a Get by alias, of a new client, of a
-// duplicate and of too many sessions, a Get refused half-way, sessions of a file that
-// hold what no recording can, a Get from another database, a Move, and the edit screen's
-// records left out of every copy.
+// duplicate, of only duplicates and of more than a hundred sessions, a Get refused
+// half-way, sessions of a file that hold what no recording can, a Get from another
+// database, a Move, and the edit screen's records left out of every copy.
 #include "DialogFixture.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <climits>
@@ -149,15 +150,20 @@ protected:
     }
 
     // An export file written by another installation (a pair of its own in `folder`): a
-    // client of that alias and a protocol of that name with `sessions` sessions of two
-    // trials, the first `raw` trials of each with raw records.
+    // client of that alias and names and a protocol of that name with `sessions` sessions
+    // of two trials, the first `raw` trials of each with raw records.
     std::string ForeignExport(const std::string& folder, const std::string& alias, const std::string& last,
-        const std::string& protocolName, int sessions, int raw, int firstDay = 0)
+        const std::string& first, const std::string& protocolName, int sessions, int raw, int firstDay = 0)
     {
         CClientRecord c;
         c.LastName = last;
-        c.FirstName = "Far";
+        c.FirstName = first;
         c.ClientId = alias;
+        return ForeignExportOf(folder, c, protocolName, sessions, raw, firstDay);
+    }
+    std::string ForeignExportOf(const std::string& folder, const CClientRecord& c, const std::string& protocolName,
+        int sessions, int raw, int firstDay = 0)
+    {
         CProtocolRecord p;
         p.Name = protocolName;
         p.Trials.resize(2);
@@ -372,43 +378,115 @@ TEST_F(ExchangeDialogs, ChangeFileAsksBeforeItReplacesAnExportFileOnly)
     }
 }
 
-TEST_F(ExchangeDialogs, AnAliasOfTwoClientsOffersBothAndTheSessionsGoToTheOneChosen)
+namespace {
+
+CClientRecord Person(const char* last, const char* first, const char* alias, int bornYear = 0)
 {
-    const int adler = AddClient("Adler", "Al", "AA");
-    const std::string file = ForeignExport("far", "AA", "Elsewhere", "Rest", 1, 2);
-    GetFromFile(
-        file,
-        [&](QDialog* d) {
-            EXPECT_EQ(d->windowTitle(), "Get Data From File");
-            auto* client = Control<QComboBox>(d, "client");
-            EXPECT_EQ(Texts(client), QStringList({ "Adams, Ann", "Adler, Al" }));
-            EXPECT_EQ(client->currentIndex(), 0);
-            EXPECT_TRUE(client->isEnabled());
-            EXPECT_FALSE(Control<QComboBox>(d, "protocol")->isEnabled());
-            Choose(client, 1);
-            auto* sessions = Control<QListWidget>(d, "sessions");
-            ASSERT_EQ(sessions->count(), 1);
-            EXPECT_TRUE(sessions->item(0)->text().endsWith(" [2]"));
-            EXPECT_FALSE(Control<QPushButton>(d, "add")->isEnabled());
-            sessions->item(0)->setSelected(true);
-            prompt.Expect(kComplete);
-            EXPECT_TRUE(Click(d, "add"));
-        },
-        Prompt::IdOk);
-    EXPECT_EQ(SessionsOf(adams), 0);
-    ASSERT_EQ(SessionsOf(adler, rest), 1);
-    std::vector<CSessionRecord> list;
-    Db().GetSessionList(adler, rest, list);
-    EXPECT_EQ(list[0].DateCreated, Day(0));
-    std::vector<EcgTrialRef> refs;
-    Ecg().GetSessionECGs(adler, rest, list[0].SessionRecID, refs);
-    EXPECT_EQ(refs.size(), 2u);
-    EXPECT_EQ(nRefreshed, 1);
+    CClientRecord c;
+    c.LastName = last;
+    c.FirstName = first;
+    c.ClientId = alias;
+    if (bornYear)
+        c.Birthday.SetDate(bornYear, 7, 7);
+    return c;
+}
+
+} // namespace
+
+// Only a stored client that is the file's person is proposed: the same alias (never an
+// empty one), first and last name, and birthday where both have one; the file's own
+// client is shown under the one proposed. Each case has an alias of its own; of two
+// proposed the second is chosen.
+TEST_F(ExchangeDialogs, OnlyTheFilesPersonIsProposedAndTheFilesClientIsShownBesideIt)
+{
+    const std::string ivanov = "\u0418\u0432\u0430\u043d\u043e\u0432", petrov = "\u041f\u0435\u0442\u0440\u043e\u0432";
+    const std::string pyotr = "\u041f\u0451\u0442\u0440";
+    struct Case {
+        const char* what;
+        std::vector<CClientRecord> stored;
+        CClientRecord file;
+        QStringList offered;
+        int gets; // the stored client that gets the session; -1: the file's, added
+        std::string shown;
+    };
+    const Case cases[] = {
+        { "the same alias, names and birthday", { Person("Lee", "Al", "L1", 1960) }, Person("Lee", "Al", "L1", 1960),
+            { "Lee, Al" }, 0, "In the file: Lee, Al (alias L1, born " },
+        { "names and alias regardless of case, a birthday on one side", { Person("LEE", "al", "l2") },
+            Person("Lee", "Al", "L2", 1960), { "LEE, al" }, 0, "In the file: Lee, Al (alias L2, born " },
+        { "the same alias, other names", { Person("Lee", "Al", "L3") }, Person("Elsewhere", "Al", "L3"),
+            { "Elsewhere, Al" }, -1, "In the file: Elsewhere, Al (alias L3)" },
+        { "the same alias and names, another birthday", { Person("Lee", "Al", "L4", 1961) },
+            Person("Lee", "Al", "L4", 1960), { "Lee, Al" }, -1, "In the file: Lee, Al (alias L4, born " },
+        { "no alias", { Person("Nolan", "Al", "") }, Person("Nolan", "Al", ""), { "Nolan, Al" }, -1,
+            "In the file: Nolan, Al (no alias)" },
+        { "two of the person, and one other of the alias",
+            { Person("Lee", "Al", "L5"), Person("Lee", "Bo", "L5"), Person("Lee", "Al", "L5", 1960) },
+            Person("Lee", "Al", "L5", 1960), { "Lee, Al", "Lee, Al" }, 2, "In the file: Lee, Al (alias L5, born " },
+        // The file holds "??????, ????": both stored names have that form, so both are offered.
+        { "names the file cannot carry whole, compared as it carries them",
+            { Person(ivanov.c_str(), pyotr.c_str(), "L6"), Person(petrov.c_str(), pyotr.c_str(), "L6") },
+            Person(ivanov.c_str(), pyotr.c_str(), "L6"),
+            { QString::fromStdString(ivanov + ", " + pyotr), QString::fromStdString(petrov + ", " + pyotr) }, 1,
+            "In the file: ??????, ???? (alias L6)" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> ids;
+        for (CClientRecord stored : c.stored)
+            ids.push_back(Db().AddClient(0, &stored));
+        const std::string file = ForeignExportOf("far" + std::to_string(++n), c.file, "Rest", 1, 0);
+        GetFromFile(
+            file,
+            [&](QDialog* d) {
+                auto* client = Control<QComboBox>(d, "client");
+                auto* shown = Control<QLabel>(d, "fileClient");
+                EXPECT_TRUE(shown->isVisibleTo(d));
+                EXPECT_TRUE(shown->text().startsWith(QString::fromStdString(c.shown))) << shown->text().toStdString();
+                EXPECT_EQ(Texts(client), c.offered);
+                EXPECT_EQ(client->isEnabled(), c.offered.size() > 1);
+                if (c.gets < 0) {
+                    EXPECT_EQ(client->currentData().toInt(), 0) << "a new client";
+                }
+                if (client->count() > 1)
+                    Choose(client, 1);
+                Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+                prompt.Expect(kComplete);
+                EXPECT_TRUE(Click(d, "add"));
+            },
+            Prompt::IdOk);
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(SessionsOf(ids[i]), static_cast<int>(i) == c.gets ? 1 : 0) << i;
+        EXPECT_EQ(ClientsCalled(c.file.ClientId), static_cast<int>(ids.size()) + (c.gets < 0 ? 1 : 0));
+    }
+}
+
+// Two files of two people without an alias: each session under its own person.
+TEST_F(ExchangeDialogs, TwoFilesOfTwoPeopleWithoutAnAliasBringTwoClients)
+{
+    for (const char* last : { "First", "Second" }) {
+        const std::string file = ForeignExport(std::string("far-") + last, "", last, "Person", "Rest", 1, 0);
+        GetFromFile(
+            file,
+            [&](QDialog* d) {
+                EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), QString(last) + ", Person");
+                Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+                prompt.Expect(kComplete);
+                EXPECT_TRUE(Click(d, "add"));
+            },
+            Prompt::IdOk);
+    }
+    std::vector<IdTextItem> found;
+    ASSERT_TRUE(Db().FindClients(found, "Person", ""));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(SessionsOf(found[0].id), 1);
+    EXPECT_EQ(SessionsOf(found[1].id), 1);
 }
 
 TEST_F(ExchangeDialogs, ANewClientIsAddedOnceAlsoAfterAddsThatFailed)
 {
-    const std::string file = ForeignExport("far", "CC", "Carter", "Walk", 2, 1);
+    const std::string file = ForeignExport("far", "CC", "Carter", "Far", "Walk", 2, 1);
     ASSERT_TRUE(Db().dbDVX->Exec(
         "CREATE TRIGGER noProtocol BEFORE INSERT ON Protocol BEGIN SELECT RAISE(ABORT, 'protocol refused'); END"));
     GetFromFile(
@@ -444,7 +522,7 @@ TEST_F(ExchangeDialogs, ANewClientIsAddedOnceAlsoAfterAddsThatFailed)
 
 TEST_F(ExchangeDialogs, ADuplicateAmongTheChosenStillLetsTheOthersIn)
 {
-    const std::string file = ForeignExport("far", "AA", "Adams", "Rest", 3, 0, 10);
+    const std::string file = ForeignExport("far", "AA", "Adams", "Ann", "Rest", 3, 0, 10);
     AddSession(adams, rest, Day(11));
     GetFromFile(
         file,
@@ -460,7 +538,7 @@ TEST_F(ExchangeDialogs, ADuplicateAmongTheChosenStillLetsTheOthersIn)
 
 TEST_F(ExchangeDialogs, AGetSessionThatFailsLeavesNoRowOfIt)
 {
-    const std::string file = ForeignExport("far", "AA", "Adams", "Rest", 2, 2);
+    const std::string file = ForeignExport("far", "AA", "Adams", "Ann", "Rest", 2, 2);
     // The second session's second trial row is refused.
     ASSERT_TRUE(Db().dbDVX->Exec("CREATE TRIGGER fourth BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM "
                                  "\"Primary Data\") >= 3 BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
@@ -482,7 +560,27 @@ TEST_F(ExchangeDialogs, AGetSessionThatFailsLeavesNoRowOfIt)
     EXPECT_EQ(Ecg().GetECGCount(), 2);
 }
 
-TEST_F(ExchangeDialogs, OfOneHundredAndOneChosenSessionsTheFirstHundredAreTaken)
+TEST_F(ExchangeDialogs, AGetOfOnlyDuplicatesSaysThatNothingWasAdded)
+{
+    const std::string file = ForeignExport("far", "AA", "Adams", "Ann", "Rest", 2, 0, 10);
+    AddSession(adams, rest, Day(10));
+    AddSession(adams, rest, Day(11));
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            SelectRows(Control<QListWidget>(d, "sessions"), 0, 2);
+            prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop)
+                .Expect(kDuplicate, Prompt::IdOk, Prompt::Stop)
+                .Expect("No session was added: the sessions chosen are already in the database.");
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    EXPECT_EQ(SessionsOf(adams, rest), 2);
+    for (const std::string& shown : prompt.Shown())
+        EXPECT_EQ(shown.find(kComplete), std::string::npos) << shown;
+}
+
+TEST_F(ExchangeDialogs, EveryChosenSessionIsTakenAlsoBeyondAHundred)
 {
     for (int i = 0; i < 101; ++i)
         AddSession(adams, rest, Day(i));
@@ -499,11 +597,11 @@ TEST_F(ExchangeDialogs, OfOneHundredAndOneChosenSessionsTheFirstHundredAreTaken)
     EXPECT_EQ(put.DoModal(), Prompt::IdOk);
     CExportFile in;
     ASSERT_TRUE(in.Read(dir.File("many.exp")));
-    ASSERT_EQ(in.Sessions.size(), 100u);
+    ASSERT_EQ(in.Sessions.size(), 101u);
     EXPECT_EQ(in.Sessions.front().Record.DateCreated, Day(0));
-    EXPECT_EQ(in.Sessions.back().Record.DateCreated, Day(99));
+    EXPECT_EQ(in.Sessions.back().Record.DateCreated, Day(100));
 
-    const std::string file = ForeignExport("far", "ZZ", "Zeta", "Rest", 101, 0);
+    const std::string file = ForeignExport("far", "ZZ", "Zeta", "Far", "Rest", 101, 0);
     GetFromFile(
         file,
         [&](QDialog* d) {
@@ -515,7 +613,7 @@ TEST_F(ExchangeDialogs, OfOneHundredAndOneChosenSessionsTheFirstHundredAreTaken)
     std::vector<IdTextItem> zeta;
     Db().FindClientsByAlias(zeta, "ZZ");
     ASSERT_EQ(zeta.size(), 1u);
-    EXPECT_EQ(SessionsOf(zeta[0].id), 100);
+    EXPECT_EQ(SessionsOf(zeta[0].id), 101);
 }
 
 TEST_F(ExchangeDialogs, MoveNeverOffersTheSourceClientAndTakesTheRawRecordsAlong)
@@ -628,7 +726,7 @@ TEST_F(ExchangeDialogs, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithThe
     CECGCheck& screen = HoldRunRecordOnEditScreen();
     ASSERT_TRUE(screen.HasSessionRecords());
 
-    const std::string file = ForeignExport("far", "AA", "Adams", "Rest", 1, 0);
+    const std::string file = ForeignExport("far", "AA", "Adams", "Ann", "Rest", 1, 0);
     GetFromFile(
         file,
         [&](QDialog* d) {

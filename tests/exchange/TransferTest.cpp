@@ -157,45 +157,81 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
         int copies;
         std::function<void(CExportMDB&, const Source&)> check;
     };
+    // A client of the other pair, born on the first of January of `year` (0: no birthday).
+    const auto addClient = [](CExportMDB& t, const char* last, const char* first, const char* alias, int year) {
+        CClientRecord c;
+        c.LastName = last;
+        c.FirstName = first;
+        c.ClientId = alias;
+        if (year)
+            c.Birthday.SetDate(year, 1, 1);
+        t.Database.AddClient(0, &c);
+    };
     const auto sessionsOf = [](CFFDbase& target, int client, int protocol) {
         std::vector<CSessionRecord> list;
         target.GetSessionList(client, protocol, list);
         return list;
     };
     const Case cases[] = {
-        { "an alias match takes the first such client, whatever its names", "alias.mdb",
-            [](CExportMDB& t) {
-                for (const char* last : { "Other", "Second" }) {
-                    CClientRecord c;
-                    c.LastName = last;
-                    c.FirstName = "Person";
-                    c.ClientId = "A1";
-                    c.Birthday.SetDate(1950, 1, 1);
-                    t.Database.AddClient(0, &c);
-                }
+        { "a client of the same alias but other names is another person: the source's is added", "alias.mdb",
+            [&](CExportMDB& t) {
+                addClient(t, "Other", "Person", "A1", 1950);
+                addClient(t, "Second", "Person", "A1", 1950);
             },
             [&] { return MakeSource("A1", "Smith", "Rest", 2, 0); }, 1,
             [&](CExportMDB& t, const Source&) {
                 std::vector<IdTextItem> clients;
                 t.Database.GetClientList(clients);
-                ASSERT_EQ(clients.size(), 2u) << "no client added";
-                CProtocolRecord p;
-                ASSERT_TRUE(t.Database.FindProtocolByName("Rest", &p));
-                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, p.ProtocolRecID).size(), 1u);
-                EXPECT_EQ(sessionsOf(t.Database, clients[1].id, p.ProtocolRecID).size(), 0u);
+                ASSERT_EQ(clients.size(), 3u);
+                EXPECT_EQ(clients[2].text, "Smith, Jo");
+                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
+                EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 0u);
+                EXPECT_EQ(sessionsOf(t.Database, clients[2].id, 0).size(), 1u);
             } },
-        { "an empty alias matches an empty alias", "empty.mdb",
-            [](CExportMDB& t) {
-                CClientRecord c;
-                c.LastName = "Nameless";
-                t.Database.AddClient(0, &c);
+        { "the same alias and names are the person (regardless of case), the first of two, a birthday on one side "
+          "only",
+            "person.mdb",
+            [&](CExportMDB& t) {
+                addClient(t, "SMITH", "jo", "k2", 1950);
+                addClient(t, "Smith", "jo", "k2", 1950);
             },
+            [&] { return MakeSource("K2", "Smith", "Rest", 1, 0); }, 1,
+            [&](CExportMDB& t, const Source&) {
+                std::vector<IdTextItem> clients;
+                t.Database.GetClientList(clients);
+                ASSERT_EQ(clients.size(), 2u) << "no client added";
+                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 1u);
+                EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 0u);
+            } },
+        { "birthdays that differ are two people", "born.mdb", [&](CExportMDB& t) { addClient(t, "Lane", "Jo", "L3", 1950); },
+            [&] {
+                const Source s = MakeSource("L3", "Lane", "Rest", 1, 0);
+                CClientRecord c;
+                EXPECT_TRUE(db->GetClient(s.client, &c));
+                c.Birthday.SetDate(1950, 1, 2);
+                EXPECT_TRUE(db->UpdateClient(s.client, &c));
+                return s;
+            },
+            1,
+            [&](CExportMDB& t, const Source&) {
+                std::vector<IdTextItem> clients;
+                t.Database.GetClientList(clients);
+                ASSERT_EQ(clients.size(), 2u);
+                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
+                CClientRecord added;
+                ASSERT_TRUE(t.Database.GetClient(clients[1].id, &added));
+                EXPECT_EQ(added.Birthday.GetDay(), 2);
+                EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 1u);
+            } },
+        { "an empty alias matches nobody, not even the same name without one", "empty.mdb",
+            [&](CExportMDB& t) { addClient(t, "Blank", "Jo", "", 0); },
             [&] { return MakeSource("", "Blank", "Rest", 1, 0); }, 1,
             [&](CExportMDB& t, const Source&) {
                 std::vector<IdTextItem> clients;
                 t.Database.GetClientList(clients);
-                ASSERT_EQ(clients.size(), 1u);
-                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 1u);
+                ASSERT_EQ(clients.size(), 2u);
+                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
+                EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 1u);
             } },
         { "a protocol of the same name keeps its own trials", "protocol.mdb",
             [](CExportMDB& t) {

@@ -68,21 +68,24 @@ QGroupBox* FileGroup(QWidget* parent, const QString& title, QLineEdit* path, QPu
 }
 
 QGroupBox* SessionGroup(QWidget* parent, const QString& title, const char* const (&labels)[3], QComboBox* client,
-    QComboBox* protocol, QListWidget* sessions)
+    QComboBox* protocol, QListWidget* sessions, QWidget* clientNote)
 {
     auto* box = new QGroupBox(title, parent);
     auto* grid = new QGridLayout(box);
     QWidget* const buddies[3] = { client, protocol, sessions };
+    int row = 0;
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(labels[i], box);
         label->setBuddy(buddies[i]);
         if (i < 2) {
-            grid->addWidget(label, i, 0);
-            grid->addWidget(buddies[i], i, 1);
+            grid->addWidget(label, row, 0);
+            grid->addWidget(buddies[i], row++, 1);
         } else {
-            grid->addWidget(label, 2, 0, 1, 2);
-            grid->addWidget(sessions, 3, 0, 1, 2);
+            grid->addWidget(label, row++, 0, 1, 2);
+            grid->addWidget(sessions, row++, 0, 1, 2);
         }
+        if (i == 0 && clientNote)
+            grid->addWidget(clientNote, row++, 1);
     }
     return box;
 }

@@ -49,9 +49,9 @@ void SayDuplicates(int sessions);
 // The group of a path edit with its Change File button beside it.
 QGroupBox* FileGroup(QWidget* parent, const QString& title, QLineEdit* path, QPushButton* changeFile);
 // The group of a client and a protocol drop-down list over a session list, with their
-// labels (client, protocol, sessions).
+// labels (client, protocol, sessions); `clientNote`, when given, under the client's list.
 QGroupBox* SessionGroup(QWidget* parent, const QString& title, const char* const (&labels)[3], QComboBox* client,
-    QComboBox* protocol, QListWidget* sessions);
+    QComboBox* protocol, QListWidget* sessions, QWidget* clientNote = nullptr);
 
 // The path edit, the client and protocol drop-down lists and the multiple-selection
 // session list of the Put and Get dialogs, named with their control ids.

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
+#include "database/ClientRecord.h"
 #include "database/FFDbase.h"
 #include "database/SessionSave.h"
 #include "platform/Prompt.h"
@@ -9,16 +10,29 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr const char* kCompleteText = "Adding session complete.";
+constexpr const char* kNothingAddedText = "No session was added: the sessions chosen are already in the database.";
 
 void SayStop(const std::string& text, const std::string& why)
 {
     Prompt::Show(why.empty() ? text : text + "\n\n" + why, "", Prompt::Ok, Prompt::Stop);
+}
+
+// The file's client as it is told beside the one proposed: name, alias and birthday.
+std::string FileClientText(const CClientRecord& client)
+{
+    const bool noAlias = client.ClientId.find_first_not_of(' ') == std::string::npos;
+    std::string text = "In the file: " + ClientPersonName(client) + " ("
+        + (noAlias ? std::string("no alias") : "alias " + client.ClientId);
+    if (HasBirthday(client))
+        text += ", born " + ExportBirthdayText(client.Birthday);
+    return text + ")";
 }
 
 } // namespace
@@ -34,6 +48,10 @@ CGetDataDlg::CGetDataDlg(QWidget* parent, ExchangeServices services)
     pClient = controls.client;
     pProtocol = controls.protocol;
     pSessions = controls.sessions;
+    pFileClient = new QLabel(this);
+    pFileClient->setObjectName("fileClient");
+    pFileClient->setWordWrap(true);
+    pFileClient->hide();
     pChangeFile = Button("Change &File", "changeFile", IDC_CHANGE_FILE, &CGetDataDlg::OnChangeFile);
     pRetrieve = Button("&Retrieve client records", "retrieve", IDC_EXCHANGE_RUN, &CGetDataDlg::OnRetrieve);
     pAdd = Button("&Add session to database", "add", IDC_ADD_SESSION, &CGetDataDlg::OnAddSession);
@@ -47,7 +65,7 @@ CGetDataDlg::CGetDataDlg(QWidget* parent, ExchangeServices services)
 
     const char* const labels[3] = { "&Client:", "&Protocol:", "&Select session:" };
     QGroupBox* source = FileGroup(this, "S&ource File", pPath, pChangeFile);
-    QGroupBox* data = SessionGroup(this, "Data to get", labels, pClient, pProtocol, pSessions);
+    QGroupBox* data = SessionGroup(this, "Data to get", labels, pClient, pProtocol, pSessions, pFileClient);
 
     auto* left = new QVBoxLayout;
     left->addWidget(source);
@@ -83,6 +101,8 @@ void CGetDataDlg::ClearShown()
     pClient->clear();
     pProtocol->clear();
     pSessions->clear();
+    pFileClient->clear();
+    pFileClient->hide();
     nClientRecID = nProtocolRecID = 0;
     bClientIsNew = bProtocolIsNew = FALSE;
     // Nothing to choose until a Retrieve shows something.
@@ -133,8 +153,12 @@ void CGetDataDlg::OnRetrieve()
 
 void CGetDataDlg::ShowFile()
 {
+    // Only the same person (alias, names, birthday) is proposed; the file's client is
+    // shown beside it.
     std::vector<IdTextItem> clients;
-    theApp.Database->FindClientsByAlias(clients, ExportFile.Client.ClientId);
+    theApp.Database->FindSameClients(clients, ExportFile.Client, &CExportFile::AsCarried);
+    pFileClient->setText(QString::fromStdString(FileClientText(ExportFile.Client)));
+    pFileClient->show();
     for (const IdTextItem& c : clients)
         pClient->addItem(QString::fromStdString(c.text), c.id);
     if (clients.empty()) {
@@ -254,6 +278,8 @@ void CGetDataDlg::AddFromFile()
         return;
     std::vector<CSessionRecord> there;
     theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
+    // Each session added joins the list.
+    const size_t before = there.size();
     for (const size_t position : positions) {
         if (!AddFileSession(position, there)) {
             if (Services.refreshListPane)
@@ -263,7 +289,7 @@ void CGetDataDlg::AddFromFile()
     }
     if (Services.refreshListPane)
         Services.refreshListPane();
-    Prompt::Show(kCompleteText);
+    Prompt::Show(there.size() > before ? kCompleteText : kNothingAddedText);
     accept();
 }
 

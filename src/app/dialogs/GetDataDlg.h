@@ -14,6 +14,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 
@@ -60,7 +61,8 @@ private:
     std::vector<size_t> StorableSessions(const std::vector<int32_t>& positions);
     // FALSE (said) when the client or protocol could not be added.
     BOOL AddFileClientAndProtocol();
-    // FALSE (said) when the session could not be stored; TRUE also for a duplicate.
+    // FALSE (said) when the session could not be stored; TRUE also for a duplicate. A
+    // session added joins `there`.
     BOOL AddFileSession(size_t position, std::vector<CSessionRecord>& there);
     void AddFromDatabase();
 
@@ -68,6 +70,7 @@ private:
     QPushButton* pChangeFile;
     QPushButton* pRetrieve;
     QComboBox* pClient;
+    QLabel* pFileClient; // file mode: the client the file names, under the one proposed
     QComboBox* pProtocol;
     QListWidget* pSessions;
     QPushButton* pAdd;

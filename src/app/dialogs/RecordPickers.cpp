@@ -77,7 +77,7 @@ void FillSessionLines(QListWidget& list, CFFDbase& database, int client, int pro
 std::vector<int32_t> ChosenIds(const QListWidget& list)
 {
     std::vector<int32_t> ids;
-    for (int row = 0; row < list.count() && ids.size() < kMaxChosenSessions; ++row)
+    for (int row = 0; row < list.count(); ++row)
         if (list.item(row)->isSelected())
             ids.push_back(RecordIdOf(list.item(row)));
     return ids;

@@ -26,9 +26,6 @@ void FillProtocolCombo(QComboBox& box, int protocolRecId);
 
 // ---- The session lists of the exchange dialogs
 
-// Sessions taken from a list at once; a selection beyond these is ignored.
-inline constexpr size_t kMaxChosenSessions = 100;
-
 // A session's line: its Date Created in the locale's form, then " [n]" with its number of
 // trials.
 std::string SessionLine(const COleDateTime& created, int trials);
@@ -36,7 +33,7 @@ std::string SessionLine(const COleDateTime& created, int trials);
 // its trial count and its key; the list is emptied first (and stays empty for a key of
 // 0, which would name every row).
 void FillSessionLines(QListWidget& list, CFFDbase& database, int client, int protocol);
-// The ids of the selected entries in list order, the first kMaxChosenSessions of them.
+// The ids of every selected entry, in list order.
 std::vector<int32_t> ChosenIds(const QListWidget& list);
 // Every client of the database by display name but `except`, after emptying the box;
 // the one of id `chosen` chosen (none when it is not there).
