@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <streambuf>
 #include <unistd.h>
 
 namespace {
@@ -188,6 +189,68 @@ COleDateTime ExportBirthdayFromText(const std::string& text, const QLocale& loca
     invalid.SetStatus(COleDateTime::invalid);
     return invalid;
 }
+
+namespace {
+
+constexpr const char* kNothingText = "The file holds no client, no protocol and no session.";
+
+// Whether an export file's header names nothing: no client name or alias, no protocol
+// name or trial definition, no session.
+bool NamesNothing(const uint8_t* header)
+{
+    BlockReader h(header, ExportHeader::kSize);
+    const auto blank = [](const std::string& text) {
+        return WithoutControls(text).find_first_not_of(' ') == std::string::npos;
+    };
+    return h.I32(H::TrialCount) == 0 && h.I32(H::SessionCount) == 0 && blank(h.Text(H::FirstName, kTextWidth))
+        && blank(h.Text(H::LastName, kTextWidth)) && blank(h.Text(H::ClientId, kTextWidth))
+        && blank(h.Text(H::Name, kLongWidth));
+}
+
+// The unpacked export file on its way into `target`: once its header is through, a
+// header that names nothing (NamesNothing) fails the writing, so that the rest, all of
+// whatever size its packed file claims, is not unpacked for nothing.
+class HeaderWatch final : public std::streambuf {
+public:
+    HeaderWatch(std::ostream& target, bool watching)
+        : out(target)
+        , bWatching(watching)
+    {
+    }
+    bool HoldsNothing() const { return bNothing; }
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize n) override
+    {
+        if (bNothing)
+            return 0;
+        if (bWatching && head.size() < ExportHeader::kSize) {
+            const size_t take = std::min(ExportHeader::kSize - head.size(), static_cast<size_t>(n));
+            head.insert(head.end(), data, data + take);
+            if (head.size() == ExportHeader::kSize && NamesNothing(head.data())) {
+                bNothing = true;
+                return 0;
+            }
+        }
+        return out.write(data, n) ? n : 0;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char one = traits_type::to_char_type(c);
+        return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+    }
+    int sync() override { return out.flush() ? 0 : -1; }
+
+private:
+    std::ostream& out;
+    bool bWatching;
+    bool bNothing = false;
+    Bytes head;
+};
+
+} // namespace
 
 // A temporary image written or read piece by piece.
 class CExportFile::ImageFile {
@@ -668,14 +731,16 @@ std::string ExportSessionFault(const CExportFile& file, size_t position, size_t 
 }
 
 BOOL CExportFile::UnpackToTemp(
-    std::istream& in, const std::string& name, const std::string& tempPath, IProgress* progress)
+    std::istream& in, const std::string& name, const std::string& tempPath, IProgress* progress, bool exportFile)
 {
     Files::AtomicStream out(tempPath);
     std::string why;
     if (!out.Open(&why))
         return Fail(tempPath + ": " + why);
-    if (Zip.UnpackSafely(in, out, Files::FolderOf(tempPath), progress, { name, tempPath }) != 0)
-        return Fail(Zip.Error());
+    HeaderWatch watch(out, exportFile);
+    std::ostream watched(&watch);
+    if (Zip.UnpackSafely(in, watched, Files::FolderOf(tempPath), progress, { name, tempPath }) != 0)
+        return Fail(watch.HoldsNothing() ? kNothingText : Zip.Error());
     return out.Commit(&why) ? TRUE : Fail(tempPath + ": " + why);
 }
 
@@ -702,7 +767,7 @@ BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string&
     Files::TempFile temp(Files::WorkingFolder(), "zel-import");
     if (!temp)
         return Fail("Cannot make a temporary file: " + temp.Error());
-    if (!UnpackToTemp(in, name, temp.Path(), progress))
+    if (!UnpackToTemp(in, name, temp.Path(), progress, true))
         return FALSE;
     ImageFile image(temp.Path(), false);
     if (!image.IsOpen())

@@ -180,9 +180,10 @@ private:
     // included.
     EcgRead ReadEcgImage(ImageFile& image, uint32_t& blocks);
     // Unpacks into a temporary of the working folder, at most what the packed size can
-    // hold and the folder's free space.
-    BOOL UnpackToTemp(
-        std::istream& in, const std::string& name, const std::string& tempPath, IProgress* progress = nullptr);
+    // hold and the folder's free space. With `exportFile` the unpacking stops as soon as
+    // the header is in when that names no client, no protocol and no session.
+    BOOL UnpackToTemp(std::istream& in, const std::string& name, const std::string& tempPath,
+        IProgress* progress = nullptr, bool exportFile = false);
     // The raw records of the companion read from `in`, of the export file `path`.
     void ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path);
 

@@ -711,7 +711,8 @@ TEST_F(ExportFileTest, WrittenInOneInstallationReadInAnother)
 TEST(ExportFileReader, AFileOfZerosIsReadInLittleMemoryAndOneClaimingMoreThanItCanHoldIsRefusedFirst)
 {
     TempFolder dir;
-    // 256 MiB of zeros but for the pool's byte count: no trial, a pool of nearly all of it.
+    // 256 MiB of zeros but for a client's last name and the pool's byte count: no trial,
+    // a pool of nearly all of it.
     constexpr uint64_t kImage = 256ull << 20;
     constexpr uint32_t kPoolBytes = static_cast<uint32_t>(kImage - ExportHeader::kSize - 4);
     WriteText("zeros.img", "");
@@ -721,6 +722,8 @@ TEST(ExportFileReader, AFileOfZerosIsReadInLittleMemoryAndOneClaimingMoreThanItC
         BlockWriter(count).PutU32(0, kPoolBytes);
         std::FILE* f = std::fopen("zeros.img", "r+b");
         ASSERT_TRUE(f);
+        ASSERT_EQ(fseeko(f, 104, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite("Zero", 1, 4, f), 4u);
         ASSERT_EQ(fseeko(f, ExportHeader::kSize, SEEK_SET), 0);
         ASSERT_EQ(std::fwrite(count.data(), 1, 4, f), 4u);
         ASSERT_EQ(std::fclose(f), 0);
@@ -753,6 +756,58 @@ TEST(ExportFileReader, AFileOfZerosIsReadInLittleMemoryAndOneClaimingMoreThanItC
     EXPECT_FALSE(in.Read("claims.exp"));
     EXPECT_NE(in.Error().find("cannot hold more than"), std::string::npos) << in.Error();
     EXPECT_EQ(Entries("."), (std::set<std::string> { "zeros.exp", "claims.exp" })) << "no temporary left";
+}
+
+// A file whose header names no client, no protocol and no session is refused, and its
+// unpacking stops once the header is in, however much more its packed file holds; a
+// header naming any one of them is read.
+TEST(ExportFileReader, AFileHoldingNoClientProtocolOrSessionIsRefusedOnceItsHeaderIsIn)
+{
+    TempFolder dir;
+    struct Case {
+        const char* what;
+        uint64_t size; // of the unpacked image, zeros but for `put`
+        std::function<void(Bytes&)> put;
+        bool refused;
+    };
+    const auto text = [](size_t at, const char* t) {
+        return [=](Bytes& image) { BlockWriter(image).PutText(at, 20, t, false); };
+    };
+    const Case cases[] = {
+        { "a header of zeros and a pool count", ExportHeader::kSize + 4, {}, true },
+        { "512 MiB of zeros", 512ull << 20, {}, true },
+        { "only control characters and blanks", ExportHeader::kSize + 4, text(104, "\x01 \x7f"), true },
+        { "a last name", ExportHeader::kSize + 4, text(104, "Lee"), false },
+        { "a first name", ExportHeader::kSize + 4, text(64, "Al"), false },
+        { "an alias", ExportHeader::kSize + 4, text(44, "L1"), false },
+        { "a protocol name", ExportHeader::kSize + 4, text(2336, "Rest"), false },
+        { "a trial definition", ExportHeader::kSize + 332 + 4,
+            [](Bytes& image) { BlockWriter(image).PutI32(2508, 1); }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The image's start as given, the rest a hole of zeros.
+        Bytes head(std::min<uint64_t>(c.size, ExportHeader::kSize + 4), 0);
+        if (c.put)
+            c.put(head);
+        WriteBytes("image", head);
+        ASSERT_EQ(truncate("image", static_cast<off_t>(c.size)), 0);
+        CZelZip zip;
+        ASSERT_EQ(zip.Pack("image", "zero.exp"), Z_OK) << zip.Error();
+        std::remove("image");
+        RecordingProgress progress;
+        CExportFile in;
+        if (c.refused) {
+            EXPECT_FALSE(in.Read("zero.exp", &progress));
+            EXPECT_EQ(in.Error(), "The file holds no client, no protocol and no session.");
+            EXPECT_TRUE(progress.positions.empty()) << "stopped within the first piece of " << Files::Size("zero.exp");
+        } else {
+            EXPECT_TRUE(in.Read("zero.exp", &progress)) << in.Error();
+            EXPECT_TRUE(in.Sessions.empty());
+        }
+        std::remove("zero.exp");
+        EXPECT_TRUE(Entries(".").empty()) << "no temporary left";
+    }
 }
 
 // A hostile file costs no more memory than it is large: trials that all claim the same
