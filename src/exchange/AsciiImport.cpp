@@ -11,6 +11,7 @@
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "exchange/IntListFile.h"
+#include "platform/Text1252.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,15 @@ std::string HoursMinutesSeconds(double seconds)
     char text[48];
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
     return text;
+}
+
+// A line of a file as a message quotes it: without control characters, its first 40
+// bytes.
+std::string LineShown(const std::string& line)
+{
+    constexpr size_t kShown = 40;
+    const std::string clean = WithoutControls(line);
+    return clean.size() > kShown ? Utf8Cut(clean, kShown) + "..." : clean;
 }
 
 // The acquisition window's device type, set for a while and put back on every way out.
@@ -161,6 +171,9 @@ BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& targe
     std::vector<int32_t> values;
     {
         if (!file.ReadInts(values, MaxIntervals())) {
+            if (file.NotTextLine() != 0)
+                return Fail("The file " + fileName + " is not a text file: its line " + std::to_string(file.NotTextLine())
+                    + " holds characters no text holds. Nothing was imported.");
             if (file.TooMany())
                 return Fail("The file " + fileName
                     + " holds more intervals than the database can store as one raw record. Nothing was imported.");
@@ -168,10 +181,15 @@ BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& targe
             return Fail("File ERROR: " + fileName + "\n\n" + file.Error() + ". Nothing was imported.");
         }
     }
-    // Lines without a number read as 0: a file of no interval at all would replace the
-    // trial's data with nothing.
+    // A line without a number reads as 0: a file of no interval at all would replace the
+    // trial's data with nothing, one of mostly such lines is no list of intervals.
     if (std::none_of(values.begin(), values.end(), [](int32_t v) { return v > 0; }))
         return Fail("The file " + fileName + " holds no intervals. Nothing was imported.");
+    const CIntListFile::Tally& lines = file.Lines();
+    if (lines.others > lines.numbers)
+        return Fail("The file " + fileName + " is not a list of intervals: most of its lines hold no number, the first "
+            + "of them line " + std::to_string(lines.firstOther) + ": \"" + LineShown(lines.firstOtherText)
+            + "\". Nothing was imported.");
     const double seconds = StoredTrialSeconds(MakeTrial(values, target).Ibi);
     if (seconds > kMaxBeatSeconds)
         return Fail("The file " + fileName + " holds a trial of " + HoursMinutesSeconds(seconds)

@@ -220,6 +220,7 @@ BOOL CBatchImport::StoreRecord(const std::string& path, const ImportRecordItem& 
 BOOL CBatchImport::ImportFile(const std::string& folder, const ImportRecordItem& file)
 {
     strError.clear();
+    notices.clear();
     const std::string path = (fs::path(folder) / (file.strStem + std::string(kBatchExtension))).string();
     CIntListFile reader(path);
     if (!reader.IsOpen())
@@ -230,6 +231,7 @@ BOOL CBatchImport::ImportFile(const std::string& folder, const ImportRecordItem&
 BOOL CBatchImport::ImportFile(std::istream& in, const std::string& path, const ImportRecordItem& file)
 {
     strError.clear();
+    notices.clear();
     CIntListFile reader(in, path);
     return ImportFrom(reader, file);
 }
@@ -239,25 +241,47 @@ BOOL CBatchImport::ImportFrom(CIntListFile& reader, const ImportRecordItem& file
     const std::string& path = reader.GetFileName();
     std::vector<ImportRecordItem> stored;
     BOOL ok = TRUE;
+    size_t records = 0;
     CBatchParser parser(
         [&](const BatchRecord& record) {
+            ++records;
             if (ok)
                 ok = StoreRecord(path, file, record, stored);
         },
         MaxValues());
     std::string line;
-    while (ok && reader.ReadString(line))
+    bool text = true;
+    while (ok && reader.ReadString(line)) {
+        // Past a line that is not text the rest is not read: no record of such a file is
+        // more than chance.
+        text = CIntListFile::IsTextLine(line);
+        if (!text)
+            break;
         parser.Feed(line);
+    }
     if (!ok)
         return FALSE;
     // A record cut off by a read error is not stored.
     if (reader.Failed())
         return Fail("File ERROR: " + path + "\n\n" + reader.Error()
             + ". The import ended there; the records before it are stored.");
-    parser.Finish();
+    if (text)
+        parser.Finish();
     if (!ok)
         return FALSE;
-    if (hook)
+    const std::string nothing = " Nothing of it was imported.";
+    if (!text)
+        notices.push_back("The file " + path + " is not a text file: its line " + std::to_string(reader.LineNumber())
+            + " holds characters no text holds."
+            + (stored.empty() ? nothing : " Only its records before that line are stored."));
+    else if (records == 0)
+        notices.push_back("The file " + path + " holds no record: no line names a subject (\""
+            + std::string(CBatchParser::kSubjectKey) + "\")." + nothing);
+    else if (stored.empty())
+        notices.push_back("The file " + path + " holds no record with intervals (lines after \""
+            + std::string(CBatchParser::kValuesKey) + "\")." + nothing);
+    // Only a file with records stored has results.
+    if (hook && !stored.empty())
         hook(stored);
     return TRUE;
 }
@@ -266,11 +290,16 @@ BOOL CBatchImport::ImportFiles(
     const std::string& folder, const std::vector<ImportRecordItem>& files, IProgress& progress)
 {
     progress.SetRange(static_cast<int>(files.size()));
+    std::vector<std::string> told;
+    BOOL ok = TRUE;
     for (const ImportRecordItem& file : files) {
         progress.SetText(file.strStem + std::string(kBatchExtension));
-        if (!ImportFile(folder, file))
-            return FALSE;
+        ok = ImportFile(folder, file);
+        told.insert(told.end(), notices.begin(), notices.end());
+        if (!ok)
+            break;
         progress.Step();
     }
-    return TRUE;
+    notices = std::move(told);
+    return ok;
 }

@@ -92,16 +92,22 @@ public:
     BOOL SaveRecord(
         int client, int& session, int protocol, const std::vector<int32_t>& intervals, const COleDateTime& date);
     // Reads the file of the item in the folder and stores its records, each in a
-    // transaction of its own; then the hook gets the stored ones. FALSE (Error()) when
-    // the file could not be read or a record could not be stored: the records before
-    // stay.
+    // transaction of its own; then the hook gets the stored ones, when there are any.
+    // FALSE (Error()) when the file could not be read or a record could not be stored:
+    // the records before stay. A file that is not text from some line on is read up to
+    // that line; one that is not text or from which nothing was stored is named in
+    // Notices() with the reason.
     BOOL ImportFile(const std::string& folder, const ImportRecordItem& file);
     // The same of a batch file read from the stream; `path` names it in messages.
     BOOL ImportFile(std::istream& in, const std::string& path, const ImportRecordItem& file);
     // Every file in order, one progress step each; FALSE at the first file that failed.
+    // Notices() then holds those of every file read.
     BOOL ImportFiles(const std::string& folder, const std::vector<ImportRecordItem>& files, IProgress& progress);
 
     const std::string& Error() const { return strError; }
+    // Of the last ImportFile or ImportFiles: each file that is not text or brought
+    // nothing, in a sentence that names it and says why (nothing has been shown).
+    const std::vector<std::string>& Notices() const { return notices; }
     // The most intervals one record may hold: its trial row must fit the database.
     size_t MaxValues() const;
 
@@ -117,4 +123,5 @@ private:
     CFFDbase& db;
     ResultHook hook;
     std::string strError;
+    std::vector<std::string> notices;
 };

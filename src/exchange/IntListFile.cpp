@@ -111,20 +111,55 @@ BOOL CIntListFile::ReadString(std::string& line)
         return FALSE;
     if (!cut && !line.empty() && line.back() == '\r')
         line.pop_back();
+    ++nLines;
     return TRUE;
+}
+
+bool CIntListFile::IsTextLine(std::string_view line)
+{
+    for (const char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\v' && c != '\f' && c != '\r' && c != 0x1A) || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool CIntListFile::BeginsWithNumber(std::string_view line)
+{
+    size_t i = 0;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-'))
+        ++i;
+    return i < line.size() && line[i] >= '0' && line[i] <= '9';
 }
 
 BOOL CIntListFile::ReadInts(std::vector<int32_t>& values, size_t maxCount)
 {
     std::vector<int32_t>().swap(values);
     bTooMany = FALSE;
+    nNotText = 0;
+    tally = {};
     std::string line;
     while (ReadString(line)) {
+        if (!IsTextLine(line)) {
+            nNotText = nLines;
+            return FALSE;
+        }
         if (values.size() == maxCount) {
             bTooMany = TRUE;
             return FALSE;
         }
         values.push_back(LeadingInt(line));
+        if (BeginsWithNumber(line)) {
+            ++tally.numbers;
+        } else if (!std::all_of(line.begin(), line.end(), IsBlank)) {
+            if (tally.others++ == 0) {
+                tally.firstOther = nLines;
+                tally.firstOtherText = line;
+            }
+        }
     }
     return !Failed();
 }

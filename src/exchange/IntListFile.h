@@ -41,12 +41,33 @@ public:
     // The next line without its line end (a CR before it is dropped too), cut to its first
     // kMaxLineBytes bytes. FALSE at the end of the file and on a read error.
     BOOL ReadString(std::string& line);
+    // The lines ReadString has given so far: the number of the last one, counted from 1.
+    size_t LineNumber() const { return nLines; }
+
+    // Whether a line can be one of a text file: it holds no NUL and no control character
+    // but a tab, a vertical tab, a form feed, a carriage return and the end mark of older
+    // systems' text files (Ctrl-Z).
+    static bool IsTextLine(std::string_view line);
+    // Whether a line begins with a number: blanks, an optional sign, then a digit.
+    static bool BeginsWithNumber(std::string_view line);
 
     // Empties the array, then appends every line's leading integer, 0 included. FALSE on a
-    // read error (the values read so far stay) and when the file holds more than
+    // read error (the values read so far stay), at the first line that is not text
+    // (NotTextLine(); the values before it stay) and when the file holds more than
     // `maxCount` lines (TooMany(); the array then holds maxCount values).
     BOOL ReadInts(std::vector<int32_t>& values, size_t maxCount = SIZE_MAX);
     BOOL TooMany() const { return bTooMany; }
+    // What ReadInts saw of the lines besides their values: those that begin with a number,
+    // the others that are not blank, and the first of these (its number and its text).
+    struct Tally {
+        size_t numbers = 0;
+        size_t others = 0;
+        size_t firstOther = 0;
+        std::string firstOtherText;
+    };
+    const Tally& Lines() const { return tally; }
+    // The number of the line that is not text at which ReadInts stopped; 0 for none.
+    size_t NotTextLine() const { return nNotText; }
 
 private:
     // Refills the buffer; false at the end of the file or on a read error.
@@ -61,4 +82,7 @@ private:
     size_t nEnd = 0;
     bool bEof = false;
     BOOL bTooMany = FALSE;
+    size_t nLines = 0;
+    size_t nNotText = 0;
+    Tally tally;
 };

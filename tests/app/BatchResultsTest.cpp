@@ -166,15 +166,13 @@ TEST_F(BatchResults, PrintingClearedOrCancelledOrWithoutRecords)
     EXPECT_FALSE(theApp.SessionData->HasTrial(0));
     EXPECT_FALSE(std::filesystem::exists(Workbook("RuvizArozezur-2")));
 
-    // A file whose records were all dropped: the dialog shows, no page reaches the printer.
+    // A file whose records were all dropped has no results step: no print dialog, no page.
     std::filesystem::remove(folder + "/a.txt");
     WriteText(folder + "/c.txt", "[Params]\nFile for Horse 7\n[HRData]\n[Params]\n");
-    const std::string pdf = dir.File("c.pdf");
-    PrintTo(pdf);
+    const size_t steps = listed.size();
     ASSERT_TRUE(Import(true, true));
-    EXPECT_TRUE(prompt.Done());
-    EXPECT_TRUE(listed.back().empty());
-    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(prompt.Done()) << "no print dialog";
+    EXPECT_EQ(listed.size(), steps);
     EXPECT_FALSE(std::filesystem::exists(Workbook("RuvizArozezur-2")));
 }
 

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <sqlite3.h>
 
 namespace {
@@ -49,6 +50,17 @@ protected:
         theApp.pDeviceType->SetDeviceType(kSimulator);
     }
     ~AsciiImport() override { CommandTargets::Reset(); }
+
+    // A file of `size` bytes, each of any value.
+    std::string RandomFile(const std::string& name, size_t size)
+    {
+        std::mt19937 random(46);
+        std::string bytes(size, '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(random() & 0xFF);
+        WriteText(dir.File(name), bytes);
+        return dir.File(name);
+    }
 
     // The file's lines: the values, with an empty line (interval 0) after the third.
     std::string WriteFile(const std::string& name, const std::vector<int32_t>& values)
@@ -240,6 +252,19 @@ TEST_F(AsciiImport, FilesThatCannotBeReadOrStoredAreRefusedBeforeAnythingIsWritt
         { "no number on any line", (WriteText(dir.File("words.txt"), "\nheart rate\n\n"), dir.File("words.txt")),
             "holds no intervals" },
         { "too long for one raw record", WriteFile("long.txt", CalmIntervals(500)), "more intervals" },
+        { "3 MB of random bytes", RandomFile("random.txt", 3 << 20), "is not a text file: its line " },
+        { "text in UTF-16", (WriteText(dir.File("wide.txt"), std::string("8\0" "0\0" "0\0\n\0", 8)), dir.File("wide.txt")),
+            "is not a text file: its line 1 holds characters no text holds" },
+        { "a NUL on the third line", (WriteText(dir.File("nul.txt"), std::string("800\n810\n8\0" "20\n", 13)),
+                                         dir.File("nul.txt")),
+            "is not a text file: its line 3 holds" },
+        { "a control character on line 2",
+            (WriteText(dir.File("mostly.txt"), "800\n\tabc \x01\n\ndef\n810\nghi\n"), dir.File("mostly.txt")),
+            "is not a text file: its line 2" },
+        { "lines mostly without a number",
+            (WriteText(dir.File("words2.txt"), "800\nabc\n\ndef\n810\nghi\n"), dir.File("words2.txt")),
+            "is not a list of intervals: most of its lines hold no number, the first of them line 2: \"abc\". "
+            "Nothing was imported." },
     };
     // 500 intervals make a raw record of 126,000 bytes.
     sqlite3_limit(Db().dbDVX->Handle(), SQLITE_LIMIT_LENGTH, 100000);
@@ -255,6 +280,14 @@ TEST_F(AsciiImport, FilesThatCannotBeReadOrStoredAreRefusedBeforeAnythingIsWritt
         EXPECT_EQ(theApp.pDeviceType->GetDeviceType(), kSimulator);
     }
     EXPECT_FALSE(fifo.Blocked());
+
+    // Text that is a list of intervals all the same: a heading, artifacts marked negative,
+    // a character of another code page, the end mark of older systems.
+    for (const char* text : { "RR (ms)\n800\n-810\n790\n", "Intervalle \xe9\n800\n810\n", "800\r\n810\r\n\x1a" }) {
+        SCOPED_TRACE(text);
+        WriteText(dir.File("fine.txt"), text);
+        EXPECT_TRUE(Import(dir.File("fine.txt"), 1)) << error;
+    }
 
     // A stream that fails half-way: the reason, and the trial as it was.
     std::string text;
@@ -353,10 +386,17 @@ TEST_F(AsciiImport, TheDialogAndItsEnablingRule)
         EXPECT_TRUE(d.Button("newSession")->isEnabled());
         EXPECT_FALSE(prompt.FileRequests().back().pickFolder);
 
-        // No session chosen: "Parameter error.", nothing written.
-        prompt.Expect("Parameter error.");
+        // No session chosen: "Parameter error." and what is missing, nothing written.
+        prompt.Expect("Parameter error.\n\nChoose a session (New Session makes one) first.", Prompt::IdOk,
+            Prompt::Stop);
+        EXPECT_TRUE(Click(d.d, "import"));
+        d.Edit("fileName")->clear();
+        prompt.Expect("Parameter error.\n\nChoose a file name and a session (New Session makes one) first.");
         EXPECT_TRUE(Click(d.d, "import"));
         EXPECT_EQ(Count("Primary Data"), 0);
+        d.Edit("fileName")->setText(QString::fromStdString(file));
+        prompt.ExpectFile("");
+        EXPECT_TRUE(Click(d.d, "browse"));
 
         // New Session adds one (not chosen), without the questionnaire answers in hand.
         EXPECT_TRUE(Click(d.d, "newSession"));

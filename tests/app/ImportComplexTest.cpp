@@ -68,7 +68,7 @@ TEST_F(ComplexImport, ImportWaitsForAFolderAndTakesOnlyItsBatchFiles)
     };
     prompt.ExpectDialog(IDD_IMPORT_COMPLEX, [&](void* p) -> int {
         QDialog* d = AsDialog(p);
-        EXPECT_EQ(d->windowTitle(), "Dialog");
+        EXPECT_EQ(d->windowTitle(), "Batch import of text files");
         const std::pair<const char*, int> controls[] = { { "directory", 1310 }, { "browse", 1309 },
             { "protocol", 1053 }, { "status", 1313 }, { "progress", 1087 }, { "printResults", 1321 },
             { "excelExport", 1322 }, { "status2", 1314 }, { "import", 1312 }, { "exit", 2 } };
@@ -135,6 +135,39 @@ TEST_F(ComplexImport, AFileThatCannotBeStoredIsSaidOnce)
     dlg.DoModal();
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(Sessions(), 0);
+}
+
+// Files it does not recognise are named with their reasons in one message after the
+// import, the first ten of them; only the files with records stored have results.
+TEST_F(ComplexImport, FilesItCannotReadAreNamedInOneMessageAndHaveNoResults)
+{
+    WriteText(folder + "/b.txt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    for (int i = 0; i < 11; ++i)
+        WriteText(folder + "/note" + std::to_string(i + 10) + ".txt", "Buy milk.\n");
+    std::vector<std::string> stems;
+    ComplexImportServices services;
+    services.results = [&](CComplexImportDlg&, const std::vector<ImportRecordItem>& stored) {
+        stems.push_back(stored.front().strStem);
+    };
+    prompt.ExpectDialog(IDD_IMPORT_COMPLEX, [&](void* p) -> int {
+        QDialog* d = AsDialog(p);
+        prompt.ExpectFile(folder);
+        EXPECT_TRUE(Click(d, "browse"));
+        prompt.Expect("The file " + folder + "/b.txt is not a text file: its line 3 holds characters no text holds. "
+                "Nothing of it was imported.\n\nThe file " + folder + "/note10.txt holds no record",
+            Prompt::IdOk, Prompt::Exclamation);
+        EXPECT_TRUE(Click(d, "import"));
+        const std::string& said = prompt.Shown().back();
+        EXPECT_NE(said.find("note18.txt holds no record"), std::string::npos) << said;
+        EXPECT_EQ(said.find("note19.txt"), std::string::npos) << said;
+        EXPECT_NE(said.find("\n\n... and 2 more such files."), std::string::npos) << said;
+        return 0;
+    });
+    CComplexImportDlg dlg(nullptr, services);
+    dlg.DoModal();
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(stems, (std::vector<std::string> { "a", "c" }));
+    EXPECT_EQ(Sessions(), 2);
 }
 
 TEST_F(ComplexImport, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithTheImport)

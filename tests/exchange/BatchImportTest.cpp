@@ -270,6 +270,49 @@ TEST_F(BatchImportTest, OnlyRegularFilesEndingInTxtDirectlyInTheFolderEachOnce)
     EXPECT_NE(batch.Error().find(dir.File("none")), std::string::npos) << batch.Error();
 }
 
+// Files it cannot read are named with their reason, and only a file with records stored
+// has a results step; the import goes on with the files after them.
+TEST_F(BatchImportTest, FilesItCannotReadAreNamedWithTheirReasonAndHaveNoResults)
+{
+    std::string random(64 * 1024, '\0');
+    for (size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    WriteFile("a.txt", "File for Horse 1\n[HRData]\n800\n");
+    WriteFile("bin.txt", random);
+    WriteFile("empty.txt", "");
+    WriteFile("late.txt", std::string("File for Horse 6\n[HRData]\n800\n[Params]\nFile for Horse 7\n[HRData]\n8\0" "00\n", 70));
+    WriteFile("notes.txt", "shopping list\nmilk\n");
+    WriteFile("novalues.txt", "File for Horse 5\n[HRData]\n0\n");
+    WriteFile("z.txt", "File for Horse 2\n[HRData]\n810\n");
+    std::vector<std::vector<ImportRecordItem>> results;
+    CBatchImport batch(*db, [&](const std::vector<ImportRecordItem>& s) { results.push_back(s); });
+    std::vector<ImportRecordItem> files;
+    CNoProgress progress;
+    ASSERT_TRUE(batch.ListFiles(dir.Path(), protocol, files));
+    ASSERT_TRUE(batch.ImportFiles(dir.Path(), files, progress)) << batch.Error();
+    ASSERT_EQ(results.size(), 3u) << "a, late and z";
+    EXPECT_EQ(results[0].front().strStem, "a");
+    EXPECT_EQ(results[1].size(), 1u);
+    EXPECT_EQ(results[1].front().strStem, "late");
+    EXPECT_EQ(results[2].front().strStem, "z");
+    EXPECT_EQ(Count("Session"), 3);
+    const std::string nothing = " Nothing of it was imported.";
+    const std::vector<std::string> told {
+        "The file " + dir.File("bin.txt") + " is not a text file: its line 1 holds characters no text holds." + nothing,
+        "The file " + dir.File("empty.txt") + " holds no record: no line names a subject (\"File for Horse\")."
+            + nothing,
+        "The file " + dir.File("late.txt")
+            + " is not a text file: its line 7 holds characters no text holds. Only its records before that line "
+              "are stored.",
+        "The file " + dir.File("notes.txt") + " holds no record: no line names a subject (\"File for Horse\")."
+            + nothing,
+        "The file " + dir.File("novalues.txt") + " holds no record with intervals (lines after \"[HRData]\")."
+            + nothing,
+    };
+    EXPECT_EQ(batch.Notices(), told);
+    EXPECT_TRUE(prompt.Done()) << "nothing shown: the dialog says it";
+}
+
 TEST_F(BatchImportTest, ARefusedTrialRowLeavesNoSessionWithoutItAndEndsTheCommand)
 {
     WriteFile("a.txt", "File for Horse 1\n[HRData]\n800\n");

@@ -170,6 +170,44 @@ TEST(IntListFile, ReadingStopsPastTheLargestCount)
     EXPECT_EQ(values, (std::vector<int32_t> { 1, 2 }));
 }
 
+// Besides the values: the lines that begin with a number, the others that are not
+// blank with the first of them, and the first line that is not text, where reading stops.
+TEST(IntListFile, TheLinesAreToldApartAndReadingStopsAtOneThatIsNotText)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        size_t numbers, others, firstOther;
+        const char* firstOtherText;
+        size_t notText;
+        std::vector<int32_t> values; // read until then
+    } cases[] = {
+        { "numbers and blanks", "800\n \t\n+810\n-790 ms\n\n", 3, 0, 0, "", 0, { 800, 0, 810, -790, 0 } },
+        { "a heading and a word", "RR\n800\n- 5\n810\n", 2, 2, 1, "RR", 0, { 0, 800, 0, 810 } },
+        { "a digit beyond 32 bits is a number still", "99999999999\n", 1, 0, 0, "", 0, { 0 } },
+        { "tab, form feed, vertical tab, CR, Ctrl-Z and high bytes are text", "8\t0\f0\v\r\n\xe9\xff\x1a\n", 1, 1,
+            2, "\xe9\xff\x1a", 0, { 8, 0 } },
+        { "a NUL", std::string("800\n8\0" "10\n790\n", 13), 1, 0, 0, "", 2, { 800 } },
+        { "an escape", "800\n810\n\x1b[0m\n", 2, 0, 0, "", 3, { 800, 810 } },
+        { "DEL", "\x7f\n", 0, 0, 0, "", 1, {} },
+        { "a bell", "790\x07\n", 0, 0, 0, "", 1, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDevice device(c.text);
+        CIntListFile in(device.In(), "f.txt");
+        std::vector<int32_t> values;
+        EXPECT_EQ(in.ReadInts(values), c.notText == 0);
+        EXPECT_EQ(in.NotTextLine(), c.notText);
+        EXPECT_EQ(values, c.values);
+        EXPECT_FALSE(in.Failed());
+        EXPECT_EQ(in.Lines().numbers, c.numbers);
+        EXPECT_EQ(in.Lines().others, c.others);
+        EXPECT_EQ(in.Lines().firstOther, c.firstOther);
+        EXPECT_EQ(in.Lines().firstOtherText, c.firstOtherText);
+    }
+}
+
 TEST(AsciiImport, TheSubstituteRecordHas21SamplesPerIntervalWithTheBeatFirst)
 {
     const EcgSampleArray samples = MakeEcgSamples({ 800, 810, 0, 790 });

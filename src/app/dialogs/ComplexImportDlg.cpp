@@ -51,6 +51,21 @@ private:
     int nPos = 0;
 };
 
+// The files not read whole or that brought nothing, in one message: the first few of
+// them, and how many more there are.
+void SayNotices(const std::vector<std::string>& notices)
+{
+    constexpr size_t kShown = 10;
+    if (notices.empty())
+        return;
+    std::string text;
+    for (size_t i = 0; i < notices.size() && i < kShown; ++i)
+        text += (i ? "\n\n" : "") + notices[i];
+    if (notices.size() > kShown)
+        text += "\n\n... and " + std::to_string(notices.size() - kShown) + " more such files.";
+    Prompt::Show(text, "", Prompt::Ok, Prompt::Exclamation);
+}
+
 } // namespace
 
 CComplexImportDlg::CComplexImportDlg(QWidget* parent, ComplexImportServices services)
@@ -58,7 +73,7 @@ CComplexImportDlg::CComplexImportDlg(QWidget* parent, ComplexImportServices serv
     , Services(std::move(services))
 {
     setObjectName("ComplexImportDlg");
-    setWindowTitle("Dialog");
+    setWindowTitle("Batch import of text files");
     pDirectory = Named(new QLineEdit(this), "directory", IDC_COMPLEX_DIRECTORY);
     pDirectory->setReadOnly(true);
     pDirectory->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
@@ -146,7 +161,10 @@ void CComplexImportDlg::OnImport()
     pImport->setEnabled(false);
     CBatchImport batch(*theApp.Database, [this](const std::vector<ImportRecordItem>& stored) { ResultStep(stored); });
     CBarProgress progress(*pProgress);
-    if (!batch.ListFiles(strDirectory, protocol, arrRecords) || !batch.ImportFiles(strDirectory, arrRecords, progress))
+    const bool done
+        = batch.ListFiles(strDirectory, protocol, arrRecords) && batch.ImportFiles(strDirectory, arrRecords, progress);
+    SayNotices(batch.Notices());
+    if (!done)
         Prompt::Show(batch.Error(), "", Prompt::Ok, Prompt::Stop);
 }
 
