@@ -5,6 +5,7 @@
 #include "database/FFDbase.h"
 #include "database/ForeignObjects.h"
 #include "database/SqlDatabase.h"
+#include "exchange/ExportFile.h"
 #include "exchange/FileSwap.h"
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
@@ -38,6 +39,10 @@ constexpr const char* kBackupUndone
     = "The database backup that was cut off last time has been undone: the older backup files are as they were.";
 constexpr const char* kBackupNotRecovered
     = "A database backup was cut off last time, and what it left could not be put right.";
+constexpr const char* kPutFinished = "The Put to File that was cut off last time has been completed.";
+constexpr const char* kPutUndone
+    = "The Put to File that was cut off last time has been undone: the older export files are as they were.";
+constexpr const char* kPutNotRecovered = "A Put to File was cut off last time, and what it left could not be put right.";
 constexpr const char* kJetMark = "Standard Jet DB";
 constexpr size_t kJetMarkAt = 4;
 
@@ -326,6 +331,7 @@ std::string CDbBackup::RecoverCutOff(const std::string& folder)
     const Job jobs[] = {
         { RestorePlan(folder), kRestoreFinished, kRestoreUndone, kRestoreNotRecovered },
         { BackupPlan(folder), kBackupFinished, kBackupUndone, kBackupNotRecovered },
+        { CExportFile::PutPlan(folder), kPutFinished, kPutUndone, kPutNotRecovered },
     };
     std::string told;
     for (const Job& job : jobs) {

@@ -56,8 +56,9 @@ public:
     // The plans of a backup's and a restore's swap, beside the databases.
     static std::string BackupPlan(const std::string& workingFolder);
     static std::string RestorePlan(const std::string& databaseFolder);
-    // At the start: a backup or a restore that a kill cut off in `folder` (the working
-    // folder) is finished or undone from its plan. Answers what the user is told of it.
+    // At the start: a backup, a restore or a Put to File (CExportFile::PutPlan) that a
+    // kill cut off in `folder` (the working folder) is finished or undone from its plan.
+    // Answers what the user is told of it.
     static std::string RecoverCutOff(const std::string& folder);
 
     // Why the last backup or restore failed; empty after a success or a cancel.

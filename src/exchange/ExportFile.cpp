@@ -7,6 +7,7 @@
 #include "database/QuestionnaireInHand.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
+#include "exchange/FileSwap.h"
 #include "platform/FileStreams.h"
 #include "platform/Progress.h"
 #include "platform/Text1252.h"
@@ -431,21 +432,27 @@ BOOL CExportFile::Write(
         return Fail(companion + ": " + why);
     if (!Write(client, protocol, sessions, out, ecgOut, path, progress))
         return FALSE;
-    // Both files are packed completely before either goes in place.
+    // Both files are packed completely before either goes in place, and then they go in
+    // together: a kill at any moment leaves the older pair or the new one once the next
+    // start has carried out the plan. Without raw records an older companion goes.
     const bool withEcg = !strEcgFileName.empty();
     strFileName.clear();
     strEcgFileName.clear();
-    if (withEcg && !ecgOut.Commit(&why))
-        return Fail(companion + ": " + why);
-    if (!out.Commit(&why)) {
-        if (withEcg)
-            unlink(companion.c_str());
+    if (!out.Flush(&why))
         return Fail(path + ": " + why);
+    if (withEcg && !ecgOut.Flush(&why))
+        return Fail(companion + ": " + why);
+    CFileSwap swap(PutPlan(Files::WorkingFolder()));
+    swap.Add(path, out.File().TempPath());
+    out.File().Release();
+    if (!companion.empty()) {
+        swap.Add(companion, withEcg ? ecgOut.File().TempPath() : std::string());
+        if (withEcg)
+            ecgOut.File().Release();
     }
-    // An older companion goes once the file that says it has none is in place (one that
-    // stays all the same is told apart by the mark when read).
-    if (!withEcg && !companion.empty())
-        unlink(companion.c_str());
+    if (!swap.Put(why))
+        return Fail(why);
+    swap.Finish();
     strFilePath = path;
     strFileName = Files::FileNameOf(path);
     if (withEcg) {
@@ -453,6 +460,11 @@ BOOL CExportFile::Write(
         strEcgFileName = Files::FileNameOf(companion);
     }
     return TRUE;
+}
+
+std::string CExportFile::PutPlan(const std::string& workingFolder)
+{
+    return workingFolder + "/zelexport.plan";
 }
 
 BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& sessions, std::ostream& out,

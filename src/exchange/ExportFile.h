@@ -93,11 +93,12 @@ public:
     CExportFile& operator=(const CExportFile&) = delete;
 
     // Writes the export file at `path` for the client, the protocol and the sessions (in
-    // that order), and its companion when any of their trials has a raw record. TRUE only
-    // once both are in place; then the four name strings are set. FALSE: Error() says
-    // why, and the files at the two paths are as they were. The progress steps once a
-    // session and once a file packed; its Cancel ends the job with nothing written
-    // (Error() "Cancelled.").
+    // that order), and its companion when any of their trials has a raw record (an older
+    // companion goes when none has). TRUE only once both are in place; then the four name
+    // strings are set. FALSE: Error() says why, and the files at the two paths are as they
+    // were. The two go in place together (exchange/FileSwap) under the plan PutPlan(),
+    // which a kill leaves for the next start. The progress steps once a session and once
+    // a file packed; its Cancel ends the job with nothing written (Error() "Cancelled.").
     BOOL Write(int client, int protocol, const std::vector<int32_t>& sessions, const std::string& path,
         IProgress* progress = nullptr);
     // The same into streams: the packed export file into `out`, its companion into
@@ -124,6 +125,10 @@ public:
     // mark in the header differs, or, in a file without the mark, it holds a record of a
     // session the file does not have): EcgNotice() then says so.
     void ReadEcg(const std::string& path);
+
+    // The plan of the swap that puts an export file and its companion in place, in the
+    // working folder.
+    static std::string PutPlan(const std::string& workingFolder);
 
     // The path rule of the exchange dialogs, on the file name only: a name without a dot
     // gets the extension (".exp"; none: unchanged), a final dot becomes the extension, a

@@ -273,10 +273,12 @@ void CFileSwap::Undo()
 
 void CFileSwap::Finish()
 {
-    DropPlan();
+    // The old files first: a kill before the plan goes leaves it to finish, which needs
+    // none of them, and none of them behind.
     for (const Entry& e : entries)
         if (!e.aside.empty())
             unlink(e.aside.c_str());
+    DropPlan();
 }
 
 CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& why)

@@ -2,6 +2,7 @@
 
 #include "database/Journals.h"
 #include "exchange/DbBackup.h"
+#include "exchange/ExportFile.h"
 #include "platform/Files.h"
 #include "platform/StaleFiles.h"
 
@@ -16,7 +17,8 @@ constexpr const char* kWorkFiles[] = { "zel-export-", "zel-import-", "zelarc-", 
     "zelecg.mdb.restore-", "zel.mdb.upgrade-", "zel.mdb.old-", "zelecg.mdb.old-" };
 // Files written whole beside their temporary (".tmp-"): the settings files by name...
 constexpr const char* kWrittenWhole[]
-    = { "ZEL.CFG", "ZEL.ADJ", "ZEL.ADP", "vsr.dat", "device.ini", "zelbackup.plan", "zelrestore.plan" };
+    = { "ZEL.CFG", "ZEL.ADJ", "ZEL.ADP", "vsr.dat", "device.ini", "zelbackup.plan", "zelrestore.plan",
+          "zelexport.plan" };
 // ...and the files of the exchange by their ending.
 constexpr const char* kWrittenWholeEndings[] = { ".exp", "ecg.ex_", ".zel", ".eeg", ".mdb", ".eml" };
 // The old file of a backup the swap keeps aside.
@@ -84,7 +86,8 @@ std::string Tidy(const std::string& folder, const std::string& mainDb, const std
     // files it names stay.
     struct stat st;
     if (lstat(CDbBackup::BackupPlan(folder).c_str(), &st) == 0
-        || lstat(CDbBackup::RestorePlan(folder).c_str(), &st) == 0)
+        || lstat(CDbBackup::RestorePlan(folder).c_str(), &st) == 0
+        || lstat(CExportFile::PutPlan(folder).c_str(), &st) == 0)
         return told;
     StaleFiles::Remove(folder, IsTemporaryName);
     StaleFiles::Remove(folder + "/Archive", IsTemporaryName);

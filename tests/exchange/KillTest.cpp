@@ -333,27 +333,39 @@ bool ExportJob(const std::function<void()>& start)
     return pair.bOpen && out.Write(1, 1, { 1, 2 }, folder + "/out.exp");
 }
 
-// Read as the Get dialog reads it: the sessions of one export with their own raw records,
-// or, with the companion of the other, the sessions without raw records and that said;
-// never records silently missing. The next start leaves no temporary.
+// Before the next start, read as the Get dialog reads it: the sessions of one export with
+// their own raw records, or, with the companion of the other, the sessions without raw
+// records and that said; never records silently missing. After it, what a plan left
+// said, the pair is the older export (one session) or the new one (two), both files of
+// it, and nothing else is beside them.
 bool ExportKeptTheOldPair(const std::string& folder, int run)
 {
+    CExportFile before;
+    EXPECT_TRUE(before.Read(folder + "/out.exp")) << run << ": " << before.Error();
+    if (before.EcgNotice().empty())
+        EXPECT_EQ(before.EcgRecords.size(), before.Sessions.size()) << run << ": the file's own raw records";
+    else
+        EXPECT_TRUE(before.EcgRecords.empty()) << run;
+    const bool planned = Exists(CExportFile::PutPlan(folder));
+    const std::string told = NextStart(folder);
+    if (planned)
+        EXPECT_NE(told.find("The Put to File that was cut off last time has been"), std::string::npos)
+            << run << ": " << told;
+    else
+        EXPECT_EQ(told, "") << run;
     CExportFile in;
     EXPECT_TRUE(in.Read(folder + "/out.exp")) << run << ": " << in.Error();
     const size_t sessions = in.Sessions.size();
     EXPECT_TRUE(sessions == 1 || sessions == 2) << run;
-    if (in.EcgNotice().empty())
-        EXPECT_EQ(in.EcgRecords.size(), sessions) << run << ": the raw records of the file's own sessions";
-    else
-        EXPECT_TRUE(in.EcgRecords.empty()) << run;
-    NextStart(folder);
+    EXPECT_EQ(in.EcgNotice(), "") << run << ": never one file of each";
+    EXPECT_EQ(in.EcgRecords.size(), sessions) << run << ": the raw records of the file's own sessions";
     EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "out.exp", "outecg.ex_" })) << run;
-    return sessions == 1 && in.EcgNotice().empty();
+    return sessions == 1;
 }
 
 } // namespace
 
-TEST(KillTest, AnExportKilledAnywhereIsReadWholeOrSaidAndLeavesNoTemporaryAfterTheNextStart)
+TEST(KillTest, AnExportKilledAnywhereLeavesTheOlderPairOrTheNewOneAfterTheNextStart)
 {
     KillAnywhere("export", PrepareExport, ExportJob, ExportKeptTheOldPair);
 }
