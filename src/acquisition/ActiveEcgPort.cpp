@@ -139,10 +139,8 @@ void CActiveEcgPort::CancelSearch(bool cancel)
 
 BOOL CActiveEcgPort::StartThread()
 {
-    if (hThread.joinable())
+    if (!PrepareReader())
         return FALSE;
-    bReading = 1;
-    ClearChannels();
     nNewCount = nNewIntervalCount = 0;
     {
         std::lock_guard<std::mutex> hold(statusLock);

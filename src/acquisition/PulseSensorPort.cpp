@@ -102,10 +102,8 @@ void CPulseSensorPort::ClearChannels()
 
 BOOL CPulseSensorPort::StartThread()
 {
-    if (hThread.joinable())
+    if (!PrepareReader())
         return FALSE;
-    bReading = 1;
-    ClearChannels();
     nNewWave = nNewIntervals = nNewChannel2 = nNewChannel3 = 0;
     for (auto& n : nParsed)
         n = 0;

@@ -85,6 +85,16 @@ protected:
         return found;
     }
 
+    // The start of a reader: FALSE while one is there, else bReading set and the channels
+    // empty.
+    BOOL PrepareReader()
+    {
+        if (hThread.joinable())
+            return FALSE;
+        this->bReading = 1;
+        ClearChannels();
+        return TRUE;
+    }
     // The reader thread on `body`, the port readable; FALSE (bReading cleared) when the
     // system has no thread to give.
     template <typename Body> BOOL StartReader(Body&& body)
