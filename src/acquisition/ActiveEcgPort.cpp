@@ -1,6 +1,5 @@
 #include "acquisition/ActiveEcgPort.h"
 
-#include "acquisition/SerialReader.h"
 #include "context/AskUser.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortMap.h"
@@ -9,7 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -67,21 +66,14 @@ BOOL CActiveEcgPort::ScanPorts(const char* name)
     strPortName = name ? name : "";
     ActiveEcgStatus before;
     GetStatus(&before);
-    // What the try of each COM found, each written by the thread of its own COM.
-    std::array<int, SerialPortMap::kPorts + 1> errors {};
+    // The reply of each COM's unit, each written by the thread of its own COM.
     std::array<ActiveEcgStatus, SerialPortMap::kPorts + 1> probed {};
-    const int found = scan.Run(name, hPort, [&](SerialPort& port, int digit, const std::string& path) {
-        int& error = errors[static_cast<size_t>(digit)];
-        // An unmapped COM is a missing port; so is one that another program holds.
-        if (path.empty() || !port.Open(path)) {
-            error = 1;
-            return false;
-        }
+    const int found = LookForPort(name, false, nLastError, [&](SerialPort& port, int com, int& error) {
         const bool lineSet = ActiveEcgProtocol::SetupLine(port);
         ActiveEcgStatus status = before;
         // RTS is in toggle mode: it goes up with each write by itself.
         if (lineSet && port.ClearErrors() && port.Purge() && Probe(port, status, error)) {
-            probed[static_cast<size_t>(digit)] = status;
+            probed[static_cast<size_t>(com)] = status;
             return true;
         }
         port.SetRts(false);
@@ -92,10 +84,6 @@ BOOL CActiveEcgPort::ScanPorts(const char* name)
         port.Close();
         return false;
     });
-    // The error that trying one port after the other up to the one found would leave.
-    for (int digit = 1; digit <= SerialPortMap::kPorts && (found == 0 || digit <= found); ++digit)
-        if (errors[static_cast<size_t>(digit)] != 0)
-            nLastError = errors[static_cast<size_t>(digit)];
     if (!found)
         return FALSE;
     {
@@ -141,10 +129,7 @@ void CActiveEcgPort::ShowSystemError(const std::string& text)
 
 void CActiveEcgPort::CancelSearch(bool cancel)
 {
-    if (cancel)
-        scan.Cancel();
-    else
-        scan.Clear();
+    CSerialSensorPort::CancelSearch(cancel);
     {
         std::lock_guard<std::mutex> hold(startupLock);
         bSearchCancelled = cancel;
@@ -154,11 +139,8 @@ void CActiveEcgPort::CancelSearch(bool cancel)
 
 BOOL CActiveEcgPort::StartThread()
 {
-    if (hThread.joinable())
+    if (!PrepareReader())
         return FALSE;
-    bReading = 1;
-    Channels[0].Clear();
-    Channels[1].Clear();
     nNewCount = nNewIntervalCount = 0;
     {
         std::lock_guard<std::mutex> hold(statusLock);
@@ -172,36 +154,18 @@ BOOL CActiveEcgPort::StartThread()
         nStartupStep = 0;
     }
     nSamplesParsed = 0;
-    hPort.Resume();
-    try {
-        bThreadAlive = 1;
-        hThread = std::thread([this] { ActiveEcgThread(); });
-    } catch (const std::system_error&) {
+    bThreadAlive = 1;
+    if (!StartReader([this] { ActiveEcgThread(); })) {
         bThreadAlive = 0;
-        bReading = 0;
         return FALSE;
     }
     return TRUE;
 }
 
-BOOL CActiveEcgPort::StopThread()
+void CActiveEcgPort::ClearChannels()
 {
-    SerialReader::Stop(*this, hPort, hThread);
     Channels[0].Clear();
     Channels[1].Clear();
-    return TRUE;
-}
-
-BOOL CActiveEcgPort::Close()
-{
-    StopThread();
-    ClosePort();
-    return TRUE;
-}
-
-void CActiveEcgPort::ClosePort()
-{
-    SerialReader::ClosePort(*this, hPort);
 }
 
 int CActiveEcgPort::Read()

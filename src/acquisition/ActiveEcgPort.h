@@ -4,9 +4,9 @@
 // parses its bytes into two channel buffers (0 the samples at 250 per second, 1 the
 // unit's beat intervals), which Update hands to the user interface thread.
 #include "acquisition/SensorDevices.h"
+#include "acquisition/SerialSensorPort.h"
 #include "acquisition/serial/ActiveEcgProtocol.h"
 #include "acquisition/serial/ChannelBuffers.h"
-#include "acquisition/serial/PortScan.h"
 #include "platform/SerialPort.h"
 
 #include <atomic>
@@ -14,10 +14,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-class CActiveEcgPort final : public IActiveEcgDevice {
+class CActiveEcgPort final : public CSerialSensorPort<IActiveEcgDevice> {
 public:
     static constexpr int kBufferSize = EcgChannelBuffer::kCapacity;
 
@@ -34,21 +33,16 @@ public:
     // Also ends a wait for the reader's start-up.
     void CancelSearch(bool cancel) override;
     BOOL StartThread() override;
-    // Ends the reader: its reads are interrupted and it is joined before this returns.
-    BOOL StopThread() override;
-    BOOL Close() override;
     void Update() override;
     int Read() override;
     int GetNewCount() override { return nNewCount; }
     short GetNewSample(int i) override;
     void GetStatus(ActiveEcgStatus* out) override;
     int WaitForStartup(int maxMs) override;
-    int TakeBeeps() override { return nBeeps.exchange(0); }
 
     BOOL ScanPorts(const char* name);
     // Whether the unit answers on a port being tried; its reply into `status`.
     BOOL Probe(SerialPort& port, ActiveEcgStatus& status, int& error);
-    void ClosePort();
     // The system's text of a port's failure, with the information icon.
     void ShowSystemError(const std::string& text);
 
@@ -60,14 +54,12 @@ public:
 
     std::atomic<int> bThreadAlive { 0 };
     std::string strPortName;
-    int nPortNumber = 0; // 1 to 8, the COM in use
     int nLastError = 0;  // 0 none, 1 port missing, 2 system error (shown), 3 no answer yet
     short NewSamples[kBufferSize] = {};
     short NewIntervals[kBufferSize] = {};
     int nNewCount = 0;
     int nNewIntervalCount = 0;
     EcgChannelBuffer Channels[2];
-    SerialPort hPort;
 
 private:
     class ChannelSink;
@@ -75,11 +67,10 @@ private:
     void ActiveEcgThread();
     void SetStatus(const ActiveEcgStatus& status);
     void EndStartup(int step);
+    void ClearChannels() override;
     // A failure's text of a port being tried, kept for ShowSearchMessages.
     void KeepSystemError(const std::string& text);
 
-    std::thread hThread;
-    CPortScan scan;
     std::mutex messageLock;
     std::vector<std::string> searchMessages;
     ActiveEcgStatus Status;
@@ -88,6 +79,5 @@ private:
     std::condition_variable startupEnded;
     int nStartupStep = 0;
     bool bSearchCancelled = false; // under startupLock
-    std::atomic<int> nBeeps { 0 };
     std::atomic<int64_t> nSamplesParsed { 0 };
 };

@@ -60,7 +60,6 @@ public:
 
     // The windows and workflow above; null until they are there.
     void SetHost(IAcquisitionHost* host) { pHost = host; }
-    IAcquisitionHost* GetHost() const { return pHost; }
 
     short nMinValue = 0;
     short nMaxValue = 1000;

@@ -1,6 +1,5 @@
 #include "acquisition/PulseSensorPort.h"
 
-#include "acquisition/SerialReader.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortMap.h"
 #include "platform/System.h"
@@ -8,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <system_error>
 
 namespace {
 
@@ -47,17 +45,11 @@ BOOL CPulseSensorPort::OpenPort(const char* name)
     if (bPortOpen)
         return FALSE;
     nPortError = 0;
-    // What the try of each COM found, each written by the thread of its own COM.
-    std::array<int, SerialPortMap::kPorts + 1> errors {};
+    // The stream format of each COM's sensor, each written by the thread of its own COM.
     std::array<bool, SerialPortMap::kPorts + 1> frames {};
     const bool latch = bLatchMode != 0;
-    const int com = scan.Run(name, hPort, [&](SerialPort& port, int digit, const std::string& path) {
-        int& error = errors[static_cast<size_t>(digit)];
-        // The sensor only sends: the port is opened for reading.
-        if (path.empty() || !port.Open(path, true)) {
-            error = 1;
-            return false;
-        }
+    // The sensor only sends: the ports are opened for reading.
+    const int com = LookForPort(name, true, nPortError, [&](SerialPort& port, int digit, int& error) {
         if (PulseSensorStream::SetupLine(port, latch)) {
             RaiseRts(port, error);
             bool frameMode = true;
@@ -70,24 +62,12 @@ BOOL CPulseSensorPort::OpenPort(const char* name)
         port.Close();
         return false;
     });
-    // The error that trying one port after the other up to the one found would leave.
-    for (int digit = 1; digit <= SerialPortMap::kPorts && (com == 0 || digit <= com); ++digit)
-        if (errors[static_cast<size_t>(digit)] != 0)
-            nPortError = errors[static_cast<size_t>(digit)];
     if (com == 0)
         return FALSE;
     nPortNumber = com;
     bFrameMode = frames[static_cast<size_t>(com)] ? 1 : 0;
     bPortOpen = 1;
     return TRUE;
-}
-
-void CPulseSensorPort::CancelSearch(bool cancel)
-{
-    if (cancel)
-        scan.Cancel();
-    else
-        scan.Clear();
 }
 
 BOOL CPulseSensorPort::RaiseRts(SerialPort& port, int& error)
@@ -114,7 +94,7 @@ BOOL CPulseSensorPort::Probe(SerialPort& port, bool& frameMode, int& error)
         : FALSE;
 }
 
-void CPulseSensorPort::ClearRings()
+void CPulseSensorPort::ClearChannels()
 {
     for (PulseChannelRing& ring : Rings)
         ring.Clear();
@@ -122,44 +102,15 @@ void CPulseSensorPort::ClearRings()
 
 BOOL CPulseSensorPort::StartThread()
 {
-    if (hThread.joinable())
+    if (!PrepareReader())
         return FALSE;
-    bReading = 1;
-    ClearRings();
     nNewWave = nNewIntervals = nNewChannel2 = nNewChannel3 = 0;
     for (auto& n : nParsed)
         n = 0;
     nFullScale = bFrameMode ? 65535 : 4096;
-    hPort.Resume();
-    try {
-        if (bFrameMode)
-            hThread = std::thread([this] { PulseFrameThread(); });
-        else
-            hThread = std::thread([this] { PulseWordThread(); });
-    } catch (const std::system_error&) {
-        bReading = 0;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CPulseSensorPort::StopThread()
-{
-    SerialReader::Stop(*this, hPort, hThread);
-    ClearRings();
-    return TRUE;
-}
-
-BOOL CPulseSensorPort::Close()
-{
-    StopThread();
-    ClosePort();
-    return TRUE;
-}
-
-void CPulseSensorPort::ClosePort()
-{
-    SerialReader::ClosePort(*this, hPort);
+    if (bFrameMode)
+        return StartReader([this] { PulseFrameThread(); });
+    return StartReader([this] { PulseWordThread(); });
 }
 
 int CPulseSensorPort::Read()

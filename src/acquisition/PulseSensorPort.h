@@ -5,16 +5,15 @@
 // which Update hands to the user interface thread. The program never writes to it.
 #include "acquisition/RepeatCounter.h"
 #include "acquisition/SensorDevices.h"
+#include "acquisition/SerialSensorPort.h"
 #include "acquisition/serial/ChannelBuffers.h"
-#include "acquisition/serial/PortScan.h"
 #include "acquisition/serial/PulseSensorStream.h"
 #include "platform/SerialPort.h"
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
-class CPulseSensorPort final : public IPulseSensorDevice {
+class CPulseSensorPort final : public CSerialSensorPort<IPulseSensorDevice> {
 public:
     static constexpr int kRingSize = PulseChannelRing::kCapacity;
 
@@ -25,9 +24,6 @@ public:
     // lowest COM with a stream winning. TRUE when one carries the sensor's stream.
     BOOL OpenPort(const char* name) override;
     BOOL StartThread() override;
-    // Ends the reader: its read is interrupted and it is joined before this returns.
-    BOOL StopThread() override;
-    BOOL Close() override;
     int Read() override;
     void Update() override;
     // The interval of the first value taken (the operation's eighth slot).
@@ -37,17 +33,12 @@ public:
     float GetWaveValue(int i) override;
     int GetInterval(int j) override;
     void SetShortTimeouts() override { bLatchMode = 1; }
-    int TakeBeeps() override { return nBeeps.exchange(0); }
-
-    // Searches the ports at once; another thread may cancel it.
-    void CancelSearch(bool cancel) override;
 
     // RTS up, the line errors cleared, both queues purged on a port being tried; its
     // error code (5, 4, 3) into `error` when a call fails.
     BOOL RaiseRts(SerialPort& port, int& error);
     // Whether the port carries either stream, and which (`frameMode`).
     BOOL Probe(SerialPort& port, bool& frameMode, int& error);
-    void ClosePort();
 
     // Values the reader has parsed on a channel since it started, and the last of them
     // (tests wait on them).
@@ -64,9 +55,7 @@ public:
     int bFrameMode = 1;
     int nChannelScale[4] = { 1000, 2048, 1000, 100 };
     PulseChannelRing Rings[4];
-    int nPortNumber = 0;
     int nNewWave = 0, nNewIntervals = 0, nNewChannel2 = 0, nNewChannel3 = 0;
-    SerialPort hPort;
 
 private:
     class RingSink;
@@ -74,11 +63,8 @@ private:
     void PulseWordThread();
     void PulseFrameThread();
     template <typename Parser> void ReadStream(Parser& parser, bool beepOnLineErrors);
-    void ClearRings();
+    void ClearChannels() override;
 
-    std::thread hThread;
-    CPortScan scan;
-    std::atomic<int> nBeeps { 0 };
     std::atomic<int64_t> nParsed[4] = {};
     std::atomic<uint16_t> nLast[4] = {};
 };

@@ -37,11 +37,6 @@ std::string NormRangesFolder()
     return g_folder;
 }
 
-void ClearNormRangesCache()
-{
-    g_cache.reset();
-}
-
 void GetNormRanges(const CZelApp& app, float* lnHfLow, float* lnHfHigh, float* lnLfLow, float* lnLfHigh)
 {
     std::array<float, 4> r = { 3.8f, 7.0f, 5.9f, 8.0f };

@@ -14,5 +14,3 @@ void GetNormRanges(const CZelApp& app, float* lnHfLow, float* lnHfHigh, float* l
 void SetNormRangesFolder(const std::string& folder);
 // That folder (empty: the program's); the report's own normative lookups use it too.
 std::string NormRangesFolder();
-// Forgets the ranges looked up so far.
-void ClearNormRangesCache();

@@ -80,10 +80,6 @@ void DestroyAppObjects()
 
 namespace AppState {
 
-bool Trial0Stored()
-{
-    return theApp.SessionData && theApp.SessionData->HasTrial(0);
-}
 bool AnyTrialStored()
 {
     return theApp.SessionData && theApp.SessionData->HasAnyTrial();

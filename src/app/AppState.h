@@ -17,8 +17,7 @@ void CreateAppObjects();
 void DestroyAppObjects();
 
 namespace AppState {
-// The session in hand holds trial 0 / any trial.
-bool Trial0Stored();
+// The session in hand holds any trial.
 bool AnyTrialStored();
 // Stores the current client's graph settings.
 void SaveClientGraphSettings();

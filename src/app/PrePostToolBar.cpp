@@ -104,7 +104,6 @@ bool CPrePostToolBar::LoadToolBar(WORD id, const std::function<QAction*(UINT)>& 
         if (QWidget* button = widgetForAction(a))
             button->setFixedSize(kToolbarButtonWidth, kToolbarButtonHeight);
     }
-    nLoadedId = id;
     return true;
 }
 

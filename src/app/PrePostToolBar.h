@@ -23,7 +23,6 @@ public:
     // Replaces the buttons by those of the toolbar resource; `action` gives the action of
     // a command. False for an unknown resource (the buttons stay).
     bool LoadToolBar(WORD id, const std::function<QAction*(UINT)>& action);
-    WORD GetLoadedId() const { return nLoadedId; }
     // The command of each position, 0 for a separator.
     std::vector<UINT> GetButtonIds() const;
 
@@ -49,7 +48,6 @@ public:
     QLabel* lblPost = nullptr;
 
 private:
-    WORD nLoadedId = 0;
     // The gap, label and list of Pre, then those of Post, in their order on the toolbar.
     std::array<QWidgetAction*, 6> prePost {};
 };

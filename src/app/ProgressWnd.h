@@ -4,6 +4,7 @@
 // a trial (0), the trend of a parameter for a trial over the loaded sessions (1) and the
 // table of a parameter by trial and session (2). It routes zoom, Adjust Scales and the
 // scale dialogs' preview to its graph page and prints the report.
+#include "app/ScreenModes.h"
 #include "context/ZelApp.h"
 #include "display/MultiPageWnd.h"
 #include "display/ProgressGraphWnd.h"
@@ -14,7 +15,7 @@
 class CProgressWnd : public CMultiPageWnd, public IScreenPreview {
     Q_OBJECT
 public:
-    static constexpr int kPages = 3;
+    static constexpr int kPages = ScreenModes::kProgressPages;
 
     explicit CProgressWnd(QWidget* parent = nullptr);
     ~CProgressWnd() override;

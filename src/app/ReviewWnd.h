@@ -5,6 +5,7 @@
 // the balance screen, 4 the session charts, 5 the trial table). It routes zoom, Adjust
 // Scales and the scale dialogs' preview to the graph page shown, prints the page shown
 // and sets its graph pages up again each time the view switches to it.
+#include "app/ScreenModes.h"
 #include "context/ZelApp.h"
 #include "display/MultiPageWnd.h"
 #include "display/ReviewFirstScreen.h"
@@ -20,7 +21,7 @@ class CReportScrView;
 class CReviewWnd : public CMultiPageWnd, public IScreenPreview {
     Q_OBJECT
 public:
-    static constexpr int kPages = 6;
+    static constexpr int kPages = ScreenModes::kReviewPages;
 
     explicit CReviewWnd(QWidget* parent = nullptr);
     ~CReviewWnd() override;

@@ -14,11 +14,6 @@ ITeller* SetTeller(ITeller* teller)
     return old;
 }
 
-ITeller* GetTeller()
-{
-    return g_teller;
-}
-
 void Tell(const std::string& text, const std::string& caption, Icon icon)
 {
     if (g_teller)

@@ -20,7 +20,6 @@ public:
 
 // Installs the teller used from now on (nullptr: none). Returns the previous one.
 ITeller* SetTeller(ITeller* teller);
-ITeller* GetTeller();
 
 void Tell(const std::string& text, const std::string& caption = "", Icon icon = Icon::None);
 // An error the user is told of: the stop icon.

@@ -34,7 +34,6 @@ public:
     bool Save();
 
     const Bytes& Block() const { return block; }
-    bool WasLoaded() const { return bLoaded; }
 
 private:
     void Publish();

@@ -1,11 +1,8 @@
 #include "context/DialogRegistry.h"
 
-#include <QMetaObject>
-
 namespace {
 constexpr int kGrowBy = 10;
 constexpr int kGrowByAfterClose = 100;
-constexpr int kRejected = 0; // QDialog::Rejected
 } // namespace
 
 CDialogRegistry::CDialogRegistry()
@@ -16,20 +13,25 @@ CDialogRegistry::CDialogRegistry()
 
 CDialogRegistry::~CDialogRegistry() = default;
 
-void CDialogRegistry::Add(QObject* dialog, DWORD id)
+void CDialogRegistry::Add(IEndableDialog* dialog, DWORD id)
 {
-    dialogs.Add(QPointer<QObject>(dialog));
+    dialogs.Add(dialog);
     ids.Add(id);
 }
 
-void CDialogRegistry::Remove(QObject* dialog)
+void CDialogRegistry::Remove(IEndableDialog* dialog)
 {
-    if (!bFree)
+    if (!bFree) {
+        // A dialog destroyed while the pass runs (the pass empties the registry anyway):
+        // its entries are never touched again.
+        for (int i = 0; i < dialogs.GetSize(); ++i)
+            if (dialogs[i] == dialog)
+                dialogs[i] = nullptr;
         return;
+    }
     bFree = 0;
     for (int i = dialogs.GetSize() - 1; i >= 0; --i) {
-        // A dialog that died since it was added leaves a null entry; it goes as well.
-        if (dialogs[i].isNull() || dialogs[i].data() == dialog) {
+        if (dialogs[i] == nullptr || dialogs[i] == dialog) {
             dialogs.RemoveAt(i);
             ids.RemoveAt(i);
         }
@@ -42,13 +44,11 @@ void CDialogRegistry::CloseAll()
     if (!bFree)
         return;
     bFree = 0;
-    for (int i = dialogs.GetSize() - 1; i >= 0; --i) {
-        QObject* dialog = dialogs[i].data();
-        // Ends the modal loop with the Cancel result; the dialog is destroyed later by
-        // its owner, whose Remove then finds the registry empty.
-        if (dialog)
-            QMetaObject::invokeMethod(dialog, "done", Qt::DirectConnection, Q_ARG(int, kRejected));
-    }
+    // Each dialog's modal loop ends with the Cancel result; the dialog is destroyed later
+    // by its owner, whose Remove then finds the registry empty.
+    for (int i = dialogs.GetSize() - 1; i >= 0; --i)
+        if (IEndableDialog* dialog = dialogs[i])
+            dialog->EndAsCancelled();
     dialogs.SetSize(0, kGrowByAfterClose);
     ids.SetSize(0, kGrowByAfterClose);
     bFree = 1;

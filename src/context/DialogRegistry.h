@@ -1,12 +1,10 @@
 #pragma once
 // The dialogs open over a running session, so that a trial change can close them all at
-// once. A dialog registers itself when it opens and unregisters when it is destroyed.
-// Entries are guarded pointers: a dialog that has died is never touched.
+// once. A dialog registers itself when it opens and unregisters when it is destroyed; one
+// destroyed while a closing pass runs leaves an empty entry that the pass passes over.
 #include "platform/CheckedArray.h"
+#include "platform/EndableDialog.h"
 #include "platform/WinTypes.h"
-
-#include <QObject>
-#include <QPointer>
 
 class CDialogRegistry {
 public:
@@ -15,10 +13,10 @@ public:
     CDialogRegistry(const CDialogRegistry&) = delete;
     CDialogRegistry& operator=(const CDialogRegistry&) = delete;
 
-    // Appends the dialog (a QDialog) and its id.
-    void Add(QObject* dialog, DWORD id);
-    // Removes every entry of the dialog. Does nothing while a closing pass runs.
-    void Remove(QObject* dialog);
+    // Appends the dialog and its id.
+    void Add(IEndableDialog* dialog, DWORD id);
+    // Removes every entry of the dialog. While a closing pass runs, only empties them.
+    void Remove(IEndableDialog* dialog);
     // Ends every registered dialog as if Cancel had been pressed and empties the registry.
     void CloseAll();
 
@@ -27,6 +25,6 @@ public:
     int bFree = 1; // 0 while an operation of the registry runs
 
 private:
-    CCheckedArray<QPointer<QObject>> dialogs;
+    CCheckedArray<IEndableDialog*> dialogs;
     CCheckedArray<DWORD> ids; // kept beside the dialogs, never read
 };

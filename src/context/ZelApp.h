@@ -278,7 +278,6 @@ public:
     std::string TakeUnsavedSettingsText();
     // A new run of the program: nothing is pending.
     void ForgetUnsavedSettings() { unsavedSettings.clear(); }
-    const std::vector<std::pair<std::string, std::string>>& UnsavedSettings() const { return unsavedSettings; }
 
     // ---- Accessors
     BYTE IsNewFormatRow() const { return bNewFormatRow; }

@@ -57,8 +57,6 @@ public:
     BOOL IsBOF() const { return bBOF; }
     BOOL IsEOF() const { return bEOF; }
     BOOL HasCurrentRow() const { return current.has_value(); }
-    // Key of the current row, 0 when there is none.
-    int64_t GetCurrentKey() const { return current.value_or(0); }
     // Key of the row the last successful update wrote, 0 before any.
     int64_t GetLastModifiedKey() const { return nLastModified; }
     // Ends the query; the recordset is closed.
@@ -68,7 +66,6 @@ public:
     void DetachCursor();
 
     CSqlDatabase* GetDatabase() const { return db; }
-    const char* GetTableName() const { return strTable; }
     // The table of that name in an attached database (empty: the connection's own).
     void SetSchemaName(const std::string& name) { strSchema = name; }
     // The table as statements name it, quoted and qualified by its schema.

@@ -49,7 +49,7 @@ CAdjustScales::CAdjustScales(CGraph* graph)
 {
     if (!pGraph)
         return;
-    Saved = { pGraph->bAutoScale, pGraph->bAnchor, pGraph->fYSpan, pGraph->fYBase, pGraph->fXSpan, pGraph->fXStart };
+    Saved = ViewOf(*pGraph);
     TimeSteps = pGraph->Settings.Record.TimeScale;
     bHalt = pGraph->bHalt ? TRUE : FALSE;
 }
@@ -219,19 +219,34 @@ void CAdjustScales::ClampView()
     }
 }
 
+CAdjustScales::GraphView CAdjustScales::ViewOf(const CGraph& graph)
+{
+    return { graph.bAutoScale, graph.bAnchor, graph.fYSpan, graph.fYBase, graph.fXSpan, graph.fXStart };
+}
+
+CAdjustScales::GraphView CAdjustScales::ValuesView() const
+{
+    return { bAutoScale ? 1 : 0, bAnchor ? 1 : 0, fYRange, fYOrigin, fXRange, fXOrigin };
+}
+
+void CAdjustScales::PutView(CGraph& graph, const GraphView& view, BOOL bWithX)
+{
+    graph.bAutoScale = view.bAutoScale;
+    graph.bAnchor = view.bAnchor;
+    graph.fYSpan = view.fYSpan;
+    graph.fYBase = view.fYBase;
+    if (bWithX) {
+        graph.fXSpan = view.fXSpan;
+        graph.fXStart = view.fXStart;
+    }
+}
+
 void CAdjustScales::ApplyValues(BOOL bWithX, BOOL bRescale)
 {
     if (!pGraph)
         return;
     CGraph& g = *pGraph;
-    g.bAutoScale = bAutoScale ? 1 : 0;
-    g.bAnchor = bAnchor ? 1 : 0;
-    g.fYSpan = fYRange;
-    g.fYBase = fYOrigin;
-    if (bWithX) {
-        g.fXSpan = fXRange;
-        g.fXStart = fXOrigin;
-    }
+    PutView(g, ValuesView(), bWithX);
     if (bRescale && g.bAutoScale)
         g.bForceRescale = 1;
     InvalidatePreview();
@@ -374,17 +389,13 @@ void CAdjustScales::ApplyOk()
     UpdateData(TRUE);
     CGraph& g = *pGraph;
     g.bHalt = bHalt ? 1 : 0;
-    g.bAutoScale = bAutoScale ? 1 : 0;
-    g.bAnchor = bAnchor ? 1 : 0;
-    g.fYSpan = fYRange;
-    g.fYBase = fYOrigin;
+    GraphView view = ValuesView();
+    // An XY diagram's X axis is its Y axis.
     if (g.bXYDiagram) {
-        g.fXSpan = g.fYSpan;
-        g.fXStart = g.fYBase;
-    } else {
-        g.fXSpan = fXRange;
-        g.fXStart = fXOrigin;
+        view.fXSpan = view.fYSpan;
+        view.fXStart = view.fYBase;
     }
+    PutView(g, view, TRUE);
     if (g.bAutoScale)
         g.bForceRescale = 1;
     if (bSaveAsDefault && theApp.GraphAdjust) {
@@ -396,14 +407,8 @@ void CAdjustScales::ApplyOk()
 
 void CAdjustScales::RestoreView()
 {
-    if (!pGraph)
-        return;
-    pGraph->bAutoScale = Saved.bAutoScale;
-    pGraph->bAnchor = Saved.bAnchor;
-    pGraph->fYSpan = Saved.fYSpan;
-    pGraph->fYBase = Saved.fYBase;
-    pGraph->fXSpan = Saved.fXSpan;
-    pGraph->fXStart = Saved.fXStart;
+    if (pGraph)
+        PutView(*pGraph, Saved, TRUE);
 }
 
 // ---------------------------------------------------------------- the preview

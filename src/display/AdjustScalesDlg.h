@@ -89,14 +89,16 @@ public:
     int nYStep = 1;
     int nXSliderPos = 0;
     AxisScale TimeSteps;
-    struct SavedView {
+    // What of a graph's view the dialog changes.
+    struct GraphView {
         int bAutoScale = 0;
         int bAnchor = 0;
         float fYSpan = 0.0f;
         float fYBase = 0.0f;
         float fXSpan = 0.0f;
         float fXStart = 0.0f;
-    } Saved;
+    };
+    GraphView Saved; // the graph's view when the dialog opened, for Cancel
 
 protected:
     // TRUE: the controls into the values; FALSE: the values into the controls. The rules
@@ -105,6 +107,11 @@ protected:
     virtual void InvalidatePreview() { }
 
 private:
+    static GraphView ViewOf(const CGraph& graph);
+    // The checks and ranges the dialog holds.
+    GraphView ValuesView() const;
+    // The view into the graph; without X the graph's X span and start stay.
+    static void PutView(CGraph& graph, const GraphView& view, BOOL bWithX);
     void ShowYRange();
     void ShowOrigin();
     void ShowXRange();

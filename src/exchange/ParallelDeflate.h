@@ -46,7 +46,6 @@ public:
     CParallelDeflate(const CParallelDeflate&) = delete;
     CParallelDeflate& operator=(const CParallelDeflate&) = delete;
 
-    unsigned Threads() const { return static_cast<unsigned>(workers.size()); }
     // Whether another block may be handed over now.
     bool HasRoom() const { return flight.size() < nWindow; }
     bool Empty() const { return flight.empty(); }

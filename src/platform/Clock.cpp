@@ -47,10 +47,3 @@ Clock* Clock::Set(Clock* clock)
     return old;
 }
 
-std::tm Clock::LocalNow()
-{
-    std::time_t t = static_cast<std::time_t>(Now());
-    std::tm tm {};
-    localtime_r(&t, &tm);
-    return tm;
-}

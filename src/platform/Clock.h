@@ -2,7 +2,6 @@
 // Wall time for dates in logs and records, and a steady clock for durations.
 // Tests install their own clock; everything that reads time goes through here.
 #include <cstdint>
-#include <ctime>
 
 class Clock {
 public:
@@ -25,8 +24,6 @@ public:
     // The system's steady clock in ms, whatever clock is installed: for the timing of
     // threads and devices that runs in real time (an installed clock serves one thread).
     static int64_t RealTickMs();
-    // Broken-down local time of the current wall time.
-    static std::tm LocalNow();
 };
 
 // A clock that moves only when told to.

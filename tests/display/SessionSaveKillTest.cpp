@@ -196,15 +196,17 @@ TEST(SessionSaveKill, ARemovalKilledAnywhereLeavesTheWholeSessionOrNoneOfIt)
                 if (CountRows(main, "Session") == 1) {
                     EXPECT_EQ(CountRows(main, "Primary Data"), kTrials) << run;
                     EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = 1 AND length(ECG) > 0"), kTrials) << run;
-                    if (r.owner)
+                    if (r.owner) {
                         EXPECT_EQ(CountRows(main, r.owner), 1) << run;
+                    }
                     return true;
                 }
                 EXPECT_EQ(CountRows(main, "Session"), 0) << run;
                 EXPECT_EQ(CountRows(main, "Primary Data"), 0) << run;
                 EXPECT_EQ(CountRows(ecg, "ECG"), 0) << run << ": no raw row left without its session";
-                if (r.owner)
+                if (r.owner) {
                     EXPECT_EQ(CountRows(main, r.owner), 0) << run << ": no owner left without its raw rows";
+                }
                 return false;
             });
         EXPECT_GT(kept, 0) << "no kill fell inside the removal";

@@ -276,14 +276,6 @@ std::vector<const DcRecord*> DcLog::Find(const std::string& op, int target) cons
     return out;
 }
 
-std::string DcLog::Dump() const
-{
-    std::string out;
-    for (const DcRecord& r : records)
-        out += r.ToString() + "\n";
-    return out;
-}
-
 // ---------------------------------------------------------------- the context
 
 CDC::CDC(const DeviceCaps& caps, bool printing)
@@ -353,10 +345,6 @@ const DeviceCaps& CDC::Caps() const
 QImage* CDC::GetImage() const
 {
     return d->image;
-}
-DcLog* CDC::GetLog() const
-{
-    return d->log.get();
 }
 int CDC::GetTargetNumber() const
 {
@@ -533,10 +521,6 @@ int CDC::GetROP2() const
 POINT CDC::SetViewportOrg(int x, int y)
 {
     return std::exchange(state.origin, POINT { x, y });
-}
-POINT CDC::OffsetViewportOrg(int dx, int dy)
-{
-    return std::exchange(state.origin, POINT { state.origin.x + dx, state.origin.y + dy });
 }
 POINT CDC::GetViewportOrg() const
 {
@@ -745,13 +729,6 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
         d->painter->drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
     }
     return TRUE;
-}
-
-void CDC::FillRect(const RECT& rc, const CBrush& brush)
-{
-    if (brush.IsHollow())
-        return;
-    FillSolidRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, brush.Color());
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)

@@ -53,7 +53,6 @@ public:
     // Records of one operation, of one target (-1: any).
     std::vector<const DcRecord*> Find(const std::string& op, int target = -1) const;
     void Clear() { records.clear(); }
-    std::string Dump() const;
 
     int nextTarget = 1;
 };
@@ -74,8 +73,6 @@ public:
     std::unique_ptr<CDC> CreateCompatibleDC(int width, int height) const;
     // The pixels of an image target; null for printers and recording targets.
     QImage* GetImage() const;
-    // The log of a recording target and of its memory contexts; null otherwise.
-    DcLog* GetLog() const;
     int GetTargetNumber() const;
 
     // ---- State
@@ -100,7 +97,6 @@ public:
     int SetROP2(int mode);
     int GetROP2() const;
     POINT SetViewportOrg(int x, int y);
-    POINT OffsetViewportOrg(int dx, int dy);
     POINT GetViewportOrg() const;
     // The drawable area in logical coordinates.
     RECT GetClipBox() const;
@@ -114,7 +110,6 @@ public:
     BOOL Rectangle(int left, int top, int right, int bottom);
     BOOL Rectangle(const RECT& rc) { return Rectangle(rc.left, rc.top, rc.right, rc.bottom); }
     BOOL Ellipse(int left, int top, int right, int bottom);
-    void FillRect(const RECT& rc, const CBrush& brush);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF clr);
     void FillSolidRect(const RECT& rc, COLORREF clr) { FillSolidRect(rc.left, rc.top, rc.Width(), rc.Height(), clr); }
     // Top row and left column in the first colour, right column and bottom row in the second.

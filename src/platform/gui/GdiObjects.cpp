@@ -69,14 +69,6 @@ void CFont::DeleteObject()
     resolved.reset();
 }
 
-int CFont::GetLogFont(LOGFONT* out) const
-{
-    if (!out || !created)
-        return 0;
-    *out = log;
-    return 1;
-}
-
 const ResolvedFont& CFont::Resolved() const
 {
     if (!resolved)

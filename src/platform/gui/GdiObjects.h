@@ -61,7 +61,6 @@ public:
     BOOL CreateFontIndirect(const LOGFONT* lf);
     void DeleteObject();
     bool IsCreated() const { return created; }
-    int GetLogFont(LOGFONT* out) const;
     const LOGFONT& Log() const { return log; }
 
     // The face, size and metrics that draw it (resolved once, then shared).

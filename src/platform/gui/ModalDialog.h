@@ -3,6 +3,7 @@
 // OK and Cancel go through OnOK and OnCancel, and Help opens the dialog's help topic.
 // Every dialog runs through Prompt::Dialog, so tests drive it by its controls. A dialog
 // runs at the size of its content, and its buttons leave room around their texts.
+#include "platform/EndableDialog.h"
 #include "platform/WinTypes.h"
 
 #include <QDialog>
@@ -11,7 +12,7 @@
 
 class QBoxLayout;
 
-class CModalDialog : public QDialog {
+class CModalDialog : public QDialog, public IEndableDialog {
     Q_OBJECT
 public:
     CModalDialog(UINT idd, QWidget* parent);
@@ -23,6 +24,8 @@ public:
     int DoModal();
     // Ends the run with that code.
     void EndDialog(int result) { done(result); }
+    // Ends the run with the Cancel result, without OnCancel (the dialog registry).
+    void EndAsCancelled() override { done(QDialog::Rejected); }
     // The answer DoModal gives for a QDialog result.
     static int AnswerOf(int dialogResult);
 
