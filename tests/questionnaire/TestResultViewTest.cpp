@@ -243,16 +243,18 @@ TEST_F(ResultsTest, ListAnswersTakeTheHeightTheirLinesNeed)
                     if (r->v[0] == left && r->v[1] >= top && r->v[3] <= bottom && !r->text.empty())
                         lines.push_back(r);
                 ASSERT_FALSE(lines.empty()) << t.name << " " << item;
-                if (item == kFavoriteFoodsItem)
+                if (item == kFavoriteFoodsItem) {
                     EXPECT_EQ(lines.size(), 3u) << t.name;
+                }
                 for (size_t k = 0; k < lines.size(); ++k) {
                     const RECT& b = lines[k]->box;
                     // Off the cell's frame: a pixel inside it all round.
                     EXPECT_TRUE(b.left > cell.left && b.top > cell.top && b.right < cell.right && b.bottom < cell.bottom)
                         << t.name << ": " << lines[k]->text << " at " << b.top << ".." << b.bottom << " in " << cell.top
                         << ".." << cell.bottom;
-                    if (k > 0)
+                    if (k > 0) {
                         EXPECT_LE(lines[k - 1]->box.bottom, lines[k]->box.top) << t.name << ": " << lines[k]->text;
+                    }
                 }
             }
             bool changeCell = false;
@@ -433,9 +435,11 @@ TEST_F(ResultsTest, OnPaperNothingRunsPastThePagesBottomAndEachHeaderHasItsFirst
         view.OnDraw(dc.get());
         view.SetPrintInfo(nullptr);
         const DcLog& log = dc->Log();
-        for (const DcRecord& r : log.records)
-            if (r.op == "Rectangle" || r.op == "DrawText" || r.op == "Text")
+        for (const DcRecord& r : log.records) {
+            if (r.op == "Rectangle" || r.op == "DrawText" || r.op == "Text") {
                 EXPECT_LE(r.box.bottom, letter.vertRes) << "page " << page << ": " << r.op << " " << r.text;
+            }
+        }
         const DcRecord* header = FindDrawnText(log, "CONDITION");
         EXPECT_EQ(header != nullptr, page > 1) << "page " << page;
         if (!header)
@@ -468,11 +472,13 @@ TEST_F(ResultsTest, OnPaperThePictureKeepsItsScreenSizeClearOfTheTexts)
         const auto images = dc->Log().Find("Image");
         ASSERT_EQ(images.size(), 1u) << mode;
         EXPECT_EQ(images[0]->box, picture) << mode;
-        for (const DcRecord& r : dc->Log().records)
-            if ((r.op == "Text" || r.op == "DrawText") && !r.text.empty())
+        for (const DcRecord& r : dc->Log().records) {
+            if ((r.op == "Text" || r.op == "DrawText") && !r.text.empty()) {
                 EXPECT_FALSE(r.box.left < picture.right && picture.left < r.box.right && r.box.top < picture.bottom
                     && picture.top < r.box.bottom)
                     << mode << ": " << r.text;
+            }
+        }
     }
 
     // Printed and rendered at 100 dpi: the black field above the word, on white.
