@@ -502,6 +502,11 @@ CTestSheet::CTestSheet(const std::string& caption, BOOL initial, QWidget* parent
     setButtonText(FinishButton, "Finish");
     setButtonText(CancelButton, "Cancel");
     connect(this, &QWizard::currentIdChanged, this, &CTestSheet::OnCurrentIdChanged);
+    // F1 opens the topic of the page shown.
+    CModalDialog::HelpOnF1(this, [this] {
+        const CQuestPage* shown = PageAt(currentId());
+        return shown ? shown->GetDialogId() : IDD_QUEST_PAGE2;
+    });
     AddPages();
 }
 

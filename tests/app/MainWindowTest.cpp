@@ -327,13 +327,23 @@ TEST(MainWindow, HelpByScreenAndPointer)
     EXPECT_FALSE(frame.InHelpMode());
     EXPECT_NE(app.opened.back().find("/98302.html"), std::string::npos);
 
-    // A button has no page of its own: the user is told so.
+    // A button: the page of its command.
+    frame.SendCommand(ID_CONTEXT_HELP);
+    QTest::mouseClick(frame.ToolBar().widgetForAction(frame.Action(ID_CONTEXT_HELP)), Qt::LeftButton);
+    EXPECT_NE(app.opened.back().find("/" + std::to_string(HID_BASE_COMMAND + ID_CONTEXT_HELP) + ".html"),
+        std::string::npos);
+
+    // A page that is not there: the user is told so.
+    TempFolder onlyContents;
+    WriteText(onlyContents.File("index.html"), "<html><body></body></html>");
+    Help::SetFolder(onlyContents.Path());
     const size_t shown = app.opened.size();
     frame.SendCommand(ID_CONTEXT_HELP);
     app.prompt.Expect("There is no help topic for this item");
     QTest::mouseClick(frame.ToolBar().widgetForAction(frame.Action(ID_CONTEXT_HELP)), Qt::LeftButton);
     EXPECT_EQ(app.opened.size(), shown);
     EXPECT_TRUE(app.prompt.Done());
+    Help::SetFolder(BinPath("help"));
 
     // Escape leaves the help mode.
     frame.SendCommand(ID_CONTEXT_HELP);
