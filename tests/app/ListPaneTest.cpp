@@ -406,6 +406,51 @@ TEST(EmptyListPane, SelectsNothing)
 }
 
 
+// Six clients, names short and long: each name takes its grid cell's width, wrapped to
+// two lines under the icon where it needs them.
+TEST(ListPaneNames, TakeTheWidthOfTheirCellsOnTwoLines)
+{
+    StartedApp app([](CFFDbase& db) {
+        for (const auto& [last, first] : std::vector<std::pair<const char*, const char*>> { { "D", "Al" },
+                 { "hornblower", "Horatio" }, { "Senanayake-Wickremesinghe", "Dudley Shelton" }, { "Ng", "Bo" }, { "Ostrogradsky", "Mikhail" },
+                 { "Wu", "Li" } })
+            AddClient(db, last, first);
+        AddProtocol(db, "Baseline");
+    });
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    CMyListView& list = frame.View()->ListPane()->List();
+    frame.showNormal();
+    frame.resize(1280, 800);
+    ShowList(frame, ID_MODE_CLIENT);
+    ASSERT_EQ(list.count(), 6);
+    const QImage shot = list.viewport()->grab().toImage();
+    shot.save(QString::fromStdString(BinPath("../screenshots") + "/list_pane_names.png"));
+    const QFontMetrics fm(list.font());
+    const QSize cell = list.gridSize();
+    EXPECT_GE(cell.height(), list.iconSize().height() + 2 * fm.lineSpacing()) << "room for two lines";
+    const QColor background = list.palette().color(QPalette::Base);
+    for (int i = 0; i < list.count(); ++i) {
+        const QString name = list.item(i)->text();
+        const QRect item = list.visualItemRect(list.item(i));
+        EXPECT_GE(item.width(), cell.width() - 8) << name.toStdString();
+        EXPECT_LE(item.width(), cell.width()) << name.toStdString();
+        // The ink of the text below the icon reaches as wide as its widest line.
+        const int textTop = item.top() + list.iconSize().height() + 2;
+        int left = item.right(), right = item.left();
+        for (int y = textTop; y <= item.bottom(); ++y)
+            for (int x = item.left(); x <= item.right(); ++x)
+                if (shot.pixelColor(x, y) != background) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        int widest = 0;
+        for (const QString& line : name.split(' '))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        EXPECT_GE(right - left + 1, std::min(widest, cell.width() - 8) * 9 / 10) << name.toStdString();
+    }
+}
+
 // Clients whose names another program left NULL: one with an alias, one without.
 TEST(ClientsWithoutNames, ShowByTheirAliasAndAreSelectedAndOpenedLikeAnyOther)
 {
