@@ -390,6 +390,56 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
     EXPECT_EQ(selected(), "Walk");
 }
 
+// A client got from a file while another client's progress summary is up: the screen
+// and the title keep naming the client they showed; the list has the new client.
+TEST(ListPaneOffTheList, AGetLeavesTheScreenUpWithItsClient)
+{
+    int adams = 0, walk = 0;
+    StartedApp app([&](CFFDbase& db) {
+        adams = Stored::Client(db, "Adams", "Ann");
+        walk = Stored::Protocol(db, "Walk", 2, 120.0f);
+        for (int day = 1; day <= 2; ++day) {
+            const int session = Stored::Session(db, adams, walk, COleDateTime(2024, 5, day, 10, 0, 0));
+            for (int t = 0; t < 2; ++t)
+                Stored::Trial(db, adams, walk, session, t, 150, 800.0f, 120.0f);
+        }
+    });
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    CClientTreeWnd* pane = frame.View()->ListPane();
+    frame.showNormal();
+    ShowList(frame, ID_MODE_CLIENT);
+    pane->SelectById(adams);
+    ShowList(frame, ID_MODE_PROTOCOL);
+    pane->SelectById(walk);
+    ASSERT_TRUE(frame.SendCommand(ID_MODE_PROGRESS_SUMMARY));
+    ASSERT_EQ(theApp.GetViewMode(), 4);
+    const QString title = frame.windowTitle();
+    ASSERT_TRUE(title.contains("Adams")) << title.toStdString();
+
+    const std::string file = ForeignExport(app.dir);
+    app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
+        EXPECT_TRUE(Click(d, "retrieve"));
+        Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+        app.prompt.Expect("Adding session complete.");
+        EXPECT_TRUE(Click(d, "add"));
+        return ResultOf(d);
+    });
+    ASSERT_TRUE(frame.SendCommand(ID_SESSION_GET_FILE));
+    EXPECT_TRUE(app.prompt.Done());
+    QTRY_VERIFY(!pane->IsFollowPending());
+    EXPECT_EQ(theApp.GetViewMode(), 4);
+    EXPECT_EQ(theApp.curClient.ClientRecID, adams);
+    EXPECT_EQ(theApp.curProtocol.ProtocolRecID, walk);
+    EXPECT_EQ(frame.windowTitle().toStdString(), title.toStdString());
+    // The list has the client got, for when it is up again.
+    ASSERT_TRUE(frame.SendCommand(ID_BACK_TO_MAIN));
+    ShowList(frame, ID_MODE_CLIENT);
+    EXPECT_EQ(Texts(pane->List()), QStringList({ "Adams, Ann", "East, Far" }));
+}
+
 TEST(EmptyListPane, SelectsNothing)
 {
     StartedApp app;
