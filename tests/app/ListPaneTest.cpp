@@ -115,6 +115,23 @@ std::string ForeignExport(const TempFolder& dir)
     return path;
 }
 
+// Get from File of the file's first session, into the client and protocol the dialog
+// proposes.
+void GetFirstSession(StartedApp& app, const std::string& file)
+{
+    app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
+        EXPECT_TRUE(Click(d, "retrieve"));
+        Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+        app.prompt.Expect("Adding session complete.");
+        EXPECT_TRUE(Click(d, "add"));
+        return ResultOf(d);
+    });
+    ASSERT_TRUE(app.Frame().SendCommand(ID_SESSION_GET_FILE));
+    EXPECT_TRUE(app.prompt.Done());
+}
+
 // The program started on three clients and two protocols, its window at 1280 x 800.
 class ListPane : public ::testing::Test {
 protected:
@@ -357,17 +374,7 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
 
     // Get from File: a new client with a session of a new protocol.
     const std::string file = ForeignExport(app.dir);
-    app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
-        QDialog* d = AsDialog(p);
-        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
-        EXPECT_TRUE(Click(d, "retrieve"));
-        Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
-        app.prompt.Expect("Adding session complete.");
-        EXPECT_TRUE(Click(d, "add"));
-        return ResultOf(d);
-    });
-    ASSERT_TRUE(frame.SendCommand(ID_SESSION_GET_FILE));
-    EXPECT_TRUE(app.prompt.Done());
+    GetFirstSession(app, file);
     QTRY_COMPARE(selected(), QString("East, Far"));
     EXPECT_EQ(Texts(list),
         QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Cole, Cy", "Dale, Di", "East, Far" }));
@@ -418,17 +425,7 @@ TEST(ListPaneOffTheList, AGetLeavesTheScreenUpWithItsClient)
     ASSERT_TRUE(title.contains("Adams")) << title.toStdString();
 
     const std::string file = ForeignExport(app.dir);
-    app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
-        QDialog* d = AsDialog(p);
-        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
-        EXPECT_TRUE(Click(d, "retrieve"));
-        Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
-        app.prompt.Expect("Adding session complete.");
-        EXPECT_TRUE(Click(d, "add"));
-        return ResultOf(d);
-    });
-    ASSERT_TRUE(frame.SendCommand(ID_SESSION_GET_FILE));
-    EXPECT_TRUE(app.prompt.Done());
+    GetFirstSession(app, file);
     QTRY_VERIFY(!pane->IsFollowPending());
     EXPECT_EQ(theApp.GetViewMode(), 4);
     EXPECT_EQ(theApp.curClient.ClientRecID, adams);
