@@ -114,7 +114,7 @@ void CWndPrintResult::DrawTachogram(CDC* dc, RECT s)
     // Time labels over the whole trial, a tenth apart; none for a trial without results.
     const long long D = Line0().spanDuration.TotalSeconds();
     const int steps = ReportTimeIntervals(D);
-    for (int k = 0; k <= steps; ++k) {
+    for (int k = 0; steps > 0 && k <= steps; ++k) {
         const int x = Pl + RoundOr(static_cast<double>(k) * pw / steps, 0);
         Line(dc, x, Pb, x, Pb + mmY);
         const std::string text = ReportSpan::FromSeconds(ReportTimeAt(D, k, steps)).Format();

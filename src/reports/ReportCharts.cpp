@@ -192,7 +192,7 @@ void CReportView::DrawRRTahogram(CDC* dc, RECT r)
     // Time axis: ticks a tenth of the trial apart, over the whole trial.
     const long long T = line.spanDuration.TotalSeconds();
     const int intervals = ReportTimeIntervals(T);
-    for (int k = 0; k <= intervals; ++k) {
+    for (int k = 0; intervals > 0 && k <= intervals; ++k) {
         const int x = pl + static_cast<int>(k * (static_cast<double>(pw) / intervals) + 0.5);
         Line(dc, x, pb, x, pb + Uy);
         const std::string text = ReportSpan::FromSeconds(ReportTimeAt(T, k, intervals)).Format();

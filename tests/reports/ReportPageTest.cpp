@@ -385,6 +385,15 @@ TEST_F(ReportCharts, TachogramAxesByTheHeartRateScaleAndTheTrialLength)
     for (const char* t : { "00:00", "00:13", "00:25", "01:03", "01:53", "02:05" })
         EXPECT_TRUE(HasText(dc.Log(), t)) << t;
     EXPECT_FALSE(HasText(dc.Log(), "02:00")) << "no label short of the trial's end";
+    // A trial without a length has no time labels.
+    const ReportSpan length = Line().spanDuration;
+    Line().spanDuration = ReportSpan::FromSeconds(0);
+    dc.Log().Clear();
+    view->DrawRRTahogram(&dc, r);
+    EXPECT_FALSE(HasText(dc.Log(), "00:00"));
+    Line().spanDuration = length;
+    dc.Log().Clear();
+    view->DrawRRTahogram(&dc, r);
     // One segment per beat, every point inside the plot.
     const int pt = r.top + 400 / 15;
     const int pb = r.bottom - view->nPixPerCmY / 10 - view->nTextHeight - 1;
