@@ -90,6 +90,11 @@ void CClientTreeWnd::FollowDatabase()
         return;
     }
     bFollowPending = false;
+    // What was added becomes current on the list screen only: another screen up keeps
+    // showing, and its title naming, the client and protocol it was opened on.
+    const int mode = theApp.GetViewMode();
+    if (mode != ScreenModes::kListMode && mode != 0)
+        nAddedClient = nAddedProtocol = 0;
     if (nAddedClient != 0 && AppState::ReadClient(nAddedClient, theApp.curClient)) {
         theApp.nClientRecID = theApp.curClient.ClientRecID;
         theApp.bClientSelected = 1;

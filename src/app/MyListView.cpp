@@ -1,6 +1,9 @@
 #include "app/MyListView.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <algorithm>
 #include <vector>
 
@@ -8,11 +11,55 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kCompareLength = 199;
+constexpr int kIcon = 32;
+constexpr int kCellWidth = 120;
+// Room around an item inside its cell, and below the icon.
+constexpr int kCellMargin = 4;
+constexpr int kTextLines = 2;
 
 int CompareTexts(const QString& a, const QString& b)
 {
     return QStringView(a).left(kCompareLength).compare(QStringView(b).left(kCompareLength), Qt::CaseInsensitive);
 }
+
+// Draws an item's text in at most two lines of its cell: what does not fit ends the
+// second line with an ellipsis.
+class CTwoLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+        const int width = option->rect.width() - 2 * margin;
+        if (width <= 0 || option->text.isEmpty())
+            return;
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QTextLayout layout(option->text, option->font);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        QStringList lines;
+        int second = -1;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == kTextLines - 1) {
+                second = line.textStart();
+                break;
+            }
+            lines.push_back(option->text.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        if (second < 0)
+            return;
+        const QFontMetrics fm(option->font);
+        lines.push_back(fm.elidedText(option->text.mid(second).trimmed(), Qt::ElideRight, width));
+        option->text = lines.join(QChar::LineSeparator);
+    }
+};
 
 } // namespace
 
@@ -21,16 +68,17 @@ CMyListView::CMyListView(QWidget* parent)
 {
     setObjectName("CMyListView");
     setViewMode(QListView::IconMode);
-    setIconSize(QSize(32, 32));
+    setIconSize(QSize(kIcon, kIcon));
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
     setWrapping(true);
     setFlow(QListView::LeftToRight);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
-    setGridSize(QSize(120, 64));
     setWordWrap(true);
     setTextElideMode(Qt::ElideRight);
+    setItemDelegate(new CTwoLineDelegate(this));
+    FitCells();
 }
 
 CMyListView::~CMyListView() = default;
@@ -63,7 +111,20 @@ void CMyListView::SelectOnly(int index)
 void CMyListView::Arrange()
 {
     setViewMode(QListView::IconMode);
+    FitCells();
     doItemsLayout();
+}
+
+void CMyListView::FitCells()
+{
+    // The icon and two lines of text below it.
+    const QSize cell(kCellWidth, kIcon + kTextLines * fontMetrics().lineSpacing() + 3 * kCellMargin);
+    setGridSize(cell);
+    // Every item takes its cell, whatever its text, so a name wraps and is cut at the
+    // cell's width only.
+    const QSize item = cell - QSize(kCellMargin, kCellMargin);
+    for (int i = 0; i < count(); ++i)
+        this->item(i)->setSizeHint(item);
 }
 
 void CMyListView::InsertEntry(const QString& text, int id, int image, int state)
@@ -73,6 +134,8 @@ void CMyListView::InsertEntry(const QString& text, int id, int image, int state)
     if (image >= 0 && static_cast<size_t>(image) < imageList.size())
         it->setIcon(imageList[static_cast<size_t>(image)]);
     it->setToolTip(text);
+    it->setSizeHint(gridSize() - QSize(kCellMargin, kCellMargin));
+    it->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     addItem(it);
     if (state == 2)
         setCurrentItem(it, QItemSelectionModel::Select);

@@ -1,6 +1,7 @@
 #pragma once
 // The list of the list pane: large icons, each item a display text with its record id
-// as item data, kept in ascending order of the texts without regard to case.
+// as item data, kept in ascending order of the texts without regard to case. A text takes
+// its grid cell's width, on two lines below the icon where it needs them.
 #include <QIcon>
 #include <QListWidget>
 #include <vector>
@@ -44,5 +45,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Cells of the icon and two lines of its text, for the list's font.
+    void FitCells();
+
     std::vector<QIcon> imageList;
 };

@@ -22,13 +22,13 @@ struct PanelHelp {
     DWORD id;
 };
 constexpr PanelHelp kPanelHelp[] = {
-    { COnlinePage::PanelHrTrend, 98423 },
-    { COnlinePage::PanelSignal, 98424 },
-    { COnlinePage::PanelGsrTrend, 98425 },
-    { COnlinePage::PanelHrDiagram, 98426 },
-    { COnlinePage::PanelHrBar, 98427 },
-    { COnlinePage::PanelGsrBar, 98428 },
-    { COnlinePage::PanelTmpBar, 98429 },
+    { COnlinePage::PanelHrTrend, HID_ONLINE_HR_TREND },
+    { COnlinePage::PanelSignal, HID_ONLINE_SIGNAL },
+    { COnlinePage::PanelGsrTrend, HID_ONLINE_GSR_TREND },
+    { COnlinePage::PanelHrDiagram, HID_ONLINE_HR_DIAGRAM },
+    { COnlinePage::PanelHrBar, HID_ONLINE_HR_BAR },
+    { COnlinePage::PanelGsrBar, HID_ONLINE_GSR_BAR },
+    { COnlinePage::PanelTmpBar, HID_ONLINE_TMP_BAR },
 };
 
 CGraph* PanelGraph(COnlinePage& page, int panel)

@@ -6,6 +6,7 @@
 #include "database/TrialDefinition.h"
 #include "platform/OleDateTime.h"
 #include "platform/gui/DialogUnits.h"
+#include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"
 
 #include <QCloseEvent>
@@ -125,6 +126,7 @@ CLegendDlg::CLegendDlg(QWidget* parent)
     , list(this)
 {
     setObjectName("CLegendDlg");
+    CModalDialog::HelpOnF1(this, [] { return static_cast<UINT>(IDD); });
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     theApp.pLegend = this;
 }

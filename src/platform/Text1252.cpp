@@ -27,9 +27,9 @@ size_t Utf8Length(unsigned char c)
     return 1;
 }
 
-} // namespace
-
-std::string Utf8To1252(const std::string& utf8)
+// The Windows-1252 form of UTF-8 text; each character without one becomes '?' and, when
+// `unstorable` is given, goes into it once.
+std::string Encode1252(const std::string& utf8, std::string* unstorable)
 {
     std::string out;
     out.reserve(utf8.size());
@@ -65,10 +65,30 @@ std::string Utf8To1252(const std::string& utf8)
             out.push_back('?');
             if (conv.cd != reinterpret_cast<iconv_t>(-1))
                 iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+            if (unstorable) {
+                // A whole sequence never matches inside another one.
+                const std::string character = utf8.substr(i, std::min(len, utf8.size() - i));
+                if (unstorable->find(character) == std::string::npos)
+                    unstorable->append(character);
+            }
         }
         i += std::min(len, utf8.size() - i);
     }
     return out;
+}
+
+} // namespace
+
+std::string Utf8To1252(const std::string& utf8)
+{
+    return Encode1252(utf8, nullptr);
+}
+
+std::string Unstorable1252(const std::string& utf8)
+{
+    std::string unstorable;
+    Encode1252(utf8, &unstorable);
+    return unstorable;
 }
 
 std::string Cp1252ToUtf8(const std::string& cp1252)

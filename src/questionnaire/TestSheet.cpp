@@ -3,6 +3,7 @@
 #include "context/ZelApp.h"
 #include "database/QuestionnaireData.h"
 #include "platform/Prompt.h"
+#include "platform/gui/CharacterField.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/FontMap.h"
 #include "platform/gui/ModalDialog.h"
@@ -66,17 +67,33 @@ void SetEditText(QWidget* edit, const std::string& utf8)
         plain->setPlainText(text);
 }
 
-// A multi-line edit that wraps, or a single-line one that scrolls.
-QWidget* MakeEdit(QWidget* parent, bool multiLine, const char* name, int id)
+// A multi-line edit that wraps, or a single-line one that scrolls; either takes no more
+// than its field of `width` characters holds.
+QWidget* MakeEdit(QWidget* parent, bool multiLine, const char* name, int id, size_t width)
 {
-    if (!multiLine)
-        return Named(new QLineEdit(parent), name, id);
+    if (!multiLine) {
+        auto* line = Named(new QLineEdit(parent), name, id);
+        LimitToField(line, static_cast<int>(width));
+        return line;
+    }
     auto* edit = Named(new QPlainTextEdit(parent), name, id);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setTabChangesFocus(true);
     const QFontMetrics fm(edit->font());
     edit->setFixedHeight(kEditLines * fm.lineSpacing() + 2 * edit->frameWidth() + 8);
+    LimitToField(edit, static_cast<int>(width));
     return edit;
+}
+
+// The line below a field that names what of its text the field cannot keep; the page
+// keeps its room, so a notice moves nothing.
+QLabel* MakeNotice(QWidget* parent, const std::string& name, std::initializer_list<QWidget*> edits)
+{
+    auto* notice = new QLabel(parent);
+    notice->setObjectName(QString::fromStdString(name));
+    notice->setFixedHeight(QFontMetrics(notice->font()).height());
+    NoticeUnstorable(notice, edits);
+    return notice;
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, const char* name, int id)
@@ -143,11 +160,11 @@ CPage2::CPage2(QWidget* parent)
     : CQuestPage(IDD_QUEST_PAGE2, kPageCaption, parent)
 {
     setObjectName("CPage2");
-    pAns1 = static_cast<QPlainTextEdit*>(MakeEdit(this, true, "ans1", IDC_ANS1));
-    pAns2 = static_cast<QLineEdit*>(MakeEdit(this, false, "ans2", IDC_ANS2));
-    pAns3 = static_cast<QPlainTextEdit*>(MakeEdit(this, true, "ans3", IDC_ANS3));
-    pAns4 = static_cast<QPlainTextEdit*>(MakeEdit(this, true, "ans4", IDC_ANS4));
-    pAns5 = static_cast<QPlainTextEdit*>(MakeEdit(this, true, "ans5", IDC_ANS5));
+    pAns1 = static_cast<QPlainTextEdit*>(MakeEdit(this, true, "ans1", IDC_ANS1, kAnswerWidth));
+    pAns2 = static_cast<QLineEdit*>(MakeEdit(this, false, "ans2", IDC_ANS2, kShortAnswerWidth));
+    pAns3 = static_cast<QPlainTextEdit*>(MakeEdit(this, true, "ans3", IDC_ANS3, kAnswerWidth));
+    pAns4 = static_cast<QPlainTextEdit*>(MakeEdit(this, true, "ans4", IDC_ANS4, kAnswerWidth));
+    pAns5 = static_cast<QPlainTextEdit*>(MakeEdit(this, true, "ans5", IDC_ANS5, kAnswerWidth));
     const struct {
         UINT text;
         const char* name;
@@ -171,10 +188,11 @@ CPage2::CPage2(QWidget* parent)
             grid->addWidget(label, row, 0);
             grid->addWidget(q.edit, row, 1);
             ++row;
-            continue;
+        } else {
+            grid->addWidget(label, row++, 0, 1, 2);
+            grid->addWidget(q.edit, row++, 0, 1, 2);
         }
-        grid->addWidget(label, row++, 0, 1, 2);
-        grid->addWidget(q.edit, row++, 0, 1, 2);
+        grid->addWidget(MakeNotice(this, q.edit->objectName().toStdString() + "Notice", { q.edit }), row++, 0, 1, 2);
     }
     grid->setColumnStretch(1, 1);
 }
@@ -268,11 +286,13 @@ CQuestNPage::CQuestNPage(QWidget* parent)
     for (size_t i = 0; i < pTexts.size(); ++i) {
         const std::string name = "favorite" + std::to_string(i + 1);
         pTexts[i] = Named(new QLineEdit(this), name.c_str(), textIds[i]);
-        pTexts[i]->setMaxLength(static_cast<int>(kShortAnswerWidth));
+        LimitToField(pTexts[i], static_cast<int>(kShortAnswerWidth));
         pTexts[i]->hide();
         answers->addWidget(pTexts[i]);
     }
     answers->addStretch();
+    pTextsNotice = MakeNotice(this, "favoritesNotice", { pTexts[0], pTexts[1], pTexts[2] });
+    pTextsNotice->setAlignment(Qt::AlignCenter);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pProgress);
@@ -280,6 +300,7 @@ CQuestNPage::CQuestNPage(QWidget* parent)
     layout->addWidget(pItemText);
     layout->addStretch();
     layout->addLayout(answers);
+    layout->addWidget(pTextsNotice);
     layout->addWidget(pPrompt);
     layout->addStretch();
 }
@@ -406,11 +427,13 @@ CTestFinishPage::CTestFinishPage(QWidget* parent)
     for (size_t i = 0; i < pSteps.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         // The second line is a single-line edit that scrolls.
-        pSteps[i] = MakeEdit(this, i != 1, ("step" + n).c_str(), ids[i]);
+        pSteps[i] = MakeEdit(this, i != 1, ("step" + n).c_str(), ids[i], kAnswerWidth);
         QLabel* label = MakeLabel(this, Qs("Step " + n + ":"), ("stepLabel" + n).c_str(), -1);
         label->setBuddy(pSteps[i]);
-        grid->addWidget(label, static_cast<int>(i), 0, Qt::AlignTop);
-        grid->addWidget(pSteps[i], static_cast<int>(i), 1);
+        const int row = 2 * static_cast<int>(i);
+        grid->addWidget(label, row, 0, Qt::AlignTop);
+        grid->addWidget(pSteps[i], row, 1);
+        grid->addWidget(MakeNotice(this, "step" + n + "Notice", { pSteps[i] }), row + 1, 1);
     }
     grid->setColumnStretch(1, 1);
 }
@@ -479,6 +502,11 @@ CTestSheet::CTestSheet(const std::string& caption, BOOL initial, QWidget* parent
     setButtonText(FinishButton, "Finish");
     setButtonText(CancelButton, "Cancel");
     connect(this, &QWizard::currentIdChanged, this, &CTestSheet::OnCurrentIdChanged);
+    // F1 opens the topic of the page shown.
+    CModalDialog::HelpOnF1(this, [this] {
+        const CQuestPage* shown = PageAt(currentId());
+        return shown ? shown->GetDialogId() : IDD_QUEST_PAGE2;
+    });
     AddPages();
 }
 

@@ -4,7 +4,8 @@
 // answer block in place: the initial side before a session, the final side after it.
 // Each page is initialised the first time it is shown, and stores what it shows into the
 // block when it is left by Next, Back, Finish or Cancel (the last page's Cancel stores
-// nothing).
+// nothing). A text field takes no more than its field of the block holds, and a line
+// below it names the characters the block's code page cannot keep.
 #include "platform/WinTypes.h"
 
 #include <QWizard>
@@ -114,6 +115,7 @@ private:
     QButtonGroup* pScale = nullptr;
     std::array<QCheckBox*, 4> pBoxes {};
     std::array<QLineEdit*, 3> pTexts {};
+    QLabel* pTextsNotice = nullptr;
 };
 
 // Dialog 187: the five Step lines, editable in both modes.

@@ -5,6 +5,7 @@
 #include "analysis/NormRanges.h"
 #include "context/ZelApp.h"
 #include "display/DibImage.h"
+#include "reports/ReportAxes.h"
 #include "reports/WndPrintResult.h"
 
 #include <algorithm>
@@ -110,13 +111,13 @@ void CWndPrintResult::DrawTachogram(CDC* dc, RECT s)
         Label(dc, intervals[static_cast<size_t>(k)], Pr + mmX, y - h / 2, R, y + h / 2, 0x24);
     }
 
-    // Eleven time labels a tenth of the trial apart (all 00:00 under ten seconds).
+    // Time labels over the whole trial, a tenth apart; none for a trial without results.
     const long long D = Line0().spanDuration.TotalSeconds();
-    const long long step = static_cast<long long>(static_cast<double>(D) * 0.1);
-    for (int k = 0; k <= 10; ++k) {
-        const int x = Pl + RoundOr(k * pw * 0.1, 0);
+    const int steps = ReportTimeIntervals(D);
+    for (int k = 0; steps > 0 && k <= steps; ++k) {
+        const int x = Pl + RoundOr(static_cast<double>(k) * pw / steps, 0);
         Line(dc, x, Pb, x, Pb + mmY);
-        const std::string text = ReportSpan::FromSeconds(k * step).Format();
+        const std::string text = ReportSpan::FromSeconds(ReportTimeAt(D, k, steps)).Format();
         const int w = dc->GetTextExtent(text).cx;
         Label(dc, text, x - (w + 5) / 2, Pb + mmY, x + (w + 5) / 2, Pb + mmY + h, 0x24);
     }

@@ -87,6 +87,16 @@ std::string BalanceInterpretation(int sympathetic, int parasympathetic)
     return sentences[s][p];
 }
 
+int ReportTimeIntervals(long long seconds)
+{
+    return seconds <= 0 ? 0 : static_cast<int>(std::min<long long>(seconds, 10));
+}
+
+long long ReportTimeAt(long long seconds, int k, int intervals)
+{
+    return intervals <= 0 ? 0 : (2 * k * seconds + intervals) / (2 * intervals);
+}
+
 int ReportPerMillimetre(const CDC* dc, int res, int size)
 {
     return dc->GetDeviceCaps(res) / std::max(1, dc->GetDeviceCaps(size));

@@ -16,6 +16,12 @@ bool ReportRangeUsable(float range);
 // The value with that many decimals, cut (not rounded).
 std::string ReportAxisLabel(float value, int decimals);
 
+// The time axis of a record of `seconds`: how many intervals its ticks divide it into
+// (ten; one a second for a record under ten seconds; none for an empty record), and the
+// time tick k of them reads, the record's second at k / intervals of it, rounded.
+int ReportTimeIntervals(long long seconds);
+long long ReportTimeAt(long long seconds, int k, int intervals);
+
 // 1 below the range, 2 within (a limit itself is within), 3 above.
 enum { ActivityBelow = 1, ActivityWithin = 2, ActivityAbove = 3 };
 int ActivityLevel(float value, float low, float high);

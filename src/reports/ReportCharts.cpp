@@ -189,13 +189,13 @@ void CReportView::DrawRRTahogram(CDC* dc, RECT r)
     }
     LeftAxisLabels(dc, r, pl - 2 * Ux, pb, ph, "BPM", left);
 
-    // Time axis: eleven ticks a tenth of the trial apart.
+    // Time axis: ticks a tenth of the trial apart, over the whole trial.
     const long long T = line.spanDuration.TotalSeconds();
-    const long long tick = T / 10;
-    for (int k = 0; k <= 10; ++k) {
-        const int x = pl + static_cast<int>(k * (pw * 0.1) + 0.5);
+    const int intervals = ReportTimeIntervals(T);
+    for (int k = 0; intervals > 0 && k <= intervals; ++k) {
+        const int x = pl + static_cast<int>(k * (static_cast<double>(pw) / intervals) + 0.5);
         Line(dc, x, pb, x, pb + Uy);
-        const std::string text = ReportSpan::FromSeconds(k * tick).Format();
+        const std::string text = ReportSpan::FromSeconds(ReportTimeAt(T, k, intervals)).Format();
         const int w = dc->GetTextExtent(text).cx + 5;
         Label(dc, text, x - w / 2, pb + Uy, x - w / 2 + w, pb + Uy + h, 0x24);
     }

@@ -523,6 +523,14 @@ inline constexpr DWORD HID_REVIEW_PAGE4 = 98421;
 inline constexpr DWORD HID_REVIEW_PAGE5 = 98422;
 inline constexpr DWORD HID_CHECK_LIST = 98430;
 inline constexpr DWORD HID_ONLINE = 98448;
+// The panels of the on-line page, by their graphs.
+inline constexpr DWORD HID_ONLINE_HR_TREND = 98423;
+inline constexpr DWORD HID_ONLINE_SIGNAL = 98424;
+inline constexpr DWORD HID_ONLINE_GSR_TREND = 98425;
+inline constexpr DWORD HID_ONLINE_HR_DIAGRAM = 98426;
+inline constexpr DWORD HID_ONLINE_HR_BAR = 98427;
+inline constexpr DWORD HID_ONLINE_GSR_BAR = 98428;
+inline constexpr DWORD HID_ONLINE_TMP_BAR = 98429;
 inline constexpr DWORD HID_PRE_COMBO = 98470;
 inline constexpr DWORD HID_POST_COMBO = 98471;
 inline constexpr DWORD HID_REVIEW_REPORT = 98449;

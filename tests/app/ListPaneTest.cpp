@@ -115,6 +115,23 @@ std::string ForeignExport(const TempFolder& dir)
     return path;
 }
 
+// Get from File of the file's first session, into the client and protocol the dialog
+// proposes.
+void GetFirstSession(StartedApp& app, const std::string& file)
+{
+    app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
+        EXPECT_TRUE(Click(d, "retrieve"));
+        Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+        app.prompt.Expect("Adding session complete.");
+        EXPECT_TRUE(Click(d, "add"));
+        return ResultOf(d);
+    });
+    ASSERT_TRUE(app.Frame().SendCommand(ID_SESSION_GET_FILE));
+    EXPECT_TRUE(app.prompt.Done());
+}
+
 // The program started on three clients and two protocols, its window at 1280 x 800.
 class ListPane : public ::testing::Test {
 protected:
@@ -357,17 +374,7 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
 
     // Get from File: a new client with a session of a new protocol.
     const std::string file = ForeignExport(app.dir);
-    app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
-        QDialog* d = AsDialog(p);
-        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
-        EXPECT_TRUE(Click(d, "retrieve"));
-        Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
-        app.prompt.Expect("Adding session complete.");
-        EXPECT_TRUE(Click(d, "add"));
-        return ResultOf(d);
-    });
-    ASSERT_TRUE(frame.SendCommand(ID_SESSION_GET_FILE));
-    EXPECT_TRUE(app.prompt.Done());
+    GetFirstSession(app, file);
     QTRY_COMPARE(selected(), QString("East, Far"));
     EXPECT_EQ(Texts(list),
         QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Cole, Cy", "Dale, Di", "East, Far" }));
@@ -390,6 +397,46 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
     EXPECT_EQ(selected(), "Walk");
 }
 
+// A client got from a file while another client's progress summary is up: the screen
+// and the title keep naming the client they showed; the list has the new client.
+TEST(ListPaneOffTheList, AGetLeavesTheScreenUpWithItsClient)
+{
+    int adams = 0, walk = 0;
+    StartedApp app([&](CFFDbase& db) {
+        adams = Stored::Client(db, "Adams", "Ann");
+        walk = Stored::Protocol(db, "Walk", 2, 120.0f);
+        for (int day = 1; day <= 2; ++day) {
+            const int session = Stored::Session(db, adams, walk, COleDateTime(2024, 5, day, 10, 0, 0));
+            for (int t = 0; t < 2; ++t)
+                Stored::Trial(db, adams, walk, session, t, 150, 800.0f, 120.0f);
+        }
+    });
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    CClientTreeWnd* pane = frame.View()->ListPane();
+    frame.showNormal();
+    ShowList(frame, ID_MODE_CLIENT);
+    pane->SelectById(adams);
+    ShowList(frame, ID_MODE_PROTOCOL);
+    pane->SelectById(walk);
+    ASSERT_TRUE(frame.SendCommand(ID_MODE_PROGRESS_SUMMARY));
+    ASSERT_EQ(theApp.GetViewMode(), 4);
+    const QString title = frame.windowTitle();
+    ASSERT_TRUE(title.contains("Adams")) << title.toStdString();
+
+    const std::string file = ForeignExport(app.dir);
+    GetFirstSession(app, file);
+    QTRY_VERIFY(!pane->IsFollowPending());
+    EXPECT_EQ(theApp.GetViewMode(), 4);
+    EXPECT_EQ(theApp.curClient.ClientRecID, adams);
+    EXPECT_EQ(theApp.curProtocol.ProtocolRecID, walk);
+    EXPECT_EQ(frame.windowTitle().toStdString(), title.toStdString());
+    // The list has the client got, for when it is up again.
+    ASSERT_TRUE(frame.SendCommand(ID_BACK_TO_MAIN));
+    ShowList(frame, ID_MODE_CLIENT);
+    EXPECT_EQ(Texts(pane->List()), QStringList({ "Adams, Ann", "East, Far" }));
+}
+
 TEST(EmptyListPane, SelectsNothing)
 {
     StartedApp app;
@@ -405,6 +452,51 @@ TEST(EmptyListPane, SelectsNothing)
     EXPECT_EQ(theApp.bClientSelected, 0);
 }
 
+
+// Six clients, names short and long: each name takes its grid cell's width, wrapped to
+// two lines under the icon where it needs them.
+TEST(ListPaneNames, TakeTheWidthOfTheirCellsOnTwoLines)
+{
+    StartedApp app([](CFFDbase& db) {
+        for (const auto& [last, first] : std::vector<std::pair<const char*, const char*>> { { "D", "Al" },
+                 { "hornblower", "Horatio" }, { "Senanayake-Wickremesinghe", "Dudley Shelton" }, { "Ng", "Bo" }, { "Ostrogradsky", "Mikhail" },
+                 { "Wu", "Li" } })
+            AddClient(db, last, first);
+        AddProtocol(db, "Baseline");
+    });
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    CMyListView& list = frame.View()->ListPane()->List();
+    frame.showNormal();
+    frame.resize(1280, 800);
+    ShowList(frame, ID_MODE_CLIENT);
+    ASSERT_EQ(list.count(), 6);
+    const QImage shot = list.viewport()->grab().toImage();
+    shot.save(QString::fromStdString(BinPath("../screenshots") + "/list_pane_names.png"));
+    const QFontMetrics fm(list.font());
+    const QSize cell = list.gridSize();
+    EXPECT_GE(cell.height(), list.iconSize().height() + 2 * fm.lineSpacing()) << "room for two lines";
+    const QColor background = list.palette().color(QPalette::Base);
+    for (int i = 0; i < list.count(); ++i) {
+        const QString name = list.item(i)->text();
+        const QRect item = list.visualItemRect(list.item(i));
+        EXPECT_GE(item.width(), cell.width() - 8) << name.toStdString();
+        EXPECT_LE(item.width(), cell.width()) << name.toStdString();
+        // The ink of the text below the icon reaches as wide as its widest line.
+        const int textTop = item.top() + list.iconSize().height() + 2;
+        int left = item.right(), right = item.left();
+        for (int y = textTop; y <= item.bottom(); ++y)
+            for (int x = item.left(); x <= item.right(); ++x)
+                if (shot.pixelColor(x, y) != background) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        int widest = 0;
+        for (const QString& line : name.split(' '))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        EXPECT_GE(right - left + 1, std::min(widest, cell.width() - 8) * 9 / 10) << name.toStdString();
+    }
+}
 
 // Clients whose names another program left NULL: one with an alias, one without.
 TEST(ClientsWithoutNames, ShowByTheirAliasAndAreSelectedAndOpenedLikeAnyOther)

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QScreen>
@@ -28,6 +30,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <functional>
+#include <regex>
 
 namespace {
 
@@ -327,13 +330,23 @@ TEST(MainWindow, HelpByScreenAndPointer)
     EXPECT_FALSE(frame.InHelpMode());
     EXPECT_NE(app.opened.back().find("/98302.html"), std::string::npos);
 
-    // A button has no page of its own: the user is told so.
+    // A button: the page of its command.
+    frame.SendCommand(ID_CONTEXT_HELP);
+    QTest::mouseClick(frame.ToolBar().widgetForAction(frame.Action(ID_CONTEXT_HELP)), Qt::LeftButton);
+    EXPECT_NE(app.opened.back().find("/" + std::to_string(HID_BASE_COMMAND + ID_CONTEXT_HELP) + ".html"),
+        std::string::npos);
+
+    // A page that is not there: the user is told so.
+    TempFolder onlyContents;
+    WriteText(onlyContents.File("index.html"), "<html><body></body></html>");
+    Help::SetFolder(onlyContents.Path());
     const size_t shown = app.opened.size();
     frame.SendCommand(ID_CONTEXT_HELP);
     app.prompt.Expect("There is no help topic for this item");
     QTest::mouseClick(frame.ToolBar().widgetForAction(frame.Action(ID_CONTEXT_HELP)), Qt::LeftButton);
     EXPECT_EQ(app.opened.size(), shown);
     EXPECT_TRUE(app.prompt.Done());
+    Help::SetFolder(BinPath("help"));
 
     // Escape leaves the help mode.
     frame.SendCommand(ID_CONTEXT_HELP);
@@ -396,6 +409,68 @@ TEST(MainWindow, DisabledCommandsDoNothing)
     EXPECT_TRUE(frame.ToolBar().isHidden());
     EXPECT_TRUE(frame.SendCommand(ID_VIEW_TOOLBAR));
     EXPECT_FALSE(frame.ToolBar().isHidden());
+}
+
+// Whatever a printout draws at its corners stays within the margins a printer can print:
+// the corners of the drawing area on a PDF lie a quarter of an inch in from the paper's
+// edges, on either paper size, and larger margins chosen in the dialog stay.
+TEST(MainWindow, PrintoutsKeepToThePrintersPrintableArea)
+{
+    StartedApp app;
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    frame.View()->SetPagePrinter(5, [](CDC* dc, CPrintInfo* info) {
+        const RECT all = info->rectDraw;
+        dc->TextOut(0, 0, "TopLeftCorner");
+        RECT box = all;
+        dc->DrawText("BottomRightCorner", &box, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE);
+    });
+    theApp.SetToolbar(IDR_QUESTION_TOOLBAR);
+    theApp.SetViewMode(5);
+    const double quarterInch = kMinimumPrintMarginMm / 25.4 * 72.0; // points
+    const struct {
+        const char* paper;
+        QPageSize size;
+        double chosenMm; // margins set in the dialog, 0 for none
+    } cases[] = {
+        { "A4", QPageSize(QPageSize::A4), 0 },
+        { "Letter", QPageSize(QPageSize::Letter), 0 },
+        { "A4 with 20 mm chosen", QPageSize(QPageSize::A4), 20 },
+    };
+    for (const auto& c : cases) {
+        const std::string pdf = app.dir.File(std::string("corners-") + (c.chosenMm > 0 ? "wide" : "") + c.paper + ".pdf");
+        app.prompt.ExpectDialog(IDD_PRINT, [&](void* dialog) {
+            QPrinter* printer = static_cast<QPrintDialog*>(dialog)->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(pdf));
+            printer->setPageSize(c.size);
+            printer->setPageMargins(QMarginsF(c.chosenMm, c.chosenMm, c.chosenMm, c.chosenMm), QPageLayout::Millimeter);
+            return 1;
+        });
+        EXPECT_TRUE(frame.SendCommand(ID_FILE_PRINT));
+        EXPECT_TRUE(app.prompt.Done());
+        const double margin = std::max(quarterInch, c.chosenMm / 25.4 * 72.0) - 0.5;
+        const QSizeF paper = c.size.size(QPageSize::Point);
+        // pdftotext's boxes: xMin yMin xMax yMax of each word, in points from the top left.
+        const std::string boxes = Shell("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
+        const auto box = [&](const std::string& word) {
+            const std::regex re("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">"
+                + word + "<");
+            std::smatch m;
+            EXPECT_TRUE(std::regex_search(boxes, m, re)) << c.paper << ": " << word;
+            return m.size() == 5 ? QRectF(QPointF(std::stod(m[1]), std::stod(m[2])), QPointF(std::stod(m[3]), std::stod(m[4])))
+                                 : QRectF();
+        };
+        const QRectF topLeft = box("TopLeftCorner"), bottomRight = box("BottomRightCorner");
+        EXPECT_GE(topLeft.left(), margin) << c.paper;
+        EXPECT_GE(topLeft.top(), margin) << c.paper;
+        EXPECT_LE(bottomRight.right(), paper.width() - margin) << c.paper;
+        EXPECT_LE(bottomRight.bottom(), paper.height() - margin) << c.paper;
+        // And no farther in than the margins: the drawing has the rest of the sheet.
+        EXPECT_LE(topLeft.left(), margin + 3) << c.paper;
+        EXPECT_GE(bottomRight.right(), paper.width() - margin - 3) << c.paper;
+    }
+    AppPrinter().setPageMargins(QMarginsF(), QPageLayout::Millimeter);
 }
 
 TEST(MainWindow, PrintsTheScreenThatIsUpToPdf)

@@ -69,6 +69,27 @@ TEST(Text1252, RoundTripsEveryByte)
     EXPECT_EQ(Utf8To1252(Cp1252ToUtf8(all)), all);
 }
 
+TEST(Text1252, UnstorableNamesEachCharacterWithoutAFormOnce)
+{
+    const struct {
+        const char* text;
+        const char* unstorable;
+    } cases[] = {
+        { "", "" },
+        { "plain ? text", "" },
+        { "M\xC3\xBCller \xE2\x82\xAC 5", "" },                            // ü and € are in the code page
+        { "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\x98\xD0\xB2", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD" }, // Иван Ив
+        { "tea \xF0\x9F\x8D\xB5 \xF0\x9F\x8D\xB5", "\xF0\x9F\x8D\xB5" },   // outside the basic plane
+        { "\xC2\x81", "" },                                                   // an unassigned byte round-trips
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Unstorable1252(c.text), c.unstorable) << c.text;
+        EXPECT_EQ(Utf8To1252(c.text).find('?') != std::string::npos,
+            std::string(c.text).find('?') != std::string::npos || *c.unstorable != 0)
+            << c.text;
+    }
+}
+
 TEST(Text1252, Utf8CutNeverSplitsACharacter)
 {
     EXPECT_EQ(Utf8Cut("ab\xC3\xA9", 3), "ab");

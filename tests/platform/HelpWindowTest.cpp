@@ -6,6 +6,8 @@
 #include "support/TestSupport.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +124,47 @@ TEST_F(HelpWindowTest, APageThatIsNotThereNamesItself)
     std::remove(dir.File("index.html").c_str());
     QTest::mouseClick(Button("contents"), Qt::LeftButton);
     EXPECT_EQ(w.Browser()->toPlainText().toStdString(), "The help page " + dir.File("index.html") + " was not found.");
+}
+
+// Wherever the window it is asked from stands, the help opens over it within the screen's
+// free area, its frame included; a window that is up stays where it is. CTest runs it on
+// a screen smaller than the window's own size too.
+TEST_F(HelpWindowTest, OpensWithinTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* where;
+        QRect asker;
+    } cases[] = {
+        { "at the bottom right", QRect(area.right() - 150, area.bottom() - 80, 150, 80) },
+        { "at the top left", QRect(area.left(), area.top(), 150, 80) },
+        { "in the middle", QRect(area.center() - QPoint(100, 50), QSize(200, 100)) },
+    };
+    for (const auto& c : cases) {
+        QWidget asker;
+        asker.setGeometry(c.asker);
+        asker.show();
+        asker.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&asker)) << c.where;
+        ASSERT_TRUE(Help::ShowContext(7));
+        CHelpWindow& w = Window();
+        const QRect framed = w.frameGeometry();
+        EXPECT_TRUE(area.contains(framed)) << c.where << ": " << framed.x() << "," << framed.y() << " "
+                                           << framed.width() << "x" << framed.height();
+        EXPECT_GT(w.width(), 300) << c.where;
+        EXPECT_GT(w.height(), 200) << c.where;
+        QRect over(QPoint(0, 0), framed.size());
+        over.moveCenter(c.asker.center());
+        if (area.contains(over)) {
+            EXPECT_LE((w.geometry().center() - c.asker.center()).manhattanLength(), 2) << c.where << ": over it";
+        }
+        // Up already: the next topic leaves it where it is.
+        const QPoint at = w.pos();
+        asker.move(area.topLeft());
+        ASSERT_TRUE(Help::ShowContext(8));
+        EXPECT_EQ(w.pos(), at) << c.where;
+        w.hide();
+    }
 }
 
 // A modal dialog blocks every other window; the help asked from it takes clicks while it

@@ -435,10 +435,11 @@ TEST_F(ResultsTest, OnPaperNothingRunsPastThePagesBottomAndEachHeaderHasItsFirst
         view.OnDraw(dc.get());
         view.SetPrintInfo(nullptr);
         const DcLog& log = dc->Log();
-        for (const DcRecord& r : log.records)
+        for (const DcRecord& r : log.records) {
             if (r.op == "Rectangle" || r.op == "DrawText" || r.op == "Text") {
                 EXPECT_LE(r.box.bottom, letter.vertRes) << "page " << page << ": " << r.op << " " << r.text;
             }
+        }
         const DcRecord* header = FindDrawnText(log, "CONDITION");
         EXPECT_EQ(header != nullptr, page > 1) << "page " << page;
         if (!header)
@@ -471,12 +472,13 @@ TEST_F(ResultsTest, OnPaperThePictureKeepsItsScreenSizeClearOfTheTexts)
         const auto images = dc->Log().Find("Image");
         ASSERT_EQ(images.size(), 1u) << mode;
         EXPECT_EQ(images[0]->box, picture) << mode;
-        for (const DcRecord& r : dc->Log().records)
+        for (const DcRecord& r : dc->Log().records) {
             if ((r.op == "Text" || r.op == "DrawText") && !r.text.empty()) {
                 EXPECT_FALSE(r.box.left < picture.right && picture.left < r.box.right && r.box.top < picture.bottom
                     && picture.top < r.box.bottom)
                     << mode << ": " << r.text;
             }
+        }
     }
 
     // Printed and rendered at 100 dpi: the black field above the word, on white.

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 #include <map>
 
 namespace {
@@ -487,6 +488,114 @@ TEST_F(QuestTest, TextsAreStoredCutToTheirFields)
     EXPECT_EQ(QuestionnaireText(q.InitialTexts[1]), std::string(20, 'x')) << "a full field, stored whole";
     EXPECT_EQ(QuestionnaireText(q.InitialTexts[2]), "Tea");
     EXPECT_EQ(QuestionnaireText(q.FinalTexts[0]), "after");
+}
+
+TEST_F(QuestTest, EachFieldTakesWhatItsColumnHoldsTypedOrPasted)
+{
+    struct Case {
+        const char* field;
+        int item; // the page: 0 the first, 62 the favourite foods, -1 the last
+        int width;
+    };
+    const Case cases[] = {
+        { "ans1", 0, 80 }, { "ans2", 0, 20 }, { "ans5", 0, 80 }, { "favorite2", 62, 20 }, { "step1", -1, 80 },
+        { "step2", -1, 80 },
+    };
+    for (const Case& c : cases) {
+        RunWizard(true, [&](CTestSheet& s) {
+            if (c.item != 0)
+                GoToItem(s, c.item < 0 ? 0 : c.item);
+            QWidget* edit = On<QWidget>(s, c.field);
+            ASSERT_NE(edit, nullptr) << c.field;
+            const auto text = [edit] {
+                if (auto* line = qobject_cast<QLineEdit*>(edit))
+                    return line->text();
+                return static_cast<QPlainTextEdit*>(edit)->toPlainText();
+            };
+            // Typed to the end and beyond: the last keys are not taken.
+            edit->setFocus();
+            QTest::keyClicks(edit, QString(c.width - 2, QChar('a')) + "bcdef");
+            EXPECT_EQ(text(), QString(c.width - 2, QChar('a')) + "bc") << c.field;
+            // Pasted into the middle of a field with room for three: the rest of the paste goes.
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(edit)) {
+                plain->setPlainText("start end");
+                QTextCursor at = plain->textCursor();
+                at.setPosition(6);
+                plain->setTextCursor(at);
+                plain->insertPlainText(QString(c.width, QChar('x')));
+                EXPECT_EQ(text(), "start " + QString(c.width - 9, QChar('x')) + "end") << c.field;
+                // A line break is one character of the field.
+                plain->setPlainText(QString(c.width - 1, QChar('l')) + "\nmore");
+                EXPECT_EQ(text().toStdString(), (QString(c.width - 1, QChar('l')) + "\n").toStdString()) << c.field;
+            }
+            Press(s, c.item < 0 ? "finish" : "cancel");
+        });
+    }
+}
+
+TEST_F(QuestTest, AFieldSaysWhichCharactersItCannotKeepBeforeTheSave)
+{
+    const QString cyrillic = QString::fromUtf8("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"); // Иван
+    const QString notice = "Cannot be stored, would read \"?\": ";
+    RunWizard(true, [&](CTestSheet& s) {
+        s.show();
+        QLabel* ans1 = On<QLabel>(s, "ans1Notice");
+        ASSERT_NE(ans1, nullptr);
+        EXPECT_TRUE(ans1->isVisible() && ans1->text().isEmpty()) << "nothing to say";
+        On<QPlainTextEdit>(s, "ans1")->setPlainText(QString::fromUtf8("M\xC3\xBCller \xE2\x82\xAC 5")); // Müller € 5
+        EXPECT_TRUE(ans1->text().isEmpty()) << "every character has its byte";
+        On<QPlainTextEdit>(s, "ans1")->setPlainText("Back pain " + cyrillic + " " + cyrillic.left(2));
+        EXPECT_EQ(ans1->text(), notice + QString::fromUtf8("\xD0\x98 \xD0\xB2 \xD0\xB0 \xD0\xBD"));
+        EXPECT_TRUE(On<QLabel>(s, "ans3Notice")->text().isEmpty()) << "each field its own";
+        On<QLineEdit>(s, "ans2")->setText(QString::fromUtf8("2 \xE2\x9C\x93")); // ✓
+        EXPECT_EQ(On<QLabel>(s, "ans2Notice")->text(), notice + QString::fromUtf8("\xE2\x9C\x93"));
+        // Every notice of the page shown at once: each in the page, below its field, above
+        // the next question.
+        for (const char* field : { "ans3", "ans5" })
+            On<QPlainTextEdit>(s, field)->setPlainText(cyrillic);
+        // Many such characters: the first twenty are named, on one line.
+        QString alphabet, named;
+        for (char16_t c = 0x410; c < 0x410 + 25; ++c) {
+            alphabet += QChar(c);
+            if (c < 0x410 + 20)
+                named += QString(QChar(c)) + " ";
+        }
+        On<QPlainTextEdit>(s, "ans4")->setPlainText(alphabet);
+        EXPECT_EQ(On<QLabel>(s, "ans4Notice")->text(), notice + named + QString::fromUtf8("\xE2\x80\xA6"));
+        QApplication::processEvents();
+        s.grab().save(QString::fromStdString(RenderedPath("first-page-notices.png")));
+        const QRect page(QPoint(0, 0), s.currentPage()->size());
+        const char* const order[] = { "question1", "ans1", "ans1Notice", "question2", "ans2Notice", "question3", "ans3",
+            "ans3Notice", "question4", "ans4", "ans4Notice", "question5", "ans5", "ans5Notice" };
+        int below = 0;
+        for (const char* name : order) {
+            const QWidget* w = On<QWidget>(s, name);
+            ASSERT_NE(w, nullptr) << name;
+            EXPECT_TRUE(w->isVisible()) << name;
+            EXPECT_TRUE(page.contains(w->geometry())) << name;
+            EXPECT_GE(w->geometry().top(), below) << name << " overlaps what is above it";
+            below = w->geometry().bottom();
+        }
+
+        GoToItem(s, 62);
+        QLabel* foods = On<QLabel>(s, "favoritesNotice");
+        EXPECT_TRUE(foods->isVisible() && foods->text().isEmpty());
+        On<QLineEdit>(s, "favorite3")->setText(QString::fromUtf8("\xE5\xAF\xBF\xE5\x8F\xB8")); // 寿司
+        EXPECT_EQ(foods->text(), notice + QString::fromUtf8("\xE5\xAF\xBF \xE5\x8F\xB8"));
+        s.grab().save(QString::fromStdString(RenderedPath("favorites-notice.png")));
+        On<QLineEdit>(s, "favorite3")->setText("Sushi");
+        EXPECT_TRUE(foods->text().isEmpty()) << "mended";
+
+        GoToItem(s, 0);
+        On<QPlainTextEdit>(s, "step3")->setPlainText(cyrillic);
+        EXPECT_FALSE(On<QLabel>(s, "step3Notice")->text().isEmpty());
+        s.grab().save(QString::fromStdString(RenderedPath("steps-notice.png")));
+        Press(s, "finish");
+    });
+    // What the notices named is what the save could not keep.
+    EXPECT_EQ(QuestionnaireText(Block().Ans1), "Back pain ???? ??");
+    EXPECT_EQ(QuestionnaireText(Block().InitialTexts[2]), "Sushi");
+    EXPECT_EQ(QuestionnaireText(Block().Step3), "????");
 }
 
 TEST_F(QuestTest, AQuestionPageOnTheScreen)

@@ -115,25 +115,40 @@ TEST(FormatFixed, CutsAfterTheDecimalsWithoutRounding)
 
 TEST_F(ProfileCharts, TheTachogramsTimeLabelsStepATenthOfTheTrial)
 {
-    const std::vector<std::string> five
-        = { "00:00", "00:30", "01:00", "01:30", "02:00", "02:30", "03:00", "03:30", "04:00", "04:30", "05:00" };
+    // The labels cover the whole trial, each the second under its tick; a trial under ten
+    // seconds has a tick a second, one without results none.
     struct Case {
         long long seconds;
-        size_t index;
-        std::string label;
+        std::vector<std::string> times;
     };
-    for (const Case& c : { Case { 300, 10, "05:00" }, Case { 305, 10, "05:00" }, Case { 3725, 9, "55:48" },
-             Case { 3725, 10, "01:02:00" }, Case { 9, 10, "00:00" }, Case { 0, 5, "00:00" } }) {
+    const Case cases[] = {
+        { 300, { "00:00", "00:30", "01:00", "01:30", "02:00", "02:30", "03:00", "03:30", "04:00", "04:30", "05:00" } },
+        { 305, { "00:00", "00:31", "01:01", "01:32", "02:02", "02:33", "03:03", "03:34", "04:04", "04:35", "05:05" } },
+        { 16, { "00:00", "00:02", "00:03", "00:05", "00:06", "00:08", "00:10", "00:11", "00:13", "00:14", "00:16" } },
+        { 3725,
+            { "00:00", "06:13", "12:25", "18:38", "24:50", "31:03", "37:15", "43:28", "49:40", "55:53", "01:02:05" } },
+        { 9, { "00:00", "00:01", "00:02", "00:03", "00:04", "00:05", "00:06", "00:07", "00:08", "00:09" } },
+        { 0, {} },
+    };
+    for (const Case& c : cases) {
         Tachogram({}, c.seconds);
         const std::vector<std::string> labels = Labels(dc.Log(), 0x24);
-        // Six interval labels on the right, then eleven time labels.
-        ASSERT_EQ(labels.size(), 17u) << c.seconds;
-        const std::vector<std::string> times(labels.begin() + 6, labels.end());
-        if (c.seconds == 300 || c.seconds == 305) {
-            EXPECT_EQ(times, five) << c.seconds;
+        // Six interval labels on the right, then the time labels.
+        ASSERT_EQ(labels.size(), 6 + c.times.size()) << c.seconds;
+        EXPECT_EQ(std::vector<std::string>(labels.begin() + 6, labels.end()), c.times) << c.seconds;
+        // A tick under each label, the first on the plot's left edge, the last on its right.
+        const RECT p = Plot();
+        std::vector<int> ticks;
+        for (const DcRecord* l : dc.Log().Find("Line"))
+            if (l->v[0] == l->v[2] && l->v[1] == p.bottom && l->v[3] > p.bottom)
+                ticks.push_back(l->v[0]);
+        ASSERT_EQ(ticks.size(), c.times.size()) << c.seconds;
+        if (!ticks.empty()) {
+            EXPECT_EQ(ticks.front(), p.left) << c.seconds;
+            EXPECT_EQ(ticks.back(), p.right) << c.seconds;
         }
-        EXPECT_EQ(times[c.index], c.label) << c.seconds;
     }
+    Tachogram({}, 300);
     // The rate scale and the same levels as intervals; centred time labels under ticks.
     EXPECT_EQ(Labels(dc.Log(), 0x26), (std::vector<std::string> { "10", "34", "58", "82", "106", "130" }));
     const std::vector<std::string> right = Labels(dc.Log(), 0x24);

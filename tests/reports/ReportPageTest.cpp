@@ -381,8 +381,19 @@ TEST_F(ReportCharts, TachogramAxesByTheHeartRateScaleAndTheTrialLength)
     EXPECT_EQ(left, (std::vector<std::string> { "40", "50", "60", "70", "80", "90", "100", "110", "120" }));
     const std::vector<std::string> right = LabelsBetween(dc.Log(), r.right - 600 / 16, r.right);
     EXPECT_EQ(right, (std::vector<std::string> { "1500", "1200", "1000", "857", "750", "667", "600", "545", "500" }));
-    for (const char* t : { "00:00", "00:12", "00:24", "01:00", "01:48", "02:00" })
+    // The time labels cover the trial of 125 s, each the second under its tick.
+    for (const char* t : { "00:00", "00:13", "00:25", "01:03", "01:53", "02:05" })
         EXPECT_TRUE(HasText(dc.Log(), t)) << t;
+    EXPECT_FALSE(HasText(dc.Log(), "02:00")) << "no label short of the trial's end";
+    // A trial without a length has no time labels.
+    const ReportSpan length = Line().spanDuration;
+    Line().spanDuration = ReportSpan::FromSeconds(0);
+    dc.Log().Clear();
+    view->DrawRRTahogram(&dc, r);
+    EXPECT_FALSE(HasText(dc.Log(), "00:00"));
+    Line().spanDuration = length;
+    dc.Log().Clear();
+    view->DrawRRTahogram(&dc, r);
     // One segment per beat, every point inside the plot.
     const int pt = r.top + 400 / 15;
     const int pb = r.bottom - view->nPixPerCmY / 10 - view->nTextHeight - 1;

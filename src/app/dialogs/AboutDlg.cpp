@@ -5,6 +5,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "platform/gui/DialogUnits.h"
+#include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -31,6 +32,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, const std::string& programFile)
     : QDialog(parent)
 {
     setObjectName("AboutDlg");
+    CModalDialog::HelpOnF1(this, [] { return static_cast<UINT>(IDD); });
     const std::string title(LoadString(IDS_APP_TITLE));
     setWindowTitle(QString::fromStdString("About " + title));
     auto* layout = new QVBoxLayout(this);

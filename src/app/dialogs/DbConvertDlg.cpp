@@ -1,6 +1,7 @@
 #include "app/dialogs/DbConvertDlg.h"
 
 #include "platform/gui/DialogUnits.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,6 +15,7 @@ CDbConvertDlg::CDbConvertDlg(QWidget* parent)
     , pStatus(new QLabel(this))
 {
     setObjectName("DbConvertDlg");
+    CModalDialog::HelpOnF1(this, [] { return static_cast<UINT>(IDD); });
     setWindowTitle("Database Conversion");
     pStatus->setObjectName("status");
     pStatus->setProperty("controlId", IDC_CONVERT_STATUS);

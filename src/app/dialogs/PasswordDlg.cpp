@@ -4,6 +4,7 @@
 #include "app/dialogs/Password.h"
 #include "platform/Prompt.h"
 #include "platform/gui/DialogUnits.h"
+#include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -46,6 +47,7 @@ CPasswordDlg::CPasswordDlg(CPassword& store, QWidget* parent)
     , Store(store)
 {
     setObjectName("PasswordDlg");
+    CModalDialog::HelpOnF1(this, [] { return static_cast<UINT>(IDD); });
     setWindowTitle("Password");
     pEnter = PasswordEdit(this, "enter", IDC_ENTER);
     pConfirm = PasswordEdit(this, "confirm", IDC_CONFIRM);

@@ -14,6 +14,7 @@ CProgressDlg::CProgressDlg(QWidget* parent, bool withCancel)
     , pBar(new QProgressBar(this))
 {
     setObjectName("ProgressDlg");
+    CModalDialog::HelpOnF1(this, [] { return static_cast<UINT>(IDD); });
     setWindowTitle("Read Progress Data");
     Named(pBar, "progress", IDC_PROGRESS_BAR);
     pBar->setTextVisible(false);

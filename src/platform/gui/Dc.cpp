@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QScreen>
@@ -1128,7 +1129,29 @@ CMemoryDC::~CMemoryDC()
     painter.reset();
 }
 
+void KeepToPrintableArea(QPrinter& printer)
+{
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF reported = layout.minimumMargins();
+    const bool reports = reported.left() > 0 || reported.top() > 0 || reported.right() > 0 || reported.bottom() > 0;
+    const double k = kMinimumPrintMarginMm;
+    const QMarginsF least = reports ? reported : QMarginsF(k, k, k, k);
+    const QMarginsF now = layout.margins();
+    const QMarginsF kept(std::max(now.left(), least.left()), std::max(now.top(), least.top()),
+        std::max(now.right(), least.right()), std::max(now.bottom(), least.bottom()));
+    if (kept != now)
+        printer.setPageMargins(kept, QPageLayout::Millimeter);
+}
+
 namespace {
+QPagedPaintDevice& KeptToPrintableArea(QPagedPaintDevice& device)
+{
+    if (auto* printer = dynamic_cast<QPrinter*>(&device))
+        KeepToPrintableArea(*printer);
+    return device;
+}
+
 DeviceCaps PagedCaps(QPagedPaintDevice& device)
 {
     DeviceCaps c = DeviceCaps::Printer(device.width(), device.height(), device.logicalDpiY());
@@ -1140,7 +1163,7 @@ DeviceCaps PagedCaps(QPagedPaintDevice& device)
 } // namespace
 
 CPrinterDC::CPrinterDC(QPagedPaintDevice& dev)
-    : CDC(PagedCaps(dev), true)
+    : CDC(PagedCaps(KeptToPrintableArea(dev)), true)
     , device(dev)
 {
 }

@@ -21,6 +21,7 @@
 class QImage;
 class QPagedPaintDevice;
 class QPainter;
+class QPrinter;
 
 // One drawing call as the recording target saw it (device coordinates, after the
 // viewport origin).
@@ -211,7 +212,14 @@ private:
     std::unique_ptr<QPainter> painter;
 };
 
-// Paper: a QPrinter or a QPdfWriter. StartDoc begins the document, StartPage from the
+// A printer's pages keep to the area it prints: margins no smaller than those the printer
+// reports as unprintable, or, where it reports none (a PDF, a driver that does not say),
+// than kMinimumPrintMarginMm on every side; larger margins chosen by the user stay.
+inline constexpr double kMinimumPrintMarginMm = 6.35;
+void KeepToPrintableArea(QPrinter& printer);
+
+// Paper: a QPrinter (kept to its printable area) or a QPdfWriter. The drawing's origin is
+// the printable area's corner. StartDoc begins the document, StartPage from the
 // second page on starts a new sheet, EndDoc finishes the file.
 class CPrinterDC : public CDC {
 public:

@@ -7,14 +7,21 @@
 #include <QBoxLayout>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
 const char* const kDefaultTitle = "Help";
+constexpr QSize kWantedSize(760, 560);
+// What the window manager's title bar and borders take around a window before the window
+// has been framed once.
+constexpr QMargins kFrameGuess(8, 32, 8, 8);
 
 QString NotFoundPage(const QString& path)
 {
@@ -80,14 +87,17 @@ CHelpWindow::CHelpWindow(QWidget* parent)
     connect(pBrowser, &QTextBrowser::backwardAvailable, pBack, &QToolButton::setEnabled);
     connect(pBrowser, &QTextBrowser::forwardAvailable, pForward, &QToolButton::setEnabled);
     connect(pBrowser, &QTextBrowser::sourceChanged, this, &CHelpWindow::UpdateTitle);
-    resize(760, 560);
+    resize(kWantedSize);
 }
 
 void CHelpWindow::ShowPage(const std::string& path)
 {
     pBrowser->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
     UpdateTitle();
-    KeepUsableBeside(QApplication::activeModalWidget());
+    QWidget* modal = QApplication::activeModalWidget();
+    KeepUsableBeside(modal);
+    if (!isVisible())
+        PlaceBeside(modal ? modal : QApplication::activeWindow());
     show();
     raise();
     activateWindow();
@@ -108,6 +118,31 @@ void CHelpWindow::UpdateTitle()
 {
     const QString title = pBrowser->documentTitle();
     setWindowTitle(title.isEmpty() ? QString(kDefaultTitle) : title);
+}
+
+void CHelpWindow::PlaceBeside(const QWidget* near)
+{
+    if (near == this)
+        near = nullptr;
+    const QScreen* screen = near ? near->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect framed = frameGeometry(), inner = geometry();
+    const QMargins frame = framed == inner
+        ? kFrameGuess
+        : QMargins(inner.left() - framed.left(), inner.top() - framed.top(), framed.right() - inner.right(),
+              framed.bottom() - inner.bottom());
+    // The room for the window itself: the screen without its panels and the frame.
+    const QRect room = screen->availableGeometry().marginsRemoved(frame);
+    QRect placed(QPoint(0, 0), size().boundedTo(room.size()));
+    placed.moveCenter(near ? near->frameGeometry().center() : room.center());
+    placed.moveLeft(std::clamp(placed.left(), room.left(), room.right() - placed.width() + 1));
+    placed.moveTop(std::clamp(placed.top(), room.top(), room.bottom() - placed.height() + 1));
+    resize(placed.size());
+    // A window's position is its frame's.
+    move(placed.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 // A modal dialog blocks every window but those it owns: the help asked from it belongs to

@@ -21,7 +21,8 @@ public:
     Q_DISABLE_COPY(CHelpWindow)
 
     // Shows the page (a file) and brings the window up, usable beside the modal dialog
-    // that is up, if any.
+    // that is up, if any; a window that was not up opens over that dialog (or the active
+    // window), within the screen's free area.
     void ShowPage(const std::string& path);
     // The contents page of the help folder.
     void ShowContents();
@@ -33,6 +34,7 @@ public:
 private:
     void UpdateTitle();
     void KeepUsableBeside(QWidget* modal);
+    void PlaceBeside(const QWidget* near);
 
     CHelpBrowser* pBrowser = nullptr;
     QToolButton* pBack = nullptr;

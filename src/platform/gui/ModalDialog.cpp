@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QStyle>
 #include <algorithm>
 
@@ -83,11 +84,23 @@ CModalDialog::HelpHook CModalDialog::SetHelpHook(HelpHook hook)
 
 void CModalDialog::OnHelp()
 {
-    const DWORD context = HID_BASE_RESOURCE + nIDD;
+    ShowDialogHelp(nIDD);
+}
+
+void CModalDialog::ShowDialogHelp(UINT idd)
+{
+    const DWORD context = HID_BASE_RESOURCE + idd;
     if (Hook())
         Hook()(context);
     else
         Help::ShowContext(context);
+}
+
+void CModalDialog::HelpOnF1(QWidget* window, std::function<UINT()> idd)
+{
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setContext(Qt::WindowShortcut);
+    QObject::connect(f1, &QShortcut::activated, window, [idd = std::move(idd)] { ShowDialogHelp(idd()); });
 }
 
 void CModalDialog::keyPressEvent(QKeyEvent* event)

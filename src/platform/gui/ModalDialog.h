@@ -37,6 +37,12 @@ public:
     // The dialog's topic of the program's help.
     void OnHelp();
 
+    // The topic of a dialog template's help context.
+    static void ShowDialogHelp(UINT idd);
+    // F1 in a window of the program that is not a CModalDialog (a progress window, the
+    // legend, the wizard) opens the topic of the template `idd` names, as Help does.
+    static void HelpOnF1(QWidget* window, std::function<UINT()> idd);
+
     // What Help opens with the dialog's help context; the application sets it at
     // start-up. Without one the topic page opens directly. Returns the previous one.
     using HelpHook = std::function<void(DWORD contextId)>;
