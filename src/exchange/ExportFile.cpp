@@ -9,9 +9,9 @@
 #include "database/TrialDefinition.h"
 #include "platform/FileStreams.h"
 #include "platform/Progress.h"
+#include "platform/Sha256.h"
 #include "platform/Text1252.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
@@ -59,7 +59,7 @@ constexpr size_t CompanionDigest = 308;
 } // namespace H
 
 constexpr char kCompanionTag[8] = { 'e', 'c', 'g', 'm', 'a', 'r', 'k', '\0' };
-constexpr size_t kDigestSize = 32;
+constexpr size_t kDigestSize = CSha256::kSize;
 
 constexpr size_t kTextWidth = ExportHeader::kTextWidth;
 constexpr size_t kLongWidth = ExportHeader::kProtocolTextWidth;
@@ -213,7 +213,7 @@ public:
     const std::string& Path() const { return strPath; }
 
     // From now on every byte written or read goes into the digest as well.
-    void Digest(QCryptographicHash* digest) { pDigest = digest; }
+    void Digest(CSha256* digest) { pDigest = digest; }
 
     bool Write(const void* data, size_t size)
     {
@@ -221,7 +221,7 @@ public:
             return false;
         nSize += size;
         if (pDigest)
-            pDigest->addData(QByteArrayView(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+            pDigest->Add(data, size);
         return true;
     }
     bool Write(const Bytes& data) { return Write(data.data(), data.size()); }
@@ -248,7 +248,7 @@ public:
             return false;
         nPos += size;
         if (pDigest)
-            pDigest->addData(QByteArrayView(static_cast<const char*>(out), static_cast<qsizetype>(size)));
+            pDigest->Add(out, size);
         return true;
     }
     bool Read(Bytes& out, size_t size)
@@ -275,7 +275,7 @@ private:
     std::FILE* file;
     uint64_t nSize = 0;
     uint64_t nPos = 0;
-    QCryptographicHash* pDigest = nullptr;
+    CSha256* pDigest = nullptr;
 };
 
 CExportFile::CExportFile(CFFDbase* database, CECGDatabase* ecgDatabase)
@@ -420,7 +420,7 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
         if (!WriteImage(client, protocol, sessions, image, written, progress))
             return FALSE;
         // The header carries the mark of the companion written with it.
-        QCryptographicHash digest(QCryptographicHash::Sha256);
+        CSha256 digest;
         uint64_t length = 0;
         if (!companion.empty()) {
             ImageFile ecgImage(ecgTemp.Path(), true);
@@ -436,7 +436,7 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
         mark.PutU32(H::CompanionBlocks, static_cast<uint32_t>(blocks));
         mark.PutU32(H::CompanionLength, blocks > 0 ? static_cast<uint32_t>(length) : 0);
         if (blocks > 0)
-            mark.PutBytes(H::CompanionDigest, digest.result().constData(), kDigestSize);
+            mark.PutBytes(H::CompanionDigest, digest.Result().data(), kDigestSize);
         if (!image.WriteAt(0, Header.image) || !image.Close())
             return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
     }
@@ -853,15 +853,15 @@ void CExportFile::ReadEcgFrom(std::istream& in, const std::string& companion, co
     char tag[sizeof kCompanionTag] = {};
     h.Bytes(H::CompanionTag, tag, sizeof tag);
     const bool marked = std::equal(std::begin(tag), std::end(tag), std::begin(kCompanionTag));
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    CSha256 digest;
     image.Digest(&digest);
     uint32_t blocks = 0;
     EcgRead read = ReadEcgImage(image, blocks);
     if (marked) {
-        QByteArray expected(static_cast<qsizetype>(kDigestSize), '\0');
+        CSha256::Digest expected {};
         h.Bytes(H::CompanionDigest, expected.data(), kDigestSize);
         const bool same = read == EcgRead::Whole && h.U32(H::CompanionBlocks) == blocks
-            && h.U32(H::CompanionLength) == image.Size() && digest.result() == expected;
+            && h.U32(H::CompanionLength) == image.Size() && digest.Result() == expected;
         read = same ? EcgRead::Whole : EcgRead::NotThisFile;
     }
     if (read == EcgRead::NotThisFile)
