@@ -8,6 +8,7 @@
 #include "database/FFDbase.h"
 #include "interfaces/ExportDataExports.h"
 #include "platform/Files.h"
+#include "platform/Progress.h"
 #include "platform/Prompt.h"
 
 #include <map>
@@ -119,10 +120,16 @@ void CMainFrame::OnExportData()
         return;
 
     arrExportRecords.assign(arrExportClients.size(), ExportRecordData {});
-    theApp.ProgressOpen(kProgressTitle, static_cast<int>(arrExportSessions.size()), this);
-    for (size_t i = 0; i < arrExportClients.size(); ++i)
-        BuildExportRecord(arrExportClients[i].id, arrExportSessions, arrExportRecords[i]);
-    theApp.ProgressClose();
+    {
+        // A session at a time, the window going on between them; Cancel exports nothing.
+        const std::unique_ptr<IProgress> job = AppServices::JobProgress(kProgressTitle);
+        job->SetRange(static_cast<int>(arrExportSessions.size()));
+        for (size_t i = 0; i < arrExportClients.size(); ++i) {
+            BuildExportRecord(arrExportClients[i].id, arrExportSessions, arrExportRecords[i], *job);
+            if (job->Cancelled())
+                return;
+        }
+    }
     const CExportRecordView records(arrExportRecords);
     sessionExport(view, records.Records(), records.Count());
 }
@@ -189,10 +196,10 @@ BOOL CMainFrame::ReadExportSelection()
 }
 
 void CMainFrame::BuildExportRecord(
-    int clientRecId, const std::vector<IdPairTextItem>& sessions, ExportRecordData& record)
+    int clientRecId, const std::vector<IdPairTextItem>& sessions, ExportRecordData& record, IProgress& progress)
 {
     if (!theApp.Database)
         return;
     CExportRecordBuilder builder(*theApp.Database, theApp.curProtocol);
-    builder.Build(clientRecId, sessions, record, theApp.ProgressWindow());
+    builder.Build(clientRecId, sessions, record, progress);
 }

@@ -331,13 +331,26 @@ std::string CExportFile::AddExtension(const std::string& path, const std::string
 
 // ---- Writing
 
-BOOL CExportFile::PackInto(const std::string& image, std::ostream& out, const std::string& name)
+BOOL CExportFile::PackInto(const std::string& image, std::ostream& out, const std::string& name, IProgress* progress)
 {
     Files::ReadStream in(image);
     if (!in.IsOpen())
         return Fail("Cannot open " + image + ": " + in.Reason());
-    // A companion of a sample or two does not shrink; it travels all the same.
-    if (Zip.Pack(in, out, nullptr, CZelZip::kMayGrow, { image, name }) != 0) {
+    // A companion of a sample or two does not shrink; it travels all the same. The packing
+    // touches only the files, so it may run apart; the bar shows it, then the job's steps.
+    int rc = 0;
+    const auto pack = [&](IProgress* shown) { rc = Zip.Pack(in, out, shown, CZelZip::kMayGrow, { image, name }); };
+    if (progress) {
+        const int at = progress->GetPos();
+        progress->RunApart([&](IProgress& apart) { pack(&apart); });
+        progress->SetRange(nSteps);
+        progress->SetPos(at);
+    } else {
+        pack(nullptr);
+    }
+    if (rc == CZelZip::kCancelled)
+        return Fail("Cancelled.");
+    if (rc != 0) {
         // A fault of the target names it already.
         const std::string& fault = Zip.Error();
         return Fail(fault.rfind(name, 0) == 0 ? fault : "Cannot pack " + name + ": " + fault);
@@ -415,8 +428,9 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
         ImageFile image(imageTemp.Path(), true);
         if (!image.IsOpen())
             return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
+        nSteps = static_cast<int>(std::min<size_t>(2 * sessions.size() + 2, INT_MAX));
         if (progress)
-            progress->SetRange(static_cast<int>(std::min<size_t>(2 * sessions.size() + 2, INT_MAX)));
+            progress->SetRange(nSteps);
         if (!WriteImage(client, protocol, sessions, image, written, progress))
             return FALSE;
         // The header carries the mark of the companion written with it.
@@ -441,11 +455,11 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
             return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
     }
 
-    if (Stopped(progress) || !PackInto(imageTemp.Path(), out, name))
+    if (Stopped(progress) || !PackInto(imageTemp.Path(), out, name, progress))
         return FALSE;
     if (progress)
         progress->Step();
-    if (blocks > 0 && (Stopped(progress) || !PackInto(ecgTemp.Path(), ecgOut, companion)))
+    if (blocks > 0 && (Stopped(progress) || !PackInto(ecgTemp.Path(), ecgOut, companion, progress)))
         return FALSE;
     if (progress)
         progress->Step();
@@ -473,8 +487,9 @@ BOOL CExportFile::WriteEcg(
         ImageFile image(temp.Path(), true);
         if (!image.IsOpen())
             return Fail("Cannot write " + temp.Path() + ": " + std::strerror(errno));
+        nSteps = static_cast<int>(std::min<size_t>(sessions.size() + 1, INT_MAX));
         if (progress)
-            progress->SetRange(static_cast<int>(std::min<size_t>(sessions.size() + 1, INT_MAX)));
+            progress->SetRange(nSteps);
         if (!WriteEcgImage(client, protocol, sessions, image, blocks, progress))
             return FALSE;
     }
@@ -489,7 +504,7 @@ BOOL CExportFile::WriteEcg(
     std::string why;
     if (!out.Open(&why))
         return Fail(companion + ": " + why);
-    if (!PackInto(temp.Path(), out, companion))
+    if (!PackInto(temp.Path(), out, companion, progress))
         return FALSE;
     if (progress)
         progress->Step();
@@ -696,18 +711,23 @@ BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string&
     ImageFile image(temp.Path(), false);
     if (!image.IsOpen())
         return Fail("Cannot open " + temp.Path() + ": " + std::strerror(errno));
-    if (!ReadImage(image)) {
+    if (!ReadImage(image, progress)) {
         Clear();
         return FALSE;
     }
     EcgRecords.clear();
     EcgRefs.clear();
     if (ecgIn)
-        ReadEcgFrom(*ecgIn, CompanionPath(name), name);
+        ReadEcgFrom(*ecgIn, CompanionPath(name), name, progress);
+    // A stop while the companion was read ends the read too.
+    if (Stopped(progress)) {
+        Clear();
+        return FALSE;
+    }
     return TRUE;
 }
 
-BOOL CExportFile::ReadImage(ImageFile& image)
+BOOL CExportFile::ReadImage(ImageFile& image, IProgress* progress)
 {
     if (!image.Read(Header.image, ExportHeader::kSize))
         return Fail("The file is shorter than its header.");
@@ -781,6 +801,8 @@ BOOL CExportFile::ReadImage(ImageFile& image)
     Bytes piece;
 
     for (ExportSessionEntry& e : Sessions) {
+        if (Stopped(progress))
+            return FALSE;
         e.Trials.resize(e.TrialRecords.size());
         for (size_t i = 0; i < e.TrialRecords.size(); ++i) {
             const ExportTrialRecord& tr = e.TrialRecords[i];
@@ -831,16 +853,17 @@ void CExportFile::ReadEcg(const std::string& path)
         return;
     Files::ReadStream in(companion);
     if (in.IsOpen())
-        ReadEcgFrom(in, companion, path);
+        ReadEcgFrom(in, companion, path, nullptr);
 }
 
-void CExportFile::ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path)
+void CExportFile::ReadEcgFrom(
+    std::istream& in, const std::string& companion, const std::string& path, IProgress* progress)
 {
     Files::TempFile temp(Files::WorkingFolder(), "zel-import");
     if (!temp)
         return;
     const std::string kept = strError;
-    if (!UnpackToTemp(in, companion, temp.Path())) {
+    if (!UnpackToTemp(in, companion, temp.Path(), progress)) {
         strError = kept;
         return;
     }
@@ -856,7 +879,7 @@ void CExportFile::ReadEcgFrom(std::istream& in, const std::string& companion, co
     CSha256 digest;
     image.Digest(&digest);
     uint32_t blocks = 0;
-    EcgRead read = ReadEcgImage(image, blocks);
+    EcgRead read = ReadEcgImage(image, blocks, progress);
     if (marked) {
         CSha256::Digest expected {};
         h.Bytes(H::CompanionDigest, expected.data(), kDigestSize);
@@ -873,11 +896,13 @@ void CExportFile::ReadEcgFrom(std::istream& in, const std::string& companion, co
     }
 }
 
-CExportFile::EcgRead CExportFile::ReadEcgImage(ImageFile& image, uint32_t& blocks)
+CExportFile::EcgRead CExportFile::ReadEcgImage(ImageFile& image, uint32_t& blocks, IProgress* progress)
 {
     blocks = 0;
     Bytes head, piece;
     while (image.Remaining() > 0) {
+        if (progress && progress->Cancelled())
+            return EcgRead::Damaged;
         if (!image.Read(head, kBlockHead))
             return EcgRead::Damaged;
         StreamReader r(head);
