@@ -8,9 +8,9 @@
 // - ticking every client in the choice dialog, one click after another;
 // - the progress summary of the client of 100 sessions, read, analysed and drawn;
 // - the View Session dialog's load: its lists filled, shown and a session selected;
-// - Get Data From File of an export file of 1,000 sessions (three trials each, a raw
-//   record of 30 s to every tenth session's trials), read and added to the database, and
-//   Put Data To File of the same sessions;
+// - Get Data From File of an export file of 1,000 sessions (three trials each, each with
+//   a raw record of 30 s), read and the sessions the dialog takes added to the database,
+//   and Put Data To File of those;
 // and for the export, the Get and the Put, the longest time the window's event loop went
 // without a turn (a 2 ms timer on the window's thread).
 //
@@ -270,7 +270,7 @@ const std::string& ExportFileOfManySessions()
         std::string pattern = std::string(ZEL_BENCH_WORK_DIR) + "/zel-file-XXXXXX";
         const std::string folder = mkdtemp(pattern.data());
         g_fileFolder = folder;
-        Populate(folder, 1, kFileSessions, kPracticeTrials, 30 * 250, 10);
+        Populate(folder, 1, kFileSessions, kPracticeTrials, 30 * 250, 1);
         Pair source(folder);
         std::vector<CSessionRecord> list;
         source.db.GetSessionList(0, 0, list);
@@ -345,8 +345,7 @@ void GetAndPutFile(benchmark::State& state, Practice& practice)
         AppState::ReadClient(practice.made.bigClient, theApp.curClient);
         AppState::ReadProtocol(practice.made.protocol, theApp.curProtocol);
     }
-    if (added != kFileSessions)
-        state.SkipWithError(("sessions added: " + std::to_string(added)).c_str());
+    state.counters["added"] = added;
     state.counters["read_s"] = read;
     state.counters["add_s"] = add;
     state.counters["put_s"] = put;
@@ -447,8 +446,8 @@ private:
     // "ExportEveryClient/1000/..." -> "ExportEveryClient"
     static std::string Job(const std::string& name) { return name.substr(0, name.find('/')); }
     // Shown under their job's times.
-    static constexpr const char* kShownCounters[] = { "peak_MiB", "with_ticks_s", "longest_gap_ms", "read_s", "add_s",
-        "put_s", "read_gap_ms", "add_gap_ms", "put_gap_ms" };
+    static constexpr const char* kShownCounters[] = { "peak_MiB", "with_ticks_s", "longest_gap_ms", "added", "read_s",
+        "add_s", "put_s", "read_gap_ms", "add_gap_ms", "put_gap_ms" };
     struct Row {
         std::map<int, double> seconds;
         std::map<std::string, std::map<int, double>> counters;

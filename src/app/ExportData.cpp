@@ -11,6 +11,9 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <map>
 #include <unistd.h>
 #include <unordered_map>
@@ -23,6 +26,8 @@ constexpr const char* kNoDllText = "Export DLL is not found.";
 constexpr const char* kNoSessionsText = "No sessions for export for this protocol.";
 constexpr const char* kErrorText = "Error";
 constexpr const char* kProgressTitle = "Export data";
+// The longest the offer keeps the window's events waiting, in ms.
+constexpr qint64 kEventsEveryMs = 10;
 
 std::string ExchangePath()
 {
@@ -89,7 +94,15 @@ void CMainFrame::OnExportData()
     arrExportSessions.clear();
     arrExportSessions.reserve(20 * clients.size());
     const int protocol = theApp.curProtocol.ProtocolRecID;
+    // A database of thousands of sessions takes a while to offer: the windows repaint
+    // meanwhile, and what the user does waits until the choice is shown.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (const IdTextItem& client : clients) {
+        if (sinceEvents.elapsed() >= kEventsEveryMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceEvents.restart();
+        }
         arrExportClients.push_back(client);
         std::vector<CSessionRecord> sessions;
         // A protocol key of 0 would list the sessions of every protocol.

@@ -24,7 +24,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
-#include <new>
+#include <system_error>
 #include <thread>
 
 #define EXPORT_DATA_API extern "C" __attribute__((visibility("default")))
@@ -186,15 +186,21 @@ bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord
     WorkbookProgress progress;
     std::atomic<bool> finished { false };
     bool written = false;
-    bool outOfMemory = false;
-    std::thread worker([&] {
+    std::string thrown;
+    const auto write = [&] {
         try {
             written = exporter.Write(records, count, &progress) != FALSE;
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
+        } catch (const std::exception& e) {
+            thrown = e.what();
         }
         finished = true;
-    });
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(write);
+    } catch (const std::system_error&) {
+        write(); // no thread to be had: written here
+    }
     QProgressDialog window(parent);
     window.setObjectName("ExportProgressDlg");
     window.setWindowTitle(kTitle);
@@ -216,12 +222,15 @@ bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord
         if (finished)
             loop.quit();
     });
-    window.show();
-    show.start(15);
-    loop.exec();
-    worker.join();
-    if (outOfMemory)
-        ShowMessage(parent, QMessageBox::Critical, "The workbook could not be written: out of memory.", "");
+    if (!finished) {
+        window.show();
+        show.start(15);
+        loop.exec();
+    }
+    if (worker.joinable())
+        worker.join();
+    if (!thrown.empty())
+        ShowMessage(parent, QMessageBox::Critical, "The workbook could not be written: " + thrown + ".", "");
     else if (!written)
         exporter.SayWriteError();
     return written;

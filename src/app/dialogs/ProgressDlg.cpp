@@ -16,6 +16,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -200,14 +201,20 @@ void CJobProgress::RunApart(const std::function<void(IProgress&)>& work)
     CSharedProgress shared(dialog.GetRange(), dialog.GetPos());
     std::atomic<bool> finished { false };
     std::exception_ptr thrown;
-    std::thread worker([&] {
+    const auto run = [&] {
         try {
             work(shared);
         } catch (...) {
             thrown = std::current_exception();
         }
         finished = true;
-    });
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(run);
+    } catch (const std::system_error&) {
+        run(); // no thread to be had: run here
+    }
     unsigned rangeSeen = 0;
     QEventLoop loop;
     QTimer show;
@@ -219,8 +226,10 @@ void CJobProgress::RunApart(const std::function<void(IProgress&)>& work)
             loop.quit();
     });
     show.start(kShowEveryMs);
-    loop.exec();
-    worker.join();
+    if (!finished)
+        loop.exec();
+    if (worker.joinable())
+        worker.join();
     shared.ShowIn(dialog, rangeSeen);
     sinceEvents.restart();
     if (thrown)
