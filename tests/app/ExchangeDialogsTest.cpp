@@ -826,14 +826,6 @@ bool CancelTheJob()
     return false;
 }
 
-std::set<std::string> FilesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 // A packed file whose header claims `bytes` and whose data unpack to that many zeros.
 void WriteZeros(const std::string& path, uint32_t bytes)
 {
@@ -869,7 +861,7 @@ TEST_F(ExchangeDialogs, AReadRunsApartAndItsCancelLeavesNothing)
 {
     const std::string file = dir.File("zeros.exp");
     WriteZeros(file, 256u << 20);
-    const std::set<std::string> before = FilesIn(dir.Path());
+    const std::set<std::string> before = EntriesOf(dir.Path());
     int ticks = 0;
     bool cancelled = false;
     QTimer watch;
@@ -888,7 +880,7 @@ TEST_F(ExchangeDialogs, AReadRunsApartAndItsCancelLeavesNothing)
         },
         Prompt::IdCancel);
     watch.stop();
-    EXPECT_EQ(FilesIn(dir.Path()), before) << "no temporary left";
+    EXPECT_EQ(EntriesOf(dir.Path()), before) << "no temporary left";
 }
 
 // Cancel while sessions are added stops before the next one: those added before it are

@@ -132,14 +132,6 @@ std::vector<ExportRecordData> Clients(int clients, int trials, int intervals)
     return data;
 }
 
-std::set<std::string> FilesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 } // namespace
 
 // The workbook is written apart from the window's thread: the window's timers go on, a
@@ -188,7 +180,7 @@ TEST(ExportWrite, TheWorkbookIsWrittenApartUnderAWindowWhoseCancelLeavesNothing)
         sessionExport(nullptr, view.Records(), view.Count());
         EXPECT_TRUE(shown);
         EXPECT_FALSE(said) << "a cancelled write says nothing";
-        EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string> {}) << "no workbook and no temporary";
+        EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string> {}) << "no workbook and no temporary";
     }
 
     const std::vector<ExportRecordData> data = Clients(3, 2, 10);
@@ -201,5 +193,5 @@ TEST(ExportWrite, TheWorkbookIsWrittenApartUnderAWindowWhoseCancelLeavesNothing)
     });
     sessionExport(nullptr, view.Records(), view.Count());
     EXPECT_EQ(outcome, "3 clients were exported to " + dir.File("book.xlsx") + ".");
-    EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string> { "book.xlsx" });
+    EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string> { "book.xlsx" });
 }
