@@ -7,14 +7,25 @@
 //   time without the ticks (and with them), and the process's peak memory during the export;
 // - ticking every client in the choice dialog, one click after another;
 // - the progress summary of the client of 100 sessions, read, analysed and drawn;
-// - the View Session dialog's load: its lists filled, shown and a session selected.
+// - the View Session dialog's load: its lists filled, shown and a session selected;
+// - Get Data From File of an export file of 1,000 sessions (three trials each, each with
+//   a raw record of 30 s), read and the sessions the dialog takes added to the database,
+//   and Put Data To File of those;
+// and for the export, the Get and the Put, the longest time the window's event loop went
+// without a turn (a 2 ms timer on the window's thread).
 //
 //   bench_scale [--sessions=1000,10000] [benchmark flags]   the benchmarks
 //   bench_scale --make FOLDER N       only makes the databases of N sessions in FOLDER
+#include "../exchange/BenchPair.h"
+#include "app/AppDialogs.h"
 #include "app/AppServices.h"
 #include "app/AppState.h"
 #include "app/MainFrame.h"
+#include "app/dialogs/GetDataDlg.h"
+#include "app/dialogs/PutDataDlg.h"
 #include "app/dialogs/ViewSessionDlg.h"
+#include "database/SessionSave.h"
+#include "exchange/ExportFile.h"
 #include "context/ZelApp.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
@@ -88,6 +99,41 @@ public:
         std::fprintf(stderr, "dialog %d\n", r.dialogId);
         return 0;
     }
+};
+
+// The longest the window's event loop went without a turn while it was watched: the
+// longest time between two ticks of a 2 ms timer on the window's thread.
+class EventLoopGaps {
+public:
+    EventLoopGaps()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start()
+    {
+        longest = 0.0;
+        last = Clock::now();
+        timer.start(2);
+    }
+    // In ms.
+    double Stop()
+    {
+        Tick();
+        timer.stop();
+        return longest * 1e3;
+    }
+
+private:
+    void Tick()
+    {
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+        last = now;
+    }
+    QTimer timer;
+    Clock::time_point last;
+    double longest = 0.0;
 };
 
 // Runs `act` on the top-level window of that name once it is shown.
@@ -172,7 +218,8 @@ private:
 
 void ExportEveryClient(benchmark::State& state, Practice& practice)
 {
-    double peak = 0.0, base = 0.0, ticks = 0.0, whole = 0.0;
+    EventLoopGaps gaps;
+    double peak = 0.0, base = 0.0, ticks = 0.0, whole = 0.0, gap = 0.0;
     int ticked = 0;
     std::string outcome;
     for (auto _ : state) {
@@ -194,7 +241,9 @@ void ExportEveryClient(benchmark::State& state, Practice& practice)
             });
             choice->findChild<QPushButton*>("ok")->click();
         });
+        gaps.Start();
         practice.Frame().SendCommand(ID_SESSION_EXPORT_DATA);
+        gap = gaps.Stop();
         whole = Seconds(started);
         state.SetIterationTime(whole - ticks);
         peak = StatusMiB("VmHWM");
@@ -207,6 +256,102 @@ void ExportEveryClient(benchmark::State& state, Practice& practice)
     state.counters["book_MB"] = static_cast<double>(Files::Size(kWorkbook)) / 1e6;
     state.counters["base_MiB"] = base;
     state.counters["peak_MiB"] = peak;
+    state.counters["longest_gap_ms"] = gap;
+}
+
+constexpr int kFileSessions = 1000;
+std::string g_fileFolder;
+
+// The export file of kFileSessions sessions of one client, made once in a folder of its
+// own beside the databases'.
+const std::string& ExportFileOfManySessions()
+{
+    static const std::string path = [] {
+        std::string pattern = std::string(ZEL_BENCH_WORK_DIR) + "/zel-file-XXXXXX";
+        const std::string folder = mkdtemp(pattern.data());
+        g_fileFolder = folder;
+        Populate(folder, 1, kFileSessions, kPracticeTrials, 30 * 250, 1);
+        Pair source(folder);
+        std::vector<CSessionRecord> list;
+        source.db.GetSessionList(0, 0, list);
+        std::vector<int32_t> ids;
+        for (const CSessionRecord& r : list)
+            ids.push_back(r.SessionRecID);
+        const std::string file = folder + "/many.exp";
+        CExportFile out(&source.db, &source.ecg);
+        if (list.empty() || !out.Write(list[0].ClientRecID, list[0].ProtocolRecID, ids, file)) {
+            std::fprintf(stderr, "the export file was not written: %s\n", out.Error().c_str());
+            std::exit(1);
+        }
+        std::printf("%s: %.0f MB, its companion %.0f MB\n", file.c_str(), static_cast<double>(Files::Size(file)) / 1e6,
+            static_cast<double>(Files::Size(CExportFile::CompanionPath(file))) / 1e6);
+        return file;
+    }();
+    return path;
+}
+
+void SelectAll(QWidget& dialog)
+{
+    if (auto* sessions = dialog.findChild<QListWidget*>("sessions"))
+        sessions->selectAll();
+}
+
+// Get Data From File of the file's sessions into the program's database, then Put Data To
+// File of them, each through its dialog as the user does it; the file's client is removed
+// afterwards, so that the next run adds it again.
+void GetAndPutFile(benchmark::State& state, Practice& practice)
+{
+    const std::string& file = ExportFileOfManySessions();
+    EventLoopGaps gaps;
+    double read = 0.0, add = 0.0, put = 0.0, readGap = 0.0, addGap = 0.0, putGap = 0.0;
+    int added = 0;
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        CGetDataDlg get(theApp.m_pMainWnd, AppExchangeServices());
+        get.strPath = file;
+        get.OnInitDialog();
+        get.show();
+        gaps.Start();
+        get.OnRetrieve();
+        readGap = gaps.Stop();
+        read = Seconds(started);
+        SelectAll(get);
+        const auto adding = Clock::now();
+        gaps.Start();
+        get.OnAddSession();
+        addGap = gaps.Stop();
+        add = Seconds(adding);
+        const int client = get.nClientRecID;
+        const int protocol = get.nProtocolRecID;
+        std::vector<CSessionRecord> there;
+        theApp.Database->GetSessionList(client, protocol, there);
+        added = static_cast<int>(there.size());
+
+        AppState::ReadClient(client, theApp.curClient);
+        AppState::ReadProtocol(protocol, theApp.curProtocol);
+        CPutDataDlg out(theApp.m_pMainWnd, AppExchangeServices());
+        out.strPath = practice.folder + "/back.exp";
+        out.OnInitDialog();
+        SelectAll(out);
+        const auto putting = Clock::now();
+        gaps.Start();
+        out.OnPut();
+        putGap = gaps.Stop();
+        put = Seconds(putting);
+        state.SetIterationTime(read + add + put);
+
+        std::string why;
+        RemoveClientRows(*theApp.Database, AppState::EcgDatabase(), client, why);
+        AppState::ReadClient(practice.made.bigClient, theApp.curClient);
+        AppState::ReadProtocol(practice.made.protocol, theApp.curProtocol);
+    }
+    state.counters["added"] = added;
+    state.counters["read_s"] = read;
+    state.counters["add_s"] = add;
+    state.counters["put_s"] = put;
+    state.counters["read_gap_ms"] = readGap;
+    state.counters["add_gap_ms"] = addGap;
+    state.counters["put_gap_ms"] = putGap;
 }
 
 void TickEveryClientOnce(benchmark::State& state, Practice& practice)
@@ -301,7 +446,8 @@ private:
     // "ExportEveryClient/1000/..." -> "ExportEveryClient"
     static std::string Job(const std::string& name) { return name.substr(0, name.find('/')); }
     // Shown under their job's times.
-    static constexpr const char* kShownCounters[] = { "peak_MiB", "with_ticks_s" };
+    static constexpr const char* kShownCounters[] = { "peak_MiB", "with_ticks_s", "longest_gap_ms", "added", "read_s",
+        "add_s", "put_s", "read_gap_ms", "add_gap_ms", "put_gap_ms" };
     struct Row {
         std::map<int, double> seconds;
         std::map<std::string, std::map<int, double>> counters;
@@ -358,10 +504,13 @@ int main(int argc, char** argv)
         add("TickEveryClient", TickEveryClientOnce, benchmark::kMillisecond, 1, repeats, true);
         add("ProgressSummary", ProgressSummary, benchmark::kMillisecond, 10, 5, false);
         add("ViewSessionLoad", ViewSessionLoad, benchmark::kMillisecond, 30, 5, false);
+        add("GetAndPutFile", GetAndPutFile, benchmark::kSecond, 1, 1, true);
         benchmark::RunSpecifiedBenchmarks(&collector);
         benchmark::ClearRegisteredBenchmarks();
     }
     collector.PrintSideBySide();
     benchmark::Shutdown();
+    if (!g_fileFolder.empty())
+        std::filesystem::remove_all(g_fileFolder);
     return 0;
 }

@@ -66,21 +66,37 @@ void PaintPage4(benchmark::State& state)
 }
 BENCHMARK(PaintPage4)->Unit(benchmark::kMillisecond);
 
-// One position of the HR slider on, then back: only the HR chart is drawn anew.
+// One position of the HR slider on, then back: only the HR chart is drawn anew. The chart
+// shows ten minutes of the session (with the whole session shown the slider has nowhere
+// to go), and every step must move its view.
 void SliderStep(benchmark::State& state)
 {
     ReportTachograms tachograms;
     CReviewThirdScreen screen;
-    screen.SignalPage().Panel.pTachograms = &tachograms;
+    CReviewChartPanel& panel = screen.SignalPage().Panel;
+    panel.pTachograms = &tachograms;
+    panel.HrChart.fXSpan = 600.0f;
+    panel.bWholeSession[CReviewChartPanel::KindHr] = false;
     screen.resize(kWidth, kHeight);
     screen.show();
     screen.Redraw();
     screen.UpdateSliders(TRUE);
     QSlider& slider = screen.Slider(0);
+    if (slider.maximum() < 2) {
+        state.SkipWithError("the HR chart's slider has no room to move");
+        return;
+    }
     const int middle = slider.maximum() / 2;
-    int step = 0;
-    for (auto _ : state)
+    int step = 0, moves = 0;
+    for (auto _ : state) {
+        const int before = panel.nOffsets[0];
         slider.setSliderPosition(middle + (step++ % 2));
+        moves += panel.nOffsets[0] != before ? 1 : 0;
+    }
+    // The first step may land where the view already was.
+    if (moves + 1 < step)
+        state.SkipWithError("a slider step left the chart's view where it was");
+    state.counters["positions"] = slider.maximum();
 }
 BENCHMARK(SliderStep)->Unit(benchmark::kMillisecond);
 

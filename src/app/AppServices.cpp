@@ -107,49 +107,13 @@ private:
     bool bWaitCursor = false;
 };
 
-// The window of a job that may be stopped. The job runs on this thread, so the window
-// takes its input (the Cancel button) when the job asks whether to stop.
-class CJobProgress final : public IProgress {
-public:
-    explicit CJobProgress(const std::string& title)
-        : dialog(theApp.m_pMainWnd, true)
-    {
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.SetText(title);
-        CentreOnScreen(dialog);
-        dialog.show();
-        dialog.repaint();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~CJobProgress() override { QApplication::restoreOverrideCursor(); }
-    CJobProgress(const CJobProgress&) = delete;
-    CJobProgress& operator=(const CJobProgress&) = delete;
-
-    void SetRange(int range) override { dialog.SetRange(range); }
-    void SetPos(int pos) override
-    {
-        if (pos != dialog.GetPos())
-            dialog.SetPos(pos);
-    }
-    int GetPos() const override { return dialog.GetPos(); }
-    void SetText(const std::string& text) override { dialog.SetText(text); }
-    bool Cancelled() const override
-    {
-        QCoreApplication::processEvents();
-        return dialog.Cancelled();
-    }
-
-private:
-    CProgressDlg dialog;
-};
-
 } // namespace
 
 namespace AppServices {
 
 std::unique_ptr<IProgress> JobProgress(const std::string& title)
 {
-    return std::make_unique<CJobProgress>(title);
+    return std::make_unique<CJobProgress>(title, theApp.m_pMainWnd);
 }
 
 void SetLibraryFolder(const std::string& folder)

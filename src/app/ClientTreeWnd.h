@@ -45,6 +45,7 @@ public:
     void OnDatabaseChanged(const DbChange& change);
     // The pending change shown now (unless a dialog is still open).
     void FollowDatabase();
+    bool IsFollowPending() const { return bFollowPending; }
 
     CMyListView& List() const { return *wndList; }
 

@@ -8,8 +8,12 @@
 #include "database/FFDbase.h"
 #include "interfaces/ExportDataExports.h"
 #include "platform/Files.h"
+#include "platform/Progress.h"
 #include "platform/Prompt.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <map>
 #include <unistd.h>
 #include <unordered_map>
@@ -22,6 +26,8 @@ constexpr const char* kNoDllText = "Export DLL is not found.";
 constexpr const char* kNoSessionsText = "No sessions for export for this protocol.";
 constexpr const char* kErrorText = "Error";
 constexpr const char* kProgressTitle = "Export data";
+// The longest the offer keeps the window's events waiting, in ms.
+constexpr qint64 kEventsEveryMs = 10;
 
 std::string ExchangePath()
 {
@@ -88,7 +94,15 @@ void CMainFrame::OnExportData()
     arrExportSessions.clear();
     arrExportSessions.reserve(20 * clients.size());
     const int protocol = theApp.curProtocol.ProtocolRecID;
+    // A database of thousands of sessions takes a while to offer: the windows repaint
+    // meanwhile, and what the user does waits until the choice is shown.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (const IdTextItem& client : clients) {
+        if (sinceEvents.elapsed() >= kEventsEveryMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceEvents.restart();
+        }
         arrExportClients.push_back(client);
         std::vector<CSessionRecord> sessions;
         // A protocol key of 0 would list the sessions of every protocol.
@@ -119,10 +133,16 @@ void CMainFrame::OnExportData()
         return;
 
     arrExportRecords.assign(arrExportClients.size(), ExportRecordData {});
-    theApp.ProgressOpen(kProgressTitle, static_cast<int>(arrExportSessions.size()), this);
-    for (size_t i = 0; i < arrExportClients.size(); ++i)
-        BuildExportRecord(arrExportClients[i].id, arrExportSessions, arrExportRecords[i]);
-    theApp.ProgressClose();
+    {
+        // A session at a time, the window going on between them; Cancel exports nothing.
+        const std::unique_ptr<IProgress> job = AppServices::JobProgress(kProgressTitle);
+        job->SetRange(static_cast<int>(arrExportSessions.size()));
+        for (size_t i = 0; i < arrExportClients.size(); ++i) {
+            BuildExportRecord(arrExportClients[i].id, arrExportSessions, arrExportRecords[i], *job);
+            if (job->Cancelled())
+                return;
+        }
+    }
     const CExportRecordView records(arrExportRecords);
     sessionExport(view, records.Records(), records.Count());
 }
@@ -189,10 +209,10 @@ BOOL CMainFrame::ReadExportSelection()
 }
 
 void CMainFrame::BuildExportRecord(
-    int clientRecId, const std::vector<IdPairTextItem>& sessions, ExportRecordData& record)
+    int clientRecId, const std::vector<IdPairTextItem>& sessions, ExportRecordData& record, IProgress& progress)
 {
     if (!theApp.Database)
         return;
     CExportRecordBuilder builder(*theApp.Database, theApp.curProtocol);
-    builder.Build(clientRecId, sessions, record, theApp.ProgressWindow());
+    builder.Build(clientRecId, sessions, record, progress);
 }

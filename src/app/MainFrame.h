@@ -19,6 +19,7 @@
 #include <vector>
 
 class CopyDataEvent;
+class IProgress;
 class CPrePostToolBar;
 class CStatusBar;
 class CZelView;
@@ -98,7 +99,9 @@ public:
     // offered; the file is removed. FALSE when it could not be read.
     BOOL ReadExportSelection();
     // The record of a chosen client from its sessions in the list.
-    void BuildExportRecord(int clientRecId, const std::vector<IdPairTextItem>& sessions, ExportRecordData& record);
+    // One progress step a session; its Cancel ends the record where it stands.
+    void BuildExportRecord(int clientRecId, const std::vector<IdPairTextItem>& sessions, ExportRecordData& record,
+        IProgress& progress);
 
     CCommandTable& Commands() { return commands; }
     CZelView* View() const { return pView; }

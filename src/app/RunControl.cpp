@@ -615,6 +615,8 @@ BOOL CZelApp::SaveSession(BOOL keepOpen)
     std::string reason, notice;
     const BOOL written = SaveSessionRows(
         *Database, ecg, *data, date, keepOpen, bContinueSession ? &continued : nullptr, reason, &notice);
+    if (check)
+        check->EndSave();
     Checkpoint(20012);
     if (!written) {
         std::string text = kNotSavedText;

@@ -62,6 +62,7 @@ CECGCheck::CECGCheck()
 
 CECGCheck::~CECGCheck()
 {
+    EndSave();
     TraceText("~CECGCheck\n");
     records.clear();
     TraceText("End ~CECGCheck\n");
@@ -414,17 +415,23 @@ BOOL CECGCheck::SaveEcgData(int client, int session, int protocol, int trial)
     const int records = GetRecordCount();
     if (records == 0)
         return TRUE;
-    theApp.ProgressOpen("Save ECG Data.", records);
-    // The facade calls this once per trial row it writes: the record of that trial is
-    // handled then (the rows of later trials do not exist yet).
-    BOOL saved = TRUE;
-    for (int t = 0; t < records; ++t) {
-        if (t == trial)
-            saved = SaveSessionRecord(client, session, protocol, t);
-        theApp.ProgressStep();
+    // One window for the whole save. The facade calls this once per trial row it writes:
+    // the record of that trial is handled then (the rows of later trials do not exist yet).
+    if (!bSaveWindow) {
+        theApp.ProgressOpen("Save ECG Data.", records);
+        bSaveWindow = true;
     }
-    theApp.ProgressClose();
+    const BOOL saved = trial >= 0 && trial < records ? SaveSessionRecord(client, session, protocol, trial) : TRUE;
+    theApp.ProgressWindow().SetPos(std::clamp(trial + 1, 0, records));
     return saved;
+}
+
+void CECGCheck::EndSave()
+{
+    if (!bSaveWindow)
+        return;
+    bSaveWindow = false;
+    theApp.ProgressClose();
 }
 
 BOOL CECGCheck::SaveSessionRecord(int client, int session, int protocol, int trial)

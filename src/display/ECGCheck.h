@@ -101,9 +101,12 @@ public:
     // rewritten (bKeep) or deleted.
     void Save(BOOL bKeep);
     // After the row of `trial` was written: that trial's beats found again, flagged, its
-    // intervals rewritten and its raw record stored, under the progress window with a
-    // step per record. FALSE when a write failed.
+    // intervals rewritten and its raw record stored, under the progress window, whose
+    // position is the records saved so far. The window opens at the first trial of a save
+    // and stays for the others until EndSave. FALSE when a write failed.
     BOOL SaveEcgData(int client, int session, int protocol, int trial) override;
+    // The save of a session's rows has ended: its progress window closes.
+    void EndSave();
     // Some trial of the open session has a raw record that its save will store.
     BOOL HasSessionRecords() const;
     // The end of a recorded trial that is kept: its live record becomes the trial's, and
@@ -174,6 +177,8 @@ public:
     int nRecordKey = 0;
     EcgInfo trialKey;
     BYTE bModified = FALSE;
+    // The progress window of a save is open.
+    bool bSaveWindow = false;
     int nStepSeconds = 5;
     int nFirstSample = 0;
     int nLastSample = 0;

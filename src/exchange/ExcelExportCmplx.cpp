@@ -48,12 +48,12 @@ int TrialRows(const ExportTrialItem& trial, bool intervals)
 void CSheetCells::Text(int row, int col, const char* text)
 {
     if (text && text[0] != '\0')
-        cells.push_back({ row, col, text, nullptr });
+        cells.push_back({ row, col, text, 0.0, CWorkbook::kGeneral });
 }
 
-void CSheetCells::Number(int row, int col, const int32_t* value)
+void CSheetCells::Number(int row, int col, double value, int decimals)
 {
-    cells.push_back({ row, col, nullptr, value });
+    cells.push_back({ row, col, nullptr, value, decimals });
 }
 
 bool CSheetCells::WriteTo(CWorkbook& book)
@@ -66,7 +66,7 @@ bool CSheetCells::WriteTo(CWorkbook& book)
         // Of a cell written more than once the last value stands.
         if (i + 1 < cells.size() && cells[i + 1].row == c.row && cells[i + 1].col == c.col)
             continue;
-        written = c.text ? book.WriteText(c.row, c.col, c.text) : book.WriteNumber(c.row, c.col, *c.number);
+        written = c.text ? book.WriteText(c.row, c.col, c.text) : book.WriteNumber(c.row, c.col, c.number, c.decimals);
     }
     cells.clear();
     return written;
@@ -136,6 +136,22 @@ BOOL CExcelExportCmplx::Fits(const ExportRecord* records, int count)
 
 BOOL CExcelExportCmplx::Export(const std::string& fileName, const ExportRecord* records, int count)
 {
+    if (!Prepare(fileName, records, count))
+        return FALSE;
+    if (Write(records, count))
+        return TRUE;
+    SayWriteError();
+    return FALSE;
+}
+
+void CExcelExportCmplx::SayWriteError()
+{
+    if (!bWriteStopped)
+        Failed(strWriteError);
+}
+
+BOOL CExcelExportCmplx::Prepare(const std::string& fileName, const ExportRecord* records, int count)
+{
     strPath = WorkbookPath(fileName);
     if (!records || count <= 0 || !Fits(records, count))
         return FALSE;
@@ -146,32 +162,62 @@ BOOL CExcelExportCmplx::Export(const std::string& fileName, const ExportRecord* 
         if (!Prompts.askReplace || !Prompts.askReplace(strPath + " already exists.\nDo you want to replace it?"))
             return FALSE;
     }
-    CWorkbook book;
-    if (!book.Create(strPath))
-        return Failed(book.Error());
-    CSheetCells cells;
+    return TRUE;
+}
+
+BOOL CExcelExportCmplx::Write(const ExportRecord* records, int count, WorkbookProgress* progress, unsigned threads)
+{
+    strWriteError.clear();
+    bWriteStopped = false;
+    if (!records || count <= 0)
+        return FALSE;
+    std::vector<std::string> names;
+    std::vector<uint64_t> weights;
+    uint64_t total = 0;
     for (int i = 0; i < count; ++i) {
+        names.push_back("Client " + std::to_string(i + 1));
+        // About the cells of the worksheet, to share the worksheets out among the threads.
         const ExportRecord& r = records[i];
-        if (!book.AddSheet("Client " + std::to_string(i + 1)))
-            return Failed(book.Error());
-        int row = 1;
-        cColumn = 'A';
-        cColumn2 = '0';
-        if (!WriteHeader(cells, row, r))
-            return Failed(book.Error());
-        row = row + 1;
-        const int trials = r.trials ? std::max(r.trialCount, 0) : 0;
-        for (int j = 0; j < trials; ++j) {
-            const ExportTrialItem& t = r.trials[j];
-            if (!WriteColumn(cells, row, t.captions, t.values, bIntervals ? t.rr : nullptr, t.rr ? t.rrCount : 0))
-                return Failed(book.Error());
-        }
-        // The worksheet's rows go out from the top, its columns in turn within each.
-        if (!cells.WriteTo(book))
-            return Failed(book.Error());
+        uint64_t cells = static_cast<uint64_t>(Count(r.captions) + Count(r.values));
+        for (int j = 0; r.trials && j < r.trialCount; ++j)
+            cells += static_cast<uint64_t>(TrialRows(r.trials[j], bIntervals)) + Count(r.trials[j].captions);
+        weights.push_back(cells);
+        total += cells;
     }
-    if (!book.Save())
-        return Failed(book.Error());
+    if (progress)
+        progress->total = 2 * total;
+    CWorkbook book;
+    const bool intervals = bIntervals;
+    // Each worksheet on its thread with a layout of its own: the column letters are state.
+    const auto fill = [records, intervals](size_t i, CWorkbook& rows) {
+        CExcelExportCmplx layout({});
+        layout.bIntervals = intervals;
+        CSheetCells cells;
+        return layout.WriteSheet(cells, records[i]) && cells.WriteTo(rows);
+    };
+    const bool written
+        = book.Create(strPath) && book.AddSheets(names, weights, fill, progress, threads) && book.Save();
+    if (!written) {
+        bWriteStopped = book.Stopped();
+        strWriteError = book.Error();
+    }
+    return written ? TRUE : FALSE;
+}
+
+BOOL CExcelExportCmplx::WriteSheet(CSheetCells& sheet, const ExportRecord& r)
+{
+    int row = 1;
+    cColumn = 'A';
+    cColumn2 = '0';
+    if (!WriteHeader(sheet, row, r))
+        return FALSE;
+    row = row + 1;
+    const int trials = r.trials ? std::max(r.trialCount, 0) : 0;
+    for (int j = 0; j < trials; ++j) {
+        const ExportTrialItem& t = r.trials[j];
+        if (!WriteColumn(sheet, row, t.captions, t.values, bIntervals ? t.rr : nullptr, t.rr ? t.rrCount : 0))
+            return FALSE;
+    }
     return TRUE;
 }
 
@@ -183,7 +229,7 @@ BOOL CExcelExportCmplx::WriteHeader(CSheetCells& sheet, int& row, const ExportRe
     if (!NextColumn())
         return FALSE;
     for (int k = 0; k < Count(record.values); ++k)
-        if (!WriteCell(sheet, row + k, Item(record.values, k)))
+        if (!WriteCell(sheet, row + k, Item(record.values, k), true))
             return FALSE;
     row += Count(record.values);
     return PrevColumn();
@@ -204,7 +250,7 @@ BOOL CExcelExportCmplx::WriteColumn(CSheetCells& sheet, int row, const ExportTex
     if (!NextColumn())
         return FALSE;
     for (int k = 0; k < Count(values); ++k)
-        if (!WriteCell(sheet, row + k, Item(values, k)))
+        if (!WriteCell(sheet, row + k, Item(values, k), true))
             return FALSE;
     if (!rr || rrCount <= 0)
         return TRUE;
@@ -215,17 +261,25 @@ BOOL CExcelExportCmplx::WriteColumn(CSheetCells& sheet, int row, const ExportTex
     const int col = lxw_name_to_col(cell.c_str());
     sheet.Text(first - 1, 0, kIntervalsCaption);
     for (int k = 0; k < rrCount; ++k)
-        sheet.Number(first - 1 + k, col, &rr[k]);
+        sheet.Number(first - 1 + k, col, rr[k], CWorkbook::kGeneral);
     return TRUE;
 }
 
-BOOL CExcelExportCmplx::WriteCell(CSheetCells& sheet, int row, const char* value)
+BOOL CExcelExportCmplx::WriteCell(CSheetCells& sheet, int row, const char* value, bool number)
 {
     std::string cell;
     FormatCell(cell, row);
     std::string text;
-    if (GetCellText(value, text))
-        sheet.Text(static_cast<int>(lxw_name_to_row(cell.c_str())), lxw_name_to_col(cell.c_str()), value);
+    if (!GetCellText(value, text))
+        return TRUE;
+    const int r = static_cast<int>(lxw_name_to_row(cell.c_str()));
+    const int c = lxw_name_to_col(cell.c_str());
+    double n = 0.0;
+    int decimals = CWorkbook::kGeneral;
+    if (number && CWorkbook::NumberOfText(value, n, decimals))
+        sheet.Number(r, c, n, decimals);
+    else
+        sheet.Text(r, c, value);
     return TRUE;
 }
 

@@ -4,7 +4,8 @@
 // values in column B; one row below them each trial has a column of its own (B, C, ...,
 // Z, AA, ..., ZZ) with its values, and its captions stand in column A. With bIntervals a
 // trial's R-R intervals follow below its values, one a row. A value that is empty or one
-// space leaves its cell empty.
+// space leaves its cell empty; a value that is wholly a number is a number cell that shows
+// the same digits, any other a text cell. The worksheets are written on every core.
 //
 // The export library is built from this source too: it includes nothing of the program.
 #include "interfaces/ExportDataExports.h"
@@ -12,19 +13,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CWorkbook;
+struct WorkbookProgress;
 
 // The cells of one worksheet in the order the layout writes them, a column at a time,
 // handed to the workbook in row order, as it takes them. A cell written twice keeps the
-// later value; the texts and numbers stay the caller's and must outlive WriteTo.
+// later value; the texts stay the caller's and must outlive WriteTo.
 class CSheetCells {
 public:
     // Rows and columns from 0; an empty text writes nothing.
     void Text(int row, int col, const char* text);
-    void Number(int row, int col, const int32_t* value);
+    // `decimals` as CWorkbook::WriteNumber takes them.
+    void Number(int row, int col, double value, int decimals);
     // Into the workbook's current worksheet, from the top row down; the cells are gone after.
     bool WriteTo(CWorkbook& book);
 
@@ -32,8 +36,9 @@ private:
     struct Cell {
         int row;
         int col;
-        const char* text;
-        const int32_t* number;
+        const char* text; // null: a number
+        double number;
+        int decimals;
     };
     std::vector<Cell> cells;
 };
@@ -60,6 +65,20 @@ public:
     // written: no records, a record that does not fit a worksheet, an existing file the
     // user keeps, or a writer error (each said through the prompts but the first).
     BOOL Export(const std::string& fileName, const ExportRecord* records, int count);
+    // Export in two steps, for a write on a thread of its own. Prepare: the path, the
+    // records' fit and the question whether to replace a workbook there, through the
+    // prompts; FALSE when there is nothing to write.
+    BOOL Prepare(const std::string& fileName, const ExportRecord* records, int count);
+    // Write: the workbook at strPath, shown nowhere (the prompts are not used); FALSE:
+    // WriteError() says why, for the caption "Catch-All", or the progress stopped it
+    // (WriteStopped(), nothing to say). `threads` 0: one a core.
+    BOOL Write(const ExportRecord* records, int count, WorkbookProgress* progress = nullptr, unsigned threads = 0);
+    const std::string& WriteError() const { return strWriteError; }
+    bool WriteStopped() const { return bWriteStopped; }
+    // Says through the prompts why Write failed: nothing when it was stopped.
+    void SayWriteError();
+    // The cells of one record's worksheet.
+    BOOL WriteSheet(CSheetCells& sheet, const ExportRecord& record);
     // Row in: the first row of the record's captions; out: the row after its values.
     BOOL WriteHeader(CSheetCells& sheet, int& row, const ExportRecord& record);
     // One trial: its captions in column A, its values in the next column, from `row`.
@@ -85,10 +104,13 @@ public:
     std::string strPath;
 
 private:
-    BOOL WriteCell(CSheetCells& sheet, int row, const char* value);
+    // `number`: a value, written as a number cell when it is wholly a number.
+    BOOL WriteCell(CSheetCells& sheet, int row, const char* value, bool number = false);
     // Nothing is written when a record does not fit: FALSE, and the reason said.
     BOOL Fits(const ExportRecord* records, int count);
     BOOL Failed(const std::string& reason);
 
     ExportPrompts Prompts;
+    std::string strWriteError;
+    bool bWriteStopped = false;
 };

@@ -10,9 +10,9 @@
 #include "exchange/FileSwap.h"
 #include "platform/FileStreams.h"
 #include "platform/Progress.h"
+#include "platform/Sha256.h"
 #include "platform/Text1252.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
@@ -61,7 +61,7 @@ constexpr size_t CompanionDigest = 308;
 } // namespace H
 
 constexpr char kCompanionTag[8] = { 'e', 'c', 'g', 'm', 'a', 'r', 'k', '\0' };
-constexpr size_t kDigestSize = 32;
+constexpr size_t kDigestSize = CSha256::kSize;
 
 constexpr size_t kTextWidth = ExportHeader::kTextWidth;
 constexpr size_t kLongWidth = ExportHeader::kProtocolTextWidth;
@@ -277,7 +277,7 @@ public:
     const std::string& Path() const { return strPath; }
 
     // From now on every byte written or read goes into the digest as well.
-    void Digest(QCryptographicHash* digest) { pDigest = digest; }
+    void Digest(CSha256* digest) { pDigest = digest; }
 
     bool Write(const void* data, size_t size)
     {
@@ -285,7 +285,7 @@ public:
             return false;
         nSize += size;
         if (pDigest)
-            pDigest->addData(QByteArrayView(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+            pDigest->Add(data, size);
         return true;
     }
     bool Write(const Bytes& data) { return Write(data.data(), data.size()); }
@@ -312,7 +312,7 @@ public:
             return false;
         nPos += size;
         if (pDigest)
-            pDigest->addData(QByteArrayView(static_cast<const char*>(out), static_cast<qsizetype>(size)));
+            pDigest->Add(out, size);
         return true;
     }
     bool Read(Bytes& out, size_t size)
@@ -339,7 +339,7 @@ private:
     std::FILE* file;
     uint64_t nSize = 0;
     uint64_t nPos = 0;
-    QCryptographicHash* pDigest = nullptr;
+    CSha256* pDigest = nullptr;
 };
 
 CExportFile::CExportFile(CFFDbase* database, CECGDatabase* ecgDatabase)
@@ -395,13 +395,26 @@ std::string CExportFile::AddExtension(const std::string& path, const std::string
 
 // ---- Writing
 
-BOOL CExportFile::PackInto(const std::string& image, std::ostream& out, const std::string& name)
+BOOL CExportFile::PackInto(const std::string& image, std::ostream& out, const std::string& name, IProgress* progress)
 {
     Files::ReadStream in(image);
     if (!in.IsOpen())
         return Fail("Cannot open " + image + ": " + in.Reason());
-    // A companion of a sample or two does not shrink; it travels all the same.
-    if (Zip.Pack(in, out, nullptr, CZelZip::kMayGrow, { image, name }) != 0) {
+    // A companion of a sample or two does not shrink; it travels all the same. The packing
+    // touches only the files, so it may run apart; the bar shows it, then the job's steps.
+    int rc = 0;
+    const auto pack = [&](IProgress* shown) { rc = Zip.Pack(in, out, shown, CZelZip::kMayGrow, { image, name }); };
+    if (progress) {
+        const int at = progress->GetPos();
+        progress->RunApart([&](IProgress& apart) { pack(&apart); });
+        progress->SetRange(nSteps);
+        progress->SetPos(at);
+    } else {
+        pack(nullptr);
+    }
+    if (rc == CZelZip::kCancelled)
+        return Fail("Cancelled.");
+    if (rc != 0) {
         // A fault of the target names it already.
         const std::string& fault = Zip.Error();
         return Fail(fault.rfind(name, 0) == 0 ? fault : "Cannot pack " + name + ": " + fault);
@@ -490,12 +503,13 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
         ImageFile image(imageTemp.Path(), true);
         if (!image.IsOpen())
             return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
+        nSteps = static_cast<int>(std::min<size_t>(2 * sessions.size() + 2, INT_MAX));
         if (progress)
-            progress->SetRange(static_cast<int>(std::min<size_t>(2 * sessions.size() + 2, INT_MAX)));
+            progress->SetRange(nSteps);
         if (!WriteImage(client, protocol, sessions, image, written, progress))
             return FALSE;
         // The header carries the mark of the companion written with it.
-        QCryptographicHash digest(QCryptographicHash::Sha256);
+        CSha256 digest;
         uint64_t length = 0;
         if (!companion.empty()) {
             ImageFile ecgImage(ecgTemp.Path(), true);
@@ -511,16 +525,16 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
         mark.PutU32(H::CompanionBlocks, static_cast<uint32_t>(blocks));
         mark.PutU32(H::CompanionLength, blocks > 0 ? static_cast<uint32_t>(length) : 0);
         if (blocks > 0)
-            mark.PutBytes(H::CompanionDigest, digest.result().constData(), kDigestSize);
+            mark.PutBytes(H::CompanionDigest, digest.Result().data(), kDigestSize);
         if (!image.WriteAt(0, Header.image) || !image.Close())
             return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
     }
 
-    if (Stopped(progress) || !PackInto(imageTemp.Path(), out, name))
+    if (Stopped(progress) || !PackInto(imageTemp.Path(), out, name, progress))
         return FALSE;
     if (progress)
         progress->Step();
-    if (blocks > 0 && (Stopped(progress) || !PackInto(ecgTemp.Path(), ecgOut, companion)))
+    if (blocks > 0 && (Stopped(progress) || !PackInto(ecgTemp.Path(), ecgOut, companion, progress)))
         return FALSE;
     if (progress)
         progress->Step();
@@ -548,8 +562,9 @@ BOOL CExportFile::WriteEcg(
         ImageFile image(temp.Path(), true);
         if (!image.IsOpen())
             return Fail("Cannot write " + temp.Path() + ": " + std::strerror(errno));
+        nSteps = static_cast<int>(std::min<size_t>(sessions.size() + 1, INT_MAX));
         if (progress)
-            progress->SetRange(static_cast<int>(std::min<size_t>(sessions.size() + 1, INT_MAX)));
+            progress->SetRange(nSteps);
         if (!WriteEcgImage(client, protocol, sessions, image, blocks, progress))
             return FALSE;
     }
@@ -564,7 +579,7 @@ BOOL CExportFile::WriteEcg(
     std::string why;
     if (!out.Open(&why))
         return Fail(companion + ": " + why);
-    if (!PackInto(temp.Path(), out, companion))
+    if (!PackInto(temp.Path(), out, companion, progress))
         return FALSE;
     if (progress)
         progress->Step();
@@ -784,18 +799,23 @@ BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string&
     ImageFile image(temp.Path(), false);
     if (!image.IsOpen())
         return Fail("Cannot open " + temp.Path() + ": " + std::strerror(errno));
-    if (!ReadImage(image)) {
+    if (!ReadImage(image, progress)) {
         Clear();
         return FALSE;
     }
     EcgRecords.clear();
     EcgRefs.clear();
     if (ecgIn)
-        ReadEcgFrom(*ecgIn, CompanionPath(name), name);
+        ReadEcgFrom(*ecgIn, CompanionPath(name), name, progress);
+    // A stop while the companion was read ends the read too.
+    if (Stopped(progress)) {
+        Clear();
+        return FALSE;
+    }
     return TRUE;
 }
 
-BOOL CExportFile::ReadImage(ImageFile& image)
+BOOL CExportFile::ReadImage(ImageFile& image, IProgress* progress)
 {
     if (!image.Read(Header.image, ExportHeader::kSize))
         return Fail("The file is shorter than its header.");
@@ -869,6 +889,8 @@ BOOL CExportFile::ReadImage(ImageFile& image)
     Bytes piece;
 
     for (ExportSessionEntry& e : Sessions) {
+        if (Stopped(progress))
+            return FALSE;
         e.Trials.resize(e.TrialRecords.size());
         for (size_t i = 0; i < e.TrialRecords.size(); ++i) {
             const ExportTrialRecord& tr = e.TrialRecords[i];
@@ -919,16 +941,17 @@ void CExportFile::ReadEcg(const std::string& path)
         return;
     Files::ReadStream in(companion);
     if (in.IsOpen())
-        ReadEcgFrom(in, companion, path);
+        ReadEcgFrom(in, companion, path, nullptr);
 }
 
-void CExportFile::ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path)
+void CExportFile::ReadEcgFrom(
+    std::istream& in, const std::string& companion, const std::string& path, IProgress* progress)
 {
     Files::TempFile temp(Files::WorkingFolder(), "zel-import");
     if (!temp)
         return;
     const std::string kept = strError;
-    if (!UnpackToTemp(in, companion, temp.Path())) {
+    if (!UnpackToTemp(in, companion, temp.Path(), progress)) {
         strError = kept;
         return;
     }
@@ -941,15 +964,15 @@ void CExportFile::ReadEcgFrom(std::istream& in, const std::string& companion, co
     char tag[sizeof kCompanionTag] = {};
     h.Bytes(H::CompanionTag, tag, sizeof tag);
     const bool marked = std::equal(std::begin(tag), std::end(tag), std::begin(kCompanionTag));
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    CSha256 digest;
     image.Digest(&digest);
     uint32_t blocks = 0;
-    EcgRead read = ReadEcgImage(image, blocks);
+    EcgRead read = ReadEcgImage(image, blocks, progress);
     if (marked) {
-        QByteArray expected(static_cast<qsizetype>(kDigestSize), '\0');
+        CSha256::Digest expected {};
         h.Bytes(H::CompanionDigest, expected.data(), kDigestSize);
         const bool same = read == EcgRead::Whole && h.U32(H::CompanionBlocks) == blocks
-            && h.U32(H::CompanionLength) == image.Size() && digest.result() == expected;
+            && h.U32(H::CompanionLength) == image.Size() && digest.Result() == expected;
         read = same ? EcgRead::Whole : EcgRead::NotThisFile;
     }
     if (read == EcgRead::NotThisFile)
@@ -961,11 +984,13 @@ void CExportFile::ReadEcgFrom(std::istream& in, const std::string& companion, co
     }
 }
 
-CExportFile::EcgRead CExportFile::ReadEcgImage(ImageFile& image, uint32_t& blocks)
+CExportFile::EcgRead CExportFile::ReadEcgImage(ImageFile& image, uint32_t& blocks, IProgress* progress)
 {
     blocks = 0;
     Bytes head, piece;
     while (image.Remaining() > 0) {
+        if (progress && progress->Cancelled())
+            return EcgRead::Damaged;
         if (!image.Read(head, kBlockHead))
             return EcgRead::Damaged;
         StreamReader r(head);

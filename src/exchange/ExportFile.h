@@ -115,7 +115,8 @@ public:
     // Reads the export file at `path` whole, then its companion. FALSE (and an empty
     // object) when the file cannot be unpacked or any part of it is not what its counts
     // say. Its texts are read without control characters. The progress follows the
-    // unpacking; its Cancel ends the read with an empty object.
+    // unpacking and its Cancel, heard through the whole read, ends it with an empty object
+    // (Error() "Cancelled."). The read touches no database: it may run apart.
     BOOL Read(const std::string& path, IProgress* progress = nullptr);
     // The same from streams: the packed export file from `in`, its companion from `ecgIn`
     // (none: nullptr); `name`, the export file's name, stands for them in messages.
@@ -177,23 +178,28 @@ private:
         std::vector<int32_t>& written, IProgress* progress);
     BOOL WriteEcgImage(int client, int protocol, const std::vector<int32_t>& sessions, ImageFile& image, int& blocks,
         IProgress* progress);
-    // The image packed into `out`, which `name` stands for in messages.
-    BOOL PackInto(const std::string& image, std::ostream& out, const std::string& name);
-    BOOL ReadImage(ImageFile& image);
+    // The image packed into `out`, which `name` stands for in messages; the packing runs
+    // apart (IProgress::RunApart) when there is a progress.
+    BOOL PackInto(const std::string& image, std::ostream& out, const std::string& name, IProgress* progress);
+    // Its Cancel ends the read (FALSE, Error() "Cancelled.").
+    BOOL ReadImage(ImageFile& image, IProgress* progress);
     enum class EcgRead { Whole, Damaged, NotThisFile };
     // `blocks`: the raw-record blocks read, those without samples (which are left out)
     // included.
-    EcgRead ReadEcgImage(ImageFile& image, uint32_t& blocks);
+    EcgRead ReadEcgImage(ImageFile& image, uint32_t& blocks, IProgress* progress);
     // Unpacks into a temporary of the working folder, at most what the packed size can
     // hold and the folder's free space. With `exportFile` the unpacking stops as soon as
     // the header is in when that names no client, no protocol and no session.
     BOOL UnpackToTemp(std::istream& in, const std::string& name, const std::string& tempPath,
         IProgress* progress = nullptr, bool exportFile = false);
-    // The raw records of the companion read from `in`, of the export file `path`.
-    void ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path);
+    // The raw records of the companion read from `in`, of the export file `path`; its
+    // Cancel leaves them out (the caller ends the read).
+    void ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path, IProgress* progress);
 
     CFFDbase* pDatabase;
     CECGDatabase* pEcgDatabase;
+    // The range of the write's progress.
+    int nSteps = 0;
     std::string strError;
     std::string strEcgNotice;
 };

@@ -8,6 +8,7 @@
 #include "exchange/AsciiImport.h"
 #include "exchange/ExportFile.h"
 #include "platform/Files.h"
+#include "platform/Progress.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -137,7 +138,13 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
         return Fail("The client " + std::to_string(client) + " cannot be read.");
     if (!from.db.GetProtocol(protocol, &Protocol))
         return Fail("The protocol " + std::to_string(protocol) + " cannot be read.");
+    if (pProgress)
+        pProgress->SetRange(static_cast<int>(sessions.size()));
     for (const int32_t id : sessions) {
+        if (pProgress && pProgress->Cancelled())
+            return Fail("Cancelled.");
+        if (pProgress)
+            pProgress->Step();
         if (!from.db.GetSession(client, protocol, id, &Session))
             continue;
         from.db.LoadExportTrials(client, Session.SessionRecID, Trials);
@@ -223,8 +230,9 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
 }
 
 BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file, size_t position, int client,
-    int protocol, CSessionRecord* added, std::string& reason)
+    int protocol, CSessionRecord* added, std::string& reason, IProgress* progress)
 {
+    const auto stopped = [progress] { return progress && progress->Cancelled(); };
     reason.clear();
     const ExportSessionEntry& entry = file.Sessions.at(position);
     std::vector<size_t> blocks;
@@ -241,14 +249,16 @@ BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& 
         = transaction.Started() && AddImportSession(database, client, protocol, added, entry.Record.DateCreated);
     for (const CTrialData& t : entry.Trials) {
         CTrialData trial = t;
-        stored = stored && database.AddPrimaryData(client, added->SessionRecID, protocol, &trial, FALSE);
+        stored = stored && !stopped() && database.AddPrimaryData(client, added->SessionRecID, protocol, &trial, FALSE);
     }
     for (const size_t i : blocks) {
-        stored = stored
+        stored = stored && !stopped()
             && ecg->SaveECG(client, added->SessionRecID, protocol, file.EcgRefs[i].TrialNmb, *file.EcgRecords[i]) != 0;
     }
-    stored = stored && transaction.Commit();
-    if (!stored)
+    stored = stored && !stopped() && transaction.Commit();
+    if (!stored && stopped())
+        reason = "Cancelled.";
+    else if (!stored)
         reason = transaction.Error().empty() ? "The session could not be stored." : transaction.Error();
     return stored;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CExportFile;
+class IProgress;
 
 class CExportMDB {
 public:
@@ -28,6 +29,9 @@ public:
     CExportMDB& operator=(const CExportMDB&) = delete;
 
     void SetPath(const std::string& path) { strPath = path; }
+    // Export and Import step it once a session and stop at its Cancel before the next
+    // one (FALSE, Error() "Cancelled."); none: they run to their end.
+    void SetProgress(IProgress* progress) { pProgress = progress; }
     const std::string& GetPath() const { return strPath; }
     // The ECG database that goes with another main database, in the same folder: in its
     // file name, the first ".mdb" (case as written) and what follows become "ecg.mdb". A
@@ -85,6 +89,7 @@ private:
 
     CFFDbase& dbCurrent;
     CECGDatabase* pCurrentEcg;
+    IProgress* pProgress = nullptr;
     std::string strError;
     int nCopied = 0;
     int nDuplicates = 0;
@@ -94,6 +99,8 @@ private:
 // records (matched by the file's session id) into the program's database under the
 // client and protocol, in one transaction over the main database and `ecg` (needed only
 // when the session has raw records). The session row holds no questionnaire answers.
-// FALSE: nothing of it is there and `reason` says why (nothing has been shown).
+// FALSE: nothing of it is there and `reason` says why (nothing has been shown). The
+// progress is asked at each trial row and raw record, so that the windows go on; its
+// Cancel stores nothing.
 BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file, size_t position, int client,
-    int protocol, CSessionRecord* added, std::string& reason);
+    int protocol, CSessionRecord* added, std::string& reason, IProgress* progress = nullptr);

@@ -178,6 +178,8 @@ void CExportRecordBuilder::Build(
     for (const IdPairTextItem& s : sessions) {
         if (s.ClientRecID != clientRecId)
             continue;
+        if (progress.Cancelled())
+            break;
         db.LoadSession(clientRecId, s.SessionRecID, *model);
         for (int t = 0; t < definitions && next < record.trials.size(); ++t) {
             int trial = t;

@@ -84,7 +84,8 @@ public:
     // The record of the client: its captions and values (left as they are when the
     // client cannot be read), then (its sessions in the list) x (the protocol's trials)
     // items, filled in list and trial order; the items of trials a session lacks stay
-    // empty at the end. One progress step a session.
+    // empty at the end. One progress step a session; its Cancel ends the record where it
+    // stands.
     void Build(
         int clientRecId, const std::vector<IdPairTextItem>& sessions, ExportRecordData& record, IProgress& progress);
 

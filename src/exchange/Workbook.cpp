@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +13,12 @@
 #include <ostream>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <xlsxwriter.h>
 #include <zlib.h>
 
@@ -336,17 +341,29 @@ std::string CheckMember(int fd, const std::string& name, int method, off_t data,
     return {};
 }
 
-// Empty when every member of the zip at `path` is whole, and the worksheets hold the cells
-// written to them, else the first that is not.
-std::string CheckZip(const std::string& path, const std::vector<uint64_t>& sheetCells)
+// One member of a zip, as its central directory gives it.
+struct ZipEntry {
+    std::string name;
+    uint16_t madeBy = 0;
+    uint16_t needed = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t crc = 0;
+    uint32_t packed = 0;
+    uint32_t size = 0;
+    uint16_t internal = 0;
+    uint32_t external = 0;
+    uint32_t local = 0; // where its local header starts
+    off_t data = 0;     // where its packed data start
+};
+
+// The members of the zip open at `fd`, each with its data found and within the file;
+// empty when it is whole, else what is wrong.
+std::string ReadDirectory(int fd, std::vector<ZipEntry>& entries)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::string("cannot be read back: ") + std::strerror(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer { fd };
+    entries.clear();
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size < 22)
         return "is not a workbook";
@@ -363,43 +380,199 @@ std::string CheckZip(const std::string& path, const std::vector<uint64_t>& sheet
         }
     if (eocd == std::string::npos)
         return "is not a whole workbook: its directory is missing";
-    const unsigned entries = U16(&tail[eocd + 10]);
+    const unsigned count = U16(&tail[eocd + 10]);
     const uint32_t dirSize = U32(&tail[eocd + 12]);
     const uint32_t dirAt = U32(&tail[eocd + 16]);
     std::vector<unsigned char> dir;
     if (static_cast<off_t>(dirAt) + dirSize > st.st_size || !ReadAt(fd, dir, dirSize, dirAt))
         return "is not a whole workbook: its directory is damaged";
     size_t at = 0;
-    size_t sheetsFound = 0;
-    for (unsigned e = 0; e < entries; ++e) {
+    for (unsigned e = 0; e < count; ++e) {
         if (at + 46 > dir.size() || U32(&dir[at]) != 0x02014b50)
             return "is not a whole workbook: its directory is damaged";
-        const int method = U16(&dir[at + 10]);
-        const uint32_t crc = U32(&dir[at + 16]);
-        const uint32_t packed = U32(&dir[at + 20]);
-        const uint32_t size = U32(&dir[at + 24]);
+        ZipEntry z;
+        z.madeBy = U16(&dir[at + 4]);
+        z.needed = U16(&dir[at + 6]);
+        z.flags = U16(&dir[at + 8]);
+        z.method = U16(&dir[at + 10]);
+        z.time = U16(&dir[at + 12]);
+        z.date = U16(&dir[at + 14]);
+        z.crc = U32(&dir[at + 16]);
+        z.packed = U32(&dir[at + 20]);
+        z.size = U32(&dir[at + 24]);
         const size_t nameLen = U16(&dir[at + 28]);
         const size_t skip = nameLen + U16(&dir[at + 30]) + U16(&dir[at + 32]);
-        const uint32_t local = U32(&dir[at + 42]);
+        z.internal = U16(&dir[at + 36]);
+        z.external = U32(&dir[at + 38]);
+        z.local = U32(&dir[at + 42]);
         if (at + 46 + skip > dir.size())
             return "is not a whole workbook: its directory is damaged";
-        const std::string name(reinterpret_cast<const char*>(&dir[at + 46]), nameLen);
+        z.name.assign(reinterpret_cast<const char*>(&dir[at + 46]), nameLen);
         at += 46 + skip;
         std::vector<unsigned char> header;
-        if ((method != 0 && method != Z_DEFLATED) || !ReadAt(fd, header, 30, local) || U32(header.data()) != 0x04034b50)
-            return name + ": its data are damaged";
-        const off_t data = static_cast<off_t>(local) + 30 + U16(&header[26]) + U16(&header[28]);
-        if (data + static_cast<off_t>(packed) > st.st_size)
-            return name + ": its data are cut short";
-        const std::string fault = CheckMember(fd, name, method, data, packed, size, crc, sheetCells);
+        if ((z.method != 0 && z.method != Z_DEFLATED) || !ReadAt(fd, header, 30, z.local)
+            || U32(header.data()) != 0x04034b50)
+            return z.name + ": its data are damaged";
+        z.data = static_cast<off_t>(z.local) + 30 + U16(&header[26]) + U16(&header[28]);
+        if (z.data + static_cast<off_t>(z.packed) > st.st_size)
+            return z.name + ": its data are cut short";
+        entries.push_back(std::move(z));
+    }
+    return {};
+}
+
+constexpr const char* kSheetPart = "xl/worksheets/sheet";
+
+// The n of "xl/worksheets/sheet<n>.xml"; 0 for any other name.
+size_t SheetNumber(const std::string& name)
+{
+    if (name.rfind(kSheetPart, 0) != 0)
+        return 0;
+    char* end = nullptr;
+    const size_t n = std::strtoul(name.c_str() + std::strlen(kSheetPart), &end, 10);
+    return std::strcmp(end, ".xml") == 0 ? n : 0;
+}
+
+// Empty when every member of the zip at `path` is whole, and the worksheets hold the cells
+// written to them, else the first that is not.
+std::string CheckZip(const std::string& path, const std::vector<uint64_t>& sheetCells)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string("cannot be read back: ") + std::strerror(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer { fd };
+    std::vector<ZipEntry> entries;
+    if (std::string fault = ReadDirectory(fd, entries); !fault.empty())
+        return fault;
+    size_t sheetsFound = 0;
+    for (const ZipEntry& e : entries) {
+        const std::string fault = CheckMember(fd, e.name, e.method, e.data, e.packed, e.size, e.crc, sheetCells);
         if (!fault.empty())
             return fault;
-        if (name.rfind("xl/worksheets/sheet", 0) == 0)
+        if (e.name.rfind(kSheetPart, 0) == 0)
             ++sheetsFound;
     }
     if (sheetsFound != sheetCells.size())
         return "a worksheet is missing";
     return {};
+}
+
+// Little-endian fields into a buffer.
+void Put16(std::vector<unsigned char>& out, uint32_t v)
+{
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+void Put32(std::vector<unsigned char>& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// What a member's local header and its directory entry share: from the version needed
+// to the sizes.
+void PutShared(std::vector<unsigned char>& out, const ZipEntry& e, uint16_t flags)
+{
+    Put16(out, e.needed);
+    Put16(out, flags);
+    Put16(out, e.method);
+    Put16(out, e.time);
+    Put16(out, e.date);
+    Put32(out, e.crc);
+    Put32(out, e.packed);
+    Put32(out, e.size);
+}
+
+// Writes to a descriptor from its start, in large pieces; the first failure is kept.
+class CZipOut {
+public:
+    explicit CZipOut(int descriptor)
+        : fd(descriptor)
+    {
+    }
+    bool Put(const void* data, size_t n)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        buffer.insert(buffer.end(), bytes, bytes + n);
+        offset += n;
+        return buffer.size() < kPiece || Flush();
+    }
+    bool Put(const std::vector<unsigned char>& data) { return Put(data.data(), data.size()); }
+    // `n` bytes of `from` at `at`.
+    bool Copy(int from, off_t at, uint64_t n)
+    {
+        std::vector<unsigned char> piece;
+        while (n > 0 && err == 0) {
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(n, kPiece));
+            if (!ReadAt(from, piece, take, at)) {
+                err = errno ? errno : EIO;
+                return false;
+            }
+            if (!Put(piece))
+                return false;
+            at += static_cast<off_t>(take);
+            n -= take;
+        }
+        return err == 0;
+    }
+    bool Flush()
+    {
+        size_t done = 0;
+        while (done < buffer.size() && err == 0) {
+            const ssize_t w = write(fd, buffer.data() + done, buffer.size() - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                err = w < 0 ? errno : EIO;
+            else
+                done += static_cast<size_t>(w);
+        }
+        buffer.clear();
+        return err == 0;
+    }
+    uint64_t Offset() const { return offset; }
+    int Errno() const { return err; }
+
+private:
+    static constexpr size_t kPiece = 1 << 20;
+    int fd;
+    std::vector<unsigned char> buffer;
+    uint64_t offset = 0;
+    int err = 0;
+};
+
+// The cores the process may run on.
+unsigned Cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The sheets from 0 on, cut into at most `pieces` runs of about the same weight.
+std::vector<std::pair<size_t, size_t>> Runs(const std::vector<uint64_t>& weights, size_t count, size_t pieces)
+{
+    uint64_t total = 0;
+    for (size_t i = 0; i < count; ++i)
+        total += i < weights.size() ? weights[i] : 1;
+    const uint64_t share = std::max<uint64_t>(1, (total + pieces - 1) / pieces);
+    std::vector<std::pair<size_t, size_t>> runs;
+    uint64_t filled = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < count; ++i) {
+        filled += i < weights.size() ? weights[i] : 1;
+        if (filled >= share || i + 1 == count) {
+            runs.push_back({ first, i + 1 });
+            first = i + 1;
+            filled = 0;
+        }
+    }
+    return runs;
 }
 
 } // namespace
@@ -418,6 +591,11 @@ void CWorkbook::CloseTemporaries() const
 
 void CWorkbook::Discard()
 {
+    // The parts first: the whole closes what their writers leave open.
+    parts.clear();
+    sheetsAt.clear();
+    const bool hadParts = index != nullptr;
+    index.reset();
     if (book) {
         // The writer frees a worksheet without closing the temporary of its rows.
         lxw_worksheet* each = nullptr;
@@ -429,12 +607,14 @@ void CWorkbook::Discard()
             each->file = nullptr;
         }
         lxw_workbook_free(book);
-        CloseTemporaries();
     }
+    if ((book || hadParts) && !bPart)
+        CloseTemporaries();
     book = nullptr;
     sheet = nullptr;
     sheets.clear();
-    if (!strTemp.empty())
+    formats.clear();
+    if (!strTemp.empty() && !bPart)
         unlink(strTemp.c_str());
     strTemp.clear();
     HoldTemp(-1);
@@ -465,10 +645,82 @@ size_t CWorkbook::TextChars(const std::string& text)
     return lxw_utf8_strlen(text.c_str());
 }
 
+bool CWorkbook::NumberOfText(const char* text, double& value, int& decimals)
+{
+    if (!text)
+        return false;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const char* whole = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    const size_t wholeDigits = static_cast<size_t>(p - whole);
+    // "0", or digits without a leading zero.
+    if (wholeDigits == 0 || (wholeDigits > 1 && *whole == '0'))
+        return false;
+    int places = 0;
+    const char* fraction = nullptr;
+    if (*p == '.') {
+        fraction = ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        places = static_cast<int>(p - fraction);
+        if (places == 0)
+            return false;
+    }
+    if (*p != '\0' || places > kMaxDecimals)
+        return false;
+    // The digits from the first that is not 0 to the last that is not: what the value
+    // must hold exactly; the zeros around them the cell's form shows.
+    std::string digits(whole, wholeDigits);
+    if (fraction)
+        digits.append(fraction, static_cast<size_t>(places));
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        // No minus before a zero: the cell would not show it.
+        if (negative)
+            return false;
+    } else if (digits.find_last_not_of('0') - first + 1 > 15) {
+        return false;
+    }
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value))
+        return false;
+    decimals = places > 0 ? places : (wholeDigits <= 11 ? kGeneral : 0);
+    return true;
+}
+
+bool CWorkbook::StartBook(const char* file, bool streamed)
+{
+    lxw_workbook_options options {};
+    options.constant_memory = streamed ? LXW_TRUE : LXW_FALSE;
+    options.tmpdir = strTempFolder.data();
+    book = workbook_new_opt(file, &options);
+    if (!book)
+        return false;
+    // Every format is in the workbook's styles from the start, in the same order, so a
+    // cell's style is the same whichever workbook of the parts wrote it.
+    formats.clear();
+    for (int d = 0; d <= kMaxDecimals; ++d) {
+        lxw_format* f = workbook_add_format(book);
+        if (!f)
+            return false;
+        const std::string form = d == 0 ? "0" : "0." + std::string(static_cast<size_t>(d), '0');
+        format_set_num_format(f, form.c_str());
+        lxw_format_get_xf_index(f);
+        formats.push_back(f);
+    }
+    return true;
+}
+
 bool CWorkbook::Create(const std::string& path)
 {
     Discard();
     strError.clear();
+    bStopped = false;
     strPath = path;
     std::string tmp = path + ".XXXXXX";
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
@@ -485,14 +737,28 @@ bool CWorkbook::Create(const std::string& path)
     }
     strTempFolder = TemporariesFolder(path);
     fdsBefore = OpenTemporaries(strTempFolder);
-    lxw_workbook_options options {};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = strTempFolder.data();
-    book = workbook_new_opt(strTemp.c_str(), &options);
-    if (!book) {
+    if (!StartBook(strTemp.c_str(), true)) {
         Discard();
         return Fail(strPath + ": the workbook could not be started (out of memory)");
     }
+    return true;
+}
+
+bool CWorkbook::CreatePart(const std::string& path, const std::string& folder, bool streamed)
+{
+    strPath = path;
+    strTempFolder = folder;
+    bPart = true;
+    std::string tmp = folder + "/.zel-book-XXXXXX";
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Fail(folder + ": no file can be made there: " + std::strerror(errno));
+    // Removed at once: the file is reached through its descriptor and goes with it.
+    unlink(tmp.c_str());
+    HoldTemp(fd);
+    strTemp = "/proc/self/fd/" + std::to_string(fd);
+    if (!StartBook(strTemp.c_str(), streamed))
+        return Fail(strPath + ": the workbook could not be started (out of memory)");
     return true;
 }
 
@@ -526,7 +792,8 @@ bool CWorkbook::AddSheet(const std::string& name)
         return Fail("no workbook");
     if (!sheets.empty() && !SheetStreamed(sheets.back()))
         return false;
-    AllowOpenFiles(sheets.size() + 1);
+    if (!bPart)
+        AllowOpenFiles(sheets.size() + 1);
     errno = 0;
     sheet = workbook_add_worksheet(book, name.c_str());
     if (!sheet)
@@ -538,6 +805,116 @@ bool CWorkbook::AddSheet(const std::string& name)
     const size_t columns = LXW_COL_MAX * sizeof(*sheet->array);
     if (sheet->array && malloc_usable_size(sheet->array) >= columns)
         ReleaseZeroPages(sheet->array, columns);
+    return true;
+}
+
+bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vector<uint64_t>& weights,
+    const SheetFill& fill, WorkbookProgress* progress, unsigned threads)
+{
+    if (!book)
+        return Fail("no workbook");
+    if (!sheets.empty() || index)
+        return Fail(strPath + ": the workbook has worksheets already");
+    auto weight = [&weights](size_t i) { return i < weights.size() ? weights[i] : 1; };
+    auto stopped = [this, progress] {
+        bStopped = progress && progress->stop.load();
+        return bStopped ? Fail(kStoppedText) : true;
+    };
+    if (threads == 0)
+        threads = Cores();
+    if (threads <= 1 || names.size() <= 1) {
+        pProgress = progress;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!stopped() || !AddSheet(names[i]))
+                return false;
+            if (!fill(i, *this))
+                return bStopped || !strError.empty() ? false : Fail(strPath + ": a worksheet could not be written");
+            if (progress)
+                progress->done += 2 * weight(i);
+        }
+        pProgress = nullptr;
+        return true;
+    }
+
+    // The workbook that names every worksheet and writes none.
+    index = std::make_unique<CWorkbook>();
+    if (!index->CreatePart(strPath, strTempFolder, false))
+        return Fail(index->Error());
+    for (const std::string& name : names)
+        if (!index->AddSheet(name))
+            return Fail(index->Error());
+    // More runs than threads, so that a stop is heard soon and the threads end together.
+    const std::vector<std::pair<size_t, size_t>> runs = Runs(weights, names.size(), 4 * size_t { threads });
+    parts.resize(runs.size());
+    sheetsAt.assign(names.size(), { 0, 0 });
+    std::vector<std::string> errors(runs.size());
+    std::vector<char> partStopped(runs.size(), 0);
+    AllowOpenFiles(names.size() + 2 * runs.size());
+    std::atomic<size_t> next { 0 };
+    auto work = [&] {
+        for (size_t k = next++; k < runs.size(); k = next++) {
+            auto part = std::make_unique<CWorkbook>();
+            part->pProgress = progress;
+            const auto [first, end] = runs[k];
+            bool ok = false;
+            try {
+                ok = part->CreatePart(strPath, strTempFolder, true);
+                size_t local = 0;
+                // The first worksheet of a workbook is its selected one: a run that does not
+                // hold the first sheet begins with one of its own that is left out.
+                if (ok && first != 0) {
+                    std::string spare = "x";
+                    while (std::find(names.begin() + static_cast<std::ptrdiff_t>(first),
+                               names.begin() + static_cast<std::ptrdiff_t>(end), spare)
+                        != names.begin() + static_cast<std::ptrdiff_t>(end))
+                        spare += 'x';
+                    ok = part->AddSheet(spare);
+                    ++local;
+                }
+                uint64_t done = 0;
+                for (size_t i = first; ok && i < end; ++i) {
+                    ok = !(progress && progress->stop.load()) && part->AddSheet(names[i]) && fill(i, *part);
+                    sheetsAt[i] = { k, ++local };
+                    done += weight(i);
+                    if (ok && progress)
+                        progress->done += weight(i);
+                }
+                ok = ok && !(progress && progress->stop.load()) && part->Finish();
+                if (ok && progress)
+                    progress->done += done;
+            } catch (const std::bad_alloc&) {
+                part->Fail(strPath + ": the workbook could not be written (out of memory)");
+                ok = false;
+            }
+            if (!ok) {
+                partStopped[k] = part->Stopped() || (progress && progress->stop.load());
+                errors[k] = part->Error().empty() ? strPath + ": a worksheet could not be written" : part->Error();
+            }
+            parts[k] = std::move(part);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::min<size_t>(threads, runs.size()); ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the runs go to the threads there are
+        }
+    }
+    if (pool.empty())
+        work();
+    for (std::thread& t : pool)
+        t.join();
+    // What the parts' writers left open goes now that none of them runs.
+    CloseTemporaries();
+    for (size_t k = 0; k < runs.size(); ++k)
+        if (partStopped[k]) {
+            bStopped = true;
+            return Fail(kStoppedText);
+        }
+    for (const std::string& error : errors)
+        if (!error.empty())
+            return Fail(error);
     return true;
 }
 
@@ -563,6 +940,13 @@ bool CWorkbook::WriteText(int row, int col, const char* text)
 {
     if (!sheet)
         return Fail("no worksheet");
+    if (pProgress && ++nCellsSinceCheck >= 4096) {
+        nCellsSinceCheck = 0;
+        if (pProgress->stop.load()) {
+            bStopped = true;
+            return Fail(kStoppedText);
+        }
+    }
     if (!Check(worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), text, nullptr),
             "a cell could not be written"))
         return false;
@@ -571,11 +955,21 @@ bool CWorkbook::WriteText(int row, int col, const char* text)
     return true;
 }
 
-bool CWorkbook::WriteNumber(int row, int col, double value)
+bool CWorkbook::WriteNumber(int row, int col, double value, int decimals)
 {
     if (!sheet)
         return Fail("no worksheet");
-    if (!Check(worksheet_write_number(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value, nullptr),
+    if (pProgress && ++nCellsSinceCheck >= 4096) {
+        nCellsSinceCheck = 0;
+        if (pProgress->stop.load()) {
+            bStopped = true;
+            return Fail(kStoppedText);
+        }
+    }
+    lxw_format* format = decimals >= 0 && static_cast<size_t>(decimals) < formats.size()
+        ? formats[static_cast<size_t>(decimals)]
+        : nullptr;
+    if (!Check(worksheet_write_number(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value, format),
             "a cell could not be written"))
         return false;
     sheets.back().Count(row, col);
@@ -632,6 +1026,22 @@ bool CWorkbook::Finish()
 {
     if (!book)
         return Fail("no workbook");
+    if (index) {
+        // The worksheets are in the parts: this workbook's own writer writes nothing.
+        lxw_workbook_free(book);
+        book = nullptr;
+        sheet = nullptr;
+        const bool whole = index->Finish() && Assemble();
+        if (!whole) {
+            const std::string why = strError.empty() ? index->Error() : strError;
+            Discard();
+            return Fail(why);
+        }
+        parts.clear();
+        sheetsAt.clear();
+        index.reset();
+        return true;
+    }
     std::vector<uint64_t> cells;
     for (const Sheet& each : sheets) {
         if (!SheetStreamed(each)) {
@@ -642,14 +1052,16 @@ bool CWorkbook::Finish()
         cells.push_back(each.Cells());
     }
     // Closing writes the file and frees the workbook, whatever its result; it leaves the
-    // temporaries of worksheets without rows open, and those not reached on a failure.
+    // temporaries of worksheets without rows open, and those not reached on a failure
+    // (a part's are closed by its whole, once no other part is being written).
     errno = 0;
     const lxw_error written = workbook_close(book);
     const int err = errno;
     book = nullptr;
     sheet = nullptr;
     sheets.clear();
-    CloseTemporaries();
+    if (!bPart)
+        CloseTemporaries();
     if (written != LXW_NO_ERROR) {
         const std::string why
             = strPath + ": the workbook could not be written: " + lxw_strerror(written) + WriteErrno(err);
@@ -663,6 +1075,86 @@ bool CWorkbook::Finish()
             + "): a temporary file in " + strTempFolder + " could not be written (is the disk full?)";
         Discard();
         return Fail(why);
+    }
+    return true;
+}
+
+bool CWorkbook::Assemble()
+{
+    auto fail = [this](const std::string& what) {
+        return Fail(strPath + ": the workbook could not be put together: " + what);
+    };
+    std::vector<ZipEntry> members;
+    if (std::string fault = ReadDirectory(index->fdTemp, members); !fault.empty())
+        return fail(fault);
+    std::vector<std::unordered_map<std::string, ZipEntry>> partMembers(parts.size());
+    for (size_t k = 0; k < parts.size(); ++k) {
+        std::vector<ZipEntry> entries;
+        if (std::string fault = ReadDirectory(parts[k]->fdTemp, entries); !fault.empty())
+            return fail(fault);
+        for (ZipEntry& e : entries)
+            partMembers[k].emplace(e.name, std::move(e));
+    }
+    if (ftruncate(fdTemp, 0) != 0 || lseek(fdTemp, 0, SEEK_SET) != 0)
+        return Fail(strPath + ": the workbook could not be written: " + std::strerror(errno));
+    CZipOut out(fdTemp);
+    std::vector<unsigned char> directory;
+    bool ok = true;
+    for (const ZipEntry& member : members) {
+        const ZipEntry* from = &member;
+        int fd = index->fdTemp;
+        if (const size_t n = SheetNumber(member.name); n >= 1 && n <= sheetsAt.size()) {
+            const auto [k, local] = sheetsAt[n - 1];
+            const auto found = partMembers[k].find(kSheetPart + std::to_string(local) + ".xml");
+            if (found == partMembers[k].end())
+                return fail(member.name + " is missing");
+            from = &found->second;
+            fd = parts[k]->fdTemp;
+        }
+        if (out.Offset() + 30 + member.name.size() + from->packed > UINT32_MAX)
+            return fail("it is larger than 4 GB");
+        const auto local = static_cast<uint32_t>(out.Offset());
+        // The sizes stand in the header, so no descriptor follows the data.
+        const uint16_t flags = static_cast<uint16_t>(from->flags & ~0x0008);
+        std::vector<unsigned char> header;
+        Put32(header, 0x04034b50);
+        PutShared(header, *from, flags);
+        Put16(header, static_cast<uint32_t>(member.name.size()));
+        Put16(header, 0);
+        header.insert(header.end(), member.name.begin(), member.name.end());
+        ok = out.Put(header) && out.Copy(fd, from->data, from->packed);
+        if (!ok)
+            break;
+        Put32(directory, 0x02014b50);
+        Put16(directory, from->madeBy);
+        PutShared(directory, *from, flags);
+        Put16(directory, static_cast<uint32_t>(member.name.size()));
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, from->internal);
+        Put32(directory, from->external);
+        Put32(directory, local);
+        directory.insert(directory.end(), member.name.begin(), member.name.end());
+    }
+    if (ok) {
+        if (out.Offset() + directory.size() + 22 > UINT32_MAX || members.size() > 0xFFFF)
+            return fail("it is larger than 4 GB");
+        const auto at = static_cast<uint32_t>(out.Offset());
+        std::vector<unsigned char> end;
+        Put32(end, 0x06054b50);
+        Put16(end, 0);
+        Put16(end, 0);
+        Put16(end, static_cast<uint32_t>(members.size()));
+        Put16(end, static_cast<uint32_t>(members.size()));
+        Put32(end, static_cast<uint32_t>(directory.size()));
+        Put32(end, at);
+        Put16(end, 0);
+        ok = out.Put(directory) && out.Put(end) && out.Flush();
+    }
+    if (!ok) {
+        const std::string why = WriteErrno(out.Errno());
+        return Fail(strPath + ": the workbook could not be written" + (why.empty() ? ": a write failed" : why));
     }
     return true;
 }

@@ -361,7 +361,8 @@ int CZelZip::Inflate(
     std::vector<uint8_t> inBuf(kChunk), outBuf(kChunk);
     const uint64_t packedSize = in.Size() - ZelZipHeader::kSize;
     ProgressSteps steps(progress, packedSize);
-    uint64_t read = 0, unpacked = 0;
+    constexpr uint64_t kHearEvery = 16 << 20;
+    uint64_t read = 0, unpacked = 0, heard = 0;
     rc = Z_OK;
     while (rc != Z_STREAM_END) {
         const ssize_t n = in.Read(inBuf.data(), inBuf.size());
@@ -390,6 +391,13 @@ int CZelZip::Inflate(
                         + std::to_string(h.length) + ").");
             if (have && !target.write(reinterpret_cast<const char*>(outBuf.data()), static_cast<std::streamsize>(have)))
                 return WriteFailed(target, names);
+            // A piece of input may unpack to a thousand times its size: the stop is heard
+            // within it as well.
+            if (progress && unpacked - heard >= kHearEvery) {
+                heard = unpacked;
+                if (progress->Cancelled())
+                    return Failed(kCancelled, "Cancelled.");
+            }
         } while (z.avail_out == 0 && rc != Z_STREAM_END);
         if (!steps.At(read))
             return Failed(kCancelled, "Cancelled.");

@@ -3,6 +3,7 @@
 // stop: a small interface the caller passes in. The windows show it in the program's
 // progress window; tests pass a recording fake. A job whose window has no Cancel button
 // never asks.
+#include <functional>
 #include <string>
 
 class IProgress {
@@ -19,6 +20,12 @@ public:
     virtual void SetText(const std::string& text) = 0;
     // The user asked to stop: the job ends at its next point where nothing is half done.
     virtual bool Cancelled() const = 0;
+    // Runs `work`, a part of the job that touches only what it was handed (files and data
+    // of its own; no database connection, session data model or window), to its end. A
+    // progress of the windows runs it on a thread of its own while the window's thread
+    // goes on, and hands it a progress that may be used from that thread; this one runs
+    // it here, with itself.
+    virtual void RunApart(const std::function<void(IProgress&)>& work) { work(*this); }
 };
 
 // Reports nowhere and never stops a job.

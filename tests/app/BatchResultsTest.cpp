@@ -131,7 +131,10 @@ TEST_F(BatchResults, OneJobPerFileWithAPagePerRecordAndTheLastRecordSelected)
     for (size_t k = 0; k < captions.size(); ++k)
         EXPECT_EQ(cells.at("A" + std::to_string(k + 3)), captions[k]);
     EXPECT_EQ(cells.at("B3"), "02/01/2004");
-    EXPECT_TRUE(std::regex_match(cells.at("B4"), std::regex("7[0-9]\\.[0-9]{6}"))) << cells.at("B4");
+    // A result is a number cell showing its six decimals.
+    const XlsxShownCell result = XlsxShown(Workbook(), 1).at("B4");
+    EXPECT_TRUE(result.number);
+    EXPECT_TRUE(std::regex_match(result.text, std::regex("7[0-9]\\.[0-9]{6}"))) << result.text;
     EXPECT_EQ(cells.count("A2"), 0u);
     EXPECT_EQ(XlsxCells(Workbook(), 2).at("B3"), "02/02/2004");
     EXPECT_EQ(XlsxSheetNames(Workbook("RuvizArozezur-2")), (std::vector<std::string> { "Client 1" }));

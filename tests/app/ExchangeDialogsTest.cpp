@@ -3,7 +3,8 @@
 // pickers of Change File, a Put that fails, a Get by alias, of a new client, of a
 // duplicate, of only duplicates and of more than a hundred sessions, a Get refused
 // half-way, sessions of a file that hold what no recording can, a Get from another
-// database, a Move, and the edit screen's records left out of every copy.
+// database, a Move, the edit screen's records left out of every copy, and the Cancel of
+// a read and of an add.
 #include "DialogFixture.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
@@ -20,17 +21,22 @@
 #include "res/ResourceIds.h"
 #include "support/MailRecorder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <zlib.h>
 
 namespace {
 
@@ -903,4 +909,100 @@ TEST_F(ExchangeDialogs, AFileWhoseProtocolHasNoTrialsBringsNothingIn)
     CProtocolRecord none;
     EXPECT_FALSE(Db().FindProtocolByName("Nothing", &none));
     EXPECT_EQ(Ecg().GetECGCount(), 0);
+}
+
+namespace {
+
+// Clicks Cancel of the job's progress window when it is shown; false when it is not.
+bool CancelTheJob()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "ProgressDlg" && w->isVisible())
+            if (auto* cancel = w->findChild<QPushButton*>("cancel")) {
+                cancel->click();
+                return true;
+            }
+    return false;
+}
+
+// A packed file whose header claims `bytes` and whose data unpack to that many zeros.
+void WriteZeros(const std::string& path, uint32_t bytes)
+{
+    std::string packed(ZelZipHeader::kSize, '\0');
+    ZelZipHeader header;
+    header.length = bytes;
+    header.Write(reinterpret_cast<uint8_t*>(packed.data()));
+    z_stream z {};
+    ASSERT_EQ(deflateInit(&z, 1), Z_OK);
+    const std::vector<unsigned char> zeros(1 << 20, 0);
+    std::vector<unsigned char> out(1 << 16);
+    for (uint32_t done = 0; done < bytes; done += static_cast<uint32_t>(zeros.size())) {
+        z.next_in = const_cast<unsigned char*>(zeros.data());
+        z.avail_in = static_cast<uInt>(std::min<uint32_t>(bytes - done, static_cast<uint32_t>(zeros.size())));
+        const int flush = done + zeros.size() >= bytes ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, flush);
+            packed.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    WriteText(path, packed);
+}
+
+} // namespace
+
+// The read of an export file runs apart from the window's thread: the windows go on while a
+// file of zeros claiming 256 MiB is unpacked, and the Cancel of its progress window ends
+// the read with nothing shown, nothing left and nothing said.
+TEST_F(ExchangeDialogs, AReadRunsApartAndItsCancelLeavesNothing)
+{
+    const std::string file = dir.File("zeros.exp");
+    WriteZeros(file, 256u << 20);
+    const std::set<std::string> before = EntriesOf(dir.Path());
+    int ticks = 0;
+    bool cancelled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (++ticks >= 5 && !cancelled)
+            cancelled = CancelTheJob();
+    });
+    watch.start(2);
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            EXPECT_TRUE(cancelled) << "the job's window took its Cancel while the file was read";
+            EXPECT_GE(ticks, 5) << "the windows went on during the read";
+            EXPECT_EQ(Control<QListWidget>(d, "sessions")->count(), 0);
+            EXPECT_EQ(Control<QComboBox>(d, "client")->count(), 0);
+        },
+        Prompt::IdCancel);
+    watch.stop();
+    EXPECT_EQ(EntriesOf(dir.Path()), before) << "no temporary left";
+}
+
+// Cancel while sessions are added stops before the next one: those added before it are
+// there whole, the rest are not, and the user is told how many went in.
+TEST_F(ExchangeDialogs, ACancelledAddKeepsTheSessionsBeforeItWholeAndSaysHowMany)
+{
+    const std::string file = ForeignExport("far", "AA", "Adams", "Ann", "Rest", 3, 2, 10);
+    AddSession(adams, rest, Day(11));
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            SelectRows(Control<QListWidget>(d, "sessions"), 0, 3);
+            // The second is there already: while its message is up, the user cancels.
+            prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop, [] { EXPECT_TRUE(CancelTheJob()); })
+                .Expect("Cancelled: 1 of the 3 sessions chosen was added, each whole; the others were not.");
+            EXPECT_TRUE(Click(d, "add"));
+            EXPECT_EQ(d->result(), 0) << "the dialog stays open";
+        },
+        Prompt::IdCancel);
+    std::vector<CSessionRecord> list;
+    Db().GetSessionList(adams, rest, list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(Db().GetTrialCount(adams, 0), 2) << "the first session's two trials";
+    EXPECT_EQ(Ecg().GetECGCount(), 2);
+    EXPECT_EQ(nRefreshed, 1);
 }

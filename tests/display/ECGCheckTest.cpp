@@ -74,11 +74,10 @@ TEST_F(ECGCheckTest, ALiveSessionSavedAndLoadedBackKeepsItsIntervalsAndSamples)
     IProgressWindow* const shown = std::exchange(theApp.pProgressWindow, &window);
     ASSERT_TRUE(world.SaveSession());
     theApp.pProgressWindow = shown;
-    // Each trial row's save of the raw records under the progress window, a step a record.
-    const std::vector<std::string> oneSave { "open 'Save ECG Data.' 2", "close after 2" };
-    std::vector<std::string> twoSaves = oneSave;
-    twoSaves.insert(twoSaves.end(), oneSave.begin(), oneSave.end());
-    EXPECT_EQ(window.log, twoSaves);
+    // The raw records of the session's trial rows saved under one progress window, a
+    // step a record.
+    EXPECT_EQ(window.log, (std::vector<std::string> { "open 'Save ECG Data.' 2", "close after 2" }));
+    EXPECT_EQ(window.pos, 2);
 
     const std::string ecgFile = dir.File("zelecg.mdb");
     EXPECT_EQ(CountRows(ecgFile, "ECG"), 2);

@@ -96,17 +96,22 @@ BOOL EcgWorld::SaveSession(BOOL bCommit, BOOL keepOpen, const CSessionRecord* co
 {
     CECGDatabase* ecg = check->HasSessionRecords() ? &check->dbEcg : nullptr;
     if (bCommit) {
-        if (!SaveSessionRows(
-                db(), ecg, *theApp.SessionData, COleDateTime::GetCurrentTime(), keepOpen, continued, strReason))
+        const BOOL saved = SaveSessionRows(
+            db(), ecg, *theApp.SessionData, COleDateTime::GetCurrentTime(), keepOpen, continued, strReason);
+        check->EndSave();
+        if (!saved)
             return FALSE;
         theApp.SessionData->Clear();
         return TRUE;
     }
-    CSessionSaveTransaction transaction(db(), ecg);
-    if (transaction.Started()
-        && db().AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &theApp.curSession,
-            COleDateTime::GetCurrentTime(), keepOpen))
-        theApp.SessionData->SaveAll();
+    {
+        CSessionSaveTransaction transaction(db(), ecg);
+        if (transaction.Started()
+            && db().AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &theApp.curSession,
+                COleDateTime::GetCurrentTime(), keepOpen))
+            theApp.SessionData->SaveAll();
+    }
+    check->EndSave();
     return FALSE;
 }
 

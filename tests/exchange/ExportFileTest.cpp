@@ -604,11 +604,12 @@ TEST_F(ExportFileTest, ACancelledExportOrReadLeavesNothing)
 {
     const Fixture f = MakeFixture();
     CExportFile out(db, &ecg);
-    // A session once for the file and once for its companion, then the two packings.
+    // A session once for the file and once for its companion, then the two packings, each
+    // showing its own share (per mille of the file) before the job's steps come back.
     RecordingProgress whole;
     ASSERT_TRUE(out.Write(f.client, f.protocol, { f.sessions[1] }, dir.File("visit.exp"), &whole));
-    EXPECT_EQ(whole.ranges, (std::vector<int> { 4 }));
-    EXPECT_EQ(whole.positions.size(), 4u);
+    EXPECT_EQ(whole.ranges, (std::vector<int> { 4, 1000, 4, 1000, 4 }));
+    EXPECT_EQ(whole.positions, (std::vector<int> { 1, 2, 1000, 2, 3, 1000, 3, 4 }));
     ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp"), &whole));
     const Bytes file = FileOf(dir.File("visit.exp"));
     const Bytes companion = FileOf(dir.File("visitecg.ex_"));

@@ -266,10 +266,11 @@ TEST(SpreadsheetExport, TheFixturesWorkbookIsItsGoldenXml)
     EXPECT_EQ(cells.count("A2"), 0u) << "the caption of one space";
 }
 
-// Every cell of both worksheets, as text, against the golden file: a client as the export
-// fills it with trials of 13, 3 and no captions, and a client of hand-made records whose
-// captions outnumber their values and the other way round, where later columns' captions
-// and interval captions fall on the rows of earlier ones.
+// Every cell of both worksheets as a spreadsheet shows it, a number cell marked "n" and a
+// text "t", against the golden file: a client as the export fills it with trials of 13, 3
+// and no captions, and a client of hand-made records whose captions outnumber their values
+// and the other way round, where later columns' captions and interval captions fall on
+// the rows of earlier ones.
 TEST(SpreadsheetExport, TheCellsOfTwoClientsAreTheGoldenOnes)
 {
     TempFolder dir;
@@ -307,8 +308,8 @@ TEST(SpreadsheetExport, TheCellsOfTwoClientsAreTheGoldenOnes)
     const std::string book = dir.File("cells.xlsx");
     std::string text;
     for (int sheet = 1; sheet <= 2; ++sheet)
-        for (const auto& [cell, value] : XlsxCells(book, sheet))
-            text += std::to_string(sheet) + " " + cell + " " + value + "\n";
+        for (const auto& [cell, shown] : XlsxShown(book, sheet))
+            text += std::to_string(sheet) + " " + cell + (shown.number ? " n " : " t ") + shown.text + "\n";
     ExpectGolden("exchange/workbook.cells.txt", text);
 }
 
@@ -521,5 +522,163 @@ TEST(SpreadsheetExport, RowsThatLostAPieceBeforeTheWorkbookWasPutTogetherAreFoun
         EXPECT_EQ(book.Error().rfind(path + ": the workbook was not written whole", 0), 0u) << book.Error();
         EXPECT_EQ(ExchangeTest::Entries(dir.Path()), std::set<std::string> {});
         EXPECT_TRUE(RowTemporaries().empty());
+    }
+}
+
+// A value that is wholly a number, written plainly, is a number cell that shows the same
+// digits; any other value, and every caption, stays a text.
+TEST(SpreadsheetExport, AValueThatIsWhollyANumberIsANumberCellShowingItsDigits)
+{
+    TempFolder dir;
+    const struct {
+        const char* text;
+        bool number;
+    } cases[] = {
+        { "65.077644", true },
+        { "0", true },
+        { "1020", true },
+        { "-12.50", true },
+        { "0.000123", true },
+        { "10000000000.000000", true },
+        { "123456789012", true },
+        { "0.100000000000000", true },
+        { "01234", false },
+        { "-0.000000", false },
+        { "-0", false },
+        { "1.5e3", false },
+        { "12.", false },
+        { ".5", false },
+        { "+5", false },
+        { " 5", false },
+        { "5 ", false },
+        { "12,5", false },
+        { "1.0000000000000001", false },
+        { "0.1234567890123456", false },
+        { "340282346638528859811704183484516925440.000000", false },
+        { "5/1/24 10:00 AM", false },
+        { "nan", false },
+        { "-", false },
+    };
+    ExportRecordData r;
+    r.captions = { "2024" };
+    r.values = { "7" };
+    ExportTrialData t;
+    for (const auto& c : cases) {
+        t.captions.push_back("1");
+        t.values.push_back(c.text);
+    }
+    r.trials.push_back(t);
+    PromptLog log;
+    ASSERT_TRUE(Export("numbers", { r }, log));
+    const auto shown = XlsxShown(dir.File("numbers.xlsx"), 1);
+    EXPECT_EQ(shown.at("A1"), (XlsxShownCell { "2024", false })) << "a caption";
+    EXPECT_EQ(shown.at("B1"), (XlsxShownCell { "7", true })) << "a client's value";
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const std::string cell = "B" + std::to_string(3 + k);
+        ASSERT_EQ(shown.count(cell), 1u) << cases[k].text;
+        EXPECT_EQ(shown.at(cell), (XlsxShownCell { cases[k].text, cases[k].number })) << cases[k].text;
+        EXPECT_EQ(shown.at("A" + std::to_string(3 + k)), (XlsxShownCell { "1", false }));
+    }
+}
+
+namespace {
+
+// Clients of 0 to 12 trials, some of them with intervals, for the threads to share.
+std::vector<ExportRecordData> MixedClients(int count)
+{
+    std::vector<ExportRecordData> data(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ExportRecordData& r = data[static_cast<size_t>(i)];
+        r.captions = { "Name", "Zip code" };
+        r.values = { "Client " + std::to_string(i), std::to_string(10000 + i) };
+        for (int j = 0; j < i % 13; ++j) {
+            ExportTrialData t { { "Trial", "Mean HRT" }, { std::to_string(j), std::to_string(60 + j) + ".250000" }, {} };
+            for (int k = 0; k < (i % 3) * 150; ++k)
+                t.rr.push_back(700 + (k * 13 + i) % 300);
+            r.trials.push_back(t);
+        }
+    }
+    return data;
+}
+
+std::vector<std::string> Members(const std::string& book)
+{
+    std::vector<std::string> names;
+    std::string list = Shell("unzip -Z1 '" + book + "'");
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = list.find('\n', at);
+        names.push_back(list.substr(at, end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+    }
+    return names;
+}
+
+} // namespace
+
+// Written on one thread or on several, the workbook holds the same parts with the same
+// bytes (the creation time of its properties aside), and every member is whole.
+TEST(SpreadsheetExport, WorksheetsWrittenOnSeveralThreadsAreThoseOfOne)
+{
+    TempFolder dir;
+    const std::vector<ExportRecordData> data = MixedClients(40);
+    const CExportRecordView view(data);
+    std::map<unsigned, std::string> books;
+    for (const unsigned threads : { 1u, 3u, 8u }) {
+        CExcelExportCmplx exporter({});
+        exporter.bIntervals = true;
+        const std::string name = "threads" + std::to_string(threads);
+        ASSERT_TRUE(exporter.Prepare(name, view.Records(), view.Count()));
+        ASSERT_TRUE(exporter.Write(view.Records(), view.Count(), nullptr, threads)) << exporter.WriteError();
+        books[threads] = dir.File(name + ".xlsx");
+        EXPECT_EQ(Shell("unzip -tq '" + books[threads] + "' >/dev/null 2>&1 && echo ok"), "ok\n") << threads;
+    }
+    const std::vector<std::string> members = Members(books[1]);
+    ASSERT_EQ(std::count_if(members.begin(), members.end(),
+                  [](const std::string& m) { return m.rfind("xl/worksheets/sheet", 0) == 0; }),
+        40);
+    for (const unsigned threads : { 3u, 8u }) {
+        EXPECT_EQ(Members(books[threads]), members) << threads;
+        for (const std::string& m : members) {
+            if (m != "docProps/core.xml") {
+                EXPECT_EQ(XlsxPart(books[threads], m), XlsxPart(books[1], m)) << threads << " threads: " << m;
+            }
+        }
+    }
+    EXPECT_EQ(XlsxCells(books[8], 40).at("B1"), "Client 39");
+    EXPECT_EQ(ExchangeTest::Entries(dir.Path()),
+        (std::set<std::string> { "threads1.xlsx", "threads3.xlsx", "threads8.xlsx" }));
+    EXPECT_EQ(RemovedFilesOpen(), 0);
+}
+
+// A stop asked for while the worksheets are written ends the write at its next cell, on
+// one thread or on several: nothing is written and no temporary stays.
+TEST(SpreadsheetExport, AStopEndsTheWriteAndLeavesNothing)
+{
+    TempFolder dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i)
+        names.push_back("Client " + std::to_string(i + 1));
+    for (const unsigned threads : { 1u, 4u }) {
+        SCOPED_TRACE(threads);
+        WorkbookProgress progress;
+        std::atomic<int> filled { 0 };
+        const auto fill = [&](size_t sheet, CWorkbook& rows) {
+            if (++filled == 6)
+                progress.stop = true;
+            for (int row = 0; row < 3000; ++row)
+                if (!rows.WriteNumber(row, 0, static_cast<double>(row + sheet)))
+                    return false;
+            return true;
+        };
+        {
+            CWorkbook book;
+            ASSERT_TRUE(book.Create(dir.File("stopped.xlsx")));
+            EXPECT_FALSE(book.AddSheets(names, {}, fill, &progress, threads) && book.Save());
+            EXPECT_TRUE(book.Stopped());
+            EXPECT_EQ(book.Error(), CWorkbook::kStoppedText);
+        }
+        EXPECT_LT(filled.load(), 24) << "the sheets after the stop are not written";
+        EXPECT_EQ(ExchangeTest::Entries(dir.Path()), std::set<std::string> {});
+        EXPECT_EQ(RemovedFilesOpen(), 0);
     }
 }

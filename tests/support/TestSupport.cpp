@@ -205,6 +205,14 @@ void WriteText(const std::string& path, const std::string& text)
     out << text;
 }
 
+std::set<std::string> EntriesOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
 void MakeOlder(const std::string& path)
 {
     struct timespec times[2];

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +136,8 @@ private:
 // Whole-file helpers for tests.
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
+// The names of what a folder holds.
+std::set<std::string> EntriesOf(const std::string& folder);
 // The file's (or link's) last change a minute earlier: left by a run before this one.
 void MakeOlder(const std::string& path);
 // The bytes of raw 32-bit floats, low byte first (the pulse-wave and signal files).

@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include <cmath>
+#include <cstdio>
 #include <regex>
 
 namespace {
@@ -63,4 +65,42 @@ std::map<std::string, std::string> XlsxCells(const std::string& path, int sheet)
         }
     }
     return cells;
+}
+
+std::map<std::string, XlsxShownCell> XlsxShown(const std::string& path, int sheet)
+{
+    std::map<std::string, XlsxShownCell> shown;
+    for (const auto& [address, text] : XlsxCells(path, sheet))
+        shown[address] = { text, false };
+    // The number form of each style: its format's code by the format's id.
+    const std::string styles = XlsxPart(path, "xl/styles.xml");
+    std::map<int, std::string> codes;
+    static const std::regex format(R"x(<numFmt numFmtId="([0-9]+)" formatCode="([^"]*)")x");
+    for (auto it = std::sregex_iterator(styles.begin(), styles.end(), format); it != std::sregex_iterator(); ++it)
+        codes[std::stoi((*it)[1].str())] = (*it)[2].str();
+    std::vector<int> styleFormats;
+    const size_t xfs = styles.find("<cellXfs");
+    const std::string cellXfs = xfs == std::string::npos ? "" : styles.substr(xfs, styles.find("</cellXfs>") - xfs);
+    static const std::regex xf(R"x(<xf numFmtId="([0-9]+)")x");
+    for (auto it = std::sregex_iterator(cellXfs.begin(), cellXfs.end(), xf); it != std::sregex_iterator(); ++it)
+        styleFormats.push_back(std::stoi((*it)[1].str()));
+    const std::string xml = XlsxPart(path, "xl/worksheets/sheet" + std::to_string(sheet) + ".xml");
+    static const std::regex number(R"x(<c r="([A-Z]+[0-9]+)"(?: s="([0-9]+)")?><v>([^<]*)</v></c>)x");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), number); it != std::sregex_iterator(); ++it) {
+        const double value = std::stod((*it)[3].str());
+        const int style = (*it)[2].matched ? std::stoi((*it)[2].str()) : 0;
+        const int id = style < static_cast<int>(styleFormats.size()) ? styleFormats[static_cast<size_t>(style)] : 0;
+        char text[512];
+        if (const auto code = codes.find(id); code != codes.end()) {
+            const size_t point = code->second.find('.');
+            const int decimals = point == std::string::npos ? 0 : static_cast<int>(code->second.size() - point - 1);
+            std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        } else if (value == std::trunc(value) && std::fabs(value) < 1e11) {
+            std::snprintf(text, sizeof text, "%.0f", value);
+        } else {
+            std::snprintf(text, sizeof text, "%.10G", value);
+        }
+        shown[(*it)[1].str()] = { text, true };
+    }
+    return shown;
 }

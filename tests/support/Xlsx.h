@@ -11,3 +11,12 @@ std::string XlsxPart(const std::string& path, const std::string& part);
 std::vector<std::string> XlsxSheetNames(const std::string& path);
 // Cell address ("B3") to its text, of worksheet `sheet` (from 1); empty cells are absent.
 std::map<std::string, std::string> XlsxCells(const std::string& path, int sheet);
+
+// A cell as a spreadsheet shows it: a number in its cell's number form ("0.000": three
+// decimals; the general form: a whole number as it is), a text as it is.
+struct XlsxShownCell {
+    std::string text;
+    bool number = false;
+    bool operator==(const XlsxShownCell&) const = default;
+};
+std::map<std::string, XlsxShownCell> XlsxShown(const std::string& path, int sheet);

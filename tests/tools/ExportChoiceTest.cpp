@@ -1,16 +1,26 @@
-// The choice dialog of the export library "ExportData.dll", loaded as the program loads
-// it: the sessions offered in "exp.$$$", ticked by client and by session, with OK and the
-// chosen lines following each tick, and the choice handed back in the file.
+// The export library "ExportData.dll", loaded as the program loads it: its choice dialog
+// (the sessions offered in "exp.$$$", ticked by client and by session, with OK and the
+// chosen lines following each tick, and the choice handed back in the file), and the
+// write of the workbook apart from the window's thread, under a window whose Cancel
+// leaves nothing.
 #include "exchange/ExportLines.h"
+#include "exchange/ExportRecords.h"
 #include "interfaces/ExportDataExports.h"
 #include "platform/DynamicLibrary.h"
 #include "support/DialogDriver.h"
 #include "support/TestSupport.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -100,4 +110,88 @@ TEST(ExportChoice, OkAndTheChosenSessionsFollowEveryTickOfAClientOrASession)
         expected.push_back(offered[static_cast<size_t>(i)]);
     EXPECT_EQ(ExportLines::ParseAll(text, rejected), expected);
     EXPECT_EQ(rejected, 0);
+}
+
+namespace {
+
+// `clients` clients of `trials` trials with `intervals` intervals each.
+std::vector<ExportRecordData> Clients(int clients, int trials, int intervals)
+{
+    std::vector<ExportRecordData> data(static_cast<size_t>(clients));
+    for (int i = 0; i < clients; ++i) {
+        ExportRecordData& r = data[static_cast<size_t>(i)];
+        r.captions = { "Name" };
+        r.values = { "C" + std::to_string(i) };
+        for (int j = 0; j < trials; ++j) {
+            ExportTrialData t { { "Trial", "Mean HRT" }, { std::to_string(j), "61.500000" }, {} };
+            for (int k = 0; k < intervals; ++k)
+                t.rr.push_back(700 + (k * 7 + j) % 300);
+            r.trials.push_back(t);
+        }
+    }
+    return data;
+}
+
+} // namespace
+
+// The workbook is written apart from the window's thread: the window's timers go on, a
+// progress window shows the write, and its Cancel ends it with no workbook, no temporary
+// and no message; a write let run says where the workbook went.
+TEST(ExportWrite, TheWorkbookIsWrittenApartUnderAWindowWhoseCancelLeavesNothing)
+{
+    TempFolder dir;
+    DynamicLibrary library;
+    ASSERT_TRUE(library.Load("ExportData.dll", BinPath(""))) << library.Error();
+    const auto sessionExport = library.Function<SessionExportFn>("SessionExport");
+    ASSERT_NE(sessionExport, nullptr);
+    auto pickWorkbook = [&dir](const char* name) {
+        WhenShown("ExportFileDlg", [&dir, name](QWidget* f) {
+            f->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(dir.File(name)));
+            static_cast<QDialog*>(f)->accept();
+        });
+    };
+
+    {
+        const std::vector<ExportRecordData> data = Clients(60, 40, 600);
+        const CExportRecordView view(data);
+        int ticks = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&ticks] { ++ticks; });
+        watch.start(2);
+        bool shown = false, said = false;
+        // Any message is answered, and noted.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&said] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "ExportDataMessage" && w->isVisible()) {
+                    said = true;
+                    static_cast<QDialog*>(w)->accept();
+                }
+        });
+        answer.start(20);
+        pickWorkbook("stopped");
+        WhenShown("ExportProgressDlg", [&](QWidget* w) {
+            shown = true;
+            EXPECT_GT(ticks, 0) << "the window's timers go on while the workbook is written";
+            QPushButton* cancel = w->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+        });
+        sessionExport(nullptr, view.Records(), view.Count());
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(said) << "a cancelled write says nothing";
+        EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string> {}) << "no workbook and no temporary";
+    }
+
+    const std::vector<ExportRecordData> data = Clients(3, 2, 10);
+    const CExportRecordView view(data);
+    std::string outcome;
+    pickWorkbook("book");
+    WhenShown("ExportDataMessage", [&](QWidget* m) {
+        outcome = static_cast<QMessageBox*>(m)->text().toStdString();
+        static_cast<QDialog*>(m)->accept();
+    });
+    sessionExport(nullptr, view.Records(), view.Count());
+    EXPECT_EQ(outcome, "3 clients were exported to " + dir.File("book.xlsx") + ".");
+    EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string> { "book.xlsx" });
 }

@@ -5,20 +5,27 @@
 // Its windows live in the host's application, over the window the host passes.
 #include "exchange/ExcelExportCmplx.h"
 #include "exchange/ExportLines.h"
+#include "exchange/Workbook.h"
 #include "interfaces/ExportDataExports.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <system_error>
+#include <thread>
 
 #define EXPORT_DATA_API extern "C" __attribute__((visibility("default")))
 
@@ -170,6 +177,65 @@ private:
     QPushButton* ok;
 };
 
+// The workbook written on threads of its own, while a window shows how far the write is
+// and offers its Cancel, which ends it with nothing written; the host's windows go on
+// meanwhile. Whether it was written.
+bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord* records, int count)
+{
+    constexpr int kSteps = 1000;
+    WorkbookProgress progress;
+    std::atomic<bool> finished { false };
+    bool written = false;
+    std::string thrown;
+    const auto write = [&] {
+        try {
+            written = exporter.Write(records, count, &progress) != FALSE;
+        } catch (const std::exception& e) {
+            thrown = e.what();
+        }
+        finished = true;
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(write);
+    } catch (const std::system_error&) {
+        write(); // no thread to be had: written here
+    }
+    QProgressDialog window(parent);
+    window.setObjectName("ExportProgressDlg");
+    window.setWindowTitle(kTitle);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.setAutoClose(false);
+    window.setAutoReset(false);
+    window.setMinimumDuration(0);
+    window.setRange(0, kSteps);
+    window.setValue(0);
+    QObject::connect(&window, &QProgressDialog::canceled, [&progress] { progress.stop = true; });
+    QEventLoop loop;
+    QTimer show;
+    QObject::connect(&show, &QTimer::timeout, &loop, [&] {
+        if (window.wasCanceled())
+            progress.stop = true;
+        const uint64_t total = progress.total;
+        if (total > 0 && !progress.stop)
+            window.setValue(static_cast<int>(std::min<uint64_t>(progress.done * kSteps / total, kSteps)));
+        if (finished)
+            loop.quit();
+    });
+    if (!finished) {
+        window.show();
+        show.start(15);
+        loop.exec();
+    }
+    if (worker.joinable())
+        worker.join();
+    if (!thrown.empty())
+        ShowMessage(parent, QMessageBox::Critical, "The workbook could not be written: " + thrown + ".", "");
+    else if (!written)
+        exporter.SayWriteError();
+    return written;
+}
+
 } // namespace
 
 EXPORT_DATA_API void Initialize() { }
@@ -233,7 +299,7 @@ EXPORT_DATA_API void SessionExport(void* window, const ExportRecord* records, in
     };
     CExcelExportCmplx exporter(prompts);
     exporter.bIntervals = true;
-    if (exporter.Export(name, records, count))
+    if (exporter.Prepare(name, records, count) && WriteApart(parent, exporter, records, count))
         ShowMessage(parent, QMessageBox::Information,
             (count == 1 ? std::string("One client was") : std::to_string(count) + " clients were") + " exported to "
                 + exporter.strPath + ".",

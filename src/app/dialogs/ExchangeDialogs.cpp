@@ -31,6 +31,15 @@ void SayDuplicates(int sessions)
         Prompt::Show(CExportMDB::kDuplicateText, "", Prompt::Ok, Prompt::Stop);
 }
 
+void SayCancelled(int done, int chosen, const std::string& verb)
+{
+    const std::string of = " of the " + std::to_string(chosen) + " sessions chosen";
+    Prompt::Show(done == 0 ? "Cancelled: none" + of + " was " + verb + "."
+                           : "Cancelled: " + std::to_string(done) + of + (done == 1 ? " was " : " were ") + verb
+                + ", each whole; the others were not.",
+        "", Prompt::Ok, Prompt::Information);
+}
+
 std::string ChooseExchangeFile(const std::string& current, const ExchangeFileKind& kind)
 {
     Prompt::FileRequest request;

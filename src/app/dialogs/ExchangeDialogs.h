@@ -45,6 +45,9 @@ bool OpenOtherDatabase(CExportMDB& transfer, bool create);
 // Tells the user of `sessions` sessions left out because the receiving database has
 // them, one message each.
 void SayDuplicates(int sessions);
+// Tells the user that a transfer of `chosen` sessions was cancelled after `done` of them
+// ("added", "copied"), each of those whole.
+void SayCancelled(int done, int chosen, const std::string& verb);
 
 // The group of a path edit with its Change File button beside it.
 QGroupBox* FileGroup(QWidget* parent, const QString& title, QLineEdit* path, QPushButton* changeFile);

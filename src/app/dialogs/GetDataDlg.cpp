@@ -1,5 +1,6 @@
 #include "app/dialogs/GetDataDlg.h"
 
+#include "app/dialogs/ProgressDlg.h"
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/ClientRecord.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* kCompleteText = "Adding session complete.";
 constexpr const char* kNothingAddedText = "No session was added: the sessions chosen are already in the database.";
+constexpr const char* kCancelledText = "Cancelled.";
 
 void SayStop(const std::string& text, const std::string& why)
 {
@@ -130,12 +132,17 @@ void CGetDataDlg::OnRetrieve()
         return;
     ClearShown();
     if (nMode == ModeFile) {
-        const CWaitCursor wait;
-        if (ExportFile.Read(strPath)) {
+        // The read touches no database: it runs apart, the windows going on.
+        BOOL read = FALSE;
+        {
+            CJobProgress job(windowTitle().toStdString(), this);
+            job.RunApart([&](IProgress& apart) { read = ExportFile.Read(strPath, &apart); });
+        }
+        if (read) {
             if (!ExportFile.EcgNotice().empty())
                 Prompt::Show(ExportFile.EcgNotice(), "", Prompt::Ok, Prompt::Exclamation);
             ShowFile();
-        } else
+        } else if (ExportFile.Error() != kCancelledText)
             SayStop("The file " + strPath + " could not be read.", ExportFile.Error());
     } else {
         if (!ExportMDB)
@@ -269,27 +276,49 @@ std::vector<size_t> CGetDataDlg::StorableSessions(const std::vector<int32_t>& po
 void CGetDataDlg::AddFromFile()
 {
     const std::vector<int32_t> chosen = ChosenIds(*pSessions);
-    const CWaitCursor wait;
-    // Judged before anything is added: with nothing left, no client or protocol comes in.
-    const std::vector<size_t> positions = StorableSessions(chosen);
+    std::vector<size_t> positions;
+    {
+        const CWaitCursor wait;
+        // Judged before anything is added: with nothing left, no client or protocol comes in.
+        positions = StorableSessions(chosen);
+    }
     if (positions.empty())
         return;
     if (!AddFileClientAndProtocol())
         return;
     std::vector<CSessionRecord> there;
     theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
-    // Each session added joins the list.
-    const size_t before = there.size();
-    for (const size_t position : positions) {
-        if (!AddFileSession(position, there)) {
-            if (Services.refreshListPane)
-                Services.refreshListPane();
-            return;
+    // A session at a time, each in its own transaction, the windows going on meanwhile;
+    // Cancel stops before the next one, and the one in hand is not kept.
+    int added = 0;
+    bool cancelled = false;
+    {
+        CJobProgress job(windowTitle().toStdString(), this);
+        job.SetRange(static_cast<int>(positions.size()));
+        for (const size_t position : positions) {
+            const size_t before = there.size();
+            if (job.Cancelled() || !AddFileSession(position, there, &job)) {
+                cancelled = job.Cancelled();
+                if (!cancelled) {
+                    if (Services.refreshListPane)
+                        Services.refreshListPane();
+                    return;
+                }
+                break;
+            }
+            added += there.size() > before ? 1 : 0;
+            job.Step();
         }
+    }
+    if (cancelled) {
+        if (Services.refreshListPane)
+            Services.refreshListPane();
+        SayCancelled(added, static_cast<int>(positions.size()), "added");
+        return;
     }
     if (Services.refreshListPane)
         Services.refreshListPane();
-    Prompt::Show(there.size() > before ? kCompleteText : kNothingAddedText);
+    Prompt::Show(added > 0 ? kCompleteText : kNothingAddedText);
     accept();
 }
 
@@ -335,7 +364,7 @@ BOOL CGetDataDlg::AddFileClientAndProtocol()
     return TRUE;
 }
 
-BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& there)
+BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& there, IProgress* progress)
 {
     CFFDbase& db = *theApp.Database;
     const ExportSessionEntry& entry = ExportFile.Sessions[position];
@@ -349,8 +378,9 @@ BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& t
     std::string why;
     CSessionRecord added;
     if (!StoreFileSession(
-            db, Services.EcgDatabase(), ExportFile, position, nClientRecID, nProtocolRecID, &added, why)) {
-        SayStop(which + " could not be added.", why);
+            db, Services.EcgDatabase(), ExportFile, position, nClientRecID, nProtocolRecID, &added, why, progress)) {
+        if (!progress || !progress->Cancelled())
+            SayStop(which + " could not be added.", why);
         return FALSE;
     }
     there.push_back(added);
@@ -363,13 +393,21 @@ void CGetDataDlg::AddFromDatabase()
     if (!ExportMDB || nClientRecID == 0 || nProtocolRecID == 0 || sessions.empty())
         return;
     BOOL copied = FALSE;
+    bool cancelled = false;
     {
-        const CWaitCursor wait;
+        CJobProgress job(windowTitle().toStdString(), this);
+        ExportMDB->SetProgress(&job);
         copied = ExportMDB->Import(nClientRecID, nProtocolRecID, sessions);
-        SayDuplicates(ExportMDB->Duplicates());
+        ExportMDB->SetProgress(nullptr);
+        cancelled = !copied && job.Cancelled();
     }
+    SayDuplicates(ExportMDB->Duplicates());
     if (Services.refreshListPane)
         Services.refreshListPane();
+    if (cancelled) {
+        SayCancelled(ExportMDB->Copied(), static_cast<int>(sessions.size()), "added");
+        return;
+    }
     if (!copied) {
         SayStop("The sessions could not be got from " + strPath + ".", ExportMDB->Error());
         return;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class IProgress;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -61,9 +62,9 @@ private:
     std::vector<size_t> StorableSessions(const std::vector<int32_t>& positions);
     // FALSE (said) when the client or protocol could not be added.
     BOOL AddFileClientAndProtocol();
-    // FALSE (said) when the session could not be stored; TRUE also for a duplicate. A
-    // session added joins `there`.
-    BOOL AddFileSession(size_t position, std::vector<CSessionRecord>& there);
+    // FALSE (said) when the session could not be stored; TRUE also for a duplicate. FALSE
+    // (not said) when the progress's Cancel stopped it: nothing of it is kept.
+    BOOL AddFileSession(size_t position, std::vector<CSessionRecord>& there, IProgress* progress = nullptr);
     void AddFromDatabase();
 
     QLineEdit* pPath;

@@ -4,10 +4,83 @@
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/ModalDialog.h"
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// The longest the job on the window's thread keeps the events waiting, in ms.
+constexpr qint64 kEventsEveryMs = 10;
+// How often the window shows what the job running apart reports, in ms.
+constexpr int kShowEveryMs = 15;
+
+// What the job running apart reports, for the window's thread to show.
+class CSharedProgress final : public IProgress {
+public:
+    CSharedProgress(int range, int pos)
+        : nRange(range)
+        , nPos(pos)
+    {
+    }
+    void SetRange(int range) override
+    {
+        nRange = range;
+        nPos = 0;
+        ++nRangeSet;
+    }
+    void SetPos(int pos) override { nPos = pos; }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string& text) override
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        strText = text;
+        bText = true;
+    }
+    bool Cancelled() const override { return bCancelled; }
+
+    // On the window's thread.
+    void ShowIn(CProgressDlg& dialog, unsigned& rangeSeen)
+    {
+        if (const unsigned set = nRangeSet; set != rangeSeen) {
+            rangeSeen = set;
+            dialog.SetRange(nRange);
+        }
+        if (nPos != dialog.GetPos())
+            dialog.SetPos(nPos);
+        std::string text;
+        bool changed = false;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            std::swap(changed, bText);
+            text = strText;
+        }
+        if (changed)
+            dialog.SetText(text);
+    }
+    std::atomic<bool> bCancelled { false };
+
+private:
+    std::atomic<int> nRange;
+    std::atomic<int> nPos;
+    std::atomic<unsigned> nRangeSet { 0 };
+    std::mutex lock;
+    std::string strText;
+    bool bText = false;
+};
+
+} // namespace
 
 CProgressDlg::CProgressDlg(QWidget* parent, bool withCancel)
     : QDialog(parent)
@@ -41,6 +114,11 @@ void CProgressDlg::SetRange(int n)
     pBar->setValue(0);
 }
 
+int CProgressDlg::GetRange() const
+{
+    return pBar->maximum();
+}
+
 void CProgressDlg::SetPos(int pos)
 {
     nPos = pos;
@@ -66,4 +144,95 @@ void CProgressDlg::reject()
     // The job sees the request at its next step and closes the window itself.
     bCancelled = true;
     pCancel->setEnabled(false);
+}
+
+CJobProgress::CJobProgress(const std::string& title, QWidget* parent)
+    : dialog(parent, true)
+{
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.SetText(title);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        dialog.move(screen->geometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    dialog.show();
+    dialog.repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    sinceEvents.start();
+}
+
+CJobProgress::~CJobProgress()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+void CJobProgress::TakeEvents() const
+{
+    if (sinceEvents.elapsed() < kEventsEveryMs)
+        return;
+    QCoreApplication::processEvents();
+    sinceEvents.restart();
+}
+
+void CJobProgress::SetRange(int range)
+{
+    dialog.SetRange(range);
+    TakeEvents();
+}
+
+void CJobProgress::SetPos(int pos)
+{
+    if (pos != dialog.GetPos())
+        dialog.SetPos(pos);
+    TakeEvents();
+}
+
+void CJobProgress::SetText(const std::string& text)
+{
+    dialog.SetText(text);
+    TakeEvents();
+}
+
+bool CJobProgress::Cancelled() const
+{
+    TakeEvents();
+    return dialog.Cancelled();
+}
+
+void CJobProgress::RunApart(const std::function<void(IProgress&)>& work)
+{
+    CSharedProgress shared(dialog.GetRange(), dialog.GetPos());
+    std::atomic<bool> finished { false };
+    std::exception_ptr thrown;
+    const auto run = [&] {
+        try {
+            work(shared);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        finished = true;
+    };
+    std::thread worker;
+    try {
+        worker = std::thread(run);
+    } catch (const std::system_error&) {
+        run(); // no thread to be had: run here
+    }
+    unsigned rangeSeen = 0;
+    QEventLoop loop;
+    QTimer show;
+    QObject::connect(&show, &QTimer::timeout, &loop, [&] {
+        shared.ShowIn(dialog, rangeSeen);
+        if (dialog.Cancelled())
+            shared.bCancelled = true;
+        if (finished)
+            loop.quit();
+    });
+    show.start(kShowEveryMs);
+    if (!finished)
+        loop.exec();
+    if (worker.joinable())
+        worker.join();
+    shared.ShowIn(dialog, rangeSeen);
+    sinceEvents.restart();
+    if (thrown)
+        std::rethrow_exception(thrown);
 }

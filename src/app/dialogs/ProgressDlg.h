@@ -6,6 +6,8 @@
 #include "res/ResourceIds.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <memory>
 
 class QProgressBar;
 class QPushButton;
@@ -23,6 +25,7 @@ public:
     void SetRange(int n) override;
     void SetPos(int pos) override;
     int GetPos() const override { return nPos; }
+    int GetRange() const;
     // One position on.
     void Step() override;
     // The window's title.
@@ -40,4 +43,31 @@ protected:
 private:
     QProgressBar* pBar;
     QPushButton* pCancel = nullptr;
+};
+
+// The window of a long job, with its Cancel, application-modal while the job runs. The
+// job's steps on this thread keep the windows going: at a step or a question whether to
+// stop, the events waiting are taken when the last were taken a hundredth of a second
+// ago or more. What the job runs apart runs on a thread of its own while the window's
+// event loop goes on; its steps and texts reach the window from there.
+class CJobProgress final : public IProgress {
+public:
+    CJobProgress(const std::string& title, QWidget* parent);
+    ~CJobProgress() override;
+    CJobProgress(const CJobProgress&) = delete;
+    CJobProgress& operator=(const CJobProgress&) = delete;
+
+    void SetRange(int range) override;
+    void SetPos(int pos) override;
+    int GetPos() const override { return dialog.GetPos(); }
+    void SetText(const std::string& text) override;
+    bool Cancelled() const override;
+    void RunApart(const std::function<void(IProgress&)>& work) override;
+
+private:
+    // The events, when the last were taken long enough ago.
+    void TakeEvents() const;
+
+    CProgressDlg dialog;
+    mutable QElapsedTimer sinceEvents;
 };

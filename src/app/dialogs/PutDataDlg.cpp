@@ -1,5 +1,6 @@
 #include "app/dialogs/PutDataDlg.h"
 
+#include "app/dialogs/ProgressDlg.h"
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
@@ -175,12 +176,20 @@ void CPutDataDlg::OnPut()
 BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
 {
     CExportFile file(theApp.Database.get(), Services.EcgDatabase());
+    BOOL written = FALSE;
+    bool cancelled = false;
     {
-        const CWaitCursor wait;
-        if (!file.Write(nClientRecID, nProtocolRecID, sessions, strPath)) {
-            SayNotPut(strPath, file.Error());
-            return FALSE;
-        }
+        // The sessions are read here a step at a time and packed apart, the windows going
+        // on; Cancel writes nothing.
+        CJobProgress job(windowTitle().toStdString(), this);
+        written = file.Write(nClientRecID, nProtocolRecID, sessions, strPath, &job);
+        cancelled = !written && job.Cancelled();
+    }
+    if (cancelled)
+        return FALSE;
+    if (!written) {
+        SayNotPut(strPath, file.Error());
+        return FALSE;
     }
     if (bSendEmail && !file.strFileName.empty()) {
         std::vector<std::string> paths { file.strFilePath }, names { file.strFileName };
@@ -198,12 +207,26 @@ BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
 
 BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
 {
-    const CWaitCursor wait;
     CExportMDB transfer(*theApp.Database, Services.EcgDatabase(), strPath);
-    if (!OpenOtherDatabase(transfer, true))
-        return FALSE;
-    const BOOL copied = transfer.Export(nClientRecID, nProtocolRecID, sessions);
+    {
+        const CWaitCursor wait;
+        if (!OpenOtherDatabase(transfer, true))
+            return FALSE;
+    }
+    BOOL copied = FALSE;
+    bool cancelled = false;
+    {
+        CJobProgress job(windowTitle().toStdString(), this);
+        transfer.SetProgress(&job);
+        copied = transfer.Export(nClientRecID, nProtocolRecID, sessions);
+        transfer.SetProgress(nullptr);
+        cancelled = !copied && job.Cancelled();
+    }
     SayDuplicates(transfer.Duplicates());
+    if (cancelled) {
+        SayCancelled(transfer.Copied(), static_cast<int>(sessions.size()), "copied");
+        return FALSE;
+    }
     if (!copied) {
         SayNotPut(strPath, transfer.Error());
         return FALSE;
