@@ -925,7 +925,8 @@ bool CancelTheJob()
     return false;
 }
 
-// A packed file whose header claims `bytes` and whose data unpack to that many zeros.
+// A packed file whose header claims `bytes` and whose data unpack to that many zeros but
+// for a client's last name, so that the read goes on past the export's header.
 void WriteZeros(const std::string& path, uint32_t bytes)
 {
     std::string packed(ZelZipHeader::kSize, '\0');
@@ -934,10 +935,12 @@ void WriteZeros(const std::string& path, uint32_t bytes)
     header.Write(reinterpret_cast<uint8_t*>(packed.data()));
     z_stream z {};
     ASSERT_EQ(deflateInit(&z, 1), Z_OK);
-    const std::vector<unsigned char> zeros(1 << 20, 0);
+    std::vector<unsigned char> zeros(1 << 20, 0);
+    std::vector<unsigned char> first = zeros;
+    std::memcpy(first.data() + 104, "Zero", 4);
     std::vector<unsigned char> out(1 << 16);
     for (uint32_t done = 0; done < bytes; done += static_cast<uint32_t>(zeros.size())) {
-        z.next_in = const_cast<unsigned char*>(zeros.data());
+        z.next_in = done == 0 ? first.data() : zeros.data();
         z.avail_in = static_cast<uInt>(std::min<uint32_t>(bytes - done, static_cast<uint32_t>(zeros.size())));
         const int flush = done + zeros.size() >= bytes ? Z_FINISH : Z_NO_FLUSH;
         do {
