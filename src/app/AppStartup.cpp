@@ -137,7 +137,11 @@ BOOL CZelApp::OpenDatabase()
         // A file of an older layout is upgraded, with the user's leave, before it is opened.
         CDbConvertDlg progress(m_pMainWnd);
         CCheckMDB check(*Database, &progress);
-        if (!check.Verify()) {
+        BOOL checked = check.Verify();
+        if (!checked && check.NeedsUpgrade()
+            && Prompt::Show(CCheckMDB::kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes)
+            checked = check.Verify(CCheckMDB::Older::Upgrade);
+        if (!checked) {
             // A file that could not be read has had its own message.
             if (!check.FileRefused()) {
                 const std::string why = check.Error();

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* kUpgradeQuestion = "An older version of the database is detected.\nDatabase upgrade is required. "
-                                         "All previous data will be safe.\nWould you like to upgrade?";
 constexpr const char* kNotABlock = "Data not VT_ARRAY | VT_UI1";
 constexpr const char* kBlockTooShort = "Data not SafeArrayAccessData";
 // The tables the upgrade copies, in this order, one per step of its progress.
@@ -160,21 +158,22 @@ CCheckMDB::CCheckMDB(CFFDbase& database, IProgress* progress)
 {
 }
 
-BOOL CCheckMDB::Verify()
+BOOL CCheckMDB::Verify(Older older)
 {
     BOOL result = FALSE;
-    if (!RunGuarded([&] { result = Check(); }))
+    if (!RunGuarded([&] { result = Check(older); }))
         return FALSE;
     return result;
 }
 
-BOOL CCheckMDB::Check()
+BOOL CCheckMDB::Check(Older older)
 {
     theApp.Checkpoint(50001);
     Tables.clear();
     strError.clear();
     strForeign.clear();
     bFileRefused = FALSE;
+    bNeedsUpgrade = FALSE;
     if (!db.FileExists())
         return TRUE;
     const std::string& path = db.GetPath();
@@ -228,8 +227,10 @@ BOOL CCheckMDB::Check()
         return TRUE;
     }
     conn.Close();
-    if (!AskUser::YesNo(kUpgradeQuestion, "", AskUser::Icon::Question))
+    if (older == Older::Leave) {
+        bNeedsUpgrade = TRUE;
         return FALSE;
+    }
     return Upgrade();
 }
 

@@ -271,23 +271,23 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
 
 // ---- Restore
 
-CDbBackup::Outcome CDbBackup::Restore(const std::string& chosen, IProgress& progress)
+CDbBackup::Outcome CDbBackup::Restore(const std::string& chosen, IProgress& progress, CCheckMDB::Older older)
 {
     strError.clear();
-    return Tell(PutBack(chosen, progress), kRestoreDone, kRestoreError);
+    return Tell(PutBack(chosen, progress, older), kRestoreDone, kRestoreError);
 }
 
-BOOL CDbBackup::CheckMain(const std::string& candidate, IProgress& progress)
+CDbBackup::Outcome CDbBackup::CheckMain(const std::string& candidate, IProgress& progress, CCheckMDB::Older older)
 {
     CFFDbase restored;
     restored.SetPath(candidate);
     CCheckMDB check(restored, &progress);
-    if (!check.Verify()) {
-        strError = check.ForeignObject().empty() ? "The backup's database cannot be used by this program."
-                                                 : ForeignObjectText("The backup's database", check.ForeignObject());
-        return FALSE;
-    }
-    return TRUE;
+    if (check.Verify(older))
+        return Outcome::Done;
+    if (check.NeedsUpgrade())
+        return Outcome::NeedsUpgrade;
+    return Fail(check.ForeignObject().empty() ? "The backup's database cannot be used by this program."
+                                              : ForeignObjectText("The backup's database", check.ForeignObject()));
 }
 
 BOOL CDbBackup::CheckEcg(const std::string& candidate)
@@ -351,7 +351,7 @@ std::string CDbBackup::RecoverCutOff(const std::string& folder)
     return told;
 }
 
-CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& progress)
+CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& progress, CCheckMDB::Older older)
 {
     const std::string mainPath = db.GetPath();
     const std::string ecgPath = ecg.GetPath();
@@ -373,6 +373,12 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         return Fail(zip.Error());
     if (!CheckCopy(newMain.Path(), kMainTexts, { "Client", "Protocol", "Session", "Primary Data" }, strError))
         return Outcome::Failed;
+    // The mark before an upgrade makes the file anew.
+    const int32_t mark = MarkOf(newMain.Path());
+    // Before anything else is unpacked: a layout that needs the user's leave is said first.
+    progress.SetText("Checking the database");
+    if (const Outcome checked = CheckMain(newMain.Path(), progress, older); checked != Outcome::Done)
+        return checked;
     std::unique_ptr<Files::TempFile> newEcg;
     if (hasEcg) {
         newEcg = std::make_unique<Files::TempFile>(Files::FolderOf(ecgPath), Files::FileNameOf(ecgPath) + ".restore");
@@ -388,12 +394,8 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
             return Outcome::Failed;
     }
     // The two files of one backup, or none of them.
-    const int32_t mark = MarkOf(newMain.Path());
     if (hasEcg && MarkOf(newEcg->Path()) != mark)
         return Fail(chosen + " and " + ecgChosen + " were not written by the same backup.");
-    progress.SetText("Checking the database");
-    if (!CheckMain(newMain.Path(), progress))
-        return Outcome::Failed;
     if (hasEcg) {
         progress.SetText("Checking the ECG database");
         if (!CheckEcg(newEcg->Path()))

@@ -7,6 +7,7 @@
 // check, the layout, nothing but the schema's own objects, the two marks alike); in both
 // the two files are swapped in together (exchange/FileSwap), so that after a kill at
 // any moment the next start finds, or makes, both old or both new.
+#include "database/CheckMDB.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -25,7 +26,9 @@ public:
 
     CDbBackup(CFFDbase& database, CECGDatabase& ecgDatabase);
 
-    enum class Outcome { Done, Failed, Cancelled };
+    // NeedsUpgrade: the backup's database is of an older layout; nothing was replaced or
+    // said, and the restore can run again once the user has agreed to the upgrade.
+    enum class Outcome { Done, Failed, Cancelled, NeedsUpgrade };
     // Makes the folder ArchiveFolder() when it is not there, before the backup's picker
     // opens in it; Failed with Message() and Error() set.
     Outcome MakeArchiveFolder();
@@ -33,8 +36,10 @@ public:
     // new file, no copy left, an older pair untouched.
     Outcome Backup(const std::string& chosen, IProgress& progress);
     // Puts the backup `chosen` in place of both databases, once checked; when it is not
-    // Done, both databases are as they were, and open.
-    Outcome Restore(const std::string& chosen, IProgress& progress);
+    // Done, both databases are as they were, and open. A backup of an older layout is
+    // upgraded only with CCheckMDB::Older::Upgrade, else NeedsUpgrade.
+    Outcome Restore(
+        const std::string& chosen, IProgress& progress, CCheckMDB::Older older = CCheckMDB::Older::Leave);
     // What the user is told of the last outcome: "Database backup complete." or
     // "Database restore complete.", or the error with its reason (Error()); empty after
     // a cancel.
@@ -65,11 +70,11 @@ public:
 
 private:
     Outcome WriteBackup(const Pair& pair, IProgress& progress);
-    Outcome PutBack(const std::string& chosen, IProgress& progress);
+    Outcome PutBack(const std::string& chosen, IProgress& progress, CCheckMDB::Older older);
     // An unpacked candidate that passed the engine's check has the current layout (the
-    // main database, upgraded with the user's leave) and holds only the schema's
-    // objects; FALSE with Error() set.
-    BOOL CheckMain(const std::string& candidate, IProgress& progress);
+    // main database, upgraded when `older` says so) and holds only the schema's objects;
+    // else Failed with Error() set, or NeedsUpgrade.
+    Outcome CheckMain(const std::string& candidate, IProgress& progress, CCheckMDB::Older older);
     BOOL CheckEcg(const std::string& candidate);
     Outcome Fail(const std::string& why);
     // Message() after the outcome of a backup or a restore.

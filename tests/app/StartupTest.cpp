@@ -512,7 +512,7 @@ TEST_F(StartupTest, TheTemporariesAndJournalsAKilledRunLeftGoAtTheStart)
     CreateAppObjects();
 }
 
-TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayAndAskIsShownInMessageBoxes)
+TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayIsShownInMessageBoxes)
 {
     // A handler of the prompts that writes down each message box and answers No.
     struct Recorder : Prompt::Handler {
@@ -541,12 +541,11 @@ TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayAndAskIsShownInMessageBoxes)
     for (const Case& c : cases)
         AskUser::Tell("told", "Caption", c.icon);
     AskUser::Error("failed");
-    EXPECT_FALSE(AskUser::YesNo("Go on?"));
     DestroyAppObjects();
     AskUser::SetTeller(previousTeller);
     Prompt::SetHandler(previous);
 
-    ASSERT_EQ(recorder.shown.size(), std::size(cases) + 2);
+    ASSERT_EQ(recorder.shown.size(), std::size(cases) + 1);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(recorder.shown[i].text, "told");
@@ -558,7 +557,4 @@ TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayAndAskIsShownInMessageBoxes)
     EXPECT_EQ(error.text, "failed");
     EXPECT_EQ(error.caption, Prompt::DefaultCaption()) << "the program's caption";
     EXPECT_EQ(error.icon, Prompt::Stop);
-    const Prompt::Request& question = recorder.shown[std::size(cases) + 1];
-    EXPECT_EQ(question.buttons, Prompt::YesNo);
-    EXPECT_EQ(question.icon, Prompt::Question);
 }

@@ -93,13 +93,16 @@ protected:
 
     // Restores the backup at `path`; what the user is told of it (in `told`) must contain
     // `outcome`.
-    BOOL RestoreFrom(const std::string& path, const std::string& outcome)
+    BOOL RestoreFrom(const std::string& path, const std::string& outcome,
+        CCheckMDB::Older older = CCheckMDB::Older::Leave, Outcome* result = nullptr)
     {
         CDbBackup restore(*db, ecg);
-        const Outcome done = restore.Restore(path, progress);
+        const Outcome done = restore.Restore(path, progress, older);
         told = restore.Message();
         EXPECT_NE(told.find(outcome), std::string::npos) << path << ": " << told;
         EXPECT_TRUE(prompt.Done()) << path;
+        if (result)
+            *result = done;
         return done == Outcome::Done;
     }
 
@@ -566,6 +569,8 @@ TEST_F(BackupTest, ARestoreRefusesADatabaseHoldingWhatTheSchemaDoesNotDefine)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// The restore asks nothing itself: a backup of an older layout is told as needing an
+// upgrade, with nothing changed, and is upgraded when restored again with the user's leave.
 TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
 {
     CheckFixtures::MakeOld(dir.File("old.mdb"), 3);
@@ -574,15 +579,17 @@ TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
     std::remove(dir.File("old.mdb").c_str());
     const Bytes main = FileOf(dir.File("zel.mdb"));
     const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
-    prompt.Expect("An older version of the database is detected.", Prompt::IdNo);
-    EXPECT_FALSE(RestoreFrom(dir.File("Archive/old.zel"), kRestoreError));
-    ExpectUnchanged(main, ecgFile, "upgrade refused");
+    Outcome outcome = Outcome::Done;
+    EXPECT_FALSE(RestoreFrom(dir.File("Archive/old.zel"), "", CCheckMDB::Older::Leave, &outcome));
+    EXPECT_EQ(outcome, Outcome::NeedsUpgrade);
+    EXPECT_EQ(told, "") << "nothing to tell yet";
+    ExpectUnchanged(main, ecgFile, "upgrade not yet agreed");
+    EXPECT_TRUE(Leftovers().empty());
 
     // From another folder: the unpacked file is made beside the databases.
     ASSERT_EQ(mkdir(dir.File("other").c_str(), 0700), 0);
     ASSERT_EQ(std::rename(dir.File("Archive/old.zel").c_str(), dir.File("other/old.zel").c_str()), 0);
-    prompt.Expect("An older version of the database is detected.", Prompt::IdYes);
-    EXPECT_TRUE(RestoreFrom(dir.File("other/old.zel"), kRestoreDone));
+    EXPECT_TRUE(RestoreFrom(dir.File("other/old.zel"), kRestoreDone, CCheckMDB::Older::Upgrade));
     EXPECT_EQ(Entries(dir.File("other")), std::set<std::string> { "old.zel" });
     std::vector<IdTextItem> clients;
     db->GetClientList(clients);
@@ -612,12 +619,9 @@ TEST_F(BackupTest, CompactionRemovesOnlyRowsWithoutOwnerAndShrinksBothFiles)
     const int64_t mainBefore = Files::Size(dir.File("zel.mdb"));
     const int64_t ecgBefore = Files::Size(dir.File("zelecg.mdb"));
 
-    prompt.Expect("Are you sure you want to compact database?", Prompt::IdNo);
-    EXPECT_EQ(db->Compact(), CFFDbase::CompactDeclined);
     // A file left by an earlier compaction does not stand in the way.
     WriteText(dir.File("cmpct.mdb"), "left over");
     WriteText(dir.File("cmpctecg.mdb"), "left over");
-    prompt.Expect("Are you sure you want to compact database?", Prompt::IdYes);
     EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
     EXPECT_TRUE(db->IsOpen());
     EXPECT_LT(Files::Size(dir.File("zel.mdb")), mainBefore);
@@ -663,13 +667,15 @@ TEST_F(BackupTest, NothingIsDeletedWhenTheOwnersCannotBeListedOrADeletionFails)
             db->Open();
         EXPECT_EQ(EcgRows(), 6) << c.what << ": every row is still there";
     }
-    // The engine refuses the compaction of the main database: said, the file as it was.
+    // The engine refuses the compaction of the main database: the reason handed back and
+    // nothing shown, the file as it was.
     const Bytes main = FileOf(dir.File("zel.mdb"));
     {
         SqlFaults faults;
         faults.FailStep("VACUUM INTO", SQLITE_FULL);
-        prompt.Expect("Are you sure you want to compact database?", Prompt::IdYes).Expect("database or disk is full");
-        EXPECT_EQ(db->Compact(), CFFDbase::CompactFailed);
+        std::string why;
+        EXPECT_EQ(db->Compact(&why), CFFDbase::CompactFailed);
+        EXPECT_NE(why.find("database or disk is full"), std::string::npos) << why;
         EXPECT_TRUE(prompt.Done());
     }
     EXPECT_TRUE(db->IsOpen());
@@ -691,7 +697,6 @@ TEST_F(BackupTest, TheDatabasesTheirBackupsAndCompactedCopiesAreTheOwnersAlone)
     EXPECT_EQ(modeOf("Archive/tuesday.eeg"), 0600u);
     // A compacted file takes the place of the old one with its mode, the user's own too.
     ASSERT_EQ(chmod(dir.File("zelecg.mdb").c_str(), 0640), 0);
-    prompt.Expect("Are you sure you want to compact database?", Prompt::IdYes);
     EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
     RecordingProgress steps;
     EXPECT_TRUE(ecg.Compact(*db, steps));
