@@ -162,6 +162,10 @@ BOOL CZelApp::OpenDatabase()
     if (CECGCheck* check = AppState::EcgCheck()) {
         CECGDatabase& ecg = check->GetDatabase();
         const EcgBesideMain match = ecg.MatchMain(*Database, madeNew, COleDateTime::GetCurrentTime());
+        if (match.refusal == EcgBesideMain::ForeignObject) {
+            Prompt::Show(kObsoleteDatabaseText + std::string("\n\n") + match.notice, "", Prompt::Ok, Prompt::Stop);
+            return FALSE;
+        }
         if (!match.notice.empty())
             Prompt::Show(match.notice, "", Prompt::Ok, Prompt::Exclamation);
         if (match.makeNew && ecg.Open())

@@ -4,6 +4,7 @@
 #include "context/ZelApp.h"
 #include "database/ECGSet.h"
 #include "database/FFDbase.h"
+#include "database/ForeignObjects.h"
 #include "database/HeldMessages.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
@@ -66,6 +67,14 @@ std::string AsideName(const std::string& path, const COleDateTime& now)
     return name;
 }
 
+// The first object of the file at `path` that the schema does not define; empty also when
+// the file cannot be read (which is said when it is used).
+std::string ForeignObjectIn(const std::string& path)
+{
+    CSqlDatabase file;
+    return file.Open(path, false) ? FindForeignObject(file) : std::string();
+}
+
 } // namespace
 
 CECGDatabase::CECGDatabase()
@@ -115,6 +124,10 @@ BOOL CECGDatabase::Open(std::string* reason)
     } else if (!db->Open(strPath, false)) {
         // Never created over: the file may hold the only copy of the raw records.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
+    } else if (const std::string foreign = FindForeignObject(*db); !foreign.empty()) {
+        // A trigger or a view would run or be read as the program's own: nothing is done.
+        db->Report(ForeignObjectText("The ECG database " + strPath, foreign));
+        db->Close();
     } else if (const CSqlStatement::StepResult table = db->FindTable("ECG"); table == CSqlStatement::Error) {
         // Not known to be missing: making the table would drop one the engine could not read.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
@@ -405,9 +418,14 @@ EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const CO
         out.makeNew = mainMadeNew || sessions > 0;
         return out;
     }
+    // A file that cannot be read says so when it is used, as before.
+    if (const std::string foreign = ForeignObjectIn(strPath); !foreign.empty()) {
+        out.notice = ForeignObjectText(strPath, foreign);
+        out.refusal = EcgBesideMain::ForeignObject;
+        return out;
+    }
     if (!mainMadeNew)
         return out;
-    // A file that cannot be read says so when it is used, as before.
     std::string unread;
     std::string* outer = db->HoldMessages(&unread);
     const int64_t rows = GetECGCount();

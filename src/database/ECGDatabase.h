@@ -23,6 +23,8 @@ class CSqlDatabase;
 struct EcgBesideMain {
     std::string notice; // empty: nothing to say or do
     BOOL makeNew = FALSE;
+    // Why the file is not to be used at all (the notice says so); the start ends.
+    enum Refusal { None, ForeignObject } refusal = None;
 };
 
 class CECGDatabase {
@@ -88,7 +90,8 @@ public:
     // both were done.
     BOOL Compact(CFFDbase& database, IProgress& progress);
 
-    // Matches this ECG database to the main database just opened. A main database made anew
+    // Matches this ECG database to the main database just opened. A file holding an object
+    // the schema does not define is refused (ForeignObject) and left as it is. A main database made anew
     // (`mainMadeNew`: its file was missing or empty) while this file holds raw records
     // would hand them to its new sessions, whose keys start again: the file is kept aside
     // under a dated name beside it ("zelecg-20240601-093000.mdb"). A missing or empty file

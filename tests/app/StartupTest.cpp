@@ -311,6 +311,24 @@ std::vector<std::string> KeptAside(const std::string& folder)
 
 } // namespace
 
+// The ECG database gets the same check: one holding a trigger (one that wipes every raw
+// record at the next import) ends the start, saying what it holds, and stays as it is.
+TEST_F(StartupTest, AnEcgDatabaseHoldingATriggerEndsTheStartAndStaysAsItIs)
+{
+    StoredPair(dir.Path());
+    CheckFixtures::Exec(dir.File("zelecg.mdb"), "CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\"; END");
+    const std::string main = ReadText("zel.mdb");
+    const std::string ecg = ReadText("zelecg.mdb");
+    prompt.Expect("Unable to run program with obsolete database.", Prompt::IdOk, Prompt::Stop);
+    EXPECT_FALSE(theApp.InitInstance(0, nullptr));
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_NE(prompt.Shown().back().find(dir.File("zelecg.mdb") + " holds a trigger \"wipe\""), std::string::npos)
+        << prompt.Shown().back();
+    EXPECT_EQ(ReadText("zel.mdb"), main);
+    EXPECT_EQ(ReadText("zelecg.mdb"), ecg);
+}
+
 TEST_F(StartupTest, AnEmptiedMainDatabaseKeepsTheOldRawRecordsAsideForItsNewSessions)
 {
     StoredPair(dir.Path());
