@@ -214,6 +214,17 @@ int OpenForAppend(const std::string& path, bool truncate, std::string* error)
         = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kOwnerOnly);
     if (!CheckOpened(fd, path, error))
         return -1;
+    // A file of more than one name (a hard link planted at the fixed name) would be
+    // written, or emptied, under its other name too.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_nlink > 1) {
+        const int err = st.st_nlink > 1 ? EMLINK : errno;
+        close(fd);
+        errno = err;
+        SetReason(error, err == EMLINK ? "it is a hard link (a file with more than one name), not a file of its own"
+                                       : std::strerror(err));
+        return -1;
+    }
     if (truncate && ftruncate(fd, 0) != 0) {
         const int err = errno;
         close(fd);

@@ -31,8 +31,9 @@ enum class Links { Follow, Refuse };
 // with Links::Refuse, a symbolic link) is refused. The descriptor, else -1 with the reason
 // in `error` (errno is set).
 int OpenForReading(const std::string& path, std::string* error = nullptr, Links links = Links::Follow);
-// Opens a file of a fixed name (a log) for appending, creating it with mode 0600; a link,
-// a FIFO, a device or a folder at the path is refused without blocking. `truncate` empties
+// Opens a file of a fixed name (a log) for appending, creating it with mode 0600; a link
+// (symbolic, or a hard link: errno EMLINK), a FIFO, a device or a folder at the path is
+// refused without blocking, before anything is written or emptied. `truncate` empties
 // it first. The descriptor, else -1 with the reason.
 int OpenForAppend(const std::string& path, bool truncate, std::string* error = nullptr);
 // Creates an empty file of mode 0600 that must not exist yet (a link at the path counts as
