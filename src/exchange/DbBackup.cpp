@@ -129,6 +129,18 @@ bool SetMark(const std::string& file, int32_t mark, std::string& why)
     return true;
 }
 
+// Why a database of `size` bytes at `path` cannot be backed up, and what can be done.
+std::string TooLargeText(const std::string& path, int64_t size)
+{
+    char gib[32];
+    std::snprintf(gib, sizeof gib, "%.1f", static_cast<double>(size) / (1u << 30));
+    return path + " is too large to be backed up: it holds " + std::to_string(size) + " bytes (" + gib
+        + " GiB), and a backup file holds a database of at most " + std::to_string(CZelZip::kLargestSource)
+        + " bytes (4 GiB). Nothing has been written. Compact Database (Database, Compact) removes the raw "
+          "records of sessions that are gone and the free space; if it is still too large, keep a copy of "
+        + Files::FileNameOf(path) + " by other means.";
+}
+
 // The mark of a file, 0 when it has none or cannot be read (its check says why).
 int32_t MarkOf(const std::string& file)
 {
@@ -208,6 +220,11 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
 {
     if (!db.IsOpen() || !db.dbDVX)
         return Fail("The database is not open.");
+    const bool hasEcg = !ecg.GetPath().empty() && ecg.Exists() && !ecg.IsAttached();
+    // A file the backup format cannot hold is said before anything is written.
+    for (const std::string& file : { db.GetPath(), hasEcg ? ecg.GetPath() : std::string() })
+        if (const int64_t size = file.empty() ? 0 : Files::Size(file); size > static_cast<int64_t>(CZelZip::kLargestSource))
+            return Fail(TooLargeText(file, size));
     const std::string archive = ArchiveFolder();
     Files::TempFile mainCopy(archive, "zelarc"), ecgCopy(archive, "zelecgarc");
     if (!mainCopy || !ecgCopy)
@@ -217,7 +234,6 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
     progress.SetText("Copying the database");
     if (!CSqlDatabase::BackupTo(*db.dbDVX, mainCopy.Path(), &progress, &why, &cancelled))
         return cancelled ? Outcome::Cancelled : Fail("Cannot copy " + db.GetPath() + ": " + why);
-    const bool hasEcg = !ecg.GetPath().empty() && ecg.Exists() && !ecg.IsAttached();
     if (hasEcg) {
         progress.SetText("Copying the ECG database");
         ecg.CloseDb();

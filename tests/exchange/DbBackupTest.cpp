@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace ExchangeTest;
@@ -244,6 +245,36 @@ TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
         EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg) << after;
         EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" })) << after;
     }
+}
+
+// A database larger than a backup file can hold is said before anything is written, naming
+// the user's file, its size and the limit, and what can be done; the older pair stays.
+// (The file is made that large sparsely: nothing reads it.)
+TEST_F(BackupTest, ADatabaseTooLargeForTheBackupFormatIsSaidBeforeAnythingIsWritten)
+{
+    WriteBackup("monday");
+    const Bytes oldMain = FileOf(dir.File("Archive/monday.zel"));
+    const Bytes oldEcg = FileOf(dir.File("Archive/monday.eeg"));
+    constexpr off_t kLarge = 4464742400;
+    for (const char* file : { "zelecg.mdb", "zel.mdb" }) {
+        SCOPED_TRACE(file);
+        const int64_t size = Files::Size(dir.File(file));
+        ASSERT_EQ(truncate(dir.File(file).c_str(), kLarge), 0);
+        RecordingProgress steps;
+        CDbBackup backup(*db, ecg);
+        EXPECT_EQ(backup.Backup(dir.File("Archive/monday"), steps), Outcome::Failed);
+        const std::string told = backup.Message();
+        const std::string parts[] = { "Database backup error!", dir.File(file) + " is too large to be backed up",
+            "4464742400 bytes (4.2 GiB)", "at most 4294967295 bytes", "Compact Database" };
+        for (const std::string& part : parts)
+            EXPECT_NE(told.find(part), std::string::npos) << part << " in " << told;
+        EXPECT_TRUE(steps.texts.empty()) << "nothing copied or packed";
+        EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" }));
+        EXPECT_EQ(FileOf(dir.File("Archive/monday.zel")), oldMain);
+        EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg);
+        ASSERT_EQ(truncate(dir.File(file).c_str(), size), 0);
+    }
+    EXPECT_TRUE(prompt.Done());
 }
 
 // Cancelled at any point where it asks, a backup leaves no new file and no copy anywhere,
