@@ -85,6 +85,11 @@ int64_t Size(const std::string& path)
     return static_cast<int64_t>(st.st_size);
 }
 
+bool CanWrite(const std::string& path)
+{
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 namespace {
 
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;

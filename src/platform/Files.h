@@ -21,6 +21,9 @@ std::string Resolve(const std::string& name, const std::string& folder = {});
 bool Exists(const std::string& name, const std::string& folder = {});
 // Size in bytes, -1 when the file cannot be examined.
 int64_t Size(const std::string& path);
+// Whether this process may write the file or folder at the path (its permissions for the
+// effective user, and a file system that is not read-only).
+bool CanWrite(const std::string& path);
 
 // Whether a symbolic link at the path is followed when the file is opened. A file the
 // program knows by a fixed name is opened with Refuse, so that a link planted there

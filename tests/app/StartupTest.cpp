@@ -25,10 +25,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,6 +312,73 @@ std::vector<std::string> KeptAside(const std::string& folder)
 }
 
 } // namespace
+
+// While it lives, this thread is held to the files' permissions also when it runs as root
+// (the capabilities that pass over them are out of its effective set).
+class HeldToPermissions {
+public:
+    HeldToPermissions()
+    {
+        bHeld = syscall(SYS_capget, &header, data) == 0;
+        if (!bHeld)
+            return;
+        std::memcpy(saved, data, sizeof data);
+        for (const int cap : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+        bHeld = syscall(SYS_capset, &header, data) == 0;
+    }
+    ~HeldToPermissions()
+    {
+        if (bHeld)
+            syscall(SYS_capset, &header, saved);
+    }
+    HeldToPermissions(const HeldToPermissions&) = delete;
+    HeldToPermissions& operator=(const HeldToPermissions&) = delete;
+
+private:
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+    __user_cap_data_struct saved[_LINUX_CAPABILITY_U32S_3] {};
+    bool bHeld = false;
+};
+
+// A database or a working folder that cannot be written is said at the start, naming it,
+// before anything is typed that could not be stored; the program starts all the same.
+TEST_F(StartupTest, ADatabaseOrAFolderThatCannotBeWrittenIsSaidAtTheStart)
+{
+    StoredPair(dir.Path());
+    struct Case {
+        const char* what;
+        std::vector<std::string> readOnly; // made read-only, in this order
+        std::string said;
+    };
+    const Case cases[] = {
+        { "zel.mdb", { dir.File("zel.mdb") }, "Nothing can be saved in " + dir.File("zel.mdb") + ": the file cannot" },
+        { "both databases", { dir.File("zel.mdb"), dir.File("zelecg.mdb") },
+            "Nothing can be saved in " + dir.File("zel.mdb") + " and " + dir.File("zelecg.mdb") + ": the files" },
+        { "the working folder", { dir.Path() },
+            "Nothing can be saved in the working folder " + dir.Path() + ": it cannot be written." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            HeldToPermissions held;
+            for (const std::string& path : c.readOnly)
+                ASSERT_EQ(chmod(path.c_str(), path == dir.Path() ? 0500 : 0400), 0);
+            prompt.Expect(c.said, Prompt::IdOk, Prompt::Exclamation);
+            EXPECT_TRUE(theApp.InitInstance(0, nullptr));
+            EXPECT_TRUE(prompt.Done());
+            for (const std::string& path : c.readOnly)
+                ASSERT_EQ(chmod(path.c_str(), path == dir.Path() ? 0700 : 0600), 0);
+        }
+        theApp.ExitInstance();
+        DestroyAppObjects();
+        CreateAppObjects();
+    }
+    // Writable again: nothing to say.
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(prompt.Shown().size(), std::size(cases));
+}
 
 // The ECG database gets the same check: one holding a trigger (one that wipes every raw
 // record at the next import) ends the start, saying what it holds, and stays as it is.
