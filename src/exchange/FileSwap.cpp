@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/StaleFiles.h"
+#include "platform/WorkNames.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +22,11 @@ constexpr size_t kPhaseAt = sizeof kMark;
 constexpr char kForward = 'F';
 constexpr char kBackward = 'B';
 constexpr size_t kLargestPlan = 1 << 20;
-constexpr const char* kAsideMark = ".old-";
+// The old file kept aside: ".zel~name.old-" and six letters or digits beside it.
+constexpr const char* kAsideKind = "old";
+// The names of the program's versions before the mark: "name.old-" and six, and a
+// replacement "name." and more.
+constexpr const char* kOldAsideMark = ".old-";
 
 bool Exists(const std::string& path)
 {
@@ -41,10 +46,11 @@ std::string AsideName(const std::string& target)
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    const std::string pattern = WorkNames::Beside(target, kAsideKind);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = target + kAsideMark;
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[pick(random)];
+        std::string name = pattern;
+        for (size_t i = name.size() - WorkNames::kUniqueChars; i < name.size(); ++i)
+            name[i] = kLetters[pick(random)];
         if (!Exists(name))
             return name;
     }
@@ -96,6 +102,25 @@ std::string Encode(char phase, const std::vector<CFileSwap::Entry>& entries)
     return data;
 }
 
+// A replacement and an aside as a swap names them beside `target`: in its folder, marked
+// and named after it (or, by the program's versions before the mark, the target's name
+// and a dot in front).
+bool IsReplacementOf(const std::string& replacement, const std::string& target)
+{
+    const std::string name = Files::FileNameOf(target);
+    const std::string file = Files::FileNameOf(replacement);
+    return Files::FolderOf(replacement) == Files::FolderOf(target)
+        && (WorkNames::IsBeside(file, name) || (file.size() > name.size() + 1 && file.compare(0, name.size() + 1, name + ".") == 0));
+}
+
+bool IsAsideOf(const std::string& aside, const std::string& target)
+{
+    std::string stem;
+    return (Files::FolderOf(aside) == Files::FolderOf(target)
+               && WorkNames::IsBeside(Files::FileNameOf(aside), Files::FileNameOf(target), kAsideKind))
+        || (StaleFiles::SplitUniqueName(aside, stem) && stem == target + kOldAsideMark);
+}
+
 // The plan's files, each checked to be what a swap makes: absolute paths, a replacement
 // and an aside in the target's folder named after it.
 bool Decode(const std::string& data, char& phase, std::vector<CFileSwap::Entry>& entries)
@@ -119,15 +144,9 @@ bool Decode(const std::string& data, char& phase, std::vector<CFileSwap::Entry>&
         return false;
     for (size_t i = 0; i < fields.size(); i += 4) {
         CFileSwap::Entry e { fields[i], fields[i + 1], fields[i + 2], fields[i + 3] == "1", false };
-        const std::string folder = Files::FolderOf(e.target);
-        const std::string name = Files::FileNameOf(e.target);
-        std::string stem;
-        const bool replacementOk = e.replacement.empty()
-            || (Files::FolderOf(e.replacement) == folder
-                && Files::FileNameOf(e.replacement).compare(0, name.size() + 1, name + ".") == 0);
-        if (e.target.empty() || e.target[0] != '/' || name.empty() || !replacementOk
-            || (fields[i + 3] != "1" && fields[i + 3] != "0") || !StaleFiles::SplitUniqueName(e.aside, stem)
-            || stem != e.target + kAsideMark)
+        if (e.target.empty() || e.target[0] != '/' || Files::FileNameOf(e.target).empty()
+            || (!e.replacement.empty() && !IsReplacementOf(e.replacement, e.target))
+            || (fields[i + 3] != "1" && fields[i + 3] != "0") || !IsAsideOf(e.aside, e.target))
             return false;
         entries.push_back(e);
     }
@@ -160,7 +179,7 @@ void CFileSwap::Add(const std::string& target, const std::string& replacement)
 bool CFileSwap::WritePlan(std::string& why)
 {
     const std::string data = Encode(kForward, entries);
-    std::string temp = strPlan + ".tmp-XXXXXX";
+    std::string temp = WorkNames::Beside(strPlan, "tmp");
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         why = Reason("Cannot write", strPlan);

@@ -16,9 +16,10 @@ public:
     CFileSwap(const CFileSwap&) = delete;
     CFileSwap& operator=(const CFileSwap&) = delete;
 
-    // `replacement`, a complete file in the folder of `target` whose name is the target's
-    // name, a dot and more, goes in place of `target`; without one, `target` goes. From
-    // now on the swap owns the replacement: it is renamed in or removed.
+    // `replacement`, a complete file named beside `target` in its folder
+    // (WorkNames::Beside: an atomic file's temporary, a work file of the target's name),
+    // goes in place of `target`; without one, `target` goes. From now on the swap owns the
+    // replacement: it is renamed in or removed.
     void Add(const std::string& target, const std::string& replacement = {});
     // Every replacement in place. FALSE: `why` says what failed, and everything is as it
     // was.

@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/WorkNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -380,7 +382,7 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::Open(std::string* error)
 {
     Discard();
-    std::string tmp = strPath + ".tmp-XXXXXX";
+    std::string tmp = WorkNames::Beside(strPath, "tmp");
     fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return Fail(error, "cannot create a temporary file");
@@ -469,7 +471,7 @@ void AtomicFile::Discard()
 
 TempFile::TempFile(const std::string& folder, const std::string& prefix)
 {
-    std::string name = (folder.empty() ? std::string(".") : folder) + "/" + prefix + "-XXXXXX";
+    std::string name = WorkNames::InFolder(folder, prefix);
     fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         strError = ErrnoText("cannot create a temporary file");

@@ -28,6 +28,7 @@
 #include <linux/capability.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -560,27 +561,35 @@ TEST_F(StartupTest, ARestoreCutOffBetweenItsTwoFilesIsFinishedAtTheNextStart)
 
 // The temporaries of exports, imports, backups, restores, the upgrade, files written
 // whole, the exchange file and workbooks that a kill left, and their journals, go at the
-// start; a fresh one (another run's, still at work) and other programs' files stay, and
-// the start and exit of this run leave none.
+// start; a fresh one (another run's, still at work), other programs' files, the user's
+// files whatever their ending, and the leftovers of versions before the mark stay; the
+// start and exit of this run leave none.
 TEST_F(StartupTest, TheTemporariesAndJournalsAKilledRunLeftGoAtTheStart)
 {
     MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Kept");
     ASSERT_EQ(mkdir(dir.File("Archive").c_str(), 0700), 0);
-    const char* stale[] = { "zel-export-a1b2c3", "zel-import-d4e5f6", "out.exp.tmp-g7h8i9", "outecg.ex_.tmp-G7H8I9",
-        "ZEL.CFG.tmp-j0k1l2", "vsr.dat.tmp-J0K1L2", "exp.$$$.m3n4o5", "RuvizArozezur.xlsx.p6q7r8",
-        "zel.mdb.upgrade-s9t0u1", "zel.mdb.restore-AbCdEf", "zel.mdb.restore-AbCdEf-journal", "zel.mdb.old-u2v3w4",
-        "zel-import-x1y2z3.tmp-QwErTy", "zelrestore.plan.tmp-AsDfGh", "Archive/zelarc-v2w3x4",
-        "Archive/zelecgarc-y5z6a7", "Archive/zelarc-v2w3x4-journal", "Archive/monday.zel.tmp-b8c9d0",
-        "Archive/monday.eeg.old-e1f2g3", "zel.mdb-journal", "zel.mdb-mj0A1B2C9D3" };
-    const char* kept[] = { "zel-export-fresh1", "notes.txt.tmp-abcdef", "zel-export-notes", "zel-exporter.txt",
-        "visit.exp", "Archive/monday.zel", "zel.mdb-mjnotes.txt" };
+    const char* stale[] = { ".zel~zel-export-a1b2c3", ".zel~zel-import-d4e5f6", ".zel~out.exp.tmp-g7h8i9",
+        ".zel~outecg.ex_.tmp-G7H8I9", ".zel~ZEL.CFG.tmp-j0k1l2", ".zel~vsr.dat.tmp-J0K1L2", ".zel~exp.$$$.tmp-m3n4o5",
+        ".zel~RuvizArozezur.xlsx.tmp-p6q7r8", ".zel~zel.mdb.upgrade-s9t0u1", ".zel~zel.mdb.restore-AbCdEf",
+        ".zel~zel.mdb.restore-AbCdEf-journal", ".zel~zel.mdb.old-u2v3w4", ".zel~.zel~zel-import-x1y2z3.tmp-QwErTy",
+        ".zel~zelrestore.plan.tmp-AsDfGh", "Archive/.zel~zelarc-v2w3x4", "Archive/.zel~zelecgarc-y5z6a7",
+        "Archive/.zel~zelarc-v2w3x4-journal", "Archive/.zel~monday.zel.tmp-b8c9d0",
+        "Archive/.zel~monday.eeg.old-e1f2g3", "zel.mdb-journal", "zel.mdb-mj0A1B2C9D3" };
+    const char* kept[] = { ".zel~zel-export-fresh1", "notes.txt.tmp-abcdef", "zel-export-notes", "zel-exporter.txt",
+        "visit.exp", "Archive/monday.zel", "zel.mdb-mjnotes.txt",
+        // The user's own files, whatever their ending.
+        "Report.xlsx.backup", "Smith.xlsx.2024v1", "visit.exp.tmp-backup", "Archive/spring.zel.old-backup",
+        "clinic.mdb.tmp-backup", "Results.xlsx.final2", "zel.mdb.old-backup", "ZEL.CFG.tmp-backup",
+        // What versions before the mark left: it stays where it is.
+        "zel-export-a1b2c3", "out.exp.tmp-g7h8i9", "zel.mdb.restore-AbCdEf", "Archive/zelarc-v2w3x4",
+        "Archive/monday.zel.tmp-b8c9d0" };
     for (const char* name : stale) {
         WriteText(name, "");
         MakeOlder(dir.File(name));
     }
     for (const char* name : kept) {
         WriteText(name, "another program's");
-        if (std::string(name) != "zel-export-fresh1")
+        if (std::string(name) != ".zel~zel-export-fresh1")
             MakeOlder(dir.File(name));
     }
     ASSERT_TRUE(theApp.InitInstance(0, nullptr));
@@ -591,9 +600,12 @@ TEST_F(StartupTest, TheTemporariesAndJournalsAKilledRunLeftGoAtTheStart)
         EXPECT_EQ(ReadText(dir.File(name)), "another program's") << name;
     theApp.ExitInstance();
     DestroyAppObjects();
+    std::set<std::string> keptNames;
+    for (const char* name : kept)
+        keptNames.insert(Files::FileNameOf(name));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(!Leftovers::IsTemporaryName(name) || name == "zel-export-fresh1") << name;
+        EXPECT_TRUE(!Leftovers::IsTemporaryName(name) || keptNames.count(name)) << name;
         EXPECT_EQ(name.find("-journal"), std::string::npos) << name;
     }
     CreateAppObjects();

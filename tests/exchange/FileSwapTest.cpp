@@ -6,6 +6,7 @@
 
 #include "ExchangeSupport.h"
 #include "platform/Files.h"
+#include "platform/WorkNames.h"
 #include "support/KillRuns.h"
 #include "support/TestSupport.h"
 
@@ -107,8 +108,9 @@ TEST_F(FileSwapTest, ASwapOrItsUndoingCutOffAnywhereIsCarriedThroughFromItsPlan)
             // program's start sweeps (the plan's temporary, old files once the plan went).
             for (const std::string& name : Entries(dir.Path())) {
                 const bool replacement = name.find(".new-") != std::string::npos;
-                const bool swept = name.rfind("test.plan.tmp-", 0) == 0
-                    || (name.find(".old-") != std::string::npos && r == CFileSwap::Recovered::None);
+                const bool swept = WorkNames::IsBeside(name, "test.plan", "tmp")
+                    || ((WorkNames::IsBeside(name, "a", "old") || WorkNames::IsBeside(name, "b", "old"))
+                        && r == CFileSwap::Recovered::None);
                 EXPECT_TRUE(name == "a" || name == "b" || (replacement && both == "old" && !planned) || swept)
                     << step << ": " << name;
             }
