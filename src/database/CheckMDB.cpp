@@ -250,10 +250,12 @@ BOOL CCheckMDB::Upgrade()
     theApp.Checkpoint(50005);
     const std::string path = db.GetPath();
     const std::string folder = Files::FolderOf(path);
-    // The new file is built beside the old one and takes its place only when complete.
-    Files::TempFile temp(folder, Files::FileNameOf(path) + ".upgrade");
+    // The new file is built beside the old one and takes its place only when complete; a
+    // database reached through a link is replaced in its own file's place.
+    const std::string file = Files::LinkTarget(path);
+    Files::TempFile temp(Files::FolderOf(file), Files::FileNameOf(file) + ".upgrade");
     if (!temp) {
-        Show("Cannot make the new database in " + folder + ": " + temp.Error());
+        Show("Cannot make the new database in " + Files::FolderOf(file) + ": " + temp.Error());
         return FALSE;
     }
     theApp.Checkpoint(50006);
@@ -302,7 +304,7 @@ BOOL CCheckMDB::Upgrade()
     struct stat current;
     if (stat(path.c_str(), &current) == 0)
         chmod(temp.Path().c_str(), current.st_mode & 07777);
-    if (!Files::Rename(temp.Path(), path, &why)) {
+    if (!Files::Rename(temp.Path(), file, &why)) {
         std::remove(backup.c_str());
         Show("Cannot put the new database in place of " + path + ": " + why);
         return FALSE;

@@ -388,14 +388,16 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
     }
     CloseDb();
     progress.Step();
-    const std::string compacted = Files::FolderOf(strPath) + "/cmpctecg.mdb";
+    // Through a link, in its own file's place: the link stays.
+    const std::string file = Files::LinkTarget(strPath);
+    const std::string compacted = Files::FolderOf(file) + "/cmpctecg.mdb";
     std::string why;
     BOOL done = FALSE;
     if (!CSqlDatabase::VacuumInto(strPath, compacted, &why)) {
         db->Report(why);
     } else {
         progress.Step();
-        done = Files::Rename(compacted, strPath, &why) ? TRUE : FALSE;
+        done = Files::Rename(compacted, file, &why) ? TRUE : FALSE;
     }
     progress.Step();
     return done && cleaned;

@@ -293,10 +293,12 @@ BOOL CFFDbase::CreateDatabase()
 int CFFDbase::Compact(std::string* why)
 {
     Close();
-    const std::string compacted = Files::FolderOf(strPath) + "/" + kCompactedName;
+    // A database reached through a link is compacted in its own file's place: the link stays.
+    const std::string file = Files::LinkTarget(strPath);
+    const std::string compacted = Files::FolderOf(file) + "/" + kCompactedName;
     std::string reason;
     int result = CompactFailed;
-    if (CSqlDatabase::VacuumInto(strPath, compacted, &reason) && Files::Rename(compacted, strPath, &reason))
+    if (CSqlDatabase::VacuumInto(strPath, compacted, &reason) && Files::Rename(compacted, file, &reason))
         result = Compacted;
     Open();
     if (why)

@@ -369,8 +369,9 @@ std::string CDbBackup::RecoverCutOff(const std::string& folder)
 
 CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& progress, CCheckMDB::Older older)
 {
-    const std::string mainPath = db.GetPath();
-    const std::string ecgPath = ecg.GetPath();
+    // A database reached through a link is replaced in its own file's place: the link stays.
+    const std::string mainPath = Files::LinkTarget(db.GetPath());
+    const std::string ecgPath = ecg.GetPath().empty() ? std::string() : Files::LinkTarget(ecg.GetPath());
     const std::string ecgChosen = RestoreEcgPath(chosen);
     const bool hasEcg = !ecgPath.empty() && Files::Size(ecgChosen) >= 0;
     if (ecg.IsAttached())
@@ -429,7 +430,7 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     progress.SetText("Replacing the databases");
     db.Close();
     ecg.CloseDb();
-    CFileSwap swap(RestorePlan(Files::FolderOf(mainPath)));
+    CFileSwap swap(RestorePlan(Files::FolderOf(db.GetPath())));
     swap.Add(mainPath, newMain.Path());
     if (hasEcg)
         swap.Add(ecgPath, newEcg->Path());

@@ -87,6 +87,24 @@ int64_t Size(const std::string& path)
     return static_cast<int64_t>(st.st_size);
 }
 
+std::string LinkTarget(const std::string& path)
+{
+    // As the system follows links: at most 40 on the way.
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        char buf[4096];
+        const ssize_t n = readlink(at.c_str(), buf, sizeof buf - 1);
+        if (n <= 0)
+            return at;
+        const std::string to(buf, static_cast<size_t>(n));
+        at = to[0] == '/' ? to : Join(FolderOf(at), to);
+    }
+    return at;
+}
+
 bool CanWrite(const std::string& path)
 {
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;

@@ -21,6 +21,11 @@ std::string Resolve(const std::string& name, const std::string& folder = {});
 bool Exists(const std::string& name, const std::string& folder = {});
 // Size in bytes, -1 when the file cannot be examined.
 int64_t Size(const std::string& path);
+// The file a symbolic link at the path leads to, through every link on the way (a relative
+// link from its own folder); the path itself when it is no link. The file need not exist.
+// A file replaced by a rename is replaced there, so that the link stays and leads to the
+// new file.
+std::string LinkTarget(const std::string& path);
 // Whether this process may write the file or folder at the path (its permissions for the
 // effective user, and a file system that is not read-only).
 bool CanWrite(const std::string& path);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace CheckFixtures;
 
@@ -213,6 +214,21 @@ TEST_F(CheckTest, TheUpgradeKeepsEveryRowAndItsKeyAndTheOldFileUnderTheNextFreeN
     CClientRecord r;
     r.LastName = "New";
     EXPECT_EQ(reopened.AddClient(0, &r), 10);
+}
+
+// A database reached through a link is upgraded in its own file: the link stays.
+TEST_F(CheckTest, ADatabaseReachedThroughALinkIsUpgradedInItsOwnFile)
+{
+    ASSERT_EQ(mkdir(dir.File("data").c_str(), 0700), 0);
+    MakeOld(dir.File("data/clinic.mdb"), 2);
+    const Bytes old = FileOf(dir.File("data/clinic.mdb"));
+    ASSERT_EQ(symlink("data/clinic.mdb", dir.File("zel.mdb").c_str()), 0);
+    ASSERT_TRUE(Upgrade());
+    EXPECT_EQ(Files::KindOf(dir.File("zel.mdb")), Files::Kind::Link);
+    EXPECT_EQ(ColumnCount(dir.File("data/clinic.mdb"), "Client"), Schema::FindTable("Client")->nFields);
+    EXPECT_TRUE(Check()) << "the file the link leads to is of the current layout";
+    EXPECT_EQ(FileOf(dir.File("zelold.mdb")), old) << "the older file kept beside the link, as before";
+    EXPECT_EQ(Names(dir.File("data")), std::set<std::string> { "clinic.mdb" });
 }
 
 TEST_F(CheckTest, ClientBlocksThatCannotBeReadLeaveTheirRowWithoutTheTenColumns)

@@ -631,6 +631,47 @@ TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
     EXPECT_TRUE(left.empty());
 }
 
+// Databases reached through links (kept on another disk, say) are restored and compacted
+// in their own files: the links stay links, and lead to the new files.
+TEST_F(BackupTest, DatabasesReachedThroughLinksAreReplacedInTheirOwnFilesAndTheLinksStay)
+{
+    WriteBackup("monday");
+    db->Close();
+    ecg.CloseDb();
+    ASSERT_EQ(mkdir(dir.File("data").c_str(), 0700), 0);
+    ASSERT_EQ(std::rename(dir.File("zel.mdb").c_str(), dir.File("data/zel.mdb").c_str()), 0);
+    ASSERT_EQ(std::rename(dir.File("zelecg.mdb").c_str(), dir.File("data/raw.mdb").c_str()), 0);
+    ASSERT_EQ(symlink("data/zel.mdb", dir.File("zel.mdb").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("data/raw.mdb").c_str(), dir.File("zelecg.mdb").c_str()), 0);
+    ASSERT_TRUE(db->Open());
+    ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[1], FALSE));
+    ecg.DeleteSessionECG(sessions[1]);
+    auto linksStay = [this](const std::string& what) {
+        EXPECT_EQ(Files::KindOf(dir.File("zel.mdb")), Files::Kind::Link) << what;
+        EXPECT_EQ(Files::KindOf(dir.File("zelecg.mdb")), Files::Kind::Link) << what;
+        EXPECT_EQ(Entries(dir.File("data")), (std::set<std::string> { "zel.mdb", "raw.mdb" })) << what;
+        std::set<std::string> left = Leftovers();
+        left.erase("data");
+        EXPECT_TRUE(left.empty()) << what;
+    };
+
+    EXPECT_TRUE(RestoreFrom(dir.File("Archive/monday.zel"), kRestoreDone));
+    linksStay("restored");
+    EXPECT_EQ(Sessions(), 2);
+    EXPECT_EQ(EcgRows(), 4);
+    EXPECT_EQ(CheckFixtures::Query(dir.File("data/zel.mdb"), "SELECT count(*) FROM \"Session\""), "2");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("data/raw.mdb"), "SELECT count(*) FROM \"ECG\""), "4");
+
+    ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[1], FALSE));
+    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    RecordingProgress steps;
+    EXPECT_TRUE(ecg.Compact(*db, steps));
+    linksStay("compacted");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("data/zel.mdb"), "SELECT count(*) FROM \"Session\""), "1");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("data/raw.mdb"), "SELECT count(*) FROM \"ECG\""), "2");
+    EXPECT_TRUE(prompt.Done());
+}
+
 TEST_F(BackupTest, CompactionRemovesOnlyRowsWithoutOwnerAndShrinksBothFiles)
 {
     // Rows of a deleted session, of a client and of a protocol that are gone; rows of
