@@ -194,8 +194,11 @@ BOOL CZelApp::OpenDatabase()
     if (CECGCheck* check = AppState::EcgCheck()) {
         CECGDatabase& ecg = check->GetDatabase();
         const EcgBesideMain match = ecg.MatchMain(*Database, madeNew, COleDateTime::GetCurrentTime());
-        if (match.refusal == EcgBesideMain::ForeignObject) {
-            Prompt::Show(kObsoleteDatabaseText + std::string("\n\n") + match.notice, "", Prompt::Ok, Prompt::Stop);
+        if (match.refusal != EcgBesideMain::None) {
+            Prompt::Show(match.refusal == EcgBesideMain::ForeignObject
+                    ? kObsoleteDatabaseText + std::string("\n\n") + match.notice
+                    : match.notice,
+                "", Prompt::Ok, Prompt::Stop);
             return FALSE;
         }
         if (!match.notice.empty())

@@ -6,6 +6,7 @@
 #include "database/DbText.h"
 #include "database/FFDbase.h"
 #include "database/ForeignObjects.h"
+#include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
@@ -268,8 +269,13 @@ BOOL CCheckMDB::Upgrade()
         Show(target.LastError());
         return FALSE;
     }
-    // Rows are copied as they are, also those whose client or protocol has gone.
+    // Rows are copied as they are, also those whose client or protocol has gone; the new
+    // file keeps the old one's pair mark, so that its ECG database still goes with it.
     target.Exec("PRAGMA foreign_keys = OFF");
+    if (!PairMark::Set(target, PairMark::Of(old))) {
+        Show(target.LastError());
+        return FALSE;
+    }
     if (pProgress)
         pProgress->SetRange(static_cast<int>(Tables.size()));
     {

@@ -20,7 +20,7 @@ bool IsTemporaryName(const std::string& name)
 
 std::string Tidy(const std::string& folder, const std::string& mainDb, const std::string& ecgDb)
 {
-    const std::string told = CDbBackup::RecoverCutOff(folder);
+    const std::string told = CDbBackup::RecoverCutOff(folder, { mainDb, ecgDb });
     Journals::Tidy({ mainDb, ecgDb });
     // A plan still there belongs to a run at work (or could not be carried out): the
     // files it names stay.

@@ -17,6 +17,7 @@
 #include "exchange/DbBackup.h"
 #include "exchange/FileSwap.h"
 #include "exchange/Leftovers.h"
+#include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "support/KillRuns.h"
 #include "support/TestSupport.h"
@@ -557,6 +558,144 @@ TEST_F(StartupTest, ARestoreCutOffBetweenItsTwoFilesIsFinishedAtTheNextStart)
         EXPECT_FALSE(Files::Exists(gone)) << gone;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".old-"), std::string::npos) << entry.path();
+}
+
+namespace {
+
+// The plan of a swap as CFileSwap writes it: its mark, the phase, and per file the target,
+// the replacement, the aside and whether there was an old file.
+std::string PlanOf(char phase, const std::vector<std::vector<std::string>>& entries)
+{
+    std::string data = std::string("ZELSWAP\0", 8) + phase + '\0';
+    for (const std::vector<std::string>& fields : entries)
+        for (const std::string& f : fields)
+            data += f + '\0';
+    return data;
+}
+
+} // namespace
+
+// A plan is outside input: one planted in the working folder that names files elsewhere
+// (to be replaced, removed, renamed over) is refused at the start, naming them; nothing
+// is renamed or removed, the start goes on with the databases as they are, and the plan
+// stays to be seen.
+TEST_F(StartupTest, APlantedPlanNamingFilesElsewhereIsRefusedAndNothingIsRenamedOrRemoved)
+{
+    MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Kept");
+    char outsideName[] = "/tmp/zeloutside-XXXXXX";
+    ASSERT_NE(mkdtemp(outsideName), nullptr);
+    const std::string outside = outsideName;
+    const std::string victim = outside + "/victim", other = outside + "/other";
+    const std::string spring = outside + "/spring.zel", springEcg = outside + "/spring.eeg";
+    for (const std::string& f : { victim, other, spring, springEcg })
+        WriteText(f, "the user's own file");
+    // What the planter left beside them, of the shapes the program writes.
+    for (const std::string& f : { outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~other.tmp-AbCdEf",
+             outside + "/.zel~spring.zel.tmp-AbCdEf" })
+        WriteText(f, "the planter's file");
+    WriteText(dir.File(".zel~zel.mdb.restore-AbCdEf"), ReadText("zel.mdb"));
+    // Two packed databases of two marks, as two backups would leave them.
+    for (const char* ending : { "zel", "eeg" }) {
+        const std::string plain = outside + "/plain." + ending;
+        CheckFixtures::Exec(plain, std::string("PRAGMA user_version = ") + (ending[0] == 'z' ? "11" : "22"));
+        ASSERT_EQ(CZelZip().Pack(plain, outside + "/.zel~spring." + ending + ".tmp-PkPkPk"), 0);
+        std::remove(plain.c_str());
+    }
+    const std::string main = ReadText("zel.mdb");
+    struct Case {
+        const char* what;
+        const char* plan;
+        std::string data;
+        std::string named;
+    };
+    const Case cases[] = {
+        { "a restore of a file elsewhere", "zelrestore.plan",
+            PlanOf('F', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.old-AbCdEf", "1" } }),
+            "names " + victim + ", which is not one of the databases of " + dir.Path() },
+        { "a restore that removes a file elsewhere", "zelrestore.plan",
+            PlanOf('F',
+                { { dir.File("zel.mdb"), dir.File(".zel~zel.mdb.restore-AbCdEf"), dir.File(".zel~zel.mdb.old-AbCdEf"), "1" },
+                    { other, "", outside + "/.zel~other.old-AbCdEf", "1" } }),
+            "names " + other },
+        { "an undoing that would rename over a file elsewhere", "zelrestore.plan",
+            PlanOf('B', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.restore-AbCdEf", "1" } }),
+            "names " + outside + "/.zel~victim.restore-AbCdEf as the place of the old " + victim },
+        { "a backup whose files are no pair", "zelbackup.plan",
+            PlanOf('F', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.old-AbCdEf", "1" },
+                            { other, outside + "/.zel~other.tmp-AbCdEf", outside + "/.zel~other.old-AbCdEf", "1" } }),
+            "which are not the two files of one backup" },
+        { "a backup pair whose new file is no backup", "zelbackup.plan",
+            PlanOf('F', { { spring, outside + "/.zel~spring.zel.tmp-AbCdEf", outside + "/.zel~spring.zel.old-AbCdEf", "1" },
+                            { springEcg, "", outside + "/.zel~spring.eeg.old-AbCdEf", "1" } }),
+            "names " + springEcg + " to be removed" },
+        { "a backup pair of two backups' files", "zelbackup.plan",
+            PlanOf('F', { { spring, outside + "/.zel~spring.zel.tmp-PkPkPk", outside + "/.zel~spring.zel.old-AbCdEf", "1" },
+                            { springEcg, outside + "/.zel~spring.eeg.tmp-PkPkPk", outside + "/.zel~spring.eeg.old-AbCdEf", "1" } }),
+            "which do not carry one pair's mark" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(c.plan, c.data);
+        prompt.Expect("was cut off last time, and what it left could not be put right.", Prompt::IdOk, Prompt::Information);
+        ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+        EXPECT_TRUE(prompt.Done());
+        const std::string said = prompt.Shown().back();
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_NE(said.find("Nothing has been renamed or removed."), std::string::npos) << said;
+        for (const std::string& f : { victim, other, spring, springEcg })
+            EXPECT_EQ(ReadText(f), "the user's own file") << f;
+        EXPECT_EQ(ReadText(outside + "/.zel~victim.restore-AbCdEf"), "the planter's file");
+        EXPECT_EQ(ReadText("zel.mdb"), main);
+        EXPECT_EQ(FirstClient(), "Kept, ");
+        EXPECT_EQ(ReadText(c.plan), c.data) << "the plan stays to be seen";
+        std::remove(dir.File(c.plan).c_str());
+        theApp.ExitInstance();
+        DestroyAppObjects();
+        CreateAppObjects();
+    }
+    std::filesystem::remove_all(outside);
+}
+
+// A pair whose marks differ (a restore's new zel.mdb beside the older zelecg.mdb, its plan
+// damaged) is never opened for work: after the plan's message, one message naming both
+// files and what to do, the start ends, and both files stay as they are. An ECG database
+// without raw records takes the main database's mark without a word.
+TEST_F(StartupTest, APairOfTwoMarksIsNeverOpenedForWork)
+{
+    MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Restored");
+    MakePair(dir.File("older.mdb"), dir.File("olderecg.mdb"), "Older");
+    CheckFixtures::Exec(dir.File("zel.mdb"), "PRAGMA user_version = 1234567");
+    CheckFixtures::Exec(dir.File("olderecg.mdb"), "PRAGMA user_version = 7654321");
+    ASSERT_EQ(std::rename(dir.File("olderecg.mdb").c_str(), dir.File("zelecg.mdb").c_str()), 0);
+    const std::string main = ReadText("zel.mdb"), ecg = ReadText("zelecg.mdb");
+    const std::string whole = PlanOf('F',
+        { { dir.File("zel.mdb"), dir.File(".zel~zel.mdb.restore-AbCdEf"), dir.File(".zel~zel.mdb.old-AbCdEf"), "1" },
+            { dir.File("zelecg.mdb"), dir.File(".zel~zelecg.mdb.restore-GhIjKl"), dir.File(".zel~zelecg.mdb.old-GhIjKl"),
+                "1" } });
+    const std::string damaged[] = { whole.substr(0, whole.size() / 2), "\x13\xf7 random \x01\x02 bytes", "" };
+    for (const std::string& plan : damaged) {
+        SCOPED_TRACE(plan.size());
+        WriteText("zelrestore.plan", plan);
+        prompt.Expect("A database restore was cut off last time, and what it left could not be put right.",
+                  Prompt::IdOk, Prompt::Information)
+            .Expect("The databases " + dir.File("zel.mdb") + " and " + dir.File("zelecg.mdb") + " do not belong together",
+                Prompt::IdOk, Prompt::Stop);
+        EXPECT_FALSE(theApp.InitInstance(0, nullptr));
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_NE(prompt.Shown().front().find("is not a plan of this program"), std::string::npos);
+        EXPECT_NE(prompt.Shown().back().find("restore a backup"), std::string::npos) << prompt.Shown().back();
+        EXPECT_EQ(ReadText("zel.mdb"), main);
+        EXPECT_EQ(ReadText("zelecg.mdb"), ecg);
+        theApp.ExitInstance();
+        DestroyAppObjects();
+        CreateAppObjects();
+    }
+    std::remove(dir.File("zelrestore.plan").c_str());
+
+    // Without raw records there is nothing to cross: the file joins the pair.
+    CheckFixtures::Exec(dir.File("zelecg.mdb"), "DELETE FROM \"ECG\"");
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"), "1234567");
 }
 
 // The temporaries of exports, imports, backups, restores, the upgrade, files written

@@ -205,7 +205,11 @@ TEST_F(BackupTest, ABackupHoldsBothDatabasesAndARestorePutsThemBack)
     EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" }));
 }
 
-TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreKeepsTheEcgFile)
+// A backup made without an ECG database is its main file alone. Restored, its sessions take
+// keys again that the raw records beside it are filed under: those are kept aside under a
+// dated name (said with the outcome), and a new, empty ECG database of the restored pair's
+// mark takes their place, so that no session meets another's raw records.
+TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreKeepsTheRawRecordsAside)
 {
     WriteBackup("both");
     const Bytes ecgBefore = FileOf(dir.File("zelecg.mdb"));
@@ -218,8 +222,28 @@ TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreK
 
     ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[0], FALSE));
     EXPECT_TRUE(RestoreFrom(dir.File("Archive/alone.zel"), kRestoreDone));
+    EXPECT_EQ(told.rfind(kRestoreDone, 0), 0u) << told;
     EXPECT_EQ(Sessions(), 2);
-    EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgBefore) << "the ECG database is kept";
+    const std::set<std::string> left = Leftovers();
+    ASSERT_EQ(left.size(), 1u);
+    const std::string aside = *left.begin();
+    EXPECT_EQ(aside.rfind("zelecg-", 0), 0u) << aside;
+    EXPECT_EQ(FileOf(dir.File(aside)), ecgBefore) << "the raw records, whole";
+    EXPECT_NE(told.find("The backup holds no ECG database (" + dir.File("Archive/alone.eeg") + " is missing)"),
+        std::string::npos)
+        << told;
+    EXPECT_NE(told.find("4 raw records of " + dir.File("zelecg.mdb") + " are kept in " + dir.File(aside)),
+        std::string::npos)
+        << told;
+    EXPECT_EQ(EcgRows(), 0);
+    const std::string mark = CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"), mark) << "one pair";
+    // The restored database's next session meets no raw record.
+    const int next = NewSession(client, protocol, COleDateTime(2024, 3, 9, 9, 0, 0));
+    std::vector<EcgTrialRef> refs;
+    ecg.GetSessionECGs(client, protocol, next, refs);
+    EXPECT_TRUE(refs.empty());
+    EXPECT_TRUE(prompt.Done());
 }
 
 TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
@@ -491,7 +515,7 @@ TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesA
 // The two files of one backup carry one mark: a pair whose files come from two backups
 // (one written over the other and cut off between its files) is refused as a whole;
 // files of an older backup without the mark still restore, and the restored databases
-// carry no mark.
+// carry one mark of their own.
 TEST_F(BackupTest, ARestoreTakesTwoFilesOnlyWhenOneBackupWroteBoth)
 {
     WriteBackup("first");
@@ -549,8 +573,12 @@ TEST_F(BackupTest, ARestoreTakesTwoFilesOnlyWhenOneBackupWroteBoth)
     EXPECT_TRUE(RestoreFrom(dir.File("Archive/second.zel"), kRestoreDone));
     EXPECT_EQ(Sessions(), 1);
     EXPECT_EQ(EcgRows(), 2);
-    EXPECT_EQ(CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version"), "0");
-    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"), "0");
+    // The restored pair carries a mark of its own, the same in both files, none of a
+    // backup's: a start then never takes one of them with a file of another pair.
+    const std::string restored = CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"), restored);
+    EXPECT_NE(restored, "0");
+    EXPECT_NE(restored, markOf("second.zel"));
 }
 
 // A backup whose database holds an object of another maker (a trigger that deletes every
@@ -625,10 +653,12 @@ TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
     std::vector<IdTextItem> clients;
     db->GetClientList(clients);
     EXPECT_EQ(clients.size(), 3u);
-    EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgFile);
     std::set<std::string> left = Leftovers();
     EXPECT_EQ(left.erase("zelold.mdb"), 1u) << "the upgrade keeps the older file";
-    EXPECT_TRUE(left.empty());
+    // The backup holds no ECG database: the raw records beside the databases are kept aside.
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(FileOf(dir.File(*left.begin())), ecgFile);
+    EXPECT_EQ(EcgRows(), 0);
 }
 
 // Databases reached through links (kept on another disk, say) are restored and compacted
