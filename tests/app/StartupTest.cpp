@@ -393,7 +393,7 @@ TEST_F(StartupTest, AnEcgDatabaseHoldingATriggerEndsTheStartAndStaysAsItIs)
     prompt.Expect("Unable to run program with obsolete database.", Prompt::IdOk, Prompt::Stop);
     EXPECT_FALSE(theApp.InitInstance(0, nullptr));
     EXPECT_TRUE(prompt.Done());
-    EXPECT_EQ(prompt.Shown().size(), 1u);
+    ASSERT_EQ(prompt.Shown().size(), 1u);
     EXPECT_NE(prompt.Shown().back().find(dir.File("zelecg.mdb") + " holds a trigger \"wipe\""), std::string::npos)
         << prompt.Shown().back();
     EXPECT_EQ(ReadText("zel.mdb"), main);
@@ -639,6 +639,7 @@ TEST_F(StartupTest, APlantedPlanNamingFilesElsewhereIsRefusedAndNothingIsRenamed
         prompt.Expect("was cut off last time, and what it left could not be put right.", Prompt::IdOk, Prompt::Information);
         ASSERT_TRUE(theApp.InitInstance(0, nullptr));
         EXPECT_TRUE(prompt.Done());
+        ASSERT_FALSE(prompt.Shown().empty());
         const std::string said = prompt.Shown().back();
         EXPECT_NE(said.find(c.named), std::string::npos) << said;
         EXPECT_NE(said.find("Nothing has been renamed or removed."), std::string::npos) << said;
@@ -682,6 +683,7 @@ TEST_F(StartupTest, APairOfTwoMarksIsNeverOpenedForWork)
                 Prompt::IdOk, Prompt::Stop);
         EXPECT_FALSE(theApp.InitInstance(0, nullptr));
         EXPECT_TRUE(prompt.Done());
+        ASSERT_EQ(prompt.Shown().size(), 2u);
         EXPECT_NE(prompt.Shown().front().find("is not a plan of this program"), std::string::npos);
         EXPECT_NE(prompt.Shown().back().find("restore a backup"), std::string::npos) << prompt.Shown().back();
         EXPECT_EQ(ReadText("zel.mdb"), main);
