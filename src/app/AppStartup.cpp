@@ -87,10 +87,10 @@ void SaveProfileSettings()
 std::string ReadOnlyNotice(const std::string& folder, const std::vector<std::string>& databases)
 {
     constexpr const char* kLookOnly = " The clients, protocols and sessions stored there can be looked at, but "
-                                      "no new or changed client, protocol, session or setting can be stored.";
+                                      "no new or changed client, protocol or session can be stored";
     if (!Files::CanWrite(folder))
         return "Nothing can be saved in the working folder " + folder + ": it cannot be written." + kLookOnly
-            + " Make the folder writable, or start the program in a folder where you may write.";
+            + ", nor any setting. Make the folder writable, or start the program in a folder where you may write.";
     std::string files;
     int count = 0;
     for (const std::string& path : databases) {
@@ -101,7 +101,7 @@ std::string ReadOnlyNotice(const std::string& folder, const std::vector<std::str
     if (!count)
         return {};
     return "Nothing can be saved in " + files + ": " + (count > 1 ? "the files cannot" : "the file cannot")
-        + " be written." + kLookOnly + " Make " + (count > 1 ? "them" : "it")
+        + " be written." + kLookOnly + ". Make " + (count > 1 ? "them" : "it")
         + " writable, then start the program again.";
 }
 
