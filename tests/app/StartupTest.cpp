@@ -681,10 +681,11 @@ TEST_F(StartupTest, APairOfTwoMarksIsNeverOpenedForWork)
                   Prompt::IdOk, Prompt::Information)
             .Expect("The databases " + dir.File("zel.mdb") + " and " + dir.File("zelecg.mdb") + " do not belong together",
                 Prompt::IdOk, Prompt::Stop);
+        const size_t before = prompt.Shown().size();
         EXPECT_FALSE(theApp.InitInstance(0, nullptr));
         EXPECT_TRUE(prompt.Done());
-        ASSERT_EQ(prompt.Shown().size(), 2u);
-        EXPECT_NE(prompt.Shown().front().find("is not a plan of this program"), std::string::npos);
+        ASSERT_EQ(prompt.Shown().size(), before + 2);
+        EXPECT_NE(prompt.Shown()[before].find("is not a plan of this program"), std::string::npos);
         EXPECT_NE(prompt.Shown().back().find("restore a backup"), std::string::npos) << prompt.Shown().back();
         EXPECT_EQ(ReadText("zel.mdb"), main);
         EXPECT_EQ(ReadText("zelecg.mdb"), ecg);
