@@ -238,13 +238,22 @@ void RestoreDatabases()
 }
 
 // The ECG database's orphan rows removed and the file compacted, under the progress
-// window "Compact....".
-BOOL CompactEcg(CECGDatabase& ecg)
+// window "Compact....". With `why` the engine's message goes there instead of being shown.
+BOOL CompactEcg(CECGDatabase& ecg, std::string* why = nullptr)
 {
     theApp.ProgressOpen("Compact....", 11);
+    std::string* previous = why ? ecg.HoldMessages(why) : nullptr;
     const BOOL done = ecg.Compact(*theApp.Database, theApp.ProgressWindow());
+    if (why)
+        ecg.HoldMessages(previous);
     theApp.ProgressClose();
     return done;
+}
+
+// "Database compacting error!", and why when it is known: one message per failure.
+void TellCompactError(const std::string& why)
+{
+    Prompt::Error(why.empty() ? std::string(kCompactError) : kCompactError + std::string("\n\n") + why);
 }
 
 void CompactDatabases()
@@ -252,16 +261,17 @@ void CompactDatabases()
     CECGDatabase* ecg = AppState::EcgDatabase();
     if (!theApp.Database || !ecg)
         return;
-    CWaitCursor wait;
-    const int main = theApp.Database->Compact();
-    if (main == CFFDbase::CompactDeclined)
+    if (Prompt::Show(CFFDbase::kCompactQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
         return;
-    if (main != CFFDbase::Compacted)
-        Prompt::Error(kCompactError);
-    if (CompactEcg(*ecg))
+    CWaitCursor wait;
+    std::string why;
+    if (theApp.Database->Compact(&why) != CFFDbase::Compacted)
+        TellCompactError(why);
+    std::string ecgWhy;
+    if (CompactEcg(*ecg, &ecgWhy))
         Prompt::Show(kCompactDone, "", Prompt::Ok);
     else
-        Prompt::Error(kCompactError);
+        TellCompactError(ecgWhy);
 }
 
 void CompactEcgDatabase()

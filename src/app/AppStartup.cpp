@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,29 @@ void SaveProfileSettings()
     settings.remove("Recent File List");
     for (int i = 0; i < g_recentFiles.size() && i < kRecentFiles; ++i)
         settings.setValue(QString("Recent File List/File%1").arg(i + 1), g_recentFiles[i]);
+}
+
+// What the user is told at the start when nothing can be stored: the working folder, or
+// the databases in it, cannot be written. Empty when all can.
+std::string ReadOnlyNotice(const std::string& folder, const std::vector<std::string>& databases)
+{
+    constexpr const char* kLookOnly = " The clients, protocols and sessions stored there can be looked at, but "
+                                      "no new or changed client, protocol or session can be stored";
+    if (!Files::CanWrite(folder))
+        return "Nothing can be saved in the working folder " + folder + ": it cannot be written." + kLookOnly
+            + ", nor any setting. Make the folder writable, or start the program in a folder where you may write.";
+    std::string files;
+    int count = 0;
+    for (const std::string& path : databases) {
+        if (path.empty() || Files::Size(path) < 0 || Files::CanWrite(path))
+            continue;
+        files += (count++ ? " and " : "") + path;
+    }
+    if (!count)
+        return {};
+    return "Nothing can be saved in " + files + ": " + (count > 1 ? "the files cannot" : "the file cannot")
+        + " be written." + kLookOnly + ". Make " + (count > 1 ? "them" : "it")
+        + " writable, then start the program again.";
 }
 
 // The ECG database of an older version takes the new name, unless a file of the new name
@@ -137,7 +161,11 @@ BOOL CZelApp::OpenDatabase()
         // A file of an older layout is upgraded, with the user's leave, before it is opened.
         CDbConvertDlg progress(m_pMainWnd);
         CCheckMDB check(*Database, &progress);
-        if (!check.Verify()) {
+        BOOL checked = check.Verify();
+        if (!checked && check.NeedsUpgrade()
+            && Prompt::Show(CCheckMDB::kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes)
+            checked = check.Verify(CCheckMDB::Older::Upgrade);
+        if (!checked) {
             // A file that could not be read has had its own message.
             if (!check.FileRefused()) {
                 const std::string why = check.Error();
@@ -153,11 +181,26 @@ BOOL CZelApp::OpenDatabase()
         SetDebugCode(kDatabaseNotOpenCode);
         return FALSE;
     }
+    // Before anything is typed that could not be stored.
+    {
+        CECGCheck* check = AppState::EcgCheck();
+        const std::string told = ReadOnlyNotice(Files::FolderOf(Database->GetPath()),
+            { Database->GetPath(), check ? check->GetDatabase().GetPath() : std::string() });
+        if (!told.empty())
+            Prompt::Show(told, "", Prompt::Ok, Prompt::Exclamation);
+    }
     // The raw records beside it must belong to it: the user is told first, then the
     // empty ECG database is made.
     if (CECGCheck* check = AppState::EcgCheck()) {
         CECGDatabase& ecg = check->GetDatabase();
         const EcgBesideMain match = ecg.MatchMain(*Database, madeNew, COleDateTime::GetCurrentTime());
+        if (match.refusal != EcgBesideMain::None) {
+            Prompt::Show(match.refusal == EcgBesideMain::ForeignObject
+                    ? kObsoleteDatabaseText + std::string("\n\n") + match.notice
+                    : match.notice,
+                "", Prompt::Ok, Prompt::Stop);
+            return FALSE;
+        }
         if (!match.notice.empty())
             Prompt::Show(match.notice, "", Prompt::Ok, Prompt::Exclamation);
         if (match.makeNew && ecg.Open())

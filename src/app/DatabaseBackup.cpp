@@ -61,8 +61,15 @@ BOOL AskRestore(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& prog
     if (chosen.empty())
         return FALSE;
     CDbBackup restore(database, ecg);
-    const CDbBackup::Outcome outcome = UnderProgress(
+    CDbBackup::Outcome outcome = UnderProgress(
         progress, "Database restore", [&](IProgress& shown) { return restore.Restore(chosen, shown); });
+    // A backup of an older layout: asked once its progress has gone, then restored anew.
+    if (outcome == CDbBackup::Outcome::NeedsUpgrade) {
+        if (Prompt::Show(CCheckMDB::kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
+            return FALSE;
+        outcome = UnderProgress(progress, "Database restore",
+            [&](IProgress& shown) { return restore.Restore(chosen, shown, CCheckMDB::Older::Upgrade); });
+    }
     TellOutcome(outcome, restore);
     return outcome == CDbBackup::Outcome::Done;
 }

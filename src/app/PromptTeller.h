@@ -1,5 +1,5 @@
 #pragma once
-// The windows' teller of what the libraries below them say and ask: message boxes
+// The windows' teller of what the libraries below them say: message boxes
 // through Prompt, with the texts, captions and icons as given.
 #include "context/AskUser.h"
 #include "platform/Prompt.h"
@@ -9,10 +9,6 @@ public:
     void Tell(const std::string& text, const std::string& caption, AskUser::Icon icon) override
     {
         Prompt::Show(text, caption, Prompt::Ok, PromptIcon(icon));
-    }
-    bool YesNo(const std::string& text, const std::string& caption, AskUser::Icon icon) override
-    {
-        return Prompt::Show(text, caption, Prompt::YesNo, PromptIcon(icon)) == Prompt::IdYes;
     }
 
     static Prompt::Icon PromptIcon(AskUser::Icon icon)

@@ -27,12 +27,4 @@ void Error(const std::string& text, const std::string& caption)
     Tell(text, caption, Icon::Stop);
 }
 
-bool YesNo(const std::string& text, const std::string& caption, Icon icon)
-{
-    if (g_teller)
-        return g_teller->YesNo(text, caption, icon);
-    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-    return true;
-}
-
 } // namespace AskUser

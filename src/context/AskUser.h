@@ -1,8 +1,9 @@
 #pragma once
-// What a library below the windows tells the user or asks of them, from deep inside a
-// long job (the start-up checks, a device's start-up, the engine's failures): the text is
-// formed here, the windows show it through the teller the application installs. Without
-// one, the text goes to standard error and a question is answered Yes.
+// What a library below the windows tells the user from deep inside a long job (the
+// start-up checks, a device's start-up, the engine's failures): one-way messages whose
+// text is formed here, shown by the windows through the teller the application installs.
+// Without one, the text goes to standard error. Nothing below the windows asks: a job that
+// needs an answer returns a verdict first, and the windows ask.
 #include <string>
 
 namespace AskUser {
@@ -14,8 +15,6 @@ public:
     virtual ~ITeller() = default;
     // A message with an OK button.
     virtual void Tell(const std::string& text, const std::string& caption, Icon icon) = 0;
-    // A question with Yes and No; true for Yes.
-    virtual bool YesNo(const std::string& text, const std::string& caption, Icon icon) = 0;
 };
 
 // Installs the teller used from now on (nullptr: none). Returns the previous one.
@@ -24,6 +23,5 @@ ITeller* SetTeller(ITeller* teller);
 void Tell(const std::string& text, const std::string& caption = "", Icon icon = Icon::None);
 // An error the user is told of: the stop icon.
 void Error(const std::string& text, const std::string& caption = "");
-bool YesNo(const std::string& text, const std::string& caption = "", Icon icon = Icon::Question);
 
 } // namespace AskUser

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/System.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <unistd.h>
@@ -13,8 +14,9 @@ CZelApp theApp;
 
 namespace {
 
-// A log that is not written because something other than a file stands at its name (a
-// planted link, a FIFO): said on standard error, once per run and cause.
+// A log that is not written because something other than a file of its own stands at its
+// name (a planted link, symbolic or hard, a FIFO): said on standard error, once per run
+// and cause.
 void RefusedLog(const char* name, const std::string& why)
 {
     static std::set<std::string> said;
@@ -29,8 +31,9 @@ int OpenLog(const char* name, bool truncate)
     std::string why;
     const int fd = Files::OpenForAppend(name, truncate, &why);
     if (fd < 0) {
+        const bool hardLink = errno == EMLINK;
         const Files::Kind kind = Files::KindOf(name);
-        if (kind == Files::Kind::Link || kind == Files::Kind::Fifo || kind == Files::Kind::Device
+        if (hardLink || kind == Files::Kind::Link || kind == Files::Kind::Fifo || kind == Files::Kind::Device
             || kind == Files::Kind::Other)
             RefusedLog(name, why);
     }

@@ -6,6 +6,7 @@
 #include "database/DbText.h"
 #include "database/FFDbase.h"
 #include "database/ForeignObjects.h"
+#include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr const char* kUpgradeQuestion = "An older version of the database is detected.\nDatabase upgrade is required. "
-                                         "All previous data will be safe.\nWould you like to upgrade?";
 constexpr const char* kNotABlock = "Data not VT_ARRAY | VT_UI1";
 constexpr const char* kBlockTooShort = "Data not SafeArrayAccessData";
 // The tables the upgrade copies, in this order, one per step of its progress.
@@ -160,21 +159,22 @@ CCheckMDB::CCheckMDB(CFFDbase& database, IProgress* progress)
 {
 }
 
-BOOL CCheckMDB::Verify()
+BOOL CCheckMDB::Verify(Older older)
 {
     BOOL result = FALSE;
-    if (!RunGuarded([&] { result = Check(); }))
+    if (!RunGuarded([&] { result = Check(older); }))
         return FALSE;
     return result;
 }
 
-BOOL CCheckMDB::Check()
+BOOL CCheckMDB::Check(Older older)
 {
     theApp.Checkpoint(50001);
     Tables.clear();
     strError.clear();
     strForeign.clear();
     bFileRefused = FALSE;
+    bNeedsUpgrade = FALSE;
     if (!db.FileExists())
         return TRUE;
     const std::string& path = db.GetPath();
@@ -228,8 +228,10 @@ BOOL CCheckMDB::Check()
         return TRUE;
     }
     conn.Close();
-    if (!AskUser::YesNo(kUpgradeQuestion, "", AskUser::Icon::Question))
+    if (older == Older::Leave) {
+        bNeedsUpgrade = TRUE;
         return FALSE;
+    }
     return Upgrade();
 }
 
@@ -249,10 +251,12 @@ BOOL CCheckMDB::Upgrade()
     theApp.Checkpoint(50005);
     const std::string path = db.GetPath();
     const std::string folder = Files::FolderOf(path);
-    // The new file is built beside the old one and takes its place only when complete.
-    Files::TempFile temp(folder, Files::FileNameOf(path) + ".upgrade");
+    // The new file is built beside the old one and takes its place only when complete; a
+    // database reached through a link is replaced in its own file's place.
+    const std::string file = Files::LinkTarget(path);
+    Files::TempFile temp(Files::FolderOf(file), Files::FileNameOf(file) + ".upgrade");
     if (!temp) {
-        Show("Cannot make the new database in " + folder + ": " + temp.Error());
+        Show("Cannot make the new database in " + Files::FolderOf(file) + ": " + temp.Error());
         return FALSE;
     }
     theApp.Checkpoint(50006);
@@ -265,8 +269,13 @@ BOOL CCheckMDB::Upgrade()
         Show(target.LastError());
         return FALSE;
     }
-    // Rows are copied as they are, also those whose client or protocol has gone.
+    // Rows are copied as they are, also those whose client or protocol has gone; the new
+    // file keeps the old one's pair mark, so that its ECG database still goes with it.
     target.Exec("PRAGMA foreign_keys = OFF");
+    if (!PairMark::Set(target, PairMark::Of(old))) {
+        Show(target.LastError());
+        return FALSE;
+    }
     if (pProgress)
         pProgress->SetRange(static_cast<int>(Tables.size()));
     {
@@ -301,7 +310,7 @@ BOOL CCheckMDB::Upgrade()
     struct stat current;
     if (stat(path.c_str(), &current) == 0)
         chmod(temp.Path().c_str(), current.st_mode & 07777);
-    if (!Files::Rename(temp.Path(), path, &why)) {
+    if (!Files::Rename(temp.Path(), file, &why)) {
         std::remove(backup.c_str());
         Show("Cannot put the new database in place of " + path + ": " + why);
         return FALSE;

@@ -17,16 +17,27 @@ class IProgress;
 
 class CCheckMDB {
 public:
+    // What the windows ask when a check found a file of an older layout (NeedsUpgrade).
+    static constexpr const char* kUpgradeQuestion
+        = "An older version of the database is detected.\nDatabase upgrade is required. "
+          "All previous data will be safe.\nWould you like to upgrade?";
+
     // Checks the file at the facade's path; the upgrade shows its progress there.
     explicit CCheckMDB(CFFDbase& database, IProgress* progress = nullptr);
 
+    // What a check does with a file of an older layout: leave it (FALSE, NeedsUpgrade())
+    // or, once the user has agreed, upgrade it.
+    enum class Older { Leave, Upgrade };
     // Check under the fatal-error guard: FALSE also when the check faulted.
-    BOOL Verify();
+    BOOL Verify(Older older = Older::Leave);
     // TRUE when there is no file, it has the current layout, or it was upgraded; FALSE
-    // when it cannot be opened (the engine's message shown), the upgrade was refused or
-    // it failed, or a file of the current layout holds an object the schema does not
-    // define (Error() says which; nothing was shown or changed).
-    BOOL Check();
+    // when it cannot be opened (the engine's message shown), it is of an older layout
+    // that is left (NeedsUpgrade(); nothing changed), the upgrade failed, or a file of
+    // the current layout holds an object the schema does not define (Error() says which;
+    // nothing was shown or changed).
+    BOOL Check(Older older = Older::Leave);
+    // The last check found a file of an older layout and left it as it is.
+    BOOL NeedsUpgrade() const { return bNeedsUpgrade; }
     // The last check could not read the file, or not add its table Adjust: the engine's
     // reason has been shown, and the file is not known to be of an older layout.
     BOOL FileRefused() const { return bFileRefused; }
@@ -55,4 +66,5 @@ private:
     std::string strError;
     std::string strForeign;
     BOOL bFileRefused = FALSE;
+    BOOL bNeedsUpgrade = FALSE;
 };

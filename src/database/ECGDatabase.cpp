@@ -4,7 +4,9 @@
 #include "context/ZelApp.h"
 #include "database/ECGSet.h"
 #include "database/FFDbase.h"
+#include "database/ForeignObjects.h"
 #include "database/HeldMessages.h"
+#include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
@@ -28,8 +30,9 @@ void TraceText(const char* line)
     theApp.DebugText();
 }
 
-// Table ECG in one transaction; a failure has been shown.
-bool CreateTableIn(CSqlDatabase& db)
+// Table ECG, and the pair's mark when there is one, in one transaction; a failure has
+// been shown.
+bool CreateTableIn(CSqlDatabase& db, int32_t pairMark)
 {
     CSqlSavepoint transaction(db);
     if (!transaction.Started()) {
@@ -38,6 +41,10 @@ bool CreateTableIn(CSqlDatabase& db)
     }
     if (!CFFDbase::CreateTable(&db, Schema::kEcgTable))
         return false;
+    if (pairMark != 0 && !PairMark::Set(db, pairMark)) {
+        db.ReportLastError();
+        return false;
+    }
     if (!transaction.Commit()) {
         db.ReportLastError();
         return false;
@@ -64,6 +71,14 @@ std::string AsideName(const std::string& path, const COleDateTime& now)
     for (int i = 2; Files::Size(name) >= 0; ++i)
         name = stem + stamp + "-" + std::to_string(i) + ".mdb";
     return name;
+}
+
+// The first object of the file at `path` that the schema does not define; empty also when
+// the file cannot be read (which is said when it is used).
+std::string ForeignObjectIn(const std::string& path)
+{
+    CSqlDatabase file;
+    return file.Open(path, false) ? FindForeignObject(file) : std::string();
 }
 
 } // namespace
@@ -115,11 +130,15 @@ BOOL CECGDatabase::Open(std::string* reason)
     } else if (!db->Open(strPath, false)) {
         // Never created over: the file may hold the only copy of the raw records.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
+    } else if (const std::string foreign = FindForeignObject(*db); !foreign.empty()) {
+        // A trigger or a view would run or be read as the program's own: nothing is done.
+        db->Report(ForeignObjectText("The ECG database " + strPath, foreign));
+        db->Close();
     } else if (const CSqlStatement::StepResult table = db->FindTable("ECG"); table == CSqlStatement::Error) {
         // Not known to be missing: making the table would drop one the engine could not read.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
         db->Close();
-    } else if (table == CSqlStatement::Done && (bReadOnly || !CreateTableIn(*db))) {
+    } else if (table == CSqlStatement::Done && (bReadOnly || !CreateTableIn(*db, nPairMark))) {
         db->Close();
     } else {
         opened = TRUE;
@@ -159,7 +178,7 @@ BOOL CECGDatabase::CreateEcgTable()
         db->Report("Cannot create the ECG database " + strPath + ": " + db->LastError() + ".");
         return FALSE;
     }
-    if (!CreateTableIn(*db)) {
+    if (!CreateTableIn(*db, nPairMark)) {
         db->Close();
         unlink(strPath.c_str());
         return FALSE;
@@ -375,14 +394,16 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
     }
     CloseDb();
     progress.Step();
-    const std::string compacted = Files::FolderOf(strPath) + "/cmpctecg.mdb";
+    // Through a link, in its own file's place: the link stays.
+    const std::string file = Files::LinkTarget(strPath);
+    const std::string compacted = Files::FolderOf(file) + "/cmpctecg.mdb";
     std::string why;
     BOOL done = FALSE;
     if (!CSqlDatabase::VacuumInto(strPath, compacted, &why)) {
         db->Report(why);
     } else {
         progress.Step();
-        done = Files::Rename(compacted, strPath, &why) ? TRUE : FALSE;
+        done = Files::Rename(compacted, file, &why) ? TRUE : FALSE;
     }
     progress.Step();
     return done && cleaned;
@@ -391,8 +412,10 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
 EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now)
 {
     EcgBesideMain out;
-    if (!db || strPath.empty() || pAttached || bReadOnly || !main.IsOpen())
+    if (!db || strPath.empty() || pAttached || bReadOnly || !main.IsOpen() || !main.dbDVX)
         return out;
+    // A file made from now on belongs to this main database.
+    nPairMark = PairMark::Of(*main.dbDVX);
     const std::string mainName = Files::FileNameOf(main.GetPath());
     if (Files::Size(strPath) <= 0) {
         // A new main database gets its ECG database at once, so that a missing one later
@@ -405,15 +428,38 @@ EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const CO
         out.makeNew = mainMadeNew || sessions > 0;
         return out;
     }
-    if (!mainMadeNew)
-        return out;
     // A file that cannot be read says so when it is used, as before.
+    if (const std::string foreign = ForeignObjectIn(strPath); !foreign.empty()) {
+        out.notice = ForeignObjectText(strPath, foreign);
+        out.refusal = EcgBesideMain::ForeignObject;
+        return out;
+    }
     std::string unread;
     std::string* outer = db->HoldMessages(&unread);
     const int64_t rows = GetECGCount();
     db->HoldMessages(outer);
-    if (rows <= 0)
+    int32_t mark = 0;
+    if (!unread.empty() || !PairMark::InFile(strPath, mark))
         return out;
+    if (rows <= 0) {
+        // No raw record to be taken for another's: the file joins the main database's pair.
+        if (mark != nPairMark && Open()) {
+            PairMark::Set(*db, nPairMark);
+            CloseDb();
+        }
+        return out;
+    }
+    if (!mainMadeNew) {
+        if (mark != nPairMark) {
+            out.notice = "The databases " + main.GetPath() + " and " + strPath
+                + " do not belong together: they carry the marks of different backups or restores (a restore "
+                  "cut off half-way can leave them so), and the raw records would be taken for those of other "
+                  "sessions. Neither is used, and both are left as they are.\nTo go on, move "
+                + strPath + " out of this folder, start the program again and restore a backup (Database, Restore).";
+            out.refusal = EcgBesideMain::OtherPair;
+        }
+        return out;
+    }
     const std::string held = Counted(rows, "raw record") + " of sessions of an earlier " + mainName;
     const std::string aside = AsideName(strPath, now);
     std::string why;
@@ -428,4 +474,9 @@ EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const CO
         + "takes them, they are kept in " + aside + "; a new, empty ECG database is made.";
     out.makeNew = TRUE;
     return out;
+}
+
+std::string CECGDatabase::KeptAsideName(const std::string& path, const COleDateTime& now)
+{
+    return AsideName(path, now);
 }

@@ -8,6 +8,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ class CSqlDatabase;
 struct EcgBesideMain {
     std::string notice; // empty: nothing to say or do
     BOOL makeNew = FALSE;
+    // Why the file is not to be used at all (the notice says so); the start ends.
+    // OtherPair: the file holds raw records and carries another pair's mark than the main
+    // database (a restore cut off between them, files put together by hand).
+    enum Refusal { None, ForeignObject, OtherPair } refusal = None;
 };
 
 class CECGDatabase {
@@ -88,7 +93,10 @@ public:
     // both were done.
     BOOL Compact(CFFDbase& database, IProgress& progress);
 
-    // Matches this ECG database to the main database just opened. A main database made anew
+    // Matches this ECG database to the main database just opened. A file holding an object
+    // the schema does not define is refused (ForeignObject) and left as it is, and so is one
+    // that holds raw records under another pair's mark (OtherPair); one without raw records
+    // takes the main database's mark. A main database made anew
     // (`mainMadeNew`: its file was missing or empty) while this file holds raw records
     // would hand them to its new sessions, whose keys start again: the file is kept aside
     // under a dated name beside it ("zelecg-20240601-093000.mdb"). A missing or empty file
@@ -97,6 +105,13 @@ public:
     // ECG database without a word. Answers what to say (nothing is shown here) and whether
     // to make the file.
     EcgBesideMain MatchMain(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now);
+
+    // The pair mark (database/PairMark) a file made from now on carries: the main
+    // database's (MatchMain), or a restored pair's.
+    void SetPairMark(int32_t mark) { nPairMark = mark; }
+    // The dated name beside `path` under which a file of raw records is kept aside
+    // ("zelecg-20240601-093000.mdb"), one that no file has.
+    static std::string KeptAsideName(const std::string& path, const COleDateTime& now);
 
     // While a connection is given, every operation runs on it, on the ECG file attached
     // there under `schema`, and the file is neither opened nor closed; nullptr ends it.
@@ -116,4 +131,5 @@ private:
     CSqlDatabase* pAttached = nullptr;
     std::string strSchema;
     BOOL bReadOnly = FALSE;
+    int32_t nPairMark = 0;
 };

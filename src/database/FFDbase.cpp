@@ -1,7 +1,6 @@
 // The database facade: opening, creating and closing, and the clients.
 #include "database/FFDbase.h"
 
-#include "context/AskUser.h"
 #include "context/ZelApp.h"
 #include "database/AdjSet.h"
 #include "database/ClientRecord.h"
@@ -27,7 +26,6 @@ namespace {
 // The checkpoint code of a failed allocation: the number of its text.
 constexpr int kAllocationFailedCode = IDS_NO_MEMORY;
 constexpr size_t kStreetChars = 19;
-constexpr const char* kCompactQuestion = "Are you sure you want to compact database?";
 constexpr const char* kCompactedName = "cmpct.mdb";
 
 void TraceText(const char* line)
@@ -300,19 +298,19 @@ BOOL CFFDbase::CreateDatabase()
 
 // ---- Compaction
 
-int CFFDbase::Compact()
+int CFFDbase::Compact(std::string* why)
 {
-    if (!AskUser::YesNo(kCompactQuestion, "", AskUser::Icon::Question))
-        return CompactDeclined;
     Close();
-    const std::string compacted = Files::FolderOf(strPath) + "/" + kCompactedName;
-    std::string why;
+    // A database reached through a link is compacted in its own file's place: the link stays.
+    const std::string file = Files::LinkTarget(strPath);
+    const std::string compacted = Files::FolderOf(file) + "/" + kCompactedName;
+    std::string reason;
     int result = CompactFailed;
-    if (!CSqlDatabase::VacuumInto(strPath, compacted, &why))
-        AskUser::Error(why);
-    else if (Files::Rename(compacted, strPath, &why))
+    if (CSqlDatabase::VacuumInto(strPath, compacted, &reason) && Files::Rename(compacted, file, &reason))
         result = Compacted;
     Open();
+    if (why)
+        *why = result == Compacted ? std::string() : reason;
     return result;
 }
 

@@ -69,11 +69,14 @@ public:
     static std::string CannotOpenText(const std::string& path, const CSqlDatabase& database);
 
     // ---- Compaction
-    enum CompactResult { CompactFailed = FALSE, Compacted = TRUE, CompactDeclined = 2 };
-    // Asks first. The file is closed, rewritten without its free space into "cmpct.mdb"
-    // beside it, which then takes its place; the facade is open again in every case. A
-    // compacted file that could not take its place stays under its own name.
-    int Compact();
+    enum CompactResult { CompactFailed = FALSE, Compacted = TRUE };
+    // What the windows ask before they call Compact.
+    static constexpr const char* kCompactQuestion = "Are you sure you want to compact database?";
+    // The file is closed, rewritten without its free space into "cmpct.mdb" beside it,
+    // which then takes its place; the facade is open again in every case. A compacted
+    // file that could not take its place stays under its own name. Nothing is shown: on
+    // failure `why` (when given) says what failed.
+    int Compact(std::string* why = nullptr);
 
     // ---- Clients
     BOOL GetClient(int client, CClientRecord* record);

@@ -4,13 +4,16 @@
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/ForeignObjects.h"
+#include "database/PairMark.h"
 #include "database/SqlDatabase.h"
 #include "exchange/ExportFile.h"
+#include "platform/OleDateTime.h"
 #include "exchange/FileSwap.h"
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,9 +21,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -113,35 +116,61 @@ bool CheckCopy(
     return true;
 }
 
-// Both files of one backup carry the same mark, the database header's user version (a
-// number nothing else uses); a restore takes two files only when their marks agree, so
-// that files of two backups are never put back as one pair. Backups made before the
-// mark have none in either file.
-int32_t NewPairMark()
-{
-    std::random_device random;
-    std::uniform_int_distribution<int32_t> any(1, INT32_MAX);
-    return any(random);
-}
-
+// Both files of one backup carry the same mark (database/PairMark); a restore takes two
+// files only when their marks agree, so that files of two backups are never put back as
+// one pair. Backups made before the mark have none in either file.
 bool SetMark(const std::string& file, int32_t mark, std::string& why)
 {
     CSqlDatabase db;
-    if (!db.Open(file, false) || !db.Exec("PRAGMA user_version = " + std::to_string(mark))) {
+    if (!db.Open(file, false) || !PairMark::Set(db, mark)) {
         why = "Cannot mark " + file + ": " + db.LastError();
         return false;
     }
     return true;
 }
 
+// The mark of the database packed into the file at `path` (the start of its header
+// unpacked, no more); false when it is no packed database.
+bool PackedMark(const std::string& path, int32_t& mark)
+{
+    Bytes packed;
+    constexpr size_t kHead = 64 * 1024;
+    if (!Files::Read(path, packed, kHead) || packed.size() <= ZelZipHeader::kSize)
+        return false;
+    ZelZipHeader header;
+    if (!header.Read(packed.data()))
+        return false;
+    uint8_t head[100];
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = packed.data() + ZelZipHeader::kSize;
+    z.avail_in = static_cast<uInt>(packed.size() - ZelZipHeader::kSize);
+    z.next_out = head;
+    z.avail_out = sizeof head;
+    const int rc = inflate(&z, Z_SYNC_FLUSH);
+    const size_t got = sizeof head - z.avail_out;
+    inflateEnd(&z);
+    return (rc == Z_OK || rc == Z_STREAM_END) && PairMark::InHeader(head, got, mark);
+}
+
+// Why a database of `size` bytes at `path` cannot be backed up, and what can be done.
+std::string TooLargeText(const std::string& path, int64_t size)
+{
+    char gib[32];
+    std::snprintf(gib, sizeof gib, "%.1f", static_cast<double>(size) / (1u << 30));
+    return path + " is too large to be backed up: it holds " + std::to_string(size) + " bytes (" + gib
+        + " GiB), and a backup file holds a database of at most " + std::to_string(CZelZip::kLargestSource)
+        + " bytes (4 GiB). Nothing has been written. Compact Database (Database, Compact) removes the raw "
+          "records of sessions that are gone and the free space; if it is still too large, keep a copy of "
+        + Files::FileNameOf(path) + " by other means.";
+}
+
 // The mark of a file, 0 when it has none or cannot be read (its check says why).
 int32_t MarkOf(const std::string& file)
 {
     CSqlDatabase db;
-    if (!db.Open(file, false))
-        return 0;
-    CSqlStatement s = db.Prepare("PRAGMA user_version");
-    return s && s.Step() == CSqlStatement::Row ? static_cast<int32_t>(s.Int(0)) : 0;
+    return db.Open(file, false) ? PairMark::Of(db) : 0;
 }
 
 } // namespace
@@ -183,7 +212,7 @@ CDbBackup::Outcome CDbBackup::Fail(const std::string& why)
 CDbBackup::Outcome CDbBackup::Tell(Outcome outcome, const char* done, const char* failed)
 {
     if (outcome == Outcome::Done)
-        strMessage = done;
+        strMessage = WithReason(done, strNotice);
     else if (outcome == Outcome::Failed)
         strMessage = WithReason(failed, strError);
     else
@@ -206,6 +235,7 @@ CDbBackup::Outcome CDbBackup::MakeArchiveFolder()
 CDbBackup::Outcome CDbBackup::Backup(const std::string& chosen, IProgress& progress)
 {
     strError.clear();
+    strNotice.clear();
     return Tell(WriteBackup(BackupPair(chosen), progress), kBackupDone, kBackupError);
 }
 
@@ -213,6 +243,11 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
 {
     if (!db.IsOpen() || !db.dbDVX)
         return Fail("The database is not open.");
+    const bool hasEcg = !ecg.GetPath().empty() && ecg.Exists() && !ecg.IsAttached();
+    // A file the backup format cannot hold is said before anything is written.
+    for (const std::string& file : { db.GetPath(), hasEcg ? ecg.GetPath() : std::string() })
+        if (const int64_t size = file.empty() ? 0 : Files::Size(file); size > static_cast<int64_t>(CZelZip::kLargestSource))
+            return Fail(TooLargeText(file, size));
     const std::string archive = ArchiveFolder();
     Files::TempFile mainCopy(archive, "zelarc"), ecgCopy(archive, "zelecgarc");
     if (!mainCopy || !ecgCopy)
@@ -222,7 +257,6 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
     progress.SetText("Copying the database");
     if (!CSqlDatabase::BackupTo(*db.dbDVX, mainCopy.Path(), &progress, &why, &cancelled))
         return cancelled ? Outcome::Cancelled : Fail("Cannot copy " + db.GetPath() + ": " + why);
-    const bool hasEcg = !ecg.GetPath().empty() && ecg.Exists() && !ecg.IsAttached();
     if (hasEcg) {
         progress.SetText("Copying the ECG database");
         ecg.CloseDb();
@@ -232,7 +266,7 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
         if (!CSqlDatabase::BackupTo(source, ecgCopy.Path(), &progress, &why, &cancelled))
             return cancelled ? Outcome::Cancelled : Fail("Cannot copy " + ecg.GetPath() + ": " + why);
     }
-    const int32_t mark = NewPairMark();
+    const int32_t mark = PairMark::New();
     if (!SetMark(mainCopy.Path(), mark, why) || (hasEcg && !SetMark(ecgCopy.Path(), mark, why)))
         return Fail(why);
 
@@ -276,23 +310,24 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
 
 // ---- Restore
 
-CDbBackup::Outcome CDbBackup::Restore(const std::string& chosen, IProgress& progress)
+CDbBackup::Outcome CDbBackup::Restore(const std::string& chosen, IProgress& progress, CCheckMDB::Older older)
 {
     strError.clear();
-    return Tell(PutBack(chosen, progress), kRestoreDone, kRestoreError);
+    strNotice.clear();
+    return Tell(PutBack(chosen, progress, older), kRestoreDone, kRestoreError);
 }
 
-BOOL CDbBackup::CheckMain(const std::string& candidate, IProgress& progress)
+CDbBackup::Outcome CDbBackup::CheckMain(const std::string& candidate, IProgress& progress, CCheckMDB::Older older)
 {
     CFFDbase restored;
     restored.SetPath(candidate);
     CCheckMDB check(restored, &progress);
-    if (!check.Verify()) {
-        strError = check.ForeignObject().empty() ? "The backup's database cannot be used by this program."
-                                                 : ForeignObjectText("The backup's database", check.ForeignObject());
-        return FALSE;
-    }
-    return TRUE;
+    if (check.Verify(older))
+        return Outcome::Done;
+    if (check.NeedsUpgrade())
+        return Outcome::NeedsUpgrade;
+    return Fail(check.ForeignObject().empty() ? "The backup's database cannot be used by this program."
+                                              : ForeignObjectText("The backup's database", check.ForeignObject()));
 }
 
 BOOL CDbBackup::CheckEcg(const std::string& candidate)
@@ -320,24 +355,92 @@ std::string CDbBackup::RestorePlan(const std::string& databaseFolder)
     return databaseFolder + "/zelrestore.plan";
 }
 
-std::string CDbBackup::RecoverCutOff(const std::string& folder)
+namespace {
+
+// Why the new files a plan puts in place are not of one pair: their marks (read by
+// `markOf`) differ, or one is not a file of that kind; empty when they are.
+std::string MixedPair(const std::vector<CFileSwap::Entry>& entries, bool (*markOf)(const std::string&, int32_t&),
+    const char* kind)
 {
+    std::string first;
+    int32_t pairMark = 0;
+    for (const CFileSwap::Entry& e : entries) {
+        if (e.replacement.empty())
+            continue;
+        const std::string file = Files::KindOf(e.replacement) == Files::Kind::Missing ? e.target : e.replacement;
+        int32_t mark = 0;
+        if (!markOf(file, mark))
+            return "names " + file + ", which is not " + kind;
+        if (first.empty()) {
+            first = file;
+            pairMark = mark;
+        } else if (mark != pairMark) {
+            return "names " + first + " and " + file + ", which do not carry one pair's mark";
+        }
+    }
+    return {};
+}
+
+bool DatabaseMark(const std::string& path, int32_t& mark)
+{
+    return PairMark::InFile(path, mark);
+}
+
+} // namespace
+
+std::string CDbBackup::RecoverCutOff(const std::string& folder, const std::vector<std::string>& databases)
+{
+    // A restore's plan names the databases of its folder, each once.
+    const CFileSwap::TargetCheck restored = [&](const std::vector<CFileSwap::Entry>& entries, bool forward) {
+        std::vector<std::string> seen;
+        for (const CFileSwap::Entry& e : entries) {
+            const bool ours = std::any_of(databases.begin(), databases.end(), [&](const std::string& d) {
+                return !d.empty() && (e.target == d || e.target == Files::LinkTarget(d));
+            });
+            if (!ours || std::find(seen.begin(), seen.end(), e.target) != seen.end())
+                return "names " + e.target + ", which is not one of the databases of " + folder;
+            seen.push_back(e.target);
+        }
+        return forward ? MixedPair(entries, DatabaseMark, "a database") : std::string();
+    };
+    // A backup's names the two files of one pair, the first with its new file.
+    const CFileSwap::TargetCheck backedUp = [](const std::vector<CFileSwap::Entry>& entries, bool forward) {
+        if (entries.size() != 2 || entries[0].replacement.empty()) {
+            return "names " + entries[0].target + (entries.size() > 1 ? " and more" : "")
+                + ", which are not the two files of one backup";
+        }
+        const Pair pair = BackupPair(entries[0].target);
+        if (pair.main != entries[0].target || pair.ecg != entries[1].target)
+            return "names " + entries[0].target + " and " + entries[1].target
+                + ", which are not the two files of one backup (name.zel and name.eeg)";
+        return forward ? MixedPair(entries, PackedMark, "a packed database") : std::string();
+    };
+    // A Put's names one export file with its new file, and its companion beside it.
+    const CFileSwap::TargetCheck exported = [](const std::vector<CFileSwap::Entry>& entries, bool) {
+        const std::string companion = CExportFile::CompanionPath(entries[0].target);
+        if (entries[0].replacement.empty() || entries.size() != (companion.empty() ? 1u : 2u)
+            || (entries.size() == 2 && entries[1].target != companion))
+            return "names " + entries[0].target + (entries.size() > 1 ? " and " + entries[1].target : std::string())
+                + ", which are not an export file and its companion";
+        return std::string();
+    };
     struct Job {
         std::string plan;
+        const CFileSwap::TargetCheck& check;
         const char* finished;
         const char* undone;
         const char* failed;
     };
     const Job jobs[] = {
-        { RestorePlan(folder), kRestoreFinished, kRestoreUndone, kRestoreNotRecovered },
-        { BackupPlan(folder), kBackupFinished, kBackupUndone, kBackupNotRecovered },
-        { CExportFile::PutPlan(folder), kPutFinished, kPutUndone, kPutNotRecovered },
+        { RestorePlan(folder), restored, kRestoreFinished, kRestoreUndone, kRestoreNotRecovered },
+        { BackupPlan(folder), backedUp, kBackupFinished, kBackupUndone, kBackupNotRecovered },
+        { CExportFile::PutPlan(folder), exported, kPutFinished, kPutUndone, kPutNotRecovered },
     };
     std::string told;
     for (const Job& job : jobs) {
         std::string why;
         const char* text = nullptr;
-        switch (CFileSwap::Recover(job.plan, why)) {
+        switch (CFileSwap::Recover(job.plan, why, job.check)) {
         case CFileSwap::Recovered::Finished:
             text = job.finished;
             break;
@@ -357,12 +460,16 @@ std::string CDbBackup::RecoverCutOff(const std::string& folder)
     return told;
 }
 
-CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& progress)
+CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& progress, CCheckMDB::Older older)
 {
-    const std::string mainPath = db.GetPath();
-    const std::string ecgPath = ecg.GetPath();
+    // A database reached through a link is replaced in its own file's place: the link stays.
+    const std::string mainPath = Files::LinkTarget(db.GetPath());
+    const std::string ecgPath = ecg.GetPath().empty() ? std::string() : Files::LinkTarget(ecg.GetPath());
     const std::string ecgChosen = RestoreEcgPath(chosen);
-    const bool hasEcg = !ecgPath.empty() && Files::Size(ecgChosen) >= 0;
+    // The ECG database is replaced with the main one: by the backup's, or, when the backup
+    // has none, by an empty one.
+    const bool hasEcg = !ecgPath.empty() && ecgPath != mainPath;
+    const bool backupHasEcg = Files::Size(ecgChosen) >= 0;
     if (ecg.IsAttached())
         return Fail("The ECG database is in use.");
 
@@ -379,11 +486,19 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         return Fail(zip.Error());
     if (!CheckCopy(newMain.Path(), kMainTexts, { "Client", "Protocol", "Session", "Primary Data" }, strError))
         return Outcome::Failed;
+    // The mark before an upgrade makes the file anew.
+    const int32_t mark = MarkOf(newMain.Path());
+    // Before anything else is unpacked: a layout that needs the user's leave is said first.
+    progress.SetText("Checking the database");
+    if (const Outcome checked = CheckMain(newMain.Path(), progress, older); checked != Outcome::Done)
+        return checked;
     std::unique_ptr<Files::TempFile> newEcg;
     if (hasEcg) {
         newEcg = std::make_unique<Files::TempFile>(Files::FolderOf(ecgPath), Files::FileNameOf(ecgPath) + ".restore");
         if (!*newEcg)
             return Fail(newEcg->Error());
+    }
+    if (hasEcg && backupHasEcg) {
         progress.SetText("Unpacking the ECG database");
         rc = zip.UnpackSafely(ecgChosen, newEcg->Path(), &progress);
         if (rc == CZelZip::kCancelled)
@@ -392,32 +507,42 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
             return Fail(zip.Error());
         if (!CheckCopy(newEcg->Path(), kEcgTexts, { "ECG" }, strError))
             return Outcome::Failed;
-    }
-    // The two files of one backup, or none of them.
-    const int32_t mark = MarkOf(newMain.Path());
-    if (hasEcg && MarkOf(newEcg->Path()) != mark)
-        return Fail(chosen + " and " + ecgChosen + " were not written by the same backup.");
-    progress.SetText("Checking the database");
-    if (!CheckMain(newMain.Path(), progress))
-        return Outcome::Failed;
-    if (hasEcg) {
+        // The two files of one backup, or none of them.
+        if (MarkOf(newEcg->Path()) != mark)
+            return Fail(chosen + " and " + ecgChosen + " were not written by the same backup.");
         progress.SetText("Checking the ECG database");
         if (!CheckEcg(newEcg->Path()))
             return Outcome::Failed;
+    } else if (hasEcg) {
+        CECGDatabase empty;
+        empty.SetPath(newEcg->Path());
+        std::string reason;
+        if (!empty.Open(&reason))
+            return Fail("Cannot make a new ECG database beside " + ecgPath + ": " + reason);
     }
-    // The restored databases carry no mark of their own.
+    // The restored pair carries a mark of its own, so that a start never takes one of its
+    // files with one of another pair.
+    const int32_t pairMark = PairMark::New();
     std::string why;
-    if (mark != 0 && (!SetMark(newMain.Path(), 0, why) || (hasEcg && !SetMark(newEcg->Path(), 0, why))))
+    if (!SetMark(newMain.Path(), pairMark, why) || (hasEcg && !SetMark(newEcg->Path(), pairMark, why)))
         return Fail(why);
-    if (progress.Cancelled())
+    // Without the backup's ECG file, the raw records beside the database belong to sessions
+    // of another database, whose keys the restored sessions take again: they are kept under
+    // a dated name, as for a main database made anew.
+    KeptEcg kept;
+    if (hasEcg && !backupHasEcg && !KeepEcgAside(ecgPath, kept))
+        return Outcome::Failed;
+    if (progress.Cancelled()) {
+        kept.Drop();
         return Outcome::Cancelled;
+    }
 
     // From here on the work runs to its end: both files are replaced, or neither, also
     // across a kill (the next start finishes or undoes what the plan names).
     progress.SetText("Replacing the databases");
     db.Close();
     ecg.CloseDb();
-    CFileSwap swap(RestorePlan(Files::FolderOf(mainPath)));
+    CFileSwap swap(RestorePlan(Files::FolderOf(db.GetPath())));
     swap.Add(mainPath, newMain.Path());
     if (hasEcg)
         swap.Add(ecgPath, newEcg->Path());
@@ -439,8 +564,43 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         db.Close();
         swap.Undo();
         db.Open();
+        kept.Drop();
         return Fail(why);
     }
     swap.Finish();
+    ecg.SetPairMark(pairMark);
+    if (!kept.path.empty())
+        strNotice = "The backup holds no ECG database (" + ecgChosen + " is missing). So that the restored "
+            "sessions take no raw record of another session, " + kept.held + " of " + ecgPath
+            + " are kept in " + kept.path + "; a new, empty ECG database is made.";
     return Outcome::Done;
+}
+
+BOOL CDbBackup::KeepEcgAside(const std::string& ecgPath, KeptEcg& kept)
+{
+    if (Files::Size(ecgPath) <= 0)
+        return TRUE;
+    std::string unread;
+    std::string* outer = ecg.HoldMessages(&unread);
+    const int rows = ecg.GetECGCount();
+    ecg.HoldMessages(outer);
+    ecg.CloseDb();
+    // A file that cannot be read may hold them all the same.
+    if (rows == 0 && unread.empty())
+        return TRUE;
+    kept.held = unread.empty() ? std::to_string(rows) + (rows == 1 ? " raw record" : " raw records") : "the raw records";
+    kept.path = CECGDatabase::KeptAsideName(ecgPath, COleDateTime::GetCurrentTime());
+    if (link(ecgPath.c_str(), kept.path.c_str()) != 0) {
+        strError = "Cannot keep the raw records of " + ecgPath + " in " + kept.path + ": " + std::strerror(errno) + ".";
+        kept.path.clear();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CDbBackup::KeptEcg::Drop()
+{
+    if (!path.empty())
+        unlink(path.c_str());
+    path.clear();
 }

@@ -7,9 +7,11 @@
 // check, the layout, nothing but the schema's own objects, the two marks alike); in both
 // the two files are swapped in together (exchange/FileSwap), so that after a kill at
 // any moment the next start finds, or makes, both old or both new.
+#include "database/CheckMDB.h"
 #include "platform/WinTypes.h"
 
 #include <string>
+#include <vector>
 
 class CECGDatabase;
 class CFFDbase;
@@ -25,16 +27,22 @@ public:
 
     CDbBackup(CFFDbase& database, CECGDatabase& ecgDatabase);
 
-    enum class Outcome { Done, Failed, Cancelled };
+    // NeedsUpgrade: the backup's database is of an older layout; nothing was replaced or
+    // said, and the restore can run again once the user has agreed to the upgrade.
+    enum class Outcome { Done, Failed, Cancelled, NeedsUpgrade };
     // Makes the folder ArchiveFolder() when it is not there, before the backup's picker
     // opens in it; Failed with Message() and Error() set.
     Outcome MakeArchiveFolder();
     // Writes the pair of the name `chosen` (BackupPair). Cancelled through `progress`: no
     // new file, no copy left, an older pair untouched.
     Outcome Backup(const std::string& chosen, IProgress& progress);
-    // Puts the backup `chosen` in place of both databases, once checked; when it is not
-    // Done, both databases are as they were, and open.
-    Outcome Restore(const std::string& chosen, IProgress& progress);
+    // Puts the backup `chosen` in place of both databases, once checked, with a pair mark
+    // of their own; when it is not Done, both databases are as they were, and open. A
+    // backup of an older layout is upgraded only with CCheckMDB::Older::Upgrade, else
+    // NeedsUpgrade. A backup without its ECG file gets a new, empty ECG database; the raw
+    // records the old one held are kept under a dated name beside it (Message() says where).
+    Outcome Restore(
+        const std::string& chosen, IProgress& progress, CCheckMDB::Older older = CCheckMDB::Older::Leave);
     // What the user is told of the last outcome: "Database backup complete." or
     // "Database restore complete.", or the error with its reason (Error()); empty after
     // a cancel.
@@ -57,21 +65,33 @@ public:
     static std::string BackupPlan(const std::string& workingFolder);
     static std::string RestorePlan(const std::string& databaseFolder);
     // At the start: a backup, a restore or a Put to File (CExportFile::PutPlan) that a
-    // kill cut off in `folder` (the working folder) is finished or undone from its plan.
-    // Answers what the user is told of it.
-    static std::string RecoverCutOff(const std::string& folder);
+    // kill cut off in `folder` (the working folder, where `databases` are) is finished or
+    // undone from its plan. A plan is taken only as this program writes it: a restore's
+    // for those databases (or the files their links lead to), a backup's for one pair
+    // name.zel and name.eeg, the new files of one pair mark, a Put's for one export file
+    // and its companion; any other is refused, naming what it names, and nothing is
+    // renamed or removed. Answers what the user is told of it.
+    static std::string RecoverCutOff(const std::string& folder, const std::vector<std::string>& databases);
 
     // Why the last backup or restore failed; empty after a success or a cancel.
     const std::string& Error() const { return strError; }
 
 private:
     Outcome WriteBackup(const Pair& pair, IProgress& progress);
-    Outcome PutBack(const std::string& chosen, IProgress& progress);
+    Outcome PutBack(const std::string& chosen, IProgress& progress, CCheckMDB::Older older);
     // An unpacked candidate that passed the engine's check has the current layout (the
-    // main database, upgraded with the user's leave) and holds only the schema's
-    // objects; FALSE with Error() set.
-    BOOL CheckMain(const std::string& candidate, IProgress& progress);
+    // main database, upgraded when `older` says so) and holds only the schema's objects;
+    // else Failed with Error() set, or NeedsUpgrade.
+    Outcome CheckMain(const std::string& candidate, IProgress& progress, CCheckMDB::Older older);
     BOOL CheckEcg(const std::string& candidate);
+    // The ECG database's raw records kept under a dated name (a second name of the file)
+    // while a restore without the backup's ECG file replaces it.
+    struct KeptEcg {
+        std::string path; // empty: nothing kept
+        std::string held; // "3 raw records", as the user is told
+        void Drop();      // the second name goes again (the restore did not happen)
+    };
+    BOOL KeepEcgAside(const std::string& ecgPath, KeptEcg& kept);
     Outcome Fail(const std::string& why);
     // Message() after the outcome of a backup or a restore.
     Outcome Tell(Outcome outcome, const char* done, const char* failed);
@@ -80,4 +100,5 @@ private:
     CECGDatabase& ecg;
     std::string strError;
     std::string strMessage;
+    std::string strNotice; // said after a restore's "Database restore complete."
 };

@@ -1,5 +1,7 @@
 #include "exchange/ExportLines.h"
 
+#include "platform/WorkNames.h"
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -215,7 +217,7 @@ bool CExchangeFile::ReadFile(const std::string& path, std::string& text)
 bool CExchangeFile::RewriteFile(const std::string& path, const std::vector<ExportLine>& lines)
 {
     strError.clear();
-    std::string tmp = path + ".XXXXXX";
+    std::string tmp = WorkNames::Beside(path, "tmp");
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
         strError = Reason(path, "no temporary file beside it", errno);

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/StaleFiles.h"
+#include "platform/WorkNames.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +22,11 @@ constexpr size_t kPhaseAt = sizeof kMark;
 constexpr char kForward = 'F';
 constexpr char kBackward = 'B';
 constexpr size_t kLargestPlan = 1 << 20;
-constexpr const char* kAsideMark = ".old-";
+// The old file kept aside: ".zel~name.old-" and six letters or digits beside it.
+constexpr const char* kAsideKind = "old";
+// The names of the program's versions before the mark: "name.old-" and six, and a
+// replacement "name." and more.
+constexpr const char* kOldAsideMark = ".old-";
 
 bool Exists(const std::string& path)
 {
@@ -41,10 +46,11 @@ std::string AsideName(const std::string& target)
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    const std::string pattern = WorkNames::Beside(target, kAsideKind);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = target + kAsideMark;
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[pick(random)];
+        std::string name = pattern;
+        for (size_t i = name.size() - WorkNames::kUniqueChars; i < name.size(); ++i)
+            name[i] = kLetters[pick(random)];
         if (!Exists(name))
             return name;
     }
@@ -96,8 +102,8 @@ std::string Encode(char phase, const std::vector<CFileSwap::Entry>& entries)
     return data;
 }
 
-// The plan's files, each checked to be what a swap makes: absolute paths, a replacement
-// and an aside in the target's folder named after it.
+// The plan's entries as written: absolute targets with a name, and whether each had an
+// old file; what the names are is looked at by Refusal.
 bool Decode(const std::string& data, char& phase, std::vector<CFileSwap::Entry>& entries)
 {
     if (data.size() < kPhaseAt + 2 || data.compare(0, sizeof kMark, kMark, sizeof kMark) != 0
@@ -119,19 +125,59 @@ bool Decode(const std::string& data, char& phase, std::vector<CFileSwap::Entry>&
         return false;
     for (size_t i = 0; i < fields.size(); i += 4) {
         CFileSwap::Entry e { fields[i], fields[i + 1], fields[i + 2], fields[i + 3] == "1", false };
-        const std::string folder = Files::FolderOf(e.target);
-        const std::string name = Files::FileNameOf(e.target);
-        std::string stem;
-        const bool replacementOk = e.replacement.empty()
-            || (Files::FolderOf(e.replacement) == folder
-                && Files::FileNameOf(e.replacement).compare(0, name.size() + 1, name + ".") == 0);
-        if (e.target.empty() || e.target[0] != '/' || name.empty() || !replacementOk
-            || (fields[i + 3] != "1" && fields[i + 3] != "0") || !StaleFiles::SplitUniqueName(e.aside, stem)
-            || stem != e.target + kAsideMark)
+        if (e.target.empty() || e.target[0] != '/' || Files::FileNameOf(e.target).empty()
+            || (fields[i + 3] != "1" && fields[i + 3] != "0"))
             return false;
         entries.push_back(e);
     }
     return true;
+}
+
+// Whether `file` is what Put names beside `target`: in its folder, marked and named after
+// it ("kind" any for a replacement). The program's versions before the mark named them
+// "target." and more, and the old file "target.old-" and six: taken only beside a target
+// in the plan's own folder, where nothing of another folder is at stake.
+bool IsBesideTarget(const std::string& file, const std::string& target, const std::string& kind,
+    const std::string& planFolder)
+{
+    if (Files::FolderOf(file) != Files::FolderOf(target))
+        return false;
+    const std::string name = Files::FileNameOf(file);
+    const std::string targetName = Files::FileNameOf(target);
+    if (WorkNames::IsBeside(name, targetName, kind))
+        return true;
+    if (Files::FolderOf(target) != planFolder)
+        return false;
+    std::string stem;
+    if (kind == kAsideKind)
+        return StaleFiles::SplitUniqueName(name, stem) && stem == targetName + kOldAsideMark;
+    return name.size() > targetName.size() + 1 && name.compare(0, targetName.size() + 1, targetName + ".") == 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat x, y;
+    return lstat(a.c_str(), &x) == 0 && lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// Why the plan's steps are not all of the shapes Put writes, naming the first file that is
+// not ("names ..."); empty when they are. A file is removed only where its aside shows
+// that the swap put it there.
+std::string Refusal(const std::string& plan, bool forward, const std::vector<CFileSwap::Entry>& entries)
+{
+    const std::string folder = Files::FolderOf(plan);
+    for (const CFileSwap::Entry& e : entries) {
+        if (!e.replacement.empty() && !IsBesideTarget(e.replacement, e.target, {}, folder))
+            return "names " + e.replacement + " to go in place of " + e.target
+                + ", which is not a file this program makes beside it";
+        if (!IsBesideTarget(e.aside, e.target, kAsideKind, folder))
+            return "names " + e.aside + " as the place of the old " + e.target
+                + ", which is not a name this program gives beside it";
+        const bool removes = forward ? e.replacement.empty() : !e.hadOld && !e.replacement.empty() && !Exists(e.replacement);
+        if (removes && Exists(e.target) && !SameFile(e.aside, e.target))
+            return "names " + e.target + " to be removed, but nothing beside it shows that this program put it there";
+    }
+    return {};
 }
 
 } // namespace
@@ -160,7 +206,7 @@ void CFileSwap::Add(const std::string& target, const std::string& replacement)
 bool CFileSwap::WritePlan(std::string& why)
 {
     const std::string data = Encode(kForward, entries);
-    std::string temp = strPlan + ".tmp-XXXXXX";
+    std::string temp = WorkNames::Beside(strPlan, "tmp");
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         why = Reason("Cannot write", strPlan);
@@ -214,19 +260,39 @@ bool CFileSwap::Put(std::string& why)
             return false;
         }
     }
-    if (!WritePlan(why))
-        return false;
-    bPut = true;
-    for (Entry& e : entries) {
+    // Every old file is kept aside before the plan names it, so that each step the plan
+    // asks of a later start has its file on disk (a kill before the plan leaves only
+    // names the start-up tidy removes).
+    auto dropAsides = [this] {
+        for (const Entry& e : entries)
+            if (e.hadOld)
+                unlink(e.aside.c_str());
+    };
+    for (const Entry& e : entries) {
         if (e.hadOld && link(e.target.c_str(), e.aside.c_str()) != 0) {
             why = Reason("Cannot keep aside", e.target);
-            Undo();
+            dropAsides();
             return false;
         }
+    }
+    if (!WritePlan(why)) {
+        dropAsides();
+        return false;
+    }
+    bPut = true;
+    for (Entry& e : entries) {
         if (!e.replacement.empty()) {
             TakeMode(e.replacement, e.target);
             if (!Files::Rename(e.replacement, e.target, &why)) {
                 why = "Cannot put " + e.replacement + " in place of " + e.target + ": " + why;
+                Undo();
+                return false;
+            }
+            e.put = true;
+            // A new file where there was none gets the aside's name too: it shows an undoing
+            // cut off that the file is the swap's own, to be taken away again.
+            if (!e.hadOld && link(e.target.c_str(), e.aside.c_str()) != 0) {
+                why = Reason("Cannot mark", e.target);
                 Undo();
                 return false;
             }
@@ -281,7 +347,7 @@ void CFileSwap::Finish()
     DropPlan();
 }
 
-CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& why)
+CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& why, const TargetCheck& check)
 {
     const int fd = open(plan.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT)
@@ -307,6 +373,16 @@ CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& wh
     if (!read || !Decode(data, phase, entries)) {
         close(fd);
         why = plan + " is not a plan of this program.";
+        return Recovered::Failed;
+    }
+    // Every step is looked at before any is taken: one of a shape this program does not
+    // write refuses them all.
+    std::string refused = Refusal(plan, phase == kForward, entries);
+    if (refused.empty() && check)
+        refused = check(entries, phase == kForward);
+    if (!refused.empty()) {
+        close(fd);
+        why = plan + " " + refused + ". Nothing has been renamed or removed.";
         return Recovered::Failed;
     }
     bool ok = true;

@@ -1,10 +1,11 @@
 #pragma once
 // Files put in place together, so that a kill at any moment leaves all of them old or all
-// of them new. Each new file is complete and on disk beside its target first; then a plan
-// naming them all goes to disk, each old file is kept aside under a second name (a link)
-// and the new files are renamed in; the plan goes when all are in, and the old files
-// after it. A run cut off is finished from its plan at the next start, or undone when it
+// of them new. Each new file is complete and on disk beside its target first; each old
+// file is kept aside under a second name (a link), then a plan naming them all goes to
+// disk and the new files are renamed in (a new file where there was none gets the aside's
+// name as well); the plan goes when all are in, and the old files after it. A run cut off is finished from its plan at the next start, or undone when it
 // was being undone.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,10 @@ public:
     CFileSwap(const CFileSwap&) = delete;
     CFileSwap& operator=(const CFileSwap&) = delete;
 
-    // `replacement`, a complete file in the folder of `target` whose name is the target's
-    // name, a dot and more, goes in place of `target`; without one, `target` goes. From
-    // now on the swap owns the replacement: it is renamed in or removed.
+    // `replacement`, a complete file named beside `target` in its folder
+    // (WorkNames::Beside: an atomic file's temporary, a work file of the target's name),
+    // goes in place of `target`; without one, `target` goes. From now on the swap owns the
+    // replacement: it is renamed in or removed.
     void Add(const std::string& target, const std::string& replacement = {});
     // Every replacement in place. FALSE: `why` says what failed, and everything is as it
     // was.
@@ -28,16 +30,6 @@ public:
     // After Put: the swap is done for good; the old files go.
     void Finish();
 
-    enum class Recovered {
-        None,     // no plan
-        Finished, // the new files are in place
-        Undone,   // the old files are back
-        Busy,     // a run still at work holds the plan
-        Failed,   // the plan cannot be read or carried out (`why`); it stays
-    };
-    // Carries out the plan that a run cut off left at `plan`.
-    static Recovered Recover(const std::string& plan, std::string& why);
-
     struct Entry {
         std::string target;
         std::string replacement; // empty: the target is removed
@@ -45,6 +37,25 @@ public:
         bool hadOld = false;
         bool put = false;
     };
+
+    enum class Recovered {
+        None,     // no plan
+        Finished, // the new files are in place
+        Undone,   // the old files are back
+        Busy,     // a run still at work holds the plan
+        Failed,   // the plan cannot be read or carried out (`why`); it stays
+    };
+    // What the owner of a plan allows it to name, beyond the shapes Put writes: given the
+    // plan's entries and whether it goes forward, why they are not what it writes there
+    // ("names ... , which ..."), or empty.
+    using TargetCheck = std::function<std::string(const std::vector<Entry>& entries, bool forward)>;
+    // Carries out the plan that a run cut off left at `plan`. The plan comes from outside
+    // (anyone who may write its folder may have written it): only steps of the shapes Put
+    // writes are taken, each replacement and aside beside its target in the target's
+    // folder and named after it, a file removed only where its aside shows the swap put it
+    // there, and what `check` allows; anything else refuses the whole plan (Failed, `why`
+    // names the file), and nothing is renamed or removed.
+    static Recovered Recover(const std::string& plan, std::string& why, const TargetCheck& check = {});
 
 private:
     bool WritePlan(std::string& why);

@@ -6,13 +6,10 @@
 
 namespace Leftovers {
 
-// Whether a file name without its six unique characters is that of one of the program's
-// temporaries: the work files of exports, imports, backups, restores and the upgrade,
-// the old files a swap keeps aside, the temporaries of files written whole, of the
-// exchange file and of workbooks.
-bool IsTemporaryStem(const std::string& stem);
-// Whether a file name is that of one of the program's temporaries (a stem it accepts and
-// six unique characters), or of the journal the engine keeps beside one.
+// Whether a file name is that of one of the program's temporaries, or of the journal the
+// engine keeps beside one: only names the program forms (WorkNames), never a name a user
+// may write ("Report.xlsx.backup"), nor one of the program's versions before the mark (such
+// a leftover stays in place).
 bool IsTemporaryName(const std::string& name);
 
 // In the working folder `folder`, where the databases `mainDb` and `ecgDb` are: the

@@ -1,5 +1,7 @@
 #include "exchange/Workbook.h"
 
+#include "platform/WorkNames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -722,7 +724,7 @@ bool CWorkbook::Create(const std::string& path)
     strError.clear();
     bStopped = false;
     strPath = path;
-    std::string tmp = path + ".XXXXXX";
+    std::string tmp = WorkNames::Beside(path, "tmp");
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return Fail(FolderOf(path) + ": no file can be made there: " + std::strerror(errno));

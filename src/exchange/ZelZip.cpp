@@ -18,8 +18,6 @@ constexpr size_t kChunk = 256 * 1024;
 // The zlib header compress writes: deflate with a 32 KiB window at the default level.
 constexpr uint8_t kZlibHeader[2] = { 0x78, 0x9C };
 constexpr size_t kAdlerSize = 4;
-// The unpacked length field holds 32 bits.
-constexpr uint64_t kLargestSource = UINT32_MAX;
 // Progress is reported in per mille of the input.
 constexpr int kProgressRange = 1000;
 
@@ -197,7 +195,7 @@ int CZelZip::Pack(std::istream& source, std::ostream& target, IProgress* progres
     const uint64_t n = in.Size();
     if (n == 0)
         return Failed(kFileError, names.source + " is empty.");
-    if (n > kLargestSource)
+    if (n > CZelZip::kLargestSource)
         return Failed(kFileError, names.source + " is too large to be packed (" + std::to_string(n) + " bytes).");
 
     uint8_t header[ZelZipHeader::kSize + sizeof kZlibHeader];

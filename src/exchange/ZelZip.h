@@ -48,6 +48,8 @@ public:
     static constexpr uint64_t kNoCap = UINT64_MAX;
     // zlib never expands data by more than this factor.
     static constexpr uint64_t kLargestRatio = 1032;
+    // The largest file a packed file can hold: its header's length field has 32 bits.
+    static constexpr uint64_t kLargestSource = UINT32_MAX;
 
     // Packing cuts the file into blocks of this size; a file of one block packs to what
     // zlib's compress makes of it.

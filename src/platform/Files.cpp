@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/WorkNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -83,6 +85,29 @@ int64_t Size(const std::string& path)
     if (stat(path.c_str(), &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+std::string LinkTarget(const std::string& path)
+{
+    // As the system follows links: at most 40 on the way.
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        char buf[4096];
+        const ssize_t n = readlink(at.c_str(), buf, sizeof buf - 1);
+        if (n <= 0)
+            return at;
+        const std::string to(buf, static_cast<size_t>(n));
+        at = to[0] == '/' ? to : Join(FolderOf(at), to);
+    }
+    return at;
+}
+
+bool CanWrite(const std::string& path)
+{
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 namespace {
@@ -214,6 +239,17 @@ int OpenForAppend(const std::string& path, bool truncate, std::string* error)
         = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kOwnerOnly);
     if (!CheckOpened(fd, path, error))
         return -1;
+    // A file of more than one name (a hard link planted at the fixed name) would be
+    // written, or emptied, under its other name too.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_nlink > 1) {
+        const int err = st.st_nlink > 1 ? EMLINK : errno;
+        close(fd);
+        errno = err;
+        SetReason(error, err == EMLINK ? "it is a hard link (a file with more than one name), not a file of its own"
+                                       : std::strerror(err));
+        return -1;
+    }
     if (truncate && ftruncate(fd, 0) != 0) {
         const int err = errno;
         close(fd);
@@ -364,7 +400,7 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::Open(std::string* error)
 {
     Discard();
-    std::string tmp = strPath + ".tmp-XXXXXX";
+    std::string tmp = WorkNames::Beside(strPath, "tmp");
     fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return Fail(error, "cannot create a temporary file");
@@ -453,7 +489,7 @@ void AtomicFile::Discard()
 
 TempFile::TempFile(const std::string& folder, const std::string& prefix)
 {
-    std::string name = (folder.empty() ? std::string(".") : folder) + "/" + prefix + "-XXXXXX";
+    std::string name = WorkNames::InFolder(folder, prefix);
     fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         strError = ErrnoText("cannot create a temporary file");

@@ -21,6 +21,14 @@ std::string Resolve(const std::string& name, const std::string& folder = {});
 bool Exists(const std::string& name, const std::string& folder = {});
 // Size in bytes, -1 when the file cannot be examined.
 int64_t Size(const std::string& path);
+// The file a symbolic link at the path leads to, through every link on the way (a relative
+// link from its own folder); the path itself when it is no link. The file need not exist.
+// A file replaced by a rename is replaced there, so that the link stays and leads to the
+// new file.
+std::string LinkTarget(const std::string& path);
+// Whether this process may write the file or folder at the path (its permissions for the
+// effective user, and a file system that is not read-only).
+bool CanWrite(const std::string& path);
 
 // Whether a symbolic link at the path is followed when the file is opened. A file the
 // program knows by a fixed name is opened with Refuse, so that a link planted there
@@ -31,8 +39,9 @@ enum class Links { Follow, Refuse };
 // with Links::Refuse, a symbolic link) is refused. The descriptor, else -1 with the reason
 // in `error` (errno is set).
 int OpenForReading(const std::string& path, std::string* error = nullptr, Links links = Links::Follow);
-// Opens a file of a fixed name (a log) for appending, creating it with mode 0600; a link,
-// a FIFO, a device or a folder at the path is refused without blocking. `truncate` empties
+// Opens a file of a fixed name (a log) for appending, creating it with mode 0600; a link
+// (symbolic, or a hard link: errno EMLINK), a FIFO, a device or a folder at the path is
+// refused without blocking, before anything is written or emptied. `truncate` empties
 // it first. The descriptor, else -1 with the reason.
 int OpenForAppend(const std::string& path, bool truncate, std::string* error = nullptr);
 // Creates an empty file of mode 0600 that must not exist yet (a link at the path counts as

@@ -35,11 +35,12 @@ volatile sig_atomic_t g_installed = 0;
 void CrashHandler(int sig)
 {
     const int idx = g_current;
-    // As the log is opened elsewhere: never through a link, never blocking, owner only.
+    // As the log is opened elsewhere: never through a link (symbolic or hard), never
+    // blocking, owner only.
     const int fd = open(g_logPath, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd >= 0) {
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
             const ssize_t n = write(fd, g_lines[idx], g_lineLen[idx]);
             (void)n;
         }

@@ -2,12 +2,15 @@
 // pickers in Archive (made before the backup's picker opens, or said when it cannot be),
 // the work under its progress, which is gone before the outcome is said, and nothing
 // said after No, a cancelled picker or a cancelled job.
+#include "../database/CheckFixtures.h"
 #include "../database/DbFixture.h"
 #include "app/DatabaseBackup.h"
 #include "database/ECGDatabase.h"
+#include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,4 +146,38 @@ TEST_F(BackupCommandsTest, TheQuestionThePickerInArchiveAndTheOutcomeSaid)
     }
     EXPECT_EQ(titles, std::vector<std::string> { "Database restore" });
     EXPECT_EQ(ReadText(dir.File("Archive/monday.zel")), written) << "a restore leaves its backup as it is";
+}
+
+// A backup of an older layout: the upgrade question comes once the first progress has
+// gone and before the work's second one opens; No leaves both databases and says nothing,
+// Yes restores the upgraded backup.
+TEST_F(BackupCommandsTest, TheUpgradeOfAnOlderBackupIsAskedWithNoProgressShown)
+{
+    CheckFixtures::MakeOld(dir.File("old.mdb"), 3);
+    ASSERT_EQ(mkdir(dir.File("Archive").c_str(), 0700), 0);
+    CZelZip zip;
+    ASSERT_EQ(zip.Pack(dir.File("old.mdb"), dir.File("Archive/old.zel")), 0);
+    std::remove(dir.File("old.mdb").c_str());
+    const std::string before = ReadText(dir.File("zel.mdb"));
+    for (const int answer : { Prompt::IdNo, Prompt::IdYes }) {
+        SCOPED_TRACE(answer == Prompt::IdYes ? "Yes" : "No");
+        titles.clear();
+        prompt.Expect(kRestoreQuestion, Prompt::IdYes)
+            .ExpectFile(dir.File("Archive/old.zel"))
+            .Expect("An older version of the database is detected.", answer, Prompt::Question,
+                [this] { EXPECT_TRUE(progressGone) << "no progress under the question"; });
+        if (answer == Prompt::IdYes)
+            prompt.Expect("Database restore complete.", Prompt::IdOk, Prompt::NoIcon);
+        const BOOL restored = AskRestore(*db, ecg, Watched(false));
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_EQ(restored == TRUE, answer == Prompt::IdYes);
+        EXPECT_EQ(titles.size(), answer == Prompt::IdYes ? 2u : 1u);
+        EXPECT_TRUE(db->IsOpen());
+        if (answer == Prompt::IdNo) {
+            EXPECT_EQ(ReadText(dir.File("zel.mdb")), before) << "the database as it was";
+        }
+    }
+    std::vector<IdTextItem> clients;
+    db->GetClientList(clients);
+    EXPECT_EQ(clients.size(), 3u) << "the upgraded backup's clients";
 }

@@ -8,10 +8,12 @@
 #include "display/ECGCheck.h"
 #include "platform/Files.h"
 #include "res/ResourceIds.h"
+#include "support/SqlFaults.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -77,6 +79,23 @@ TEST_F(DatabaseMaintenance, ASessionDeletedAfterABackupComesBackWithItsRawRecord
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(EcgRecords(session), recorded);
     EXPECT_TRUE(theApp.Database->IsOpen());
+
+    // A compaction the engine refuses is said once for each file, with the engine's reason.
+    {
+        SqlFaults faults;
+        faults.FailStep("VACUUM INTO", SQLITE_FULL);
+        app.prompt.Expect(kCompactQuestion, Prompt::IdYes)
+            .Expect("Database compacting error!", Prompt::IdOk, Prompt::Stop)
+            .Expect("Database compacting error!", Prompt::IdOk, Prompt::Stop);
+        Trigger(ID_DATABASE_COMPACT);
+        EXPECT_TRUE(app.prompt.Done());
+        const std::deque<std::string>& shown = app.prompt.Shown();
+        ASSERT_GE(shown.size(), 2u);
+        for (size_t i = shown.size() - 2; i < shown.size(); ++i)
+            EXPECT_NE(shown[i].find("database or disk is full"), std::string::npos) << shown[i];
+    }
+    EXPECT_TRUE(theApp.Database->IsOpen());
+    EXPECT_EQ(EcgRecords(session), recorded);
 
     // The command without a menu item compacts the ECG database alone, silently: the raw
     // record of a session that is gone is removed.

@@ -283,18 +283,23 @@ TEST(FirstStart, AFolderThatCannotBeWrittenLosesChangesOnlyWithAWord)
         program.Close();
     }
     ReadOnlyFolder readOnly;
+    // Said at the start, before anything is typed.
+    const std::string notice = "Nothing can be saved in the working folder " + dir.Path() + ": it cannot be written.";
     {
-        // Nothing changed: nothing is lost, nothing is said.
+        // Nothing changed: nothing is lost, nothing more is said.
         ScriptedPrompt prompt;
+        prompt.Expect(notice, Prompt::IdOk, Prompt::Exclamation);
         UserRun program;
         ASSERT_TRUE(program.Start());
         ASSERT_TRUE(UserRun::Ready());
         program.Close();
-        EXPECT_TRUE(prompt.Shown().empty());
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_EQ(prompt.Shown().size(), 1u);
     }
     {
         // The user changes a colour, the Ln display, a default scale and the password.
         ScriptedPrompt prompt;
+        prompt.Expect(notice, Prompt::IdOk, Prompt::Exclamation);
         UserRun program;
         ASSERT_TRUE(program.Start());
         ASSERT_TRUE(UserRun::Ready());
@@ -305,8 +310,8 @@ TEST(FirstStart, AFolderThatCannotBeWrittenLosesChangesOnlyWithAWord)
         prompt.Expect("could not be saved in the folder " + dir.Path());
         program.Close();
         EXPECT_TRUE(prompt.Done());
-        ASSERT_EQ(prompt.Shown().size(), 1u) << "said once";
-        const std::string& text = prompt.Shown().front();
+        ASSERT_EQ(prompt.Shown().size(), 2u) << "said once";
+        const std::string& text = prompt.Shown().back();
         for (const char* file : { "ZEL.CFG: ", "vsr.dat: ", "ZEL.ADJ: ", "ZEL.ADP: " })
             EXPECT_NE(text.find(file), std::string::npos) << file << " in: " << text;
         EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;

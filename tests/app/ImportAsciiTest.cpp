@@ -192,6 +192,26 @@ TEST_F(AsciiImport, AFileBecomesTheTrialItsBeatsFoundAgainAndItsDurationAnalysed
     EXPECT_TRUE(prompt.Done());
 }
 
+// A trigger planted in the ECG database while the program runs (one that wipes every raw
+// record at the next write) is never fired: the import refuses, naming what the file holds.
+TEST_F(AsciiImport, AnEcgDatabaseHoldingATriggerIsRefusedAndKeepsItsRawRecords)
+{
+    ASSERT_TRUE(Import(WriteFile("calm.txt", CalmIntervals(400)), 0)) << error;
+    ASSERT_TRUE(Import(WriteFile("calm2.txt", CalmIntervals(300)), 1)) << error;
+    ASSERT_EQ(EcgRows(), 2);
+    AppState::EcgCheck()->GetDatabase().CloseDb();
+    {
+        CSqlDatabase ecg;
+        ASSERT_TRUE(ecg.Open(dir.File("zelecg.mdb"), false));
+        ASSERT_TRUE(ecg.Exec("CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\"; END"));
+    }
+    EXPECT_FALSE(Import(WriteFile("other.txt", CalmIntervals(200, 50)), 2));
+    EXPECT_NE(error.find("could not be imported"), std::string::npos) << error;
+    EXPECT_NE(error.find(dir.File("zelecg.mdb") + " holds a trigger \"wipe\""), std::string::npos) << error;
+    EXPECT_EQ(EcgRows(), 2) << "every raw record kept";
+    EXPECT_EQ(Count("Primary Data"), 2);
+}
+
 TEST_F(AsciiImport, AFailedWriteKeepsRowRawRecordAndTimeAsTheyWere)
 {
     const std::string file = WriteFile("calm.txt", CalmIntervals(400));

@@ -17,6 +17,7 @@
 #include "exchange/DbBackup.h"
 #include "exchange/FileSwap.h"
 #include "exchange/Leftovers.h"
+#include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "support/KillRuns.h"
 #include "support/TestSupport.h"
@@ -25,10 +26,13 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +315,91 @@ std::vector<std::string> KeptAside(const std::string& folder)
 
 } // namespace
 
+// While it lives, this thread is held to the files' permissions also when it runs as root
+// (the capabilities that pass over them are out of its effective set).
+class HeldToPermissions {
+public:
+    HeldToPermissions()
+    {
+        bHeld = syscall(SYS_capget, &header, data) == 0;
+        if (!bHeld)
+            return;
+        std::memcpy(saved, data, sizeof data);
+        for (const int cap : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+        bHeld = syscall(SYS_capset, &header, data) == 0;
+    }
+    ~HeldToPermissions()
+    {
+        if (bHeld)
+            syscall(SYS_capset, &header, saved);
+    }
+    HeldToPermissions(const HeldToPermissions&) = delete;
+    HeldToPermissions& operator=(const HeldToPermissions&) = delete;
+
+private:
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+    __user_cap_data_struct saved[_LINUX_CAPABILITY_U32S_3] {};
+    bool bHeld = false;
+};
+
+// A database or a working folder that cannot be written is said at the start, naming it,
+// before anything is typed that could not be stored; the program starts all the same.
+TEST_F(StartupTest, ADatabaseOrAFolderThatCannotBeWrittenIsSaidAtTheStart)
+{
+    StoredPair(dir.Path());
+    struct Case {
+        const char* what;
+        std::vector<std::string> readOnly; // made read-only, in this order
+        std::string said;
+    };
+    const Case cases[] = {
+        { "zel.mdb", { dir.File("zel.mdb") }, "Nothing can be saved in " + dir.File("zel.mdb") + ": the file cannot" },
+        { "both databases", { dir.File("zel.mdb"), dir.File("zelecg.mdb") },
+            "Nothing can be saved in " + dir.File("zel.mdb") + " and " + dir.File("zelecg.mdb") + ": the files" },
+        { "the working folder", { dir.Path() },
+            "Nothing can be saved in the working folder " + dir.Path() + ": it cannot be written." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            HeldToPermissions held;
+            for (const std::string& path : c.readOnly)
+                ASSERT_EQ(chmod(path.c_str(), path == dir.Path() ? 0500 : 0400), 0);
+            prompt.Expect(c.said, Prompt::IdOk, Prompt::Exclamation);
+            EXPECT_TRUE(theApp.InitInstance(0, nullptr));
+            EXPECT_TRUE(prompt.Done());
+            for (const std::string& path : c.readOnly)
+                ASSERT_EQ(chmod(path.c_str(), path == dir.Path() ? 0700 : 0600), 0);
+        }
+        theApp.ExitInstance();
+        DestroyAppObjects();
+        CreateAppObjects();
+    }
+    // Writable again: nothing to say.
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(prompt.Shown().size(), std::size(cases));
+}
+
+// The ECG database gets the same check: one holding a trigger (one that wipes every raw
+// record at the next import) ends the start, saying what it holds, and stays as it is.
+TEST_F(StartupTest, AnEcgDatabaseHoldingATriggerEndsTheStartAndStaysAsItIs)
+{
+    StoredPair(dir.Path());
+    CheckFixtures::Exec(dir.File("zelecg.mdb"), "CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\"; END");
+    const std::string main = ReadText("zel.mdb");
+    const std::string ecg = ReadText("zelecg.mdb");
+    prompt.Expect("Unable to run program with obsolete database.", Prompt::IdOk, Prompt::Stop);
+    EXPECT_FALSE(theApp.InitInstance(0, nullptr));
+    EXPECT_TRUE(prompt.Done());
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_NE(prompt.Shown().back().find(dir.File("zelecg.mdb") + " holds a trigger \"wipe\""), std::string::npos)
+        << prompt.Shown().back();
+    EXPECT_EQ(ReadText("zel.mdb"), main);
+    EXPECT_EQ(ReadText("zelecg.mdb"), ecg);
+}
+
 TEST_F(StartupTest, AnEmptiedMainDatabaseKeepsTheOldRawRecordsAsideForItsNewSessions)
 {
     StoredPair(dir.Path());
@@ -471,29 +560,178 @@ TEST_F(StartupTest, ARestoreCutOffBetweenItsTwoFilesIsFinishedAtTheNextStart)
         EXPECT_EQ(entry.path().filename().string().find(".old-"), std::string::npos) << entry.path();
 }
 
+namespace {
+
+// The plan of a swap as CFileSwap writes it: its mark, the phase, and per file the target,
+// the replacement, the aside and whether there was an old file.
+std::string PlanOf(char phase, const std::vector<std::vector<std::string>>& entries)
+{
+    std::string data = std::string("ZELSWAP\0", 8) + phase + '\0';
+    for (const std::vector<std::string>& fields : entries)
+        for (const std::string& f : fields)
+            data += f + '\0';
+    return data;
+}
+
+} // namespace
+
+// A plan is outside input: one planted in the working folder that names files elsewhere
+// (to be replaced, removed, renamed over) is refused at the start, naming them; nothing
+// is renamed or removed, the start goes on with the databases as they are, and the plan
+// stays to be seen.
+TEST_F(StartupTest, APlantedPlanNamingFilesElsewhereIsRefusedAndNothingIsRenamedOrRemoved)
+{
+    MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Kept");
+    char outsideName[] = "/tmp/zeloutside-XXXXXX";
+    ASSERT_NE(mkdtemp(outsideName), nullptr);
+    const std::string outside = outsideName;
+    const std::string victim = outside + "/victim", other = outside + "/other";
+    const std::string spring = outside + "/spring.zel", springEcg = outside + "/spring.eeg";
+    for (const std::string& f : { victim, other, spring, springEcg })
+        WriteText(f, "the user's own file");
+    // What the planter left beside them, of the shapes the program writes.
+    for (const std::string& f : { outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~other.tmp-AbCdEf",
+             outside + "/.zel~spring.zel.tmp-AbCdEf" })
+        WriteText(f, "the planter's file");
+    WriteText(dir.File(".zel~zel.mdb.restore-AbCdEf"), ReadText("zel.mdb"));
+    // Two packed databases of two marks, as two backups would leave them.
+    for (const char* ending : { "zel", "eeg" }) {
+        const std::string plain = outside + "/plain." + ending;
+        CheckFixtures::Exec(plain, std::string("PRAGMA user_version = ") + (ending[0] == 'z' ? "11" : "22"));
+        ASSERT_EQ(CZelZip().Pack(plain, outside + "/.zel~spring." + ending + ".tmp-PkPkPk"), 0);
+        std::remove(plain.c_str());
+    }
+    const std::string main = ReadText("zel.mdb");
+    struct Case {
+        const char* what;
+        const char* plan;
+        std::string data;
+        std::string named;
+    };
+    const Case cases[] = {
+        { "a restore of a file elsewhere", "zelrestore.plan",
+            PlanOf('F', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.old-AbCdEf", "1" } }),
+            "names " + victim + ", which is not one of the databases of " + dir.Path() },
+        { "a restore that removes a file elsewhere", "zelrestore.plan",
+            PlanOf('F',
+                { { dir.File("zel.mdb"), dir.File(".zel~zel.mdb.restore-AbCdEf"), dir.File(".zel~zel.mdb.old-AbCdEf"), "1" },
+                    { other, "", outside + "/.zel~other.old-AbCdEf", "1" } }),
+            "names " + other },
+        { "an undoing that would rename over a file elsewhere", "zelrestore.plan",
+            PlanOf('B', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.restore-AbCdEf", "1" } }),
+            "names " + outside + "/.zel~victim.restore-AbCdEf as the place of the old " + victim },
+        { "a backup whose files are no pair", "zelbackup.plan",
+            PlanOf('F', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.old-AbCdEf", "1" },
+                            { other, outside + "/.zel~other.tmp-AbCdEf", outside + "/.zel~other.old-AbCdEf", "1" } }),
+            "which are not the two files of one backup" },
+        { "a backup pair whose new file is no backup", "zelbackup.plan",
+            PlanOf('F', { { spring, outside + "/.zel~spring.zel.tmp-AbCdEf", outside + "/.zel~spring.zel.old-AbCdEf", "1" },
+                            { springEcg, "", outside + "/.zel~spring.eeg.old-AbCdEf", "1" } }),
+            "names " + springEcg + " to be removed" },
+        { "a backup pair of two backups' files", "zelbackup.plan",
+            PlanOf('F', { { spring, outside + "/.zel~spring.zel.tmp-PkPkPk", outside + "/.zel~spring.zel.old-AbCdEf", "1" },
+                            { springEcg, outside + "/.zel~spring.eeg.tmp-PkPkPk", outside + "/.zel~spring.eeg.old-AbCdEf", "1" } }),
+            "which do not carry one pair's mark" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(c.plan, c.data);
+        prompt.Expect("was cut off last time, and what it left could not be put right.", Prompt::IdOk, Prompt::Information);
+        ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+        EXPECT_TRUE(prompt.Done());
+        ASSERT_FALSE(prompt.Shown().empty());
+        const std::string said = prompt.Shown().back();
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_NE(said.find("Nothing has been renamed or removed."), std::string::npos) << said;
+        for (const std::string& f : { victim, other, spring, springEcg })
+            EXPECT_EQ(ReadText(f), "the user's own file") << f;
+        EXPECT_EQ(ReadText(outside + "/.zel~victim.restore-AbCdEf"), "the planter's file");
+        EXPECT_EQ(ReadText("zel.mdb"), main);
+        EXPECT_EQ(FirstClient(), "Kept, ");
+        EXPECT_EQ(ReadText(c.plan), c.data) << "the plan stays to be seen";
+        std::remove(dir.File(c.plan).c_str());
+        theApp.ExitInstance();
+        DestroyAppObjects();
+        CreateAppObjects();
+    }
+    std::filesystem::remove_all(outside);
+}
+
+// A pair whose marks differ (a restore's new zel.mdb beside the older zelecg.mdb, its plan
+// damaged) is never opened for work: after the plan's message, one message naming both
+// files and what to do, the start ends, and both files stay as they are. An ECG database
+// without raw records takes the main database's mark without a word.
+TEST_F(StartupTest, APairOfTwoMarksIsNeverOpenedForWork)
+{
+    MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Restored");
+    MakePair(dir.File("older.mdb"), dir.File("olderecg.mdb"), "Older");
+    CheckFixtures::Exec(dir.File("zel.mdb"), "PRAGMA user_version = 1234567");
+    CheckFixtures::Exec(dir.File("olderecg.mdb"), "PRAGMA user_version = 7654321");
+    ASSERT_EQ(std::rename(dir.File("olderecg.mdb").c_str(), dir.File("zelecg.mdb").c_str()), 0);
+    const std::string main = ReadText("zel.mdb"), ecg = ReadText("zelecg.mdb");
+    const std::string whole = PlanOf('F',
+        { { dir.File("zel.mdb"), dir.File(".zel~zel.mdb.restore-AbCdEf"), dir.File(".zel~zel.mdb.old-AbCdEf"), "1" },
+            { dir.File("zelecg.mdb"), dir.File(".zel~zelecg.mdb.restore-GhIjKl"), dir.File(".zel~zelecg.mdb.old-GhIjKl"),
+                "1" } });
+    const std::string damaged[] = { whole.substr(0, whole.size() / 2), "\x13\xf7 random \x01\x02 bytes", "" };
+    for (const std::string& plan : damaged) {
+        SCOPED_TRACE(plan.size());
+        WriteText("zelrestore.plan", plan);
+        prompt.Expect("A database restore was cut off last time, and what it left could not be put right.",
+                  Prompt::IdOk, Prompt::Information)
+            .Expect("The databases " + dir.File("zel.mdb") + " and " + dir.File("zelecg.mdb") + " do not belong together",
+                Prompt::IdOk, Prompt::Stop);
+        const size_t before = prompt.Shown().size();
+        EXPECT_FALSE(theApp.InitInstance(0, nullptr));
+        EXPECT_TRUE(prompt.Done());
+        ASSERT_EQ(prompt.Shown().size(), before + 2);
+        EXPECT_NE(prompt.Shown()[before].find("is not a plan of this program"), std::string::npos);
+        EXPECT_NE(prompt.Shown().back().find("restore a backup"), std::string::npos) << prompt.Shown().back();
+        EXPECT_EQ(ReadText("zel.mdb"), main);
+        EXPECT_EQ(ReadText("zelecg.mdb"), ecg);
+        theApp.ExitInstance();
+        DestroyAppObjects();
+        CreateAppObjects();
+    }
+    std::remove(dir.File("zelrestore.plan").c_str());
+
+    // Without raw records there is nothing to cross: the file joins the pair.
+    CheckFixtures::Exec(dir.File("zelecg.mdb"), "DELETE FROM \"ECG\"");
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"), "1234567");
+}
+
 // The temporaries of exports, imports, backups, restores, the upgrade, files written
 // whole, the exchange file and workbooks that a kill left, and their journals, go at the
-// start; a fresh one (another run's, still at work) and other programs' files stay, and
-// the start and exit of this run leave none.
+// start; a fresh one (another run's, still at work), other programs' files, the user's
+// files whatever their ending, and the leftovers of versions before the mark stay; the
+// start and exit of this run leave none.
 TEST_F(StartupTest, TheTemporariesAndJournalsAKilledRunLeftGoAtTheStart)
 {
     MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Kept");
     ASSERT_EQ(mkdir(dir.File("Archive").c_str(), 0700), 0);
-    const char* stale[] = { "zel-export-a1b2c3", "zel-import-d4e5f6", "out.exp.tmp-g7h8i9", "outecg.ex_.tmp-G7H8I9",
-        "ZEL.CFG.tmp-j0k1l2", "vsr.dat.tmp-J0K1L2", "exp.$$$.m3n4o5", "RuvizArozezur.xlsx.p6q7r8",
-        "zel.mdb.upgrade-s9t0u1", "zel.mdb.restore-AbCdEf", "zel.mdb.restore-AbCdEf-journal", "zel.mdb.old-u2v3w4",
-        "zel-import-x1y2z3.tmp-QwErTy", "zelrestore.plan.tmp-AsDfGh", "Archive/zelarc-v2w3x4",
-        "Archive/zelecgarc-y5z6a7", "Archive/zelarc-v2w3x4-journal", "Archive/monday.zel.tmp-b8c9d0",
-        "Archive/monday.eeg.old-e1f2g3", "zel.mdb-journal", "zel.mdb-mj0A1B2C9D3" };
-    const char* kept[] = { "zel-export-fresh1", "notes.txt.tmp-abcdef", "zel-export-notes", "zel-exporter.txt",
-        "visit.exp", "Archive/monday.zel", "zel.mdb-mjnotes.txt" };
+    const char* stale[] = { ".zel~zel-export-a1b2c3", ".zel~zel-import-d4e5f6", ".zel~out.exp.tmp-g7h8i9",
+        ".zel~outecg.ex_.tmp-G7H8I9", ".zel~ZEL.CFG.tmp-j0k1l2", ".zel~vsr.dat.tmp-J0K1L2", ".zel~exp.$$$.tmp-m3n4o5",
+        ".zel~RuvizArozezur.xlsx.tmp-p6q7r8", ".zel~zel.mdb.upgrade-s9t0u1", ".zel~zel.mdb.restore-AbCdEf",
+        ".zel~zel.mdb.restore-AbCdEf-journal", ".zel~zel.mdb.old-u2v3w4", ".zel~.zel~zel-import-x1y2z3.tmp-QwErTy",
+        ".zel~zelrestore.plan.tmp-AsDfGh", "Archive/.zel~zelarc-v2w3x4", "Archive/.zel~zelecgarc-y5z6a7",
+        "Archive/.zel~zelarc-v2w3x4-journal", "Archive/.zel~monday.zel.tmp-b8c9d0",
+        "Archive/.zel~monday.eeg.old-e1f2g3", "zel.mdb-journal", "zel.mdb-mj0A1B2C9D3" };
+    const char* kept[] = { ".zel~zel-export-fresh1", "notes.txt.tmp-abcdef", "zel-export-notes", "zel-exporter.txt",
+        "visit.exp", "Archive/monday.zel", "zel.mdb-mjnotes.txt",
+        // The user's own files, whatever their ending.
+        "Report.xlsx.backup", "Smith.xlsx.2024v1", "visit.exp.tmp-backup", "Archive/spring.zel.old-backup",
+        "clinic.mdb.tmp-backup", "Results.xlsx.final2", "zel.mdb.old-backup", "ZEL.CFG.tmp-backup",
+        // What versions before the mark left: it stays where it is.
+        "zel-export-a1b2c3", "out.exp.tmp-g7h8i9", "zel.mdb.restore-AbCdEf", "Archive/zelarc-v2w3x4",
+        "Archive/monday.zel.tmp-b8c9d0" };
     for (const char* name : stale) {
         WriteText(name, "");
         MakeOlder(dir.File(name));
     }
     for (const char* name : kept) {
         WriteText(name, "another program's");
-        if (std::string(name) != "zel-export-fresh1")
+        if (std::string(name) != ".zel~zel-export-fresh1")
             MakeOlder(dir.File(name));
     }
     ASSERT_TRUE(theApp.InitInstance(0, nullptr));
@@ -504,15 +742,18 @@ TEST_F(StartupTest, TheTemporariesAndJournalsAKilledRunLeftGoAtTheStart)
         EXPECT_EQ(ReadText(dir.File(name)), "another program's") << name;
     theApp.ExitInstance();
     DestroyAppObjects();
+    std::set<std::string> keptNames;
+    for (const char* name : kept)
+        keptNames.insert(Files::FileNameOf(name));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(!Leftovers::IsTemporaryName(name) || name == "zel-export-fresh1") << name;
+        EXPECT_TRUE(!Leftovers::IsTemporaryName(name) || keptNames.count(name)) << name;
         EXPECT_EQ(name.find("-journal"), std::string::npos) << name;
     }
     CreateAppObjects();
 }
 
-TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayAndAskIsShownInMessageBoxes)
+TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayIsShownInMessageBoxes)
 {
     // A handler of the prompts that writes down each message box and answers No.
     struct Recorder : Prompt::Handler {
@@ -541,12 +782,11 @@ TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayAndAskIsShownInMessageBoxes)
     for (const Case& c : cases)
         AskUser::Tell("told", "Caption", c.icon);
     AskUser::Error("failed");
-    EXPECT_FALSE(AskUser::YesNo("Go on?"));
     DestroyAppObjects();
     AskUser::SetTeller(previousTeller);
     Prompt::SetHandler(previous);
 
-    ASSERT_EQ(recorder.shown.size(), std::size(cases) + 2);
+    ASSERT_EQ(recorder.shown.size(), std::size(cases) + 1);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(recorder.shown[i].text, "told");
@@ -558,7 +798,4 @@ TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayAndAskIsShownInMessageBoxes)
     EXPECT_EQ(error.text, "failed");
     EXPECT_EQ(error.caption, Prompt::DefaultCaption()) << "the program's caption";
     EXPECT_EQ(error.icon, Prompt::Stop);
-    const Prompt::Request& question = recorder.shown[std::size(cases) + 1];
-    EXPECT_EQ(question.buttons, Prompt::YesNo);
-    EXPECT_EQ(question.icon, Prompt::Question);
 }

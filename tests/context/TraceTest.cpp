@@ -103,6 +103,18 @@ TEST(Trace, ALinkOrAFifoAtALogIsRefusedWithAWordAndItsTargetKept)
         EXPECT_EQ(said, std::string("zel: ") + log.name + " is not written: it is a symbolic link, not a file.\n")
             << "said once";
 
+        // A hard link: the other name's file is neither emptied nor written either.
+        ASSERT_EQ(unlink(log.name), 0);
+        ASSERT_EQ(link("precious", log.name), 0);
+        testing::internal::CaptureStderr();
+        log.write();
+        log.write();
+        EXPECT_EQ(ReadText("precious"), "the user's own file\n") << "not written through a hard link";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string("zel: ") + log.name + " is not written: it is a hard link (a file with more than one name), "
+                                                "not a file of its own.\n")
+            << "said once";
+
         ASSERT_EQ(unlink(log.name), 0);
         {
             UnblockingFifo fifo(dir.File(log.name));

@@ -17,12 +17,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace CheckFixtures;
 
 namespace {
-
-constexpr const char* kQuestion = "An older version of the database is detected.";
 
 std::set<std::string> Names(const std::string& folder)
 {
@@ -44,11 +43,16 @@ class CheckTest : public ::testing::Test {
 protected:
     CheckTest() { db.SetPath(dir.File("zel.mdb")); }
 
-    BOOL Check(RecordingProgress* progress = nullptr)
+    BOOL Check(RecordingProgress* progress = nullptr, CCheckMDB::Older older = CCheckMDB::Older::Leave)
     {
         CCheckMDB check(db, progress);
-        return check.Verify();
+        const BOOL passed = check.Verify(older);
+        bNeedsUpgrade = check.NeedsUpgrade();
+        return passed;
     }
+    BOOL Upgrade(RecordingProgress* progress = nullptr) { return Check(progress, CCheckMDB::Older::Upgrade); }
+
+    BOOL bNeedsUpgrade = FALSE;
 
     TempFolder dir;
     ScriptedPrompt prompt;
@@ -122,8 +126,7 @@ TEST_F(CheckTest, ACurrentFileHoldingAnObjectOfAnotherMakerIsRefusedAndLeftAsItI
     Exec(dir.File("zel.mdb"),
         "CREATE TABLE \"TblData\" (\"x\" INTEGER); CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN "
         "DELETE FROM \"Session\"; END");
-    prompt.Expect(kQuestion, Prompt::IdYes);
-    EXPECT_TRUE(Check());
+    EXPECT_TRUE(Upgrade());
     EXPECT_EQ(Query(dir.File("zel.mdb"),
                   "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view') OR "
                   "name = 'TblData'"),
@@ -131,7 +134,8 @@ TEST_F(CheckTest, ACurrentFileHoldingAnObjectOfAnotherMakerIsRefusedAndLeftAsItI
     EXPECT_TRUE(Check()) << "the upgraded file holds only the schema's own objects";
 }
 
-TEST_F(CheckTest, AnOlderLayoutIsAskedAboutOnceAndNoLeavesTheFileAsItWas)
+// The check asks nothing: it tells the caller that the file needs an upgrade, and leaves it.
+TEST_F(CheckTest, AnOlderLayoutIsToldAsNeedingAnUpgradeAndLeftAsItWas)
 {
     struct Case {
         const char* what;
@@ -150,9 +154,9 @@ TEST_F(CheckTest, AnOlderLayoutIsAskedAboutOnceAndNoLeavesTheFileAsItWas)
         MakeCurrent(dir.File("zel.mdb"));
         Exec(dir.File("zel.mdb"), c.change);
         const Bytes before = FileOf(dir.File("zel.mdb"));
-        prompt.Expect(kQuestion, Prompt::IdNo);
         EXPECT_FALSE(Check()) << c.what;
-        EXPECT_TRUE(prompt.Done()) << c.what << ": one question";
+        EXPECT_TRUE(bNeedsUpgrade) << c.what;
+        EXPECT_TRUE(prompt.Done()) << c.what << ": nothing asked or shown";
         EXPECT_EQ(FileOf(dir.File("zel.mdb")), before) << c.what;
         EXPECT_EQ(Names(dir.Path()), std::set<std::string> { "zel.mdb" }) << c.what;
     }
@@ -166,9 +170,8 @@ TEST_F(CheckTest, TheUpgradeKeepsEveryRowAndItsKeyAndTheOldFileUnderTheNextFreeN
     WriteText(dir.File("zelold.mdb"), "an older backup");
     WriteText(dir.File("zelold01.mdb"), "another");
     // The third client's block holds a marital code of 7 and texts over 19 characters.
-    prompt.Expect(kQuestion, Prompt::IdYes);
     RecordingProgress progress;
-    ASSERT_TRUE(Check(&progress));
+    ASSERT_TRUE(Upgrade(&progress));
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(FileOf(dir.File("zelold02.mdb")), old);
     EXPECT_EQ(ReadText(dir.File("zelold.mdb")), "an older backup");
@@ -213,6 +216,21 @@ TEST_F(CheckTest, TheUpgradeKeepsEveryRowAndItsKeyAndTheOldFileUnderTheNextFreeN
     EXPECT_EQ(reopened.AddClient(0, &r), 10);
 }
 
+// A database reached through a link is upgraded in its own file: the link stays.
+TEST_F(CheckTest, ADatabaseReachedThroughALinkIsUpgradedInItsOwnFile)
+{
+    ASSERT_EQ(mkdir(dir.File("data").c_str(), 0700), 0);
+    MakeOld(dir.File("data/clinic.mdb"), 2);
+    const Bytes old = FileOf(dir.File("data/clinic.mdb"));
+    ASSERT_EQ(symlink("data/clinic.mdb", dir.File("zel.mdb").c_str()), 0);
+    ASSERT_TRUE(Upgrade());
+    EXPECT_EQ(Files::KindOf(dir.File("zel.mdb")), Files::Kind::Link);
+    EXPECT_EQ(ColumnCount(dir.File("data/clinic.mdb"), "Client"), Schema::FindTable("Client")->nFields);
+    EXPECT_TRUE(Check()) << "the file the link leads to is of the current layout";
+    EXPECT_EQ(FileOf(dir.File("zelold.mdb")), old) << "the older file kept beside the link, as before";
+    EXPECT_EQ(Names(dir.File("data")), std::set<std::string> { "clinic.mdb" });
+}
+
 TEST_F(CheckTest, ClientBlocksThatCannotBeReadLeaveTheirRowWithoutTheTenColumns)
 {
     struct Case {
@@ -231,9 +249,9 @@ TEST_F(CheckTest, ClientBlocksThatCannotBeReadLeaveTheirRowWithoutTheTenColumns)
         CFFDbase facade;
         facade.SetPath(each.File("zel.mdb"));
         MakeOld(each.File("zel.mdb"), 1, c.block);
-        prompt.Expect(kQuestion, Prompt::IdYes).Expect(c.message);
+        prompt.Expect(c.message);
         CCheckMDB check(facade);
-        ASSERT_TRUE(check.Verify()) << c.what;
+        ASSERT_TRUE(check.Verify(CCheckMDB::Older::Upgrade)) << c.what;
         EXPECT_TRUE(prompt.Done()) << c.what;
         EXPECT_EQ(Query(each.File("zel.mdb"),
                       "SELECT \"FirstName\" || '|' || ifnull(\"City\", 'null') || '|' || "
@@ -261,8 +279,8 @@ TEST_F(CheckTest, AnUpgradeRefusedHalfWayLeavesTheFileAsItWasAndNothingBeside)
     {
         SqlFaults faults;
         faults.FailStep("INSERT INTO \"Primary Data\"", SQLITE_FULL, 1000);
-        prompt.Expect(kQuestion, Prompt::IdYes).Expect("database or disk is full");
-        EXPECT_FALSE(Check());
+        prompt.Expect("database or disk is full");
+        EXPECT_FALSE(Upgrade());
         EXPECT_TRUE(prompt.Done());
     }
     EXPECT_EQ(FileOf(dir.File("zel.mdb")), before);

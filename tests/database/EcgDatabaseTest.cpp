@@ -217,6 +217,45 @@ TEST_F(EcgDatabaseTest, AFileThatIsNoDatabaseIsLeftAsItIs)
     EXPECT_TRUE(prompt.Done());
 }
 
+// An object of another maker in the file (a trigger that wipes every raw record at the next
+// write, a view) is never run or read: each use refuses the file, says what it holds, and
+// changes nothing.
+TEST_F(EcgDatabaseTest, AFileHoldingAnObjectTheSchemaDoesNotDefineIsRefusedAtEachUse)
+{
+    struct Case {
+        const char* what;
+        const char* sql;
+        const char* named;
+    };
+    const Case cases[] = {
+        { "a trigger", "CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\" WHERE ECGID<>NEW.ECGID; END",
+            "a trigger \"wipe\"" },
+        { "a view", "CREATE VIEW \"Everything\" AS SELECT * FROM \"ECG\"", "a view \"Everything\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw.Close();
+        ecg.CloseDb();
+        std::remove(ecg.GetPath().c_str());
+        ASSERT_NE(ecg.SaveECG(1, 2, 3, 0, Samples({ { 1.0f, 0.0f, 1 } })), 0);
+        ecg.CloseDb();
+        ASSERT_TRUE(raw.Open(ecg.GetPath(), false));
+        ASSERT_TRUE(raw.Exec(c.sql)) << raw.LastError();
+        raw.Close();
+        const std::string before = ReadText(ecg.GetPath());
+        const std::string said = ecg.GetPath() + " holds " + c.named + ", which is not part of this program's databases.";
+        prompt.Expect(said).Expect(said);
+        EXPECT_EQ(ecg.SaveECG(1, 3, 3, 0, Samples({ { 2.0f, 0.0f, 1 } })), 0);
+        EXPECT_EQ(ecg.GetECGCount(), 0);
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_EQ(ReadText(ecg.GetPath()), before);
+        // The reason goes to the caller's sink when it holds the messages.
+        std::string reason;
+        EXPECT_FALSE(ecg.Open(&reason));
+        EXPECT_NE(reason.find(said), std::string::npos) << reason;
+    }
+}
+
 TEST_F(EcgDatabaseTest, ATableCheckTheEngineCannotAnswerLeavesTheStoredRecordsAlone)
 {
     // Opening asks whether table ECG is there; an engine that cannot tell (here: busy) must

@@ -4,6 +4,9 @@
 #include "database/ECGDatabase.h"
 #include "database/SessionSave.h"
 #include "platform/Files.h"
+#include "support/SqlFaults.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -82,24 +85,19 @@ TEST_F(MoveSessionTest, TheSessionGoesWithItsTrialRowsAndRawRecords)
 TEST_F(MoveSessionTest, AMoveRefusedAnywhereLeavesAllThreeTablesAsTheyWere)
 {
     const std::vector<int64_t> before = Rows();
-    {
-        CSqlDatabase file;
-        ASSERT_TRUE(file.Open(ecg.GetPath(), false));
-        ASSERT_TRUE(
-            file.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON ECG BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
-    }
     std::string why;
-    EXPECT_FALSE(MoveSessionRows(*db, &ecg, Moved(), to, other, why));
-    EXPECT_NE(why.find("refused by test"), std::string::npos) << why;
+    {
+        // The raw records' move refused by the engine (a trigger in the ECG file would be
+        // refused before anything is done: the file holds what the schema does not define).
+        SqlFaults faults;
+        faults.FailStep("SET \"ClientRecID\" = ?, \"ProtocolRecID\" = ?", SQLITE_CONSTRAINT);
+        EXPECT_FALSE(MoveSessionRows(*db, &ecg, Moved(), to, other, why));
+    }
+    EXPECT_NE(why.find("constraint failed"), std::string::npos) << why;
     EXPECT_EQ(Rows(), before);
     EXPECT_TRUE(prompt.Done()) << "nothing shown: the caller says it";
 
     Refuse("Primary Data", "UPDATE");
-    {
-        CSqlDatabase file;
-        ASSERT_TRUE(file.Open(ecg.GetPath(), false));
-        ASSERT_TRUE(file.Exec("DROP TRIGGER refuse"));
-    }
     EXPECT_FALSE(MoveSessionRows(*db, &ecg, Moved(), to, other, why));
     EXPECT_EQ(Rows(), before);
 }
@@ -126,8 +124,10 @@ TEST(ReadOnlyEcgDatabase, AMissingFileOrTableIsNoRowAndNothingIsMade)
     EXPECT_EQ(Files::Size(dir.File("none.mdb")), -1);
     {
         CSqlDatabase file;
+        // A database without tables (one with a table of another name is refused as
+        // holding what the schema does not define).
         ASSERT_TRUE(file.Open(dir.File("tableless.mdb"), true));
-        ASSERT_TRUE(file.Exec("CREATE TABLE Other (x)"));
+        ASSERT_TRUE(file.Exec("PRAGMA user_version = 7"));
     }
     ecg.SetPath(dir.File("tableless.mdb"));
     ecg.GetECGIds(1, 1, refs);

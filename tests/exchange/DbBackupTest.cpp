@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace ExchangeTest;
@@ -93,13 +94,16 @@ protected:
 
     // Restores the backup at `path`; what the user is told of it (in `told`) must contain
     // `outcome`.
-    BOOL RestoreFrom(const std::string& path, const std::string& outcome)
+    BOOL RestoreFrom(const std::string& path, const std::string& outcome,
+        CCheckMDB::Older older = CCheckMDB::Older::Leave, Outcome* result = nullptr)
     {
         CDbBackup restore(*db, ecg);
-        const Outcome done = restore.Restore(path, progress);
+        const Outcome done = restore.Restore(path, progress, older);
         told = restore.Message();
         EXPECT_NE(told.find(outcome), std::string::npos) << path << ": " << told;
         EXPECT_TRUE(prompt.Done()) << path;
+        if (result)
+            *result = done;
         return done == Outcome::Done;
     }
 
@@ -201,7 +205,11 @@ TEST_F(BackupTest, ABackupHoldsBothDatabasesAndARestorePutsThemBack)
     EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" }));
 }
 
-TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreKeepsTheEcgFile)
+// A backup made without an ECG database is its main file alone. Restored, its sessions take
+// keys again that the raw records beside it are filed under: those are kept aside under a
+// dated name (said with the outcome), and a new, empty ECG database of the restored pair's
+// mark takes their place, so that no session meets another's raw records.
+TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreKeepsTheRawRecordsAside)
 {
     WriteBackup("both");
     const Bytes ecgBefore = FileOf(dir.File("zelecg.mdb"));
@@ -214,8 +222,28 @@ TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreK
 
     ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[0], FALSE));
     EXPECT_TRUE(RestoreFrom(dir.File("Archive/alone.zel"), kRestoreDone));
+    EXPECT_EQ(told.rfind(kRestoreDone, 0), 0u) << told;
     EXPECT_EQ(Sessions(), 2);
-    EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgBefore) << "the ECG database is kept";
+    const std::set<std::string> left = Leftovers();
+    ASSERT_EQ(left.size(), 1u);
+    const std::string aside = *left.begin();
+    EXPECT_EQ(aside.rfind("zelecg-", 0), 0u) << aside;
+    EXPECT_EQ(FileOf(dir.File(aside)), ecgBefore) << "the raw records, whole";
+    EXPECT_NE(told.find("The backup holds no ECG database (" + dir.File("Archive/alone.eeg") + " is missing)"),
+        std::string::npos)
+        << told;
+    EXPECT_NE(told.find("4 raw records of " + dir.File("zelecg.mdb") + " are kept in " + dir.File(aside)),
+        std::string::npos)
+        << told;
+    EXPECT_EQ(EcgRows(), 0);
+    const std::string mark = CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"), mark) << "one pair";
+    // The restored database's next session meets no raw record.
+    const int next = NewSession(client, protocol, COleDateTime(2024, 3, 9, 9, 0, 0));
+    std::vector<EcgTrialRef> refs;
+    ecg.GetSessionECGs(client, protocol, next, refs);
+    EXPECT_TRUE(refs.empty());
+    EXPECT_TRUE(prompt.Done());
 }
 
 TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
@@ -241,6 +269,36 @@ TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
         EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg) << after;
         EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" })) << after;
     }
+}
+
+// A database larger than a backup file can hold is said before anything is written, naming
+// the user's file, its size and the limit, and what can be done; the older pair stays.
+// (The file is made that large sparsely: nothing reads it.)
+TEST_F(BackupTest, ADatabaseTooLargeForTheBackupFormatIsSaidBeforeAnythingIsWritten)
+{
+    WriteBackup("monday");
+    const Bytes oldMain = FileOf(dir.File("Archive/monday.zel"));
+    const Bytes oldEcg = FileOf(dir.File("Archive/monday.eeg"));
+    constexpr off_t kLarge = 4464742400;
+    for (const char* file : { "zelecg.mdb", "zel.mdb" }) {
+        SCOPED_TRACE(file);
+        const int64_t size = Files::Size(dir.File(file));
+        ASSERT_EQ(truncate(dir.File(file).c_str(), kLarge), 0);
+        RecordingProgress steps;
+        CDbBackup backup(*db, ecg);
+        EXPECT_EQ(backup.Backup(dir.File("Archive/monday"), steps), Outcome::Failed);
+        const std::string told = backup.Message();
+        const std::string parts[] = { "Database backup error!", dir.File(file) + " is too large to be backed up",
+            "4464742400 bytes (4.2 GiB)", "at most 4294967295 bytes", "Compact Database" };
+        for (const std::string& part : parts)
+            EXPECT_NE(told.find(part), std::string::npos) << part << " in " << told;
+        EXPECT_TRUE(steps.texts.empty()) << "nothing copied or packed";
+        EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" }));
+        EXPECT_EQ(FileOf(dir.File("Archive/monday.zel")), oldMain);
+        EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg);
+        ASSERT_EQ(truncate(dir.File(file).c_str(), size), 0);
+    }
+    EXPECT_TRUE(prompt.Done());
 }
 
 // Cancelled at any point where it asks, a backup leaves no new file and no copy anywhere,
@@ -457,7 +515,7 @@ TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesA
 // The two files of one backup carry one mark: a pair whose files come from two backups
 // (one written over the other and cut off between its files) is refused as a whole;
 // files of an older backup without the mark still restore, and the restored databases
-// carry no mark.
+// carry one mark of their own.
 TEST_F(BackupTest, ARestoreTakesTwoFilesOnlyWhenOneBackupWroteBoth)
 {
     WriteBackup("first");
@@ -515,8 +573,12 @@ TEST_F(BackupTest, ARestoreTakesTwoFilesOnlyWhenOneBackupWroteBoth)
     EXPECT_TRUE(RestoreFrom(dir.File("Archive/second.zel"), kRestoreDone));
     EXPECT_EQ(Sessions(), 1);
     EXPECT_EQ(EcgRows(), 2);
-    EXPECT_EQ(CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version"), "0");
-    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"), "0");
+    // The restored pair carries a mark of its own, the same in both files, none of a
+    // backup's: a start then never takes one of them with a file of another pair.
+    const std::string restored = CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"), restored);
+    EXPECT_NE(restored, "0");
+    EXPECT_NE(restored, markOf("second.zel"));
 }
 
 // A backup whose database holds an object of another maker (a trigger that deletes every
@@ -566,6 +628,8 @@ TEST_F(BackupTest, ARestoreRefusesADatabaseHoldingWhatTheSchemaDoesNotDefine)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// The restore asks nothing itself: a backup of an older layout is told as needing an
+// upgrade, with nothing changed, and is upgraded when restored again with the user's leave.
 TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
 {
     CheckFixtures::MakeOld(dir.File("old.mdb"), 3);
@@ -574,23 +638,68 @@ TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
     std::remove(dir.File("old.mdb").c_str());
     const Bytes main = FileOf(dir.File("zel.mdb"));
     const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
-    prompt.Expect("An older version of the database is detected.", Prompt::IdNo);
-    EXPECT_FALSE(RestoreFrom(dir.File("Archive/old.zel"), kRestoreError));
-    ExpectUnchanged(main, ecgFile, "upgrade refused");
+    Outcome outcome = Outcome::Done;
+    EXPECT_FALSE(RestoreFrom(dir.File("Archive/old.zel"), "", CCheckMDB::Older::Leave, &outcome));
+    EXPECT_EQ(outcome, Outcome::NeedsUpgrade);
+    EXPECT_EQ(told, "") << "nothing to tell yet";
+    ExpectUnchanged(main, ecgFile, "upgrade not yet agreed");
+    EXPECT_TRUE(Leftovers().empty());
 
     // From another folder: the unpacked file is made beside the databases.
     ASSERT_EQ(mkdir(dir.File("other").c_str(), 0700), 0);
     ASSERT_EQ(std::rename(dir.File("Archive/old.zel").c_str(), dir.File("other/old.zel").c_str()), 0);
-    prompt.Expect("An older version of the database is detected.", Prompt::IdYes);
-    EXPECT_TRUE(RestoreFrom(dir.File("other/old.zel"), kRestoreDone));
+    EXPECT_TRUE(RestoreFrom(dir.File("other/old.zel"), kRestoreDone, CCheckMDB::Older::Upgrade));
     EXPECT_EQ(Entries(dir.File("other")), std::set<std::string> { "old.zel" });
     std::vector<IdTextItem> clients;
     db->GetClientList(clients);
     EXPECT_EQ(clients.size(), 3u);
-    EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgFile);
     std::set<std::string> left = Leftovers();
     EXPECT_EQ(left.erase("zelold.mdb"), 1u) << "the upgrade keeps the older file";
-    EXPECT_TRUE(left.empty());
+    // The backup holds no ECG database: the raw records beside the databases are kept aside.
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(FileOf(dir.File(*left.begin())), ecgFile);
+    EXPECT_EQ(EcgRows(), 0);
+}
+
+// Databases reached through links (kept on another disk, say) are restored and compacted
+// in their own files: the links stay links, and lead to the new files.
+TEST_F(BackupTest, DatabasesReachedThroughLinksAreReplacedInTheirOwnFilesAndTheLinksStay)
+{
+    WriteBackup("monday");
+    db->Close();
+    ecg.CloseDb();
+    ASSERT_EQ(mkdir(dir.File("data").c_str(), 0700), 0);
+    ASSERT_EQ(std::rename(dir.File("zel.mdb").c_str(), dir.File("data/zel.mdb").c_str()), 0);
+    ASSERT_EQ(std::rename(dir.File("zelecg.mdb").c_str(), dir.File("data/raw.mdb").c_str()), 0);
+    ASSERT_EQ(symlink("data/zel.mdb", dir.File("zel.mdb").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("data/raw.mdb").c_str(), dir.File("zelecg.mdb").c_str()), 0);
+    ASSERT_TRUE(db->Open());
+    ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[1], FALSE));
+    ecg.DeleteSessionECG(sessions[1]);
+    auto linksStay = [this](const std::string& what) {
+        EXPECT_EQ(Files::KindOf(dir.File("zel.mdb")), Files::Kind::Link) << what;
+        EXPECT_EQ(Files::KindOf(dir.File("zelecg.mdb")), Files::Kind::Link) << what;
+        EXPECT_EQ(Entries(dir.File("data")), (std::set<std::string> { "zel.mdb", "raw.mdb" })) << what;
+        std::set<std::string> left = Leftovers();
+        left.erase("data");
+        EXPECT_TRUE(left.empty()) << what;
+    };
+
+    EXPECT_TRUE(RestoreFrom(dir.File("Archive/monday.zel"), kRestoreDone));
+    linksStay("restored");
+    EXPECT_EQ(Sessions(), 2);
+    EXPECT_EQ(EcgRows(), 4);
+    EXPECT_EQ(CheckFixtures::Query(dir.File("data/zel.mdb"), "SELECT count(*) FROM \"Session\""), "2");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("data/raw.mdb"), "SELECT count(*) FROM \"ECG\""), "4");
+
+    ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[1], FALSE));
+    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    RecordingProgress steps;
+    EXPECT_TRUE(ecg.Compact(*db, steps));
+    linksStay("compacted");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("data/zel.mdb"), "SELECT count(*) FROM \"Session\""), "1");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("data/raw.mdb"), "SELECT count(*) FROM \"ECG\""), "2");
+    EXPECT_TRUE(prompt.Done());
 }
 
 TEST_F(BackupTest, CompactionRemovesOnlyRowsWithoutOwnerAndShrinksBothFiles)
@@ -612,12 +721,9 @@ TEST_F(BackupTest, CompactionRemovesOnlyRowsWithoutOwnerAndShrinksBothFiles)
     const int64_t mainBefore = Files::Size(dir.File("zel.mdb"));
     const int64_t ecgBefore = Files::Size(dir.File("zelecg.mdb"));
 
-    prompt.Expect("Are you sure you want to compact database?", Prompt::IdNo);
-    EXPECT_EQ(db->Compact(), CFFDbase::CompactDeclined);
     // A file left by an earlier compaction does not stand in the way.
     WriteText(dir.File("cmpct.mdb"), "left over");
     WriteText(dir.File("cmpctecg.mdb"), "left over");
-    prompt.Expect("Are you sure you want to compact database?", Prompt::IdYes);
     EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
     EXPECT_TRUE(db->IsOpen());
     EXPECT_LT(Files::Size(dir.File("zel.mdb")), mainBefore);
@@ -663,13 +769,15 @@ TEST_F(BackupTest, NothingIsDeletedWhenTheOwnersCannotBeListedOrADeletionFails)
             db->Open();
         EXPECT_EQ(EcgRows(), 6) << c.what << ": every row is still there";
     }
-    // The engine refuses the compaction of the main database: said, the file as it was.
+    // The engine refuses the compaction of the main database: the reason handed back and
+    // nothing shown, the file as it was.
     const Bytes main = FileOf(dir.File("zel.mdb"));
     {
         SqlFaults faults;
         faults.FailStep("VACUUM INTO", SQLITE_FULL);
-        prompt.Expect("Are you sure you want to compact database?", Prompt::IdYes).Expect("database or disk is full");
-        EXPECT_EQ(db->Compact(), CFFDbase::CompactFailed);
+        std::string why;
+        EXPECT_EQ(db->Compact(&why), CFFDbase::CompactFailed);
+        EXPECT_NE(why.find("database or disk is full"), std::string::npos) << why;
         EXPECT_TRUE(prompt.Done());
     }
     EXPECT_TRUE(db->IsOpen());
@@ -691,7 +799,6 @@ TEST_F(BackupTest, TheDatabasesTheirBackupsAndCompactedCopiesAreTheOwnersAlone)
     EXPECT_EQ(modeOf("Archive/tuesday.eeg"), 0600u);
     // A compacted file takes the place of the old one with its mode, the user's own too.
     ASSERT_EQ(chmod(dir.File("zelecg.mdb").c_str(), 0640), 0);
-    prompt.Expect("Are you sure you want to compact database?", Prompt::IdYes);
     EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
     RecordingProgress steps;
     EXPECT_TRUE(ecg.Compact(*db, steps));

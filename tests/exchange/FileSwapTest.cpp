@@ -6,6 +6,7 @@
 
 #include "ExchangeSupport.h"
 #include "platform/Files.h"
+#include "platform/WorkNames.h"
 #include "support/KillRuns.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace ExchangeTest;
 
@@ -107,8 +109,9 @@ TEST_F(FileSwapTest, ASwapOrItsUndoingCutOffAnywhereIsCarriedThroughFromItsPlan)
             // program's start sweeps (the plan's temporary, old files once the plan went).
             for (const std::string& name : Entries(dir.Path())) {
                 const bool replacement = name.find(".new-") != std::string::npos;
-                const bool swept = name.rfind("test.plan.tmp-", 0) == 0
-                    || (name.find(".old-") != std::string::npos && r == CFileSwap::Recovered::None);
+                const bool swept = WorkNames::IsBeside(name, "test.plan", "tmp")
+                    || ((WorkNames::IsBeside(name, "a", "old") || WorkNames::IsBeside(name, "b", "old"))
+                        && r == CFileSwap::Recovered::None);
                 EXPECT_TRUE(name == "a" || name == "b" || (replacement && both == "old" && !planned) || swept)
                     << step << ": " << name;
             }
@@ -132,28 +135,79 @@ TEST_F(FileSwapTest, APlanHeldByARunAtWorkOrNamingOtherFilesIsLeftAlone)
     EXPECT_EQ(Both(), "old");
     EXPECT_EQ(Files::Size(plan), -1);
 
-    // Plans a swap would not write: nothing is renamed, and the plan stays to be seen.
+    // Plans a swap would not write (as anyone who may write the plan's folder can plant
+    // them): nothing is renamed or removed, the plan stays to be seen, and what it names is
+    // said.
+    ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0700), 0);
     const std::string a = dir.File("a"), b = dir.File("b");
-    const std::string elsewhere = dir.File("sub/a.new-000000");
+    const std::string victim = dir.File("sub/victim"), kept = dir.File("sub/kept");
+    WriteText(victim, "the user's own file");
+    WriteText(kept, "another of the user's files");
+    WriteText(dir.File("sub/victim.new-000000"), "the planter's file");
+    WriteText(dir.File("sub/.zel~victim.tmp-AbCdEf"), "the planter's file");
+    auto planOf = [](char phase, const std::vector<std::vector<std::string>>& entries) {
+        std::string data = std::string("ZELSWAP\0", 8) + phase + '\0';
+        for (const std::vector<std::string>& fields : entries)
+            for (const std::string& f : fields)
+                data += f + '\0';
+        return data;
+    };
     struct Case {
         const char* what;
         std::string fields;
+        std::string said;
     };
     const Case cases[] = {
-        { "not a plan", "hello" },
+        { "not a plan", "hello", "is not a plan of this program" },
+        { "a relative target", planOf('B', { { "a", "", "a.old-123456", "1" } }), "is not a plan of this program" },
         { "a replacement in another folder",
-            std::string("ZELSWAP\0F\0", 10) + a + '\0' + elsewhere + '\0' + a + ".old-123456" + '\0' + "1" + '\0' },
-        { "an aside of another name",
-            std::string("ZELSWAP\0F\0", 10) + a + '\0' + a + ".new-000000" + '\0' + b + '\0' + "1" + '\0' },
-        { "a relative target",
-            std::string("ZELSWAP\0B\0", 10) + "a" + '\0' + "" + '\0' + "a.old-123456" + '\0' + "1" + '\0' },
+            planOf('F', { { a, dir.File("sub/.zel~a.tmp-AbCdEf"), dir.File(".zel~a.old-123456"), "1" } }),
+            "names " + dir.File("sub/.zel~a.tmp-AbCdEf") + " to go in place of " + a },
+        { "an aside of another name", planOf('F', { { a, dir.File("a.new-000000"), b, "1" } }),
+            "names " + b + " as the place of the old " + a },
+        { "the earlier versions' names in another folder",
+            planOf('F', { { victim, dir.File("sub/victim.new-000000"), victim + ".old-123456", "1" } }),
+            "names " + dir.File("sub/victim.new-000000") + " to go in place of " + victim },
+        { "a removal in another folder that no swap of this program began",
+            planOf('F', { { kept, "", dir.File("sub/.zel~kept.old-123456"), "1" } }),
+            "names " + kept + " to be removed, but nothing beside it shows that this program put it there" },
+        { "an undoing that would remove a file it did not put there",
+            planOf('B', { { kept, dir.File("sub/.zel~kept.tmp-gone00"), dir.File("sub/.zel~kept.old-123456"), "0" } }),
+            "names " + kept + " to be removed" },
+        { "a sound step beside a refused one",
+            planOf('F', { { victim, dir.File("sub/.zel~victim.tmp-AbCdEf"), dir.File("sub/.zel~victim.old-123456"), "1" },
+                { kept, "", dir.File("sub/.zel~kept.old-654321"), "1" } }),
+            "names " + kept + " to be removed" },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WriteText(plan, c.fields);
         std::string why;
-        EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Failed) << c.what;
-        EXPECT_NE(why.find("is not a plan of this program"), std::string::npos) << c.what << ": " << why;
-        EXPECT_EQ(Both(), "old") << c.what;
-        EXPECT_EQ(ReadText(plan), c.fields) << c.what;
+        EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Failed);
+        EXPECT_NE(why.find(c.said), std::string::npos) << why;
+        if (c.said.rfind("names ", 0) == 0) {
+            EXPECT_NE(why.find("Nothing has been renamed or removed."), std::string::npos) << why;
+        }
+        EXPECT_EQ(Both(), "old");
+        EXPECT_EQ(ReadText(victim), "the user's own file");
+        EXPECT_EQ(ReadText(kept), "another of the user's files");
+        EXPECT_EQ(ReadText(plan), c.fields);
     }
+
+    // What its owner does not allow is refused as well, with its words.
+    WriteText(plan, planOf('F', { { victim, dir.File("sub/.zel~victim.tmp-AbCdEf"), dir.File("sub/.zel~victim.old-123456"), "1" } }));
+    std::string why;
+    const auto onlyHere = [&](const std::vector<CFileSwap::Entry>& entries, bool) {
+        for (const CFileSwap::Entry& e : entries)
+            if (Files::FolderOf(e.target) != dir.Path())
+                return "names " + e.target + ", which is not one of the files here";
+        return std::string();
+    };
+    EXPECT_EQ(CFileSwap::Recover(plan, why, onlyHere), CFileSwap::Recovered::Failed);
+    EXPECT_NE(why.find("names " + victim + ", which is not one of the files here"), std::string::npos) << why;
+    EXPECT_EQ(ReadText(victim), "the user's own file");
+    // Allowed, the same plan is carried out: its shapes are the ones Put writes.
+    EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Finished) << why;
+    EXPECT_EQ(ReadText(victim), "the planter's file");
+    EXPECT_EQ(Files::Size(plan), -1);
 }

@@ -203,11 +203,9 @@ TEST(KillTest, AnUpgradeKilledAnywhereLeavesTheOldFileOrTheNewOne)
         },
         [](const std::function<void()>& start) {
             start();
-            ScriptedPrompt answers;
-            answers.Expect("An older version of the database is detected.", Prompt::IdYes);
             CFFDbase db;
             db.SetPath(Files::WorkingFolder() + "/zel.mdb");
-            return CCheckMDB(db).Verify() == TRUE;
+            return CCheckMDB(db).Verify(CCheckMDB::Older::Upgrade) == TRUE;
         },
         [](const std::string& folder, int run) {
             const std::string path = folder + "/zel.mdb";

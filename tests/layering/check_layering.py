@@ -12,13 +12,16 @@ docs/ARCHITECTURE.md's table says the same, then
   may use; a program of tools/ or bench/ only headers of what it links (the sources it
   compiles in, and the headers its row names, with what they include in turn); no file
   below the windows includes a header of Qt Widgets, and none asks the user through
-  Prompt unless it is still on the list of prompts-to-move.txt;
+  Prompt unless it is still on the list of prompts-to-move.txt, and none asks a question
+  of any kind (the buttons or answers of a question, a YesNo of its own): a job below the
+  windows returns a verdict, and the windows ask;
 - reads `nm` of every project static library given with --lib folder=path and fails on
   each symbol a library uses that only libraries it may not use define (symbols no
   project library defines - the system's, Qt's, the sanitizers' - are ignored), on each
   symbol of Qt Widgets (--widgets-lib) a library below the windows uses, on each `CZelApp`
-  member a library other than context and app defines, and on each object below the
-  windows that calls Prompt without its source on the list.
+  member a library other than context and app defines, on each object below the
+  windows that calls Prompt without its source on the list, and on each object below the
+  windows that calls a question (a function named YesNo).
 """
 import argparse
 import collections
@@ -146,6 +149,10 @@ def strip_literals(text):
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"\n]+)[>"]', re.M)
 PROMPT_USE = re.compile(r'\bPrompt\s*::|\bnamespace\s+Prompt\b')
+# A question: the buttons or answers of one, or a function that asks Yes or No.
+QUESTION_USE = re.compile(r'\b(YesNo|YesNoCancel|OkCancel|RetryCancel|AbortRetryIgnore|IdYes|IdNo)\b')
+# A function named YesNo, as nm writes its name (its length, then the name).
+QUESTION_SYMBOL = re.compile(r'5YesNo')
 
 _source_cache = {}
 
@@ -454,6 +461,10 @@ class Check:
             includes, code = read_source(path)
             core = here in self.core
             asks = name not in PROMPT_SEAM and bool(PROMPT_USE.search(code))
+            question = QUESTION_USE.search(code) if name not in PROMPT_SEAM else None
+            if core and question:
+                self.fault(f'{name} asks the user a question ({question.group(1)}); {here} is below the windows: '
+                           f'return a verdict and let the windows ask')
             for kind, header, line in includes:
                 found = resolve(path, kind, header, [self.src])
                 where = f'{name}:{line}'
@@ -596,6 +607,10 @@ class Check:
             if folder not in self.core:
                 continue
             for symbol, objs in sorted(used[folder].items()):
+                if QUESTION_SYMBOL.search(symbol):
+                    faults.append((symbol, f'{folder} ({", ".join(sorted(objs))}) asks {{}}, a question; {folder} '
+                                           f'is below the windows'))
+                    continue
                 if not symbol.startswith('_ZN6Prompt'):
                     continue
                 for obj in sorted(objs):

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The layering check can fail: it passes on a copy of the tree as it stands, and fails on
 each kind of fault planted in that copy, one at a time (includes upward, relative or
-from a program, link lists, Qt Widgets below the windows, Prompt in the core, the table
-and its documentation); and, on small libraries compiled here, on a call that goes up,
-a Qt Widgets symbol below the windows, a member of the application object defined outside
-context and app, and a call of Prompt from an object below the windows.
+from a program, link lists, Qt Widgets below the windows, Prompt or a question in the
+core, the table and its documentation); and, on small libraries compiled here, on a call
+that goes up, a Qt Widgets symbol below the windows, a member of the application object
+defined outside context and app, and a question or a call of Prompt from an object below
+the windows.
 """
 import argparse
 import os
@@ -98,6 +99,9 @@ PLANTS = [
     ('the Prompt header in the core, in a file not on the list',
      [('src/context/DeviceTypes.cpp', prepend('#include "platform/Prompt.h"\n'))],
      'src/context/DeviceTypes.cpp asks the user through Prompt; context is below the windows'),
+    ('a question through the teller in the core',
+     [('src/database/FFDbase.cpp', append('\nbool PlantedQuestion()\n{\n    return AskUser::YesNo("Compact?");\n}\n'))],
+     'src/database/FFDbase.cpp asks the user a question (YesNo); database is below the windows'),
     ('a file on the Prompt list that no longer asks the user',
      [('tests/layering/prompts-to-move.txt', append('src/analysis/Kernels.cpp\n'))],
      'prompts-to-move.txt: src/analysis/Kernels.cpp no longer asks the user; take it off the list'),
@@ -127,6 +131,10 @@ SYMBOL_PLANTS = [
     ('a member of the application object defined outside context and app',
      ('display', 'Planted.cpp', 'class CZelApp { public: void Planted(); };\nvoid CZelApp::Planted() { }\n'),
      'display (Planted.cpp.o) defines CZelApp::Planted()'),
+    ('a question asked from an object below the windows',
+     ('database', 'Planted.cpp', 'namespace AskUser { bool YesNo(const char*); }\n'
+                                 'bool Planted() { return AskUser::YesNo("Go on?"); }\n'),
+     'database (Planted.cpp.o) asks AskUser::YesNo(char const*), a question; database is below the windows'),
     ('a Prompt call from an object below the windows',
      ('exchange', 'Planted.cpp', 'namespace Prompt { int Error(const char*); }\n'
                                  'int Planted() { return Prompt::Error("x"); }\n'),

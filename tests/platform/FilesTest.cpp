@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/WorkNames.h"
 #include "support/TestSupport.h"
 
 #include <dirent.h>
@@ -55,6 +56,29 @@ TEST(Files, FailedAtomicWriteKeepsTheOldFile)
         entries += e->d_name[0] != '.';
     closedir(d);
     EXPECT_EQ(entries, 1);   // no temporary left beside it
+}
+
+// The files the program makes for its work carry its mark and six unique characters, beside
+// their file or in the folder given; the user's names never pass for them.
+TEST(Files, WorkFilesCarryTheProgramsMark)
+{
+    TempFolder dir;
+    Files::AtomicFile out(dir.File("Report.xlsx"));
+    ASSERT_TRUE(out.Open());
+    Files::TempFile work(dir.Path(), "zel-export");
+    ASSERT_TRUE(work);
+    for (const std::string& path : { out.TempPath(), work.Path() }) {
+        EXPECT_EQ(Files::FolderOf(path), dir.Path()) << path;
+        EXPECT_TRUE(WorkNames::IsWorkName(Files::FileNameOf(path))) << path;
+    }
+    EXPECT_TRUE(WorkNames::IsBeside(Files::FileNameOf(out.TempPath()), "Report.xlsx", "tmp")) << out.TempPath();
+    EXPECT_FALSE(WorkNames::IsBeside(Files::FileNameOf(out.TempPath()), "Report.xlsx", "old"));
+    EXPECT_FALSE(WorkNames::IsBeside(Files::FileNameOf(out.TempPath()), "Report.xls"));
+    EXPECT_EQ(Files::FileNameOf(work.Path()).rfind(".zel~zel-export-", 0), 0u) << work.Path();
+    for (const char* user : { "Report.xlsx.backup", "Smith.xlsx.2024v1", "visit.exp.tmp-backup", "spring.zel.old-backup",
+             "clinic.mdb.tmp-backup", "Results.xlsx.final2", ".zel~", ".zel~-abcdef", ".zel~x-abcde", ".zel~x-abc-ef",
+             ".zelx-abcdef", "zel~x-abcdef" })
+        EXPECT_FALSE(WorkNames::IsWorkName(user)) << user;
 }
 
 TEST(Files, ReadStopsAtTheLimit)
@@ -127,10 +151,7 @@ TEST(Files, NewFilesAreTheOwnersAloneUnlessSharedAndAReplacedOneKeepsItsMode)
     Files::AtomicFile out(dir.File("new.bin"));
     ASSERT_TRUE(out.Open());
     ASSERT_TRUE(out.Write("secret", 6));
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        if (entry.path().filename().string().rfind("new.bin.", 0) == 0) {
-            EXPECT_EQ(modeOf(entry.path().c_str()), 0600u) << entry.path();
-        }
+    EXPECT_EQ(modeOf(out.TempPath().c_str()), 0600u) << out.TempPath();
     ASSERT_TRUE(out.Commit());
     EXPECT_EQ(modeOf("new.bin"), 0600u);
 

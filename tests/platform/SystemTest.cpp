@@ -24,20 +24,23 @@ TEST(System, CrashHandlerAppendsTheLastCheckpointAndTheProcessEnds)
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_EQ(ReadText("Debug.log"), "01/01/2026 00:00:00\nCode 10012\nFatal Error encountered! Code = 10013\n");
 
-    // A link planted at the log is not followed: its target keeps what it held.
+    // A link planted at the log, symbolic or hard, is not written through: the other
+    // file keeps what it held.
     WriteText("precious", "the user's own file\n");
-    ASSERT_EQ(unlink("Debug.log"), 0);
-    ASSERT_EQ(symlink(dir.File("precious").c_str(), "Debug.log"), 0);
-    const pid_t again = fork();
-    ASSERT_GE(again, 0);
-    if (again == 0) {
-        System::InstallCrashHandler(dir.File("Debug.log"));
-        raise(SIGSEGV);
-        _exit(0);
+    for (const auto plant : { symlink, link }) {
+        ASSERT_EQ(unlink("Debug.log"), 0);
+        ASSERT_EQ(plant(dir.File("precious").c_str(), "Debug.log"), 0);
+        const pid_t again = fork();
+        ASSERT_GE(again, 0);
+        if (again == 0) {
+            System::InstallCrashHandler(dir.File("Debug.log"));
+            raise(SIGSEGV);
+            _exit(0);
+        }
+        ASSERT_EQ(waitpid(again, &status, 0), again);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(ReadText("precious"), "the user's own file\n");
     }
-    ASSERT_EQ(waitpid(again, &status, 0), again);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(ReadText("precious"), "the user's own file\n");
 }
 
 TEST(System, TerminationSignalsArriveOnThePipe)

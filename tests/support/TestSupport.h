@@ -19,7 +19,7 @@ class ITeller;
 }
 
 // Scripted answers to the prompts; while it lives, what the libraries below the windows
-// say and ask comes to it through the windows' teller.
+// say comes to it through the windows' teller.
 class ScriptedPrompt : public Prompt::Handler {
 public:
     ScriptedPrompt();
