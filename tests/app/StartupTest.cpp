@@ -591,7 +591,7 @@ TEST_F(StartupTest, APlantedPlanNamingFilesElsewhereIsRefusedAndNothingIsRenamed
         WriteText(f, "the user's own file");
     // What the planter left beside them, of the shapes the program writes.
     for (const std::string& f : { outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~other.tmp-AbCdEf",
-             outside + "/.zel~spring.zel.tmp-AbCdEf" })
+             outside + "/.zel~spring.zel.tmp-AbCdEf", outside + "/.zel~visit.exp.tmp-AbCdEf" })
         WriteText(f, "the planter's file");
     WriteText(dir.File(".zel~zel.mdb.restore-AbCdEf"), ReadText("zel.mdb"));
     // Two packed databases of two marks, as two backups would leave them.
@@ -632,6 +632,10 @@ TEST_F(StartupTest, APlantedPlanNamingFilesElsewhereIsRefusedAndNothingIsRenamed
             PlanOf('F', { { spring, outside + "/.zel~spring.zel.tmp-PkPkPk", outside + "/.zel~spring.zel.old-AbCdEf", "1" },
                             { springEcg, outside + "/.zel~spring.eeg.tmp-PkPkPk", outside + "/.zel~spring.eeg.old-AbCdEf", "1" } }),
             "which do not carry one pair's mark" },
+        { "a Put to File whose second file is no companion", "zelexport.plan",
+            PlanOf('F', { { outside + "/visit.exp", outside + "/.zel~visit.exp.tmp-AbCdEf", outside + "/.zel~visit.exp.old-AbCdEf", "0" },
+                            { other, outside + "/.zel~other.tmp-AbCdEf", outside + "/.zel~other.old-AbCdEf", "1" } }),
+            "which are not an export file and its companion" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
