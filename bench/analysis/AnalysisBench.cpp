@@ -163,8 +163,9 @@ BENCHMARK(BM_AnalyseTrialLive)->Arg(5)->Arg(30)->Unit(benchmark::kMicrosecond);
 // Grids of 5 minutes, 30 minutes and 24 hours: smooth (600, 3600, 172800: only the
 // factors 2, 3 and 5), prime (601, 3607, 172801, 172807), twice a prime (614 = 2 x 307,
 // 3554 = 2 x 1777, 3602 = 2 x 1801), others with a large prime factor (602 = 2 x 7 x 43,
-// 3241 = 7 x 463, 3507 = 3 x 7 x 167, 3555 = 3^2 x 5 x 79, 172802 = 2 x 7 x 12343; 3241,
-// 3507 and 3555 are trials of 1620, 1753 and 1777 s), and a power of two (4096).
+// 3241 = 7 x 463, 3507 = 3 x 7 x 167, 3555 = 3^2 x 5 x 79, 172802 = 2 x 7 x 12343,
+// 172805 = 5 x 17 x 19 x 107; 3241, 3507 and 3555 are trials of 1620, 1753 and 1777 s),
+// and a power of two (4096).
 BENCHMARK(BM_AnalyseTrialOfGrid)
     ->Arg(600)
     ->Arg(601)
@@ -181,6 +182,7 @@ BENCHMARK(BM_AnalyseTrialOfGrid)
     ->Arg(172800)
     ->Arg(172801)
     ->Arg(172802)
+    ->Arg(172805)
     ->Arg(172807)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalyseTrialGrowth)
