@@ -1,7 +1,9 @@
 // The analysis of one trial of a resting heart: a 5-minute and a 30-minute trial, stored
-// and live, the growth with the number of beats, and the load of a progress screen over
-// 100 sessions of 10 five-minute trials each (every trial analysed as it is added).
+// and live, trials of 5 minutes to 24 hours whose grids have small or large factors, the
+// growth with the number of beats, and the load of a progress screen over 100 sessions of
+// 10 five-minute trials each (every trial analysed as it is added).
 #include "analysis/Fft.h"
+#include "analysis/PowerSpectrum.h"
 #include "analysis/SessionData.h"
 #include "context/ZelApp.h"
 
@@ -30,6 +32,42 @@ CTrialData Trial(double seconds, int maxBeats, unsigned seed)
     }
     rec.fDuration = static_cast<float>(t);
     return rec;
+}
+
+// The same heart for a trial whose analysed grid (2 values a second from the first beat to
+// the last) has `grid` points: the last beat a quarter second past the last point. The
+// beat times add up in single precision, as the resampler adds them.
+CTrialData TrialOfGrid(long long grid, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> noise(0.0, 12.0);
+    CTrialData rec;
+    const double end = 0.5 * static_cast<double>(grid - 1) + 0.25;
+    float beat = 0.0f;
+    const auto add = [&](double rr) {
+        const float v = static_cast<float>(rr);
+        rec.Ibi.Add(v);
+        beat = static_cast<float>(beat + static_cast<double>(v) * 0.001);
+    };
+    rec.Ibi.Add(857.0f); // the first beat's interval takes no time on the grid
+    while (end - beat > 1.8) {
+        const double t = beat;
+        add(857.0 + 35.0 * std::sin(2.0 * std::numbers::pi * 0.1 * t)
+            + 25.0 * std::sin(2.0 * std::numbers::pi * 0.25 * t) + noise(gen));
+    }
+    if (end - beat > 1.2)
+        add((end - beat) * 500.0);
+    add((end - beat) * 1000.0);
+    rec.fDuration = beat;
+    return rec;
+}
+
+// The points of the grid a trial's intervals give.
+double GridPoints(const CTrialData& trial)
+{
+    CLinearResampler grid(2.0f);
+    grid.Resample(0.0f, std::vector<float>(trial.Ibi.begin(), trial.Ibi.end()));
+    return static_cast<double>(grid.GetGridTimes().size());
 }
 
 void Analyse(benchmark::State& state, const CTrialData& source, bool live)
@@ -61,6 +99,14 @@ void BM_AnalyseTrialStored(benchmark::State& state)
 void BM_AnalyseTrialLive(benchmark::State& state)
 {
     Analyse(state, Trial(60.0 * static_cast<double>(state.range(0)), 1 << 30, 7), true);
+}
+
+// Arg: the points of the analysed grid. Its transform's cost depends on their factors.
+void BM_AnalyseTrialOfGrid(benchmark::State& state)
+{
+    const CTrialData trial = TrialOfGrid(state.range(0), 7);
+    Analyse(state, trial, false);
+    state.counters["grid"] = GridPoints(trial);
 }
 
 // Arg: the number of beats.
@@ -114,6 +160,31 @@ void BM_Periodogram(benchmark::State& state)
 
 BENCHMARK(BM_AnalyseTrialStored)->Arg(5)->Arg(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalyseTrialLive)->Arg(5)->Arg(30)->Unit(benchmark::kMicrosecond);
+// Grids of 5 minutes, 30 minutes and 24 hours: smooth (600, 3600, 172800: only the
+// factors 2, 3 and 5), prime (601, 3607, 172801, 172807), twice a prime (614 = 2 x 307,
+// 3554 = 2 x 1777, 3602 = 2 x 1801), others with a large prime factor (602 = 2 x 7 x 43,
+// 3241 = 7 x 463, 3507 = 3 x 7 x 167, 3555 = 3^2 x 5 x 79, 172802 = 2 x 7 x 12343,
+// 172805 = 5 x 17 x 19 x 107; 3241, 3507 and 3555 are trials of 1620, 1753 and 1777 s),
+// and a power of two (4096).
+BENCHMARK(BM_AnalyseTrialOfGrid)
+    ->Arg(600)
+    ->Arg(601)
+    ->Arg(602)
+    ->Arg(614)
+    ->Arg(3600)
+    ->Arg(3241)
+    ->Arg(3507)
+    ->Arg(3554)
+    ->Arg(3555)
+    ->Arg(3602)
+    ->Arg(3607)
+    ->Arg(4096)
+    ->Arg(172800)
+    ->Arg(172801)
+    ->Arg(172802)
+    ->Arg(172805)
+    ->Arg(172807)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalyseTrialGrowth)
     ->RangeMultiplier(2)
     ->Range(256, 65536)

@@ -1,8 +1,11 @@
 #include "analysis/Fft.h"
 
+#include "analysis/FftStages.h"
+#include "analysis/FftStagesAvx.h"
 #include "analysis/FftTables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -133,6 +136,11 @@ std::vector<int> Radices(long long n)
 // chirp-z transform's work on each padded point besides its two transforms.
 constexpr double kStageCost[6] = { 0, 0, 8, 13, 11, 18 };
 constexpr double kPaddedPointCost = 12;
+// A length with the factor 2^10 puts the streams of every stage a multiple of 2 KiB apart,
+// onto a few cache sets that they then share: as measured, such a transform takes about a
+// third longer than its instructions say.
+constexpr long long kAliasedFactor = 1024;
+constexpr double kAliasedCost = 1.35;
 
 // The cheapest length at or above n (n >= 1) for a chirp-z transform: a 2^a 3^b 5^c whose
 // two transforms cost the least.
@@ -151,7 +159,7 @@ long long ChirpLengthAtOrAbove(long long n)
                 double perPoint = kPaddedPointCost;
                 for (const int r : Radices(v))
                     perPoint += 2 * kStageCost[r];
-                const double cost = perPoint * static_cast<double>(v);
+                const double cost = perPoint * static_cast<double>(v) * (v % kAliasedFactor == 0 ? kAliasedCost : 1.0);
                 if (best == 0 || cost < bestCost) {
                     best = v;
                     bestCost = cost;
@@ -182,213 +190,21 @@ CTableCache::Table ComplexTwiddles(long long n)
     });
 }
 
-// Two doubles processed as one (the compiler's vector extension; SSE2 on x86-64).
-using Pair = double __attribute__((vector_size(16)));
-
-template <typename T> inline T Load(const double* p)
-{
-    if constexpr (std::is_same_v<T, double>) {
-        return *p;
-    } else {
-        T v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-}
-
-template <typename T> inline void Store(double* p, T v)
-{
-    if constexpr (std::is_same_v<T, double>)
-        *p = v;
-    else
-        std::memcpy(p, &v, sizeof v);
-}
-
-// The unscaled transform of r points, kernel e^(-2 pi i / r), on split parts.
-template <int R, typename T> inline void SmallDft(const T* ar, const T* ai, T* br, T* bi)
-{
-    if constexpr (R == 2) {
-        br[0] = ar[0] + ar[1];
-        bi[0] = ai[0] + ai[1];
-        br[1] = ar[0] - ar[1];
-        bi[1] = ai[0] - ai[1];
-    } else if constexpr (R == 3) {
-        constexpr double h = 0.86602540378443864676; // sin 60 degrees
-        const T tr = ar[1] + ar[2], ti = ai[1] + ai[2];
-        const T dr = h * (ar[1] - ar[2]), di = h * (ai[1] - ai[2]);
-        const T mr = ar[0] - 0.5 * tr, mi = ai[0] - 0.5 * ti;
-        br[0] = ar[0] + tr;
-        bi[0] = ai[0] + ti;
-        br[1] = mr + di; // m - i d
-        bi[1] = mi - dr;
-        br[2] = mr - di;
-        bi[2] = mi + dr;
-    } else if constexpr (R == 4) {
-        const T t0r = ar[0] + ar[2], t0i = ai[0] + ai[2];
-        const T t1r = ar[0] - ar[2], t1i = ai[0] - ai[2];
-        const T t2r = ar[1] + ar[3], t2i = ai[1] + ai[3];
-        const T t3r = ar[1] - ar[3], t3i = ai[1] - ai[3];
-        br[0] = t0r + t2r;
-        bi[0] = t0i + t2i;
-        br[2] = t0r - t2r;
-        bi[2] = t0i - t2i;
-        br[1] = t1r + t3i; // t1 - i t3
-        bi[1] = t1i - t3r;
-        br[3] = t1r - t3i; // t1 + i t3
-        bi[3] = t1i + t3r;
-    } else {
-        static_assert(R == 5);
-        constexpr double c1 = 0.30901699437494742410;  // cos 72 degrees
-        constexpr double c2 = -0.80901699437494742410; // cos 144 degrees
-        constexpr double s1 = 0.95105651629515357212;  // sin 72 degrees
-        constexpr double s2 = 0.58778525229247312917;  // sin 144 degrees
-        const T t1r = ar[1] + ar[4], t1i = ai[1] + ai[4];
-        const T t2r = ar[2] + ar[3], t2i = ai[2] + ai[3];
-        const T t3r = ar[1] - ar[4], t3i = ai[1] - ai[4];
-        const T t4r = ar[2] - ar[3], t4i = ai[2] - ai[3];
-        const T m1r = ar[0] + c1 * t1r + c2 * t2r, m1i = ai[0] + c1 * t1i + c2 * t2i;
-        const T m2r = ar[0] + c2 * t1r + c1 * t2r, m2i = ai[0] + c2 * t1i + c1 * t2i;
-        const T n1r = s1 * t3r + s2 * t4r, n1i = s1 * t3i + s2 * t4i;
-        const T n2r = s2 * t3r - s1 * t4r, n2i = s2 * t3i - s1 * t4i;
-        br[0] = ar[0] + t1r + t2r;
-        bi[0] = ai[0] + t1i + t2i;
-        br[1] = m1r + n1i; // m1 - i n1
-        bi[1] = m1i - n1r;
-        br[4] = m1r - n1i; // m1 + i n1
-        bi[4] = m1i + n1r;
-        br[2] = m2r + n2i;
-        bi[2] = m2i - n2r;
-        br[3] = m2r - n2i;
-        bi[3] = m2i + n2r;
-    }
-}
-
-// One butterfly of a stage (two side by side when T is a Pair): the r values at
-// in[j * step] (j < r) go through the r-point transform, and its output k, turned by
-// w_k = (c_k, s_k) of the positive angle, goes to out[k * stride].
-template <int R, typename T>
-inline void Butterfly(const double* inR, const double* inI, long long step, double* outR, double* outI,
-    long long stride, const T* c, const T* s)
-{
-    T ar[R], ai[R], br[R], bi[R];
-    for (int j = 0; j < R; ++j) {
-        ar[j] = Load<T>(inR + step * j);
-        ai[j] = Load<T>(inI + step * j);
-    }
-    SmallDft<R, T>(ar, ai, br, bi);
-    Store(outR, br[0]);
-    Store(outI, bi[0]);
-    for (int k = 1; k < R; ++k) {
-        Store(outR + stride * k, br[k] * c[k - 1] + bi[k] * s[k - 1]);
-        Store(outI + stride * k, bi[k] * c[k - 1] - br[k] * s[k - 1]);
-    }
-}
-
-// One stage of the self-sorting transform (decimation in frequency): blocks of len
-// points at stride s are cut into r interleaved parts, each part's r-point transforms
-// turned by the stage's twiddles land next to each other. x is read, y written; they do
-// not overlap.
-template <int R>
-void Stage(const double* xr, const double* xi, double* yr, double* yi, long long len, long long s, const double* tw)
-{
-    const long long m = len / R;
-    const long long step = s * m;
-    if (s == 1) { // the first stage: a twiddle of its own for each butterfly, two at a time
-        long long p = 0;
-        for (; p + 1 < m; p += 2) {
-            const double* w = tw + 2 * (R - 1) * p;
-            Pair c[R - 1], sn[R - 1];
-            for (int k = 0; k < R - 1; ++k) {
-                c[k] = Pair { w[2 * k], w[2 * (R - 1) + 2 * k] };
-                sn[k] = Pair { w[2 * k + 1], w[2 * (R - 1) + 2 * k + 1] };
-            }
-            Pair ar[R], ai[R], br[R], bi[R];
-            for (int j = 0; j < R; ++j) {
-                ar[j] = Load<Pair>(xr + p + step * j);
-                ai[j] = Load<Pair>(xi + p + step * j);
-            }
-            SmallDft<R, Pair>(ar, ai, br, bi);
-            double* outR = yr + R * p;
-            double* outI = yi + R * p;
-            for (int k = 0; k < R; ++k) {
-                const Pair re = k == 0 ? br[0] : br[k] * c[k - 1] + bi[k] * sn[k - 1];
-                const Pair im = k == 0 ? bi[0] : bi[k] * c[k - 1] - br[k] * sn[k - 1];
-                outR[k] = re[0];
-                outI[k] = im[0];
-                outR[R + k] = re[1];
-                outI[R + k] = im[1];
-            }
-        }
-        for (; p < m; ++p) {
-            const double* w = tw + 2 * (R - 1) * p;
-            double c[R - 1], sn[R - 1];
-            for (int k = 0; k < R - 1; ++k) {
-                c[k] = w[2 * k];
-                sn[k] = w[2 * k + 1];
-            }
-            Butterfly<R, double>(xr + p, xi + p, step, yr + R * p, yi + R * p, 1, c, sn);
-        }
-        return;
-    }
-    for (long long p = 0; p < m; ++p) {
-        const double* w = tw + 2 * (R - 1) * p;
-        double c[R - 1], sn[R - 1];
-        Pair cc[R - 1], ss[R - 1];
-        for (int k = 0; k < R - 1; ++k) {
-            c[k] = w[2 * k];
-            sn[k] = w[2 * k + 1];
-            cc[k] = Pair { c[k], c[k] };
-            ss[k] = Pair { sn[k], sn[k] };
-        }
-        const double* inR = xr + s * p;
-        const double* inI = xi + s * p;
-        double* outR = yr + s * R * p;
-        double* outI = yi + s * R * p;
-        long long q = 0;
-        for (; q + 1 < s; q += 2)
-            Butterfly<R, Pair>(inR + q, inI + q, step, outR + q, outI + q, s, cc, ss);
-        for (; q < s; ++q)
-            Butterfly<R, double>(inR + q, inI + q, step, outR + q, outI + q, s, c, sn);
-    }
-}
-
-// The split parts of a complex series.
-struct Parts {
-    double* re;
-    double* im;
-};
-
 // The forward transform X_k = sum_t x_t e^(-2 pi i k t / n) of n (Radices(n) not empty)
-// complex values, natural order in and out. data is read and overwritten, work is n more
-// of each part; the result lands in one of the two, which is returned. Called with the
-// real and imaginary parts swapped it gives the inverse transform times n, with the parts
-// swapped back.
+// complex values, natural order in and out, by the widest vectors the processor has. data
+// is read and overwritten, work is n more of each part; the result lands in one of the
+// two, which is returned. Called with the real and imaginary parts swapped it gives the
+// inverse transform times n, with the parts swapped back.
 Parts Transform(Parts data, Parts work, long long n)
 {
     const CTableCache::Table table = ComplexTwiddles(n);
-    const double* tw = table->data();
-    long long len = n, s = 1;
-    for (const int r : Radices(n)) {
-        switch (r) {
-        case 2:
-            Stage<2>(data.re, data.im, work.re, work.im, len, s, tw);
-            break;
-        case 3:
-            Stage<3>(data.re, data.im, work.re, work.im, len, s, tw);
-            break;
-        case 4:
-            Stage<4>(data.re, data.im, work.re, work.im, len, s, tw);
-            break;
-        default:
-            Stage<5>(data.re, data.im, work.re, work.im, len, s, tw);
-            break;
-        }
-        tw += 2 * (r - 1) * (len / r);
-        len /= r;
-        s *= r;
-        std::swap(data, work);
+    const std::vector<int> radices = Radices(n);
+    const int count = static_cast<int>(radices.size());
+    if (HasAvxStages()) {
+        const bool inWork = RunStagesAvx(data.re, data.im, work.re, work.im, n, radices.data(), count, table->data());
+        return inWork ? work : data;
     }
-    return data;
+    return RunStages<Pair>(data, work, n, radices.data(), count, table->data());
 }
 
 // ---- Chirp-z transform of any length (Bluestein)
@@ -562,9 +378,169 @@ void EvenPeriodogram(const float* x, long long n, double centre, double* ordinat
     work.Release();
 }
 
-// The ordinates of an odd n: the transform of the real series as a complex one.
+// ---- Odd prime lengths (Rader)
+
+// (b^e) mod n for 0 <= b < n < 2^31.
+long long PowerMod(long long b, long long e, long long n)
+{
+    long long r = 1 % n;
+    for (b %= n; e > 0; e >>= 1) {
+        if (e & 1)
+            r = r * b % n;
+        b = b * b % n;
+    }
+    return r;
+}
+
+bool IsPrime(long long n)
+{
+    if (n < 2)
+        return false;
+    for (long long d = 2; d * d <= n; ++d)
+        if (n % d == 0)
+            return false;
+    return true;
+}
+
+// The smallest generator of the nonzero residues modulo the prime n.
+long long PrimitiveRoot(long long n)
+{
+    std::vector<long long> factors;
+    long long m = n - 1;
+    for (long long d = 2; d * d <= m; ++d)
+        if (m % d == 0) {
+            factors.push_back(d);
+            while (m % d == 0)
+                m /= d;
+        }
+    if (m > 1)
+        factors.push_back(m);
+    for (long long g = 2;; ++g)
+        if (std::all_of(factors.begin(), factors.end(), [&](long long f) { return PowerMod(g, (n - 1) / f, n) != 1; }))
+            return g;
+}
+
+// With g the generator, L = n - 1 and h = L / 2, the nonzero frequencies g^-m (m < L) of
+// a real series x of prime length n are X = x_0 + c_m, c_m = sum_q x_(g^q) b_(q-m), where
+// b_d = e^(-2 pi i g^d / n) repeats after L steps and b_(d+h) = conj(b_d). So the real part
+// of c_m for m < h is the cyclic correlation of length h of the sums x_(g^q) + x_(g^(q+h))
+// with Re b, and its imaginary part the correlation of the differences with Im b (which
+// changes sign after h steps): two real correlations of h values, made by one complex
+// transform of M >= 2h - 1 padded points and one back. The other h frequencies are the
+// conjugates of these.
+long long RaderLength(long long n)
+{
+    return ChirpLengthAtOrAbove(n - 2);
+}
+
+// The tables of a prime n: L gather positions g^q mod n, h output frequencies (g^-m mod
+// n, or n less it when that is smaller: a conjugate has the same magnitude), then the two kernels' spectra P = (Kr + Ki) / 2M and
+// Q = (Kr - Ki) / 2M (M real parts, M imaginary parts each), Kr and Ki the transforms of
+// Re b and Im b at -e for e of -h < e < h, placed circularly.
+CTableCache::Table RaderTables(long long n)
+{
+    return CTableCache::Transforms().Get(TableRader, n, [n](std::vector<double>& t) {
+        const long long L = n - 1, h = L / 2, M = RaderLength(n);
+        const long long g = PrimitiveRoot(n), inverse = PowerMod(g, n - 2, n);
+        t.assign(static_cast<size_t>(L + h + 4 * M), 0.0);
+        double* gather = t.data();
+        double* fold = gather + L;
+        long long r = 1;
+        for (long long q = 0; q < L; ++q, r = r * g % n)
+            gather[q] = static_cast<double>(r);
+        r = 1;
+        for (long long m = 0; m < h; ++m, r = r * inverse % n)
+            fold[m] = static_cast<double>(std::min(r, n - r));
+        // The kernels, real parts only, in the first two parts of the padded series.
+        std::vector<double> kernels(static_cast<size_t>(4 * M), 0.0);
+        const Parts kr { kernels.data(), kernels.data() + M }, ki { kernels.data() + 2 * M, kernels.data() + 3 * M };
+        const auto b = [&](long long d, double& re, double& im) {
+            const long long power = static_cast<long long>(gather[((d % L) + L) % L]);
+            const double a = 2.0 * std::numbers::pi * static_cast<double>(power) / static_cast<double>(n);
+            re = std::cos(a);
+            im = -std::sin(a);
+        };
+        for (long long e = -(h - 1); e < h; ++e) {
+            const long long at = e >= 0 ? e : M + e;
+            b(-e, kr.re[at], ki.re[at]);
+        }
+        std::vector<double> work(static_cast<size_t>(2 * M));
+        const Parts spare { work.data(), work.data() + M };
+        const Parts fr = Transform(kr, spare, M);
+        const Parts fi = Transform(ki, fr.re == kr.re ? spare : kr, M);
+        const double half = 0.5 / static_cast<double>(M);
+        double* P = fold + h;
+        double* Q = P + 2 * M;
+        for (long long j = 0; j < M; ++j) {
+            P[j] = half * (fr.re[j] + fi.re[j]);
+            P[M + j] = half * (fr.im[j] + fi.im[j]);
+            Q[j] = half * (fr.re[j] - fi.re[j]);
+            Q[M + j] = half * (fr.im[j] - fi.im[j]);
+        }
+    });
+}
+
+// The ordinates of an odd prime n through the two correlations above.
+void PrimePeriodogram(const float* x, long long n, double centre, double* ordinates)
+{
+    const long long h = (n - 1) / 2, M = RaderLength(n);
+    const CTableCache::Table table = RaderTables(n);
+    const double* gather = table->data();
+    const double* fold = gather + (n - 1);
+    const double* P = fold + h;
+    const double* Q = P + 2 * M;
+    TransformWork& work = Work();
+    const auto [a, b] = work.Get(M);
+    const auto at = [&](double position) { return static_cast<double>(x[static_cast<long long>(position)]) - centre; };
+    double sum = 0.0;
+    for (long long t = 0; t < n; ++t)
+        sum += static_cast<double>(x[t]) - centre;
+    for (long long q = 0; q < h; ++q) {
+        const double u = at(gather[q]), v = at(gather[q + h]);
+        a.re[q] = u + v;
+        a.im[q] = u - v;
+    }
+    std::fill(a.re + h, a.re + M, 0.0);
+    std::fill(a.im + h, a.im + M, 0.0);
+    const Parts z = Transform(a, b, M);
+    // U_j = Z_j P_j + conj(Z_(-j)) Q_j, the pairs j and M - j together.
+    for (long long j = 0; j <= M / 2; ++j) {
+        const long long k = j == 0 ? 0 : M - j;
+        const double zr = z.re[j], zi = z.im[j], yr = z.re[k], yi = -z.im[k]; // Z_j, conj Z_(-j)
+        const double wr = z.re[k], wi = z.im[k], vr = z.re[j], vi = -z.im[j]; // Z_(-j), conj Z_j
+        const double* pj = P + j;
+        const double* qj = Q + j;
+        z.re[j] = zr * pj[0] - zi * pj[M] + yr * qj[0] - yi * qj[M];
+        z.im[j] = zr * pj[M] + zi * pj[0] + yr * qj[M] + yi * qj[0];
+        if (k != j) {
+            const double* pk = P + k;
+            const double* qk = Q + k;
+            z.re[k] = wr * pk[0] - wi * pk[M] + vr * qk[0] - vi * qk[M];
+            z.im[k] = wr * pk[M] + wi * pk[0] + vr * qk[M] + vi * qk[0];
+        }
+    }
+    const Parts other = z.re == a.re ? b : a;
+    const Parts back = Transform({ z.im, z.re }, { other.im, other.re }, M);
+    const Parts c { back.im, back.re };
+    const double x0 = at(0.0);
+    const double scale = 2.0 / static_cast<double>(n);
+    ordinates[0] = scale * sum * sum;
+    for (long long m = 0; m < h; ++m) {
+        const double re = x0 + c.re[m], im = c.im[m];
+        ordinates[static_cast<long long>(fold[m])] = scale * (re * re + im * im);
+    }
+    work.Release();
+}
+
+// The ordinates of an odd n: the correlations above when n is a prime without the factors
+// 3 and 5, else the transform of the real series as a complex one.
 void OddPeriodogram(const float* x, long long n, double centre, double* ordinates)
 {
+    const bool smooth = !Radices(n).empty();
+    if (!smooth && IsPrime(n)) {
+        PrimePeriodogram(x, n, centre, ordinates);
+        return;
+    }
     const long long length = WorkLength(TableChirp, n);
     TransformWork& work = Work();
     const auto [a, b] = work.Get(length);
@@ -572,7 +548,7 @@ void OddPeriodogram(const float* x, long long n, double centre, double* ordinate
         a.re[t] = static_cast<double>(x[t]) - centre;
         a.im[t] = 0.0;
     }
-    const Parts z = Radices(n).empty() ? ChirpZ(TableChirp, n, a, b, false) : Transform(a, b, n);
+    const Parts z = smooth ? Transform(a, b, n) : ChirpZ(TableChirp, n, a, b, false);
     const double scale = 2.0 / static_cast<double>(n);
     for (long long k = 0; k <= n / 2; ++k)
         ordinates[k] = scale * (z.re[k] * z.re[k] + z.im[k] * z.im[k]);
@@ -580,6 +556,25 @@ void OddPeriodogram(const float* x, long long n, double centre, double* ordinate
 }
 
 } // namespace
+
+namespace {
+std::atomic<bool> avxAllowed { true };
+} // namespace
+
+bool HasAvxStages()
+{
+#if defined(ZEL_AVX_STAGES)
+    static const bool has = __builtin_cpu_supports("avx");
+    return has && avxAllowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void AllowAvxStages(bool allowed)
+{
+    avxAllowed.store(allowed, std::memory_order_relaxed);
+}
 
 int PowerOfTwoExponent(long long n)
 {

@@ -22,6 +22,7 @@ enum TableKind : int {
     TableChirpPairs,      // chirp-z transform of the n pairs of a series of 2n points
     TableHalfTurns,       // unfolding of a real transform of n points from its pairs
     TableHannWindow,      // symmetric Hann window of n points
+    TableRader,           // periodogram of a series of n points (n an odd prime)
 };
 
 class CTableCache {
@@ -29,8 +30,9 @@ public:
     using Table = std::shared_ptr<const std::vector<double>>;
     using Builder = std::function<void(std::vector<double>& out)>;
 
-    // The cache of the analysis' transforms: 8 MiB, sizes up to 2^20 points.
-    static constexpr size_t kBudgetBytes = size_t { 8 } << 20;
+    // The cache of the analysis' transforms: 24 MiB (the tables of a day-long trial twice
+    // over), sizes up to 2^20 points.
+    static constexpr size_t kBudgetBytes = size_t { 24 } << 20;
     static constexpr long long kMaxPoints = 1LL << 20;
     static CTableCache& Transforms();
 
@@ -66,8 +68,8 @@ private:
 };
 
 // A work buffer of one thread keeps its storage from call to call unless a call needed
-// more than this.
-constexpr size_t kKeptWorkBytes = size_t { 4 } << 20;
+// more than this (a day-long trial's transforms need about half of it).
+constexpr size_t kKeptWorkBytes = size_t { 16 } << 20;
 
 // Gives the buffer's storage back when it holds more than kKeptWorkBytes; true when it did.
 template <typename T> bool ReleaseIfLarge(std::vector<T>& buffer)

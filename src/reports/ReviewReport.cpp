@@ -323,6 +323,10 @@ void CReportPainter::DrawTrialLegend(CDC* dc, RECT legend)
     const int C = PixPerCmX(dc);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
     dc->SetTextColor(0x000000);
+    // A name too long for its column is written in a smaller copy of the font, so that it
+    // ends a blank before the next entry's swatch (or the band's edge).
+    const CFont legendFont = dc->GetCurrentFont();
+    const int blank = dc->GetTextExtent(" ").cx;
     int e = 0;
     for (int slot = 0; data && slot < ProtocolTrials() && e < kLegendEntries; ++slot) {
         int index = slot;
@@ -336,7 +340,11 @@ void CReportPainter::DrawTrialLegend(CDC* dc, RECT legend)
         dc->SelectObject(CBrush(CGraph::GetTrialColor(index)));
         dc->Rectangle(x, y, x + swatch.cx, y + swatch.cy);
         dc->RestoreDC(saved);
-        TextAt(dc, x + swatch.cx, y, ReportPrintf(" %d - ", index + 1) + ProtocolTrialName(index));
+        const std::string entry = ReportPrintf(" %d - ", index + 1) + ProtocolTrialName(index);
+        const int end = c < 3 ? x + W / 4 - blank : legend.right;
+        FitFontToRoom(*dc, legendFont, { entry }, end - (x + swatch.cx));
+        TextAt(dc, x + swatch.cx, y, entry);
+        dc->SelectObject(legendFont);
         ++e;
     }
 }

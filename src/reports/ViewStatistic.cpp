@@ -111,7 +111,8 @@ void CViewStatistic::BuildTable(IProgress& progress)
         if (!data)
             continue;
         for (int t = 0; t < trials; ++t) {
-            if (!data->HasTrial(t))
+            // A trial whose results the analysis could not compute holds no values.
+            if (!data->HasTrial(t) || !data->HasResults(t))
                 continue;
             CStatisticRow row;
             row.ClientRecID = clients[s];

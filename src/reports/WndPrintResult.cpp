@@ -223,6 +223,10 @@ void CWndPrintResult::DrawTables(CDC* dc, RECT frame, const std::string& name, c
         BYTE stacked;
     };
     const COLORREF lfColour = 0x73DDC0, hfColour = 0x9698EC;
+    // A trial without results has no dominance to name.
+    std::vector<std::string> dominance;
+    if (line.bAnalysed)
+        dominance.push_back(v[RV_LF] > v[RV_HF] ? "LF Dominance" : "HF Dominance");
     const Group groups[] = {
         { L, L + w / 9, { v[RV_HR] }, 40.0f, 120.0f, "", { "HR" }, { 0x45558F }, 0 },
         { L + w / 9, L + (3 * w) / 9, { v[RV_SDNN], v[RV_RMSSD] }, 0.0f, 120.0f, "", { "SDNN", "RMS-SD" },
@@ -232,8 +236,7 @@ void CWndPrintResult::DrawTables(CDC* dc, RECT frame, const std::string& name, c
             { "TP", "VLF", "LF", "HF" }, { 0x6996ED, 0xE4BE60, lfColour, hfColour }, 0 },
         { L + (6 * w) / 9, fifth, { v[RV_LF_NORM], v[RV_HF_NORM] }, 0.0f, 100.0f, "HF norm", { "LF norm" },
             { lfColour, hfColour }, 1 },
-        { fifth, Xs, { LnOf(v[RV_LF_HF]) }, -1.0f, 4.0f, "LF/HF Ratio",
-            { v[RV_LF] > v[RV_HF] ? "LF Dominance" : "HF Dominance" }, { 0xC9A1B3 }, 0 },
+        { fifth, Xs, { LnOf(v[RV_LF_HF]) }, -1.0f, 4.0f, "LF/HF Ratio", dominance, { 0xC9A1B3 }, 0 },
     };
     for (const Group& g : groups)
         DrawSummary(dc, RECT { g.left, lowerTop, g.right, Bn }, &g.values, g.minimum, g.maximum, g.caption, &g.names,

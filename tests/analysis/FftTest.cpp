@@ -1,5 +1,6 @@
 #include "analysis/Fft.h"
 
+#include "analysis/FftStagesAvx.h"
 #include "analysis/FftTables.h"
 #include "analysis/ReportSpectrum.h"
 #include "analysis/Spline.h"
@@ -94,10 +95,12 @@ TEST(Periodogram, AgreesWithTheDefinitionForAnyLength)
 {
     // Powers of two; even lengths whose half has only the factors 2, 3 and 5 (6, 100, 240,
     // 600, 1000, 1350, 7200), taken as a complex transform of their pairs directly, or a
-    // larger one (14, 602, 2732, 3602), through the chirp-z transform; odd lengths likewise
-    // (3, 5, 15, 125, 3645 directly; 7, 17, 31, 127, 601, 3601, 4097, 8191 by the chirp-z).
-    const int lengths[] = { 1, 2, 3, 5, 6, 7, 14, 15, 16, 17, 31, 64, 100, 125, 127, 240, 600, 601, 602, 1000, 1350,
-        2048, 2732, 3601, 3602, 3645, 4097, 7200, 8191, 8192 };
+    // larger one (14, 602, 2732, 3602), through the chirp-z transform; odd lengths with
+    // only those factors directly (3, 5, 15, 125, 3645), odd primes by their correlations
+    // (7, 11, 13, 17, 31, 127, 601, 3607, 4093, 8191), other odd lengths by the chirp-z
+    // (49, 3601, 4097).
+    const int lengths[] = { 1, 2, 3, 5, 6, 7, 11, 13, 14, 15, 16, 17, 31, 49, 64, 100, 125, 127, 240, 600, 601, 602,
+        1000, 1350, 2048, 2732, 3601, 3602, 3607, 3645, 4093, 4097, 7200, 8191, 8192 };
     for (int n : lengths) {
         const std::vector<float> x = RandomSeries(n, static_cast<unsigned>(n));
         const float centre = 437.5f;
@@ -116,6 +119,24 @@ TEST(Periodogram, AgreesWithTheDefinitionForAnyLength)
     std::vector<double> I(3, 1.0);
     Periodogram(nullptr, 0, 0.0f, I);
     EXPECT_TRUE(I.empty());
+}
+
+TEST(Periodogram, FourDoublesAVectorGiveTheSameBitsAsTwo)
+{
+    // Lengths whose stages leave remainders of every width: odd counts of butterflies, a
+    // last stage of one column, and the chirp-z's padded transforms.
+    const int lengths[] = { 6, 10, 18, 30, 50, 126, 250, 602, 1458, 3601, 3602, 3607, 3645, 7200, 10001 };
+    if (!HasAvxStages())
+        GTEST_SKIP() << "no AVX on this processor";
+    for (int n : lengths) {
+        const std::vector<float> x = RandomSeries(n, static_cast<unsigned>(n) + 5);
+        std::vector<double> wide, narrow;
+        Periodogram(x.data(), n, 3.0f, wide);
+        AllowAvxStages(false);
+        Periodogram(x.data(), n, 3.0f, narrow);
+        AllowAvxStages(true);
+        EXPECT_EQ(wide, narrow) << n;
+    }
 }
 
 TEST(Periodogram, TablesAreBuiltOncePerLengthAndSharedByThreads)

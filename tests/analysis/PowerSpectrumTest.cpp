@@ -1,3 +1,4 @@
+#include "analysis/FftTables.h"
 #include "analysis/Intervals.h"
 #include "analysis/PowerSpectrum.h"
 
@@ -335,4 +336,37 @@ TEST(PowerSpectrum, NoSpectrumCases)
     std::vector<float> a(15, 800.0f);
     ps.Compute(a, nullptr);
     EXPECT_EQ(ps.GetDuration(), 77);   // unchanged without a spectrum
+}
+
+TEST(PowerSpectrum, ADayLongTrialBuildsItsTablesOnce)
+{
+    // Grids of a day's trial: every factor small, an odd prime, and twice a product with a
+    // large prime. Intervals of 875 and 1125 ms put the last beat a quarter second past a
+    // grid point, exactly.
+    CTableCache& cache = CTableCache::Transforms();
+    for (const int n : { 172800, 172801, 172802 }) {
+        std::vector<float> rr(1, 1000.0f);
+        double end = 0.0;
+        const double last = (n - 1) / 2.0 + 0.25;
+        while (end + 2.0 <= last) {
+            rr.push_back(875.0f);
+            rr.push_back(1125.0f);
+            end += 2.0;
+        }
+        rr.push_back(static_cast<float>((last - end) * 1000.0));
+        CLinearResampler grid(2.0f);
+        grid.Resample(0.0f, rr);
+        ASSERT_EQ(grid.GetGridTimes().size(), static_cast<size_t>(n));
+
+        cache.Clear();
+        CPowerSpectrum first(2, 86400);
+        std::vector<float> a = rr;
+        ASSERT_TRUE(first.Compute(a, nullptr));
+        const long long builds = cache.Builds();
+        CPowerSpectrum second(2, 86400);
+        a = rr;
+        ASSERT_TRUE(second.Compute(a, nullptr));
+        EXPECT_EQ(cache.Builds(), builds) << "grid of " << n << ": every table kept";
+        EXPECT_LE(cache.Bytes(), CTableCache::kBudgetBytes) << n;
+    }
 }

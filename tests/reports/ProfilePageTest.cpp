@@ -272,8 +272,11 @@ TEST_F(ProfilePage, AClientNotStoredAndAProtocolWithoutTrialsPrintBlanks)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].strDate, "");
     EXPECT_EQ(results[0].Values, ReportValues {});
-    for (const char* text : { "Summary", "Power Spectrum", "BPM", "PSD (ms2/Hz)", "HF Dominance", "Test note: " })
+    for (const char* text : { "Summary", "Power Spectrum", "BPM", "PSD (ms2/Hz)", "LF/HF Ratio", "Test note: " })
         EXPECT_NE(FindDrawn(dc.Log(), text), nullptr) << text;
+    // No results, so no dominance to name.
+    EXPECT_EQ(FindDrawn(dc.Log(), "HF Dominance"), nullptr);
+    EXPECT_EQ(FindDrawn(dc.Log(), "LF Dominance"), nullptr);
     EXPECT_EQ(page.arrTachogram.GetSize(), 0);
     // No results: a dash for every number of the tables.
     EXPECT_NE(FindDrawn(dc.Log(), "-"), nullptr);
@@ -374,10 +377,12 @@ TEST_F(ProfilePage, ATrialTheAnalysisComputedNothingForPrintsDashesInItsTables)
         EXPECT_EQ(text.find("inf"), std::string::npos) << text;
         EXPECT_FALSE(text.ends_with("nan")) << text;
         EXPECT_NE(text, "  0.0");
+        EXPECT_FALSE(text.ends_with(" Dominance")) << "no ratio to name";
         dashes += text == "-";
     }
     // Four time-domain values, seven frequency-domain values and five logarithms.
     EXPECT_EQ(dashes, 16);
+    EXPECT_NE(FindDrawn(dc.Log(), "LF/HF Ratio"), nullptr) << "the group keeps its caption";
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].bAnalysed) << "the results workbook leaves its cells empty";
 }

@@ -251,6 +251,44 @@ TEST_F(ReviewReport, FifteenTrialsGiveTwelveLegendEntries)
     EXPECT_EQ(ys.size(), 3u);
 }
 
+TEST_F(ReviewReport, LegendNamesEndBeforeTheNextSwatch)
+{
+    // Names of a practice's protocol, some longer than a quarter of the band.
+    const std::vector<std::string> names { "Baseline", "Paced Breath", "Recovery", "Cognitive Stress Test",
+        "Relaxation with Music and Guided Imagery", "Standing", "Paced Breath at Six per Minute", "End" };
+    SetProtocol(static_cast<int>(names.size()));
+    for (size_t t = 0; t < names.size(); ++t) {
+        SetTrialName(theApp.curProtocol.Trials[t], names[t]);
+        LoadResults(static_cast<int>(t), {});
+    }
+    for (const DeviceCaps& caps : { kLetter300, A4Printer() }) {
+        CRecordingDC dc(caps, true);
+        CReportPainter painter;
+        const RECT page { 0, 0, caps.horzRes, caps.vertRes };
+        painter.DrawReviewReport(&dc, page, 2);
+        RECT band;
+        CReportPainter::ReviewBands(InnerRect(dc, page), 2, nullptr, &band, nullptr);
+        std::vector<RECT> swatches;
+        for (size_t t = 0; t < names.size(); ++t)
+            for (const DcRecord* r : RectanglesFilled(dc.Log(), theApp.clrTrial[t % 10]))
+                if (r->v[1] >= band.top && r->v[3] <= band.bottom)
+                    swatches.push_back(RECT { r->v[0], r->v[1], r->v[2], r->v[3] });
+        ASSERT_EQ(swatches.size(), names.size()) << caps.horzRes;
+        for (size_t t = 0; t < names.size(); ++t) {
+            const std::string text = " " + std::to_string(t + 1) + " - " + names[t];
+            const DcRecord* entry = FindText(dc.Log(), text);
+            ASSERT_NE(entry, nullptr) << text << " is written whole";
+            EXPECT_EQ(entry->v[0], swatches[t].right) << text;
+            EXPECT_LE(entry->box.right, band.right) << text;
+            for (const RECT& other : swatches) {
+                if (other.top == swatches[t].top && other.left > swatches[t].left) {
+                    EXPECT_LT(entry->box.right, other.left) << text << " runs into the next swatch";
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ReviewReport, SessionChartsAndTableByTheEnabledChannels)
 {
     LoadFourTrials();

@@ -479,6 +479,33 @@ TEST_F(StatisticsTest, CommonFitOfEveryGroup)
     EXPECT_EQ(name, "HR") << "unchanged out of range";
 }
 
+TEST_F(StatisticsTest, ATrialWithoutResultsIsNoRowAndMovesNoFit)
+{
+    const int p = Protocol("One", { "Rest" });
+    int year = 1960;
+    for (float hr : { 60.0f, 65.0f, 72.0f, 80.0f }) {
+        Session(Client("C" + std::to_string(year), 1, year), p, year - 1959, { 0 }, Stored(hr));
+        year += 5;
+    }
+    Build(p);
+    ASSERT_EQ(view->aRows.size(), 4u);
+    const std::vector<std::string> fits = lines;
+    ASSERT_EQ(fits.size(), 488u);
+
+    // A row of the current format whose three values are too short a series for the
+    // analysis: the trial is held but has no results.
+    Session(Client("Short", 1, 1954), p, 20, { 0 }, Stored(55.0f), -300.0f);
+    lines.clear();
+    Build(p);
+    EXPECT_FALSE(theApp.SessionData->HasResults(0)) << "the last session read is the short one";
+    ASSERT_EQ(view->aRows.size(), 4u) << "the trial without results is left out";
+    for (const CStatisticRow& r : view->aRows)
+        EXPECT_NE(r.Name, "Short, Eve");
+    ASSERT_EQ(view->aGroups.size(), 1u);
+    EXPECT_EQ(view->aGroups[0].RowCount, 4);
+    EXPECT_EQ(lines, fits) << "the fits are those of the four trials with results";
+}
+
 TEST_F(StatisticsTest, AScrolledPaintShowsWhatTheWholeDrawingHasThere)
 {
     const int p = Protocol("One", { "Rest" });
