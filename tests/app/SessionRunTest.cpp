@@ -825,6 +825,69 @@ TEST_F(ShortRun, AContinuedSessionRemovedMeanwhileIsSavedAsANewSessionAndSaidSo)
     EXPECT_EQ(theApp.bContinueSession, 0);
 }
 
+// The old session's raw rows of trials the continued run does not hold (here a row of trial
+// 5, which its protocol lacks) go with the old session, whether or not the run has raw
+// records of its own to store; a held trial's row that was not saved again (its record did
+// not load) stays, as the other continued saves leave it.
+TEST_F(ShortRun, AContinuedSessionsSaveLeavesNoRawRowOfTheOldSession)
+{
+    for (const bool ownRecords : { true, false }) {
+        SCOPED_TRACE(ownRecords ? "the run stores raw records" : "the run stores none");
+        const int first = KeptOpenRun(45);
+        ASSERT_NE(
+            AppState::EcgCheck()->GetDatabase().SaveECG(clientId, first, protocolId, 5, { { 1.0f, 0.0f, 1 } }), 0);
+        ASSERT_EQ(EcgRecords(first).size(), 3u);
+        app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
+        RunSession();
+        ASSERT_EQ(theApp.bContinueSession, 1);
+        ASSERT_EQ(theApp.GetViewMode(), 3);
+        if (!ownRecords)
+            AppState::EcgCheck()->ClearRecords();
+        ExpectSave(Prompt::IdYes, false);
+        Trigger(ID_MODE_BACK_TO_MAIN);
+        ASSERT_TRUE(app.prompt.Done());
+        ASSERT_EQ(Sessions().size(), 1u);
+        std::vector<int> left;
+        for (const auto& [trial, samples] : EcgRecords(first))
+            left.push_back(trial);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (ownRecords ? std::vector<int> {} : std::vector<int> { 0, 1 })) << "trial 5's row is gone";
+        EXPECT_EQ(EcgRecords(Sessions()[0].SessionRecID).size(), ownRecords ? 2u : 0u);
+        std::string reason;
+        ASSERT_TRUE(RemoveSessionRows(*theApp.Database, &AppState::EcgCheck()->GetDatabase(), Sessions()[0], reason))
+            << reason;
+    }
+}
+
+// The application's Delete Session removes the session's raw records with its rows, and
+// says so; the raw records of another session stay.
+TEST_F(ShortRun, DeleteSessionRemovesTheRawRecordsInTheSameTransaction)
+{
+    RunSession();
+    FeedTrial(45);
+    FeedTrial(45);
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    const int kept = KeptOpenRun(45);
+    ASSERT_EQ(Sessions().size(), 2u);
+    const int removed = Sessions()[0].SessionRecID == kept ? Sessions()[1].SessionRecID : Sessions()[0].SessionRecID;
+    ASSERT_EQ(EcgRecords(removed).size(), 2u);
+    theApp.curSession.SessionRecID = removed;
+    app.prompt.Expect("You are about to delete selected session.", Prompt::IdYes)
+        .Expect("The selected session has been deleted!");
+    EXPECT_TRUE(theApp.DeleteSession());
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_TRUE(TrialRows(removed).empty());
+    EXPECT_TRUE(EcgRecords(removed).empty()) << "its raw records went with it";
+    EXPECT_EQ(EcgRecords(kept).size(), 2u);
+    // A session no longer there: nothing removed, and said.
+    app.prompt.Expect("You are about to delete selected session.", Prompt::IdYes)
+        .Expect("Cannot delete selected session!");
+    EXPECT_FALSE(theApp.DeleteSession());
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(EcgRecords(kept).size(), 2u);
+}
+
 TEST_F(ShortRun, AContinuedSessionWithEveryTrialStoredGoesToItsSummary)
 {
     const int first = KeptOpenRun(45);
