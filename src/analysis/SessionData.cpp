@@ -8,6 +8,7 @@
 #include "analysis/PowerSpectrum.h"
 #include "context/ZelApp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -238,11 +239,15 @@ void CSessionData::SaveAllAndClear()
     Slots.clear();
 }
 
-void CSessionData::RemoveTrial(int slot)
+void CSessionData::RemoveTrial(int trial)
 {
-    if (slot < 0 || slot >= GetSize())
+    // By the trial index: a slot's position is another trial's index once trials were run
+    // out of order.
+    const auto slot = std::find_if(
+        Slots.begin(), Slots.end(), [trial](const std::unique_ptr<CTrialData>& s) { return s && s->nTrial == trial; });
+    if (slot == Slots.end())
         return;
-    Slots.erase(Slots.begin() + slot);
+    Slots.erase(slot);
     if (theApp.curProtocol.nCurTrial != 0)
         --theApp.curProtocol.nCurTrial;
 }

@@ -46,7 +46,9 @@ public:
     // and keeps them; FALSE at the first row that could not be written.
     BOOL SaveAll();
     void SaveAllAndClear();
-    void RemoveTrial(int slot);
+    // The record of that trial index goes (its slot with it) and the run's current trial
+    // index goes down one when it is not 0; no record of that index: nothing.
+    void RemoveTrial(int trial);
     BOOL TrialIndexAt(int& slot) const;
 
     float GetParam(int param, int trial) const;

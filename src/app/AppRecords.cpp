@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
 #include "app/CommandTargets.h"
+#include "app/dialogs/ViewSessionDlg.h"
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
@@ -142,7 +143,10 @@ int CZelApp::DeleteSession()
 {
     if (!Confirmed(IDS_DELETE_SESSION) || !Database)
         return FALSE;
-    return Database->DeleteSession(curClient.ClientRecID, curProtocol.ProtocolRecID, curSession.SessionRecID, TRUE);
+    CSessionRecord session = curSession;
+    session.ClientRecID = curClient.ClientRecID;
+    session.ProtocolRecID = curProtocol.ProtocolRecID;
+    return RemoveSessionAndSay(*Database, AppState::EcgDatabase(), session);
 }
 
 void CZelApp::ShowSessionSummary()

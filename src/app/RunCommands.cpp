@@ -207,8 +207,9 @@ void HeartRateBack()
         const int answer = dlg.DoModal();
         if (answer == Prompt::IdCancel)
             return;
-        if (answer == Prompt::IdYes)
-            check->Save(dlg.bKeepEditable);
+        // A save that failed (and said so) keeps the screen and its edits.
+        if (answer == Prompt::IdYes && !check->Save(dlg.bKeepEditable))
+            return;
     }
     theApp.ReturnToMain();
 }

@@ -610,8 +610,11 @@ BOOL CZelApp::SaveSession(BOOL keepOpen)
     Checkpoint(20010);
     const CSessionRecord continued = curSession;
     CECGCheck* check = AppState::EcgCheck();
-    // The ECG file takes part only when the run has raw records to store.
-    CECGDatabase* ecg = check && check->HasSessionRecords() ? &check->GetDatabase() : nullptr;
+    // The ECG file takes part only when the run has raw records to store, or the session
+    // it continues may have raw records to remove.
+    CECGDatabase* ecg = check && (check->HasSessionRecords() || (bContinueSession && check->GetDatabase().Exists()))
+        ? &check->GetDatabase()
+        : nullptr;
     std::string reason, notice;
     const BOOL written = SaveSessionRows(
         *Database, ecg, *data, date, keepOpen, bContinueSession ? &continued : nullptr, reason, &notice);

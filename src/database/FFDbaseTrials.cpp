@@ -146,8 +146,9 @@ BOOL CFFDbase::StoreTrialRow(int client, int session, int protocol, CTrialData* 
         set.HRTUpdate = UpdateInterval(trial->fHrtUpdate, theApp.fHrtUpdate);
         set.Time = RowTime(trial->fDuration);
         written = set.UpdateRecord();
-        // The raw record is part of the trial: when it cannot be stored, neither is the row.
-        if (bSaveEcg && pEcgStore && !pEcgStore->SaveEcgData(client, session, protocol, trial->nTrial))
+        // The raw record is part of the trial: when it cannot be stored, neither is the row,
+        // and a row not written stores no raw record.
+        if (written && bSaveEcg && pEcgStore && !pEcgStore->SaveEcgData(client, session, protocol, trial->nTrial))
             written = FALSE;
     });
     return guarded ? written : FALSE;

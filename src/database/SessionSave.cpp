@@ -35,6 +35,17 @@ bool HasEcgTableIn(CSqlDatabase& db, std::string& error)
     }
     return true;
 }
+
+// The raw rows of the old session whose trial the run no longer holds: no trial row would
+// ever find them. A failure is held by the running transaction, which then does not commit.
+void DeleteRawRowsOfTrialsGone(CECGDatabase& ecg, const CSessionRecord& old, const CSessionData& data)
+{
+    std::vector<EcgTrialRef> rows;
+    ecg.GetSessionECGs(old.ClientRecID, old.ProtocolRecID, old.SessionRecID, rows);
+    for (const EcgTrialRef& row : rows)
+        if (!data.HasTrial(row.TrialNmb))
+            ecg.DeleteECG(row.ECGID);
+}
 } // namespace
 
 CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg)
@@ -45,6 +56,13 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
     }
     pDatabase = &database;
     pMain = database.dbDVX.get();
+    // Inside a transaction left open the save's commit would commit nothing.
+    if (pMain->InTransaction()) {
+        strError = "The database " + pMain->GetPath()
+            + " is still inside an earlier write that could not be ended. Nothing can be saved until the program "
+              "is started again.";
+        return;
+    }
     pOuterMessages = pMain->HoldMessages(&strError);
     bHolding = true;
     // A recordset's open walk would keep the attached file in use after the commit.
@@ -142,8 +160,10 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
                 written = transaction.Error().empty();
                 said = kContinuedGoneText;
             }
-            if (written && ecg)
+            if (written && ecg) {
                 written = ecg->DeleteReplacedECG(*continued, theApp.curSession);
+                DeleteRawRowsOfTrialsGone(*ecg, *continued, data);
+            }
         }
         if (written)
             written = transaction.Commit();

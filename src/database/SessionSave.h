@@ -26,11 +26,11 @@ public:
     // operations run inside the transaction. An ECG database whose path is the main
     // file's keeps its table ECG there: nothing is attached, the table is made inside the
     // transaction when missing. Null when the save writes no raw records: no ECG file is
-    // then opened or made. When the transaction cannot begin, or cannot
-    // cover the given ECG database, it does not start and Error() says why. While it
+    // then opened or made. When the transaction cannot begin (the connection is still
+    // inside another transaction, whose commit would be the save's), or cannot cover the
+    // given ECG database, it does not start and Error() says why. While it
     // runs, the engine's failures on the main connection are not shown: the first one is
-    // kept for Error() and keeps the transaction from committing. A save with an ECG
-    // database must not run inside another transaction.
+    // kept for Error() and keeps the transaction from committing.
     CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg);
     // Without Commit() everything written since the start is rolled back.
     ~CSessionSaveTransaction();
@@ -62,12 +62,13 @@ private:
 // The save of the run held in the session data, in one transaction: the Session row for
 // the selected client and protocol (kept open or complete), every trial's row with its
 // raw record and notes, and, for a continued session, the removal of the old row and of
-// its raw rows whose trial was saved again. `ecg`: where the raw records go, null when
-// the run holds none. TRUE: theApp.curSession is the new row; `notice` (when given) holds
-// what the user should be told of the save, empty mostly (a continued session that is no
-// longer there: the run is saved as a new session). FALSE: neither file keeps anything of
-// the save, theApp.curSession is as it was, the session data are untouched and `reason`
-// holds the engine's message (nothing has been shown).
+// its raw rows whose trial was saved again or is no longer held by the run. `ecg`: where
+// the raw records go, null when the run holds none. TRUE: theApp.curSession is the new
+// row; `notice` (when given) holds what the user should be told of the save, empty mostly
+// (a continued session that is no longer there: the run is saved as a new session).
+// FALSE: neither file keeps anything of the save, theApp.curSession is as it was, the
+// session data are untouched and `reason` holds the engine's message (nothing has been
+// shown).
 BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const COleDateTime& start,
     BOOL keepOpen, const CSessionRecord* continued, std::string& reason, std::string* notice = nullptr);
 

@@ -377,6 +377,11 @@ void CSqlDatabase::Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned 
     cache.emplace(sql, stmt);
 }
 
+bool CSqlDatabase::InTransaction() const
+{
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
 int64_t CSqlDatabase::MaxBlobBytes() const
 {
     return handle ? sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1) : 0;
@@ -439,6 +444,7 @@ CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database)
 {
     static unsigned counter = 0;
     strName = "zel_" + std::to_string(++counter);
+    bOutermost = !db.InTransaction();
     bStarted = db.Exec("SAVEPOINT " + strName);
 }
 
@@ -448,8 +454,15 @@ CSqlSavepoint::~CSqlSavepoint()
         // Keep the failure's message: the rollback must not replace it.
         const std::string message = db.LastError();
         const int code = db.LastErrorCode();
-        db.Exec("ROLLBACK TO " + strName);
-        db.Exec("RELEASE " + strName);
+        if (bOutermost) {
+            // The whole transaction goes. A release after a rollback to the savepoint is
+            // a commit, which a full disk can refuse and so leave the transaction open; a
+            // rollback always ends it (one the engine made itself leaves nothing to end).
+            db.Exec("ROLLBACK");
+        } else {
+            db.Exec("ROLLBACK TO " + strName);
+            db.Exec("RELEASE " + strName);
+        }
         db.SetError(code, message);
     }
 }
@@ -458,6 +471,12 @@ bool CSqlSavepoint::Commit()
 {
     if (!bStarted || bDone)
         return false;
-    bDone = db.Exec("RELEASE " + strName);
-    return bDone;
+    if (!db.Exec("RELEASE " + strName))
+        return false;
+    if (bOutermost && db.InTransaction()) {
+        db.SetError(SQLITE_ERROR, "The transaction could not be committed.");
+        return false;
+    }
+    bDone = true;
+    return true;
 }

@@ -94,6 +94,8 @@ public:
     void Close();
     bool IsOpen() const { return handle != nullptr; }
     const std::string& GetPath() const { return strPath; }
+    // A transaction is open on the connection (it is not in autocommit).
+    bool InTransaction() const;
 
     // Runs statements without parameters (the program's own DDL and transaction control).
     bool Exec(const std::string& sql);
@@ -150,7 +152,9 @@ private:
 };
 
 // A transaction that nests: SAVEPOINT on construction, RELEASE by Commit(), and when it
-// goes without Commit() everything since it began is rolled back.
+// goes without Commit() everything since it began is rolled back. The outermost one is the
+// connection's transaction: its Commit() is true only once that has ended (the commit is
+// on disk), and without Commit() the connection is back in autocommit when it goes.
 class CSqlSavepoint {
 public:
     explicit CSqlSavepoint(CSqlDatabase& db);
@@ -164,6 +168,7 @@ public:
 private:
     CSqlDatabase& db;
     std::string strName;
+    bool bOutermost = false;
     bool bStarted = false;
     bool bDone = false;
 };

@@ -45,6 +45,21 @@ void CTrialNotes::SetNote(int trial, const std::string& text)
     Notes.push_back({ trial, text });
 }
 
+void CTrialNotes::InsertTrial(int at)
+{
+    for (IdTextItem& n : Notes)
+        if (n.id >= at)
+            ++n.id;
+}
+
+void CTrialNotes::RemoveTrial(int trial)
+{
+    std::erase_if(Notes, [trial](const IdTextItem& n) { return n.id == trial; });
+    for (IdTextItem& n : Notes)
+        if (n.id > trial)
+            --n.id;
+}
+
 BOOL CTrialNotes::Save(int session, std::string* reason)
 {
     CSqlDatabase* db = theApp.Database && theApp.Database->IsOpen() ? theApp.Database->dbDVX.get() : nullptr;

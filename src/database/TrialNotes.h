@@ -17,8 +17,13 @@ public:
     void Load(int client, int protocol, int session);
     // "" when the trial has no note.
     std::string GetNote(int trial) const;
-    // Replaces the trial's note or appends one.
+    // Replaces the trial's note or appends one; an empty text stands for no note (a save
+    // writes it over a stored one).
     void SetNote(int trial, const std::string& text);
+    // A trial inserted at index `at` of the protocol: the notes from there on move up one.
+    void InsertTrial(int at);
+    // The protocol's trial of that index removed: its note goes, the later ones move down one.
+    void RemoveTrial(int trial);
     // Writes every note into its trial's row of that session (under the kept client and
     // protocol); FALSE when a note could not be written. With `reason` the engine's
     // message goes there instead of being shown.

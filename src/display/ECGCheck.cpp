@@ -8,6 +8,7 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
+#include "database/SessionSave.h"
 #include "platform/Prompt.h"
 
 #include <QTimer>
@@ -22,6 +23,7 @@ constexpr size_t kSampleGrowth = 50000;
 constexpr size_t kBeatGrowth = 200;
 constexpr size_t kSignalGrowth = 500;
 constexpr int kDefaultStepSeconds = 5;
+constexpr const char* kEditNotSavedText = "The edited data could not be saved.";
 
 void TraceText(const char* line)
 {
@@ -382,16 +384,41 @@ BOOL CECGCheck::WriteIntervals()
         trialKey.ClientRecID, trialKey.ProtocolRecID, trialKey.SessionRecID, trialKey.TrialNmb, &intervals);
 }
 
-void CECGCheck::Save(BOOL bKeep)
+BOOL CECGCheck::Save(BOOL bKeep)
 {
-    const EcgRecord* r = GetRecord(nCurRecord);
-    // A record that did not load has nothing to put over the stored one.
-    if (bKeep && r && !r->samples.empty())
-        dbEcg.UpdateECG(nRecordKey, r->samples);
-    WriteIntervals();
-    if (!bKeep)
-        dbEcg.DeleteECG(nRecordKey);
+    const auto write = [&] {
+        const EcgRecord* r = GetRecord(nCurRecord);
+        // A record that did not load has nothing to put over the stored one.
+        if (bKeep && r && !r->samples.empty())
+            dbEcg.UpdateECG(nRecordKey, r->samples);
+        WriteIntervals();
+        if (!bKeep)
+            dbEcg.DeleteECG(nRecordKey);
+    };
+    // Inside a save that holds the ECG file (an import's), the writes are part of it and
+    // its commit tells how they went.
+    if (dbEcg.IsAttached()) {
+        write();
+        bModified = FALSE;
+        return TRUE;
+    }
+    BOOL saved = FALSE;
+    std::string reason = "The database is not open.";
+    if (CFFDbase* db = theApp.Database.get()) {
+        CSessionSaveTransaction transaction(*db, &dbEcg);
+        if (transaction.Started()) {
+            write();
+            saved = transaction.Commit();
+        }
+        reason = transaction.Error();
+    }
+    if (!saved) {
+        Prompt::Show(
+            kEditNotSavedText + (reason.empty() ? std::string() : "\n\n" + reason), "", Prompt::Ok, Prompt::Stop);
+        return FALSE;
+    }
     bModified = FALSE;
+    return TRUE;
 }
 
 const EcgRecord* CECGCheck::SessionRecord(int trial) const

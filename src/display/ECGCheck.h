@@ -98,8 +98,10 @@ public:
 
     // ---- Saving
     // The intervals into the Primary Data row of trialKey; the raw row nRecordKey is
-    // rewritten (bKeep) or deleted.
-    void Save(BOOL bKeep);
+    // rewritten (bKeep) or deleted; both in one transaction over both files. FALSE, said
+    // to the user: nothing was written and the data stay modified. Inside a save that has
+    // the ECG file attached the writes join it, which tells how they went.
+    BOOL Save(BOOL bKeep);
     // After the row of `trial` was written: that trial's beats found again, flagged, its
     // intervals rewritten and its raw record stored, under the progress window, whose
     // position is the records saved so far. The window opens at the first trial of a save

@@ -142,6 +142,11 @@ BOOL CReportView::LinesMatchSession() const
 
 void CReportView::LoadTrialLines()
 {
+    // The pages' notes are the selected session's, also when its lines are kept: notes
+    // left by another session would stand under this one's trials. A running session's
+    // notes are its own and not yet stored.
+    if (theApp.TrialNotes && !theApp.bSummaryFromRun)
+        theApp.TrialNotes->Load(theApp.nClientRecID, theApp.nProtocolRecID, theApp.nSessionRecID);
     if (LinesMatchSession() && theApp.bReportValid)
         return;
     const int n = ProtocolTrials();
@@ -171,10 +176,6 @@ void CReportView::GetTrialValues(
     int trial, ReportValues& values, std::vector<float>& psd, std::vector<float>& freq, CCheckedArray<float>& tachogram)
 {
     tachogram.SetSize(0, 500);
-    // The page's note comes from the selected session; a running session's notes are
-    // its own and not yet stored.
-    if (theApp.TrialNotes && !theApp.bSummaryFromRun)
-        theApp.TrialNotes->Load(theApp.nClientRecID, theApp.nProtocolRecID, theApp.nSessionRecID);
     if (theApp.IsNewFormatRow())
         GetNewFormatValues(trial, values, psd, freq, tachogram);
     else

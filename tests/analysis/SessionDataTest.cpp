@@ -461,12 +461,22 @@ TEST_F(SessionDataTest, ClearRemoveAndTheDestructorsTrace)
         s.RemoveTrial(1);
         EXPECT_EQ(Indices(s), (std::vector<int> { 0, 2 }));
         EXPECT_EQ(theApp.curProtocol.nCurTrial, 1);
+        // By the trial index, not the slot: trial 2 sits in slot 1 now.
         s.RemoveTrial(2);
+        EXPECT_EQ(Indices(s), (std::vector<int> { 0 }));
+        EXPECT_EQ(theApp.curProtocol.nCurTrial, 0);
         s.RemoveTrial(-1);
-        EXPECT_EQ(s.GetSize(), 2);
-        theApp.curProtocol.nCurTrial = 0;
+        s.RemoveTrial(5);
+        EXPECT_EQ(s.GetSize(), 1) << "no record of that index: nothing";
         s.RemoveTrial(0);
         EXPECT_EQ(theApp.curProtocol.nCurTrial, 0);
+        EXPECT_FALSE(s.HasAnyTrial());
+        // Trials run in the order 0, 2, 1: removing trial 1 leaves trial 2's record.
+        for (int t : { 0, 2, 1 })
+            s.StoreLiveTrial(t, hr);
+        theApp.curProtocol.nCurTrial = 1;
+        s.RemoveTrial(1);
+        EXPECT_EQ(Indices(s), (std::vector<int> { 0, 2 }));
         int slot = 5;
         EXPECT_FALSE(s.TrialIndexAt(slot));
         EXPECT_EQ(slot, 5);

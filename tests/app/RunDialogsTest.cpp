@@ -147,11 +147,122 @@ TEST_F(RunDialogs, TrialsAlreadyRunCannotBeChangedAndEachRowShowsItsNote)
     dlg->ctlNote->setText("");
     dlg->OnNoteChanged();
     dlg->OnNoteKillFocus();
-    EXPECT_EQ(theApp.TrialNotes->GetNote(3), "eyes closed") << "an empty text changes nothing";
+    EXPECT_EQ(theApp.TrialNotes->GetNote(3), "") << "an emptied text removes the note";
     dlg->ctlNote->setText("standing");
     dlg->OnNoteChanged();
     dlg->OnCancel();
     EXPECT_EQ(theApp.TrialNotes->GetNote(3), "standing");
+}
+
+// Insert and Delete never move a stored trial: after trials run out of order, or a stored
+// trial run again in a continued session, they are offered only after the last stored
+// trial, where they move the definitions and notes of trials not yet run.
+TEST_F(RunDialogs, StoredTrialsKeepTheirPlacesUnderInsertAndDelete)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> stored; // in the order run
+        int current;
+        std::vector<bool> changeable; // per row
+    };
+    const Case cases[] = {
+        { "run in order", { 0, 1 }, 1, { false, false, true, true } },
+        { "run as 0, 2, 1", { 0, 2, 1 }, 1, { false, false, false, true } },
+        { "trial 0 run again in a continued session", { 0, 1, 2 }, 0, { false, false, false, true } },
+    };
+    Run({ 300, 300, 300, 300 });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        theApp.SessionData->Clear();
+        for (int t : c.stored)
+            Store(t, 60);
+        theApp.curProtocol.nCurTrial = c.current;
+        auto dlg = Open();
+        for (int row = 0; row < 4; ++row) {
+            dlg->ctlTrials->clearSelection();
+            dlg->ctlTrials->SelectItem(row);
+            EXPECT_EQ(dlg->ctlInsert->isEnabled(), c.changeable[static_cast<size_t>(row)]) << row;
+            EXPECT_EQ(dlg->ctlDelete->isEnabled(), c.changeable[static_cast<size_t>(row)]) << row;
+        }
+    }
+    // After 0, 2, 1 the last trial goes; the stored ones and their notes stay where they were.
+    theApp.SessionData->Clear();
+    for (int t : { 0, 2, 1 })
+        Store(t, 60);
+    theApp.curProtocol.nCurTrial = 1;
+    theApp.TrialNotes->SetNote(2, "standing");
+    theApp.TrialNotes->SetNote(3, "eyes closed");
+    auto dlg = Open();
+    dlg->ctlTrials->clearSelection();
+    dlg->ctlTrials->SelectItem(3);
+    prompt.Expect("Are you sure to delete selected trial?", Prompt::IdYes);
+    dlg->OnDelete();
+    EXPECT_EQ(theApp.curProtocol.Trials.size(), 3u);
+    for (int t : { 0, 1, 2 })
+        EXPECT_TRUE(theApp.SessionData->HasTrial(t)) << t;
+    EXPECT_EQ(theApp.curProtocol.nCurTrial, 1);
+    EXPECT_EQ(theApp.TrialNotes->GetNote(2), "standing");
+    EXPECT_EQ(theApp.TrialNotes->GetNote(3), "") << "the deleted trial's note goes with it";
+    // A trial inserted before one not yet run takes its place; that trial's note moves with it.
+    const auto named = [this](const char* name) {
+        prompt.ExpectDialog(IDD_TRIAL_PROPERTIES, [name](void* d) {
+            auto* props = static_cast<CTrialPropDlg*>(static_cast<QDialog*>(d));
+            props->findChild<QLineEdit*>("name")->setText(name);
+            props->OnOK();
+            return props->result();
+        });
+        prompt.Expect("Non standard ZEL test!"); // a minute of data: 60 s
+    };
+    named("Added");
+    dlg->OnAdd();
+    theApp.TrialNotes->SetNote(3, "last");
+    dlg->ctlTrials->clearSelection();
+    dlg->ctlTrials->SelectItem(3);
+    named("Inserted");
+    dlg->OnInsert();
+    ASSERT_EQ(theApp.curProtocol.Trials.size(), 5u);
+    EXPECT_EQ(GetTrialName(theApp.curProtocol.Trials[3]), "Inserted");
+    EXPECT_EQ(GetTrialName(theApp.curProtocol.Trials[4]), "Added");
+    EXPECT_EQ(theApp.TrialNotes->GetNote(4), "last");
+    EXPECT_EQ(theApp.TrialNotes->GetNote(3), "");
+    EXPECT_EQ(theApp.TrialNotes->GetNote(2), "standing");
+    EXPECT_TRUE(prompt.Done());
+    theApp.bProtocolEdited = 0;
+}
+
+TEST_F(RunDialogs, TheNoteFieldNamesTheTrialItWritesToTheTrialJustRunWithoutASelection)
+{
+    Run({ 300, 300 }, 1);
+    Store(0, 60);
+    Store(1, 60);
+    theApp.TrialNotes->SetNote(0, "relaxed");
+    auto dlg = Open();
+    auto* caption = dlg->findChild<QLabel*>("noteTrial");
+    ASSERT_NE(caption, nullptr);
+    // After the last trial no row is selected: the field is the trial just run's.
+    EXPECT_EQ(dlg->ctlTrials->GetSelectedIndex(), -1);
+    EXPECT_EQ(caption->text(), "Trial: T2");
+    EXPECT_TRUE(dlg->ctlNote->isEnabled());
+    dlg->ctlTrials->SelectItem(0);
+    EXPECT_EQ(caption->text(), "Trial: T1");
+    EXPECT_EQ(dlg->ctlNote->text(), "relaxed");
+    dlg->ctlTrials->clearSelection();
+    EXPECT_EQ(caption->text(), "Trial: T2");
+    EXPECT_EQ(dlg->ctlNote->text(), "");
+    // A note typed then and the session stopped is the last trial's.
+    dlg->ctlNote->setText("coughed twice");
+    dlg->OnNoteChanged();
+    prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+    dlg->OnStopSession();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(theApp.TrialNotes->GetNote(1), "coughed twice");
+    EXPECT_EQ(theApp.TrialNotes->GetNote(0), "relaxed");
+    theApp.bSessionFinished = 0;
+    // A protocol without trials has no trial to write to.
+    Run({});
+    auto empty = Open();
+    EXPECT_FALSE(empty->ctlNote->isEnabled());
+    EXPECT_EQ(empty->findChild<QLabel*>("noteTrial")->text(), "");
 }
 
 TEST_F(RunDialogs, RunProtocolShowsTheNotesOfTheRunsOwnSessionOnly)

@@ -9,8 +9,10 @@
 #include "app/AppServices.h"
 #include "app/AppState.h"
 #include "app/OnlineWnd.h"
+#include "app/ReviewWnd.h"
 #include "app/RunControl.h"
 #include "app/StatusBar.h"
+#include "app/ZelView.h"
 #include "app/dialogs/ProtocolDlg.h"
 #include "app/dialogs/RunProtocolDlg.h"
 #include "app/dialogs/SaveSessionDlg.h"
@@ -21,15 +23,21 @@
 #include "database/QuestionnaireData.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
+#include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "display/MyListCtrl.h"
+#include "platform/gui/Dc.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/PrintInfo.h"
 #include "questionnaire/TestSheet.h"
+#include "reports/ReportScrView.h"
+#include "reports/ReportView.h"
 #include "res/ResourceIds.h"
 #include "support/DialogDriver.h"
 #include "support/ScreenSaverStub.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -825,6 +833,69 @@ TEST_F(ShortRun, AContinuedSessionRemovedMeanwhileIsSavedAsANewSessionAndSaidSo)
     EXPECT_EQ(theApp.bContinueSession, 0);
 }
 
+// The old session's raw rows of trials the continued run does not hold (here a row of trial
+// 5, which its protocol lacks) go with the old session, whether or not the run has raw
+// records of its own to store; a held trial's row that was not saved again (its record did
+// not load) stays, as the other continued saves leave it.
+TEST_F(ShortRun, AContinuedSessionsSaveLeavesNoRawRowOfTheOldSession)
+{
+    for (const bool ownRecords : { true, false }) {
+        SCOPED_TRACE(ownRecords ? "the run stores raw records" : "the run stores none");
+        const int first = KeptOpenRun(45);
+        ASSERT_NE(
+            AppState::EcgCheck()->GetDatabase().SaveECG(clientId, first, protocolId, 5, { { 1.0f, 0.0f, 1 } }), 0);
+        ASSERT_EQ(EcgRecords(first).size(), 3u);
+        app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
+        RunSession();
+        ASSERT_EQ(theApp.bContinueSession, 1);
+        ASSERT_EQ(theApp.GetViewMode(), 3);
+        if (!ownRecords)
+            AppState::EcgCheck()->ClearRecords();
+        ExpectSave(Prompt::IdYes, false);
+        Trigger(ID_MODE_BACK_TO_MAIN);
+        ASSERT_TRUE(app.prompt.Done());
+        ASSERT_EQ(Sessions().size(), 1u);
+        std::vector<int> left;
+        for (const auto& [trial, samples] : EcgRecords(first))
+            left.push_back(trial);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (ownRecords ? std::vector<int> {} : std::vector<int> { 0, 1 })) << "trial 5's row is gone";
+        EXPECT_EQ(EcgRecords(Sessions()[0].SessionRecID).size(), ownRecords ? 2u : 0u);
+        std::string reason;
+        ASSERT_TRUE(RemoveSessionRows(*theApp.Database, &AppState::EcgCheck()->GetDatabase(), Sessions()[0], reason))
+            << reason;
+    }
+}
+
+// The application's Delete Session removes the session's raw records with its rows, and
+// says so; the raw records of another session stay.
+TEST_F(ShortRun, DeleteSessionRemovesTheRawRecordsInTheSameTransaction)
+{
+    RunSession();
+    FeedTrial(45);
+    FeedTrial(45);
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    const int kept = KeptOpenRun(45);
+    ASSERT_EQ(Sessions().size(), 2u);
+    const int removed = Sessions()[0].SessionRecID == kept ? Sessions()[1].SessionRecID : Sessions()[0].SessionRecID;
+    ASSERT_EQ(EcgRecords(removed).size(), 2u);
+    theApp.curSession.SessionRecID = removed;
+    app.prompt.Expect("You are about to delete selected session.", Prompt::IdYes)
+        .Expect("The selected session has been deleted!");
+    EXPECT_TRUE(theApp.DeleteSession());
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_TRUE(TrialRows(removed).empty());
+    EXPECT_TRUE(EcgRecords(removed).empty()) << "its raw records went with it";
+    EXPECT_EQ(EcgRecords(kept).size(), 2u);
+    // A session no longer there: nothing removed, and said.
+    app.prompt.Expect("You are about to delete selected session.", Prompt::IdYes)
+        .Expect("Cannot delete selected session!");
+    EXPECT_FALSE(theApp.DeleteSession());
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(EcgRecords(kept).size(), 2u);
+}
+
 TEST_F(ShortRun, AContinuedSessionWithEveryTrialStoredGoesToItsSummary)
 {
     const int first = KeptOpenRun(45);
@@ -1026,3 +1097,109 @@ TEST_F(ShortRun, AProtocolWithTheQuestionnaireAsksBeforeTheFirstTrialAndAfterACo
 }
 
 } // namespace
+
+// ---- Trial notes on the summary, on screen and on paper
+
+namespace {
+
+// The note of each page drawn into `log`: the page's trial name (one of `names`) and the
+// text beside its "Trial note: ".
+std::vector<std::pair<std::string, std::string>> PageNotes(const DcLog& log, const std::vector<std::string>& names)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::vector<const DcRecord*> texts = log.Find("Text");
+    std::string page;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (std::find(names.begin(), names.end(), texts[i]->text) != names.end())
+            page = texts[i]->text;
+        if (texts[i]->text != "Trial note: ")
+            continue;
+        const bool beside = i + 1 < texts.size() && std::abs(texts[i + 1]->v[1] - texts[i]->v[1]) < 10;
+        out.emplace_back(page, beside ? texts[i + 1]->text : std::string());
+    }
+    return out;
+}
+
+} // namespace
+
+class ThreeTrialRun : public RunFixture {
+protected:
+    ThreeTrialRun()
+        : RunFixture(60.0f, 3)
+    {
+    }
+};
+
+// A note typed between the trials is the trial the list selects; one typed after the last
+// trial (no row selected) is the last trial's. The summary shows each trial's own note on
+// screen and on paper, during the run and once the session is stored.
+TEST_F(ThreeTrialRun, EachTrialsNoteStandsUnderItOnScreenAndOnPaper)
+{
+    theApp.bTrialDialog = 1;
+    const auto typeNote = [](void* d, const char* text, int selected, const char* caption) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        EXPECT_EQ(dlg->ctlTrials->GetSelectedIndex(), selected);
+        const auto* label = dlg->findChild<QLabel*>("noteTrial");
+        EXPECT_TRUE(label && label->text().toStdString() == caption) << "the field names the trial it writes to";
+        dlg->ctlNote->setText(text);
+        dlg->OnNoteChanged();
+        return dlg;
+    };
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [typeNote](void* d) {
+        CRunProtocolDlg* dlg = typeNote(d, "between one and two", 1, "Trial: Trial 2");
+        dlg->OnNext();
+        return dlg->result();
+    });
+    RunSession();
+    FeedTrial(45);
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void* d) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        dlg->OnNext();
+        return dlg->result();
+    });
+    FeedTrial(45);
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this, typeNote](void* d) {
+        CRunProtocolDlg* dlg = typeNote(d, "after the last", -1, "Trial: Trial 3");
+        app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+        dlg->OnStopSession();
+        return dlg->result();
+    });
+    FeedTrial(45);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+
+    const std::vector<std::string> names = { "Trial 1", "Trial 2", "Trial 3" };
+    const std::vector<std::pair<std::string, std::string>> expected
+        = { { "Trial 1", "" }, { "Trial 2", "between one and two" }, { "Trial 3", "after the last" } };
+    CReviewWnd& review = *app.Frame().View()->ReviewWnd();
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        CRecordingDC screen(DeviceCaps::Display(1280, 1024));
+        review.ReportScrView()->ReportView()->OnDraw(&screen);
+        EXPECT_EQ(PageNotes(screen.Log(), names), expected) << "on screen";
+        std::vector<std::pair<std::string, std::string>> paper;
+        for (unsigned sheet = 1; sheet <= 3; ++sheet) {
+            CRecordingDC printer(DeviceCaps::Display(4800, 6300), true);
+            CPrintInfo info;
+            info.nMaxPage = 3;
+            info.nCurPage = sheet;
+            info.rectDraw = RECT { 0, 0, 4800, 6300 };
+            review.Print(&printer, &info);
+            for (const auto& page : PageNotes(printer.Log(), names))
+                paper.push_back(page);
+        }
+        EXPECT_EQ(paper, expected) << "on paper";
+    };
+    check("the run's summary");
+
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    // Another session's notes are in hand when the stored one is shown.
+    theApp.TrialNotes->Load(clientId, protocolId, 0);
+    theApp.TrialNotes->SetNote(0, "another session's note");
+    theApp.curSession = Sessions().back();
+    theApp.nSessionRecID = theApp.curSession.SessionRecID;
+    theApp.ShowSessionSummary();
+    check("the stored session's summary");
+}

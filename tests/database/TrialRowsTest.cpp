@@ -109,6 +109,16 @@ TEST_F(TrialRowsTest, ATrialRowCarriesMinusItsDurationAndLoadsBackAsCurrentForma
     EXPECT_GT(model->GetParam(PARAM_HR, 1), 70.0f);
 }
 
+TEST_F(TrialRowsTest, ATrialRowThatIsNotWrittenStoresNoRawRecord)
+{
+    Refuse("Primary Data", "INSERT");
+    prompt.Expect("refused by test");
+    CTrialData t = Trial(0, 300.0f, 100);
+    EXPECT_FALSE(db->AddPrimaryData(client, session, protocol, &t));
+    EXPECT_TRUE(store.trials.empty()) << "the raw record belongs to a row that is not there";
+    EXPECT_TRUE(prompt.Done());
+}
+
 TEST_F(TrialRowsTest, RowsOfTheOlderFormatBringTheirResults)
 {
     CPrimDataSet& set = *db->pPrimDataSet;

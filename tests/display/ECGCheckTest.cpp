@@ -7,9 +7,11 @@
 #include "database/ECGDatabase.h"
 #include "database/PrimDataSet.h"
 #include "support/RecordingProgressWindow.h"
+#include "support/SqlFaults.h"
 
 #include <algorithm>
 #include <cmath>
+#include <sqlite3.h>
 #include <utility>
 
 namespace {
@@ -32,6 +34,36 @@ protected:
             check().AddSample(100.0f);
         for (const auto& [index, hr] : marks)
             check().SetBeatAt(hr, index);
+    }
+
+    // A stored session of one trial of 40 beats: its trial key; `id` gets its raw row.
+    EcgInfo StoredTrial(int& id)
+    {
+        world.SelectClientAndProtocol(1);
+        world.RecordTrial(0, MakeLiveTrial(250, 40));
+        EXPECT_TRUE(world.SaveSession());
+        const EcgInfo key { theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
+            theApp.curSession.SessionRecID, 0 };
+        id = check().dbEcg.FindECG(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, 0);
+        return key;
+    }
+
+    // The stored record opened for editing, and beat 5 clicked into an artifact: the window
+    // has drawn it at (100, 50) and shows every sample.
+    void OpenAndToggleBeat5(const EcgInfo& key, int id)
+    {
+        check().ClearRecords();
+        check().SetRecordKey(id);
+        check().SetTrialKey(key);
+        check().SetTitle("Session: x  Trial: y");
+        check().Setup(FALSE);
+        ASSERT_EQ(check().GetBeats().size(), 40u);
+        EXPECT_FALSE(check().IsModified());
+        check().beats[5].x = 100;
+        check().beats[5].y = 50;
+        check().nLastSample = check().GetSampleCount();
+        check().ToggleBeats(RECT { 93, 43, 107, 57 }, 0);
+        ASSERT_TRUE(check().IsModified());
     }
 
     std::vector<CTrialData> StoredRows()
@@ -116,27 +148,10 @@ TEST_F(ECGCheckTest, ALiveSessionSavedAndLoadedBackKeepsItsIntervalsAndSamples)
 
 TEST_F(ECGCheckTest, AToggledBeatIsSavedNegativeWithItsSampleMarked)
 {
-    world.SelectClientAndProtocol(1);
-    world.RecordTrial(0, MakeLiveTrial(250, 40));
-    ASSERT_TRUE(world.SaveSession());
-    const EcgInfo key { theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID,
-        0 };
-    const int id = check().dbEcg.FindECG(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, 0);
+    int id = 0;
+    const EcgInfo key = StoredTrial(id);
     ASSERT_NE(id, 0);
-
-    check().ClearRecords();
-    check().SetRecordKey(id);
-    check().SetTrialKey(key);
-    check().SetTitle("Session: x  Trial: y");
-    check().Setup(FALSE);
-    ASSERT_EQ(check().GetBeats().size(), 40u);
-    EXPECT_FALSE(check().IsModified());
-    // The window has drawn beat 5 at (100, 50) and shows every sample.
-    check().beats[5].x = 100;
-    check().beats[5].y = 50;
-    check().nLastSample = check().GetSampleCount();
-    check().ToggleBeats(RECT { 93, 43, 107, 57 }, 0);
-    ASSERT_TRUE(check().IsModified());
+    OpenAndToggleBeat5(key, id);
     const int marked = check().beats[5].nSample;
     const float interval = 60000.0f / check().beats[5].value;
     check().Save(TRUE);
@@ -159,6 +174,57 @@ TEST_F(ECGCheckTest, AToggledBeatIsSavedNegativeWithItsSampleMarked)
     check().Save(FALSE);
     EXPECT_EQ(CountRows(dir.File("zelecg.mdb"), "ECG"), 0);
     EXPECT_EQ(StoredRows()[0].Ibi.GetSize(), 40);
+}
+
+// The edit's save writes the intervals and the raw record (or its removal) in one
+// transaction: a write refused anywhere keeps both as they were, says why once and leaves
+// the edit in hand; without the fault the same edit is saved.
+TEST_F(ECGCheckTest, AnEditIsSavedToBothFilesTogetherOrNotAtAllAndAFailureIsTold)
+{
+    int id = 0;
+    const EcgInfo key = StoredTrial(id);
+    ASSERT_NE(id, 0);
+    const auto stateOf = [&](size_t sample) {
+        EcgSampleArray stored;
+        check().dbEcg.GetECG(id, stored);
+        return sample < stored.size() ? static_cast<int>(stored[sample].state) : -1;
+    };
+    struct Case {
+        const char* what;
+        const char* statement; // the part of the refused statement
+        BOOL keep;
+    };
+    const Case cases[] = {
+        { "the raw record refused", "\"ECG\" SET", TRUE },
+        { "the intervals refused", "\"Primary Data\" SET", TRUE },
+        { "the raw record's removal refused", "\"ECG\" WHERE \"ECGID\"", FALSE },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenAndToggleBeat5(key, id);
+        const size_t marked = static_cast<size_t>(check().beats[5].nSample);
+        const std::vector<float> intervals = Values(StoredRows()[0].Ibi);
+        {
+            SqlFaults faults;
+            faults.FailStep(c.statement, SQLITE_FULL);
+            prompt.Expect("The edited data could not be saved.");
+            check().Save(c.keep);
+        }
+        EXPECT_TRUE(prompt.Done());
+        ASSERT_FALSE(prompt.Shown().empty());
+        EXPECT_NE(prompt.Shown().back().find("database or disk is full"), std::string::npos) << prompt.Shown().back();
+        EXPECT_TRUE(check().IsModified()) << "the edit stays in hand";
+        EXPECT_EQ(Values(StoredRows()[0].Ibi), intervals) << "the intervals as they were";
+        EXPECT_EQ(CountRows(dir.File("zelecg.mdb"), "ECG"), 1);
+        EXPECT_EQ(stateOf(marked), 1) << "the raw record as it was";
+        EXPECT_FALSE(check().dbEcg.IsAttached());
+    }
+    // Without a fault the same edit is saved.
+    check().Save(TRUE);
+    EXPECT_FALSE(check().IsModified());
+    EXPECT_LT(StoredRows()[0].Ibi[5], 0.0f);
+    EXPECT_EQ(stateOf(static_cast<size_t>(check().beats[5].nSample)), 0);
+    EXPECT_TRUE(prompt.Done());
 }
 
 TEST_F(ECGCheckTest, EachTrialsRawRecordIsStoredOnceItsRowIsWritten)

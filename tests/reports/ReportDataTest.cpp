@@ -183,6 +183,14 @@ TEST_F(ReportData, NotesComeFromTheSelectedSessionButARunningSessionKeepsItsOwn)
     view.LoadTrialLines();
     EXPECT_EQ(theApp.TrialNotes->GetNote(0), "");
     EXPECT_EQ(theApp.TrialNotes->SessionRecID, 7);
+    // Drawn again with its lines kept, the page still has the selected session's notes,
+    // not those another session left.
+    ASSERT_TRUE(view.LinesMatchSession() && theApp.bReportValid);
+    theApp.TrialNotes->Load(1, 1, 3);
+    theApp.TrialNotes->SetNote(0, "Another session's note");
+    view.LoadTrialLines();
+    EXPECT_EQ(theApp.TrialNotes->GetNote(0), "");
+    EXPECT_EQ(theApp.TrialNotes->SessionRecID, 7);
     theApp.Database.reset();
 }
 

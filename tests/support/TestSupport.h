@@ -40,6 +40,8 @@ public:
     // Lets dialogs that have no script run for real (default: an unscripted dialog fails).
     void AllowRealDialogs(bool allow) { realDialogs = allow; }
 
+    // The message answers not used are dropped: for a step that may or may not say something.
+    void DropMessages() { messages.clear(); }
     // Every scripted answer has been used.
     bool Done() const { return messages.empty() && files.empty() && dialogs.empty(); }
     // Texts of the messages shown so far.

@@ -45,6 +45,15 @@ bool Stored(int trial)
     return theApp.SessionData && theApp.SessionData->HasTrial(trial);
 }
 
+// The highest trial index of the protocol that holds a stored trial, -1 for none.
+int LastStoredTrial()
+{
+    for (int t = static_cast<int>(Protocol().Trials.size()) - 1; t >= 0; --t)
+        if (Stored(t))
+            return t;
+    return -1;
+}
+
 int WholeMinutes(int trial)
 {
     const float minutes = theApp.SessionData ? theApp.SessionData->GetTrialMinutes(trial) : 0.0f;
@@ -99,7 +108,13 @@ CRunProtocolDlg::CRunProtocolDlg(QWidget* parent)
     list->addWidget(ctlTrials, 1);
     auto* noteLabel = new QLabel("&Enter trial note here:", this);
     noteLabel->setBuddy(ctlNote);
-    list->addWidget(noteLabel);
+    ctlNoteTrial = new QLabel(this);
+    ctlNoteTrial->setObjectName("noteTrial");
+    auto* noteCaption = new QHBoxLayout;
+    noteCaption->addWidget(noteLabel);
+    noteCaption->addStretch();
+    noteCaption->addWidget(ctlNoteTrial);
+    list->addLayout(noteCaption);
     list->addWidget(ctlNote);
     auto* edit = new QHBoxLayout;
     for (QPushButton* b : { ctlAdd, ctlInsert, ctlDelete, ctlProperties })
@@ -198,29 +213,48 @@ void CRunProtocolDlg::FillList()
     OnClickRow(ctlTrials->GetSelectedIndex());
 }
 
+int CRunProtocolDlg::NoteTrial(int row) const
+{
+    if (row >= 0 && row < TrialCount())
+        return row;
+    const int current = Protocol().nCurTrial;
+    return current >= 0 && current < TrialCount() ? current : -1;
+}
+
+bool CRunProtocolDlg::Changeable(int row) const
+{
+    // Trials already run cannot be changed, and neither can the places of the stored
+    // trials: their rows, notes and raw records keep their trial index.
+    return row >= 0 && row < TrialCount() && row > Protocol().nCurTrial && row > LastStoredTrial();
+}
+
 void CRunProtocolDlg::OnClickRow(int row)
 {
-    // Trials already run cannot be changed.
-    const bool inRange = row >= 0 && row < TrialCount();
-    const bool changeable = inRange && row > Protocol().nCurTrial;
+    const bool changeable = Changeable(row);
     ctlInsert->setEnabled(changeable);
     ctlDelete->setEnabled(changeable);
-    if (inRange && theApp.TrialNotes)
-        ctlNote->setText(QString::fromStdString(theApp.TrialNotes->GetNote(row)));
+    // The note field writes to the selected trial, without a selection to the trial just run.
+    const int trial = NoteTrial(row);
+    ctlNote->setEnabled(trial >= 0);
+    ctlNoteTrial->setText(trial >= 0
+            ? QString::fromStdString("Trial: " + GetTrialName(Protocol().Trials[static_cast<size_t>(trial)]))
+            : QString());
+    ctlNote->setText(
+        trial >= 0 && theApp.TrialNotes ? QString::fromStdString(theApp.TrialNotes->GetNote(trial)) : QString());
 }
 
 void CRunProtocolDlg::OnNoteChanged()
 {
-    nNoteRow = ctlTrials->GetSelectedIndex();
+    nNoteRow = NoteTrial(ctlTrials->GetSelectedIndex());
 }
 
 void CRunProtocolDlg::OnNoteKillFocus()
 {
     if (nNoteRow < 0)
         return;
-    const std::string text = ctlNote->text().toStdString();
-    if (!text.empty() && theApp.TrialNotes)
-        theApp.TrialNotes->SetNote(nNoteRow, text);
+    // An emptied text removes the trial's note.
+    if (theApp.TrialNotes)
+        theApp.TrialNotes->SetNote(nNoteRow, ctlNote->text().toStdString());
     nNoteRow = -1;
 }
 
@@ -321,6 +355,9 @@ void CRunProtocolDlg::AddTrial(int at)
     std::vector<CTrialDefinition>& trials = Protocol().Trials;
     at = at < 0 || at > static_cast<int>(trials.size()) ? static_cast<int>(trials.size()) : at;
     trials.insert(trials.begin() + at, trial);
+    // The notes of the later trials move with them.
+    if (theApp.TrialNotes)
+        theApp.TrialNotes->InsertTrial(at);
     FillList();
     ctlNext->setEnabled(Stored(0));
     ctlStart->setEnabled(true);
@@ -337,7 +374,9 @@ void CRunProtocolDlg::OnAdd()
 
 void CRunProtocolDlg::OnInsert()
 {
-    AddTrial(ctlTrials->GetSelectedIndex());
+    const int row = ctlTrials->GetSelectedIndex();
+    if (row < 0 || Changeable(row))
+        AddTrial(row);
 }
 
 void CRunProtocolDlg::OnProperties()
@@ -361,11 +400,13 @@ void CRunProtocolDlg::OnDelete()
     if (Prompt::Show(kDeleteTrialText, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
         return;
     const int row = ctlTrials->GetSelectedIndex();
-    if (row < 0 || row >= TrialCount())
+    if (!Changeable(row))
         return;
     Protocol().Trials.erase(Protocol().Trials.begin() + row);
     if (theApp.SessionData)
         theApp.SessionData->RemoveTrial(row);
+    if (theApp.TrialNotes)
+        theApp.TrialNotes->RemoveTrial(row);
     FillList();
     theApp.bProtocolEdited = 1;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // "Run Protocol" (IDD_RUN_PROTOCOL): between the trials of a run, the trials of the protocol
 // with what is stored of each; the user picks the trial to run next, adds, inserts,
-// edits or deletes trials after the current one, writes trial notes, asks for the
-// summary or stops the session. It works on the application object directly.
+// edits or deletes trials after the current one and the stored ones, writes trial notes,
+// asks for the summary or stops the session. It works on the application object directly.
 #include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 class CMyListCtrl;
+class QLabel;
 class QLineEdit;
 struct CTrialDefinition;
 
@@ -29,6 +30,9 @@ public:
     void FillList();
     // A row was selected (-1: none).
     void OnClickRow(int row);
+    // The trial whose note the field shows and writes with `row` selected: that row, with
+    // no row (after the last trial) the trial just run; -1 for none.
+    int NoteTrial(int row) const;
     void OnNoteChanged();
     void OnNoteKillFocus();
 
@@ -59,6 +63,8 @@ public:
 
     CMyListCtrl* ctlTrials = nullptr;
     QLineEdit* ctlNote = nullptr;
+    // Names the trial the note field writes to.
+    QLabel* ctlNoteTrial = nullptr;
     QPushButton* ctlSummary = nullptr;
     QPushButton* ctlProperties = nullptr;
     QPushButton* ctlInsert = nullptr;
@@ -74,6 +80,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Insert and Delete may act on that row.
+    bool Changeable(int row) const;
     // Add and Insert: a new trial at the index through the trial dialog.
     void AddTrial(int at);
     void CheckDurations();

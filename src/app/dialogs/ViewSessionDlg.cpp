@@ -26,6 +26,20 @@ constexpr int kSelectionMadeCode = 180005;
 
 } // namespace
 
+BOOL RemoveSessionAndSay(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord& session)
+{
+    std::string reason;
+    if (!RemoveSessionRows(database, ecg, session, reason)) {
+        std::string text(LoadString(IDS_CANNOT_DELETE_SESSION));
+        if (!reason.empty())
+            text += "\n\n" + reason;
+        Prompt::Error(text);
+        return FALSE;
+    }
+    Prompt::Show(std::string(LoadString(IDS_SESSION_DELETED)), "", Prompt::Ok);
+    return TRUE;
+}
+
 CViewSessionDlg::CViewSessionDlg(QWidget* parent, ViewSessionServices services)
     : CModalDialog(IDD, parent)
     , bRewriteTime(theApp.bRewriteTime)
@@ -174,15 +188,8 @@ void CViewSessionDlg::OnRemove()
     removed.ClientRecID = nClientRecID;
     removed.ProtocolRecID = nProtocolRecID;
     removed.SessionRecID = session;
-    std::string reason;
-    if (!RemoveSessionRows(*theApp.Database, EcgDatabase(), removed, reason)) {
-        std::string text(LoadString(IDS_CANNOT_DELETE_SESSION));
-        if (!reason.empty())
-            text += "\n\n" + reason;
-        Prompt::Error(text);
+    if (!RemoveSessionAndSay(*theApp.Database, EcgDatabase(), removed))
         return;
-    }
-    Prompt::Show(std::string(LoadString(IDS_SESSION_DELETED)), "", Prompt::Ok);
     const QSignalBlocker quiet(pSessions);
     delete pSessions->takeItem(pSessions->currentRow());
     pSessions->clearSelection();

@@ -10,7 +10,9 @@
 #include <functional>
 
 class CECGDatabase;
+class CFFDbase;
 class QCheckBox;
+struct CSessionRecord;
 class QComboBox;
 class QListWidget;
 
@@ -21,6 +23,11 @@ struct ViewSessionServices {
     // OK has made the choice the application's selection: the title follows it.
     std::function<void()> selectionMade;
 };
+
+// A stored session removed with its trial rows and raw records in one transaction
+// (RemoveSessionRows), the user told that it was or why it could not be. FALSE: nothing
+// was removed.
+BOOL RemoveSessionAndSay(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord& session);
 
 class CViewSessionDlg : public CModalDialog {
     Q_OBJECT
