@@ -126,7 +126,7 @@ constexpr int kCalibrationSteps = 100;
 constexpr const char* kRecordingKeptText = "The recording has ended; what was recorded is kept.";
 constexpr const char* kTooFewBeatsText = "The recording has ended; the trial had too few beats to be kept.";
 constexpr const char* kTrialEndedText = "The trial has ended.";
-constexpr const char* kNothingKeptText = "The recording has ended; nothing of this trial is kept.";
+constexpr const char* kKeptBeforeText = "The recording has ended; what the sensor recorded before that is kept.";
 constexpr const char* kSearchTitle = "Searching for the sensor...";
 constexpr int kSearchSteps = 100;
 constexpr int kSearchPollMs = 20;
@@ -161,22 +161,20 @@ public:
     std::string LibraryFolder() override { return AppServices::LibraryFolder(); }
     void Beep() override { Desktop::MessageBeep(); }
     // The sensor cannot go on: the trial ends as Stop Trial ends it, keeping what a
-    // failed sensor recorded (nothing of a stream that is not the sensor), the device is
-    // closed and the run's summary comes up, from which it is saved or ended.
+    // failed sensor recorded (of a stream that is not the sensor, what came before it),
+    // the device is closed and the run's summary comes up, from which it is saved or ended.
     void SensorFailed(const SensorFault& fault) override
     {
         const bool recording = theApp.bRecording != 0;
         // As the trial's end judges it: a trial is kept with more than 40 beats.
         const bool enough = theApp.OnlineBuf && theApp.OnlineBuf->HrBeat.GetSize() > kMinStoredBeats;
-        if (fault.kind == SensorFault::NotTheSensor)
-            theApp.ClearRecording();
         theApp.EndTrial();
         theApp.ClearRecording();
         CloseSensor();
-        const char* outcome = fault.kind == SensorFault::NotTheSensor ? kNothingKeptText
-            : !recording                                              ? kTrialEndedText
-            : enough                                                  ? kRecordingKeptText
-                                                                      : kTooFewBeatsText;
+        const char* outcome = !recording                         ? kTrialEndedText
+            : !enough                                             ? kTooFewBeatsText
+            : fault.kind == SensorFault::NotTheSensor             ? kKeptBeforeText
+                                                                  : kRecordingKeptText;
         Prompt::Show(fault.reason + "\n" + outcome, "", Prompt::Ok, Prompt::Stop);
         theApp.FinishSession(1);
     }

@@ -240,6 +240,19 @@ void CECGCheck::SetBeatAt(float value, int index)
         r->samples[static_cast<size_t>(index)].beat = value;
 }
 
+void CECGCheck::KeepFirst(int samples, int beats)
+{
+    EcgRecord* r = GetRecord(nCurRecord);
+    if (!r)
+        return;
+    if (samples >= 0 && static_cast<size_t>(samples) < r->samples.size())
+        r->samples.resize(static_cast<size_t>(samples));
+    int marked = 0;
+    for (EcgSample& s : r->samples)
+        if (s.beat != 0.0f && ++marked > beats)
+            s.beat = 0.0f;
+}
+
 // ---- Beats
 
 void CECGCheck::RebuildBeats(int index)

@@ -79,6 +79,7 @@ public:
     int GetSampleCount() override;
     void AddSample(float value) override;
     void SetBeatAt(float value, int index) override;
+    void KeepFirst(int samples, int beats) override;
 
     // ---- Beats
     // The beat list of records[index]; empty when there is no such record or it has no
