@@ -54,6 +54,13 @@ constexpr const char* kTrialNotCompleteText = "Trial was not complete.";
 constexpr const char* kNotSavedText = "The session could not be saved. Its data are kept: you can try again, or "
                                       "keep the session open to continue it later.";
 constexpr const char* kScreenSaverReason = "A session is running";
+constexpr const char* kSavedAtTheEndText
+    = "The desktop session has ended: the session in hand is saved and kept open, to be continued or finished "
+      "with the next Run Session.";
+constexpr const char* kLostAtTheEndText
+    = "The desktop session has ended: the session in hand could not be saved and is lost.";
+constexpr const char* kEditedProtocolText = "Its trials were changed, and nobody was there to save them as a new "
+                                            "protocol.";
 // A trial is stored only with more beats than this.
 constexpr int kMinStoredBeats = 40;
 
@@ -253,6 +260,36 @@ bool RunHoldsUnsavedData()
 bool RunWasSaved()
 {
     return g_lastEndSaved;
+}
+
+void EndRunUnattended()
+{
+    if (!theApp.bSessionRunning && !theApp.bOnlineRunning)
+        return;
+    if (theApp.bOnlineRunning)
+        theApp.EndTrial();
+    theApp.ClearRecording();
+    CloseSensor();
+    bool saved = false;
+    if (RunHoldsResult()) {
+        // The edited trials are never saved under the protocol they no longer match.
+        if (!theApp.bProtocolEdited && theApp.SaveSession(TRUE)) {
+            saved = true;
+            ++theApp.nBackupCount;
+            Prompt::Show(kSavedAtTheEndText, "", Prompt::Ok, Prompt::Information);
+        } else {
+            std::string text = kLostAtTheEndText;
+            if (theApp.bProtocolEdited)
+                text += std::string("\n") + kEditedProtocolText;
+            Prompt::Show(text, "", Prompt::Ok, Prompt::Stop);
+        }
+    }
+    g_lastEndSaved = saved;
+    if (theApp.SessionData)
+        theApp.SessionData->Clear();
+    if (theApp.TrialNotes)
+        theApp.TrialNotes->Clear();
+    FinishRun();
 }
 
 void FinishRun()

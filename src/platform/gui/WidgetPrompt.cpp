@@ -133,6 +133,9 @@ std::string WidgetPromptHandler::File(const Prompt::FileRequest& r)
 
 int WidgetPromptHandler::Dialog(const Prompt::DialogRequest& r)
 {
+    // Withdrawn: nobody is there to fill it in, so it ends as cancelled without showing.
+    if (g_withdrawn)
+        return 0;
     return r.exec ? r.exec() : 0;
 }
 
