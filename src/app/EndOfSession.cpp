@@ -91,7 +91,10 @@ void CEndOfSessionWatcher::OnSignal()
     // (a box's text goes to standard error).
     SetPromptsWithdrawn(true);
     if (bLoopRunning) {
-        EndWhenIdle();
+        if (!bEnding) {
+            bEnding = true;
+            EndWhenIdle();
+        }
         return;
     }
     // Start-up is waiting in a message box: close it, and exit once start-up is over.

@@ -34,6 +34,7 @@ private:
 
     QSocketNotifier* pNotifier = nullptr;
     bool bLoopRunning = false;
+    bool bEnding = false; // the end has begun: a further signal changes nothing
     bool bQuitRequested = false;
     bool bEndedFromOutside = false;
 };

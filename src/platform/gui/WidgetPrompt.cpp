@@ -108,6 +108,8 @@ int WidgetPromptHandler::Message(const Prompt::Request& r)
 
 std::string WidgetPromptHandler::File(const Prompt::FileRequest& r)
 {
+    if (g_withdrawn)
+        return {};
     const QString caption = QString::fromStdString(r.caption);
     if (r.pickFolder)
         return QFileDialog::getExistingDirectory(PromptOwner(), caption, QString::fromStdString(r.folder))
