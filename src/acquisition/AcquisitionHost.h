@@ -12,7 +12,7 @@ struct SensorFault {
     enum Kind {
         None,
         Silent,       // it sent nothing for a while: what came before is the sensor's
-        NotTheSensor, // its stream is faster than the sensor sends: nothing of it is kept
+        NotTheSensor, // its stream is faster than the sensor sends: what came before it is kept
     };
     Kind kind = None;
     std::string reason;
@@ -59,4 +59,7 @@ public:
     virtual void AddSample(float value) = 0;
     // Marks sample `index` as a beat with this heart rate (bpm); beyond the record: nothing.
     virtual void SetBeatAt(float heartRate, int index) = 0;
+    // The record keeps its first `samples` samples, and of the beats marked on them the
+    // first `beats`.
+    virtual void KeepFirst(int samples, int beats) = 0;
 };

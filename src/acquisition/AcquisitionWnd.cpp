@@ -5,6 +5,7 @@
 #include "context/DeviceTypes.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,6 +39,8 @@ void CAcquisitionWnd::Start(BOOL bStartTimer)
         theApp.OnlineBuf->Clear();
     if (pEcgFeed)
         pEcgFeed->Setup(TRUE);
+    nFeedBase = pEcgFeed ? pEcgFeed->GetSampleCount() : 0;
+    FeedRepeats.clear();
     if (theApp.ArtifactDetector)
         theApp.ArtifactDetector->Reset();
     theApp.timeAcqStart = COleDateTime::GetCurrentTime();
@@ -85,9 +88,9 @@ void CAcquisitionWnd::OnTimer()
         Poll();
     if (Fault.kind != SensorFault::None && !bFaultReported && theApp.bOnlineRunning) {
         bFaultReported = 1;
-        // Nothing of a stream that is not the sensor stays in the trial's live record.
-        if (Fault.kind == SensorFault::NotTheSensor && pEcgFeed)
-            pEcgFeed->Setup(TRUE);
+        // Nothing of a stream that is not the sensor stays in the trial.
+        if (Fault.kind == SensorFault::NotTheSensor)
+            TrimHandedOver();
         const SensorFault fault = Fault;
         if (pHost)
             pHost->SensorFailed(fault);
@@ -97,6 +100,24 @@ void CAcquisitionWnd::OnTimer()
             pHost->RestartTrial();
         bRestartRequest = 0;
     }
+}
+
+void CAcquisitionWnd::TrimHandedOver()
+{
+    const int raw = static_cast<int>(RawSamples.size());
+    const int beats = static_cast<int>(RRSeries.size());
+    OnlineData* online = theApp.OnlineBuf.get();
+    if (online && online->HrBeat.GetSize() > beats)
+        online->HrBeat.SetSize(beats);
+    if (pEcgFeed && (nRawTaken > raw || nBeatsTaken > beats)) {
+        int repeats = 0;
+        for (const auto& [handed, total] : FeedRepeats)
+            if (handed <= raw)
+                repeats = total;
+        pEcgFeed->KeepFirst(nFeedBase + std::min(nRawTaken, raw) + repeats, std::min(nBeatsTaken, beats));
+    }
+    nRawTaken = std::min(nRawTaken, raw);
+    nBeatsTaken = std::min(nBeatsTaken, beats);
 }
 
 void CAcquisitionWnd::SaveTrialSnapshot()
@@ -146,14 +167,18 @@ void CAcquisitionWnd::TransferNewData()
     }
 
     float last = 0.0f;
+    const int repeatsBefore = FeedRepeats.empty() ? 0 : FeedRepeats.back().second;
+    int repeats = repeatsBefore;
     for (int i = nBeatsTaken, k = 0; i < nHr; ++i, ++k) {
         const float hr = static_cast<float>(60000.0 / RRSeries[static_cast<size_t>(i)]);
         online->HrBeat.Add(hr);
         if (pEcgFeed) {
             // Each beat is marked on a sample of its own: a tick that brings more beats
             // than samples repeats its last sample in the record for each further beat.
-            if (k >= online->nNewRaw)
+            if (k >= online->nNewRaw) {
                 pEcgFeed->AddSample(static_cast<float>(RawSamples[static_cast<size_t>(nRaw - 1)]));
+                ++repeats;
+            }
             pEcgFeed->SetBeatAt(hr, base + k);
         }
         // A beat the detector found while it was still learning the signal is kept with
@@ -175,6 +200,8 @@ void CAcquisitionWnd::TransferNewData()
             online->HrTrend.Add(last);
         online->nNewHr += d;
     }
+    if (repeats > repeatsBefore)
+        FeedRepeats.emplace_back(nRaw, repeats);
     // The trial's clock starts with its first beat, shown or not.
     if (nHr > nBeatsTaken)
         theApp.bTrialStarting = 0;

@@ -10,6 +10,8 @@
 
 #include <QObject>
 #include <QTimer>
+#include <utility>
+#include <vector>
 
 class IEcgRecordFeed;
 
@@ -48,6 +50,14 @@ public:
     int nBeatsTaken = 0;
 
 private:
+    // After a stream that was not the sensor: the hand-over block and the live record keep
+    // only what the trial still holds.
+    void TrimHandedOver();
+
     QTimer timer;
     IEcgRecordFeed* pEcgFeed = nullptr;
+    // The live record's samples at the trial's start, and for each hand-over that repeated
+    // samples for its beats: the raw samples handed over then and all repeats so far.
+    int nFeedBase = 0;
+    std::vector<std::pair<int, int>> FeedRepeats;
 };

@@ -279,6 +279,8 @@ void CDeviceManager::ResetSeries(int nSeconds)
     BeatTicks.reserve(2 * n);
     BeatLearned.clear();
     BeatLearned.reserve(2 * n);
+    BeatRawCount.clear();
+    BeatRawCount.reserve(2 * n);
     RawSamples.clear();
     RawSamples.reserve(static_cast<size_t>(nDeviceRate > 0 ? nDeviceRate : 0) * n);
     timeReset = COleDateTime::GetCurrentTime();
@@ -296,6 +298,7 @@ void CDeviceManager::AddBeat(short rr, DWORD tick, bool learned)
     RRSeries.push_back(rr);
     BeatTicks.push_back(tick);
     BeatLearned.push_back(learned ? 1 : 0);
+    BeatRawCount.push_back(RawSamples.size());
     const size_t n = RRSeries.size();
     if (n > 10) {
         // The newest interval is examined one beat later, with its successor beside it.

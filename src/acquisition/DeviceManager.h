@@ -69,6 +69,8 @@ public:
     // Each interval found after the beat detector had learned the signal (1), or while it
     // was learning (0): the on-line display shows only the learned ones.
     std::vector<BYTE> BeatLearned;
+    // The raw samples the trial held when each interval was taken.
+    std::vector<size_t> BeatRawCount;
     short nDeviceRate = 0;         // samples per second of RawSamples; 0 until the first start
     int nDecimation = 0;           // sample counter of the type 3 reading
     DWORD dwFirstBeatTick = 0;     // tick count of the trial's first beat (of the reset until one comes)
@@ -162,6 +164,8 @@ protected:
     void AdmitBeat(short rr, DWORD& tick);
     // Whether a serial sensor's `count` new values may be kept; false from its failure on.
     bool Watched(int count);
+    // The trial keeps its first `samples` raw samples and the intervals taken with them.
+    void KeepFirstSamples(size_t samples);
     // Takes a beat without a check (the first of a trial sets dwFirstBeatTick).
     void TakeBeat(short rr, DWORD tick, bool learned = true);
 

@@ -50,16 +50,28 @@ bool CDeviceManager::Watched(int count)
         Fault = SensorFault { SensorFault::Silent, kSilentText };
         return false;
     case CStreamWatch::Verdict::TooFast:
-        // Not the sensor: the trial keeps nothing of what came, also of the values that
-        // went in before the speed showed.
+        // Not the sensor: what came before the stream went too fast is the sensor's and
+        // stays; the values of the fast stream that went in before the speed showed go.
         Fault = SensorFault { SensorFault::NotTheSensor, kTooFastText };
-        RawSamples.clear();
-        RRSeries.clear();
-        BeatTicks.clear();
-        BeatLearned.clear();
+        KeepFirstSamples(static_cast<size_t>(Watch.GoodCount()));
         return false;
     }
     return false;
+}
+
+void CDeviceManager::KeepFirstSamples(size_t samples)
+{
+    if (RawSamples.size() > samples)
+        RawSamples.resize(samples);
+    while (!BeatRawCount.empty() && BeatRawCount.back() > RawSamples.size()) {
+        BeatRawCount.pop_back();
+        if (!RRSeries.empty())
+            RRSeries.pop_back();
+        if (!BeatTicks.empty())
+            BeatTicks.pop_back();
+        if (!BeatLearned.empty())
+            BeatLearned.pop_back();
+    }
 }
 
 void CDeviceManager::PollDriverEcg()

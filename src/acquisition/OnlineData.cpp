@@ -11,4 +11,5 @@ void OnlineData::Clear()
     HrTrend.SetSize(0, kGrowBy);
     Raw.SetSize(0, kGrowBy);
     HrBeat.SetSize(0, kGrowBy);
+    fLastHr = 0.0f;
 }

@@ -6,7 +6,7 @@
 
 struct OnlineData {
     OnlineData();
-    // Empties the three series (they grow by 500 values).
+    // Empties the three series (they grow by 500 values); no heart rate yet.
     void Clear();
 
     int nNewRaw = 0;         // raw samples added to Raw in the current tick

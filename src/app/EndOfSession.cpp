@@ -1,7 +1,9 @@
 #include "app/EndOfSession.h"
 
+#include "app/RunControl.h"
 #include "app/ZelDoc.h"
 #include "app/dialogs/Password.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "context/ZelApp.h"
 #include "display/GraphAdjust.h"
 #include "platform/System.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -17,6 +20,29 @@
 namespace {
 
 bool g_guardOn = false;
+
+// How often the end looks again whether the program is back in its own loop.
+constexpr int kEndRetryMs = 50;
+
+// A long job's progress window is up: its job runs (and takes the events) until it ends.
+bool JobRunning()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<CProgressDlg*>(w))
+            return true;
+    return false;
+}
+
+// Closes the dialog or box that waits for an answer, as its cancelling button would;
+// false when there is none.
+bool CloseWaitingDialog()
+{
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || qobject_cast<CProgressDlg*>(dialog))
+        return false;
+    dialog->done(QDialog::Rejected);
+    return true;
+}
 
 void OnAbruptExit()
 {
@@ -61,14 +87,27 @@ void CEndOfSessionWatcher::OnSignal()
     if (System::TakeTerminationSignal() == 0)
         return;
     bEndedFromOutside = true;
+    // Nobody is left to answer: every further box and dialog gets its cancelling answer
+    // (a box's text goes to standard error).
+    SetPromptsWithdrawn(true);
     if (bLoopRunning) {
-        theApp.OnAppExit();
+        if (!bEnding) {
+            bEnding = true;
+            EndWhenIdle();
+        }
         return;
     }
-    // Start-up is waiting in a message box: close it, answer every further one with its
-    // cancelling button, and exit once start-up is over.
+    // Start-up is waiting in a message box: close it, and exit once start-up is over.
     bQuitRequested = true;
-    SetPromptsWithdrawn(true);
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        dialog->done(QDialog::Rejected);
+    CloseWaitingDialog();
+}
+
+void CEndOfSessionWatcher::EndWhenIdle()
+{
+    if (JobRunning() || CloseWaitingDialog()) {
+        QTimer::singleShot(kEndRetryMs, this, &CEndOfSessionWatcher::EndWhenIdle);
+        return;
+    }
+    EndRunUnattended();
+    theApp.OnAppExit();
 }

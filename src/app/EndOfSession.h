@@ -1,6 +1,7 @@
 #pragma once
 // The end of the desktop session (SIGTERM, SIGINT, SIGHUP) takes the program's normal exit,
-// also while start-up still has a message box up.
+// also while start-up still has a message box up, and while a session runs: then the run
+// ends first as nobody is there to answer it.
 #include <QObject>
 
 class QSocketNotifier;
@@ -27,9 +28,13 @@ public:
 
 private:
     void OnSignal();
+    // Once no dialog waits for an answer and no long job runs: the run in hand ends as
+    // nobody is there to answer, and the program exits.
+    void EndWhenIdle();
 
     QSocketNotifier* pNotifier = nullptr;
     bool bLoopRunning = false;
+    bool bEnding = false; // the end has begun: a further signal changes nothing
     bool bQuitRequested = false;
     bool bEndedFromOutside = false;
 };

@@ -134,6 +134,8 @@ void COnlineWnd::RestartClock()
 {
     nTrialStartMs = Clock::TickMs();
     page.Reset();
+    // The picture of what went before goes with it: empty graphs and value box.
+    Draw(nullptr, TRUE);
 }
 
 void COnlineWnd::OnTimer()

@@ -54,6 +54,13 @@ constexpr const char* kTrialNotCompleteText = "Trial was not complete.";
 constexpr const char* kNotSavedText = "The session could not be saved. Its data are kept: you can try again, or "
                                       "keep the session open to continue it later.";
 constexpr const char* kScreenSaverReason = "A session is running";
+constexpr const char* kSavedAtTheEndText
+    = "The desktop session has ended: the session in hand is saved and kept open, to be continued or finished "
+      "with the next Run Session.";
+constexpr const char* kLostAtTheEndText
+    = "The desktop session has ended: the session in hand could not be saved and is lost.";
+constexpr const char* kEditedProtocolText = "Its trials were changed, and nobody was there to save them as a new "
+                                            "protocol.";
 // A trial is stored only with more beats than this.
 constexpr int kMinStoredBeats = 40;
 
@@ -126,7 +133,7 @@ constexpr int kCalibrationSteps = 100;
 constexpr const char* kRecordingKeptText = "The recording has ended; what was recorded is kept.";
 constexpr const char* kTooFewBeatsText = "The recording has ended; the trial had too few beats to be kept.";
 constexpr const char* kTrialEndedText = "The trial has ended.";
-constexpr const char* kNothingKeptText = "The recording has ended; nothing of this trial is kept.";
+constexpr const char* kKeptBeforeText = "The recording has ended; what the sensor recorded before that is kept.";
 constexpr const char* kSearchTitle = "Searching for the sensor...";
 constexpr int kSearchSteps = 100;
 constexpr int kSearchPollMs = 20;
@@ -161,22 +168,20 @@ public:
     std::string LibraryFolder() override { return AppServices::LibraryFolder(); }
     void Beep() override { Desktop::MessageBeep(); }
     // The sensor cannot go on: the trial ends as Stop Trial ends it, keeping what a
-    // failed sensor recorded (nothing of a stream that is not the sensor), the device is
-    // closed and the run's summary comes up, from which it is saved or ended.
+    // failed sensor recorded (of a stream that is not the sensor, what came before it),
+    // the device is closed and the run's summary comes up, from which it is saved or ended.
     void SensorFailed(const SensorFault& fault) override
     {
         const bool recording = theApp.bRecording != 0;
         // As the trial's end judges it: a trial is kept with more than 40 beats.
         const bool enough = theApp.OnlineBuf && theApp.OnlineBuf->HrBeat.GetSize() > kMinStoredBeats;
-        if (fault.kind == SensorFault::NotTheSensor)
-            theApp.ClearRecording();
         theApp.EndTrial();
         theApp.ClearRecording();
         CloseSensor();
-        const char* outcome = fault.kind == SensorFault::NotTheSensor ? kNothingKeptText
-            : !recording                                              ? kTrialEndedText
-            : enough                                                  ? kRecordingKeptText
-                                                                      : kTooFewBeatsText;
+        const char* outcome = !recording                         ? kTrialEndedText
+            : !enough                                             ? kTooFewBeatsText
+            : fault.kind == SensorFault::NotTheSensor             ? kKeptBeforeText
+                                                                  : kRecordingKeptText;
         Prompt::Show(fault.reason + "\n" + outcome, "", Prompt::Ok, Prompt::Stop);
         theApp.FinishSession(1);
     }
@@ -255,6 +260,36 @@ bool RunHoldsUnsavedData()
 bool RunWasSaved()
 {
     return g_lastEndSaved;
+}
+
+void EndRunUnattended()
+{
+    if (!theApp.bSessionRunning && !theApp.bOnlineRunning)
+        return;
+    if (theApp.bOnlineRunning)
+        theApp.EndTrial();
+    theApp.ClearRecording();
+    CloseSensor();
+    bool saved = false;
+    if (RunHoldsResult()) {
+        // The edited trials are never saved under the protocol they no longer match.
+        if (!theApp.bProtocolEdited && theApp.SaveSession(TRUE)) {
+            saved = true;
+            ++theApp.nBackupCount;
+            Prompt::Show(kSavedAtTheEndText, "", Prompt::Ok, Prompt::Information);
+        } else {
+            std::string text = kLostAtTheEndText;
+            if (theApp.bProtocolEdited)
+                text += std::string("\n") + kEditedProtocolText;
+            Prompt::Show(text, "", Prompt::Ok, Prompt::Stop);
+        }
+    }
+    g_lastEndSaved = saved;
+    if (theApp.SessionData)
+        theApp.SessionData->Clear();
+    if (theApp.TrialNotes)
+        theApp.TrialNotes->Clear();
+    FinishRun();
 }
 
 void FinishRun()

@@ -17,3 +17,10 @@ bool RunWasSaved();
 // The run of a session is over (saved, discarded or ended with its summary): its flags
 // are cleared and the desktop's screen saver is allowed again.
 void FinishRun();
+
+// The end of the desktop session while a run is in hand, with nobody to answer: the run
+// ends as its end and Quit would end it, without asking. The running trial ends as a
+// trial ends (kept with enough beats while recording); a run that holds a result is saved
+// for its client and kept open, so that it can be continued or finished; the rest goes.
+// What there is to say is told as the prompts are (standard error, once withdrawn).
+void EndRunUnattended();

@@ -40,19 +40,49 @@ int SampleRate()
 // was not sampled at that rate.
 constexpr double kRateTolerance = 0.1;
 
-// The recorded seconds of the trial of that Primary Data row; 0 when unknown (no row, or
-// a row of the older format, which keeps no duration).
-double TrialSeconds(const EcgInfo& key)
+// What the Primary Data row of a trial holds for the screen: the recorded seconds (0 when
+// unknown: no row, or a row of the older format, which keeps no duration) and the
+// interval series as the analysis reads it (ms; an artifact's negative).
+struct StoredTrial {
+    double seconds = 0.0;
+    CCheckedArray<float> intervals;
+};
+
+StoredTrial ReadStoredTrial(const EcgInfo& key)
 {
+    StoredTrial stored;
     CFFDbase* db = theApp.Database.get();
     if (!db || !db->IsOpen() || !db->pPrimDataSet)
-        return 0.0;
+        return stored;
     CPrimDataSet& set = *db->pPrimDataSet;
-    double seconds = 0.0;
-    if (set.HasTrialRow(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, key.TrialNmb) && set.IsNewFormat())
-        seconds = std::fabs(static_cast<double>(set.Time.Get()));
+    if (set.HasTrialRow(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, key.TrialNmb)) {
+        if (set.IsNewFormat())
+            stored.seconds = std::fabs(static_cast<double>(set.Time.Get()));
+        CCheckedArray<float> gsr, tmp, results;
+        set.GetChannels(stored.intervals, gsr, tmp, results);
+        CPrimDataSet::NormalizeIntervals(stored.intervals, nullptr);
+    }
     set.Close();
-    return std::isfinite(seconds) ? seconds : 0.0;
+    if (!std::isfinite(stored.seconds))
+        stored.seconds = 0.0;
+    return stored;
+}
+
+// The beats' intervals are the series (magnitudes in ms, as the analysis reads both),
+// each within a millisecond; never for no beats.
+bool SameIntervals(const std::vector<BeatRecord>& beats, const CCheckedArray<float>& stored)
+{
+    if (beats.empty() || static_cast<int>(beats.size()) != stored.GetSize())
+        return false;
+    CCheckedArray<float> mine;
+    mine.SetSize(0, static_cast<int>(beats.size()));
+    for (const BeatRecord& b : beats)
+        mine.Add(b.value);
+    CPrimDataSet::NormalizeIntervals(mine, nullptr);
+    for (int i = 0; i < mine.GetSize(); ++i)
+        if (!(std::fabs(std::fabs(mine[i]) - std::fabs(stored[i])) <= 1.0f))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -85,6 +115,7 @@ EcgRecord* CECGCheck::MakeRecord(int index)
     while (static_cast<int>(records.size()) <= index) {
         auto r = std::make_unique<EcgRecord>();
         r->nTrial = static_cast<int>(records.size());
+        r->source = DeviceSource();
         records.push_back(std::move(r));
     }
     return records[static_cast<size_t>(index)].get();
@@ -116,19 +147,26 @@ void CECGCheck::Setup(BOOL bLive)
         const bool restart = nLiveTrial == nCurRecord;
         nLiveTrial = nCurRecord;
         EcgSampleArray previous;
+        BeatSource previousSource;
         if (EcgRecord* r = MakeRecord(nCurRecord)) {
             previous.swap(r->samples);
+            previousSource = r->source;
             r->samples.reserve(kSampleGrowth);
+            r->source = DeviceSource();
         }
-        if (!restart)
+        if (!restart) {
             heldSamples.swap(previous);
+            heldSource = previousSource;
+        }
         signal.clear();
         signal.reserve(kSignalGrowth);
     } else {
         if (nCurRecord == 0)
             ClearRecords();
-        if (EcgRecord* r = MakeRecord(nCurRecord))
+        if (EcgRecord* r = MakeRecord(nCurRecord)) {
             dbEcg.GetECG(nRecordKey, r->samples);
+            r->source = SourceOfStoredRecord(*r);
+        }
         SetRecordRate();
         const EcgRecord* r = GetRecord(nCurRecord);
         const int64_t n = r ? static_cast<int64_t>(r->samples.size()) : 0;
@@ -143,11 +181,15 @@ void CECGCheck::Setup(BOOL bLive)
 void CECGCheck::SetRecordRate()
 {
     fRecordRate = 0.0;
-    // The beat detector measures the signal in the device's rate.
-    if (DeviceTypes::Chosen().beatsFromSignal)
-        return;
     const EcgRecord* r = GetRecord(nCurRecord);
-    const double seconds = r && !r->samples.empty() ? TrialSeconds(trialKey) : 0.0;
+    if (!r)
+        return;
+    // The beat detector measures the signal in the rate it was recorded at.
+    if (r->source.bFromSignal) {
+        fRecordRate = r->source.nRate;
+        return;
+    }
+    const double seconds = !r->samples.empty() ? ReadStoredTrial(trialKey).seconds : 0.0;
     if (!(seconds >= 1.0))
         return;
     const double nominal = SampleRate();
@@ -194,15 +236,50 @@ void CECGCheck::LoadSession(int client, int protocol, int session)
             continue;
         nRecordKey = ref.ECGID;
         nCurRecord = ref.TrialNmb;
+        trialKey = { client, protocol, session, ref.TrialNmb };
         Setup(FALSE);
     }
     theApp.Checkpoint(180008);
 }
 
+BeatSource CECGCheck::DeviceSource()
+{
+    return BeatSource { DeviceTypes::Chosen().beatsFromSignal, SampleRate() };
+}
+
+BeatSource CECGCheck::SourceOfStoredRecord(const EcgRecord& r)
+{
+    const BeatSource chosen = DeviceSource();
+    if (r.samples.empty())
+        return chosen;
+    std::vector<BeatSource> sources { chosen };
+    // The rates of the ECG units (their beats are found again in the signal).
+    for (int code = 0; code < DeviceTypes::kCodes; ++code) {
+        const DeviceTypeRow& row = DeviceTypes::Of(code);
+        const BeatSource unit { true, row.trialSignal.rate };
+        const bool known = std::any_of(sources.begin(), sources.end(),
+            [&](const BeatSource& s) { return s.bFromSignal && s.nRate == unit.nRate; });
+        if (row.opens && row.beatsFromSignal && unit.nRate > 0 && !known)
+            sources.push_back(unit);
+    }
+    if (chosen.bFromSignal)
+        sources.push_back(BeatSource { false, 0 });
+    const StoredTrial stored = ReadStoredTrial(trialKey);
+    std::vector<BeatRecord> found;
+    for (const BeatSource& source : sources) {
+        FindBeats(r, source, found);
+        if (SameIntervals(found, stored.intervals))
+            return source;
+    }
+    return chosen;
+}
+
 void CECGCheck::DiscardLiveRecord()
 {
-    if (EcgRecord* r = GetRecord(nLiveTrial))
+    if (EcgRecord* r = GetRecord(nLiveTrial)) {
         r->samples.swap(heldSamples);
+        r->source = heldSource;
+    }
     EcgSampleArray().swap(heldSamples);
     nLiveTrial = -1;
 }
@@ -243,6 +320,19 @@ void CECGCheck::SetBeatAt(float value, int index)
         r->samples[static_cast<size_t>(index)].beat = value;
 }
 
+void CECGCheck::KeepFirst(int samples, int beats)
+{
+    EcgRecord* r = GetRecord(nCurRecord);
+    if (!r)
+        return;
+    if (samples >= 0 && static_cast<size_t>(samples) < r->samples.size())
+        r->samples.resize(static_cast<size_t>(samples));
+    int marked = 0;
+    for (EcgSample& s : r->samples)
+        if (s.beat != 0.0f && ++marked > beats)
+            s.beat = 0.0f;
+}
+
 // ---- Beats
 
 void CECGCheck::RebuildBeats(int index)
@@ -250,24 +340,30 @@ void CECGCheck::RebuildBeats(int index)
     // Emptied first: a record without samples must not keep another record's beats.
     beats.clear();
     beats.reserve(kBeatGrowth);
-    const EcgRecord* r = GetRecord(index);
-    if (!r || r->samples.empty())
+    if (const EcgRecord* r = GetRecord(index))
+        FindBeats(*r, r->source, beats);
+}
+
+void CECGCheck::FindBeats(const EcgRecord& r, BeatSource source, std::vector<BeatRecord>& out)
+{
+    out.clear();
+    const EcgSampleArray& samples = r.samples;
+    if (samples.empty())
         return;
-    const EcgSampleArray& samples = r->samples;
     // The pulse-wave sensors report their beats, and the simulator replays its intervals:
-    // their beats are the ones the live feed marked. The other devices' beats are found
-    // again in the raw signal.
-    if (!DeviceTypes::Chosen().beatsFromSignal) {
+    // their beats are the ones the live feed marked. An ECG unit's beats are found again
+    // in the raw signal (its feed's marks include the live detector's learning beats).
+    if (!source.bFromSignal) {
         for (size_t k = 0; k < samples.size(); ++k)
             if (samples[k].beat != 0.0f)
-                beats.push_back({ 60000.0f / samples[k].beat, static_cast<int>(k), samples[k].state });
+                out.push_back({ 60000.0f / samples[k].beat, static_cast<int>(k), samples[k].state });
         return;
     }
     signal.clear();
     signal.reserve(samples.size());
     for (const EcgSample& s : samples)
         signal.push_back(s.value);
-    const int rate = SampleRate();
+    const int rate = source.nRate > 0 ? source.nRate : SampleRate();
     CBeatDetector detector(rate);
     detector.Process(signal);
     const std::vector<int>& p = detector.GetBeatPositions();
@@ -276,7 +372,7 @@ void CECGCheck::RebuildBeats(int index)
         if (at <= p[j - 1] || at < 0 || static_cast<size_t>(at) >= samples.size())
             continue;
         const float interval = static_cast<float>(at - p[j - 1]) * 1000.0f / static_cast<float>(rate);
-        beats.push_back({ 60000.0f / interval, at, samples[static_cast<size_t>(at)].state });
+        out.push_back({ 60000.0f / interval, at, samples[static_cast<size_t>(at)].state });
     }
 }
 

@@ -34,10 +34,20 @@ struct BeatRecord {
     int y = kNotDrawn;
 };
 
+// Where the beats of a raw record come from: the rule of the device that fed it, or for a
+// stored record the one that gives the beats its trial's analysis uses.
+struct BeatSource {
+    // Found again in its signal (an ECG unit recorded it); otherwise the ones its feed
+    // marked (a pulse-wave sensor or the simulator reported them).
+    bool bFromSignal = true;
+    int nRate = 0; // samples per second of that signal; 0: the acquisition window's rate
+};
+
 // The raw record of one trial.
 struct EcgRecord {
     int nTrial = 0;
     EcgSampleArray samples;
+    BeatSource source;
 };
 
 // The window that shows the screen.
@@ -79,6 +89,7 @@ public:
     int GetSampleCount() override;
     void AddSample(float value) override;
     void SetBeatAt(float value, int index) override;
+    void KeepFirst(int samples, int beats) override;
 
     // ---- Beats
     // The beat list of records[index]; empty when there is no such record or it has no
@@ -136,6 +147,10 @@ public:
     static constexpr COLORREF kArtifactDot = 0x0000FF; // pure red
     static constexpr COLORREF kScreenGrey = 0xC0C0C0;
     static constexpr const char* kHint = "Click on HR dot to toggle reading between 'Normal - Abnormal' state.";
+    // The visible span's samples are joined by a line: always for a record whose beats come
+    // from its signal (an ECG unit's); else as the chosen device draws its records (the
+    // pulse-wave sensors' records show their dots only).
+    bool DrawsLine() const;
     // The rectangles of a client area whose hint text is cy pixels high.
     void SetLayout(RECT client, int cy);
     void DrawAll(CDC* dc);
@@ -215,9 +230,19 @@ private:
     // The running trial (-1: none) and the record it had before it started.
     int nLiveTrial = -1;
     EcgSampleArray heldSamples;
+    BeatSource heldSource;
     // The record at the index, made (with empty ones before it) when missing; null for an
     // index that is no trial.
     EcgRecord* MakeRecord(int index);
+    // The running device's source of beats.
+    static BeatSource DeviceSource();
+    // The beats of a record from that source (the list is emptied first).
+    void FindBeats(const EcgRecord& r, BeatSource source, std::vector<BeatRecord>& out);
+    // For a record loaded from the database: the source whose beats are those its trial's
+    // stored intervals hold (the chosen device's first, then the other ECG units' rates,
+    // then the other rule); the chosen device's when none gives them (no stored row, or a
+    // record never saved with its trial).
+    BeatSource SourceOfStoredRecord(const EcgRecord& r);
     // Beats in order, an artifact's value negated.
     void GetIntervals(CCheckedArray<float>& out) const;
     // Into the Primary Data row of trialKey; an empty list replaces nothing. FALSE when

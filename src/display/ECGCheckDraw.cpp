@@ -49,6 +49,12 @@ double Scale(int pixels, float lo, float hi)
 
 } // namespace
 
+bool CECGCheck::DrawsLine() const
+{
+    const EcgRecord* r = GetRecord(nCurRecord);
+    return (r && r->source.bFromSignal) || DeviceTypes::Chosen().editLine;
+}
+
 void CECGCheck::SetLayout(RECT client, int cy)
 {
     rcClient = client;
@@ -127,7 +133,7 @@ void CECGCheck::DrawTrace(CDC* dc)
     const int offset = ScrollOffset();
     const double signalScale = Scale(h, fSignalMin, fSignalMax);
     const double rateScale = Scale(h, fRateMin, fRateMax);
-    const bool line = DeviceTypes::Chosen().editLine;
+    const bool line = DrawsLine();
     const CPen tracePen(PS_SOLID, 1, kTraceColor);
     const CPen artifactPen(PS_SOLID, 1, kArtifactDot);
     const CBrush normalFill(kNormalDot), artifactFill(kArtifactDot);

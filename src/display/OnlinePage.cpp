@@ -383,6 +383,8 @@ void COnlinePage::Update(CDC* pDC, OnlineData* data)
 
 void COnlinePage::Reset()
 {
+    // A trial starting again shows no heart rate until its first shown beat.
+    fLastHr = 0.0f;
     for (CGraph* graph : { &Signal, &HrTrend, &GsrTrend, &HrDiagram })
         graph->nCount = 0;
     for (CGraph* graph : { &Signal, &HrTrend, &GsrTrend })

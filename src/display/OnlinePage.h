@@ -36,7 +36,8 @@ public:
     CGraph* GetGraph() override;
     // The per-tick drawing from the hand-over block; empties its Raw and sets nNewHr 0.
     void Update(CDC* pDC, OnlineData* data);
-    // Empties the live graphs' values; their grids and time labels start again at 0.
+    // Empties the live graphs' values (their grids and time labels start again at 0) and
+    // forgets the last heart rate: the value box stays empty until the next one.
     void Reset();
     // The next set-up of the live graphs takes its default view; the trend is current.
     void ResetViewRanges();
@@ -46,7 +47,7 @@ public:
 
     int nStripHeight = 16; // the value strip below the two trends
     RECT rcPanel {};       // the panel laid out last
-    float fLastHr = 0.0f;  // the last heart rate above 0
+    float fLastHr = 0.0f;  // the running trial's last heart rate above 0
     int nUpdateCount = 0;  // Update calls since the value box was drawn
     CGraph HrTrend { 2 };
     CGraph GsrTrend { 2 };

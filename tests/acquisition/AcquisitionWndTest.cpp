@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,13 @@ struct RecordingFeed : IEcgRecordFeed {
     int GetSampleCount() override { return static_cast<int>(samples.size()); }
     void AddSample(float v) override { samples.push_back(v); }
     void SetBeatAt(float hr, int index) override { beats.emplace_back(hr, index); }
+    void KeepFirst(int n, int marked) override
+    {
+        samples.resize(std::min(samples.size(), static_cast<size_t>(n)));
+        std::erase_if(beats, [n](const auto& b) { return b.second >= n; });
+        if (beats.size() > static_cast<size_t>(marked))
+            beats.resize(static_cast<size_t>(marked));
+    }
 };
 
 std::vector<float> Values(const CCheckedArray<float>& a) { return std::vector<float>(a.begin(), a.end()); }
@@ -370,6 +378,52 @@ TEST_F(AcquisitionWndTest, TheHeartRateEditScreenIsFedSamplesAndBeats)
     EXPECT_EQ(feed.samples, (std::vector<float>{9, 9, 10, 20, 30, 40, 40, 40}));
     EXPECT_EQ(feed.beats, (std::vector<std::pair<float, int>>{{60.0f, 2}, {120.0f, 3}, {100.0f, 5}, {80.0f, 6}, {75.0f, 7}}));
     EXPECT_EQ(online().Raw.GetSize(), 4) << "the display's signal is not padded";
+}
+
+TEST_F(AcquisitionWndTest, AStreamThatIsNotTheSensorLeavesTheTrialAndItsRecordAsTheyWereBeforeIt)
+{
+    RecordingFeed feed;
+    acq->SetEcgFeed(&feed);
+    ASSERT_TRUE(acq->OpenDevice(DevPulseSensor));
+    acq->Start(FALSE);
+    // The sensor for 20 s: its 62.5 values a second, a beat every 800 ms, and once a tick
+    // with more beats than samples (the record repeats a sample for the second).
+    int64_t ms = 0;
+    size_t given = 0;
+    for (int tick = 0; tick < 364; ++tick) {
+        ms += 55;
+        const size_t due = static_cast<size_t>(ms * 625 / 10000);
+        fakes.pulse->waves.assign(due - given, 100.0f);
+        given = due;
+        if (tick % 15 == 7)
+            fakes.pulse->intervals = { 800 };
+        if (tick == 200) {
+            fakes.pulse->waves.assign(1, 100.0f);
+            given = due - 3;
+            fakes.pulse->intervals = { 790, 810 };
+        }
+        Tick();
+    }
+    ASSERT_TRUE(host.faults.empty());
+    const size_t samples = feed.samples.size(), beats = feed.beats.size();
+    ASSERT_GT(samples, acq->RawSamples.size()) << "the record repeated a sample";
+    ASSERT_EQ(static_cast<size_t>(online().HrBeat.GetSize()), beats);
+    // Then a stream that is not the sensor, with a beat now and then, until it is refused.
+    for (int tick = 0; tick < 200 && host.faults.empty(); ++tick) {
+        fakes.pulse->waves.assign(300, 999.0f);
+        if (tick % 2 == 0)
+            fakes.pulse->intervals = { 600 };
+        Tick();
+    }
+    ASSERT_EQ(host.faults, std::vector<SensorFault::Kind> { SensorFault::NotTheSensor });
+    EXPECT_EQ(std::count(feed.samples.begin(), feed.samples.end(), 999.0f), 0) << "none of it in the record";
+    EXPECT_LE(feed.samples.size(), samples);
+    EXPECT_GE(feed.samples.size() + 20, samples) << "what came before it stays";
+    EXPECT_EQ(feed.beats.size(), acq->RRSeries.size());
+    EXPECT_EQ(static_cast<size_t>(online().HrBeat.GetSize()), acq->RRSeries.size());
+    EXPECT_GE(acq->RRSeries.size() + 1, beats);
+    for (const auto& [hr, at] : feed.beats)
+        EXPECT_LT(at, static_cast<int>(feed.samples.size()));
 }
 
 TEST_F(AcquisitionWndTest, TheSnapshotShowsTheTrialIndexAndTheWindowIsTheDeviceTypeHolder)

@@ -248,5 +248,7 @@ struct RecordingHost : IAcquisitionHost {
     void StepCalibrationProgress() override { ++steps; }
     void CloseCalibrationProgress() override { ++closed; }
     void Beep() override { ++beeps; }
+    void SensorFailed(const SensorFault& fault) override { faults.push_back(fault.kind); }
     int beeps = 0;
+    std::vector<SensorFault::Kind> faults;
 };

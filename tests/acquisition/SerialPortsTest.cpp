@@ -448,7 +448,7 @@ int64_t PollFor(CDeviceManager& manager, int64_t ms)
     return Clock::RealTickMs() - start;
 }
 
-TEST(SerialSensors, AHangUpOrAFloodDuringATrialIsToldAndAFloodIsNotKept)
+TEST(SerialSensors, AHangUpOrAFloodDuringATrialIsToldAndWhatCameBeforeIsKept)
 {
     struct Case {
         const char* name;
@@ -489,14 +489,17 @@ TEST(SerialSensors, AHangUpOrAFloodDuringATrialIsToldAndAFloodIsNotKept)
         EXPECT_FALSE(manager.Fault.reason.empty());
         EXPECT_LT(took, c.withinMs);
         // A sensor that stopped keeps what came before; of a stream that is not the
-        // sensor the trial keeps nothing.
+        // sensor the trial keeps nothing, and what came before it stays (up to the last
+        // quarter second's mark before it, and a tick that was already in the port).
         if (c.fault == SensorFault::Silent) {
             EXPECT_GE(manager.RawSamples.size(), samples);
             EXPECT_GE(manager.RRSeries.size(), beats);
         } else {
-            EXPECT_TRUE(manager.RawSamples.empty());
-            EXPECT_TRUE(manager.RRSeries.empty());
-            EXPECT_TRUE(manager.BeatTicks.empty());
+            EXPECT_GE(manager.RawSamples.size() + 100, samples);
+            EXPECT_LE(manager.RawSamples.size(), samples + 30);
+            EXPECT_GE(manager.RRSeries.size() + 1, beats);
+            EXPECT_LE(manager.RRSeries.size(), beats);
+            EXPECT_EQ(manager.BeatTicks.size(), manager.RRSeries.size());
         }
         // From the fault on nothing more is taken.
         const size_t after = manager.RawSamples.size();
@@ -506,6 +509,60 @@ TEST(SerialSensors, AHangUpOrAFloodDuringATrialIsToldAndAFloodIsNotKept)
         // The next trial starts afresh.
         manager.StartReading(0);
         EXPECT_EQ(manager.Fault.kind, SensorFault::None);
+        manager.Close();
+        EXPECT_TRUE(prompt.Done());
+    }
+}
+
+TEST(SerialSensors, AFreezeOfTheProgramIsLagNotAFloodAndLosesNothing)
+{
+    // The program (the poll and the clock) stands still, as under SIGSTOP or in a suspended
+    // machine, while the unit goes on; then the first look finds nothing yet, and the
+    // backlog comes in pieces as the reader catches up.
+    struct Case {
+        const char* name;
+        int awayMs;
+        std::vector<int> piecesMs; // how much of the backlog each look after it finds
+        bool whole;                // the line's buffers hold all of it
+    };
+    const Case cases[] = {
+        { "3.2 s", 3200, { 0, 1600, 1600 }, true },
+        { "5 s", 5000, { 0, 2000, 1500, 1500 }, true },
+        { "a minute (the line keeps what its buffers hold)", 60000, { 0, 20000, 20000, 20000 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        ScopedClock scoped(&clock);
+        EcgUnitEmulator unit(Ecg(200));
+        unit.Step();
+        ScopedSerialPorts map(unit.PortName());
+        ScriptedPrompt prompt;
+        CDeviceManager manager;
+        ASSERT_TRUE(manager.Open(DevActiveEcg, 4));
+        auto* port = dynamic_cast<CActiveEcgPort*>(manager.ActiveEcgPort.get());
+        ASSERT_NE(port, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return unit.Streaming(); }));
+        const int64_t before = unit.SamplesSent();
+        manager.StartReading(0);
+        auto look = [&](int ms) {
+            clock.AdvanceMs(55);
+            unit.Advance(ms);
+            ASSERT_TRUE(WaitUntil([&] { return port->SamplesParsed() >= unit.SamplesSent(); }));
+            manager.Poll();
+        };
+        for (int i = 0; i < 200; ++i)
+            look(55);
+        clock.AdvanceMs(c.awayMs);
+        for (const int ms : c.piecesMs)
+            look(ms);
+        for (int i = 0; i < 300; ++i)
+            look(55);
+        EXPECT_EQ(manager.Fault.kind, SensorFault::None) << manager.Fault.reason;
+        if (c.whole) {
+            EXPECT_GE(static_cast<int64_t>(manager.RawSamples.size()) + 20, unit.SamplesSent() - before)
+                << "every sample the unit sent";
+        }
         manager.Close();
         EXPECT_TRUE(prompt.Done());
     }

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,6 +200,25 @@ TEST_F(OnlineClock, ARestartStartsTheTrialsClockAgain)
     ASSERT_GT(end, 0);
     EXPECT_GE(end - restarted, 11000 - kTick);
     EXPECT_LT(end - restarted, 11000 + kTick);
+}
+
+TEST_F(OnlineClock, ARestartLeavesNoPictureOfWhatWentBefore)
+{
+    wnd->Setup(); // laid out in its 640 x 480, as the view does when it shows the screen
+    StartTrial(60.0f, true);
+    RunUntilEnd(30000);
+    const CGraph& trend = wnd->Page().HrTrend;
+    auto curve = [&] {
+        const QImage& shot = wnd->Picture().Image();
+        int n = 0;
+        for (int y = trend.rcPlot.top; y < trend.rcPlot.Bottom(); ++y)
+            for (int x = trend.rcPlot.left; x < trend.rcPlot.Right(); ++x)
+                n += (shot.pixel(x, y) & 0xFFFFFF) == 0x800000u; // the trend's dark red
+        return n;
+    };
+    ASSERT_GT(curve(), 20);
+    theApp.RestartTrial();
+    EXPECT_EQ(curve(), 0) << "the trend starts empty, not frozen as it was";
 }
 
 TEST_F(OnlineClock, ThePanelsHaveTheirOwnHelp)

@@ -58,6 +58,7 @@
 #include <QToolButton>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -733,6 +734,21 @@ protected:
         }, true, trial, seconds);
     }
 
+    // The run saved from its summary: both trials, the second with more than 40 and at
+    // most `beats` + 1 beats, and its raw record of `fewest` to `most` samples.
+    void ExpectTheSecondTrialKept(size_t beats, size_t fewest, size_t most)
+    {
+        const auto trials = SaveTheRun();
+        ASSERT_EQ(trials.size(), 2u) << "the first trial, and the second as far as it came";
+        EXPECT_GE(trials[1].size(), 41u);
+        EXPECT_LE(trials[1].size(), beats + 1);
+        const auto ecg = StoredEcgRecords(clientId, protocolId, storedSession);
+        ASSERT_EQ(ecg.size(), 2u);
+        EXPECT_EQ(ecg[1].first, 1);
+        EXPECT_GE(ecg[1].second, fewest) << "its raw record";
+        EXPECT_LE(ecg[1].second, most) << "its raw record";
+    }
+
     bool failed = false;
     std::function<int64_t()> parsedBefore; // a flood's values the port has parsed
     CActiveEcgPort* ecgPort = nullptr;
@@ -752,13 +768,8 @@ TEST_F(SerialSensorFault, TheActiveEcgUnitHangingUpEndsTheRecordingAndKeepsWhatC
     EXPECT_NE(app.prompt.Shown().back().find("what was recorded is kept"), std::string::npos);
     EXPECT_EQ(theApp.bRecording, 0);
     EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 0) << "the device is closed";
-    const auto trials = SaveTheRun();
-    ASSERT_EQ(trials.size(), 2u) << "the first trial, and the second as far as it came";
-    EXPECT_GE(trials[1].size(), 41u);
-    EXPECT_LE(trials[1].size(), beats + 1);
-    const auto ecg = StoredEcgRecords(clientId, protocolId, storedSession);
-    ASSERT_EQ(ecg.size(), 2u);
-    EXPECT_GE(ecg[1].second, 45u * EcgUnitEmulator::kRate) << "its raw record up to the hang-up";
+    // Its raw record up to the hang-up.
+    ExpectTheSecondTrialKept(beats, 45u * EcgUnitEmulator::kRate, SIZE_MAX);
 }
 
 TEST_F(SerialSensorFault, AHangUpBeforeTheTrialHasEnoughBeatsSaysItIsNotKept)
@@ -774,21 +785,45 @@ TEST_F(SerialSensorFault, AHangUpBeforeTheTrialHasEnoughBeatsSaysItIsNotKept)
     EXPECT_FALSE(theApp.SessionData->HasAnyTrial());
 }
 
-TEST_F(SerialSensorFault, AFloodOnTheActiveEcgUnitsLineIsRefusedAndNothingOfItIsKept)
+TEST_F(SerialSensorFault, AFloodOnTheActiveEcgUnitsLineIsRefusedAndWhatCameBeforeItIsKept)
 {
     EcgUnitEmulator unit(MakeSyntheticEcg(EcgUnitEmulator::kRate, SerialRhythm(1)));
     ScopedSerialPorts map(unit.PortName());
     ASSERT_NO_FATAL_FAILURE(RecordOnTheUnit(unit));
     app.prompt.Expect("is not the sensor", Prompt::IdOk, Prompt::Stop);
+    const size_t beats = static_cast<size_t>(theApp.OnlineBuf->HrBeat.GetSize());
+    const size_t samples = theApp.AcqWnd->RawSamples.size();
     parsedBefore = [this] { return ecgPort->SamplesParsed(); };
     unit.Flood(50);
-    EXPECT_LE(StepUntilTold(), 5 * nStepMs);
-    EXPECT_NE(app.prompt.Shown().back().find("nothing of this trial is kept"), std::string::npos);
-    const auto trials = SaveTheRun();
-    ASSERT_EQ(trials.size(), 1u) << "only the first trial";
-    const auto ecg = StoredEcgRecords(clientId, protocolId, storedSession);
-    ASSERT_EQ(ecg.size(), 1u);
-    EXPECT_EQ(ecg[0].first, 0);
+    // The whole window's rate tells it: within two seconds of the flood's start.
+    EXPECT_LE(StepUntilTold(), 2000);
+    EXPECT_NE(app.prompt.Shown().back().find("what the sensor recorded before that is kept"), std::string::npos);
+    // Its raw record up to the flood (give or take a mark before it and a tick already in
+    // the port), nothing of the flood.
+    ExpectTheSecondTrialKept(beats, samples - 100, samples + 30);
+}
+
+// The program stands still (SIGSTOP, a suspended machine) for longer than the silence a
+// sensor is given, while the unit goes on: afterwards the first look finds nothing yet and
+// the backlog comes in pieces. That is lag: the trial goes on to its end and keeps it all.
+TEST_F(SerialSensorFault, AFreezeOfTheProgramDuringATrialLosesNothing)
+{
+    EcgUnitEmulator unit(MakeSyntheticEcg(EcgUnitEmulator::kRate, SerialRhythm(1)));
+    ScopedSerialPorts map(unit.PortName());
+    ASSERT_NO_FATAL_FAILURE(RecordOnTheUnit(unit, 1, 20));
+    clock.AdvanceMs(5000);
+    for (const int ms : { 0, 2500, 2500 }) {
+        clock.AdvanceMs(kTick);
+        unit.Advance(ms);
+        ASSERT_TRUE(WaitUntil([&] { return ecgPort->SamplesParsed() >= unit.SamplesSent(); }));
+        theApp.AcqWnd->OnTimer();
+        theApp.pOnlineWnd->OnTimer();
+    }
+    for (int64_t t = 0; t < 60000 && theApp.GetViewMode() == 2; t += nStepMs)
+        Tick(nStepMs);
+    EXPECT_TRUE(app.prompt.Done()) << "no message";
+    // Its whole raw record.
+    ExpectTheSecondTrialKept(SIZE_MAX - 1, 59u * EcgUnitEmulator::kRate, SIZE_MAX);
 }
 
 TEST_F(SerialSensorFault, APulseSensorLineFloodedWith0x49ShowsNoHeartRateAndEndsTheRecording)

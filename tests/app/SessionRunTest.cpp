@@ -8,6 +8,7 @@
 #include "analysis/TrialData.h"
 #include "app/AppServices.h"
 #include "app/AppState.h"
+#include "app/EndOfSession.h"
 #include "app/OnlineWnd.h"
 #include "app/ReviewWnd.h"
 #include "app/RunControl.h"
@@ -37,13 +38,17 @@
 #include "support/ScreenSaverStub.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <stdexcept>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -197,6 +202,15 @@ TEST_F(MainRoad, TheShippedIntervalFileGivesTheSummaryOfARestingAdult)
 
 // ---- Trials and the end of a run, as tables
 
+// A case's name as a test's name.
+std::string CaseName(std::string name)
+{
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 struct EndCase {
     const char* name;
     std::vector<int> feeds; // beats the device gives in each trial run, in order
@@ -255,13 +269,58 @@ INSTANTIATE_TEST_SUITE_P(SessionRun, RunEnds,
         EndCase { "kept open", { 45, 45 }, Prompt::IdYes, true, 1, 1, 2 },
         EndCase { "discarded", { 45, 45 }, Prompt::IdNo, false, 0, 0, 0 },
         EndCase { "cancelled, the run goes on", { 45, 45 }, Prompt::IdCancel, false, 0, 0, 0 }),
-    [](const ::testing::TestParamInfo<EndCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<EndCase>& info) { return CaseName(info.param.name); });
+
+// The desktop session ends (SIGTERM, as a logout sends it) while a run is in hand: the
+// run ends as it would with nobody to answer, and the program exits within a few seconds.
+struct DesktopEndCase {
+    const char* name;
+    std::vector<std::pair<int, int>> feeds; // beats of each trial run, and the second to stop at (0: its end)
+    int openSessions, rows;
+};
+
+// (The watcher's signal handler stays for the rest of this test program.)
+class DesktopEnd : public ShortRun, public ::testing::WithParamInterface<DesktopEndCase> { };
+
+TEST_P(DesktopEnd, EndsTheRunAsNobodyIsThereToAnswerAndThenTheProgram)
+{
+    const DesktopEndCase& c = GetParam();
+    CEndOfSessionWatcher watcher;
+    watcher.SetLoopRunning();
+    RunSession();
+    for (const auto& [beats, stopAt] : c.feeds) {
+        if (stopAt > 0)
+            FeedTrial(beats, 200, [stopAt] { return theApp.nElapsedSec >= stopAt; });
+        else
+            FeedTrial(beats);
+    }
+    ASSERT_EQ(theApp.bExiting, 0);
+    if (c.rows > 0)
+        app.prompt.Expect("the session in hand is saved and kept open", Prompt::IdOk, Prompt::Information);
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (app.Frame().isVisible() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(app.Frame().isVisible()) << "the program has ended";
+    EXPECT_EQ(theApp.bExiting, 1);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.bSessionRunning, 0);
+    EXPECT_EQ(theApp.AcqWnd->bDeviceOpen, 0);
+    EXPECT_EQ(static_cast<int>(OpenSessions().size()), c.openSessions);
+    EXPECT_EQ(static_cast<int>(Sessions().size()), c.openSessions);
+    if (!OpenSessions().empty()) {
+        const int session = OpenSessions()[0].SessionRecID;
+        EXPECT_EQ(static_cast<int>(TrialRows(session).size()), c.rows);
+        EXPECT_EQ(static_cast<int>(EcgRecords(session).size()), c.rows);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionRun, DesktopEnd,
+    ::testing::Values(DesktopEndCase { "in the second trial", { { 45, 0 }, { 60, 45 } }, 1, 2 },
+        DesktopEndCase { "in the first trial, before it has enough beats", { { 60, 20 } }, 0, 0 },
+        DesktopEndCase { "on the summary of the run", { { 45, 0 }, { 45, 0 } }, 1, 2 }),
+    [](const ::testing::TestParamInfo<DesktopEndCase>& info) { return CaseName(info.param.name); });
 
 TEST_F(ShortRun, StopTrialStoresWhatWasRecordedAndTheNextTrialWaitsForRecording)
 {

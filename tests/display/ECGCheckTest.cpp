@@ -4,6 +4,7 @@
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
+#include "context/DeviceTypes.h"
 #include "database/ECGDatabase.h"
 #include "database/PrimDataSet.h"
 #include "support/RecordingProgressWindow.h"
@@ -225,6 +226,100 @@ TEST_F(ECGCheckTest, AnEditIsSavedToBothFilesTogetherOrNotAtAllAndAFailureIsTold
     EXPECT_LT(StoredRows()[0].Ibi[5], 0.0f);
     EXPECT_EQ(stateOf(static_cast<size_t>(check().beats[5].nSample)), 0);
     EXPECT_TRUE(prompt.Done());
+
+// An ECG unit's raw record keeps the live detector's learning beats among its marks (T
+// waves taken for beats in its first seconds); the beats its trial's analysis uses are
+// found again in its signal. A pulse sensor's record keeps the beats the sensor reported.
+// Whatever device is chosen when a stored record is opened, the edit screen shows those
+// beats and a save keeps them.
+TEST_F(ECGCheckTest, AStoredRecordShowsAndSavesTheBeatsItsTrialUsesWhateverDeviceIsChosenSince)
+{
+    struct Case {
+        const char* name;
+        int recordedBy, recordedRate;
+        int chosen, chosenRate; // the device chosen since, and the rate it left
+    };
+    const Case cases[] = {
+        { "an ECG unit's record, the pulse sensor chosen since", DevActiveEcg, 250, DevPulseSensor, 62 },
+        { "an ECG unit's record, the simulator chosen since", DevActiveEcg, 250, DevSimulator, 62 },
+        { "an ECG unit's record, the unit still chosen", DevActiveEcg, 250, DevActiveEcg, 250 },
+        { "an Ardo unit's record, the Active unit chosen since", DevEcgArdo, 256, DevActiveEcg, 250 },
+        { "a pulse sensor's record, an ECG unit chosen since", DevPulseSensor, 62, DevActiveEcg, 250 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device(c.recordedBy);
+        theApp.AcqWnd->nDeviceRate = static_cast<short>(c.recordedRate);
+        world.SelectClientAndProtocol(1);
+        LiveTrial live = MakeLiveTrial(c.recordedRate, 60);
+        if (DeviceTypes::Of(c.recordedBy).beatsFromSignal) {
+            // Learning beats 400 ms after each of the first six R peaks (150 bpm).
+            for (size_t i = 0; i < 6; ++i)
+                live.beats.emplace_back(live.beats[i].first + c.recordedRate * 2 / 5, 150.0f);
+            std::sort(live.beats.begin(), live.beats.end());
+        }
+        world.RecordTrial(0, live);
+        ASSERT_TRUE(world.SaveSession());
+        const EcgInfo key { theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
+            theApp.curSession.SessionRecID, 0 };
+        const std::vector<float> used = Values(StoredRows().at(0).Ibi);
+        ASSERT_GE(used.size(), 55u);
+        ASSERT_TRUE(std::all_of(used.begin(), used.end(), [](float ms) { return std::fabs(ms) > 700.0f; }))
+            << "the trial uses no learning beat";
+
+        Device(c.chosen);
+        theApp.AcqWnd->nDeviceRate = static_cast<short>(c.chosenRate);
+        check().ClearRecords();
+        check().SetRecordKey(check().dbEcg.FindECG(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, 0));
+        check().SetTrialKey(key);
+        check().SetTitle("");
+        check().Setup(FALSE);
+        CCheckedArray<float> shown;
+        check().GetBeatValues(&shown);
+        CPrimDataSet::NormalizeIntervals(shown, nullptr);
+        ASSERT_EQ(static_cast<size_t>(shown.GetSize()), used.size()) << "the beats the trial uses, no other";
+        for (size_t i = 0; i < used.size(); ++i)
+            EXPECT_NEAR(shown[static_cast<int>(i)], std::fabs(used[i]), 1.0f) << i;
+        EXPECT_EQ(check().DrawsLine(), DeviceTypes::Of(c.recordedBy).beatsFromSignal || DeviceTypes::Of(c.chosen).editLine);
+        // A toggled beat and a save keep those beats, the toggled one an artifact.
+        check().beats[3].x = 100;
+        check().beats[3].y = 50;
+        check().nLastSample = check().GetSampleCount();
+        check().ToggleBeats(RECT { 93, 43, 107, 57 }, 0);
+        check().Save(TRUE);
+        const std::vector<float> saved = Values(StoredRows().at(0).Ibi);
+        ASSERT_EQ(saved.size(), used.size());
+        for (size_t i = 0; i < used.size(); ++i)
+            EXPECT_NEAR(saved[i], i == 3 ? -std::fabs(used[i]) : used[i], 1.0f) << i;
+    }
+}
+
+TEST_F(ECGCheckTest, ASessionContinuedOnAnotherDeviceKeepsTheBeatsOfItsEarlierTrials)
+{
+    world.SelectClientAndProtocol(2);
+    LiveTrial live = MakeLiveTrial(250, 60);
+    for (size_t i = 0; i < 6; ++i)
+        live.beats.emplace_back(live.beats[i].first + 100, 150.0f); // learning beats
+    std::sort(live.beats.begin(), live.beats.end());
+    world.RecordTrial(0, live);
+    ASSERT_TRUE(world.SaveSession(TRUE, TRUE));
+    const CSessionRecord old = theApp.curSession;
+    const std::vector<float> used = Values(StoredRows().at(0).Ibi);
+
+    // Continued with the pulse sensor: trial 0's record is saved again with the session.
+    Device(DevPulseSensor);
+    theApp.AcqWnd->nDeviceRate = 62;
+    world.ContinueSession(old);
+    const LiveTrial pulse = MakeLiveTrial(62, 50, 5);
+    world.RecordTrial(1, pulse);
+    ASSERT_TRUE(world.SaveSession(TRUE, FALSE, &old)) << world.strReason;
+    const std::vector<CTrialData> rows = StoredRows();
+    ASSERT_EQ(rows.size(), 2u);
+    const std::vector<float> again = Values(rows[0].Ibi);
+    ASSERT_EQ(again.size(), used.size()) << "trial 0 keeps its beats";
+    for (size_t i = 0; i < used.size(); ++i)
+        EXPECT_NEAR(again[i], used[i], 1.0f) << i;
+    EXPECT_EQ(static_cast<size_t>(rows[1].Ibi.GetSize()), pulse.beats.size()) << "trial 1 its sensor's";
 }
 
 TEST_F(ECGCheckTest, EachTrialsRawRecordIsStoredOnceItsRowIsWritten)

@@ -28,6 +28,19 @@ protected:
     static QImage Part(const QImage& img, const PlotRect& r) { return img.copy(r.left, r.top, r.width, r.height); }
 };
 
+// A page laid out on a recording context of 1280 x 800.
+struct LaidOutPage {
+    LaidOutPage()
+    {
+        owner.Resize(1280, 800);
+        page.Init(&owner);
+        page.Layout(&rec, RECT { 0, 0, 1280, 800 }, TRUE);
+    }
+    CRecordingDC rec { DeviceCaps::Display(1280, 800) };
+    CBackingImage owner;
+    COnlinePage page;
+};
+
 // Texts drawn into the recording context itself (not into the graphs' bitmaps).
 std::vector<std::string> ScreenTexts(CRecordingDC& rec)
 {
@@ -258,12 +271,10 @@ TEST_F(OnlinePageTest, TicksDrawOnlyWhatIsNew)
 
 TEST_F(OnlinePageTest, ValueBoxEvery29thTickWithTheLastHeartRate)
 {
-    CRecordingDC rec(DeviceCaps::Display(1280, 800));
-    CBackingImage owner;
-    owner.Resize(1280, 800);
-    COnlinePage page;
-    page.Init(&owner);
-    page.Layout(&rec, RECT { 0, 0, 1280, 800 }, TRUE);
+    LaidOutPage laid;
+    CRecordingDC& rec = laid.rec;
+    CBackingImage& owner = laid.owner;
+    COnlinePage& page = laid.page;
     auto tick = [&](float lastHr) {
         rec.Log().Clear();
         Feed(1, 70.0f, 14);
@@ -312,6 +323,40 @@ TEST_F(OnlinePageTest, ValueBoxEvery29thTickWithTheLastHeartRate)
     }
     EXPECT_FALSE(Has(none, "0"));
     EXPECT_EQ(TealFills(rec), 0);
+}
+
+// A trial starts (or starts again): its hand-over block emptied, the page reset and laid
+// out. While the detector learns the signal its beats start the trial's clock but show no
+// heart rate: the value box stays empty, never the last trial's, until a shown one.
+TEST_F(OnlinePageTest, TheValueBoxOfANewTrialStaysEmptyUntilItsFirstHeartRate)
+{
+    LaidOutPage laid;
+    CRecordingDC& rec = laid.rec;
+    COnlinePage& page = laid.page;
+    auto ticks = [&](int n) {
+        std::vector<std::string> texts;
+        int fills = 0;
+        for (int i = 0; i < n; ++i) {
+            rec.Log().Clear();
+            page.Update(&rec, data);
+            const std::vector<std::string> t = ScreenTexts(rec);
+            texts.insert(texts.end(), t.begin(), t.end());
+            fills += TealFills(rec);
+        }
+        return std::make_pair(texts, fills);
+    };
+    data->fLastHr = 72.0f;
+    ASSERT_TRUE(Has(ticks(29).first, "72")) << "the last trial's heart rate";
+
+    data->Clear();
+    page.Reset();
+    page.Layout(&rec, RECT { 0, 0, 1280, 800 }, TRUE);
+    theApp.bTrialStarting = 0; // a learning beat has come
+    const auto [learning, fills] = ticks(60);
+    EXPECT_FALSE(Has(learning, "72"));
+    EXPECT_EQ(fills, 0) << "the box stays as the layout drew it, empty";
+    data->fLastHr = 81.0f;
+    EXPECT_TRUE(Has(ticks(29).first, "81"));
 }
 
 TEST_F(OnlinePageTest, ThePreviewedSignalIsDrawnThereAndTakesEachSampleOnce)

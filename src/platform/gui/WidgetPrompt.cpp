@@ -108,6 +108,8 @@ int WidgetPromptHandler::Message(const Prompt::Request& r)
 
 std::string WidgetPromptHandler::File(const Prompt::FileRequest& r)
 {
+    if (g_withdrawn)
+        return {};
     const QString caption = QString::fromStdString(r.caption);
     if (r.pickFolder)
         return QFileDialog::getExistingDirectory(PromptOwner(), caption, QString::fromStdString(r.folder))
@@ -133,6 +135,9 @@ std::string WidgetPromptHandler::File(const Prompt::FileRequest& r)
 
 int WidgetPromptHandler::Dialog(const Prompt::DialogRequest& r)
 {
+    // Withdrawn: nobody is there to fill it in, so it ends as cancelled without showing.
+    if (g_withdrawn)
+        return 0;
     return r.exec ? r.exec() : 0;
 }
 

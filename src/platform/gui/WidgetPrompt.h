@@ -17,8 +17,9 @@ class QWidget;
 void SetPromptOwner(QWidget* window);
 QWidget* PromptOwner();
 
-// While withdrawn, message boxes are not shown: each answers with its cancelling button
-// (the program is being ended from outside); their texts go to standard error.
+// While withdrawn, message boxes, dialogs and file pickers are not shown: each answers
+// with its cancelling button (the program is being ended from outside); a box's text goes
+// to standard error.
 void SetPromptsWithdrawn(bool withdrawn);
 
 // Everything a GUI process sets up once QApplication exists: the prompt handler and
