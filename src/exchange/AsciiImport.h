@@ -5,6 +5,7 @@
 // and writes them back, and the session is loaded again so that the row's duration is
 // the analysed one. All of it is one transaction over both files.
 #include "database/EcgTypes.h"
+#include "exchange/FormatError.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
@@ -63,7 +64,7 @@ struct AsciiImportTarget {
     int nTrial = 0;
 };
 
-class CAsciiImport {
+class CAsciiImport : public CFormatError {
 public:
     // `database` is the one the edit screen writes into (the application's).
     CAsciiImport(CFFDbase& database, IEcgRecheck& check);
@@ -76,7 +77,6 @@ public:
     BOOL ImportIntervals(const std::string& fileName, const AsciiImportTarget& target);
     // The same of intervals read from the stream; `fileName` names it in messages.
     BOOL ImportIntervals(std::istream& in, const std::string& fileName, const AsciiImportTarget& target);
-    const std::string& Error() const { return strError; }
 
     // The steps, each on its own (ImportIntervals runs them in one transaction).
     // The trial record of the intervals: the trial of the target, starting now, 300 s.
@@ -97,9 +97,7 @@ public:
 
 private:
     BOOL ImportFrom(CIntListFile& file, const AsciiImportTarget& target);
-    BOOL Fail(const std::string& why);
 
     CFFDbase& db;
     IEcgRecheck& check;
-    std::string strError;
 };

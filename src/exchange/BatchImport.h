@@ -3,6 +3,7 @@
 // holds records, each naming a subject by number, a date and a list of beat-to-beat
 // intervals; each record becomes a session of the chosen protocol for the subject's
 // client (found by alias, or added), with the intervals as its first trial.
+#include "exchange/FormatError.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
@@ -69,7 +70,7 @@ private:
     bool bValues = false;
 };
 
-class CBatchImport {
+class CBatchImport : public CFormatError {
 public:
     // What is done with the records of one file once it has been read and stored (the
     // results step): the stored records in file order, each with its stem and protocol.
@@ -104,7 +105,6 @@ public:
     // Notices() then holds those of every file read.
     BOOL ImportFiles(const std::string& folder, const std::vector<ImportRecordItem>& files, IProgress& progress);
 
-    const std::string& Error() const { return strError; }
     // Of the last ImportFile or ImportFiles: each file that is not text or brought
     // nothing, in a sentence that names it and says why (nothing has been shown).
     const std::vector<std::string>& Notices() const { return notices; }
@@ -118,10 +118,8 @@ private:
     BOOL StoreRecord(const std::string& path, const ImportRecordItem& file, const BatchRecord& record,
         std::vector<ImportRecordItem>& stored);
     BOOL ImportFrom(CIntListFile& reader, const ImportRecordItem& file);
-    BOOL Fail(const std::string& why);
 
     CFFDbase& db;
     ResultHook hook;
-    std::string strError;
     std::vector<std::string> notices;
 };
