@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         bytes += 12 + 12 * file.EcgRecords[i]->size();
     }
-    if (!file.EcgRefs.empty() && bytes != size)
+    // Records without samples are passed over: each is a head of 12 bytes.
+    if (!file.EcgRefs.empty() && (bytes > size || (size - bytes) % 12 != 0))
         std::abort();
     return 0;
 }

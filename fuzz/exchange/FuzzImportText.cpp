@@ -55,8 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         CIntListFile file(FilePath());
         std::vector<int32_t> values;
-        if (!file.ReadInts(values) || values.size() != CountLines(text, n))
-            std::abort();
+        if (file.ReadInts(values)) {
+            if (values.size() != CountLines(text, n))
+                std::abort();
+        } else {
+            // Refused only at a line that is not text, keeping the values before it.
+            const size_t at = file.NotTextLine();
+            if (at == 0 || values.size() != at - 1 || file.HasError())
+                std::abort();
+        }
     }
     {
         CIntListFile file(FilePath());
