@@ -226,6 +226,7 @@ TEST_F(ECGCheckTest, AnEditIsSavedToBothFilesTogetherOrNotAtAllAndAFailureIsTold
     EXPECT_LT(StoredRows()[0].Ibi[5], 0.0f);
     EXPECT_EQ(stateOf(static_cast<size_t>(check().beats[5].nSample)), 0);
     EXPECT_TRUE(prompt.Done());
+}
 
 // An ECG unit's raw record keeps the live detector's learning beats among its marks (T
 // waves taken for beats in its first seconds); the beats its trial's analysis uses are

@@ -259,7 +259,7 @@ std::vector<size_t> CGetDataDlg::StorableSessions(const std::vector<int32_t>& po
             continue;
         }
         const ExportSessionRecord& r = ExportFile.Sessions[at].Record;
-        leftOut += "\n" + SessionLine(r.DateCreated, r.nTrials) + ": " + fault + ".";
+        leftOut.append("\n").append(SessionLine(r.DateCreated, r.nTrials)).append(": ").append(fault).append(".");
         ++nLeftOut;
     }
     if (nLeftOut == 1)
