@@ -116,7 +116,7 @@ protected:
             for (int i = 0; i < 5; ++i)
                 trial.Ibi.Add(800.0f + static_cast<float>(10 * t + i));
             trial.Gsr.Add(2.5f);
-            EXPECT_TRUE(db->AddPrimaryData(s.client, s.session, s.protocol, &trial, FALSE));
+            EXPECT_TRUE(db->AddPrimaryData(s.client, s.session, s.protocol, &trial, FALSE, theApp.GetRowState()));
             if (t < raw) {
                 EXPECT_GT(ecg.SaveECG(s.client, s.session, s.protocol, t, Samples(50 + t, 10.0f * t)), 0);
             }
@@ -181,7 +181,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             [&] { return MakeSource("A1", "Smith", "Rest", 2, 0); }, 1,
             [&](CExportMDB& t, const Source&) {
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients);
+                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
                 ASSERT_EQ(clients.size(), 3u);
                 EXPECT_EQ(clients[2].text, "Smith, Jo");
                 EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
@@ -198,7 +198,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             [&] { return MakeSource("K2", "Smith", "Rest", 1, 0); }, 1,
             [&](CExportMDB& t, const Source&) {
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients);
+                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
                 ASSERT_EQ(clients.size(), 2u) << "no client added";
                 EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 1u);
                 EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 0u);
@@ -215,7 +215,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             1,
             [&](CExportMDB& t, const Source&) {
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients);
+                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
                 ASSERT_EQ(clients.size(), 2u);
                 EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
                 CClientRecord added;
@@ -228,7 +228,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             [&] { return MakeSource("", "Blank", "Rest", 1, 0); }, 1,
             [&](CExportMDB& t, const Source&) {
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients);
+                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
                 ASSERT_EQ(clients.size(), 2u);
                 EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
                 EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 1u);
@@ -258,7 +258,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
                 EXPECT_EQ(CountIn(t.GetPath(), "Primary Data"), 2);
                 EXPECT_EQ(CountIn(dir.File("other/twiceecg.mdb"), "ECG"), 1);
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients);
+                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
                 EXPECT_EQ(clients.size(), 1u);
             } },
         { "a session kept open arrives completed, with its answers", "open.mdb", {},
@@ -269,7 +269,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
                 ASSERT_EQ(list.size(), 1u);
                 EXPECT_EQ(list[0].DateCreated, s.created);
                 CSessionRecord got;
-                ASSERT_TRUE(t.Database.GetSession(0, 0, list[0].SessionRecID, &got));
+                ASSERT_TRUE(t.Database.GetSession(0, 0, list[0].SessionRecID, &got, theApp.Questionnaire.get()));
                 EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 7) << "the source's answers travelled";
                 theApp.Questionnaire->Reset();
             } },
@@ -326,8 +326,9 @@ TEST_F(TransferTest, TheSessionsRawRecordsAndSeriesArriveAsTheyWere)
     const CSessionRecord& got = list[0];
     EXPECT_EQ(got.DateCreated, s.created);
     std::vector<CTrialData> before, after;
-    db->LoadExportTrials(s.client, s.session, before);
-    target.Database.LoadExportTrials(got.ClientRecID, got.SessionRecID, after);
+    TrialRowState read;
+    db->LoadExportTrials(s.client, s.session, before, read);
+    target.Database.LoadExportTrials(got.ClientRecID, got.SessionRecID, after, read);
     ASSERT_EQ(after.size(), before.size());
     for (size_t t = 0; t < after.size(); ++t) {
         EXPECT_EQ(std::vector<float>(after[t].Ibi.begin(), after[t].Ibi.end()),
@@ -411,8 +412,8 @@ TEST_F(TransferTest, AGetNeverMakesAFile)
             p.Name = "Away";
             other.AddProtocol(&p);
             CSessionRecord session;
-            ASSERT_TRUE(
-                other.AddSession(c.ClientRecID, p.ProtocolRecID, &session, COleDateTime(2020, 1, 1, 8, 0, 0), FALSE));
+            ASSERT_TRUE(other.AddSession(c.ClientRecID, p.ProtocolRecID, &session, COleDateTime(2020, 1, 1, 8, 0, 0),
+                FALSE, theApp.Questionnaire.get()));
         }
         std::unique_ptr<CExportMDB> source = Opened(file, FALSE);
         std::vector<CSessionRecord> list;
