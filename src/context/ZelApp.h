@@ -1,6 +1,7 @@
 #pragma once
-// The application object: the program's shared context. Every subsystem reads and
-// writes its members directly. Plain state lives here by value; the objects it owns
+// The application object: the program's shared context. Analysis, acquisition and the
+// windows read and write its members directly; the database and exchange libraries take
+// what they need of it as arguments. Plain state lives here by value; the objects it owns
 // are created in their fixed order by CreateAppObjects (app library) and destroyed in
 // the reverse order by DestroyAppObjects.
 #include "context/Config.h"

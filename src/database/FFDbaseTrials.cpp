@@ -27,7 +27,7 @@ float RowTime(float duration)
     return t < 0.0f ? t : -FLT_MIN;
 }
 
-// Update intervals in seconds that a stored row may hand the application: the on-line
+// Update intervals in seconds that a stored row may set as the ones in force: the on-line
 // trend pads one value per interval, so a damaged row's 1e-6 would pad a million values
 // a second.
 constexpr float kMinUpdateSeconds = 0.05f;
@@ -81,9 +81,9 @@ private:
     bool bTold = false;
 };
 
-float UpdateInterval(float own, float application)
+float UpdateInterval(float own, float inForce)
 {
-    return own > 0.0f ? own : application;
+    return own > 0.0f ? own : inForce;
 }
 
 } // namespace

@@ -314,6 +314,36 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
     }
 }
 
+// Each session travels with its own answers: one whose row holds none (a row of another
+// program) arrives with none, not with those of the session copied before it or of the
+// block in hand, which stays as it is.
+TEST_F(TransferTest, ASessionWithoutAnswersArrivesWithoutAnswers)
+{
+    const Source answered = MakeSource("Q1", "Quinn", "Rest", 1, 0);
+    const Source bare = MakeSource("Q1", "Quinn", "Rest", 1, 0);
+    ASSERT_TRUE(db->dbDVX->Exec("UPDATE \"Session\" SET \"PreTestData\" = NULL, \"PostTestData\" = NULL WHERE "
+                                "\"SessionRecID\" = "
+        + std::to_string(bare.session)));
+    theApp.Questionnaire->InitialAnswers[0] = 9; // another session's, in hand
+    std::unique_ptr<CExportMDB> opened = Opened("answers.mdb");
+    CExportMDB& target = *opened;
+    ASSERT_TRUE(target.Export(answered.client, answered.protocol, { answered.session, bare.session }))
+        << target.Error();
+    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 9) << "the block in hand stays as it is";
+    std::vector<CSessionRecord> list;
+    target.Database.GetSessionList(0, 0, list);
+    ASSERT_EQ(list.size(), 2u);
+    for (const CSessionRecord& got : list) {
+        SCOPED_TRACE(got.DateCreated.FormatLocale());
+        QuestionnaireData answers;
+        answers.Reset();
+        CSessionRecord read;
+        ASSERT_TRUE(target.Database.GetSession(0, 0, got.SessionRecID, &read, &answers));
+        EXPECT_EQ(answers.InitialAnswers[0], got.DateCreated == answered.created ? 7 : -1);
+    }
+    theApp.Questionnaire->Reset();
+}
+
 TEST_F(TransferTest, TheSessionsRawRecordsAndSeriesArriveAsTheyWere)
 {
     const Source s = MakeSource("H8", "Hill", "Rest", 2, 2);
