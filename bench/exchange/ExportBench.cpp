@@ -152,13 +152,11 @@ void BM_WorkbookWritten(benchmark::State& state)
     const CExportRecordView view(g_records);
     ExportPrompts prompts;
     prompts.askReplace = [](const std::string&) { return true; };
-    std::string error;
-    prompts.error = [&error](const std::string& text, const std::string&) { error = text; };
     for (auto _ : state) {
         CExcelExportCmplx exporter(prompts);
         exporter.bIntervals = true;
         if (!exporter.Export("bench", view.Records(), view.Count()))
-            state.SkipWithError(error.c_str());
+            state.SkipWithError(exporter.Error().c_str());
     }
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size("bench.xlsx")) / 1e6;
     state.counters["peak_MiB"] = PeakMiB();

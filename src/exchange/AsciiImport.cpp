@@ -84,12 +84,6 @@ CAsciiImport::CAsciiImport(CFFDbase& database, IEcgRecheck& recheck, AsciiImport
 {
 }
 
-BOOL CAsciiImport::Fail(const std::string& why)
-{
-    strError = why;
-    return FALSE;
-}
-
 size_t CAsciiImport::MaxIntervals() const
 {
     if (!db.dbDVX || !db.dbDVX->IsOpen())
@@ -143,16 +137,16 @@ void CAsciiImport::ReloadSession(int client, int session)
 
 BOOL CAsciiImport::ImportIntervals(const std::string& fileName, const AsciiImportTarget& target)
 {
-    strError.clear();
+    ClearError();
     CIntListFile file(fileName);
     if (!file.IsOpen())
-        return Fail("The file " + fileName + " could not be opened: " + file.Error() + ".");
+        return RaiseError("The file " + fileName + " could not be opened: " + file.Error() + ".");
     return ImportFrom(file, target);
 }
 
 BOOL CAsciiImport::ImportIntervals(std::istream& in, const std::string& fileName, const AsciiImportTarget& target)
 {
-    strError.clear();
+    ClearError();
     CIntListFile file(in, fileName);
     return ImportFrom(file, target);
 }
@@ -164,27 +158,28 @@ BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& targe
     {
         if (!file.ReadInts(values, MaxIntervals())) {
             if (file.NotTextLine() != 0)
-                return Fail("The file " + fileName + " is not a text file: its line " + std::to_string(file.NotTextLine())
-                    + " holds characters no text holds. Nothing was imported.");
+                return RaiseError("The file " + fileName + " is not a text file: its line "
+                    + std::to_string(file.NotTextLine()) + " holds characters no text holds. Nothing was imported.");
             if (file.TooMany())
-                return Fail("The file " + fileName
+                return RaiseError("The file " + fileName
                     + " holds more intervals than the database can store as one raw record. Nothing was imported.");
             // A file read in part never replaces the trial.
-            return Fail("File ERROR: " + fileName + "\n\n" + file.Error() + ". Nothing was imported.");
+            return RaiseError("File ERROR: " + fileName + "\n\n" + file.Error() + ". Nothing was imported.");
         }
     }
     // A line without a number reads as 0: a file of no interval at all would replace the
     // trial's data with nothing, one of mostly such lines is no list of intervals.
     if (std::none_of(values.begin(), values.end(), [](int32_t v) { return v > 0; }))
-        return Fail("The file " + fileName + " holds no intervals. Nothing was imported.");
+        return RaiseError("The file " + fileName + " holds no intervals. Nothing was imported.");
     const CIntListFile::Tally& lines = file.Lines();
     if (lines.others > lines.numbers)
-        return Fail("The file " + fileName + " is not a list of intervals: most of its lines hold no number, the first "
-            + "of them line " + std::to_string(lines.firstOther) + ": \"" + LineShown(lines.firstOtherText)
+        return RaiseError("The file " + fileName
+            + " is not a list of intervals: most of its lines hold no number, the first " + "of them line "
+            + std::to_string(lines.firstOther) + ": \"" + LineShown(lines.firstOtherText)
             + "\". Nothing was imported.");
     const double seconds = StoredTrialSeconds(MakeTrial(values, target).Ibi);
     if (seconds > kMaxBeatSeconds)
-        return Fail("The file " + fileName + " holds a trial of " + HoursMinutesSeconds(seconds)
+        return RaiseError("The file " + fileName + " holds a trial of " + HoursMinutesSeconds(seconds)
             + " (hours:minutes:seconds). The analysis takes trials of at most " + HoursMinutesSeconds(kMaxBeatSeconds)
             + ". Nothing was imported.");
 
@@ -227,5 +222,5 @@ BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& targe
     }
     if (reason.empty())
         reason = "The trial row could not be written.";
-    return Fail("The file " + fileName + " could not be imported.\n\n" + reason);
+    return RaiseError("The file " + fileName + " could not be imported.\n\n" + reason);
 }

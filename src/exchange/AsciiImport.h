@@ -7,6 +7,7 @@
 #include "analysis/SessionData.h"
 #include "context/Records.h"
 #include "database/EcgTypes.h"
+#include "exchange/FormatError.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
@@ -80,7 +81,7 @@ struct AsciiImportTarget {
     int nTrial = 0;
 };
 
-class CAsciiImport {
+class CAsciiImport : public CFormatError {
 public:
     // `database` is the one the edit screen writes into (the application's); `session`
     // the session data it loads the session into, kept by the caller.
@@ -94,7 +95,6 @@ public:
     BOOL ImportIntervals(const std::string& fileName, const AsciiImportTarget& target);
     // The same of intervals read from the stream; `fileName` names it in messages.
     BOOL ImportIntervals(std::istream& in, const std::string& fileName, const AsciiImportTarget& target);
-    const std::string& Error() const { return strError; }
 
     // The steps, each on its own (ImportIntervals runs them in one transaction).
     // The trial record of the intervals: the trial of the target, starting now, 300 s.
@@ -115,10 +115,8 @@ public:
 
 private:
     BOOL ImportFrom(CIntListFile& file, const AsciiImportTarget& target);
-    BOOL Fail(const std::string& why);
 
     CFFDbase& db;
     IEcgRecheck& check;
     AsciiImportSession& inHand;
-    std::string strError;
 };

@@ -106,12 +106,6 @@ CBatchImport::CBatchImport(CFFDbase& database, ResultHook resultHook)
 {
 }
 
-BOOL CBatchImport::Fail(const std::string& why)
-{
-    strError = why;
-    return FALSE;
-}
-
 std::string CBatchImport::AliasOf(const std::string& stem, int subject)
 {
     return CutChars(stem, kStemChars) + std::to_string(subject);
@@ -128,7 +122,7 @@ size_t CBatchImport::MaxValues() const
 BOOL CBatchImport::ListFiles(const std::string& folder, int protocol, std::vector<ImportRecordItem>& files)
 {
     files.clear();
-    strError.clear();
+    ClearError();
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     std::vector<std::string> names;
@@ -141,7 +135,7 @@ BOOL CBatchImport::ListFiles(const std::string& folder, int protocol, std::vecto
             names.push_back(name);
     }
     if (ec)
-        return Fail("The folder " + folder + " could not be read: " + ec.message() + ".");
+        return RaiseError("The folder " + folder + " could not be read: " + ec.message() + ".");
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
         files.push_back({ 0, protocol, 0, name.substr(0, name.size() - kBatchExtension.size()) });
@@ -193,7 +187,7 @@ BOOL CBatchImport::StoreRecord(const std::string& path, const ImportRecordItem& 
 {
     const std::string subject = std::to_string(record.nSubject);
     if (record.bTooLong)
-        return Fail("The record of subject " + subject + " in the file " + path
+        return RaiseError("The record of subject " + subject + " in the file " + path
             + " holds more intervals than the database can store as one trial. The import ended there.");
     int client = 0;
     int session = 0;
@@ -209,7 +203,7 @@ BOOL CBatchImport::StoreRecord(const std::string& path, const ImportRecordItem& 
         reason = transaction.Error();
     }
     if (!written)
-        return Fail("The record of subject " + subject + " in the file " + path
+        return RaiseError("The record of subject " + subject + " in the file " + path
             + " could not be stored. The import ended there; the records before it are stored."
             + (reason.empty() ? std::string() : "\n\n" + reason));
     if (session != 0)
@@ -219,18 +213,18 @@ BOOL CBatchImport::StoreRecord(const std::string& path, const ImportRecordItem& 
 
 BOOL CBatchImport::ImportFile(const std::string& folder, const ImportRecordItem& file)
 {
-    strError.clear();
+    ClearError();
     notices.clear();
     const std::string path = (fs::path(folder) / (file.strStem + std::string(kBatchExtension))).string();
     CIntListFile reader(path);
     if (!reader.IsOpen())
-        return Fail("The file " + path + " could not be opened: " + reader.Error() + ".");
+        return RaiseError("The file " + path + " could not be opened: " + reader.Error() + ".");
     return ImportFrom(reader, file);
 }
 
 BOOL CBatchImport::ImportFile(std::istream& in, const std::string& path, const ImportRecordItem& file)
 {
-    strError.clear();
+    ClearError();
     notices.clear();
     CIntListFile reader(in, path);
     return ImportFrom(reader, file);
@@ -262,8 +256,8 @@ BOOL CBatchImport::ImportFrom(CIntListFile& reader, const ImportRecordItem& file
     if (!ok)
         return FALSE;
     // A record cut off by a read error is not stored.
-    if (reader.Failed())
-        return Fail("File ERROR: " + path + "\n\n" + reader.Error()
+    if (reader.HasError())
+        return RaiseError("File ERROR: " + path + "\n\n" + reader.Error()
             + ". The import ended there; the records before it are stored.");
     if (text)
         parser.Finish();

@@ -4,6 +4,7 @@
 // intervals; each record becomes a session of the chosen protocol for the subject's
 // client (found by alias, or added), with the intervals as its first trial.
 #include "context/Records.h"
+#include "exchange/FormatError.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
@@ -70,7 +71,7 @@ private:
     bool bValues = false;
 };
 
-class CBatchImport {
+class CBatchImport : public CFormatError {
 public:
     // What is done with the records of one file once it has been read and stored (the
     // results step): the stored records in file order, each with its stem and protocol.
@@ -105,7 +106,6 @@ public:
     // Notices() then holds those of every file read.
     BOOL ImportFiles(const std::string& folder, const std::vector<ImportRecordItem>& files, IProgress& progress);
 
-    const std::string& Error() const { return strError; }
     // Of the last ImportFile or ImportFiles: each file that is not text or brought
     // nothing, in a sentence that names it and says why (nothing has been shown).
     const std::vector<std::string>& Notices() const { return notices; }
@@ -123,10 +123,8 @@ private:
     BOOL StoreRecord(const std::string& path, const ImportRecordItem& file, const BatchRecord& record,
         std::vector<ImportRecordItem>& stored);
     BOOL ImportFrom(CIntListFile& reader, const ImportRecordItem& file);
-    BOOL Fail(const std::string& why);
 
     CFFDbase& db;
     ResultHook hook;
-    std::string strError;
     std::vector<std::string> notices;
 };

@@ -203,18 +203,12 @@ std::string CDbBackup::RestoreEcgPath(const std::string& chosen)
     return FolderPart(chosen) + name.substr(0, name.find(".zel")) + ".eeg";
 }
 
-CDbBackup::Outcome CDbBackup::Fail(const std::string& why)
-{
-    strError = why;
-    return Outcome::Failed;
-}
-
 CDbBackup::Outcome CDbBackup::Tell(Outcome outcome, const char* done, const char* failed)
 {
     if (outcome == Outcome::Done)
         strMessage = WithReason(done, strNotice);
     else if (outcome == Outcome::Failed)
-        strMessage = WithReason(failed, strError);
+        strMessage = WithReason(failed, Error());
     else
         strMessage.clear();
     return outcome;
@@ -224,17 +218,18 @@ CDbBackup::Outcome CDbBackup::Tell(Outcome outcome, const char* done, const char
 
 CDbBackup::Outcome CDbBackup::MakeArchiveFolder()
 {
-    strError.clear();
+    ClearError();
     strMessage.clear();
     const std::string archive = ArchiveFolder();
     if (mkdir(archive.c_str(), 0777) != 0 && errno != EEXIST)
-        return Tell(Fail("Cannot make " + archive + ": " + std::strerror(errno)), kBackupDone, kBackupError);
+        return Tell(RaiseError("Cannot make " + archive + ": " + std::strerror(errno), Outcome::Failed), kBackupDone,
+            kBackupError);
     return Outcome::Done;
 }
 
 CDbBackup::Outcome CDbBackup::Backup(const std::string& chosen, IProgress& progress)
 {
-    strError.clear();
+    ClearError();
     strNotice.clear();
     return Tell(WriteBackup(BackupPair(chosen), progress), kBackupDone, kBackupError);
 }
@@ -242,58 +237,60 @@ CDbBackup::Outcome CDbBackup::Backup(const std::string& chosen, IProgress& progr
 CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
 {
     if (!db.IsOpen() || !db.dbDVX)
-        return Fail("The database is not open.");
+        return RaiseError("The database is not open.", Outcome::Failed);
     const bool hasEcg = !ecg.GetPath().empty() && ecg.Exists() && !ecg.IsAttached();
     // A file the backup format cannot hold is said before anything is written.
     for (const std::string& file : { db.GetPath(), hasEcg ? ecg.GetPath() : std::string() })
         if (const int64_t size = file.empty() ? 0 : Files::Size(file); size > static_cast<int64_t>(CZelZip::kLargestSource))
-            return Fail(TooLargeText(file, size));
+            return RaiseError(TooLargeText(file, size), Outcome::Failed);
     const std::string archive = ArchiveFolder();
     Files::TempFile mainCopy(archive, "zelarc"), ecgCopy(archive, "zelecgarc");
     if (!mainCopy || !ecgCopy)
-        return Fail("Cannot make a copy in " + archive + ": " + (mainCopy ? ecgCopy : mainCopy).Error());
+        return RaiseError(
+            "Cannot make a copy in " + archive + ": " + (mainCopy ? ecgCopy : mainCopy).Error(), Outcome::Failed);
     std::string why;
     bool cancelled = false;
     progress.SetText("Copying the database");
     if (!CSqlDatabase::BackupTo(*db.dbDVX, mainCopy.Path(), &progress, &why, &cancelled))
-        return cancelled ? Outcome::Cancelled : Fail("Cannot copy " + db.GetPath() + ": " + why);
+        return cancelled ? Outcome::Cancelled : RaiseError("Cannot copy " + db.GetPath() + ": " + why, Outcome::Failed);
     if (hasEcg) {
         progress.SetText("Copying the ECG database");
         ecg.CloseDb();
         CSqlDatabase source;
         if (!source.Open(ecg.GetPath(), false))
-            return Fail(CFFDbase::CannotOpenText(ecg.GetPath(), source));
+            return RaiseError(CFFDbase::CannotOpenText(ecg.GetPath(), source), Outcome::Failed);
         if (!CSqlDatabase::BackupTo(source, ecgCopy.Path(), &progress, &why, &cancelled))
-            return cancelled ? Outcome::Cancelled : Fail("Cannot copy " + ecg.GetPath() + ": " + why);
+            return cancelled ? Outcome::Cancelled
+                             : RaiseError("Cannot copy " + ecg.GetPath() + ": " + why, Outcome::Failed);
     }
     const int32_t mark = PairMark::New();
     if (!SetMark(mainCopy.Path(), mark, why) || (hasEcg && !SetMark(ecgCopy.Path(), mark, why)))
-        return Fail(why);
+        return RaiseError(why, Outcome::Failed);
 
     // Both packed completely before either goes in place, and then both go in together.
     CZelZip zip;
     Files::AtomicFile mainOut(pair.main), ecgOut(pair.ecg);
     if (!mainOut.Open(&why))
-        return Fail("Cannot create " + pair.main + ": " + why);
+        return RaiseError("Cannot create " + pair.main + ": " + why, Outcome::Failed);
     progress.SetText("Packing the database");
     int rc = zip.Pack(mainCopy.Path(), mainOut, &progress);
     if (rc == CZelZip::kCancelled)
         return Outcome::Cancelled;
     if (rc != 0)
-        return Fail(zip.Error());
+        return RaiseError(zip.Error(), Outcome::Failed);
     if (!mainOut.Flush(&why))
-        return Fail("Cannot write " + pair.main + ": " + why);
+        return RaiseError("Cannot write " + pair.main + ": " + why, Outcome::Failed);
     if (hasEcg) {
         if (!ecgOut.Open(&why))
-            return Fail("Cannot create " + pair.ecg + ": " + why);
+            return RaiseError("Cannot create " + pair.ecg + ": " + why, Outcome::Failed);
         progress.SetText("Packing the ECG database");
         rc = zip.Pack(ecgCopy.Path(), ecgOut, &progress);
         if (rc == CZelZip::kCancelled)
             return Outcome::Cancelled;
         if (rc != 0)
-            return Fail(zip.Error());
+            return RaiseError(zip.Error(), Outcome::Failed);
         if (!ecgOut.Flush(&why))
-            return Fail("Cannot write " + pair.ecg + ": " + why);
+            return RaiseError("Cannot write " + pair.ecg + ": " + why, Outcome::Failed);
     }
     CFileSwap swap(BackupPlan(Files::WorkingFolder()));
     swap.Add(pair.main, mainOut.TempPath());
@@ -303,7 +300,7 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
     swap.Add(pair.ecg, hasEcg ? ecgOut.TempPath() : std::string());
     ecgOut.Release();
     if (!swap.Put(why))
-        return Fail(why);
+        return RaiseError(why, Outcome::Failed);
     swap.Finish();
     return Outcome::Done;
 }
@@ -312,7 +309,7 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
 
 CDbBackup::Outcome CDbBackup::Restore(const std::string& chosen, IProgress& progress, CCheckMDB::Older older)
 {
-    strError.clear();
+    ClearError();
     strNotice.clear();
     return Tell(PutBack(chosen, progress, older), kRestoreDone, kRestoreError);
 }
@@ -326,22 +323,19 @@ CDbBackup::Outcome CDbBackup::CheckMain(const std::string& candidate, IProgress&
         return Outcome::Done;
     if (check.NeedsUpgrade())
         return Outcome::NeedsUpgrade;
-    return Fail(check.ForeignObject().empty() ? "The backup's database cannot be used by this program."
-                                              : ForeignObjectText("The backup's database", check.ForeignObject()));
+    return RaiseError(check.ForeignObject().empty() ? "The backup's database cannot be used by this program."
+                                                    : ForeignObjectText("The backup's database", check.ForeignObject()),
+        Outcome::Failed);
 }
 
 BOOL CDbBackup::CheckEcg(const std::string& candidate)
 {
     CSqlDatabase file;
-    if (!file.Open(candidate, false)) {
-        strError = kEcgTexts.unreadable + file.LastError() + ".";
-        return FALSE;
-    }
+    if (!file.Open(candidate, false))
+        return RaiseError(kEcgTexts.unreadable + file.LastError() + ".");
     const std::string found = FindForeignObject(file);
-    if (!found.empty()) {
-        strError = ForeignObjectText(kEcgTexts.name, found);
-        return FALSE;
-    }
+    if (!found.empty())
+        return RaiseError(ForeignObjectText(kEcgTexts.name, found));
     return TRUE;
 }
 
@@ -471,21 +465,22 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     const bool hasEcg = !ecgPath.empty() && ecgPath != mainPath;
     const bool backupHasEcg = Files::Size(ecgChosen) >= 0;
     if (ecg.IsAttached())
-        return Fail("The ECG database is in use.");
+        return RaiseError("The ECG database is in use.", Outcome::Failed);
 
     // Unpacked beside the databases, so that the files can be renamed into place.
     CZelZip zip;
     Files::TempFile newMain(Files::FolderOf(mainPath), Files::FileNameOf(mainPath) + ".restore");
     if (!newMain)
-        return Fail(newMain.Error());
+        return RaiseError(newMain.Error(), Outcome::Failed);
     progress.SetText("Unpacking the database");
     int rc = zip.UnpackSafely(chosen, newMain.Path(), &progress);
     if (rc == CZelZip::kCancelled)
         return Outcome::Cancelled;
     if (rc != 0)
-        return Fail(zip.Error());
-    if (!CheckCopy(newMain.Path(), kMainTexts, { "Client", "Protocol", "Session", "Primary Data" }, strError))
-        return Outcome::Failed;
+        return RaiseError(zip.Error(), Outcome::Failed);
+    std::string why;
+    if (!CheckCopy(newMain.Path(), kMainTexts, { "Client", "Protocol", "Session", "Primary Data" }, why))
+        return RaiseError(why, Outcome::Failed);
     // The mark before an upgrade makes the file anew.
     const int32_t mark = MarkOf(newMain.Path());
     // Before anything else is unpacked: a layout that needs the user's leave is said first.
@@ -496,7 +491,7 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     if (hasEcg) {
         newEcg = std::make_unique<Files::TempFile>(Files::FolderOf(ecgPath), Files::FileNameOf(ecgPath) + ".restore");
         if (!*newEcg)
-            return Fail(newEcg->Error());
+            return RaiseError(newEcg->Error(), Outcome::Failed);
     }
     if (hasEcg && backupHasEcg) {
         progress.SetText("Unpacking the ECG database");
@@ -504,12 +499,12 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         if (rc == CZelZip::kCancelled)
             return Outcome::Cancelled;
         if (rc != 0)
-            return Fail(zip.Error());
-        if (!CheckCopy(newEcg->Path(), kEcgTexts, { "ECG" }, strError))
-            return Outcome::Failed;
+            return RaiseError(zip.Error(), Outcome::Failed);
+        if (!CheckCopy(newEcg->Path(), kEcgTexts, { "ECG" }, why))
+            return RaiseError(why, Outcome::Failed);
         // The two files of one backup, or none of them.
         if (MarkOf(newEcg->Path()) != mark)
-            return Fail(chosen + " and " + ecgChosen + " were not written by the same backup.");
+            return RaiseError(chosen + " and " + ecgChosen + " were not written by the same backup.", Outcome::Failed);
         progress.SetText("Checking the ECG database");
         if (!CheckEcg(newEcg->Path()))
             return Outcome::Failed;
@@ -518,14 +513,13 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         empty.SetPath(newEcg->Path());
         std::string reason;
         if (!empty.Open(&reason))
-            return Fail("Cannot make a new ECG database beside " + ecgPath + ": " + reason);
+            return RaiseError("Cannot make a new ECG database beside " + ecgPath + ": " + reason, Outcome::Failed);
     }
     // The restored pair carries a mark of its own, so that a start never takes one of its
     // files with one of another pair.
     const int32_t pairMark = PairMark::New();
-    std::string why;
     if (!SetMark(newMain.Path(), pairMark, why) || (hasEcg && !SetMark(newEcg->Path(), pairMark, why)))
-        return Fail(why);
+        return RaiseError(why, Outcome::Failed);
     // Without the backup's ECG file, the raw records beside the database belong to sessions
     // of another database, whose keys the restored sessions take again: they are kept under
     // a dated name, as for a main database made anew.
@@ -565,7 +559,7 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         swap.Undo();
         db.Open();
         kept.Drop();
-        return Fail(why);
+        return RaiseError(why, Outcome::Failed);
     }
     swap.Finish();
     ecg.SetPairMark(pairMark);
@@ -591,7 +585,8 @@ BOOL CDbBackup::KeepEcgAside(const std::string& ecgPath, KeptEcg& kept)
     kept.held = unread.empty() ? std::to_string(rows) + (rows == 1 ? " raw record" : " raw records") : "the raw records";
     kept.path = CECGDatabase::KeptAsideName(ecgPath, COleDateTime::GetCurrentTime());
     if (link(ecgPath.c_str(), kept.path.c_str()) != 0) {
-        strError = "Cannot keep the raw records of " + ecgPath + " in " + kept.path + ": " + std::strerror(errno) + ".";
+        RaiseError(
+            "Cannot keep the raw records of " + ecgPath + " in " + kept.path + ": " + std::strerror(errno) + ".");
         kept.path.clear();
         return FALSE;
     }

@@ -8,6 +8,7 @@
 // the two files are swapped in together (exchange/FileSwap), so that after a kill at
 // any moment the next start finds, or makes, both old or both new.
 #include "database/CheckMDB.h"
+#include "exchange/FormatError.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -17,7 +18,7 @@ class CECGDatabase;
 class CFFDbase;
 class IProgress;
 
-class CDbBackup {
+class CDbBackup : public CFormatError {
 public:
     // What the commands ask before a backup and a restore, and what both pickers show.
     static constexpr const char* kBackupQuestion = "Are you sure you want to backup database?";
@@ -73,8 +74,7 @@ public:
     // renamed or removed. Answers what the user is told of it.
     static std::string RecoverCutOff(const std::string& folder, const std::vector<std::string>& databases);
 
-    // Why the last backup or restore failed; empty after a success or a cancel.
-    const std::string& Error() const { return strError; }
+    // Error(): why the last backup or restore failed; empty after a success or a cancel.
 
 private:
     Outcome WriteBackup(const Pair& pair, IProgress& progress);
@@ -92,13 +92,11 @@ private:
         void Drop();      // the second name goes again (the restore did not happen)
     };
     BOOL KeepEcgAside(const std::string& ecgPath, KeptEcg& kept);
-    Outcome Fail(const std::string& why);
     // Message() after the outcome of a backup or a restore.
     Outcome Tell(Outcome outcome, const char* done, const char* failed);
 
     CFFDbase& db;
     CECGDatabase& ecg;
-    std::string strError;
     std::string strMessage;
     std::string strNotice; // said after a restore's "Database restore complete."
 };

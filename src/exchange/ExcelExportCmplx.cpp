@@ -87,19 +87,23 @@ std::string CExcelExportCmplx::WorkbookPath(const std::string& fileName)
     return ec ? name : (here / name).string();
 }
 
+BOOL CExcelExportCmplx::RaiseWithCaption(const std::string& text, const char* caption)
+{
+    if (!HasError())
+        pErrorCaption = caption;
+    return RaiseError(text);
+}
+
 BOOL CExcelExportCmplx::Failed(const std::string& reason)
 {
-    if (Prompts.error)
-        Prompts.error(std::string(kCatchAllText) + "\n" + reason, kCatchAllCaption);
-    return FALSE;
+    return RaiseWithCaption(std::string(kCatchAllText) + "\n" + reason, kCatchAllCaption);
 }
 
 BOOL CExcelExportCmplx::Fits(const ExportRecord* records, int count)
 {
     auto refuse = [this](int record, const std::string& why) {
-        if (Prompts.error)
-            Prompts.error("Client record " + std::to_string(record + 1) + ": " + why + " Nothing was written.", "");
-        return FALSE;
+        return RaiseWithCaption(
+            "Client record " + std::to_string(record + 1) + ": " + why + " Nothing was written.", "");
     };
     auto textsFit = [](const ExportTextList& list) {
         for (int k = 0; k < Count(list); ++k)
@@ -136,22 +140,13 @@ BOOL CExcelExportCmplx::Fits(const ExportRecord* records, int count)
 
 BOOL CExcelExportCmplx::Export(const std::string& fileName, const ExportRecord* records, int count)
 {
-    if (!Prepare(fileName, records, count))
-        return FALSE;
-    if (Write(records, count))
-        return TRUE;
-    SayWriteError();
-    return FALSE;
-}
-
-void CExcelExportCmplx::SayWriteError()
-{
-    if (!bWriteStopped)
-        Failed(strWriteError);
+    return Prepare(fileName, records, count) && Write(records, count) ? TRUE : FALSE;
 }
 
 BOOL CExcelExportCmplx::Prepare(const std::string& fileName, const ExportRecord* records, int count)
 {
+    ClearError();
+    pErrorCaption = "";
     strPath = WorkbookPath(fileName);
     if (!records || count <= 0 || !Fits(records, count))
         return FALSE;
@@ -167,7 +162,8 @@ BOOL CExcelExportCmplx::Prepare(const std::string& fileName, const ExportRecord*
 
 BOOL CExcelExportCmplx::Write(const ExportRecord* records, int count, WorkbookProgress* progress, unsigned threads)
 {
-    strWriteError.clear();
+    ClearError();
+    pErrorCaption = "";
     bWriteStopped = false;
     if (!records || count <= 0)
         return FALSE;
@@ -197,11 +193,10 @@ BOOL CExcelExportCmplx::Write(const ExportRecord* records, int count, WorkbookPr
     };
     const bool written
         = book.Create(strPath) && book.AddSheets(names, weights, fill, progress, threads) && book.Save();
-    if (!written) {
-        bWriteStopped = book.Stopped();
-        strWriteError = book.Error();
-    }
-    return written ? TRUE : FALSE;
+    if (written)
+        return TRUE;
+    bWriteStopped = book.Stopped();
+    return bWriteStopped ? RaiseError(book.Error()) : Failed(book.Error());
 }
 
 BOOL CExcelExportCmplx::WriteSheet(CSheetCells& sheet, const ExportRecord& r)

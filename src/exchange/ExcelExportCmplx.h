@@ -8,6 +8,7 @@
 // the same digits, any other a text cell. The worksheets are written on every core.
 //
 // The export library is built from this source too: it includes nothing of the program.
+#include "exchange/FormatError.h"
 #include "interfaces/ExportDataExports.h"
 #include "platform/WinTypes.h"
 
@@ -43,16 +44,15 @@ private:
     std::vector<Cell> cells;
 };
 
-// How the export asks and tells: the program passes its prompts, the export library its
-// own message boxes.
+// How the export asks: the program passes its prompt, the export library its own
+// message box.
 struct ExportPrompts {
     // The workbook exists already: true to replace it.
     std::function<bool(const std::string& text)> askReplace;
-    // Why nothing was written, with its caption.
-    std::function<void(const std::string& text, const std::string& caption)> error;
 };
 
-class CExcelExportCmplx {
+// What failed is the caller's to tell: Error() under ErrorCaption().
+class CExcelExportCmplx : public CFormatError {
 public:
     // Columns B to ZZ.
     static constexpr int kMaxTrials = 26 + 26 * 26 - 1;
@@ -63,20 +63,22 @@ public:
     // The workbook of the records, saved as the file name with ".xlsx" added unless it
     // ends so, in the working folder when the name has no folder. FALSE when nothing was
     // written: no records, a record that does not fit a worksheet, an existing file the
-    // user keeps, or a writer error (each said through the prompts but the first).
+    // user keeps, or a writer error (Error() says why of all but the first and the file
+    // kept, which have nothing to tell).
     BOOL Export(const std::string& fileName, const ExportRecord* records, int count);
     // Export in two steps, for a write on a thread of its own. Prepare: the path, the
     // records' fit and the question whether to replace a workbook there, through the
     // prompts; FALSE when there is nothing to write.
     BOOL Prepare(const std::string& fileName, const ExportRecord* records, int count);
     // Write: the workbook at strPath, shown nowhere (the prompts are not used); FALSE:
-    // WriteError() says why, for the caption "Catch-All", or the progress stopped it
-    // (WriteStopped(), nothing to say). `threads` 0: one a core.
+    // Error() says why, or the progress stopped it (WriteStopped(); Error() "Cancelled.",
+    // nothing to tell).
+    // `threads` 0: one a core.
     BOOL Write(const ExportRecord* records, int count, WorkbookProgress* progress = nullptr, unsigned threads = 0);
-    const std::string& WriteError() const { return strWriteError; }
     bool WriteStopped() const { return bWriteStopped; }
-    // Says through the prompts why Write failed: nothing when it was stopped.
-    void SayWriteError();
+    // The caption of Error()'s message: "Catch-All" for a writer error, none for a record
+    // refused.
+    const char* ErrorCaption() const { return pErrorCaption; }
     // The cells of one record's worksheet.
     BOOL WriteSheet(CSheetCells& sheet, const ExportRecord& record);
     // Row in: the first row of the record's captions; out: the row after its values.
@@ -108,9 +110,11 @@ private:
     BOOL WriteCell(CSheetCells& sheet, int row, const char* value, bool number = false);
     // Nothing is written when a record does not fit: FALSE, and the reason said.
     BOOL Fits(const ExportRecord* records, int count);
+    // A writer error: "General Exception caught." and the reason, under "Catch-All".
     BOOL Failed(const std::string& reason);
+    BOOL RaiseWithCaption(const std::string& text, const char* caption);
 
     ExportPrompts Prompts;
-    std::string strWriteError;
+    const char* pErrorCaption = "";
     bool bWriteStopped = false;
 };

@@ -360,13 +360,6 @@ void CExportFile::Clear()
     EcgRefs.clear();
 }
 
-BOOL CExportFile::Fail(const std::string& why)
-{
-    if (strError.empty())
-        strError = why;
-    return FALSE;
-}
-
 std::string CExportFile::CompanionPath(const std::string& exportPath)
 {
     const std::string name = Files::FileNameOf(exportPath);
@@ -397,7 +390,7 @@ BOOL CExportFile::PackInto(const std::string& image, std::ostream& out, const st
 {
     Files::ReadStream in(image);
     if (!in.IsOpen())
-        return Fail("Cannot open " + image + ": " + in.Reason());
+        return RaiseError("Cannot open " + image + ": " + in.Reason());
     // A companion of a sample or two does not shrink; it travels all the same. The packing
     // touches only the files, so it may run apart; the bar shows it, then the job's steps.
     int rc = 0;
@@ -411,11 +404,11 @@ BOOL CExportFile::PackInto(const std::string& image, std::ostream& out, const st
         pack(nullptr);
     }
     if (rc == CZelZip::kCancelled)
-        return Fail("Cancelled.");
+        return RaiseError("Cancelled.");
     if (rc != 0) {
         // A fault of the target names it already.
         const std::string& fault = Zip.Error();
-        return Fail(fault.rfind(name, 0) == 0 ? fault : "Cannot pack " + name + ": " + fault);
+        return RaiseError(fault.rfind(name, 0) == 0 ? fault : "Cannot pack " + name + ": " + fault);
     }
     return TRUE;
 }
@@ -424,23 +417,23 @@ BOOL CExportFile::Stopped(IProgress* progress)
 {
     if (!progress || !progress->Cancelled())
         return FALSE;
-    Fail("Cancelled.");
+    RaiseError("Cancelled.");
     return TRUE;
 }
 
 BOOL CExportFile::Write(
     int client, int protocol, const std::vector<int32_t>& sessions, const std::string& path, IProgress* progress)
 {
-    strError.clear();
+    ClearError();
     strEcgFilePath.clear();
     strFilePath.clear();
     const std::string companion = CompanionPath(path);
     Files::AtomicStream out(path), ecgOut(companion);
     std::string why;
     if (!out.Open(&why))
-        return Fail(path + ": " + why);
+        return RaiseError(path + ": " + why);
     if (!companion.empty() && !ecgOut.Open(&why))
-        return Fail(companion + ": " + why);
+        return RaiseError(companion + ": " + why);
     if (!Write(client, protocol, sessions, out, ecgOut, path, progress))
         return FALSE;
     // Both files are packed completely before either goes in place, and then they go in
@@ -450,9 +443,9 @@ BOOL CExportFile::Write(
     strFileName.clear();
     strEcgFileName.clear();
     if (!out.Flush(&why))
-        return Fail(path + ": " + why);
+        return RaiseError(path + ": " + why);
     if (withEcg && !ecgOut.Flush(&why))
-        return Fail(companion + ": " + why);
+        return RaiseError(companion + ": " + why);
     CFileSwap swap(PutPlan(Files::WorkingFolder()));
     swap.Add(path, out.File().TempPath());
     out.File().Release();
@@ -462,7 +455,7 @@ BOOL CExportFile::Write(
             ecgOut.File().Release();
     }
     if (!swap.Put(why))
-        return Fail(why);
+        return RaiseError(why);
     swap.Finish();
     strFilePath = path;
     strFileName = Files::FileNameOf(path);
@@ -481,26 +474,26 @@ std::string CExportFile::PutPlan(const std::string& workingFolder)
 BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& sessions, std::ostream& out,
     std::ostream& ecgOut, const std::string& name, IProgress* progress)
 {
-    strError.clear();
+    ClearError();
     strEcgFileName.clear();
     strEcgFilePath.clear();
     strFileName.clear();
     strFilePath.clear();
     if (!pDatabase || !pDatabase->IsOpen())
-        return Fail("The database is not open.");
+        return RaiseError("The database is not open.");
 
     const std::string work = Files::WorkingFolder();
     std::vector<int32_t> written;
     Files::TempFile imageTemp(work, "zel-export");
     Files::TempFile ecgTemp(work, "zel-export");
     if (!imageTemp || !ecgTemp)
-        return Fail("Cannot make a temporary file in " + work + ": " + (imageTemp ? ecgTemp : imageTemp).Error());
+        return RaiseError("Cannot make a temporary file in " + work + ": " + (imageTemp ? ecgTemp : imageTemp).Error());
     const std::string companion = CompanionPath(name);
     int blocks = 0;
     {
         ImageFile image(imageTemp.Path(), true);
         if (!image.IsOpen())
-            return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
+            return RaiseError("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
         nSteps = static_cast<int>(std::min<size_t>(2 * sessions.size() + 2, INT_MAX));
         if (progress)
             progress->SetRange(nSteps);
@@ -512,7 +505,7 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
         if (!companion.empty()) {
             ImageFile ecgImage(ecgTemp.Path(), true);
             if (!ecgImage.IsOpen())
-                return Fail("Cannot write " + ecgTemp.Path() + ": " + std::strerror(errno));
+                return RaiseError("Cannot write " + ecgTemp.Path() + ": " + std::strerror(errno));
             ecgImage.Digest(&digest);
             if (!WriteEcgImage(client, protocol, written, ecgImage, blocks, progress))
                 return FALSE;
@@ -525,7 +518,7 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
         if (blocks > 0)
             mark.PutBytes(H::CompanionDigest, digest.Result().data(), kDigestSize);
         if (!image.WriteAt(0, Header.image) || !image.Close())
-            return Fail("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
+            return RaiseError("Cannot write " + imageTemp.Path() + ": " + std::strerror(errno));
     }
 
     if (Stopped(progress) || !PackInto(imageTemp.Path(), out, name, progress))
@@ -548,18 +541,18 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
 BOOL CExportFile::WriteEcg(
     int client, int protocol, const std::vector<int32_t>& sessions, std::string path, IProgress* progress)
 {
-    strError.clear();
+    ClearError();
     const std::string companion = CompanionPath(path);
     if (companion.empty())
         return TRUE;
     Files::TempFile temp(Files::WorkingFolder(), "zel-export");
     if (!temp)
-        return Fail("Cannot make a temporary file: " + temp.Error());
+        return RaiseError("Cannot make a temporary file: " + temp.Error());
     int blocks = 0;
     {
         ImageFile image(temp.Path(), true);
         if (!image.IsOpen())
-            return Fail("Cannot write " + temp.Path() + ": " + std::strerror(errno));
+            return RaiseError("Cannot write " + temp.Path() + ": " + std::strerror(errno));
         nSteps = static_cast<int>(std::min<size_t>(sessions.size() + 1, INT_MAX));
         if (progress)
             progress->SetRange(nSteps);
@@ -570,13 +563,13 @@ BOOL CExportFile::WriteEcg(
         return FALSE;
     if (blocks == 0) {
         if (unlink(companion.c_str()) != 0 && errno != ENOENT)
-            return Fail("Cannot remove the older " + companion + ": " + std::strerror(errno));
+            return RaiseError("Cannot remove the older " + companion + ": " + std::strerror(errno));
         return TRUE;
     }
     Files::AtomicStream out(companion);
     std::string why;
     if (!out.Open(&why))
-        return Fail(companion + ": " + why);
+        return RaiseError(companion + ": " + why);
     if (!PackInto(temp.Path(), out, companion, progress))
         return FALSE;
     if (progress)
@@ -584,7 +577,7 @@ BOOL CExportFile::WriteEcg(
     if (Stopped(progress))
         return FALSE;
     if (!out.Commit(&why))
-        return Fail(companion + ": " + why);
+        return RaiseError(companion + ": " + why);
     strEcgFilePath = companion;
     strEcgFileName = Files::FileNameOf(companion);
     return TRUE;
@@ -597,9 +590,10 @@ BOOL CExportFile::WriteImage(int client, int protocol, const std::vector<int32_t
     Clear();
     CHeldMessages<CSqlDatabase> held(db.dbDVX.get());
     if (!db.GetClient(client, &Client))
-        return Fail(held.Text().empty() ? "The client " + std::to_string(client) + " cannot be read." : held.Text());
+        return RaiseError(
+            held.Text().empty() ? "The client " + std::to_string(client) + " cannot be read." : held.Text());
     if (!db.GetProtocol(protocol, &Protocol))
-        return Fail(
+        return RaiseError(
             held.Text().empty() ? "The protocol " + std::to_string(protocol) + " cannot be read." : held.Text());
 
     BlockWriter w(Header.image);
@@ -615,12 +609,12 @@ BOOL CExportFile::WriteImage(int client, int protocol, const std::vector<int32_t
     w.PutI32(H::Questionary, Protocol.Questionary);
     w.PutI32(H::TrialCount, static_cast<int32_t>(Protocol.Trials.size()));
     if (!image.Write(Header.image))
-        return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+        return RaiseError("Cannot write " + image.Path() + ": " + std::strerror(errno));
     for (const CTrialDefinition& t : Protocol.Trials) {
         Bytes record(TrialBlock::kSize, 0);
         TrialBlock::Write(t, record, 0);
         if (!image.Write(record))
-            return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+            return RaiseError("Cannot write " + image.Path() + ": " + std::strerror(errno));
     }
 
     std::vector<float> pool;
@@ -636,7 +630,7 @@ BOOL CExportFile::WriteImage(int client, int protocol, const std::vector<int32_t
             continue;
         db.LoadExportTrials(client, session.SessionRecID, Trials, RowState);
         if (!held.Text().empty())
-            return Fail(held.Text());
+            return RaiseError(held.Text());
         SessionRecord = { static_cast<int32_t>(Trials.size()), session.SessionRecID, session.ClientRecID,
             session.ProtocolRecID, session.DateCreated };
         StreamWriter block;
@@ -661,9 +655,9 @@ BOOL CExportFile::WriteImage(int client, int protocol, const std::vector<int32_t
             AppendValues(pool, t.Results);
         }
         if (pool.size() * 4 + image.Size() + block.data.size() > kLargestImage)
-            return Fail("The sessions chosen are too large for one export file.");
+            return RaiseError("The sessions chosen are too large for one export file.");
         if (!image.Write(block.data))
-            return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+            return RaiseError("Cannot write " + image.Path() + ": " + std::strerror(errno));
         written.push_back(SessionRecord.SessionRecID);
     }
     StreamWriter tail;
@@ -673,7 +667,7 @@ BOOL CExportFile::WriteImage(int client, int protocol, const std::vector<int32_t
     BlockWriter counts(Header.image);
     counts.PutI32(H::SessionCount, static_cast<int32_t>(written.size()));
     if (!image.Write(tail.data) || !image.WriteAt(0, Header.image))
-        return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+        return RaiseError("Cannot write " + image.Path() + ": " + std::strerror(errno));
     return TRUE;
 }
 
@@ -682,7 +676,7 @@ BOOL CExportFile::WriteEcgImage(
 {
     blocks = 0;
     if (!pEcgDatabase || !pEcgDatabase->Exists())
-        return image.Close() ? TRUE : Fail("Cannot write " + image.Path());
+        return image.Close() ? TRUE : RaiseError("Cannot write " + image.Path());
     CECGDatabase& ecg = *pEcgDatabase;
     CHeldMessages<CECGDatabase> held(&ecg);
     const std::string& failure = held.Text();
@@ -690,7 +684,7 @@ BOOL CExportFile::WriteEcgImage(
     std::vector<EcgTrialRef> refs;
     ecg.GetECGIds(client, protocol, refs);
     if (!failure.empty())
-        return Fail(failure);
+        return RaiseError(failure);
     EcgSampleArray samples;
     for (const int32_t id : sessions) {
         if (Stopped(progress))
@@ -702,7 +696,7 @@ BOOL CExportFile::WriteEcgImage(
                 continue;
             ecg.GetECG(ref.ECGID, samples);
             if (!failure.empty())
-                return Fail(failure);
+                return RaiseError(failure);
             StreamWriter block;
             block.U32(static_cast<uint32_t>(ref.SessionRecID));
             block.U32(static_cast<uint32_t>(ref.TrialNmb));
@@ -716,13 +710,13 @@ BOOL CExportFile::WriteEcgImage(
                 block.U16(0);
             }
             if (image.Size() + block.data.size() > kLargestImage)
-                return Fail("The raw records of the sessions chosen are too large for one export file.");
+                return RaiseError("The raw records of the sessions chosen are too large for one export file.");
             if (!image.Write(block.data))
-                return Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+                return RaiseError("Cannot write " + image.Path() + ": " + std::strerror(errno));
             ++blocks;
         }
     }
-    return image.Close() ? TRUE : Fail("Cannot write " + image.Path() + ": " + std::strerror(errno));
+    return image.Close() ? TRUE : RaiseError("Cannot write " + image.Path() + ": " + std::strerror(errno));
 }
 
 // ---- Reading
@@ -761,22 +755,22 @@ BOOL CExportFile::UnpackToTemp(
     Files::AtomicStream out(tempPath);
     std::string why;
     if (!out.Open(&why))
-        return Fail(tempPath + ": " + why);
+        return RaiseError(tempPath + ": " + why);
     HeaderWatch watch(out, exportFile);
     std::ostream watched(&watch);
     if (Zip.UnpackSafely(in, watched, Files::FolderOf(tempPath), progress, { name, tempPath }) != 0)
-        return Fail(watch.HoldsNothing() ? kNothingText : Zip.Error());
-    return out.Commit(&why) ? TRUE : Fail(tempPath + ": " + why);
+        return RaiseError(watch.HoldsNothing() ? kNothingText : Zip.Error());
+    return out.Commit(&why) ? TRUE : RaiseError(tempPath + ": " + why);
 }
 
 BOOL CExportFile::Read(const std::string& path, IProgress* progress)
 {
-    strError.clear();
+    ClearError();
     strEcgNotice.clear();
     Clear();
     Files::ReadStream in(path);
     if (!in.IsOpen())
-        return Fail("Cannot open " + path + ": " + in.Reason());
+        return RaiseError("Cannot open " + path + ": " + in.Reason());
     const std::string companion = CompanionPath(path);
     std::unique_ptr<Files::ReadStream> ecgIn;
     if (!companion.empty() && Files::Size(companion) >= 0)
@@ -786,17 +780,17 @@ BOOL CExportFile::Read(const std::string& path, IProgress* progress)
 
 BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string& name, IProgress* progress)
 {
-    strError.clear();
+    ClearError();
     strEcgNotice.clear();
     Clear();
     Files::TempFile temp(Files::WorkingFolder(), "zel-import");
     if (!temp)
-        return Fail("Cannot make a temporary file: " + temp.Error());
+        return RaiseError("Cannot make a temporary file: " + temp.Error());
     if (!UnpackToTemp(in, name, temp.Path(), progress, true))
         return FALSE;
     ImageFile image(temp.Path(), false);
     if (!image.IsOpen())
-        return Fail("Cannot open " + temp.Path() + ": " + std::strerror(errno));
+        return RaiseError("Cannot open " + temp.Path() + ": " + std::strerror(errno));
     if (!ReadImage(image, progress)) {
         Clear();
         return FALSE;
@@ -816,7 +810,7 @@ BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string&
 BOOL CExportFile::ReadImage(ImageFile& image, IProgress* progress)
 {
     if (!image.Read(Header.image, ExportHeader::kSize))
-        return Fail("The file is shorter than its header.");
+        return RaiseError("The file is shorter than its header.");
     BlockReader h(Header.image);
     Client.ClientRecID = h.I32(H::ClientRecID);
     Client.Birthday = ExportBirthdayFromText(h.Text(H::Birthday, kTextWidth));
@@ -833,7 +827,7 @@ BOOL CExportFile::ReadImage(ImageFile& image, IProgress* progress)
     // Every count must fit the bytes that are left before anything is made for it.
     const int32_t n = h.I32(H::TrialCount);
     if (n < 0 || static_cast<uint64_t>(n) * TrialBlock::kSize > image.Remaining())
-        return Fail("The file's count of trial definitions (" + std::to_string(n) + ") does not fit it.");
+        return RaiseError("The file's count of trial definitions (" + std::to_string(n) + ") does not fit it.");
     Protocol.Trials.reserve(static_cast<size_t>(n));
     Bytes record;
     for (int32_t i = 0; i < n; ++i) {
@@ -842,11 +836,11 @@ BOOL CExportFile::ReadImage(ImageFile& image, IProgress* progress)
     }
     const int32_t s = h.I32(H::SessionCount);
     if (s < 0 || static_cast<uint64_t>(s) * ExportSessionRecord::kSize > image.Remaining())
-        return Fail("The file's count of sessions (" + std::to_string(s) + ") does not fit it.");
+        return RaiseError("The file's count of sessions (" + std::to_string(s) + ") does not fit it.");
     Sessions.resize(static_cast<size_t>(s));
     for (ExportSessionEntry& e : Sessions) {
         if (!image.Read(record, ExportSessionRecord::kSize))
-            return Fail("A session block is cut short.");
+            return RaiseError("A session block is cut short.");
         StreamReader r(record);
         e.Record.nTrials = r.I32();
         e.Record.SessionRecID = r.I32();
@@ -855,7 +849,7 @@ BOOL CExportFile::ReadImage(ImageFile& image, IProgress* progress)
         e.Record.DateCreated = GetDate(r);
         const int32_t t = e.Record.nTrials;
         if (t < 0 || static_cast<uint64_t>(t) * ExportTrialRecord::kSize > image.Remaining())
-            return Fail("A session's count of trials (" + std::to_string(t) + ") does not fit the file.");
+            return RaiseError("A session's count of trials (" + std::to_string(t) + ") does not fit the file.");
         e.TrialRecords.resize(static_cast<size_t>(t));
         for (ExportTrialRecord& tr : e.TrialRecords) {
             image.Read(record, ExportTrialRecord::kSize);
@@ -874,10 +868,10 @@ BOOL CExportFile::ReadImage(ImageFile& image, IProgress* progress)
 
     Bytes countBytes;
     if (!image.Read(countBytes, 4))
-        return Fail("The value pool is missing.");
+        return RaiseError("The value pool is missing.");
     const uint32_t b = BlockReader(countBytes).U32(0);
     if (b % 4 != 0 || b > image.Remaining())
-        return Fail("The value pool's size (" + std::to_string(b) + " bytes) does not fit the file.");
+        return RaiseError("The value pool's size (" + std::to_string(b) + " bytes) does not fit the file.");
     // Each trial's values are read where they lie, never the whole pool at once.
     const uint64_t poolAt = image.Position();
     const size_t values = b / 4;
@@ -905,10 +899,10 @@ BOOL CExportFile::ReadImage(ImageFile& image, IProgress* progress)
                 end += c;
             }
             if (!valid || end > static_cast<int64_t>(values))
-                return Fail("A trial's values lie outside the value pool.");
+                return RaiseError("A trial's values lie outside the value pool.");
             claimed += static_cast<uint64_t>(end - tr.nFirstValue);
             if (claimed > values)
-                return Fail("The trials claim more values than the value pool holds.");
+                return RaiseError("The trials claim more values than the value pool holds.");
             uint64_t at = poolAt + static_cast<uint64_t>(tr.nFirstValue) * 4;
             CCheckedArray<float>* series[] = { &trial.Ibi, &trial.Gsr, &trial.Tmp, &trial.Results };
             for (int k = 0; k < 4; ++k) {
@@ -916,7 +910,7 @@ BOOL CExportFile::ReadImage(ImageFile& image, IProgress* progress)
                 for (int32_t done = 0; done < counts[k];) {
                     const size_t count = std::min<size_t>(static_cast<size_t>(counts[k] - done), kValuesPerRead);
                     if (!image.ReadAt(at, piece, count * 4))
-                        return Fail("Cannot read " + image.Path() + ": " + std::strerror(errno));
+                        return RaiseError("Cannot read " + image.Path() + ": " + std::strerror(errno));
                     StreamReader r(piece);
                     for (size_t j = 0; j < count; ++j)
                         series[k]->Add(r.F32());
@@ -948,12 +942,13 @@ void CExportFile::ReadEcgFrom(
     Files::TempFile temp(Files::WorkingFolder(), "zel-import");
     if (!temp)
         return;
-    const std::string kept = strError;
-    if (!UnpackToTemp(in, companion, temp.Path(), progress)) {
-        strError = kept;
+    // A companion that cannot be unpacked is left out: no failure of the read.
+    const bool failedBefore = HasError();
+    const BOOL unpacked = UnpackToTemp(in, companion, temp.Path(), progress);
+    if (!failedBefore)
+        ClearError();
+    if (!unpacked)
         return;
-    }
-    strError = kept;
     ImageFile image(temp.Path(), false);
     if (!image.IsOpen())
         return;

@@ -8,6 +8,7 @@
 #include "analysis/TrialData.h"
 #include "context/Records.h"
 #include "database/EcgTypes.h"
+#include "exchange/FormatError.h"
 #include "exchange/ZelZip.h"
 #include "platform/BinaryIO.h"
 #include "platform/OleDateTime.h"
@@ -84,7 +85,7 @@ class CExportFile;
 // few words; empty when it can be stored.
 std::string ExportSessionFault(const CExportFile& file, size_t position, size_t trialCount);
 
-class CExportFile {
+class CExportFile : public CFormatError {
 public:
     // The writer reads from the database pair given; the reader needs none.
     explicit CExportFile(CFFDbase* database = nullptr, CECGDatabase* ecgDatabase = nullptr);
@@ -143,7 +144,6 @@ public:
     // field, without control characters.
     static CClientRecord AsCarried(const CClientRecord& client);
 
-    const std::string& Error() const { return strError; }
     // After a read: why the companion beside the file was left out, for the user; empty
     // when it was read or there was none.
     const std::string& EcgNotice() const { return strEcgNotice; }
@@ -172,7 +172,6 @@ public:
 private:
     class ImageFile;
     void Clear();
-    BOOL Fail(const std::string& why);
     // TRUE (Error() "Cancelled.") when the progress asks the job to stop.
     BOOL Stopped(IProgress* progress);
     // The uncompressed images into the files given; FALSE (Error() set) on a failure.
@@ -203,6 +202,5 @@ private:
     CECGDatabase* pEcgDatabase;
     // The range of the write's progress.
     int nSteps = 0;
-    std::string strError;
     std::string strEcgNotice;
 };

@@ -125,24 +125,18 @@ CExchangeFile::~CExchangeFile()
         close(fd);
 }
 
-bool CExchangeFile::Fail(const char* what)
-{
-    strError = Reason(strPath, what, errno);
-    return false;
-}
-
 bool CExchangeFile::Create(const std::string& path)
 {
     if (fd >= 0)
         close(fd);
     fd = -1;
     strPath = path;
-    strError.clear();
+    ClearError();
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        return Fail("the old file cannot be removed");
+        return RaiseError(Reason(strPath, "the old file cannot be removed", errno));
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly);
     if (fd < 0)
-        return Fail("cannot be created");
+        return RaiseError(Reason(strPath, "cannot be created", errno));
     return true;
 }
 
@@ -150,9 +144,9 @@ bool CExchangeFile::Write(std::string_view bytes)
 {
     if (fd < 0) {
         errno = EBADF;
-        return Fail("is not open");
+        return RaiseError(Reason(strPath, "is not open", errno));
     }
-    return WriteAll(fd, bytes.data(), bytes.size()) ? true : Fail("cannot be written");
+    return WriteAll(fd, bytes.data(), bytes.size()) ? true : RaiseError(Reason(strPath, "cannot be written", errno));
 }
 
 bool CExchangeFile::Close()
@@ -161,54 +155,49 @@ bool CExchangeFile::Close()
         return true;
     const bool closed = close(fd) == 0;
     fd = -1;
-    return closed ? true : Fail("cannot be written");
+    return closed ? true : RaiseError(Reason(strPath, "cannot be written", errno));
 }
 
 bool CExchangeFile::Read(std::istream& in, const std::string& name, std::string& text)
 {
-    strError.clear();
+    ClearError();
     text.clear();
     char buffer[65536];
     errno = 0;
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         const auto n = static_cast<size_t>(in.gcount());
         if (text.size() + n > ExportLines::kMaxFileBytes) {
-            strError = name + ": larger than " + std::to_string(ExportLines::kMaxFileBytes >> 20) + " MiB";
             text.clear();
-            return false;
+            return RaiseError(name + ": larger than " + std::to_string(ExportLines::kMaxFileBytes >> 20) + " MiB");
         }
         text.append(buffer, n);
     }
     if (in.bad()) {
-        strError = Reason(name, "cannot be read", errno);
         text.clear();
-        return false;
+        return RaiseError(Reason(name, "cannot be read", errno));
     }
     return true;
 }
 
 bool CExchangeFile::WriteLines(std::ostream& out, const std::string& name, const std::vector<ExportLine>& lines)
 {
-    strError.clear();
+    ClearError();
     errno = 0;
     for (const ExportLine& line : lines)
         if (!(out << ExportLines::Format(line)))
             break;
     if (out.flush())
         return true;
-    strError = Reason(name, "cannot be written", errno);
-    return false;
+    return RaiseError(Reason(name, "cannot be written", errno));
 }
 
 bool CExchangeFile::ReadFile(const std::string& path, std::string& text)
 {
-    strError.clear();
+    ClearError();
     text.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        strError = Reason(path, "cannot be opened", errno);
-        return false;
-    }
+    if (fd < 0)
+        return RaiseError(Reason(path, "cannot be opened", errno));
     __gnu_cxx::stdio_filebuf<char> file(fd, std::ios_base::in);
     std::istream in(&file);
     return Read(in, path, text);
@@ -216,30 +205,22 @@ bool CExchangeFile::ReadFile(const std::string& path, std::string& text)
 
 bool CExchangeFile::RewriteFile(const std::string& path, const std::vector<ExportLine>& lines)
 {
-    strError.clear();
+    ClearError();
     std::string tmp = WorkNames::Beside(path, "tmp");
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        strError = Reason(path, "no temporary file beside it", errno);
-        return false;
-    }
+    if (fd < 0)
+        return RaiseError(Reason(path, "no temporary file beside it", errno));
     // A file that lives only while the export runs: renamed whole, but not forced to disk.
-    bool ok = fchmod(fd, kOwnerOnly) == 0;
-    if (!ok)
-        strError = Reason(path, "cannot be written", errno);
+    bool ok = fchmod(fd, kOwnerOnly) == 0 || RaiseError(Reason(path, "cannot be written", errno));
     {
         __gnu_cxx::stdio_filebuf<char> file(fd, std::ios_base::out);
         std::ostream out(&file);
         ok = ok && WriteLines(out, path, lines);
-        if (!file.close() && ok) {
-            strError = Reason(path, "cannot be written", errno);
-            ok = false;
-        }
+        if (!file.close())
+            ok = RaiseError(Reason(path, "cannot be written", errno));
     }
-    if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
-        strError = Reason(path, "cannot be written", errno);
-        ok = false;
-    }
+    if (ok && rename(tmp.c_str(), path.c_str()) != 0)
+        ok = RaiseError(Reason(path, "cannot be written", errno));
     if (!ok)
         unlink(tmp.c_str());
     return ok;

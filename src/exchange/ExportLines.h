@@ -4,6 +4,8 @@
 // fields are not quoted, so a text field never holds ";", CR or LF.
 //
 // The export library is built from this source too: it includes nothing of the program.
+#include "exchange/FormatError.h"
+
 #include <cstddef>
 #include <istream>
 #include <ostream>
@@ -41,8 +43,10 @@ std::vector<ExportLine> ParseAll(std::string_view text, int& rejected);
 
 // The exchange file as the program writes it, line by line: made anew for this user alone
 // (mode 0600) in place of whatever was there, never through a link. Read and rewritten
-// whole by the library, and read whole by the program once the library is done.
-class CExchangeFile {
+// whole by the library, and read whole by the program once the library is done. Error()
+// names the file and the system's reason; Write and Close go on with the job of Create,
+// every other call begins one.
+class CExchangeFile : public CFormatError {
 public:
     CExchangeFile() = default;
     ~CExchangeFile();
@@ -65,13 +69,8 @@ public:
     bool RewriteFile(const std::string& path, const std::vector<ExportLine>& lines);
     // The lines into the stream, which is flushed; false with the reason.
     bool WriteLines(std::ostream& out, const std::string& name, const std::vector<ExportLine>& lines);
-    // What failed last, with the file's name and the system's reason.
-    const std::string& Error() const { return strError; }
 
 private:
-    bool Fail(const char* what);
-
     int fd = -1;
     std::string strPath;
-    std::string strError;
 };

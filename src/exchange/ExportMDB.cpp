@@ -47,16 +47,9 @@ std::string CExportMDB::EcgPathFor(const std::string& mainPath)
     return mainPath.substr(0, mainPath.size() - name.size()) + name.substr(0, at) + "ecg.mdb";
 }
 
-BOOL CExportMDB::Fail(const std::string& why)
-{
-    if (strError.empty())
-        strError = why;
-    return FALSE;
-}
-
 BOOL CExportMDB::OpenTarget(BOOL create)
 {
-    strError.clear();
+    ClearError();
     Database.Close();
     Database.SetPath(strPath);
     std::string reason;
@@ -89,10 +82,8 @@ BOOL CExportMDB::OpenTarget(BOOL create)
                 Database.Close();
         }
     }
-    if (!Database.IsOpen()) {
-        strError = reason.empty() ? strPath + " cannot be opened." : reason;
-        return FALSE;
-    }
+    if (!Database.IsOpen())
+        return RaiseError(reason.empty() ? strPath + " cannot be opened." : reason);
     EcgDatabase.CloseDb();
     EcgDatabase.SetPath(EcgPathFor(strPath));
     EcgDatabase.SetReadOnly(!create);
@@ -101,7 +92,7 @@ BOOL CExportMDB::OpenTarget(BOOL create)
 
 std::string CExportMDB::OpenFailureText() const
 {
-    return std::string(LoadString(IDS_CANNOT_OPEN_DATABASE)) + "\n\n" + strError;
+    return std::string(LoadString(IDS_CANNOT_OPEN_DATABASE)) + "\n\n" + Error();
 }
 
 BOOL CExportMDB::Export(int client, int protocol, const std::vector<int32_t>& sessions)
@@ -116,30 +107,32 @@ BOOL CExportMDB::Import(int client, int protocol, const std::vector<int32_t>& se
 
 BOOL CExportMDB::CopySessionTo(int client, int protocol, int session)
 {
+    ClearError();
     return CopySession(Current(), Other(), client, protocol, session);
 }
 
 BOOL CExportMDB::CopySessionFrom(int client, int protocol, int session)
 {
+    ClearError();
     return CopySession(Other(), Current(), client, protocol, session);
 }
 
 BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std::vector<int32_t>& sessions)
 {
-    strError.clear();
+    ClearError();
     nCopied = 0;
     nDuplicates = 0;
     if (!from.db.IsOpen() || !to.db.IsOpen())
-        return Fail("The database is not open.");
+        return RaiseError("The database is not open.");
     if (!from.db.GetClient(client, &Client))
-        return Fail("The client " + std::to_string(client) + " cannot be read.");
+        return RaiseError("The client " + std::to_string(client) + " cannot be read.");
     if (!from.db.GetProtocol(protocol, &Protocol))
-        return Fail("The protocol " + std::to_string(protocol) + " cannot be read.");
+        return RaiseError("The protocol " + std::to_string(protocol) + " cannot be read.");
     if (pProgress)
         pProgress->SetRange(static_cast<int>(sessions.size()));
     for (const int32_t id : sessions) {
         if (pProgress && pProgress->Cancelled())
-            return Fail("Cancelled.");
+            return RaiseError("Cancelled.");
         if (pProgress)
             pProgress->Step();
         // Each session with its own answers: one that has none gets none.
@@ -157,7 +150,7 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
 {
     const std::string which = "The session of " + Session.DateCreated.FormatLocale();
     if (!from.db.IsOpen() || !to.db.IsOpen())
-        return Fail(which + " could not be copied: the database is not open.");
+        return RaiseError(which + " could not be copied: the database is not open.");
     // The receiving database's client that is the same person and protocol by name; a
     // failed lookup must not pass for a missing one.
     std::vector<IdTextItem> clients;
@@ -171,7 +164,7 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
         if (!clients.empty() && protocolFound)
             to.db.GetSessionList(clients.front().id, targetProtocol.ProtocolRecID, there);
         if (!held.Text().empty())
-            return Fail(which + " could not be copied: " + held.Text());
+            return RaiseError(which + " could not be copied: " + held.Text());
     }
     for (const CSessionRecord& s : there) {
         if (s.DateCreated == Session.DateCreated) {
@@ -188,9 +181,9 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     if (source)
         source->GetSessionECGs(client, protocol, session, raw);
     if (!sourceMessages.Text().empty())
-        return Fail(which + " could not be copied: " + sourceMessages.Text());
+        return RaiseError(which + " could not be copied: " + sourceMessages.Text());
     if (!raw.empty() && !to.ecg)
-        return Fail(which + " could not be copied: its raw records have nowhere to go.");
+        return RaiseError(which + " could not be copied: its raw records have nowhere to go.");
 
     // Client, protocol, session row, trial rows and raw records in one transaction.
     CSessionSaveTransaction transaction(to.db, raw.empty() ? nullptr : to.ecg);
@@ -225,7 +218,7 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     ok = ok && transaction.Commit();
     if (!ok) {
         const std::string& why = !sourceMessages.Text().empty() ? sourceMessages.Text() : transaction.Error();
-        return Fail(which + " could not be copied" + (why.empty() ? std::string(".") : ": " + why));
+        return RaiseError(which + " could not be copied" + (why.empty() ? std::string(".") : ": " + why));
     }
     ++nCopied;
     return TRUE;

@@ -11,6 +11,7 @@
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
+#include "exchange/FormatError.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@
 class CExportFile;
 class IProgress;
 
-class CExportMDB {
+class CExportMDB : public CFormatError {
 public:
     // `current`, `currentEcg`: the program's pair (no ECG database: no raw records);
     // `path`: the other main database, which may also be set later.
@@ -61,7 +62,6 @@ public:
     BOOL CopySessionTo(int client, int protocol, int session);
     BOOL CopySessionFrom(int client, int protocol, int session);
 
-    const std::string& Error() const { return strError; }
     // The sessions the last Export or Import added.
     int Copied() const { return nCopied; }
     // The sessions left out since the last Export or Import began, because the receiving
@@ -91,12 +91,10 @@ private:
     Pair Other() { return { Database, &EcgDatabase }; }
     BOOL CopyAll(Pair from, Pair to, int client, int protocol, const std::vector<int32_t>& sessions);
     BOOL CopySession(Pair from, Pair to, int client, int protocol, int session);
-    BOOL Fail(const std::string& why);
 
     CFFDbase& dbCurrent;
     CECGDatabase* pCurrentEcg;
     IProgress* pProgress = nullptr;
-    std::string strError;
     int nCopied = 0;
     int nDuplicates = 0;
 };

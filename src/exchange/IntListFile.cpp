@@ -47,7 +47,7 @@ CIntListFile::CIntListFile(const std::string& fileName)
     // Only a regular file: a FIFO or a device would block the reader or never end.
     auto opened = std::make_unique<Files::ReadStream>(fileName);
     if (!opened->IsOpen()) {
-        strError = opened->Reason();
+        RaiseError(opened->Reason());
         return;
     }
     file = std::move(opened);
@@ -66,13 +66,11 @@ CIntListFile::~CIntListFile() = default;
 
 bool CIntListFile::Fill()
 {
-    if (!in || bEof || Failed())
+    if (!in || bEof || HasError())
         return false;
     in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in->bad()) {
-        strError = Files::StreamFault(*in);
-        return false;
-    }
+    if (in->bad())
+        return RaiseError(Files::StreamFault(*in));
     const auto n = static_cast<size_t>(in->gcount());
     if (n == 0) {
         bEof = true;
@@ -90,7 +88,7 @@ BOOL CIntListFile::ReadString(std::string& line)
     bool cut = false;
     for (;;) {
         if (nPos == nEnd && !Fill()) {
-            if (Failed())
+            if (HasError())
                 return FALSE;
             break;
         }
@@ -161,5 +159,5 @@ BOOL CIntListFile::ReadInts(std::vector<int32_t>& values, size_t maxCount)
             }
         }
     }
-    return !Failed();
+    return !HasError();
 }

@@ -3,6 +3,7 @@
 // line reader of the batch import. The file is read line by line through a small buffer,
 // never whole, so a file of any size (or a line without end) costs a bounded amount of
 // memory.
+#include "exchange/FormatError.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
@@ -18,7 +19,7 @@
 // 32 bits.
 int32_t LeadingInt(std::string_view text);
 
-class CIntListFile {
+class CIntListFile : public CFormatError {
 public:
     // Of a longer line only its first bytes count.
     static constexpr size_t kMaxLineBytes = 64 * 1024;
@@ -34,9 +35,7 @@ public:
 
     BOOL IsOpen() const { return in != nullptr; }
     const std::string& GetFileName() const { return strFileName; }
-    // Why the file could not be opened or read on; empty while neither happened.
-    const std::string& Error() const { return strError; }
-    BOOL Failed() const { return !strError.empty(); }
+    // Error(): why the file could not be opened or read on; empty while neither happened.
 
     // The next line without its line end (a CR before it is dropped too), cut to its first
     // kMaxLineBytes bytes. FALSE at the end of the file and on a read error.
@@ -74,7 +73,6 @@ private:
     bool Fill();
 
     std::string strFileName;
-    std::string strError;
     std::unique_ptr<std::istream> file; // the file opened by name
     std::istream* in = nullptr;
     std::vector<char> buffer;

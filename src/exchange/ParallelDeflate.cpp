@@ -11,9 +11,8 @@ constexpr int kMemLevel = 8;
 
 void Failed(CParallelDeflate::Block& block, int rc, const z_stream* z)
 {
-    block.rc = rc;
     const char* text = z && z->msg ? z->msg : zError(rc);
-    block.strError = text ? text : "zlib error " + std::to_string(rc);
+    block.SetResult(rc, text ? text : "zlib error " + std::to_string(rc));
 }
 
 } // namespace
@@ -70,8 +69,7 @@ void CParallelDeflate::Submit(bool last)
     b.nIndex = nNext++;
     b.bLast = last;
     b.dictionary = tail;
-    b.rc = Z_OK;
-    b.strError.clear();
+    b.SetResult(Z_OK);
     b.bDone = false;
     const size_t keep = std::min(kWindow, b.data.size());
     tail.assign(b.data.end() - static_cast<std::ptrdiff_t>(keep), b.data.end());

@@ -9,6 +9,8 @@
 // same order; at most a few blocks per thread are under way, so the memory stays a few
 // blocks per thread whatever the stream's length. Without threads the blocks are packed
 // on the caller's thread when it asks for them.
+#include "exchange/FormatError.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,16 +26,23 @@ class CParallelDeflate {
 public:
     static constexpr size_t kWindow = 32 * 1024;
 
-    struct Block {
+    struct Block : CFormatError {
         uint64_t nIndex = 0;
         bool bLast = false;
         std::vector<uint8_t> data;       // the bytes to pack
         std::vector<uint8_t> dictionary; // the last bytes of the block before
         std::vector<uint8_t> packed;     // the deflate data of the block
         uLong adler = 0;                 // Adler-32 of `data`
-        int rc = Z_OK;                   // zlib's result; not Z_OK: `strError` says why
-        std::string strError;
+        int rc = Z_OK;                   // zlib's result; not Z_OK: Error() says why
         bool bDone = false;
+        // zlib's result, and why when it is not Z_OK.
+        void SetResult(int code, const std::string& why = {})
+        {
+            ClearError();
+            rc = code;
+            if (code != Z_OK)
+                RaiseError(why);
+        }
     };
     // 0, or the zlib code with which the block of that index is to fail (for tests).
     using FaultHook = std::function<int(uint64_t index)>;

@@ -71,11 +71,10 @@ int CSendEmail::LoadMapi()
 
 int CSendEmail::Open(QObject* owner)
 {
+    ClearError();
     pOwner = owner;
-    if (LoadMapi() != kLoaded) {
-        strError = std::string("No mail program: ") + kProgram + " is not on the search path.";
-        return kNoMailProgram;
-    }
+    if (LoadMapi() != kLoaded)
+        return RaiseError(std::string("No mail program: ") + kProgram + " is not on the search path.", kNoMailProgram);
     return kLoaded;
 }
 
@@ -87,39 +86,31 @@ void CSendEmail::Close()
 
 int CSendEmail::SendDocuments(const std::vector<std::string>& paths, const std::vector<std::string>&)
 {
-    strError.clear();
-    if (strProgram.empty()) {
-        strError = std::string(kProgram) + " is not loaded.";
-        return -1;
-    }
+    ClearError();
+    if (strProgram.empty())
+        return RaiseError(std::string(kProgram) + " is not loaded.", -1);
     QStringList arguments;
     for (const std::string& path : paths)
         arguments << "--attach" << Absolute(path);
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QString::fromStdString(strProgram), arguments);
-    if (!process.waitForStarted()) {
-        strError = strProgram + " could not be started: " + process.errorString().toStdString();
-        return -1;
-    }
+    if (!process.waitForStarted())
+        return RaiseError(strProgram + " could not be started: " + process.errorString().toStdString(), -1);
     // The mail program may take its time; the windows keep painting meanwhile, input waits.
     while (!process.waitForFinished(kPollMs))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (process.exitStatus() != QProcess::NormalExit) {
-        strError = strProgram + " ended abnormally.";
-        return -1;
-    }
-    if (process.exitCode() != 0) {
-        strError = strProgram + " answered " + std::to_string(process.exitCode()) + ".";
-        return process.exitCode();
-    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return RaiseError(strProgram + " ended abnormally.", -1);
+    if (process.exitCode() != 0)
+        return RaiseError(strProgram + " answered " + std::to_string(process.exitCode()) + ".", process.exitCode());
     return 0;
 }
 
 BOOL CSendEmail::SaveMessage(
     const std::vector<std::string>& paths, const std::vector<std::string>& names, std::string& emlPath)
 {
-    strError.clear();
+    ClearError();
     emlPath.clear();
     const std::string path = FreeMessagePath(names.empty() ? std::string() : names.front());
     const std::string boundary
@@ -162,10 +153,8 @@ BOOL CSendEmail::SaveMessage(
         }
     }
     ok = ok && put("\r\n--" + boundary + "--\r\n") && out.Commit(&why);
-    if (!ok) {
-        strError = "The message could not be saved as " + path + ": " + why;
-        return FALSE;
-    }
+    if (!ok)
+        return RaiseError("The message could not be saved as " + path + ": " + why);
     emlPath = path;
     return TRUE;
 }

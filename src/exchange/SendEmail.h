@@ -3,6 +3,7 @@
 // through xdg-email: the program composes no text and names no recipient. When no mail
 // program answers, the same message is saved as a .eml file that the user can open and
 // send by hand. The program cannot tell whether a message was sent.
+#include "exchange/FormatError.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -10,7 +11,7 @@
 
 class QObject;
 
-class CSendEmail {
+class CSendEmail : public CFormatError {
 public:
     // Results of LoadMapi and Open.
     enum { kLoaded = 0, kNoMailProgram = 2 };
@@ -42,12 +43,10 @@ public:
         const std::vector<std::string>& paths, const std::vector<std::string>& names, std::string& emlPath);
 
     const std::string& Program() const { return strProgram; }
-    const std::string& Error() const { return strError; }
 
 private:
     std::string strProgram;
     QObject* pOwner = nullptr;
-    std::string strError;
 };
 
 // The mail step of the Put dialog: Open, Logon, SendDocuments, Logoff, Close. When the

@@ -629,17 +629,11 @@ void CWorkbook::HoldTemp(int fd)
     fdTemp = fd;
 }
 
-bool CWorkbook::Fail(const std::string& what)
-{
-    strError = what;
-    return false;
-}
-
 bool CWorkbook::Check(int result, const char* what)
 {
     if (result == LXW_NO_ERROR)
         return true;
-    return Fail(strPath + ": " + what + ": " + lxw_strerror(static_cast<lxw_error>(result)));
+    return RaiseError(strPath + ": " + what + ": " + lxw_strerror(static_cast<lxw_error>(result)));
 }
 
 size_t CWorkbook::TextChars(const std::string& text)
@@ -721,13 +715,13 @@ bool CWorkbook::StartBook(const char* file, bool streamed)
 bool CWorkbook::Create(const std::string& path)
 {
     Discard();
-    strError.clear();
+    ClearError();
     bStopped = false;
     strPath = path;
     std::string tmp = WorkNames::Beside(path, "tmp");
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
-        return Fail(FolderOf(path) + ": no file can be made there: " + std::strerror(errno));
+        return RaiseError(FolderOf(path) + ": no file can be made there: " + std::strerror(errno));
     strTemp = tmp;
     const bool moded = fchmod(fd, ModeFor(path)) == 0;
     const int err = errno;
@@ -735,13 +729,13 @@ bool CWorkbook::Create(const std::string& path)
     HoldTemp(fd);
     if (!moded) {
         Discard();
-        return Fail(tmp + ": " + std::strerror(err));
+        return RaiseError(tmp + ": " + std::strerror(err));
     }
     strTempFolder = TemporariesFolder(path);
     fdsBefore = OpenTemporaries(strTempFolder);
     if (!StartBook(strTemp.c_str(), true)) {
         Discard();
-        return Fail(strPath + ": the workbook could not be started (out of memory)");
+        return RaiseError(strPath + ": the workbook could not be started (out of memory)");
     }
     return true;
 }
@@ -754,13 +748,13 @@ bool CWorkbook::CreatePart(const std::string& path, const std::string& folder, b
     std::string tmp = folder + "/.zel-book-XXXXXX";
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
-        return Fail(folder + ": no file can be made there: " + std::strerror(errno));
+        return RaiseError(folder + ": no file can be made there: " + std::strerror(errno));
     // Removed at once: the file is reached through its descriptor and goes with it.
     unlink(tmp.c_str());
     HoldTemp(fd);
     strTemp = "/proc/self/fd/" + std::to_string(fd);
     if (!StartBook(strTemp.c_str(), streamed))
-        return Fail(strPath + ": the workbook could not be started (out of memory)");
+        return RaiseError(strPath + ": the workbook could not be started (out of memory)");
     return true;
 }
 
@@ -773,8 +767,8 @@ bool CWorkbook::SheetStreamed(const Sheet& which)
     if (std::fflush(rows) == 0 && !std::ferror(rows))
         return true;
     const std::string why = errno ? std::strerror(errno) : "a write failed";
-    return Fail(strPath + ": the rows of the worksheet \"" + which.name + "\" could not be kept in " + strTempFolder
-        + ": " + why);
+    return RaiseError(strPath + ": the rows of the worksheet \"" + which.name + "\" could not be kept in "
+        + strTempFolder + ": " + why);
 }
 
 void CWorkbook::AllowOpenFiles(size_t count) const
@@ -791,7 +785,7 @@ void CWorkbook::AllowOpenFiles(size_t count) const
 bool CWorkbook::AddSheet(const std::string& name)
 {
     if (!book)
-        return Fail("no workbook");
+        return RaiseError("no workbook");
     if (!sheets.empty() && !SheetStreamed(sheets.back()))
         return false;
     if (!bPart)
@@ -799,7 +793,7 @@ bool CWorkbook::AddSheet(const std::string& name)
     errno = 0;
     sheet = workbook_add_worksheet(book, name.c_str());
     if (!sheet)
-        return Fail(strPath + ": the worksheet \"" + name + "\" could not be added" + WriteErrno(errno));
+        return RaiseError(strPath + ": the worksheet \"" + name + "\" could not be added" + WriteErrno(errno));
     sheets.push_back(Sheet { sheet, name, 0, -1, {} });
     // The writer holds a pointer for each of a worksheet's 16,384 columns (128 KiB, all
     // zero) until the workbook is closed: with a worksheet a client, most of the export's
@@ -814,13 +808,13 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
     const SheetFill& fill, WorkbookProgress* progress, unsigned threads)
 {
     if (!book)
-        return Fail("no workbook");
+        return RaiseError("no workbook");
     if (!sheets.empty() || index)
-        return Fail(strPath + ": the workbook has worksheets already");
+        return RaiseError(strPath + ": the workbook has worksheets already");
     auto weight = [&weights](size_t i) { return i < weights.size() ? weights[i] : 1; };
     auto stopped = [this, progress] {
         bStopped = progress && progress->stop.load();
-        return bStopped ? Fail(kStoppedText) : true;
+        return bStopped ? RaiseError(kStoppedText) : true;
     };
     if (threads == 0)
         threads = Cores();
@@ -829,8 +823,9 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
         for (size_t i = 0; i < names.size(); ++i) {
             if (!stopped() || !AddSheet(names[i]))
                 return false;
+            // A fill that said nothing of its failure gets this reason.
             if (!fill(i, *this))
-                return bStopped || !strError.empty() ? false : Fail(strPath + ": a worksheet could not be written");
+                return RaiseError(strPath + ": a worksheet could not be written");
             if (progress)
                 progress->done += 2 * weight(i);
         }
@@ -841,10 +836,10 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
     // The workbook that names every worksheet and writes none.
     index = std::make_unique<CWorkbook>();
     if (!index->CreatePart(strPath, strTempFolder, false))
-        return Fail(index->Error());
+        return RaiseError(index->Error());
     for (const std::string& name : names)
         if (!index->AddSheet(name))
-            return Fail(index->Error());
+            return RaiseError(index->Error());
     // More runs than threads, so that a stop is heard soon and the threads end together.
     const std::vector<std::pair<size_t, size_t>> runs = Runs(weights, names.size(), 4 * size_t { threads });
     parts.resize(runs.size());
@@ -885,7 +880,7 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
                 if (ok && progress)
                     progress->done += done;
             } catch (const std::bad_alloc&) {
-                part->Fail(strPath + ": the workbook could not be written (out of memory)");
+                part->RaiseError(strPath + ": the workbook could not be written (out of memory)");
                 ok = false;
             }
             if (!ok) {
@@ -912,11 +907,11 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
     for (size_t k = 0; k < runs.size(); ++k)
         if (partStopped[k]) {
             bStopped = true;
-            return Fail(kStoppedText);
+            return RaiseError(kStoppedText);
         }
     for (const std::string& error : errors)
         if (!error.empty())
-            return Fail(error);
+            return RaiseError(error);
     return true;
 }
 
@@ -941,12 +936,12 @@ uint64_t CWorkbook::Sheet::Cells() const
 bool CWorkbook::WriteText(int row, int col, const char* text)
 {
     if (!sheet)
-        return Fail("no worksheet");
+        return RaiseError("no worksheet");
     if (pProgress && ++nCellsSinceCheck >= 4096) {
         nCellsSinceCheck = 0;
         if (pProgress->stop.load()) {
             bStopped = true;
-            return Fail(kStoppedText);
+            return RaiseError(kStoppedText);
         }
     }
     if (!Check(worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), text, nullptr),
@@ -960,12 +955,12 @@ bool CWorkbook::WriteText(int row, int col, const char* text)
 bool CWorkbook::WriteNumber(int row, int col, double value, int decimals)
 {
     if (!sheet)
-        return Fail("no worksheet");
+        return RaiseError("no worksheet");
     if (pProgress && ++nCellsSinceCheck >= 4096) {
         nCellsSinceCheck = 0;
         if (pProgress->stop.load()) {
             bStopped = true;
-            return Fail(kStoppedText);
+            return RaiseError(kStoppedText);
         }
     }
     lxw_format* format = decimals >= 0 && static_cast<size_t>(decimals) < formats.size()
@@ -985,7 +980,7 @@ bool CWorkbook::Save()
     if (!SyncFile(strTemp, O_RDONLY) || rename(strTemp.c_str(), strPath.c_str()) != 0) {
         const std::string why = strPath + ": " + std::strerror(errno);
         Discard();
-        return Fail(why);
+        return RaiseError(why);
     }
     strTemp.clear();
     HoldTemp(-1);
@@ -1001,7 +996,7 @@ bool CWorkbook::Save(std::ostream& out)
     if (!whole) {
         const std::string why = strTemp + ": " + std::strerror(errno);
         Discard();
-        return Fail(why);
+        return RaiseError(why);
     }
     char piece[64 * 1024];
     bool read = true;
@@ -1018,16 +1013,16 @@ bool CWorkbook::Save(std::ostream& out)
     const bool written = out.flush().good();
     Discard();
     if (!read)
-        return Fail(strTemp + ": the workbook could not be read back");
+        return RaiseError(strTemp + ": the workbook could not be read back");
     if (!written)
-        return Fail(strPath + ": the workbook could not be written: input/output error");
+        return RaiseError(strPath + ": the workbook could not be written: input/output error");
     return true;
 }
 
 bool CWorkbook::Finish()
 {
     if (!book)
-        return Fail("no workbook");
+        return RaiseError("no workbook");
     if (index) {
         // The worksheets are in the parts: this workbook's own writer writes nothing.
         lxw_workbook_free(book);
@@ -1035,9 +1030,9 @@ bool CWorkbook::Finish()
         sheet = nullptr;
         const bool whole = index->Finish() && Assemble();
         if (!whole) {
-            const std::string why = strError.empty() ? index->Error() : strError;
+            RaiseError(index->Error());
             Discard();
-            return Fail(why);
+            return false;
         }
         parts.clear();
         sheetsAt.clear();
@@ -1047,9 +1042,8 @@ bool CWorkbook::Finish()
     std::vector<uint64_t> cells;
     for (const Sheet& each : sheets) {
         if (!SheetStreamed(each)) {
-            const std::string why = strError;
             Discard();
-            return Fail(why);
+            return false;
         }
         cells.push_back(each.Cells());
     }
@@ -1068,7 +1062,7 @@ bool CWorkbook::Finish()
         const std::string why
             = strPath + ": the workbook could not be written: " + lxw_strerror(written) + WriteErrno(err);
         Discard();
-        return Fail(why);
+        return RaiseError(why);
     }
     // The writer does not see a temporary that could not be written whole.
     const std::string incomplete = CheckZip(strTemp, cells);
@@ -1076,7 +1070,7 @@ bool CWorkbook::Finish()
         const std::string why = strPath + ": the workbook was not written whole (" + incomplete
             + "): a temporary file in " + strTempFolder + " could not be written (is the disk full?)";
         Discard();
-        return Fail(why);
+        return RaiseError(why);
     }
     return true;
 }
@@ -1084,7 +1078,7 @@ bool CWorkbook::Finish()
 bool CWorkbook::Assemble()
 {
     auto fail = [this](const std::string& what) {
-        return Fail(strPath + ": the workbook could not be put together: " + what);
+        return RaiseError(strPath + ": the workbook could not be put together: " + what);
     };
     std::vector<ZipEntry> members;
     if (std::string fault = ReadDirectory(index->fdTemp, members); !fault.empty())
@@ -1098,7 +1092,7 @@ bool CWorkbook::Assemble()
             partMembers[k].emplace(e.name, std::move(e));
     }
     if (ftruncate(fdTemp, 0) != 0 || lseek(fdTemp, 0, SEEK_SET) != 0)
-        return Fail(strPath + ": the workbook could not be written: " + std::strerror(errno));
+        return RaiseError(strPath + ": the workbook could not be written: " + std::strerror(errno));
     CZipOut out(fdTemp);
     std::vector<unsigned char> directory;
     bool ok = true;
@@ -1156,7 +1150,7 @@ bool CWorkbook::Assemble()
     }
     if (!ok) {
         const std::string why = WriteErrno(out.Errno());
-        return Fail(strPath + ": the workbook could not be written" + (why.empty() ? ": a write failed" : why));
+        return RaiseError(strPath + ": the workbook could not be written" + (why.empty() ? ": a write failed" : why));
     }
     return true;
 }

@@ -15,6 +15,8 @@
 // that names them all, so it holds what one writer would have written.
 //
 // The export library is built from this source too: it includes nothing of the program.
+#include "exchange/FormatError.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -37,7 +39,7 @@ struct WorkbookProgress {
     std::atomic<bool> stop { false };
 };
 
-class CWorkbook {
+class CWorkbook : public CFormatError {
 public:
     static constexpr int kMaxRows = 1048576;
     static constexpr int kMaxTextChars = 32767;
@@ -75,9 +77,8 @@ public:
     // Writes the workbook into the stream instead (which is flushed); the file at the path
     // is not touched and no temporary stays, whatever the outcome.
     bool Save(std::ostream& out);
-    // Why the last call failed, with the file it concerns.
-    const std::string& Error() const { return strError; }
-    // The last failure was a stop asked for through the progress.
+    // Error() keeps the first failure since Create, with the file it concerns. The write
+    // ended at a stop asked for through the progress.
     bool Stopped() const { return bStopped; }
     // The characters of a UTF-8 text, as a cell counts them.
     static size_t TextChars(const std::string& text);
@@ -100,7 +101,6 @@ private:
     };
 
     struct Part;
-    bool Fail(const std::string& what);
     // The workbook of one thread's run of sheets, in a removed temporary of `folder`.
     bool CreatePart(const std::string& path, const std::string& folder, bool streamed);
     // A new writer at `file`: `streamed` in the constant-memory mode; its number formats made.
@@ -142,5 +142,4 @@ private:
     int fdTemp = -1;
     std::string strTempFolder;
     std::vector<int> fdsBefore;
-    std::string strError;
 };

@@ -137,44 +137,39 @@ void CZelZip::SetFaults(IFaults* faults)
     g_faults.store(faults);
 }
 
-int CZelZip::Failed(int code, const std::string& why)
-{
-    strError = why;
-    return code;
-}
-
 int CZelZip::IntoFile(const std::string& target, const std::function<int(Files::AtomicFile&)>& write)
 {
     Files::AtomicFile out(target);
     std::string why;
     if (!out.Open(&why))
-        return Failed(kFileError, target + ": " + why);
+        return RaiseError(target + ": " + why, kFileError);
     const int result = write(out);
     if (result != Z_OK)
         return result;
     if (!out.Commit(&why))
-        return Failed(kFileError, target + ": " + why);
+        return RaiseError(target + ": " + why, kFileError);
     return Z_OK;
 }
 
 int CZelZip::WriteFailed(std::ostream& out, const Names& names)
 {
-    return Failed(kFileError, names.target + ": " + Files::StreamFault(out));
+    return RaiseError(names.target + ": " + Files::StreamFault(out), kFileError);
 }
 
 int CZelZip::Pack(const std::string& source, const std::string& target, IProgress* progress)
 {
+    ClearError();
     return IntoFile(target, [&](Files::AtomicFile& out) { return Pack(source, out, progress); });
 }
 
 int CZelZip::OnFiles(const std::string& source, Files::AtomicFile& target, const StreamJob& job)
 {
-    strError.clear();
+    ClearError();
     Files::ReadStream in(source);
     if (!in.IsOpen())
-        return Failed(kFileError, "Cannot open " + source + ": " + in.Reason());
+        return RaiseError("Cannot open " + source + ": " + in.Reason(), kFileError);
     if (!target.IsOpen())
-        return Failed(kFileError, "The target " + target.Path() + " is not open.");
+        return RaiseError("The target " + target.Path() + " is not open.", kFileError);
     Files::AtomicStream out(target);
     return job(in, out, { source, target.Path() });
 }
@@ -188,15 +183,15 @@ int CZelZip::Pack(const std::string& source, Files::AtomicFile& target, IProgres
 
 int CZelZip::Pack(std::istream& source, std::ostream& target, IProgress* progress, PackLimit limit, const Names& names)
 {
-    strError.clear();
+    ClearError();
     Source in(source);
     if (!in.Opened())
-        return Failed(kFileError, "Cannot read " + names.source + ": " + in.Reason());
+        return RaiseError("Cannot read " + names.source + ": " + in.Reason(), kFileError);
     const uint64_t n = in.Size();
     if (n == 0)
-        return Failed(kFileError, names.source + " is empty.");
+        return RaiseError(names.source + " is empty.", kFileError);
     if (n > CZelZip::kLargestSource)
-        return Failed(kFileError, names.source + " is too large to be packed (" + std::to_string(n) + " bytes).");
+        return RaiseError(names.source + " is too large to be packed (" + std::to_string(n) + " bytes).", kFileError);
 
     uint8_t header[ZelZipHeader::kSize + sizeof kZlibHeader];
     ZelZipHeader h;
@@ -221,26 +216,26 @@ int CZelZip::Pack(std::istream& source, std::ostream& target, IProgress* progres
             block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockSize, n - read)));
             const ssize_t got = in.Read(block.data(), block.size());
             if (got < 0)
-                return Failed(kFileError, "Cannot read " + names.source + ": " + in.Reason());
+                return RaiseError("Cannot read " + names.source + ": " + in.Reason(), kFileError);
             if (static_cast<size_t>(got) < block.size())
-                return Failed(kFileError, names.source + " ended before its " + std::to_string(n) + " bytes.");
+                return RaiseError(names.source + " ended before its " + std::to_string(n) + " bytes.", kFileError);
             read += block.size();
             deflater.Submit(read == n);
         }
         const CParallelDeflate::Block& b = deflater.Front();
         if (b.rc != Z_OK)
-            return Failed(b.rc, "Cannot pack " + names.source + ": " + b.strError);
+            return RaiseError("Cannot pack " + names.source + ": " + b.Error(), b.rc);
         packed += b.packed.size() + (b.bLast ? kAdlerSize : 0);
         // The packed data may not be longer than the file itself.
         if (packed > n && limit == kMustShrink)
-            return Failed(Z_BUF_ERROR, names.source + " does not become smaller when packed.");
+            return RaiseError(names.source + " does not become smaller when packed.", Z_BUF_ERROR);
         if (!target.write(reinterpret_cast<const char*>(b.packed.data()), static_cast<std::streamsize>(b.packed.size())))
             return WriteFailed(target, names);
         adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.data.size()));
         done += b.data.size();
         deflater.PopFront();
         if (!steps.At(done))
-            return Failed(kCancelled, "Cancelled.");
+            return RaiseError("Cancelled.", kCancelled);
     } while (read < n || !deflater.Empty());
 
     uint8_t trailer[kAdlerSize];
@@ -276,7 +271,7 @@ int CZelZip::UnpackSafely(const std::string& source, const std::string& target, 
 int CZelZip::UnpackSafely(
     std::istream& source, std::ostream& target, const std::string& folder, IProgress* progress, const Names& names)
 {
-    strError.clear();
+    ClearError();
     Source in(source);
     const Cap cap = SafeCapFor(in.Opened() ? in.Size() : 0, folder);
     ZelZipHeader h;
@@ -287,10 +282,10 @@ int CZelZip::UnpackSafely(
 
 int CZelZip::UnpackInto(const std::string& source, const std::string& target, const Cap& cap, IProgress* progress)
 {
-    strError.clear();
+    ClearError();
     Files::ReadStream file(source);
     if (!file.IsOpen())
-        return Failed(kFileError, "Cannot open " + source + ": " + file.Reason());
+        return RaiseError("Cannot open " + source + ": " + file.Reason(), kFileError);
     Source in(file);
     ZelZipHeader h;
     if (const int rc = OpenPacked(in, source, h, cap))
@@ -310,7 +305,7 @@ int CZelZip::Unpack(const std::string& source, Files::AtomicFile& target, uint64
 
 int CZelZip::Unpack(std::istream& source, std::ostream& target, uint64_t cap, IProgress* progress, const Names& names)
 {
-    strError.clear();
+    ClearError();
     Source in(source);
     ZelZipHeader h;
     if (const int rc = OpenPacked(in, names.source, h, { cap, {} }))
@@ -320,26 +315,25 @@ int CZelZip::Unpack(std::istream& source, std::ostream& target, uint64_t cap, IP
 
 int CZelZip::CapExceeded(const std::string& source, uint64_t bytes, const Cap& cap)
 {
-    return Failed(Z_BUF_ERROR,
-        source + " unpacks to " + (bytes > cap.bytes ? std::to_string(bytes) : "more than " + std::to_string(cap.bytes))
-            + " bytes; "
-            + (cap.strWhy.empty() ? "at most " + std::to_string(cap.bytes) + " bytes may be unpacked here"
-                                  : cap.strWhy)
-            + ".");
+    return RaiseError(source + " unpacks to "
+            + (bytes > cap.bytes ? std::to_string(bytes) : "more than " + std::to_string(cap.bytes)) + " bytes; "
+            + (cap.strWhy.empty() ? "at most " + std::to_string(cap.bytes) + " bytes may be unpacked here" : cap.strWhy)
+            + ".",
+        Z_BUF_ERROR);
 }
 
 int CZelZip::OpenPacked(Source& in, const std::string& source, ZelZipHeader& h, const Cap& cap)
 {
     if (!in.Opened())
-        return Failed(kFileError, "Cannot read " + source + ": " + in.Reason());
+        return RaiseError("Cannot read " + source + ": " + in.Reason(), kFileError);
     uint8_t header[ZelZipHeader::kSize];
     const ssize_t got = in.Read(header, sizeof header);
     if (got < 0)
-        return Failed(kFileError, "Cannot read " + source + ": " + in.Reason());
+        return RaiseError("Cannot read " + source + ": " + in.Reason(), kFileError);
     if (static_cast<size_t>(got) < sizeof header || !h.Read(header))
-        return Failed(kFileError, source + " is not a packed file.");
+        return RaiseError(source + " is not a packed file.", kFileError);
     if (in.Size() == ZelZipHeader::kSize)
-        return Failed(kFileError, source + " holds no packed data.");
+        return RaiseError(source + " holds no packed data.", kFileError);
     // A file of the length its header gives would not fit: refused before anything is made.
     if (h.length > cap.bytes)
         return CapExceeded(source, h.length, cap);
@@ -354,7 +348,7 @@ int CZelZip::Inflate(
     z_stream z {};
     int rc = inflateInit(&z);
     if (rc != Z_OK)
-        return Failed(rc, ZlibText(rc, z));
+        return RaiseError(ZlibText(rc, z), rc);
     std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, inflateEnd);
     std::vector<uint8_t> inBuf(kChunk), outBuf(kChunk);
     const uint64_t packedSize = in.Size() - ZelZipHeader::kSize;
@@ -365,9 +359,9 @@ int CZelZip::Inflate(
     while (rc != Z_STREAM_END) {
         const ssize_t n = in.Read(inBuf.data(), inBuf.size());
         if (n < 0)
-            return Failed(kFileError, "Cannot read " + source + ": " + in.Reason());
+            return RaiseError("Cannot read " + source + ": " + in.Reason(), kFileError);
         if (n == 0)
-            return Failed(Z_DATA_ERROR, source + " ends within its packed data.");
+            return RaiseError(source + " ends within its packed data.", Z_DATA_ERROR);
         read += static_cast<uint64_t>(n);
         z.next_in = inBuf.data();
         z.avail_in = static_cast<uInt>(n);
@@ -378,15 +372,15 @@ int CZelZip::Inflate(
             if (rc == Z_NEED_DICT)
                 rc = Z_DATA_ERROR;
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                return Failed(rc, source + ": " + ZlibText(rc, z));
+                return RaiseError(source + ": " + ZlibText(rc, z), rc);
             const size_t have = outBuf.size() - z.avail_out;
             unpacked += have;
             if (unpacked > cap.bytes)
                 return CapExceeded(source, 0, cap);
             if (unpacked > limit)
-                return Failed(Z_BUF_ERROR,
-                    source + " unpacks to more than " + std::to_string(limit) + " bytes (its header says "
-                        + std::to_string(h.length) + ").");
+                return RaiseError(source + " unpacks to more than " + std::to_string(limit) + " bytes (its header says "
+                        + std::to_string(h.length) + ").",
+                    Z_BUF_ERROR);
             if (have && !target.write(reinterpret_cast<const char*>(outBuf.data()), static_cast<std::streamsize>(have)))
                 return WriteFailed(target, names);
             // A piece of input may unpack to a thousand times its size: the stop is heard
@@ -394,11 +388,11 @@ int CZelZip::Inflate(
             if (progress && unpacked - heard >= kHearEvery) {
                 heard = unpacked;
                 if (progress->Cancelled())
-                    return Failed(kCancelled, "Cancelled.");
+                    return RaiseError("Cancelled.", kCancelled);
             }
         } while (z.avail_out == 0 && rc != Z_STREAM_END);
         if (!steps.At(read))
-            return Failed(kCancelled, "Cancelled.");
+            return RaiseError("Cancelled.", kCancelled);
     }
     return target.flush() ? Z_OK : WriteFailed(target, names);
 }

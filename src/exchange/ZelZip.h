@@ -5,6 +5,7 @@
 // ParallelDeflate.h), unpacking inflates it in pieces, so any size is done in little
 // memory, and the target is written through an atomic file: it is there whole, or the
 // old one stays as it was.
+#include "exchange/FormatError.h"
 #include "platform/Files.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ struct ZelZipNames {
     std::string target = "the target";
 };
 
-class CZelZip {
+class CZelZip : public CFormatError {
 public:
     // Besides 0 and zlib's own codes: a file that cannot be opened, read or written, or
     // is not a packed file.
@@ -116,12 +117,10 @@ public:
     // can make of that many bytes at most, and no more than the folder's free space.
     static uint64_t SafeCap(uint64_t packedSize, const std::string& folder);
 
-    // Why the last Pack or Unpack failed; empty after a success.
-    const std::string& Error() const { return strError; }
+    // Error(): why the last Pack or Unpack failed; empty after a success.
 
 private:
     class Source;
-    int Failed(int code, const std::string& why);
     int WriteFailed(std::ostream& target, const Names& names);
     // The source opened as a stream and the caller's open target wrapped in one, for `job`.
     using StreamJob = std::function<int(std::istream&, std::ostream&, const Names&)>;
@@ -142,5 +141,4 @@ private:
     int IntoFile(const std::string& target, const std::function<int(Files::AtomicFile&)>& write);
 
     unsigned nThreads;
-    std::string strError;
 };

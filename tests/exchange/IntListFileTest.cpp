@@ -150,7 +150,7 @@ TEST(IntListFile, AStreamReadsAsAFileAndOneThatFailsSaysWhy)
         CIntListFile broken(failing.In(), "intervals.txt");
         EXPECT_FALSE(broken.ReadInts(values)) << n;
         EXPECT_EQ(broken.Error(), "input/output error") << n;
-        EXPECT_TRUE(broken.Failed()) << n;
+        EXPECT_TRUE(broken.HasError()) << n;
     }
 }
 
@@ -166,7 +166,7 @@ TEST(IntListFile, ReadingStopsPastTheLargestCount)
     CIntListFile over(path);
     EXPECT_FALSE(over.ReadInts(values, 2));
     EXPECT_TRUE(over.TooMany());
-    EXPECT_FALSE(over.Failed());
+    EXPECT_FALSE(over.HasError());
     EXPECT_EQ(values, (std::vector<int32_t> { 1, 2 }));
 }
 
@@ -200,7 +200,7 @@ TEST(IntListFile, TheLinesAreToldApartAndReadingStopsAtOneThatIsNotText)
         EXPECT_EQ(in.ReadInts(values), c.notText == 0);
         EXPECT_EQ(in.NotTextLine(), c.notText);
         EXPECT_EQ(values, c.values);
-        EXPECT_FALSE(in.Failed());
+        EXPECT_FALSE(in.HasError());
         EXPECT_EQ(in.Lines().numbers, c.numbers);
         EXPECT_EQ(in.Lines().others, c.others);
         EXPECT_EQ(in.Lines().firstOther, c.firstOther);

@@ -38,8 +38,13 @@ struct PromptLog {
             asked.push_back(text);
             return replace;
         };
-        p.error = [this](const std::string& text, const std::string& caption) { errors.push_back({ text, caption }); };
         return p;
+    }
+    // What the exporter leaves its caller to tell.
+    void Told(const CExcelExportCmplx& exporter)
+    {
+        if (exporter.HasError())
+            errors.push_back({ exporter.Error(), exporter.ErrorCaption() });
     }
 };
 
@@ -60,7 +65,10 @@ BOOL Export(const std::string& name, const std::vector<ExportRecordData>& data, 
     CExcelExportCmplx exporter(log.Prompts());
     exporter.bIntervals = intervals;
     const CExportRecordView view(data);
-    return exporter.Export(name, view.Records(), view.Count());
+    const BOOL written = exporter.Export(name, view.Records(), view.Count());
+    if (!written)
+        log.Told(exporter);
+    return written;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder)
@@ -628,7 +636,7 @@ TEST(SpreadsheetExport, WorksheetsWrittenOnSeveralThreadsAreThoseOfOne)
         exporter.bIntervals = true;
         const std::string name = "threads" + std::to_string(threads);
         ASSERT_TRUE(exporter.Prepare(name, view.Records(), view.Count()));
-        ASSERT_TRUE(exporter.Write(view.Records(), view.Count(), nullptr, threads)) << exporter.WriteError();
+        ASSERT_TRUE(exporter.Write(view.Records(), view.Count(), nullptr, threads)) << exporter.Error();
         books[threads] = dir.File(name + ".xlsx");
         EXPECT_EQ(Shell("unzip -tq '" + books[threads] + "' >/dev/null 2>&1 && echo ok"), "ok\n") << threads;
     }

@@ -56,6 +56,13 @@ int ShowMessage(QWidget* parent, QMessageBox::Icon icon, const std::string& text
     return box.exec();
 }
 
+// Why the export wrote nothing, when there is anything to tell.
+void SayError(QWidget* parent, const CExcelExportCmplx& exporter)
+{
+    if (exporter.HasError())
+        ShowMessage(parent, QMessageBox::Critical, exporter.Error(), exporter.ErrorCaption());
+}
+
 // The offered sessions, a client with its sessions under it. What is chosen is kept as
 // it changes: a flag a session and a count a client, so a tick costs the same however
 // many sessions are offered. Ticking a client ticks its sessions; a client is ticked,
@@ -231,8 +238,8 @@ bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord
         worker.join();
     if (!thrown.empty())
         ShowMessage(parent, QMessageBox::Critical, "The workbook could not be written: " + thrown + ".", "");
-    else if (!written)
-        exporter.SayWriteError();
+    else if (!written && !exporter.WriteStopped())
+        SayError(parent, exporter);
     return written;
 }
 
@@ -294,12 +301,13 @@ EXPORT_DATA_API void SessionExport(void* window, const ExportRecord* records, in
         return ShowMessage(parent, QMessageBox::Question, text, "", QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     };
-    prompts.error = [parent](const std::string& text, const std::string& caption) {
-        ShowMessage(parent, QMessageBox::Critical, text, caption);
-    };
     CExcelExportCmplx exporter(prompts);
     exporter.bIntervals = true;
-    if (exporter.Prepare(name, records, count) && WriteApart(parent, exporter, records, count))
+    if (!exporter.Prepare(name, records, count)) {
+        SayError(parent, exporter);
+        return;
+    }
+    if (WriteApart(parent, exporter, records, count))
         ShowMessage(parent, QMessageBox::Information,
             (count == 1 ? std::string("One client was") : std::to_string(count) + " clients were") + " exported to "
                 + exporter.strPath + ".",

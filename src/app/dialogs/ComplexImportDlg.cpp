@@ -226,10 +226,8 @@ void CComplexImportDlg::ExportResults(const std::vector<ProfileResultRecord>& ro
     ExportPrompts prompts;
     // The name is free; a workbook that appears there meanwhile is kept.
     prompts.askReplace = [](const std::string&) { return false; };
-    prompts.error = [](const std::string& text, const std::string& caption) {
-        Prompt::Show(text, caption, Prompt::Ok, Prompt::Stop);
-    };
     CExcelExportCmplx exporter(prompts);
     const CExportRecordView view(records);
-    exporter.Export(NextResultsWorkbook(), view.Records(), view.Count());
+    if (!exporter.Export(NextResultsWorkbook(), view.Records(), view.Count()) && exporter.HasError())
+        Prompt::Show(exporter.Error(), exporter.ErrorCaption(), Prompt::Ok, Prompt::Stop);
 }

@@ -111,7 +111,7 @@ ExchangeControls MakeExchangeControls(QWidget* dialog)
     return c;
 }
 
-void LayOutWithButtons(QWidget* dialog, QLayout* content, std::initializer_list<QPushButton*> buttons)
+void LayOutWithButtons(QWidget* dialog, QLayout* content, const std::vector<QPushButton*>& buttons)
 {
     auto* column = new QVBoxLayout;
     for (QPushButton* b : buttons)
@@ -120,4 +120,37 @@ void LayOutWithButtons(QWidget* dialog, QLayout* content, std::initializer_list<
     auto* layout = new QHBoxLayout(dialog);
     layout->addLayout(content, 1);
     layout->addLayout(column);
+}
+
+CExchangeDlg::CExchangeDlg(UINT idd, QWidget* parent, ExchangeServices services, const char* name, const char* title)
+    : CModalDialog(idd, parent)
+    , Services(std::move(services))
+{
+    setObjectName(name);
+    setWindowTitle(title);
+    const ExchangeControls controls = MakeExchangeControls(this);
+    pPath = controls.path;
+    pClient = controls.client;
+    pProtocol = controls.protocol;
+    pSessions = controls.sessions;
+}
+
+CExchangeDlg::~CExchangeDlg() = default;
+
+void CExchangeDlg::WireAndLayOut(const Form& form, const std::vector<QPushButton*>& buttons, const ListHandlers& lists)
+{
+    connect(pClient, &QComboBox::activated, this, lists.client);
+    connect(pProtocol, &QComboBox::activated, this, lists.protocol);
+    connect(pSessions, &QListWidget::itemSelectionChanged, this, lists.sessions);
+
+    const char* const labels[3] = { "&Client:", "&Protocol:", "&Select session:" };
+    QGroupBox* file = FileGroup(this, form.fileGroup, pPath, pChangeFile);
+    QGroupBox* sessions = SessionGroup(this, form.sessionGroup, labels, pClient, pProtocol, pSessions, form.clientNote);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(file);
+    left->addWidget(sessions, 1);
+    if (form.below)
+        left->addWidget(form.below);
+    LayOutWithButtons(this, left, buttons);
 }

@@ -1,10 +1,14 @@
 #pragma once
 // What the Put, Get and Move dialogs share: the services they need of the windows above
-// them, the file picker of Change File, and what a transfer to or from another database
-// tells.
+// them, the file picker of Change File, what a transfer to or from another database
+// tells, and the set-up of the Put and Get dialogs (CExchangeDlg).
+#include "platform/Prompt.h"
+#include "platform/gui/ModalDialog.h"
+#include "res/ResourceIds.h"
+
 #include <functional>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 class CECGDatabase;
 class CExportMDB;
@@ -66,4 +70,57 @@ struct ExchangeControls {
 };
 ExchangeControls MakeExchangeControls(QWidget* dialog);
 // The dialog's layout: `content` on the left, the buttons in a column on its right.
-void LayOutWithButtons(QWidget* dialog, QLayout* content, std::initializer_list<QPushButton*> buttons);
+void LayOutWithButtons(QWidget* dialog, QLayout* content, const std::vector<QPushButton*>& buttons);
+
+// The base of the Put and Get dialogs: their path edit, client and protocol lists and
+// session list (ExchangeControls), the Change File, Close and Help buttons, the lists and
+// Change File wired to the dialog's handlers, and the layout.
+class CExchangeDlg : public CModalDialog {
+public:
+    ~CExchangeDlg() override;
+    Q_DISABLE_COPY(CExchangeDlg)
+
+protected:
+    // The dialog named and titled, with its controls (the first in the focus chain).
+    CExchangeDlg(UINT idd, QWidget* parent, ExchangeServices services, const char* name, const char* title);
+
+    struct Form {
+        const char* fileGroup;    // the title of the path's group
+        const char* sessionGroup; // the title of the lists' group
+        QWidget* clientNote;      // under the client's list, or null
+        QWidget* below;           // under the groups, or null
+    };
+    using ButtonsMaker = std::function<std::vector<QPushButton*>()>;
+    // The rest, from the constructor of the dialog D once its own controls before Change
+    // File are made: Change File, the dialog's own buttons (`ownButtons` makes them),
+    // Close and Help, in that order; the lists to D's OnSelChangeClient,
+    // OnSelChangeProtocol and OnSelChangeSessions; then the groups over `below`, left of
+    // the buttons.
+    template <typename D> void SetUpExchange(const Form& form, const ButtonsMaker& ownButtons)
+    {
+        D* self = static_cast<D*>(this);
+        pChangeFile = Button("Change &File", "changeFile", IDC_CHANGE_FILE, &D::OnChangeFile);
+        std::vector<QPushButton*> buttons = ownButtons();
+        buttons.push_back(Button("Close", "close", Prompt::IdCancel, &D::OnCancel));
+        buttons.push_back(Button("Help", "help", static_cast<int>(ID_HELP), &D::OnHelp));
+        WireAndLayOut(form, buttons,
+            { [self] { self->OnSelChangeClient(); }, [self] { self->OnSelChangeProtocol(); },
+                [self] { self->OnSelChangeSessions(); } });
+    }
+
+    QLineEdit* pPath = nullptr;
+    QPushButton* pChangeFile = nullptr;
+    QComboBox* pClient = nullptr;
+    QComboBox* pProtocol = nullptr;
+    QListWidget* pSessions = nullptr;
+    ExchangeServices Services;
+
+private:
+    // What a change of the client, the protocol and the chosen sessions runs.
+    struct ListHandlers {
+        std::function<void()> client;
+        std::function<void()> protocol;
+        std::function<void()> sessions;
+    };
+    void WireAndLayOut(const Form& form, const std::vector<QPushButton*>& buttons, const ListHandlers& lists);
+};

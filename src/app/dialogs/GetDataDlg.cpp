@@ -10,10 +10,8 @@
 #include "platform/gui/WaitCursor.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -40,39 +38,18 @@ std::string FileClientText(const CClientRecord& client)
 } // namespace
 
 CGetDataDlg::CGetDataDlg(QWidget* parent, ExchangeServices services)
-    : CModalDialog(IDD, parent)
-    , Services(std::move(services))
+    : CExchangeDlg(IDD, parent, std::move(services), "GetDataDlg", "Get Data From File")
 {
-    setObjectName("GetDataDlg");
-    setWindowTitle("Get Data From File");
-    const ExchangeControls controls = MakeExchangeControls(this);
-    pPath = controls.path;
-    pClient = controls.client;
-    pProtocol = controls.protocol;
-    pSessions = controls.sessions;
     pFileClient = new QLabel(this);
     pFileClient->setObjectName("fileClient");
     pFileClient->setWordWrap(true);
     pFileClient->hide();
-    pChangeFile = Button("Change &File", "changeFile", IDC_CHANGE_FILE, &CGetDataDlg::OnChangeFile);
-    pRetrieve = Button("&Retrieve client records", "retrieve", IDC_EXCHANGE_RUN, &CGetDataDlg::OnRetrieve);
-    pAdd = Button("&Add session to database", "add", IDC_ADD_SESSION, &CGetDataDlg::OnAddSession);
-    QPushButton* close = Button("Close", "close", Prompt::IdCancel, &CGetDataDlg::OnCancel);
-    QPushButton* help = Button("Help", "help", static_cast<int>(ID_HELP), &CGetDataDlg::OnHelp);
-
-    connect(pClient, &QComboBox::activated, this, &CGetDataDlg::OnSelChangeClient);
-    connect(pProtocol, &QComboBox::activated, this, &CGetDataDlg::OnSelChangeProtocol);
-    connect(pSessions, &QListWidget::itemSelectionChanged, this, &CGetDataDlg::OnSelChangeSessions);
+    SetUpExchange<CGetDataDlg>({ "S&ource File", "Data to get", pFileClient, nullptr }, [this] {
+        pRetrieve = Button("&Retrieve client records", "retrieve", IDC_EXCHANGE_RUN, &CGetDataDlg::OnRetrieve);
+        pAdd = Button("&Add session to database", "add", IDC_ADD_SESSION, &CGetDataDlg::OnAddSession);
+        return std::vector<QPushButton*> { pRetrieve, pAdd };
+    });
     connect(pPath, &QLineEdit::textChanged, this, &CGetDataDlg::UpdateButtons);
-
-    const char* const labels[3] = { "&Client:", "&Protocol:", "&Select session:" };
-    QGroupBox* source = FileGroup(this, "S&ource File", pPath, pChangeFile);
-    QGroupBox* data = SessionGroup(this, "Data to get", labels, pClient, pProtocol, pSessions, pFileClient);
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(source);
-    left->addWidget(data, 1);
-    LayOutWithButtons(this, left, { pRetrieve, pAdd, close, help });
 }
 
 CGetDataDlg::~CGetDataDlg() = default;

@@ -5,7 +5,6 @@
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
 #include "platform/WinTypes.h"
-#include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"
 
 #include <cstdint>
@@ -14,12 +13,9 @@
 #include <vector>
 
 class IProgress;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 
-class CGetDataDlg : public CModalDialog {
+class CGetDataDlg : public CExchangeDlg {
     Q_OBJECT
 public:
     enum { IDD = IDD_GET_DATA };
@@ -67,13 +63,7 @@ private:
     BOOL AddFileSession(size_t position, std::vector<CSessionRecord>& there, IProgress* progress = nullptr);
     void AddFromDatabase();
 
-    QLineEdit* pPath;
-    QPushButton* pChangeFile;
     QPushButton* pRetrieve;
-    QComboBox* pClient;
     QLabel* pFileClient; // file mode: the client the file names, under the one proposed
-    QComboBox* pProtocol;
-    QListWidget* pSessions;
     QPushButton* pAdd;
-    ExchangeServices Services;
 };

@@ -12,9 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -26,37 +24,15 @@ void SayNotPut(const std::string& target, const std::string& why)
 } // namespace
 
 CPutDataDlg::CPutDataDlg(QWidget* parent, ExchangeServices services)
-    : CModalDialog(IDD, parent)
-    , Services(std::move(services))
+    : CExchangeDlg(IDD, parent, std::move(services), "PutDataDlg", "Put Data To File")
 {
-    setObjectName("PutDataDlg");
-    setWindowTitle("Put Data To File");
-    const ExchangeControls controls = MakeExchangeControls(this);
-    pPath = controls.path;
-    pClient = controls.client;
-    pProtocol = controls.protocol;
-    pSessions = controls.sessions;
     pSendEmail = Named(new QCheckBox("Send E-mail", this), "sendEmail", IDC_SEND_EMAIL);
-    pChangeFile = Button("Change &File", "changeFile", IDC_CHANGE_FILE, &CPutDataDlg::OnChangeFile);
-    pPut = Button("Put", "put", IDC_EXCHANGE_RUN, &CPutDataDlg::OnPut);
-    QPushButton* close = Button("Close", "close", Prompt::IdCancel, &CPutDataDlg::OnCancel);
-    QPushButton* help = Button("Help", "help", static_cast<int>(ID_HELP), &CPutDataDlg::OnHelp);
-
-    connect(pClient, &QComboBox::activated, this, &CPutDataDlg::OnSelChangeClient);
-    connect(pProtocol, &QComboBox::activated, this, &CPutDataDlg::OnSelChangeProtocol);
-    connect(pSessions, &QListWidget::itemSelectionChanged, this, &CPutDataDlg::OnSelChangeSessions);
+    SetUpExchange<CPutDataDlg>({ "&Target File", "Source session", nullptr, pSendEmail }, [this] {
+        pPut = Button("Put", "put", IDC_EXCHANGE_RUN, &CPutDataDlg::OnPut);
+        return std::vector<QPushButton*> { pPut };
+    });
     connect(pPath, &QLineEdit::editingFinished, this, &CPutDataDlg::OnPathDone);
     connect(pPath, &QLineEdit::textChanged, this, &CPutDataDlg::UpdatePutButton);
-
-    const char* const labels[3] = { "&Client:", "&Protocol:", "&Select session:" };
-    QGroupBox* target = FileGroup(this, "&Target File", pPath, pChangeFile);
-    QGroupBox* source = SessionGroup(this, "Source session", labels, pClient, pProtocol, pSessions);
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(target);
-    left->addWidget(source, 1);
-    left->addWidget(pSendEmail);
-    LayOutWithButtons(this, left, { pPut, close, help });
 }
 
 CPutDataDlg::~CPutDataDlg() = default;

@@ -3,7 +3,6 @@
 // an export file (and mailed on request) or copied into another database pair.
 #include "app/dialogs/ExchangeDialogs.h"
 #include "platform/WinTypes.h"
-#include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"
 
 #include <cstdint>
@@ -11,11 +10,8 @@
 #include <vector>
 
 class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QListWidget;
 
-class CPutDataDlg : public CModalDialog {
+class CPutDataDlg : public CExchangeDlg {
     Q_OBJECT
 public:
     enum { IDD = IDD_PUT_DATA };
@@ -50,12 +46,6 @@ private:
     // FALSE (said) when the other pair could not be opened or a session not stored.
     BOOL PutToDatabase(const std::vector<int32_t>& sessions);
 
-    QLineEdit* pPath;
-    QPushButton* pChangeFile;
-    QComboBox* pClient;
-    QComboBox* pProtocol;
-    QListWidget* pSessions;
     QCheckBox* pSendEmail;
     QPushButton* pPut;
-    ExchangeServices Services;
 };
