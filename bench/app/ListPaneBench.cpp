@@ -46,7 +46,7 @@ void FillDatabase(CFFDbase& db)
         if (i % 10 == 0) {
             CSessionRecord s;
             db.AddSession(id, protocols[static_cast<size_t>(i) % protocols.size()], &s,
-                COleDateTime(2024, 5, 1, 10, 0, 0), FALSE);
+                COleDateTime(2024, 5, 1, 10, 0, 0), FALSE, theApp.Questionnaire.get());
         }
     }
     all.Commit();

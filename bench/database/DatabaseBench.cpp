@@ -52,7 +52,7 @@ void Populate(CFFDbase& db)
             const int protocol = ProtocolOf(c, j);
             CSessionRecord s;
             const COleDateTime start(45000.0 + c * 0.01 + j);
-            db.AddSession(g_clients.back(), protocol, &s, start, j == 0 ? TRUE : FALSE);
+            db.AddSession(g_clients.back(), protocol, &s, start, j == 0 ? TRUE : FALSE, theApp.Questionnaire.get());
             g_sessions.push_back(s.SessionRecID);
             rows.AddNewRecord();
             rows.ClientRecID = g_clients.back();
@@ -119,7 +119,7 @@ void BM_GetSession(benchmark::State& state)
     for (auto _ : state) {
         const size_t i = random() % g_sessions.size();
         CSessionRecord s;
-        benchmark::DoNotOptimize(theApp.Database->GetSession(0, 0, g_sessions[i], &s));
+        benchmark::DoNotOptimize(theApp.Database->GetSession(0, 0, g_sessions[i], &s, theApp.Questionnaire.get()));
     }
 }
 
@@ -127,7 +127,7 @@ void BM_GetClientList(benchmark::State& state)
 {
     for (auto _ : state) {
         std::vector<IdTextItem> list;
-        theApp.Database->GetClientList(list);
+        theApp.Database->GetClientList(list, theApp.nListClientsBy == 1);
         benchmark::DoNotOptimize(list.data());
     }
 }

@@ -9,6 +9,7 @@
 #include "database/FFDbase.h"
 #include "database/SessionSave.h"
 #include "display/ECGCheck.h"
+#include "display/SessionInHand.h"
 #include "support/BenchDatabase.h"
 #include "support/SyntheticEcg.h"
 
@@ -99,8 +100,13 @@ public:
     bool Save()
     {
         std::string reason;
-        if (!SaveSessionRows(*theApp.Database, &check->dbEcg, *theApp.SessionData, COleDateTime::GetCurrentTime(),
-                FALSE, nullptr, reason))
+        RunToSave run;
+        run.client = theApp.curClient.ClientRecID;
+        run.protocol = theApp.curProtocol.ProtocolRecID;
+        run.start = COleDateTime::GetCurrentTime();
+        run.answers = theApp.Questionnaire.get();
+        run.rows = theApp.GetRowState();
+        if (!SaveSessionRows(*theApp.Database, &check->dbEcg, *theApp.SessionData, run, theApp.curSession, reason))
             return false;
         theApp.SessionData->Clear();
         return true;
@@ -134,7 +140,7 @@ void BM_LoadTrialRows(benchmark::State& state)
 {
     World& w = TheWorld();
     for (auto _ : state)
-        theApp.Database->LoadSession(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID);
+        LoadSessionInHand(*theApp.Database, theApp.curClient.ClientRecID, theApp.curSession.SessionRecID);
     if (!theApp.SessionData->HasTrial(kTrials - 1))
         state.SkipWithError("the trials did not load");
     (void)w;
@@ -154,7 +160,7 @@ void BM_LoadSession(benchmark::State& state)
 {
     World& w = TheWorld();
     for (auto _ : state) {
-        theApp.Database->LoadSession(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID);
+        LoadSessionInHand(*theApp.Database, theApp.curClient.ClientRecID, theApp.curSession.SessionRecID);
         w.check->LoadSession(
             theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID);
     }

@@ -46,14 +46,14 @@ public:
         p.Trials.resize(1);
         db.AddProtocol(&p);
         CSessionRecord r;
-        db.AddSession(s.client, p.ProtocolRecID, &r, COleDateTime(45000.0), FALSE);
+        db.AddSession(s.client, p.ProtocolRecID, &r, COleDateTime(45000.0), FALSE, theApp.Questionnaire.get());
         s.session = r.SessionRecID;
         CTrialData trial;
         trial.fDuration = 300.0f;
         trial.Ibi.SetSize(beats);
         for (int i = 0; i < beats; ++i)
             trial.Ibi[i] = i % 2 ? 890.0f : 810.0f;
-        db.AddPrimaryData(s.client, s.session, p.ProtocolRecID, &trial, FALSE);
+        db.AddPrimaryData(s.client, s.session, p.ProtocolRecID, &trial, FALSE, theApp.GetRowState());
         return stored[beats] = s;
     }
 
@@ -74,7 +74,8 @@ void BM_LoadExportTrials(benchmark::State& state)
     const Stored s = SessionOf(beats);
     for (auto _ : state) {
         std::vector<CTrialData> rows;
-        theApp.Database->LoadExportTrials(s.client, s.session, rows);
+        TrialRowState read;
+        theApp.Database->LoadExportTrials(s.client, s.session, rows, read);
         if (rows.size() != 1 || rows[0].Ibi.GetSize() != beats)
             state.SkipWithError("the trial did not load");
         benchmark::DoNotOptimize(rows.data());
@@ -85,8 +86,9 @@ void BM_LoadSessionOfLongTrial(benchmark::State& state)
 {
     const int beats = static_cast<int>(state.range(0));
     const Stored s = SessionOf(beats);
+    TrialRowState read;
     for (auto _ : state)
-        theApp.Database->LoadSession(s.client, s.session);
+        theApp.Database->LoadSession(s.client, s.session, *theApp.SessionData, read, RowLoad::Append, FALSE);
     if (!theApp.SessionData->HasTrial(0))
         state.SkipWithError("the trial did not load");
 }

@@ -42,7 +42,8 @@ public:
         db.AddProtocol(&p);
         target.ProtocolRecID = p.ProtocolRecID;
         CSessionRecord s;
-        db.AddSession(target.ClientRecID, target.ProtocolRecID, &s, COleDateTime::GetCurrentTime(), FALSE);
+        db.AddSession(target.ClientRecID, target.ProtocolRecID, &s, COleDateTime::GetCurrentTime(), FALSE,
+            theApp.Questionnaire.get());
         target.SessionRecID = s.SessionRecID;
 
         file = folder + "/intervals.txt";
@@ -70,7 +71,8 @@ void BM_AsciiImport(benchmark::State& state)
 {
     World w;
     for (auto _ : state) {
-        CAsciiImport import(*theApp.Database, *w.recheck);
+        AsciiImportSession inHand { theApp.SessionData.get(), RowLoad::Append, FALSE, theApp.GetRowState() };
+        CAsciiImport import(*theApp.Database, *w.recheck, inHand);
         if (!import.ImportIntervals(w.file, w.target))
             state.SkipWithError(import.Error().c_str());
     }

@@ -47,7 +47,8 @@ void Populate(CFFDbase& db)
         const int client = db.AddClient(0, &r);
         for (int j = 0; j < kSessionsPerClient; ++j) {
             CSessionRecord s;
-            db.AddSession(client, g_protocol, &s, COleDateTime(45000.0 + c * 0.01 + j), FALSE);
+            db.AddSession(
+                client, g_protocol, &s, COleDateTime(45000.0 + c * 0.01 + j), FALSE, theApp.Questionnaire.get());
             rows.AddNewRecord();
             rows.ClientRecID = client;
             rows.ProtocolRecID = g_protocol;

@@ -87,14 +87,15 @@ void Populate(
         const int client = db.AddClient(0, &r);
         for (int j = 0; j < sessionsPerClient; ++j, ++session) {
             CSessionRecord s;
-            db.AddSession(client, protocol.ProtocolRecID, &s, COleDateTime(45000.0 + c * 0.01 + j), FALSE);
+            db.AddSession(client, protocol.ProtocolRecID, &s, COleDateTime(45000.0 + c * 0.01 + j), FALSE,
+                theApp.Questionnaire.get());
             for (int t = 0; t < trials; ++t) {
                 CTrialData trial;
                 trial.nTrial = t;
                 trial.fDuration = 300.0f;
                 trial.Start = COleDateTime(45000.0 + c * 0.01 + j);
                 trial.Ibi = intervals;
-                db.AddPrimaryData(client, s.SessionRecID, protocol.ProtocolRecID, &trial, FALSE);
+                db.AddPrimaryData(client, s.SessionRecID, protocol.ProtocolRecID, &trial, FALSE, theApp.GetRowState());
                 if (session % recordsEvery == 0) {
                     insert.BindInt(1, client);
                     insert.BindInt(2, s.SessionRecID);

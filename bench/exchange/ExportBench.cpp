@@ -55,7 +55,8 @@ void Populate(CFFDbase& db)
         const int client = db.AddClient(0, &r);
         for (int j = 0; j < kSessionsPerClient; ++j) {
             CSessionRecord s;
-            db.AddSession(client, g_protocol, &s, COleDateTime(45000.0 + c + j * 0.01), FALSE);
+            db.AddSession(
+                client, g_protocol, &s, COleDateTime(45000.0 + c + j * 0.01), FALSE, theApp.Questionnaire.get());
             for (int t = 0; t < kTrials; ++t) {
                 CTrialData trial;
                 trial.nTrial = t;
@@ -63,7 +64,7 @@ void Populate(CFFDbase& db)
                 trial.Start = s.DateCreated;
                 for (int i = 0; i < kIntervals; ++i)
                     trial.Ibi.Add(800.0f + static_cast<float>((i * 7 + t) % 40) - 20.0f);
-                db.AddPrimaryData(client, s.SessionRecID, g_protocol, &trial, FALSE);
+                db.AddPrimaryData(client, s.SessionRecID, g_protocol, &trial, FALSE, theApp.GetRowState());
             }
         }
     }
@@ -75,7 +76,7 @@ bool Offer(const std::string& path, std::string& error)
 {
     g_clients.clear();
     g_sessions.clear();
-    theApp.Database->GetClientList(g_clients);
+    theApp.Database->GetClientList(g_clients, theApp.nListClientsBy == 1);
     CExchangeFile file;
     if (!file.Create(path)) {
         error = file.Error();
@@ -102,7 +103,8 @@ void BuildRecords()
     CProtocolRecord protocol;
     theApp.Database->GetProtocol(g_protocol, &protocol);
     g_records.assign(g_clients.size(), {});
-    CExportRecordBuilder builder(*theApp.Database, protocol);
+    CExportRecordBuilder builder(*theApp.Database, protocol,
+        { theApp.GetRowState(), RowLoad::Append, theApp.bRewriteTime, theApp.nListClientsBy == 1 });
     CNoProgress progress;
     for (size_t i = 0; i < g_clients.size(); ++i)
         builder.Build(g_clients[i].id, g_sessions, g_records[i], progress);

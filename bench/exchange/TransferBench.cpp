@@ -137,7 +137,8 @@ void BM_GetFromFile(benchmark::State& state)
         std::string why;
         for (size_t i = 0; i < in.Sessions.size(); ++i) {
             CSessionRecord added;
-            if (!StoreFileSession(target->db, &target->ecg, in, i, clientId, protocol.ProtocolRecID, &added, why)) {
+            if (!StoreFileSession(target->db, &target->ecg, in, i, clientId, protocol.ProtocolRecID,
+                    theApp.GetRowState(), &added, why)) {
                 state.SkipWithError(why.c_str());
                 break;
             }

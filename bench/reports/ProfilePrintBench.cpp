@@ -103,6 +103,7 @@ int main(int argc, char** argv)
     theApp.Database->SetPath(std::string(folder) + "/zel.mdb");
     if (!theApp.Database->Open())
         return 1;
+    theApp.TrialNotes->UseDatabase(theApp.Database.get());
     CProtocolRecord protocol;
     protocol.Name = "Rest";
     protocol.Trials.resize(1);
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    theApp.TrialNotes->UseDatabase(nullptr);
     theApp.Database.reset();
     theApp.TrialNotes.reset();
     theApp.SessionData.reset();

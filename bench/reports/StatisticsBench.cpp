@@ -66,10 +66,11 @@ void Populate(CFFDbase& db)
         const int client = db.AddClient(0, &r);
         for (int s = 0; s < kSessionsPerClient; ++s) {
             CSessionRecord session;
-            db.AddSession(client, g_protocol, &session, COleDateTime(45000.0 + day++), FALSE);
+            db.AddSession(
+                client, g_protocol, &session, COleDateTime(45000.0 + day++), FALSE, theApp.Questionnaire.get());
             for (int t = 0; t < 2; ++t) {
                 CTrialData trial = Trial(t, 58.0 + (c + s + t) % 30);
-                db.AddPrimaryData(client, session.SessionRecID, g_protocol, &trial, FALSE);
+                db.AddPrimaryData(client, session.SessionRecID, g_protocol, &trial, FALSE, theApp.GetRowState());
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "support/PracticeDatabase.h"
 
 #include "analysis/TrialData.h"
+#include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/SessionSave.h"
@@ -59,11 +60,11 @@ bool AddSession(CFFDbase& db, CECGDatabase& ecg, int client, int protocol, int n
     CSessionRecord s;
     // A session a day, at a time of day of its own.
     const COleDateTime start(45000.0 + n + (n % 9) / 24.0);
-    if (!db.AddSession(client, protocol, &s, start, FALSE))
+    if (!db.AddSession(client, protocol, &s, start, FALSE, theApp.Questionnaire.get()))
         return false;
     for (int t = 0; t < kPracticeTrials; ++t) {
         CTrialData trial = Trial(t, start, 58.0 + (n * 7 + t * 5) % 30);
-        if (!db.AddPrimaryData(client, s.SessionRecID, protocol, &trial, FALSE)
+        if (!db.AddPrimaryData(client, s.SessionRecID, protocol, &trial, FALSE, theApp.GetRowState())
             || ecg.SaveECG(client, s.SessionRecID, protocol, t, Record(n + t)) == 0)
             return false;
     }

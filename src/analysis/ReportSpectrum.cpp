@@ -3,6 +3,7 @@
 #include "analysis/Fft.h"
 #include "analysis/Spline.h"
 #include "context/ZelApp.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +14,9 @@ namespace {
 // The exponent of a power-of-two block length, traced as the report's checkpoints.
 int BlockExponent(int length)
 {
-    theApp.Checkpoint(3230);
+    Trace::Checkpoint(3230);
     const int m = PowerOfTwoExponent(length);
-    theApp.Checkpoint(3231);
+    Trace::Checkpoint(3231);
     return m;
 }
 

@@ -7,6 +7,7 @@
 #include "analysis/ParamIndex.h"
 #include "analysis/PowerSpectrum.h"
 #include "context/ZelApp.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,8 +51,7 @@ CSessionData::CSessionData()
 
 CSessionData::~CSessionData()
 {
-    theApp.strDebugText = "~CSessionData()\n";
-    theApp.DebugText();
+    Trace::Text("~CSessionData()\n");
 }
 
 CTrialData* CSessionData::Find(int trial) const
@@ -102,6 +102,7 @@ void CSessionData::StoreLiveTrial(int trial, CCheckedArray<float>& hrBeat)
     rec->nTrial = trial;
     rec->nSessionKey = 0;
     rec->fDuration = static_cast<float>(theApp.nElapsedSec);
+    rec->bNewFormat = theApp.IsNewFormatRow();
     if (Links.pBeats)
         Links.pBeats->RebuildBeatValues(trial, hrBeat);
     rec->Ibi.Copy(hrBeat);
@@ -124,10 +125,11 @@ BOOL CSessionData::AddTrialFromRecord(const CTrialData& row, int sessionKey, Row
     rec->nTrial = row.nTrial;
     rec->nRebuild = 0;
     rec->nSessionKey = sessionKey;
+    rec->bNewFormat = row.bNewFormat;
     rec->Ibi.Copy(row.Ibi);
     rec->Gsr.Copy(row.Gsr);
     rec->Tmp.Copy(row.Tmp);
-    if (!theApp.IsNewFormatRow())
+    if (!row.bNewFormat)
         rec->Results.Copy(row.Results);
 
     if (load == RowLoad::Append) {
@@ -155,7 +157,7 @@ BOOL CSessionData::AddTrialFromRecord(const CTrialData& row, int sessionKey, Row
 
 void CSessionData::ComputeTrial(CTrialData& rec, BOOL live)
 {
-    if (!theApp.IsNewFormatRow())
+    if (!rec.bNewFormat)
         return;
     rec.Results.SetSize(kResultCount);
     rec.Results[PARAM_GSR] = SeriesMean(rec.Gsr);
@@ -217,25 +219,21 @@ void CSessionData::Clear()
         Links.pSnapshots->DiscardTrialSnapshots();
 }
 
-BOOL CSessionData::SaveAll()
+BOOL CSessionData::SaveAll(int client, int protocol, int session, const TrialRowState& rows)
 {
     // By index: the slot list is read again after each row. The first refused row ends
     // the save, which the caller then undoes.
     for (size_t i = 0; i < Slots.size(); ++i)
-        if (Slots[i] && Links.pRows
-            && !Links.pRows->AddPrimaryData(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID,
-                theApp.curProtocol.ProtocolRecID, Slots[i].get()))
+        if (Slots[i] && Links.pRows && !Links.pRows->AddPrimaryData(client, session, protocol, Slots[i].get(), rows))
             return FALSE;
     // The notes go to the session being saved, whichever client or protocol they were
     // loaded for.
-    return !Links.pNotes
-        || Links.pNotes->SaveNotes(
-            theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID);
+    return !Links.pNotes || Links.pNotes->SaveNotes(client, protocol, session);
 }
 
-void CSessionData::SaveAllAndClear()
+void CSessionData::SaveAllAndClear(int client, int protocol, int session, const TrialRowState& rows)
 {
-    SaveAll();
+    SaveAll(client, protocol, session, rows);
     Slots.clear();
 }
 

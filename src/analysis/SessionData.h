@@ -36,16 +36,19 @@ public:
     // (OnlineData::HrBeat) and analyses it. A trial index stored before is replaced in its
     // slot; a new one is appended. A negative index does nothing.
     void StoreLiveTrial(int trial, CCheckedArray<float>& hrBeat);
-    // Adds a trial read from a stored row and analyses it. FALSE when the row was dropped
-    // (at its trial index, an index that is already loaded).
+    // Adds a trial read from a stored row and analyses it (a row of the older format keeps
+    // its stored results). FALSE when the row was dropped (at its trial index, an index
+    // that is already loaded).
     BOOL AddTrialFromRecord(const CTrialData& row, int sessionKey, RowLoad load);
-    // The analysis of one record in place: corrected intervals, results and spectrum.
+    // The analysis of one record in place: corrected intervals, results and spectrum; a
+    // record of the older format is left as it is.
     void ComputeTrial(CTrialData& record, BOOL live);
     void Clear();
-    // Writes every trial held as a trial row of the current session, with its notes,
-    // and keeps them; FALSE at the first row that could not be written.
-    BOOL SaveAll();
-    void SaveAllAndClear();
+    // Writes every trial held as a trial row of that session, with its notes, and keeps
+    // them; FALSE at the first row that could not be written. A record without update
+    // intervals of its own is written with those in force of `rows`.
+    BOOL SaveAll(int client, int protocol, int session, const TrialRowState& rows);
+    void SaveAllAndClear(int client, int protocol, int session, const TrialRowState& rows);
     // The record of that trial index goes (its slot with it) and the run's current trial
     // index goes down one when it is not 0; no record of that index: nothing.
     void RemoveTrial(int trial);

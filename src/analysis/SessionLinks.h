@@ -1,16 +1,18 @@
 #pragma once
 // What the session data model calls in the components above it. Each is set by the one
 // that implements it; a link that is not set skips its step.
+#include "context/Records.h"
 #include "platform/CheckedArray.h"
 #include "platform/WinTypes.h"
 
 class CTrialData;
 
-// The database facade: writes one trial row of the session being saved.
+// The database facade: writes one trial row of the session being saved; a record without
+// update intervals of its own gets those in force of `in`.
 class ITrialRowWriter {
 public:
     virtual ~ITrialRowWriter() = default;
-    virtual BOOL AddPrimaryData(int clientRecId, int sessionRecId, int protocolRecId, CTrialData* trial) = 0;
+    virtual BOOL AddPrimaryData(int client, int session, int protocol, CTrialData* trial, const TrialRowState& in) = 0;
 };
 
 // The trial notes: written into the trial rows of the session being saved. FALSE when a

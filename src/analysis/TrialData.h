@@ -2,6 +2,7 @@
 // One trial of the open session: its series, its 13 results and its power spectrum.
 #include "platform/CheckedArray.h"
 #include "platform/OleDateTime.h"
+#include "platform/WinTypes.h"
 
 #include <vector>
 
@@ -17,6 +18,9 @@ public:
     float fHrtUpdate = 0.0f;
     float fGsrUpdate = 0.0f;
     float fTmpUpdate = 0.0f;
+    // The format of the record's stored row: 1 the current one (analysed as it enters the
+    // session data), 0 the older one (its results are those it was stored with).
+    BYTE bNewFormat = 1;
     CCheckedArray<float> Ibi;       // beat intervals; in ms with artifacts replaced once analysed
     CCheckedArray<float> Gsr;       // skin conductance, one value per update interval
     CCheckedArray<float> Tmp;       // skin temperature, one value per update interval

@@ -131,7 +131,7 @@ void RunQuestionnaire(bool initial)
         std::string reason;
         if (theApp.Database
             && !theApp.Database->UpdateQuestionnaire(static_cast<int>(theApp.nClientRecID),
-                static_cast<int>(theApp.nProtocolRecID), static_cast<int>(theApp.nSessionRecID), &reason))
+                static_cast<int>(theApp.nProtocolRecID), static_cast<int>(theApp.nSessionRecID), block, &reason))
             Prompt::Show(std::string(kQuestionnaireNotSavedText) + reason, "", Prompt::Ok, Prompt::Stop);
     } else if (block) {
         *block = before;

@@ -87,6 +87,15 @@ void CEcgCheckRecheck::Save(BOOL bKeep)
 {
     check.Save(bKeep);
 }
+int CEcgCheckRecheck::GetDeviceType()
+{
+    return theApp.pDeviceType ? theApp.pDeviceType->GetDeviceType() : 0;
+}
+void CEcgCheckRecheck::SetDeviceType(int type)
+{
+    if (theApp.pDeviceType)
+        theApp.pDeviceType->SetDeviceType(type);
+}
 
 void DestroyEcgCheck()
 {

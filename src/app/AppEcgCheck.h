@@ -23,6 +23,9 @@ public:
     void Setup(BOOL bLive) override;
     void DetectArtifacts(BOOL bRedraw) override;
     void Save(BOOL bKeep) override;
+    // The acquisition window's device type, by which the screen finds beats.
+    int GetDeviceType() override;
+    void SetDeviceType(int type) override;
 
 private:
     CECGCheck& check;

@@ -37,9 +37,11 @@ void CreateAppObjects()
     theApp.AcqWnd.Create().SetHost(&RunAcquisitionHost());
     theApp.OnlineBuf.Create();
     theApp.Database.Create();
-    // The session save writes its trial rows and their notes through these.
+    // The session save writes its trial rows and their notes through these; the notes
+    // are read and written in the application's database.
     theApp.SessionData->Links.pRows = theApp.Database.get();
     theApp.SessionData->Links.pNotes = theApp.TrialNotes.get();
+    theApp.TrialNotes->UseDatabase(theApp.Database.get());
     CreateEcgCheck();
     theApp.pProgressWindow = &AppServices::ProgressWindow();
     // The Help buttons of the dialogs open their topics through the application.
@@ -63,6 +65,8 @@ void DestroyAppObjects()
     DestroyEcgCheck();
     if (theApp.SessionData)
         theApp.SessionData->Links = {};
+    if (theApp.TrialNotes)
+        theApp.TrialNotes->UseDatabase(nullptr);
     theApp.Database.reset();
     theApp.OnlineBuf.reset();
     theApp.pDeviceType = nullptr;
@@ -114,7 +118,7 @@ void ListClients(std::vector<ListEntry>& out, bool filtered, int protocolRecId)
     if (!theApp.Database)
         return;
     std::vector<IdTextItem> clients;
-    theApp.Database->GetClientList(clients);
+    theApp.Database->GetClientList(clients, theApp.nListClientsBy == 1);
     const std::set<int> tested = filtered ? WithSessions(0, protocolRecId, true) : std::set<int>();
     for (IdTextItem& c : clients)
         if (!filtered || tested.count(c.id))
@@ -153,7 +157,7 @@ void LoadSessionQuestionnaire(int clientRecId, int sessionRecId, int protocolRec
 {
     ResetQuestionnaire();
     if (theApp.Database)
-        theApp.Database->LoadQuestionnaire(clientRecId, sessionRecId, protocolRecId);
+        theApp.Database->LoadQuestionnaire(clientRecId, sessionRecId, protocolRecId, theApp.Questionnaire.get());
 }
 void SetGraphClient(long clientRecId)
 {

@@ -8,6 +8,7 @@
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/SessionSave.h"
+#include "display/SessionInHand.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -152,7 +153,7 @@ int CZelApp::DeleteSession()
 void CZelApp::ShowSessionSummary()
 {
     if (Database)
-        Database->LoadSession(curClient.ClientRecID, curSession.SessionRecID);
+        LoadSessionInHand(*Database, curClient.ClientRecID, curSession.SessionRecID);
     int day = 0, month = 0, year = 0;
     if (GetClientAge(day, month, year) == 0 && IsNewFormatRow())
         Prompt::Show(std::string(LoadString(IDS_NO_AGE_OR_GENDER)), "", Prompt::Ok, Prompt::Exclamation);
@@ -166,7 +167,12 @@ void CZelApp::ShowProgressSummary()
     if (Database) {
         // The progress window runs while the sessions are read; the load sets its range.
         ProgressOpen("", 0);
-        Database->LoadProgressData(curClient.ClientRecID, curProtocol.ProtocolRecID, ProgressWindow());
+        if (SessionData) {
+            TrialRowState rows = GetRowState();
+            Database->LoadProgressData(
+                curClient.ClientRecID, curProtocol.ProtocolRecID, *SessionData, rows, ProgressWindow());
+            SetRowState(rows);
+        }
         ProgressClose();
     }
     SetViewMode(ScreenModes::kProgressMode);

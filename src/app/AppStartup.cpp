@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
+#include "platform/Trace.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -29,7 +30,6 @@
 #include <QSettings>
 #include <QStringList>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <vector>
@@ -308,10 +308,8 @@ void CZelApp::OnAppExit()
     bExiting = 1;
     strDebugText = "CZELApp::OnAppExit()\n";
     DebugText();
-    if (bDebugFileOpen && fileDebug) {
-        std::fclose(fileDebug);
-        fileDebug = nullptr;
-    }
+    if (bDebugFileOpen)
+        Trace::CloseStatisticsLog();
     if (m_pMainWnd)
         m_pMainWnd->close();
     else

@@ -4,6 +4,7 @@
 #include "app/dialogs/ComplexImportDlg.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
+#include "display/SessionInHand.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Dc.h"
 #include "reports/ReportRows.h"
@@ -86,7 +87,7 @@ bool ReadRecord(CFFDbase& db, const ImportRecordItem& item, CClientRecord& clien
     if (item.ClientRecID <= 0 || item.ProtocolRecID <= 0 || item.SessionRecID <= 0)
         return false;
     return db.GetClient(item.ClientRecID, &client) && db.GetProtocol(item.ProtocolRecID, &protocol)
-        && db.GetSession(item.ClientRecID, item.ProtocolRecID, item.SessionRecID, &session);
+        && db.GetSession(item.ClientRecID, item.ProtocolRecID, item.SessionRecID, &session, theApp.Questionnaire.get());
 }
 
 } // namespace
@@ -120,7 +121,7 @@ void RunBatchResults(CComplexImportDlg& dialog, const std::vector<ImportRecordIt
         theApp.nClientRecID = item.ClientRecID;
         theApp.nSessionRecID = item.SessionRecID;
         theApp.UpdateTitle(1, 1, 1);
-        db.LoadSession(item.ClientRecID, item.SessionRecID);
+        LoadSessionInHand(db, item.ClientRecID, item.SessionRecID);
 
         CWndPrintResult page(item.ClientRecID, item.SessionRecID);
         page.pResults = &rows;

@@ -88,7 +88,7 @@ void CMainFrame::OnExportData()
 
     std::vector<IdTextItem> clients;
     if (theApp.Database)
-        theApp.Database->GetClientList(clients);
+        theApp.Database->GetClientList(clients, theApp.nListClientsBy == 1);
     arrExportClients.clear();
     arrExportClients.reserve(clients.size());
     arrExportSessions.clear();
@@ -213,6 +213,11 @@ void CMainFrame::BuildExportRecord(
 {
     if (!theApp.Database)
         return;
-    CExportRecordBuilder builder(*theApp.Database, theApp.curProtocol);
+    ExportReading reading;
+    reading.rows = theApp.GetRowState();
+    reading.load = RowLoadOfScreen(theApp.GetViewMode());
+    reading.bRewriteTime = theApp.bRewriteTime;
+    reading.byAlias = theApp.nListClientsBy == 1;
+    CExportRecordBuilder builder(*theApp.Database, theApp.curProtocol, reading);
     builder.Build(clientRecId, sessions, record, progress);
 }

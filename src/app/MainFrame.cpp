@@ -14,6 +14,7 @@
 #include "context/ZelApp.h"
 #include "platform/CopyDataEvent.h"
 #include "platform/Prompt.h"
+#include "platform/Trace.h"
 #include "platform/gui/WidgetPrompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -56,12 +57,6 @@ std::string_view MenuText(std::span<const MenuItem> items, UINT id)
         }
     }
     return {};
-}
-
-void Trace(const char* text)
-{
-    theApp.strDebugText = text;
-    theApp.DebugText();
 }
 
 } // namespace
@@ -141,7 +136,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
-    Trace("CMainFrame::~CMainFrame\n");
+    Trace::Text("CMainFrame::~CMainFrame\n");
     if (PromptOwner() == this)
         SetPromptOwner(nullptr);
     qApp->removeEventFilter(this);
@@ -459,18 +454,18 @@ BOOL CMainFrame::DestroyWindow()
 {
     if (bDestroyed)
         return TRUE;
-    Trace("CMainFrame::DestroyWindow()\n");
+    Trace::Text("CMainFrame::DestroyWindow()\n");
     hImpedanceDll.Free();
     hPacerDll.Free();
-    Trace("111 CMainFrame::DestroyWindow()\n");
+    Trace::Text("111 CMainFrame::DestroyWindow()\n");
     if (nClockTimer != 0) {
         killTimer(nClockTimer);
         nClockTimer = 0;
     }
-    Trace("222 CMainFrame::DestroyWindow()\n");
+    Trace::Text("222 CMainFrame::DestroyWindow()\n");
     hide();
     bDestroyed = true;
-    Trace("333 CMainFrame::DestroyWindow()\n");
+    Trace::Text("333 CMainFrame::DestroyWindow()\n");
     return TRUE;
 }
 

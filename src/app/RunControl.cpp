@@ -29,6 +29,7 @@
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "display/ProgressBarWnd.h"
+#include "display/SessionInHand.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Desktop.h"
@@ -320,7 +321,7 @@ void CZelApp::StartSession()
     Desktop::InhibitScreenSaver(kScreenSaverReason);
     if (!bProtocolSelected) {
         Checkpoint(10002);
-        if (!Database || !Database->SelectSingleProtocol()) {
+        if (!Database || !Database->SelectSingleProtocol(nProtocolRecID)) {
             Checkpoint(10003);
             CSelectProtocolDlg choose(DialogParent());
             const int answer = choose.DoModal();
@@ -412,8 +413,9 @@ BOOL CZelApp::PrepareSession()
     if (answer != Prompt::IdOk)
         return FALSE;
     if (Database) {
-        Database->LoadSession(curClient.ClientRecID, curSession.SessionRecID);
-        Database->LoadQuestionnaire(curClient.ClientRecID, curSession.SessionRecID, curProtocol.ProtocolRecID);
+        LoadSessionInHand(*Database, curClient.ClientRecID, curSession.SessionRecID);
+        Database->LoadQuestionnaire(
+            curClient.ClientRecID, curSession.SessionRecID, curProtocol.ProtocolRecID, Questionnaire.get());
     }
     if (CECGCheck* check = AppState::EcgCheck())
         check->LoadSession(curClient.ClientRecID, curProtocol.ProtocolRecID, curSession.SessionRecID);
@@ -650,9 +652,16 @@ BOOL CZelApp::SaveSession(BOOL keepOpen)
     CECGDatabase* ecg = check && (check->HasSessionRecords() || (bContinueSession && check->GetDatabase().Exists()))
         ? &check->GetDatabase()
         : nullptr;
+    RunToSave run;
+    run.client = curClient.ClientRecID;
+    run.protocol = curProtocol.ProtocolRecID;
+    run.start = date;
+    run.keepOpen = keepOpen;
+    run.continued = bContinueSession ? &continued : nullptr;
+    run.answers = Questionnaire.get();
+    run.rows = GetRowState();
     std::string reason, notice;
-    const BOOL written = SaveSessionRows(
-        *Database, ecg, *data, date, keepOpen, bContinueSession ? &continued : nullptr, reason, &notice);
+    const BOOL written = SaveSessionRows(*Database, ecg, *data, run, curSession, reason, &notice);
     if (check)
         check->EndSave();
     Checkpoint(20012);

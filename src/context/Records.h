@@ -1,7 +1,8 @@
 #pragma once
-// The client, protocol and session records the application keeps its selection in.
-// The database facade reads and writes them.
+// The client, protocol and session records the application keeps its selection in, and
+// the state of the trial rows in hand. The database facade reads and writes them.
 #include "platform/OleDateTime.h"
+#include "platform/WinTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,9 @@ struct CClientRecord;
 // "LastName, FirstName"; a client with neither (a row another program wrote) by its alias,
 // or "(no name)" without one.
 std::string ClientPersonName(const CClientRecord& record);
+// The client as lists and titles name it: listed by alias, the alias as stored when it is
+// not blank; else ClientPersonName.
+std::string ClientDisplayName(const CClientRecord& record, bool byAlias);
 
 struct CClientRecord {
     int ClientRecID = 0;
@@ -61,4 +65,16 @@ struct CSessionRecord {
     int ClientRecID = 0;
     int ProtocolRecID = 0;
     COleDateTime DateCreated;
+};
+
+// The state of the trial rows in hand, which the application keeps (its fHrtUpdate,
+// fGsrUpdate, fTmpUpdate and bNewFormatRow): a load of rows takes it and gives it back.
+// The update intervals in force are the seconds per value of the HR, GSR and TMP series:
+// a stored row's usable ones replace them, and a row written for a record without its own
+// gets them. bNewFormatRow is the format of the row read last (1: the current one).
+struct TrialRowState {
+    float fHrtUpdate = 0.5f;
+    float fGsrUpdate = 0.5f;
+    float fTmpUpdate = 0.5f;
+    BYTE bNewFormatRow = 1;
 };

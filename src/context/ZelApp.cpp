@@ -1,131 +1,20 @@
 #include "context/ZelApp.h"
 
-#include "context/AskUser.h"
-#include "platform/Clock.h"
 #include "platform/Files.h"
-#include "platform/System.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <set>
-#include <unistd.h>
 
 CZelApp theApp;
-
-namespace {
-
-// A log that is not written because something other than a file of its own stands at its
-// name (a planted link, symbolic or hard, a FIFO): said on standard error, once per run
-// and cause.
-void RefusedLog(const char* name, const std::string& why)
-{
-    static std::set<std::string> said;
-    if (said.insert(std::string(name) + ": " + why).second)
-        std::fprintf(stderr, "zel: %s is not written: %s.\n", name, why.c_str());
-}
-
-// Opens a log of the working folder; -1 when it cannot be had. A missing write access is
-// skipped quietly, a refused link or special file said once.
-int OpenLog(const char* name, bool truncate)
-{
-    std::string why;
-    const int fd = Files::OpenForAppend(name, truncate, &why);
-    if (fd < 0) {
-        const bool hardLink = errno == EMLINK;
-        const Files::Kind kind = Files::KindOf(name);
-        if (hardLink || kind == Files::Kind::Link || kind == Files::Kind::Fifo || kind == Files::Kind::Device
-            || kind == Files::Kind::Other)
-            RefusedLog(name, why);
-    }
-    return fd;
-}
-
-// Opens a log, appends the text and closes it again, so that the last line before a
-// crash is on disk. The first call of a run recreates the file with the date line.
-void AppendLog(const char* name, int& isNew, const std::string& text)
-{
-    if (isNew) {
-        const int fd = OpenLog(name, true);
-        if (fd < 0)
-            return;
-        const std::string date = COleDateTime::GetCurrentTime().Format("%d/%m/%Y %H:%M:%S\n");
-        const ssize_t n = write(fd, date.data(), date.size());
-        (void)n;
-        close(fd);
-        isNew = 0;
-    }
-    const int fd = OpenLog(name, false);
-    if (fd < 0)
-        return;
-    const ssize_t n = write(fd, text.data(), text.size());
-    (void)n;
-    close(fd);
-}
-
-} // namespace
 
 CZelApp::CZelApp()
 {
     // ZelDebug.txt, with the start time as its first line.
-    const int fd = OpenLog("ZelDebug.txt", true);
-    fileDebug = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (fd >= 0 && !fileDebug)
-        close(fd);
-    if (fileDebug) {
-        bDebugFileOpen = 1;
-        const std::string t = COleDateTime::GetCurrentTime().Format("%H:%M:%S\n");
-        std::fputs(t.c_str(), fileDebug);
-        std::fflush(fileDebug);
-    }
+    Trace::OpenStatisticsLog();
     if (Files::Exists("japan.ver"))
         nEdition = 2;
 }
 
 CZelApp::~CZelApp()
 {
-    if (fileDebug) {
-        std::fclose(fileDebug);
-        fileDebug = nullptr;
-    }
-}
-
-int CZelApp::SetDebugCode(int code)
-{
-    nDebugCode = code & 0xFFFF;
-    System::SetCrashCheckpoint(nDebugCode);
-    return nDebugCode;
-}
-
-void CZelApp::DebugCode()
-{
-    System::SetCrashCheckpoint(nDebugCode);
-    AppendLog("Debug.log", bDebugLogNew, "Code " + std::to_string(nDebugCode) + "\n");
-}
-
-void CZelApp::Checkpoint(int code)
-{
-    nDebugCode = code;
-    DebugCode();
-}
-
-void CZelApp::DebugText()
-{
-    int isNew = bDebugTextNew;
-    AppendLog("DebugText.log", isNew, strDebugText);
-    bDebugTextNew = static_cast<BYTE>(isNew);
-}
-
-bool CZelApp::WriteDebugLine(const std::string& text)
-{
-    if (!bDebugFileOpen)
-        return true;
-    const std::string line = text + "\n";
-    return fileDebug && std::fputs(line.c_str(), fileDebug) >= 0 && std::fflush(fileDebug) == 0;
-}
-
-void CZelApp::ShowFatalError()
-{
-    AskUser::Error("Fatal Error encountered! Code = " + std::to_string(nDebugCode), "Exception Handler");
+    Trace::CloseStatisticsLog();
 }
 
 void CZelApp::NoteSettingsSave(const std::string& file, bool saved, const std::string& why)
@@ -169,11 +58,16 @@ std::string ClientPersonName(const CClientRecord& record)
     return Blank(record.ClientId) ? std::string("(no name)") : record.ClientId;
 }
 
-std::string CZelApp::ClientDisplayName(const CClientRecord& record) const
+std::string ClientDisplayName(const CClientRecord& record, bool byAlias)
 {
-    if (nListClientsBy == 1 && !Blank(record.ClientId))
+    if (byAlias && !Blank(record.ClientId))
         return record.ClientId;
     return ClientPersonName(record);
+}
+
+std::string CZelApp::ClientDisplayName(const CClientRecord& record) const
+{
+    return ::ClientDisplayName(record, nListClientsBy == 1);
 }
 
 int CZelApp::GetClientAge(int& day, int& month, int& year) const

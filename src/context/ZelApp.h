@@ -1,14 +1,17 @@
 #pragma once
-// The application object: the program's shared context. Every subsystem reads and
-// writes its members directly. Plain state lives here by value; the objects it owns
+// The application object: the program's shared context. Analysis, acquisition and the
+// windows read and write its members directly; the database and exchange libraries take
+// what they need of it as arguments. Plain state lives here by value; the objects it owns
 // are created in their fixed order by CreateAppObjects (app library) and destroyed in
 // the reverse order by DestroyAppObjects.
 #include "context/Config.h"
+#include "context/Guarded.h"
 #include "context/Owned.h"
 #include "context/Records.h"
 #include "platform/CheckedArray.h"
 #include "platform/OleDateTime.h"
 #include "platform/Progress.h"
+#include "platform/Trace.h"
 #include "platform/WinTypes.h"
 
 #include <cstdio>
@@ -168,13 +171,14 @@ public:
     // ---- Settings files that could not be written: name and reason, in order
     std::vector<std::pair<std::string, std::string>> unsavedSettings;
 
-    // ---- Tracing
-    int nDebugCode = 0;
+    // ---- Tracing: the state is the trace facility's (platform/Trace.h), these name it;
+    // strDebugText is what the next DebugText appends.
+    int& nDebugCode = Trace::Current().nCode;
     std::string strDebugText;
-    std::FILE* fileDebug = nullptr; // ZelDebug.txt
-    int bDebugFileOpen = 0;
-    int bDebugLogNew = 1;
-    BYTE bDebugTextNew = 1;
+    std::FILE*& fileDebug = Trace::Current().fileStatistics; // ZelDebug.txt
+    int& bDebugFileOpen = Trace::Current().bStatisticsOpen;
+    int& bDebugLogNew = Trace::Current().bDebugLogNew;
+    BYTE& bDebugTextNew = Trace::Current().bDebugTextNew;
 
     // ---- Owned objects, in the order of construction
     Owned<CTrialNotes> TrialNotes;
@@ -256,16 +260,16 @@ public:
     void SetRecording() { bRecording = 1; }
     void ClearRecording() { bRecording = 0; }
 
-    // ---- Tracing
-    int SetDebugCode(int code);
-    void DebugCode();
-    void DebugText();
+    // ---- Tracing, passed to the trace facility (platform/Trace.h)
+    int SetDebugCode(int code) { return Trace::SetCode(code); }
+    void DebugCode() { Trace::Checkpoint(nDebugCode); }
+    void DebugText() { Trace::Text(strDebugText); }
     // Appends the text and a line feed to ZelDebug.txt while it is open; false when the
     // file is meant to be open and the line could not be written (the caller says so).
-    bool WriteDebugLine(const std::string& text);
-    void ShowFatalError();
+    bool WriteDebugLine(const std::string& text) { return Trace::StatisticsLine(text); }
+    void ShowFatalError() { ::ShowFatalError(); }
     // Stores the code and appends its checkpoint line (codes above 65535 in full).
-    void Checkpoint(int code);
+    void Checkpoint(int code) { Trace::Checkpoint(code); }
 
     // ---- Settings files that could not be written
     // The outcome of writing a settings file (ZEL.CFG, ZEL.ADJ, vsr.dat, ZEL.ADP): a
@@ -281,6 +285,16 @@ public:
 
     // ---- Accessors
     BYTE IsNewFormatRow() const { return bNewFormatRow; }
+    // The update intervals and the row format as one record, which a load of trial rows
+    // takes and gives back.
+    TrialRowState GetRowState() const { return { fHrtUpdate, fGsrUpdate, fTmpUpdate, bNewFormatRow }; }
+    void SetRowState(const TrialRowState& rows)
+    {
+        fHrtUpdate = rows.fHrtUpdate;
+        fGsrUpdate = rows.fGsrUpdate;
+        fTmpUpdate = rows.fTmpUpdate;
+        bNewFormatRow = rows.bNewFormatRow;
+    }
     void SetNewFormatRow() { bNewFormatRow = 1; }
     void ClearNewFormatRow() { bNewFormatRow = 0; }
     BYTE IsLnDisplay() const { return bShowLn; }
@@ -359,16 +373,3 @@ public:
 };
 
 extern CZelApp theApp;
-
-// Runs the body; any exception that escapes it shows the fatal-error box with the last
-// checkpoint code. Returns false when that happened.
-template <typename F> bool RunGuarded(F&& body)
-{
-    try {
-        body();
-        return true;
-    } catch (...) {
-        theApp.ShowFatalError();
-        return false;
-    }
-}

@@ -1,7 +1,7 @@
 #include "database/CheckMDB.h"
 
 #include "context/AskUser.h"
-#include "context/ZelApp.h"
+#include "context/Guarded.h"
 #include "database/ClientRecord.h"
 #include "database/DbText.h"
 #include "database/FFDbase.h"
@@ -11,6 +11,7 @@
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,8 +53,7 @@ void AddMissingIndexes(CSqlDatabase& conn, const std::vector<std::string>& table
     std::string why;
     if (CFFDbase::AddMissingIndexes(conn, present, why))
         return;
-    theApp.strDebugText = "The indexes of " + path + " could not be added now: " + why + "\n";
-    theApp.DebugText();
+    Trace::Text("The indexes of " + path + " could not be added now: " + why + "\n");
 }
 
 // The columns of a table, as the file names them; names from the file are only compared.
@@ -124,7 +124,7 @@ struct Converted {
 // The old block of one Client row, its message shown when it cannot be read.
 std::optional<Converted> ConvertOldClient(const CSqlStatement& row, int column)
 {
-    theApp.Checkpoint(50009);
+    Trace::Checkpoint(50009);
     if (row.Kind(column) != CSqlStatement::KindBlob) {
         Show(kNotABlock);
         return std::nullopt;
@@ -134,7 +134,7 @@ std::optional<Converted> ConvertOldClient(const CSqlStatement& row, int column)
         Show(kBlockTooShort);
         return std::nullopt;
     }
-    theApp.Checkpoint(50010);
+    Trace::Checkpoint(50010);
     Converted c;
     c.texts[City] = CutChars(record.City, kOldTextChars);
     c.texts[HomePhone] = CutChars(record.HomePhone, kOldTextChars);
@@ -144,10 +144,10 @@ std::optional<Converted> ConvertOldClient(const CSqlStatement& row, int column)
     c.texts[ParentsName] = CutChars(record.ParentsName, kOldTextChars);
     c.texts[SpouseName] = CutChars(record.SpouseName, kOldTextChars);
     c.texts[Street] = CutChars(record.Street, kOldTextChars);
-    theApp.Checkpoint(50011);
+    Trace::Checkpoint(50011);
     c.texts[Birthday] = CutChars(BirthdayToText(record.Birthday), kOldTextChars);
     c.marital = record.Marital;
-    theApp.Checkpoint(50012);
+    Trace::Checkpoint(50012);
     return c;
 }
 
@@ -169,7 +169,7 @@ BOOL CCheckMDB::Verify(Older older)
 
 BOOL CCheckMDB::Check(Older older)
 {
-    theApp.Checkpoint(50001);
+    Trace::Checkpoint(50001);
     Tables.clear();
     strError.clear();
     strForeign.clear();
@@ -199,7 +199,7 @@ BOOL CCheckMDB::Check(Older older)
             return FALSE;
         }
     }
-    theApp.Checkpoint(50002);
+    Trace::Checkpoint(50002);
     const bool old = IsOlderLayout(conn, Tables);
     // A file of the current layout holds the schema's own objects and nothing else; it is
     // refused before anything is written to it.
@@ -222,7 +222,7 @@ BOOL CCheckMDB::Check(Older older)
             return FALSE;
         }
     }
-    theApp.Checkpoint(50003);
+    Trace::Checkpoint(50003);
     if (!old) {
         AddMissingIndexes(conn, Tables, path);
         return TRUE;
@@ -248,7 +248,7 @@ std::string CCheckMDB::BackupPath(const std::string& folder)
 
 BOOL CCheckMDB::Upgrade()
 {
-    theApp.Checkpoint(50005);
+    Trace::Checkpoint(50005);
     const std::string path = db.GetPath();
     const std::string folder = Files::FolderOf(path);
     // The new file is built beside the old one and takes its place only when complete; a
@@ -259,7 +259,7 @@ BOOL CCheckMDB::Upgrade()
         Show("Cannot make the new database in " + Files::FolderOf(file) + ": " + temp.Error());
         return FALSE;
     }
-    theApp.Checkpoint(50006);
+    Trace::Checkpoint(50006);
     CSqlDatabase old, target;
     if (!old.Open(path, false)) {
         Show(CFFDbase::CannotOpenText(path, old));
@@ -287,7 +287,7 @@ BOOL CCheckMDB::Upgrade()
         for (const TableDesc& t : Schema::kTables)
             if (!CFFDbase::CreateTable(&target, t))
                 return FALSE;
-        theApp.Checkpoint(50007);
+        Trace::Checkpoint(50007);
         if (!CopyTables(old, target))
             return FALSE;
         if (!transaction.Commit()) {
@@ -297,7 +297,7 @@ BOOL CCheckMDB::Upgrade()
     }
     target.Close();
     old.Close();
-    theApp.Checkpoint(50008);
+    Trace::Checkpoint(50008);
 
     // The old file under its backup name, on disk, before the new one replaces it.
     const std::string backup = BackupPath(folder);

@@ -1,7 +1,6 @@
 #include "database/ECGDatabase.h"
 
 #include "context/Records.h"
-#include "context/ZelApp.h"
 #include "database/ECGSet.h"
 #include "database/FFDbase.h"
 #include "database/ForeignObjects.h"
@@ -11,6 +10,7 @@
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
+#include "platform/Trace.h"
 #include "res/ResourceIds.h"
 
 #include <algorithm>
@@ -23,12 +23,6 @@ namespace {
 
 // The checkpoint code of a failed allocation: the number of its text.
 constexpr int kAllocationFailedCode = IDS_NO_MEMORY;
-
-void TraceText(const char* line)
-{
-    theApp.strDebugText = line;
-    theApp.DebugText();
-}
 
 // Table ECG, and the pair's mark when there is one, in one transaction; a failure has
 // been shown.
@@ -88,15 +82,15 @@ CECGDatabase::CECGDatabase()
     try {
         db = std::make_unique<CSqlDatabase>();
     } catch (const std::bad_alloc&) {
-        theApp.SetDebugCode(kAllocationFailedCode);
+        Trace::SetCode(kAllocationFailedCode);
     }
 }
 
 CECGDatabase::~CECGDatabase()
 {
-    TraceText("\t\tCECGDatabase::~CECGDatabase()\n");
+    Trace::Text("\t\tCECGDatabase::~CECGDatabase()\n");
     db.reset();
-    TraceText("END\t\tCECGDatabase::~CECGDatabase()\n");
+    Trace::Text("END\t\tCECGDatabase::~CECGDatabase()\n");
 }
 
 std::string CECGDatabase::FileNameFor(const std::string& databaseName)
@@ -161,8 +155,7 @@ void CECGDatabase::AddMissingIndexes()
         return;
     }
     // A file that cannot take them now is read without them.
-    theApp.strDebugText = "The indexes of " + strPath + " could not be added now: " + why + "\n";
-    theApp.DebugText();
+    Trace::Text("The indexes of " + strPath + " could not be added now: " + why + "\n");
 }
 
 BOOL CECGDatabase::CreateEcgTable()
@@ -291,12 +284,12 @@ int CECGDatabase::DeleteECG(int id)
 void CECGDatabase::GetECGInfo(int id, EcgInfo& info)
 {
     info = {};
-    theApp.Checkpoint(180003);
+    Trace::Checkpoint(180003);
     Run([&](CECGSet& set) {
-        theApp.Checkpoint(180004);
-        theApp.Checkpoint(180005);
+        Trace::Checkpoint(180004);
+        Trace::Checkpoint(180005);
         set.GetInfo(id, info);
-        theApp.Checkpoint(180006);
+        Trace::Checkpoint(180006);
     });
 }
 
@@ -348,7 +341,7 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
     bool listed = database.IsOpen() && database.dbDVX;
     if (listed) {
         CHeldMessages<CSqlDatabase> held(database.dbDVX.get());
-        database.GetClientList(clients);
+        database.GetClientList(clients, false);
         progress.Step();
         database.GetProtocolList(protocols);
         progress.Step();

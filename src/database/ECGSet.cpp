@@ -1,7 +1,7 @@
 #include "database/ECGSet.h"
 
 #include "context/Records.h"
-#include "context/ZelApp.h"
+#include "platform/Trace.h"
 
 #include <cstring>
 #include <unordered_set>
@@ -40,8 +40,7 @@ CECGSet::CECGSet(CSqlDatabase* database, const std::string& schema)
 
 CECGSet::~CECGSet()
 {
-    theApp.strDebugText = "     CECGSet::~CECGSet()\n";
-    theApp.DebugText();
+    Trace::Text("     CECGSet::~CECGSet()\n");
 }
 
 void CECGSet::DoFieldExchange(CFieldExchange& fx)

@@ -1,7 +1,7 @@
 // The database facade: opening, creating and closing, and the clients.
 #include "database/FFDbase.h"
 
-#include "context/ZelApp.h"
+#include "context/Guarded.h"
 #include "database/AdjSet.h"
 #include "database/ClientRecord.h"
 #include "database/ClientSet.h"
@@ -12,6 +12,7 @@
 #include "database/SessionSet.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
+#include "platform/Trace.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -27,12 +28,6 @@ namespace {
 constexpr int kAllocationFailedCode = IDS_NO_MEMORY;
 constexpr size_t kStreetChars = 19;
 constexpr const char* kCompactedName = "cmpct.mdb";
-
-void TraceText(const char* line)
-{
-    theApp.strDebugText = line;
-    theApp.DebugText();
-}
 
 // The client's columns from the record, as an update or a new row writes them.
 void FillClientRow(CCSet& set, const CClientRecord& r)
@@ -114,25 +109,25 @@ CFFDbase::CFFDbase()
     try {
         dbDVX = std::make_unique<CSqlDatabase>();
     } catch (const std::bad_alloc&) {
-        theApp.SetDebugCode(kAllocationFailedCode);
+        Trace::SetCode(kAllocationFailedCode);
     }
 }
 
 CFFDbase::~CFFDbase()
 {
-    TraceText("CFFDbase::~CFFDbase()\n");
+    Trace::Text("CFFDbase::~CFFDbase()\n");
     pPrimDataSet.reset();
-    TraceText("delete pPrimDataSet\n");
+    Trace::Text("delete pPrimDataSet\n");
     pClientSet.reset();
-    TraceText("delete pClientSet\n");
+    Trace::Text("delete pClientSet\n");
     pProtocolSet.reset();
-    TraceText("delete pProtocolSet\n");
+    Trace::Text("delete pProtocolSet\n");
     pSessionSet.reset();
-    TraceText("delete pSessionSet\n");
+    Trace::Text("delete pSessionSet\n");
     pAdjSet.reset();
-    TraceText("delete pAdjSet\n");
+    Trace::Text("delete pAdjSet\n");
     dbDVX.reset();
-    TraceText("delete dbDVX\n");
+    Trace::Text("delete dbDVX\n");
 }
 
 BOOL CFFDbase::FileExists() const
@@ -160,7 +155,7 @@ BOOL CFFDbase::Open()
     try {
         pClientSet = std::make_unique<CCSet>(dbDVX.get());
     } catch (const std::bad_alloc&) {
-        theApp.SetDebugCode(kAllocationFailedCode);
+        Trace::SetCode(kAllocationFailedCode);
         return bOpen;
     }
     try {
@@ -169,7 +164,7 @@ BOOL CFFDbase::Open()
         pPrimDataSet = std::make_unique<CPrimDataSet>(dbDVX.get());
         pAdjSet = std::make_unique<CAdjSet>(dbDVX.get());
     } catch (const std::bad_alloc&) {
-        theApp.SetDebugCode(kAllocationFailedCode);
+        Trace::SetCode(kAllocationFailedCode);
     }
     Notify({ DbChange::Reopened });
     return bOpen;
@@ -322,16 +317,16 @@ BOOL CFFDbase::GetClient(int client, CClientRecord* record)
         return FALSE;
     BOOL found = FALSE;
     const bool guarded = RunGuarded([&] {
-        theApp.Checkpoint(18000);
+        Trace::Checkpoint(18000);
         found = ReadClient(*pClientSet, client, *record);
-        theApp.Checkpoint(180003);
+        Trace::Checkpoint(180003);
     });
     return guarded ? found : FALSE;
 }
 
 BOOL CFFDbase::UpdateClient(int client, const CClientRecord* record)
 {
-    theApp.Checkpoint(18010);
+    Trace::Checkpoint(18010);
     // A key of 0 would pick any row: an update names its row.
     if (!HasRecordsets() || client == 0 || !pClientSet->FindByClientRecID(client) || !pClientSet->EditRecord())
         return FALSE;
@@ -344,7 +339,7 @@ BOOL CFFDbase::UpdateClient(int client, const CClientRecord* record)
 
 int CFFDbase::AddClient(WORD, CClientRecord* record)
 {
-    theApp.Checkpoint(18020);
+    Trace::Checkpoint(18020);
     if (!HasRecordsets() || !pClientSet->AddNewRecord())
         return 0;
     FillClientRow(*pClientSet, *record);
@@ -356,13 +351,13 @@ int CFFDbase::AddClient(WORD, CClientRecord* record)
     return record->ClientRecID;
 }
 
-void CFFDbase::GetClientList(std::vector<IdTextItem>& list)
+void CFFDbase::GetClientList(std::vector<IdTextItem>& list, bool byAlias)
 {
     if (!HasRecordsets() || !pClientSet->FindByClientRecID(0))
         return;
     CCSet& set = *pClientSet;
     do {
-        list.push_back({ set.ClientRecID, theApp.ClientDisplayName(PersonOf(set)) });
+        list.push_back({ set.ClientRecID, ClientDisplayName(PersonOf(set), byAlias) });
     } while (set.MoveNextRecord());
 }
 

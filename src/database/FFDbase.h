@@ -17,6 +17,8 @@ class CComSet;
 class CSessionData;
 class CTrialData;
 class IEcgStore;
+enum class RowLoad;
+struct QuestionnaireData;
 class IProgress;
 class CCSet;
 class CPrimDataSet;
@@ -37,6 +39,11 @@ struct DbChange {
     int client = 0;
     int protocol = 0;
 };
+
+// Where a session's rows go in the model for the screen of that view mode: the summary
+// screens, and every screen from the questionnaire results on, read a slot per trial; the
+// list, on-line and progress screens (and no screen, mode 0) take the rows as they come.
+RowLoad RowLoadOfScreen(int viewMode);
 
 class CFFDbase : public ITrialRowWriter {
 public:
@@ -83,8 +90,9 @@ public:
     BOOL UpdateClient(int client, const CClientRecord* record);
     // The new key (also stored in the record), 0 when the row was not added.
     int AddClient(WORD unused, CClientRecord* record);
-    // Appends {key, display name} of every client.
-    void GetClientList(std::vector<IdTextItem>& list);
+    // Appends {key, display name} of every client: listed by alias, the alias where it is
+    // not blank (ClientDisplayName).
+    void GetClientList(std::vector<IdTextItem>& list, bool byAlias);
     // The clients whose first and last names contain the two parts.
     BOOL FindClients(std::vector<IdTextItem>& list, const std::string& firstPart, const std::string& lastPart);
     // The clients whose whole alias equals the text.
@@ -107,19 +115,23 @@ public:
     BOOL UpdateProtocol(int protocol, const CProtocolRecord* record);
     BOOL DeleteProtocol(int protocol);
     BOOL HasProtocols();
-    // TRUE when fewer than two protocols are stored; a single one becomes the selection.
-    BOOL SelectSingleProtocol();
+    // TRUE when fewer than two protocols are stored; a single one becomes the selection
+    // (its key goes into `selected`, which else stays as it is).
+    BOOL SelectSingleProtocol(long& selected);
     BOOL FindProtocolByName(const std::string& name, CProtocolRecord* record);
 
     // ---- Sessions (a key of 0 means any row where rows are read)
-    // The session row with the application's questionnaire answers, all or nothing.
-    BOOL AddSession(int client, int protocol, CSessionRecord* out, COleDateTime start, BOOL bResume);
+    // The session row with the questionnaire answers (null: the columns stay empty), all
+    // or nothing.
+    BOOL AddSession(int client, int protocol, CSessionRecord* out, COleDateTime start, BOOL bResume,
+        const QuestionnaireData* answers);
     // Appends the sessions of the client and protocol, kept-open ones first; FALSE.
     BOOL GetSessionList(int client, int protocol, std::vector<CSessionRecord>& list);
     // Appends only the sessions kept open to be continued; FALSE.
     BOOL GetOpenSessionList(int client, int protocol, std::vector<CSessionRecord>& list);
-    // Fills the record and loads the session's questionnaire answers.
-    BOOL GetSession(int client, int protocol, int session, CSessionRecord* out);
+    // Fills the record and loads the session's questionnaire answers into `answers` (null:
+    // they are not read).
+    BOOL GetSession(int client, int protocol, int session, CSessionRecord* out, QuestionnaireData* answers);
     BOOL CloseSession(int client, int protocol, int session);
     BOOL MoveSession(int client, int protocol, int session, const CSessionRecord* target);
     BOOL DeleteSession(int client, int protocol, int session, BOOL bMessage);
@@ -130,36 +142,45 @@ public:
     int CountRecordedSessions();
 
     // ---- Questionnaire columns of a session and graph-settings rows
-    void LoadQuestionnaire(int client, int session, int protocol);
-    // FALSE when the row is not there or was not written; `reason` then says which.
-    BOOL UpdateQuestionnaire(int client, int protocol, int session, std::string* reason = nullptr);
+    // The session's columns into the block (null: nothing); columns that are empty or too
+    // short leave their parts of the block as they were.
+    void LoadQuestionnaire(int client, int session, int protocol, QuestionnaireData* answers);
+    // The block into the session's columns. FALSE when the row is not there or was not
+    // written, or without a block; `reason` then says which.
+    BOOL UpdateQuestionnaire(
+        int client, int protocol, int session, const QuestionnaireData* answers, std::string* reason = nullptr);
     BOOL AddAdjust(int client, int graph, const AdjustBlock& data);
     // Rewrites the row of that client and graph (the one GetAdjust selected).
     BOOL UpdateAdjust(int client, int graph, const AdjustBlock& data);
     BOOL GetAdjust(int client, int graph, AdjustBlock& buffer);
 
     // ---- Trial rows (Primary Data) and the session data model
+    // A row written for a record without update intervals of its own gets those in force
+    // of `rows`. A load reads the rows into records that keep their row's format, and
+    // leaves `rows` with the format of the row read last and with the usable update
+    // intervals of the rows as the ones in force.
     // A new row for the trial, then the heart-rate edit screen's save of that trial's raw
     // record. The row's result: FALSE (shown) when it could not be written.
-    BOOL AddPrimaryData(int client, int session, int protocol, CTrialData* trial) override;
+    BOOL AddPrimaryData(int client, int session, int protocol, CTrialData* trial, const TrialRowState& rows) override;
     // bSaveEcg FALSE: the row alone, for paths that write rows for another purpose
     // (imports, transfers).
-    BOOL AddPrimaryData(int client, int session, int protocol, CTrialData* trial, BOOL bSaveEcg);
+    BOOL AddPrimaryData(
+        int client, int session, int protocol, CTrialData* trial, BOOL bSaveEcg, const TrialRowState& rows);
     // The trial's row of the session rewritten from the record (its key and notes stay),
     // or added when the session has none for that trial index; no raw record. FALSE
     // (reported) when the row could not be written.
-    BOOL PutPrimaryData(int client, int session, int protocol, CTrialData* trial);
-    // The session data model holds that session's trials, in trial order, analysed; on
-    // the summary screens (and those from the questionnaire results on) a slot per trial.
-    void LoadSession(int client, int session);
-    // The same into a model of the caller's own, which is emptied first.
-    void LoadSession(int client, int session, CSessionData& model);
-    // The model holds every trial of every session of the client and protocol, by start.
-    // The progress has the row count as its range and one step per row.
-    void LoadProgressData(int client, int protocol, IProgress& progress);
+    BOOL PutPrimaryData(int client, int session, int protocol, CTrialData* trial, const TrialRowState& rows);
+    // The model, emptied first, holds that session's trials in trial order, analysed, as
+    // `load` places them (RowLoadOfScreen); with bRewriteTime each row's Time becomes its
+    // analysed duration.
+    void LoadSession(
+        int client, int session, CSessionData& model, TrialRowState& rows, RowLoad load, BOOL bRewriteTime);
+    // The model, emptied first, holds every trial of every session of the client and
+    // protocol, by start. The progress has the row count as its range and one step per row.
+    void LoadProgressData(int client, int protocol, CSessionData& model, TrialRowState& rows, IProgress& progress);
     // The array holds one record per row of the session, in trial order, not analysed;
     // FALSE when the session has no rows.
-    BOOL LoadExportTrials(int client, int session, std::vector<CTrialData>& trials);
+    BOOL LoadExportTrials(int client, int session, std::vector<CTrialData>& trials, TrialRowState& rows);
     int GetTrialCount(int client, int session);
     // Every row of the session gets the new keys, all or none; a session key of 0 names
     // no session here.
@@ -191,6 +212,7 @@ private:
     }
     std::function<void(const DbChange&)> onChange;
     // The trial's row added, or with bReplace rewritten when the session has one.
-    BOOL StoreTrialRow(int client, int session, int protocol, CTrialData* trial, BOOL bReplace, BOOL bSaveEcg);
+    BOOL StoreTrialRow(int client, int session, int protocol, CTrialData* trial, BOOL bReplace, BOOL bSaveEcg,
+        const TrialRowState& rows);
     std::vector<CComSet*> Recordsets() const;
 };

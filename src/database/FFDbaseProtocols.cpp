@@ -1,5 +1,4 @@
 // The database facade: protocols and their trial definitions.
-#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/ProtocolSet.h"
 
@@ -87,14 +86,14 @@ BOOL CFFDbase::HasProtocols()
     return TRUE;
 }
 
-BOOL CFFDbase::SelectSingleProtocol()
+BOOL CFFDbase::SelectSingleProtocol(long& selected)
 {
     std::vector<ProtocolListItem> list;
     GetProtocolList(list);
     if (list.size() >= 2)
         return FALSE;
     if (list.size() == 1)
-        theApp.nProtocolRecID = list[0].ProtocolRecID;
+        selected = list[0].ProtocolRecID;
     return TRUE;
 }
 

@@ -1,6 +1,5 @@
 // The database facade: session rows.
 #include "context/AskUser.h"
-#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/Quest2Set.h"
 #include "database/SessionSet.h"
@@ -24,7 +23,8 @@ bool IsKeptOpen(const COleDateTime& dateUpdated) { return dateUpdated.GetYear() 
 
 } // namespace
 
-BOOL CFFDbase::AddSession(int client, int protocol, CSessionRecord* out, COleDateTime start, BOOL bResume)
+BOOL CFFDbase::AddSession(
+    int client, int protocol, CSessionRecord* out, COleDateTime start, BOOL bResume, const QuestionnaireData* answers)
 {
     if (!HasRecordsets())
         return FALSE;
@@ -45,9 +45,9 @@ BOOL CFFDbase::AddSession(int client, int protocol, CSessionRecord* out, COleDat
     if (!set.UpdateRecord())
         return FALSE;
     const int session = static_cast<int>(set.GetLastModifiedKey());
-    if (theApp.Questionnaire) {
+    if (answers) {
         CQuest2Set questionnaire(dbDVX.get());
-        if (!questionnaire.Write(client, session, protocol, *theApp.Questionnaire))
+        if (!questionnaire.Write(client, session, protocol, *answers))
             return FALSE;
     }
     if (!transaction.Commit()) {
@@ -83,14 +83,14 @@ BOOL CFFDbase::GetOpenSessionList(int client, int protocol, std::vector<CSession
     return FALSE;
 }
 
-BOOL CFFDbase::GetSession(int client, int protocol, int session, CSessionRecord* out)
+BOOL CFFDbase::GetSession(int client, int protocol, int session, CSessionRecord* out, QuestionnaireData* answers)
 {
     if (!HasRecordsets() || !pSessionSet->Requery(client, protocol, session))
         return FALSE;
     // Only the first row is read (of several where a key is 0): no read stays open.
     pSessionSet->DetachCursor();
     *out = ReadSession(*pSessionSet);
-    LoadQuestionnaire(client, out->SessionRecID, protocol);
+    LoadQuestionnaire(client, out->SessionRecID, protocol, answers);
     return TRUE;
 }
 

@@ -1,5 +1,4 @@
 // The database facade: the questionnaire columns of a session and the graph-settings rows.
-#include "context/ZelApp.h"
 #include "database/AdjSet.h"
 #include "database/FFDbase.h"
 #include "database/Quest2Set.h"
@@ -18,24 +17,25 @@ void FillAdjustRow(CAdjSet& set, int client, int graph, const AdjustBlock& data)
 
 } // namespace
 
-void CFFDbase::LoadQuestionnaire(int client, int session, int protocol)
+void CFFDbase::LoadQuestionnaire(int client, int session, int protocol, QuestionnaireData* answers)
 {
-    if (!HasRecordsets() || !theApp.Questionnaire)
+    if (!HasRecordsets() || !answers)
         return;
     CQuest2Set questionnaire(dbDVX.get());
-    questionnaire.Read(client, session, protocol, *theApp.Questionnaire);
+    questionnaire.Read(client, session, protocol, *answers);
 }
 
-BOOL CFFDbase::UpdateQuestionnaire(int client, int protocol, int session, std::string* reason)
+BOOL CFFDbase::UpdateQuestionnaire(
+    int client, int protocol, int session, const QuestionnaireData* answers, std::string* reason)
 {
-    if (!HasRecordsets() || !theApp.Questionnaire) {
+    if (!HasRecordsets() || !answers) {
         if (reason)
             *reason = "The database is not open.";
         return FALSE;
     }
     dbDVX->SetError(0, {});
     CQuest2Set questionnaire(dbDVX.get());
-    if (questionnaire.Write(client, session, protocol, *theApp.Questionnaire))
+    if (questionnaire.Write(client, session, protocol, *answers))
         return TRUE;
     if (reason)
         *reason = dbDVX->LastError().empty() ? "The session was not found in the database." : dbDVX->LastError();

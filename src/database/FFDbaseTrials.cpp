@@ -2,12 +2,13 @@
 // model.
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
-#include "context/ZelApp.h"
+#include "context/Guarded.h"
 #include "database/EcgStore.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
 #include "platform/Progress.h"
+#include "platform/Trace.h"
 #include "res/ResourceIds.h"
 
 #include <cfloat>
@@ -26,7 +27,7 @@ float RowTime(float duration)
     return t < 0.0f ? t : -FLT_MIN;
 }
 
-// Update intervals in seconds that a stored row may hand the application: the on-line
+// Update intervals in seconds that a stored row may set as the ones in force: the on-line
 // trend pads one value per interval, so a damaged row's 1e-6 would pad a million values
 // a second.
 constexpr float kMinUpdateSeconds = 0.05f;
@@ -36,18 +37,21 @@ constexpr float kMaxUpdateSeconds = 60.0f;
 // stored update intervals that were not taken.
 class CRowReader {
 public:
+    explicit CRowReader(TrialRowState& state)
+        : rows(state)
+    {
+    }
+
     // The current row into the record. The sign of Time tells the generations apart (the
-    // readers look at the application's flag), and the row's update intervals become the
-    // application's where they are usable.
+    // record and the row state keep it), and the row's update intervals become the ones
+    // in force where they are usable.
     void Read(CPrimDataSet& set, CTrialData& r)
     {
-        if (set.IsNewFormat())
-            theApp.SetNewFormatRow();
-        else
-            theApp.ClearNewFormatRow();
-        Take(theApp.fGsrUpdate, set.GSRUpdate, "GSRUpdate");
-        Take(theApp.fTmpUpdate, set.TMPUpdate, "TMPUpdate");
-        Take(theApp.fHrtUpdate, set.HRTUpdate, "HRTUpdate");
+        r.bNewFormat = set.IsNewFormat() ? 1 : 0;
+        rows.bNewFormatRow = r.bNewFormat;
+        Take(rows.fGsrUpdate, set.GSRUpdate, "GSRUpdate");
+        Take(rows.fTmpUpdate, set.TMPUpdate, "TMPUpdate");
+        Take(rows.fHrtUpdate, set.HRTUpdate, "HRTUpdate");
         set.GetChannels(r.Ibi, r.Gsr, r.Tmp, r.Results);
         r.nTrial = set.TrialNmb;
         r.Start = set.DateCreated;
@@ -70,59 +74,48 @@ private:
         char line[160];
         std::snprintf(line, sizeof line, "Stored %s of %g s not taken: the update interval stays %g s.\n", column,
             static_cast<double>(stored), static_cast<double>(inForce));
-        theApp.strDebugText = line;
-        theApp.DebugText();
+        Trace::Text(line);
     }
 
+    TrialRowState& rows;
     bool bTold = false;
 };
 
-// The session data model, emptied; null without one.
-// A session is loaded for the screen in hand: the summary screens, and every screen from
-// the questionnaire results on, read a slot per trial; the list, on-line and progress
-// screens (and no screen) take the rows as they come.
-RowLoad ScreenRowLoad()
+float UpdateInterval(float own, float inForce)
 {
-    const int mode = theApp.GetViewMode();
-    return mode == 0 || mode == ScreenModes::kListMode || mode == ScreenModes::kOnlineMode
-            || mode == ScreenModes::kProgressMode
-        ? RowLoad::Append
-        : RowLoad::AtTrialIndex;
-}
-
-CSessionData* EmptiedModel()
-{
-    CSessionData* model = theApp.SessionData.get();
-    if (model)
-        model->Clear();
-    return model;
-}
-
-float UpdateInterval(float own, float application)
-{
-    return own > 0.0f ? own : application;
+    return own > 0.0f ? own : inForce;
 }
 
 } // namespace
 
-BOOL CFFDbase::AddPrimaryData(int client, int session, int protocol, CTrialData* trial)
+RowLoad RowLoadOfScreen(int viewMode)
 {
-    return AddPrimaryData(client, session, protocol, trial, TRUE);
+    return viewMode == 0 || viewMode == ScreenModes::kListMode || viewMode == ScreenModes::kOnlineMode
+            || viewMode == ScreenModes::kProgressMode
+        ? RowLoad::Append
+        : RowLoad::AtTrialIndex;
 }
 
-BOOL CFFDbase::AddPrimaryData(int client, int session, int protocol, CTrialData* trial, BOOL bSaveEcg)
+BOOL CFFDbase::AddPrimaryData(int client, int session, int protocol, CTrialData* trial, const TrialRowState& rows)
 {
-    return StoreTrialRow(client, session, protocol, trial, FALSE, bSaveEcg);
+    return AddPrimaryData(client, session, protocol, trial, TRUE, rows);
 }
 
-BOOL CFFDbase::PutPrimaryData(int client, int session, int protocol, CTrialData* trial)
+BOOL CFFDbase::AddPrimaryData(
+    int client, int session, int protocol, CTrialData* trial, BOOL bSaveEcg, const TrialRowState& rows)
 {
-    return StoreTrialRow(client, session, protocol, trial, TRUE, FALSE);
+    return StoreTrialRow(client, session, protocol, trial, FALSE, bSaveEcg, rows);
 }
 
-BOOL CFFDbase::StoreTrialRow(int client, int session, int protocol, CTrialData* trial, BOOL bReplace, BOOL bSaveEcg)
+BOOL CFFDbase::PutPrimaryData(int client, int session, int protocol, CTrialData* trial, const TrialRowState& rows)
 {
-    theApp.Checkpoint(kAddPrimaryDataCode);
+    return StoreTrialRow(client, session, protocol, trial, TRUE, FALSE, rows);
+}
+
+BOOL CFFDbase::StoreTrialRow(
+    int client, int session, int protocol, CTrialData* trial, BOOL bReplace, BOOL bSaveEcg, const TrialRowState& rows)
+{
+    Trace::Checkpoint(kAddPrimaryDataCode);
     if (!HasRecordsets() || !trial)
         return FALSE;
     BOOL written = FALSE;
@@ -141,9 +134,9 @@ BOOL CFFDbase::StoreTrialRow(int client, int session, int protocol, CTrialData* 
         set.DateCreated = trial->Start;
         set.DateUpdated = trial->Start;
         // A record copied from a stored row keeps that row's intervals.
-        set.GSRUpdate = UpdateInterval(trial->fGsrUpdate, theApp.fGsrUpdate);
-        set.TMPUpdate = UpdateInterval(trial->fTmpUpdate, theApp.fTmpUpdate);
-        set.HRTUpdate = UpdateInterval(trial->fHrtUpdate, theApp.fHrtUpdate);
+        set.GSRUpdate = UpdateInterval(trial->fGsrUpdate, rows.fGsrUpdate);
+        set.TMPUpdate = UpdateInterval(trial->fTmpUpdate, rows.fTmpUpdate);
+        set.HRTUpdate = UpdateInterval(trial->fHrtUpdate, rows.fHrtUpdate);
         set.Time = RowTime(trial->fDuration);
         written = set.UpdateRecord();
         // The raw record is part of the trial: when it cannot be stored, neither is the row,
@@ -154,53 +147,47 @@ BOOL CFFDbase::StoreTrialRow(int client, int session, int protocol, CTrialData* 
     return guarded ? written : FALSE;
 }
 
-void CFFDbase::LoadSession(int client, int session)
-{
-    if (CSessionData* model = theApp.SessionData.get())
-        LoadSession(client, session, *model);
-}
-
-void CFFDbase::LoadSession(int client, int session, CSessionData& model)
+void CFFDbase::LoadSession(
+    int client, int session, CSessionData& model, TrialRowState& rows, RowLoad load, BOOL bRewriteTime)
 {
     model.Clear();
     if (!HasRecordsets() || !pPrimDataSet->Requery(client, session, 0, 0, FALSE))
         return;
     CPrimDataSet& set = *pPrimDataSet;
-    CRowReader reader;
+    CRowReader reader(rows);
     CTrialData work;
-    const RowLoad load = ScreenRowLoad();
     do {
         reader.Read(set, work);
         model.AddTrialFromRecord(work, session, load);
         // The analysed duration becomes the row's; a duration of 0 would turn the row
         // into one of the older format, so such a row keeps its own.
-        if (theApp.bRewriteTime && model.nAnalysedSeconds > 0 && set.EditRecord()) {
+        if (bRewriteTime && model.nAnalysedSeconds > 0 && set.EditRecord()) {
             set.Time = -static_cast<float>(model.nAnalysedSeconds);
             set.UpdateRecord();
         }
     } while (set.MoveNextRecord());
 }
 
-void CFFDbase::LoadProgressData(int client, int protocol, IProgress& progress)
+void CFFDbase::LoadProgressData(int client, int protocol, CSessionData& model, TrialRowState& rows, IProgress& progress)
 {
-    CSessionData* model = EmptiedModel();
-    if (!model || !HasRecordsets())
+    model.Clear();
+    if (!HasRecordsets())
         return;
     CPrimDataSet& set = *pPrimDataSet;
     progress.SetRange(set.CountRows(client, 0, 0, protocol));
     if (!set.Requery(client, 0, 0, protocol, TRUE))
         return;
-    CRowReader reader;
+    CRowReader reader(rows);
     do {
         CTrialData work;
         reader.Read(set, work);
         // Every session's trials, whichever screen the progress summary is chosen on.
-        model->AddTrialFromRecord(work, set.SessionRecID, RowLoad::Append);
+        model.AddTrialFromRecord(work, set.SessionRecID, RowLoad::Append);
         progress.Step();
     } while (set.MoveNextRecord());
 }
 
-BOOL CFFDbase::LoadExportTrials(int client, int session, std::vector<CTrialData>& trials)
+BOOL CFFDbase::LoadExportTrials(int client, int session, std::vector<CTrialData>& trials, TrialRowState& rows)
 {
     trials.clear();
     if (!HasRecordsets())
@@ -208,7 +195,7 @@ BOOL CFFDbase::LoadExportTrials(int client, int session, std::vector<CTrialData>
     CPrimDataSet& set = *pPrimDataSet;
     if (!set.Requery(client, session, 0, 0, FALSE))
         return FALSE;
-    CRowReader reader;
+    CRowReader reader(rows);
     do {
         trials.emplace_back();
         reader.Read(set, trials.back());

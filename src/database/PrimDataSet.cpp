@@ -1,8 +1,8 @@
 #include "database/PrimDataSet.h"
 
 #include "context/AskUser.h"
-#include "context/ZelApp.h"
 #include "platform/Text1252.h"
+#include "platform/Trace.h"
 
 namespace {
 constexpr const char* kOldFormatNoteText =
@@ -13,8 +13,7 @@ CPrimDataSet::CPrimDataSet(CSqlDatabase* database) : CComSet(database, "Primary 
 
 CPrimDataSet::~CPrimDataSet()
 {
-    theApp.strDebugText = "    CPrimDataSet::~CPrimDataSet()\n";
-    theApp.DebugText();
+    Trace::Text("    CPrimDataSet::~CPrimDataSet()\n");
 }
 
 void CPrimDataSet::DoFieldExchange(CFieldExchange& fx)
@@ -104,7 +103,7 @@ BOOL CPrimDataSet::GetChannels(CCheckedArray<float>& intervals, CCheckedArray<fl
     GetFloatBlob(intervals, HRT);
     GetFloatBlob(gsr, GSR);
     GetFloatBlob(tmp, TMP);
-    if (!theApp.IsNewFormatRow())
+    if (!IsNewFormat())
         GetFloatBlob(results, ZEL);
     return TRUE;
 }

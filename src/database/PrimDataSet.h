@@ -32,8 +32,7 @@ public:
     BOOL SetChannels(const CCheckedArray<float>& intervals, const CCheckedArray<float>& gsr,
                      const CCheckedArray<float>& tmp, const CCheckedArray<float>& results);
     // The series of the current row, each emptied first: intervals, GSR and TMP always,
-    // the results (ZEL as floats) only from a row of the older format (the application's
-    // new-format flag, which the reader sets from the row). TRUE.
+    // the results (ZEL as floats) only from a row of the older format. TRUE.
     BOOL GetChannels(CCheckedArray<float>& intervals, CCheckedArray<float>& gsr, CCheckedArray<float>& tmp,
                      CCheckedArray<float>& results);
     // A stored interval series prepared for the analysis (the one rule, of the analysis).

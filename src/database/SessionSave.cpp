@@ -2,11 +2,11 @@
 
 #include "analysis/SessionData.h"
 #include "context/Records.h"
-#include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
+#include "platform/Trace.h"
 
 #include <filesystem>
 #include <functional>
@@ -136,21 +136,21 @@ BOOL CSessionSaveTransaction::Commit()
     return TRUE;
 }
 
-BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const COleDateTime& start,
-    BOOL keepOpen, const CSessionRecord* continued, std::string& reason, std::string* notice)
+BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const RunToSave& run,
+    CSessionRecord& saved, std::string& reason, std::string* notice)
 {
     reason.clear();
     std::string said;
-    const CSessionRecord before = theApp.curSession;
+    const CSessionRecord before = saved;
+    const CSessionRecord* continued = run.continued;
     BOOL written = FALSE;
     {
         CSessionSaveTransaction transaction(database, ecg);
         written = transaction.Started()
-            && database.AddSession(
-                theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &theApp.curSession, start, keepOpen);
+            && database.AddSession(run.client, run.protocol, &saved, run.start, run.keepOpen, run.answers);
         if (written) {
-            theApp.Checkpoint(kTrialRowsCode);
-            written = data.SaveAll();
+            Trace::Checkpoint(kTrialRowsCode);
+            written = data.SaveAll(run.client, run.protocol, saved.SessionRecID, run.rows);
         }
         if (written && continued) {
             // The old row goes with its trial rows; its raw rows live in the other file. A
@@ -161,7 +161,7 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
                 said = kContinuedGoneText;
             }
             if (written && ecg) {
-                written = ecg->DeleteReplacedECG(*continued, theApp.curSession);
+                written = ecg->DeleteReplacedECG(*continued, saved);
                 DeleteRawRowsOfTrialsGone(*ecg, *continued, data);
             }
         }
@@ -171,7 +171,7 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
             reason = transaction.Error();
     }
     if (!written)
-        theApp.curSession = before;
+        saved = before;
     else if (notice)
         *notice = said;
     return written;

@@ -3,6 +3,7 @@
 // to the main connection, so that the Session row, the trial rows and the raw records
 // are committed together or not at all. Both files keep a rollback journal (a commit
 // across attached files is atomic only without WAL).
+#include "context/Records.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
@@ -14,7 +15,7 @@ class CFFDbase;
 class CSessionData;
 class CSqlDatabase;
 class CSqlSavepoint;
-struct CSessionRecord;
+struct QuestionnaireData;
 
 class CSessionSaveTransaction {
 public:
@@ -59,18 +60,30 @@ private:
     bool bHolding = false;
 };
 
+// What the save of a run stores besides its trials: the client and protocol it ran for,
+// its start, whether it is kept open to be continued, the session it continued (null:
+// none), the questionnaire answers in hand (null: none) and the update intervals in force.
+struct RunToSave {
+    int client = 0;
+    int protocol = 0;
+    COleDateTime start;
+    BOOL keepOpen = FALSE;
+    const CSessionRecord* continued = nullptr;
+    const QuestionnaireData* answers = nullptr;
+    TrialRowState rows;
+};
+
 // The save of the run held in the session data, in one transaction: the Session row for
-// the selected client and protocol (kept open or complete), every trial's row with its
-// raw record and notes, and, for a continued session, the removal of the old row and of
-// its raw rows whose trial was saved again or is no longer held by the run. `ecg`: where
-// the raw records go, null when the run holds none. TRUE: theApp.curSession is the new
-// row; `notice` (when given) holds what the user should be told of the save, empty mostly
-// (a continued session that is no longer there: the run is saved as a new session).
-// FALSE: neither file keeps anything of the save, theApp.curSession is as it was, the
-// session data are untouched and `reason` holds the engine's message (nothing has been
-// shown).
-BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const COleDateTime& start,
-    BOOL keepOpen, const CSessionRecord* continued, std::string& reason, std::string* notice = nullptr);
+// the run's client and protocol (kept open or complete), every trial's row with its raw
+// record and notes, and, for a continued session, the removal of the old row and of its
+// raw rows whose trial was saved again or is no longer held by the run. `ecg`: where the
+// raw records go, null when the run holds none. TRUE: `saved` is the new row; `notice`
+// (when given) holds what the user should be told of the save, empty mostly (a continued
+// session that is no longer there: the run is saved as a new session). FALSE: neither
+// file keeps anything of the save, `saved` is as it was, the session data are untouched
+// and `reason` holds the engine's message (nothing has been shown).
+BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const RunToSave& run,
+    CSessionRecord& saved, std::string& reason, std::string* notice = nullptr);
 
 // A stored session given another client and protocol: its Session row, its trial rows
 // and its raw rows, in one transaction over both files. `ecg`: the ECG database (null,

@@ -1,19 +1,19 @@
 #include "database/TrialNotes.h"
 
-#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/HeldMessages.h"
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
 
-CTrialNotes::CTrialNotes()
+CTrialNotes::CTrialNotes(CFFDbase* database)
+    : pDatabase(database)
 {
     Load(0, 0, 0);
 }
 
-CPrimDataSet* CTrialNotes::TrialRows()
+CPrimDataSet* CTrialNotes::TrialRows() const
 {
-    return theApp.Database && theApp.Database->IsOpen() ? theApp.Database->pPrimDataSet.get() : nullptr;
+    return pDatabase && pDatabase->IsOpen() ? pDatabase->pPrimDataSet.get() : nullptr;
 }
 
 void CTrialNotes::Load(int client, int protocol, int session)
@@ -62,7 +62,7 @@ void CTrialNotes::RemoveTrial(int trial)
 
 BOOL CTrialNotes::Save(int session, std::string* reason)
 {
-    CSqlDatabase* db = theApp.Database && theApp.Database->IsOpen() ? theApp.Database->dbDVX.get() : nullptr;
+    CSqlDatabase* db = pDatabase && pDatabase->IsOpen() ? pDatabase->dbDVX.get() : nullptr;
     if (!reason || !db)
         return SaveAs(ClientRecID, ProtocolRecID, session);
     CHeldMessages<CSqlDatabase> held(db);

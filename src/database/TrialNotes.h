@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+class CFFDbase;
 class CPrimDataSet;
 
 class CTrialNotes : public ITrialNotesWriter {
 public:
-    CTrialNotes();
+    // `database`: where the notes are read and written (the application's facade); none,
+    // or one not open: nothing is read, and a save of notes fails.
+    explicit CTrialNotes(CFFDbase* database = nullptr);
+    void UseDatabase(CFFDbase* database) { pDatabase = database; }
 
     // Keeps the three keys; for a session other than 0 the list becomes its stored notes.
     void Load(int client, int protocol, int session);
@@ -40,6 +44,8 @@ public:
 
 private:
     BOOL SaveAs(int client, int protocol, int session) const;
-    // The trial-row recordset of the application's database, null while none is open.
-    static CPrimDataSet* TrialRows();
+    // The trial-row recordset of the database, null while none is open.
+    CPrimDataSet* TrialRows() const;
+
+    CFFDbase* pDatabase = nullptr;
 };

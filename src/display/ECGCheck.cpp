@@ -10,6 +10,7 @@
 #include "database/PrimDataSet.h"
 #include "database/SessionSave.h"
 #include "platform/Prompt.h"
+#include "platform/Trace.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -24,12 +25,6 @@ constexpr size_t kBeatGrowth = 200;
 constexpr size_t kSignalGrowth = 500;
 constexpr int kDefaultStepSeconds = 5;
 constexpr const char* kEditNotSavedText = "The edited data could not be saved.";
-
-void TraceText(const char* line)
-{
-    theApp.strDebugText = line;
-    theApp.DebugText();
-}
 
 int SampleRate()
 {
@@ -95,9 +90,9 @@ CECGCheck::CECGCheck()
 CECGCheck::~CECGCheck()
 {
     EndSave();
-    TraceText("~CECGCheck\n");
+    Trace::Text("~CECGCheck\n");
     records.clear();
-    TraceText("End ~CECGCheck\n");
+    Trace::Text("End ~CECGCheck\n");
     nRecordKey = 0;
 }
 
@@ -227,10 +222,10 @@ void CECGCheck::LoadSession(int client, int protocol, int session)
     ClearRecords();
     std::vector<EcgTrialRef> list;
     dbEcg.GetSessionECGs(client, protocol, session, list);
-    theApp.Checkpoint(180006);
+    Trace::Checkpoint(180006);
     std::stable_sort(
         list.begin(), list.end(), [](const EcgTrialRef& a, const EcgTrialRef& b) { return a.TrialNmb < b.TrialNmb; });
-    theApp.Checkpoint(180007);
+    Trace::Checkpoint(180007);
     for (const EcgTrialRef& ref : list) {
         if (ref.TrialNmb < 0 || ref.TrialNmb > kMaxTrialIndex)
             continue;
@@ -239,7 +234,7 @@ void CECGCheck::LoadSession(int client, int protocol, int session)
         trialKey = { client, protocol, session, ref.TrialNmb };
         Setup(FALSE);
     }
-    theApp.Checkpoint(180008);
+    Trace::Checkpoint(180008);
 }
 
 BeatSource CECGCheck::DeviceSource()

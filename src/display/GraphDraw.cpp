@@ -4,6 +4,7 @@
 #include "context/ZelApp.h"
 #include "display/Graph.h"
 #include "display/GraphMath.h"
+#include "platform/Trace.h"
 #include "platform/gui/FontMap.h"
 
 #include <algorithm>
@@ -191,7 +192,7 @@ void CGraph::DrawRotatedText(CDC* pDC, RECT rc, const std::string& text, COLORRE
 {
     if (!pDC)
         return;
-    theApp.Checkpoint(11030);
+    Trace::Checkpoint(11030);
     const int saved = pDC->SaveDC();
     CFont font;
     font.CreateFont(fontHeight != 0 ? fontHeight : rc.bottom - rc.top, 0, escapement, escapement,
@@ -201,8 +202,8 @@ void CGraph::DrawRotatedText(CDC* pDC, RECT rc, const std::string& text, COLORRE
     pDC->SetBkMode(TRANSPARENT);
     const RECT moved { rc.left - 1, rc.top - 1, rc.right - 1, rc.bottom - 1 };
     const SIZE ext = pDC->GetTextExtent(text);
-    theApp.Checkpoint(11031);
-    theApp.Checkpoint(11032);
+    Trace::Checkpoint(11031);
+    Trace::Checkpoint(11032);
     if (escapement != 0) {
         if (ext.cy < moved.bottom - moved.top) {
             const int w = pDC->GetTextExtent("9").cx;
@@ -219,7 +220,7 @@ void CGraph::DrawRotatedText(CDC* pDC, RECT rc, const std::string& text, COLORRE
         pDC->DrawText(text, &second, format);
     }
     pDC->RestoreDC(saved);
-    theApp.Checkpoint(11033);
+    Trace::Checkpoint(11033);
 }
 
 void CGraph::FillShadedRect(CDC* pDC, int x1, int y1, int x2, int y2, COLORREF clr, BOOL bFromBottom, float factor)

@@ -4,6 +4,7 @@
 #include "analysis/SessionData.h"
 #include "context/ZelApp.h"
 #include "database/TrialDefinition.h"
+#include "platform/Trace.h"
 #include "res/ResourceIds.h"
 
 #include <QResizeEvent>
@@ -37,8 +38,7 @@ CReviewForthScreen::CReviewForthScreen(QWidget* parent)
 
 CReviewForthScreen::~CReviewForthScreen()
 {
-    theApp.strDebugText = "~CReviewForthScreen()\n";
-    theApp.DebugText();
+    Trace::Text("~CReviewForthScreen()\n");
 }
 
 std::vector<int> CReviewForthScreen::ResultParams()

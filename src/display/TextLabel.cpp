@@ -1,13 +1,14 @@
 #include "display/TextLabel.h"
 
 #include "context/ZelApp.h"
+#include "platform/Trace.h"
 
 void CTextLabel::Draw(CDC* pDC, int left, int top, int right, int bottom, const std::string& text, COLORREF clrText,
     COLORREF clrShadow, BOOL bBold, BYTE bItalic, int maxWidth, int height, const char* face, int align)
 {
     if (!pDC)
         return;
-    theApp.Checkpoint(11030);
+    Trace::Checkpoint(11030);
     const int saved = pDC->SaveDC();
     CFont font;
     font.CreateFont(height != 0 ? height : bottom - top, 0, 0, 0, bBold ? FW_BOLD : FW_DONTCARE, bItalic ? 1 : 0, 0, 0,
@@ -16,10 +17,10 @@ void CTextLabel::Draw(CDC* pDC, int left, int top, int right, int bottom, const 
 
     std::string shown = text;
     const int width = pDC->GetTextExtent(shown).cx;
-    theApp.Checkpoint(11031);
+    Trace::Checkpoint(11031);
     if (maxWidth != 0 && width > maxWidth)
         shown = ShortenToExtent(*pDC, shown, maxWidth);
-    theApp.Checkpoint(11032);
+    Trace::Checkpoint(11032);
     const int oldMode = pDC->SetBkMode(TRANSPARENT);
 
     UINT format = DT_SINGLELINE | DT_BOTTOM;
@@ -46,5 +47,5 @@ void CTextLabel::Draw(CDC* pDC, int left, int top, int right, int bottom, const 
 
     pDC->SetBkMode(oldMode);
     pDC->RestoreDC(saved);
-    theApp.Checkpoint(11033);
+    Trace::Checkpoint(11033);
 }

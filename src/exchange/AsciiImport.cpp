@@ -4,10 +4,9 @@
 #include "analysis/PowerSpectrum.h"
 #include "analysis/TrialData.h"
 #include "context/DeviceTypes.h"
-#include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
-#include "database/QuestionnaireInHand.h"
+#include "database/QuestionnaireData.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "exchange/IntListFile.h"
@@ -40,28 +39,22 @@ std::string LineShown(const std::string& line)
     return clean.size() > kShown ? Utf8Cut(clean, kShown) + "..." : clean;
 }
 
-// The acquisition window's device type, set for a while and put back on every way out.
+// The edit screen's device type, set for a while and put back on every way out.
 class CDeviceTypeScope {
 public:
-    explicit CDeviceTypeScope(int type)
-        : pHolder(theApp.pDeviceType)
+    CDeviceTypeScope(IEcgRecheck& screen, int type)
+        : check(screen)
+        , nBefore(screen.GetDeviceType())
     {
-        if (!pHolder)
-            return;
-        nBefore = pHolder->GetDeviceType();
-        pHolder->SetDeviceType(type);
+        check.SetDeviceType(type);
     }
-    ~CDeviceTypeScope()
-    {
-        if (pHolder)
-            pHolder->SetDeviceType(nBefore);
-    }
+    ~CDeviceTypeScope() { check.SetDeviceType(nBefore); }
     CDeviceTypeScope(const CDeviceTypeScope&) = delete;
     CDeviceTypeScope& operator=(const CDeviceTypeScope&) = delete;
 
 private:
-    IDeviceTypeHolder* pHolder;
-    int nBefore = 0;
+    IEcgRecheck& check;
+    int nBefore;
 };
 
 } // namespace
@@ -79,14 +72,15 @@ EcgSampleArray MakeEcgSamples(const std::vector<int32_t>& intervals)
 
 BOOL AddImportSession(CFFDbase& database, int client, int protocol, CSessionRecord* out, const COleDateTime& start)
 {
-    CQuestionnaireInHand inHand;
-    inHand.Reset();
-    return database.AddSession(client, protocol, out, start, FALSE);
+    QuestionnaireData none;
+    none.Reset();
+    return database.AddSession(client, protocol, out, start, FALSE, &none);
 }
 
-CAsciiImport::CAsciiImport(CFFDbase& database, IEcgRecheck& recheck)
+CAsciiImport::CAsciiImport(CFFDbase& database, IEcgRecheck& recheck, AsciiImportSession& session)
     : db(database)
     , check(recheck)
+    , inHand(session)
 {
 }
 
@@ -115,7 +109,7 @@ CTrialData CAsciiImport::MakeTrial(const std::vector<int32_t>& intervals, const 
 BOOL CAsciiImport::WriteTrialRow(const std::vector<int32_t>& intervals, const AsciiImportTarget& target)
 {
     CTrialData trial = MakeTrial(intervals, target);
-    return db.PutPrimaryData(target.ClientRecID, target.SessionRecID, target.ProtocolRecID, &trial);
+    return db.PutPrimaryData(target.ClientRecID, target.SessionRecID, target.ProtocolRecID, &trial, inHand.rows);
 }
 
 BOOL CAsciiImport::BuildEcgRecord(
@@ -137,10 +131,8 @@ void CAsciiImport::RecheckTrial(int client, int session, int protocol, int trial
 
 void CAsciiImport::ReloadSession(int client, int session)
 {
-    const int before = theApp.bRewriteTime;
-    theApp.bRewriteTime = 1;
-    db.LoadSession(client, session);
-    theApp.bRewriteTime = before;
+    if (inHand.model)
+        db.LoadSession(client, session, *inHand.model, inHand.rows, inHand.load, TRUE);
 }
 
 BOOL CAsciiImport::ImportIntervals(const std::string& fileName, const AsciiImportTarget& target)
@@ -193,7 +185,7 @@ BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& targe
 
     // The substitute record's beats are those it was built with, as a pulse-wave
     // sensor's are.
-    const CDeviceTypeScope deviceType(DevPulseSensor);
+    const CDeviceTypeScope deviceType(check, DevPulseSensor);
     const int client = target.ClientRecID;
     const int session = target.SessionRecID;
     const int protocol = target.ProtocolRecID;
@@ -225,7 +217,8 @@ BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& targe
         // The screen and the session data hold what was rolled back: the record goes and
         // the session is loaded as it is stored.
         check.ClearRecords();
-        db.LoadSession(client, session);
+        if (inHand.model)
+            db.LoadSession(client, session, *inHand.model, inHand.rows, inHand.load, inHand.bRewriteTime);
     }
     if (reason.empty())
         reason = "The trial row could not be written.";

@@ -4,6 +4,8 @@
 // into the ECG database, the heart-rate edit screen finds the beats again in that record
 // and writes them back, and the session is loaded again so that the row's duration is
 // the analysed one. All of it is one transaction over both files.
+#include "analysis/SessionData.h"
+#include "context/Records.h"
 #include "database/EcgTypes.h"
 #include "exchange/FormatError.h"
 #include "platform/OleDateTime.h"
@@ -37,6 +39,10 @@ public:
     virtual void Setup(BOOL bLive) = 0;
     virtual void DetectArtifacts(BOOL bRedraw) = 0;
     virtual void Save(BOOL bKeep) = 0;
+    // The device type the screen finds a record's beats by (the acquisition window's; 0
+    // and unchanged while there is none).
+    virtual int GetDeviceType() = 0;
+    virtual void SetDeviceType(int type) = 0;
 };
 
 // Samples per interval in the substitute raw record; the beat of interval k sits at
@@ -55,6 +61,17 @@ EcgSampleArray MakeEcgSamples(const std::vector<int32_t>& intervals);
 // answers in hand are those of another session and stay as they are).
 BOOL AddImportSession(CFFDbase& database, int client, int protocol, CSessionRecord* out, const COleDateTime& start);
 
+// The session data the import loads the session into again, and how: the program's model
+// (null: the session is not loaded again), the screen's placement of a session's rows
+// (RowLoadOfScreen), the rewrite-time option that the load after a failed import keeps,
+// and the row state in force, which the loads change (the caller takes it back).
+struct AsciiImportSession {
+    CSessionData* model = nullptr;
+    RowLoad load = RowLoad::Append;
+    BOOL bRewriteTime = FALSE;
+    TrialRowState rows;
+};
+
 // Where an imported file goes: the ids of a client, protocol and session and the trial's
 // index in the protocol.
 struct AsciiImportTarget {
@@ -66,10 +83,11 @@ struct AsciiImportTarget {
 
 class CAsciiImport : public CFormatError {
 public:
-    // `database` is the one the edit screen writes into (the application's).
-    CAsciiImport(CFFDbase& database, IEcgRecheck& check);
+    // `database` is the one the edit screen writes into (the application's); `session`
+    // the session data it loads the session into, kept by the caller.
+    CAsciiImport(CFFDbase& database, IEcgRecheck& check, AsciiImportSession& session);
 
-    // Reads the file and stores it as the target trial, all or nothing. The application's
+    // Reads the file and stores it as the target trial, all or nothing. The edit screen's
     // device type is 0 while it runs and back afterwards on every way out. FALSE: the
     // file could not be read, holds more intervals than one raw record takes or a trial
     // longer than the analysis takes, or a write failed; nothing of the import is kept and
@@ -100,4 +118,5 @@ private:
 
     CFFDbase& db;
     IEcgRecheck& check;
+    AsciiImportSession& inHand;
 };

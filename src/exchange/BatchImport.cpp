@@ -176,7 +176,7 @@ BOOL CBatchImport::SaveRecord(
         sum += static_cast<float>(v);
     }
     trial.fDuration = sum * 0.001f;
-    if (!db.AddPrimaryData(client, added.SessionRecID, protocol, &trial, FALSE))
+    if (!db.AddPrimaryData(client, added.SessionRecID, protocol, &trial, FALSE, RowState))
         return FALSE;
     session = added.SessionRecID;
     return TRUE;

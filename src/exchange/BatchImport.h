@@ -3,6 +3,7 @@
 // holds records, each naming a subject by number, a date and a list of beat-to-beat
 // intervals; each record becomes a session of the chosen protocol for the subject's
 // client (found by alias, or added), with the intervals as its first trial.
+#include "context/Records.h"
 #include "exchange/FormatError.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
@@ -113,6 +114,10 @@ public:
 
     // The alias of a subject's client.
     static std::string AliasOf(const std::string& stem, int subject);
+
+    // The update intervals in force, the application's when the caller sets them: the
+    // trial rows are written with them.
+    TrialRowState RowState;
 
 private:
     BOOL StoreRecord(const std::string& path, const ImportRecordItem& file, const BatchRecord& record,

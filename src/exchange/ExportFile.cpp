@@ -1,10 +1,8 @@
 #include "exchange/ExportFile.h"
 
-#include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/HeldMessages.h"
-#include "database/QuestionnaireInHand.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
 #include "exchange/FileSwap.h"
@@ -591,7 +589,6 @@ BOOL CExportFile::WriteImage(int client, int protocol, const std::vector<int32_t
     CFFDbase& db = *pDatabase;
     Clear();
     CHeldMessages<CSqlDatabase> held(db.dbDVX.get());
-    CQuestionnaireInHand questionnaire;
     if (!db.GetClient(client, &Client))
         return RaiseError(
             held.Text().empty() ? "The client " + std::to_string(client) + " cannot be read." : held.Text());
@@ -628,9 +625,10 @@ BOOL CExportFile::WriteImage(int client, int protocol, const std::vector<int32_t
         if (progress)
             progress->Step();
         CSessionRecord session;
-        if (!db.GetSession(client, protocol, id, &session))
+        // An export file carries no questionnaire answers: they are not read.
+        if (!db.GetSession(client, protocol, id, &session, nullptr))
             continue;
-        db.LoadExportTrials(client, session.SessionRecID, Trials);
+        db.LoadExportTrials(client, session.SessionRecID, Trials, RowState);
         if (!held.Text().empty())
             return RaiseError(held.Text());
         SessionRecord = { static_cast<int32_t>(Trials.size()), session.SessionRecID, session.ClientRecID,

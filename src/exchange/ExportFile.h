@@ -155,6 +155,9 @@ public:
     std::vector<ExportSessionEntry> Sessions;
     ExportHeader Header;
     ExportSessionRecord SessionRecord; // the session being written
+    // The update intervals in force, the application's when the caller sets them: the
+    // rows a write reads change them as a load does.
+    TrialRowState RowState;
     // The raw records read from a companion and, at the same positions, their keys
     // (ECGID always 0: a record in a file has no row of its own).
     std::vector<std::unique_ptr<EcgSampleArray>> EcgRecords;

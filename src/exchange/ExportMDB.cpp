@@ -2,7 +2,6 @@
 
 #include "database/ForeignObjects.h"
 #include "database/HeldMessages.h"
-#include "database/QuestionnaireInHand.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "exchange/AsciiImport.h"
@@ -31,6 +30,7 @@ CExportMDB::CExportMDB(CFFDbase& current, CECGDatabase* currentEcg, const std::s
     , dbCurrent(current)
     , pCurrentEcg(currentEcg)
 {
+    Answers.Reset();
 }
 
 CExportMDB::~CExportMDB()
@@ -124,9 +124,6 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
     nDuplicates = 0;
     if (!from.db.IsOpen() || !to.db.IsOpen())
         return RaiseError("The database is not open.");
-    // Reading a session loads its answers into the block in hand, from which the copy
-    // stores them; the block in hand comes back afterwards.
-    CQuestionnaireInHand inHand;
     if (!from.db.GetClient(client, &Client))
         return RaiseError("The client " + std::to_string(client) + " cannot be read.");
     if (!from.db.GetProtocol(protocol, &Protocol))
@@ -138,9 +135,11 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
             return RaiseError("Cancelled.");
         if (pProgress)
             pProgress->Step();
-        if (!from.db.GetSession(client, protocol, id, &Session))
+        // Each session with its own answers: one that has none gets none.
+        Answers.Reset();
+        if (!from.db.GetSession(client, protocol, id, &Session, &Answers))
             continue;
-        from.db.LoadExportTrials(client, Session.SessionRecID, Trials);
+        from.db.LoadExportTrials(client, Session.SessionRecID, Trials, RowState);
         if (!CopySession(from, to, client, protocol, Session.SessionRecID))
             return FALSE;
     }
@@ -200,9 +199,12 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
         ok = to.db.AddProtocol(&targetProtocol);
     }
     CSessionRecord added;
-    ok = ok && to.db.AddSession(targetClient, targetProtocol.ProtocolRecID, &added, Session.DateCreated, FALSE);
+    ok = ok
+        && to.db.AddSession(targetClient, targetProtocol.ProtocolRecID, &added, Session.DateCreated, FALSE, &Answers);
     for (CTrialData& trial : Trials) {
-        ok = ok && to.db.AddPrimaryData(targetClient, added.SessionRecID, targetProtocol.ProtocolRecID, &trial, FALSE);
+        ok = ok
+            && to.db.AddPrimaryData(
+                targetClient, added.SessionRecID, targetProtocol.ProtocolRecID, &trial, FALSE, RowState);
     }
     EcgSampleArray samples;
     for (const EcgTrialRef& ref : raw) {
@@ -223,7 +225,7 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
 }
 
 BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file, size_t position, int client,
-    int protocol, CSessionRecord* added, std::string& reason, IProgress* progress)
+    int protocol, const TrialRowState& rows, CSessionRecord* added, std::string& reason, IProgress* progress)
 {
     const auto stopped = [progress] { return progress && progress->Cancelled(); };
     reason.clear();
@@ -242,7 +244,8 @@ BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& 
         = transaction.Started() && AddImportSession(database, client, protocol, added, entry.Record.DateCreated);
     for (const CTrialData& t : entry.Trials) {
         CTrialData trial = t;
-        stored = stored && !stopped() && database.AddPrimaryData(client, added->SessionRecID, protocol, &trial, FALSE);
+        stored = stored && !stopped()
+            && database.AddPrimaryData(client, added->SessionRecID, protocol, &trial, FALSE, rows);
     }
     for (const size_t i : blocks) {
         stored = stored && !stopped()

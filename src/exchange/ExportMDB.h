@@ -10,6 +10,7 @@
 #include "context/Records.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/QuestionnaireData.h"
 #include "exchange/FormatError.h"
 #include "platform/WinTypes.h"
 
@@ -56,8 +57,8 @@ public:
     // (Error() says which and why); nothing of it is there, the sessions before it are.
     BOOL Export(int client, int protocol, const std::vector<int32_t>& sessions);
     BOOL Import(int client, int protocol, const std::vector<int32_t>& sessions);
-    // The session held (Client, Protocol, Session, Trials) into the other pair or into the
-    // program's; the keys are the source's, for its raw records.
+    // The session held (Client, Protocol, Session, Answers, Trials) into the other pair or
+    // into the program's; the keys are the source's, for its raw records.
     BOOL CopySessionTo(int client, int protocol, int session);
     BOOL CopySessionFrom(int client, int protocol, int session);
 
@@ -74,7 +75,12 @@ public:
     CClientRecord Client;
     CProtocolRecord Protocol;
     CSessionRecord Session;
+    QuestionnaireData Answers; // the session's questionnaire answers, none when it has none
     std::vector<CTrialData> Trials;
+    // The update intervals in force, the application's when the caller sets them: the rows
+    // read change them as a load does, and a row written for a record without its own
+    // gets them.
+    TrialRowState RowState;
 
 private:
     struct Pair {
@@ -100,5 +106,6 @@ private:
 // FALSE: nothing of it is there and `reason` says why (nothing has been shown). The
 // progress is asked at each trial row and raw record, so that the windows go on; its
 // Cancel stores nothing.
+// A trial row gets the update intervals in force of `rows` (an export file carries none).
 BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file, size_t position, int client,
-    int protocol, CSessionRecord* added, std::string& reason, IProgress* progress = nullptr);
+    int protocol, const TrialRowState& rows, CSessionRecord* added, std::string& reason, IProgress* progress = nullptr);

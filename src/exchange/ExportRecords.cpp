@@ -3,7 +3,6 @@
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
 #include "context/Records.h"
-#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "platform/Progress.h"
 
@@ -142,34 +141,23 @@ void FillTrial(CSessionData& model, int trial, ExportTrialData& item)
 
 } // namespace ExportRecords
 
-CExportRecordBuilder::CExportRecordBuilder(CFFDbase& database, const CProtocolRecord& protocolRecord)
+CExportRecordBuilder::CExportRecordBuilder(
+    CFFDbase& database, const CProtocolRecord& protocolRecord, const ExportReading& reading)
     : db(database)
     , protocol(protocolRecord)
     , model(std::make_unique<CSessionData>())
-    , fHrtUpdate(theApp.fHrtUpdate)
-    , fGsrUpdate(theApp.fGsrUpdate)
-    , fTmpUpdate(theApp.fTmpUpdate)
-    , bNewFormatRow(theApp.IsNewFormatRow())
+    , how(reading)
 {
 }
 
-CExportRecordBuilder::~CExportRecordBuilder()
-{
-    theApp.fHrtUpdate = fHrtUpdate;
-    theApp.fGsrUpdate = fGsrUpdate;
-    theApp.fTmpUpdate = fTmpUpdate;
-    if (bNewFormatRow)
-        theApp.SetNewFormatRow();
-    else
-        theApp.ClearNewFormatRow();
-}
+CExportRecordBuilder::~CExportRecordBuilder() = default;
 
 void CExportRecordBuilder::Build(
     int clientRecId, const std::vector<IdPairTextItem>& sessions, ExportRecordData& record, IProgress& progress)
 {
     CClientRecord client;
     if (db.GetClient(clientRecId, &client))
-        ExportRecords::FillClient(client, theApp.nListClientsBy == 1, theApp.ClientDisplayName(client), record);
+        ExportRecords::FillClient(client, how.byAlias, ClientDisplayName(client, how.byAlias), record);
     const int definitions = static_cast<int>(protocol.Trials.size());
     const auto own = std::count_if(sessions.begin(), sessions.end(),
         [clientRecId](const IdPairTextItem& s) { return s.ClientRecID == clientRecId; });
@@ -180,7 +168,7 @@ void CExportRecordBuilder::Build(
             continue;
         if (progress.Cancelled())
             break;
-        db.LoadSession(clientRecId, s.SessionRecID, *model);
+        db.LoadSession(clientRecId, s.SessionRecID, *model, how.rows, how.load, how.bRewriteTime);
         for (int t = 0; t < definitions && next < record.trials.size(); ++t) {
             int trial = t;
             if (model->TrialIndexAt(trial))

@@ -3,6 +3,8 @@
 // item a trial of its chosen sessions (captions, values and R-R intervals). The program
 // keeps them as data; the export library and the workbook writer take them as the plain
 // arrays of interfaces/ExportDataExports.h, which a view lends out of the data.
+#include "analysis/SessionData.h"
+#include "context/Records.h"
 #include "interfaces/ExportDataExports.h"
 #include "platform/WinTypes.h"
 
@@ -11,10 +13,7 @@
 #include <vector>
 
 class CFFDbase;
-class CSessionData;
 class IProgress;
-struct CClientRecord;
-struct CProtocolRecord;
 
 struct ExportTrialData {
     std::vector<std::string> captions;
@@ -70,13 +69,23 @@ void FillTrial(CSessionData& model, int trial, ExportTrialData& item);
 
 } // namespace ExportRecords
 
+// How the export reads and names what it exports, as the application has it: the update
+// intervals in force and the row format (the builder's loads change a copy of their own),
+// where the screen in hand places a session's rows (RowLoadOfScreen), the rewrite-time
+// option, and whether clients are listed by alias.
+struct ExportReading {
+    TrialRowState rows;
+    RowLoad load = RowLoad::Append;
+    BOOL bRewriteTime = FALSE;
+    bool byAlias = false;
+};
+
 // Builds the records of chosen sessions. Each session is loaded into a model of the
 // builder's own, so the application's session data, current session, questionnaire
-// answers and trial notes stay as they are; the row reader's application settings (the
-// update intervals, the row format) are given back when the builder goes.
+// answers, trial notes, update intervals and row format stay as they are.
 class CExportRecordBuilder {
 public:
-    CExportRecordBuilder(CFFDbase& database, const CProtocolRecord& protocol);
+    CExportRecordBuilder(CFFDbase& database, const CProtocolRecord& protocol, const ExportReading& reading);
     ~CExportRecordBuilder();
     CExportRecordBuilder(const CExportRecordBuilder&) = delete;
     CExportRecordBuilder& operator=(const CExportRecordBuilder&) = delete;
@@ -93,8 +102,5 @@ private:
     CFFDbase& db;
     const CProtocolRecord& protocol;
     std::unique_ptr<CSessionData> model;
-    float fHrtUpdate;
-    float fGsrUpdate;
-    float fTmpUpdate;
-    BYTE bNewFormatRow;
+    ExportReading how;
 };

@@ -6,6 +6,7 @@
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
 #include "display/GraphMath.h"
+#include "platform/Trace.h"
 #include "reports/ReportView.h"
 
 #include <QDate>
@@ -74,12 +75,10 @@ CReportView::CReportView()
 
 CReportView::~CReportView()
 {
-    theApp.strDebugText = "CReportView::~CReportView()\n";
-    theApp.DebugText();
+    Trace::Text("CReportView::~CReportView()\n");
     for (CFont& f : pFont)
         f.DeleteObject();
-    theApp.strDebugText = "End CReportView::~CReportView()\n";
-    theApp.DebugText();
+    Trace::Text("End CReportView::~CReportView()\n");
 }
 
 void CReportView::BuildLineTexts(int trial, CReportLine& line) const

@@ -1,6 +1,7 @@
 // The Autonomic Balance Report page: its geometry, texts, tables and the order of drawing.
 #include "context/ZelApp.h"
 #include "database/TrialNotes.h"
+#include "platform/Trace.h"
 #include "reports/ReportAxes.h"
 #include "reports/ReportTable.h"
 #include "reports/ReportView.h"
@@ -8,12 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-void Trace(const char* text)
-{
-    theApp.strDebugText = text;
-    theApp.DebugText();
-}
 
 bool Colored(const CDC* dc)
 {
@@ -211,14 +206,14 @@ void CReportView::DrawBalanceReport(CDC* dc)
         SelectFont(dc, 2);
     const TableStyle style { 1, 1, 1 };
     const ReportNorms norms = Norms();
-    Trace("OnDraw");
+    Trace::Text("OnDraw");
     const std::vector<ReportTableRow> timeRows = TimeDomainRows(line.Values, norms, line.bAnalysed);
     PrintTable(dc, RECT { left, tableTop, left + W / 2, tableBottom }, &timeRows, &style);
     const std::vector<ReportTableRow> freqRows
         = FrequencyDomainRows(line.Values, norms, theApp.IsNewFormatRow() != 0, false, line.bAnalysed);
-    Trace("PrintTable ");
+    Trace::Text("PrintTable ");
     PrintTable(dc, RECT { left + W / 2, tableTop, right, tableBottom }, &freqRows, &style);
-    Trace("OK\n");
+    Trace::Text("OK\n");
 
     // The charts' rows start below the tables, in the labels' font.
     nRow = 15;
@@ -229,27 +224,27 @@ void CReportView::DrawBalanceReport(CDC* dc)
     DrawTextBox(dc, left, top + 17 * h - h / 2, right, top + 18 * h, 0, "R-R Interval Tachogram", 0x25, 1, 1);
     nRow = 18;
     const int yT = top + 15 * h + (bottom - top - 18 * h - 1) / 2;
-    Trace("DrawRRTahogram ");
+    Trace::Text("DrawRRTahogram ");
     DrawRRTahogram(dc, RECT { left, top + 18 * h, right, yT });
-    Trace("OK\n");
+    Trace::Text("OK\n");
 
     // Balance diagram.
     const int chartTop = yT + 2 * h - h / 2;
     const int chartBottom = bottom - 6 * h;
     DrawTextBox(dc, left, yT, x3, chartTop, 0, "Autonomic Balance Diagram", 0x25, 1, 1);
-    Trace("DrawABD ");
+    Trace::Text("DrawABD ");
     const std::string sentence = DrawABD(dc, RECT { left, chartTop, x3, chartBottom });
-    Trace("OK\n");
+    Trace::Text("OK\n");
 
     // Frequency domain summary.
     DrawTextBox(dc, x3, yT, right, chartTop, 0, "Frequency Domain Summary", 0x25, 1, 1);
     const int middle = chartTop + (chartBottom - chartTop) / 2;
     DrawComponents(dc, RECT { x3, chartTop, x6, middle });
     DrawRatio(dc, RECT { x6, chartTop, right, chartBottom });
-    Trace("DrawPower");
+    Trace::Text("DrawPower");
     const RECT power { x3, middle, x6, chartBottom };
     DrawPower(dc, &power);
-    Trace("OK\n");
+    Trace::Text("OK\n");
 
     // Bottom band: interpretation, trial note, footnote.
     const int T = bottom - 6 * h;

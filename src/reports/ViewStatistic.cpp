@@ -4,6 +4,7 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/TrialDefinition.h"
+#include "display/SessionInHand.h"
 #include "platform/Prompt.h"
 #include "reports/ReportAxes.h"
 #include "reports/ReportLine.h"
@@ -106,7 +107,7 @@ void CViewStatistic::BuildTable(IProgress& progress)
         CClientRecord client;
         if (!db->GetClient(clients[s], &client) || client.Sex == 0)
             continue;
-        db->LoadSession(clients[s], sessions[s]);
+        LoadSessionInHand(*db, clients[s], sessions[s]);
         const CSessionData* data = theApp.SessionData.get();
         if (!data)
             continue;

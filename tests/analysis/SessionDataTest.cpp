@@ -59,15 +59,16 @@ protected:
 };
 
 struct FakeRows : ITrialRowWriter {
-    BOOL AddPrimaryData(int client, int session, int protocol, CTrialData* trial) override
+    BOOL AddPrimaryData(int client, int session, int protocol, CTrialData* trial, const TrialRowState& rows) override
     {
         calls.push_back({ client, session, protocol, trial->nTrial, model->HasTrial(trial->nTrial) != 0,
-            model->HasTrial(trial->nTrial + 1) != 0 });
+            model->HasTrial(trial->nTrial + 1) != 0, rows.fGsrUpdate });
         return TRUE;
     }
     struct Call {
         int client, session, protocol, trial;
         bool stillThere, nextThere;
+        float gsrUpdate;
     };
     std::vector<Call> calls;
     CSessionData* model = nullptr;
@@ -223,8 +224,8 @@ TEST_F(SessionDataTest, StoredRowsAreAnalysedAndOlderRowsKeepTheirResults)
     s.GetSpectrum(4, power, freq);
     EXPECT_TRUE(power.empty() && freq.empty());
 
-    theApp.bNewFormatRow = 0;
     CTrialData old = Row(1);
+    old.bNewFormat = 0;
     for (int i = 0; i < 13; ++i)
         old.Results.Add(static_cast<float>(i + 1));
     s.AddTrialFromRecord(old, 3, RowLoad::Append);
@@ -351,11 +352,11 @@ TEST_F(SessionDataTest, ProgressCollectionPadsSessionsWithoutTheTrial)
 
 TEST_F(SessionDataTest, ProgressValuesAndDatesStandOnePerSession)
 {
-    theApp.bNewFormatRow = 0; // results as stored
     CSessionData s;
     // Stored results: HR 60 + session, LF e (ln 1) or 0 (nothing measured).
     const auto stored = [](int trial, double date, float hr, float lf) {
         CTrialData row = Row(trial);
+        row.bNewFormat = 0; // results as stored
         row.Start = COleDateTime(date);
         for (int i = 0; i < 13; ++i)
             row.Results.Add(i == PARAM_HR ? hr : i == PARAM_LF ? lf : 1.0f);
@@ -399,8 +400,8 @@ TEST_F(SessionDataTest, ProgressValuesAndDatesStandOnePerSession)
 TEST_F(SessionDataTest, EmptyTrials)
 {
     CSessionData s;
-    theApp.bNewFormatRow = 0; // results as stored
     CTrialData zeros = Row(0), nan = Row(1), good = Row(2);
+    zeros.bNewFormat = nan.bNewFormat = good.bNewFormat = 0; // results as stored
     for (int i = 0; i < 13; ++i) {
         zeros.Results.Add(i < 3 ? 5.0f : 0.0f);
         nan.Results.Add(i == 7 ? NAN : 100.0f);
@@ -424,14 +425,13 @@ TEST_F(SessionDataTest, SaveWritesEveryTrialThenEmptiesTheModel)
     rows.model = &s;
     s.Links.pRows = &rows;
     s.Links.pNotes = &notes;
-    theApp.curClient.ClientRecID = 4;
-    theApp.curSession.SessionRecID = 6;
-    theApp.curProtocol.ProtocolRecID = 5;
     CCheckedArray<float> hr = Rates(100);
     s.StoreLiveTrial(0, hr);
     s.StoreLiveTrial(1, hr);
     s.StoreLiveTrial(2, hr);
-    s.SaveAllAndClear();
+    TrialRowState inForce;
+    inForce.fGsrUpdate = 2.0f;
+    s.SaveAllAndClear(4, 5, 6, inForce);
     ASSERT_EQ(rows.calls.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const FakeRows::Call& c = rows.calls[static_cast<size_t>(i)];
@@ -441,6 +441,7 @@ TEST_F(SessionDataTest, SaveWritesEveryTrialThenEmptiesTheModel)
         EXPECT_EQ(c.trial, i);
         EXPECT_TRUE(c.stillThere);
         EXPECT_EQ(c.nextThere, i < 2); // the later trials are still in the model
+        EXPECT_EQ(c.gsrUpdate, 2.0f) << "the update intervals in force go with each row";
     }
     EXPECT_EQ(notes.saved, (std::vector<std::array<int, 3>> { { 4, 5, 6 } })) << "under the saved session's keys";
     EXPECT_EQ(s.GetSize(), 0);

@@ -70,7 +70,8 @@ void Fill(CFFDbase& db, Records& r, bool withSession)
     r.protocol = p.ProtocolRecID;
     if (withSession) {
         CSessionRecord s;
-        EXPECT_TRUE(db.AddSession(r.client, r.protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE));
+        EXPECT_TRUE(db.AddSession(
+            r.client, r.protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE, theApp.Questionnaire.get()));
         r.session = s.SessionRecID;
     }
 }
@@ -451,7 +452,8 @@ TEST_F(CommandsWithSession, TheProgressSummaryIsReadUnderTheProgressWindow)
         t.Start = COleDateTime(2024, 5, 1, 10, trial, 0);
         for (int i = 0; i < 80; ++i)
             t.Ibi.Add(i % 2 ? 780.0f : 820.0f);
-        ASSERT_TRUE(theApp.Database->AddPrimaryData(records.client, records.session, records.protocol, &t));
+        ASSERT_TRUE(theApp.Database->AddPrimaryData(
+            records.client, records.session, records.protocol, &t, theApp.GetRowState()));
     }
     RecordingProgressWindow window;
     IProgressWindow* const shown = theApp.pProgressWindow;
@@ -494,7 +496,7 @@ TEST_F(CommandsWithSession, ACancelledQuestionnaireKeepsTheStoredAnswers)
         theApp.nClientRecID = client;
         theApp.nProtocolRecID = protocol;
         theApp.nSessionRecID = session;
-        theApp.Database->LoadQuestionnaire(client, session, protocol);
+        theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
         return Prompt::IdOk;
     };
     for (bool initial : { true, false }) {
@@ -514,7 +516,7 @@ TEST_F(CommandsWithSession, ACancelledQuestionnaireKeepsTheStoredAnswers)
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3) << "the block in hand is put back";
     Trigger(ID_QUESTIONNAIRE_FINAL);
     theApp.Questionnaire->Reset();
-    theApp.Database->LoadQuestionnaire(client, session, protocol);
+    theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3);
     EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 3);
 

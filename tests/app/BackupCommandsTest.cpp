@@ -178,6 +178,6 @@ TEST_F(BackupCommandsTest, TheUpgradeOfAnOlderBackupIsAskedWithNoProgressShown)
         }
     }
     std::vector<IdTextItem> clients;
-    db->GetClientList(clients);
+    db->GetClientList(clients, theApp.nListClientsBy == 1);
     EXPECT_EQ(clients.size(), 3u) << "the upgraded backup's clients";
 }

@@ -52,7 +52,7 @@ int RecordsFixture::AddProtocol(const std::string& name, const std::vector<float
 int RecordsFixture::AddSession(int client, int protocol, COleDateTime when, bool keptOpen)
 {
     CSessionRecord s;
-    EXPECT_TRUE(Db().AddSession(client, protocol, &s, when, keptOpen ? TRUE : FALSE));
+    EXPECT_TRUE(Db().AddSession(client, protocol, &s, when, keptOpen ? TRUE : FALSE, theApp.Questionnaire.get()));
     return s.SessionRecID;
 }
 

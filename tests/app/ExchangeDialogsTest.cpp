@@ -62,7 +62,7 @@ CECGDatabase& Ecg()
 int Recorded(CFFDbase& db, CECGDatabase& ecg, int client, int protocol, const COleDateTime& when, int trials, int raw)
 {
     CSessionRecord s;
-    EXPECT_TRUE(db.AddSession(client, protocol, &s, when, FALSE));
+    EXPECT_TRUE(db.AddSession(client, protocol, &s, when, FALSE, theApp.Questionnaire.get()));
     for (int t = 0; t < trials; ++t) {
         CTrialData trial;
         trial.nTrial = t;
@@ -70,7 +70,7 @@ int Recorded(CFFDbase& db, CECGDatabase& ecg, int client, int protocol, const CO
         trial.Start = when;
         for (int i = 0; i < 4; ++i)
             trial.Ibi.Add(810.0f + static_cast<float>(t * 10 + i));
-        EXPECT_TRUE(db.AddPrimaryData(client, s.SessionRecID, protocol, &trial, FALSE));
+        EXPECT_TRUE(db.AddPrimaryData(client, s.SessionRecID, protocol, &trial, FALSE, theApp.GetRowState()));
         if (t < raw) {
             EXPECT_GT(ecg.SaveECG(client, s.SessionRecID, protocol, t, Samples(300, 5.0f * t)), 0);
         }
@@ -746,7 +746,8 @@ TEST_F(ExchangeDialogs, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithThe
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(Files::Size(dir.File("zelecg.mdb")), -1) << "no raw record was written";
     std::vector<CTrialData> rows;
-    Db().LoadExportTrials(adams, list[0].SessionRecID, rows);
+    TrialRowState read;
+    Db().LoadExportTrials(adams, list[0].SessionRecID, rows, read);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(std::vector<float>(rows[0].Ibi.begin(), rows[0].Ibi.end()),
         (std::vector<float> { 810.0f, 811.0f, 812.0f, 813.0f }))
@@ -811,7 +812,8 @@ TEST_F(ExchangeDialogs, SessionsHoldingWhatNoRecordingCanAreLeftOutWithOneMessag
     std::vector<int32_t> ids;
     for (size_t i = 0; i < std::size(cases); ++i) {
         CSessionRecord s;
-        ASSERT_TRUE(db.AddSession(c.ClientRecID, p.ProtocolRecID, &s, Day(static_cast<int>(i)), FALSE));
+        ASSERT_TRUE(db.AddSession(
+            c.ClientRecID, p.ProtocolRecID, &s, Day(static_cast<int>(i)), FALSE, theApp.Questionnaire.get()));
         for (int t = 0; t < 2; ++t) {
             CTrialData trial;
             trial.nTrial = t;
@@ -821,7 +823,8 @@ TEST_F(ExchangeDialogs, SessionsHoldingWhatNoRecordingCanAreLeftOutWithOneMessag
                 trial.Ibi.Add(810.0f + static_cast<float>(k));
             if (t == 1)
                 cases[i].spoil(trial);
-            ASSERT_TRUE(db.AddPrimaryData(c.ClientRecID, s.SessionRecID, p.ProtocolRecID, &trial, FALSE));
+            ASSERT_TRUE(
+                db.AddPrimaryData(c.ClientRecID, s.SessionRecID, p.ProtocolRecID, &trial, FALSE, theApp.GetRowState()));
         }
         ids.push_back(s.SessionRecID);
     }

@@ -52,7 +52,8 @@ Held HeldOf(const std::string& alias, const std::string& protocolName)
     std::vector<CSessionRecord> list;
     theApp.Database->GetSessionList(h.client.ClientRecID, protocol.ProtocolRecID, list);
     for (const CSessionRecord& s : list) {
-        theApp.Database->LoadExportTrials(h.client.ClientRecID, s.SessionRecID, h.sessions[s.DateCreated.m_dt]);
+        TrialRowState rows;
+        theApp.Database->LoadExportTrials(h.client.ClientRecID, s.SessionRecID, h.sessions[s.DateCreated.m_dt], rows);
         std::vector<EcgTrialRef> refs;
         if (ecg.Exists())
             ecg.GetSessionECGs(h.client.ClientRecID, protocol.ProtocolRecID, s.SessionRecID, refs);
@@ -112,7 +113,7 @@ void Fill(CFFDbase& db)
     for (int s = 0; s < 2; ++s) {
         CSessionRecord session;
         const COleDateTime when(2025, 6, 1 + s, 9, 30, 0);
-        db.AddSession(c.ClientRecID, protocol, &session, when, FALSE);
+        db.AddSession(c.ClientRecID, protocol, &session, when, FALSE, theApp.Questionnaire.get());
         for (int t = 0; t < 2; ++t) {
             CTrialData trial;
             trial.nTrial = t;
@@ -122,7 +123,7 @@ void Fill(CFFDbase& db)
                 trial.Ibi.Add(780.0f + static_cast<float>((i * 13 + s * 7 + t) % 60));
             trial.Gsr.Add(3.25f);
             trial.Tmp.Add(31.5f);
-            db.AddPrimaryData(c.ClientRecID, session.SessionRecID, protocol, &trial, FALSE);
+            db.AddPrimaryData(c.ClientRecID, session.SessionRecID, protocol, &trial, FALSE, theApp.GetRowState());
         }
     }
 }
@@ -131,7 +132,7 @@ void Fill(CFFDbase& db)
 void SelectFirst()
 {
     std::vector<IdTextItem> clients;
-    theApp.Database->GetClientList(clients);
+    theApp.Database->GetClientList(clients, theApp.nListClientsBy == 1);
     std::vector<ProtocolListItem> protocols;
     theApp.Database->GetProtocolList(protocols);
     ASSERT_FALSE(clients.empty());

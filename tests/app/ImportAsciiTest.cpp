@@ -74,9 +74,16 @@ protected:
         WriteText(dir.File(name), text);
         return dir.File(name);
     }
+    // The session in hand, as the application hands it to the import.
+    AsciiImportSession& InHand()
+    {
+        inHand = { theApp.SessionData.get(), RowLoadOfScreen(theApp.GetViewMode()), theApp.bRewriteTime,
+            theApp.GetRowState() };
+        return inHand;
+    }
     BOOL Import(const std::string& file, int trial)
     {
-        CAsciiImport import(Db(), *AppState::EcgRecheck());
+        CAsciiImport import(Db(), *AppState::EcgRecheck(), InHand());
         const BOOL ok = import.ImportIntervals(file, { ann, base, session, trial });
         error = import.Error();
         return ok;
@@ -136,6 +143,7 @@ protected:
 
     int ann = 0, base = 0, session = 0;
     std::string error;
+    AsciiImportSession inHand;
 };
 
 } // namespace
@@ -147,7 +155,7 @@ TEST_F(AsciiImport, AFileBecomesTheTrialItsBeatsFoundAgainAndItsDurationAnalysed
     theApp.bRewriteTime = 0;
 
     // The row alone: the trial's index, Time -300.
-    CAsciiImport rowOnly(Db(), *AppState::EcgRecheck());
+    CAsciiImport rowOnly(Db(), *AppState::EcgRecheck(), InHand());
     ASSERT_TRUE(rowOnly.WriteTrialRow(values, { ann, base, session, 1 }));
     EXPECT_EQ(Count("Primary Data"), 1);
     EXPECT_EQ(Count("Primary Data", "TrialNmb = 1 AND ClientRecID = " + std::to_string(ann)), 1);
@@ -315,7 +323,7 @@ TEST_F(AsciiImport, FilesThatCannotBeReadOrStoredAreRefusedBeforeAnythingIsWritt
         text += std::to_string(v) + "\n";
     MemoryDevice failing(text);
     failing.FailAfter(text.size() / 2);
-    CAsciiImport import(Db(), *AppState::EcgRecheck());
+    CAsciiImport import(Db(), *AppState::EcgRecheck(), InHand());
     EXPECT_FALSE(import.ImportIntervals(failing.In(), "stream.txt", { ann, base, session, 0 }));
     EXPECT_EQ(import.Error(), "File ERROR: stream.txt\n\ninput/output error. Nothing was imported.");
     EXPECT_EQ(HrtOf(0), hrt);

@@ -56,7 +56,8 @@ int AddProtocol(CFFDbase& db, const std::string& name)
 void AddSession(CFFDbase& db, int client, int protocol)
 {
     CSessionRecord s;
-    EXPECT_TRUE(db.AddSession(client, protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE));
+    EXPECT_TRUE(
+        db.AddSession(client, protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE, theApp.Questionnaire.get()));
 }
 
 // Three clients, two protocols; Adams has a session of Baseline, baker one of Relaxation.
@@ -508,7 +509,8 @@ TEST(ClientsWithoutNames, ShowByTheirAliasAndAreSelectedAndOpenedLikeAnyOther)
         EXPECT_TRUE(db.dbDVX->Exec("INSERT INTO Client (ClientId) VALUES ('Z-1')"));
         EXPECT_TRUE(db.dbDVX->Exec("INSERT INTO Client (Sex) VALUES (1)"));
         CSessionRecord s;
-        EXPECT_TRUE(db.AddSession(named + 1, protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE));
+        EXPECT_TRUE(db.AddSession(
+            named + 1, protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE, theApp.Questionnaire.get()));
         session = s.SessionRecID;
     });
     ASSERT_TRUE(app.started);

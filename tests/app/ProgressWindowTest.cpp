@@ -79,7 +79,8 @@ void Fill(CFFDbase& db, Stored& stored)
     stored.protocol = p.ProtocolRecID;
     for (int k = 0; k < kSessions; ++k) {
         CSessionRecord s;
-        EXPECT_TRUE(db.AddSession(stored.client, stored.protocol, &s, SessionStart(k), FALSE));
+        EXPECT_TRUE(
+            db.AddSession(stored.client, stored.protocol, &s, SessionStart(k), FALSE, theApp.Questionnaire.get()));
         stored.sessions.push_back(s.SessionRecID);
         for (int t = 0; t < 3; ++t) {
             if (!Holds(k, t))
@@ -91,7 +92,8 @@ void Fill(CFFDbase& db, Stored& stored)
             for (float r :
                 SyntheticHeartRates(300, 78.0f - 3.0f * static_cast<float>(k) + 4.0f * static_cast<float>(t)))
                 row.Ibi.Add(60000.0f / r);
-            EXPECT_TRUE(db.AddPrimaryData(stored.client, s.SessionRecID, stored.protocol, &row, FALSE));
+            EXPECT_TRUE(
+                db.AddPrimaryData(stored.client, s.SessionRecID, stored.protocol, &row, FALSE, theApp.GetRowState()));
         }
     }
 }

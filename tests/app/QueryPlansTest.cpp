@@ -142,7 +142,8 @@ TEST(QueryPlans, TheScreensAndTheExportFindTheirRowsThroughIndexes)
     {
         CProtocolRecord protocol;
         ASSERT_TRUE(theApp.Database->GetProtocol(base, &protocol));
-        CExportRecordBuilder builder(*theApp.Database, protocol);
+        CExportRecordBuilder builder(*theApp.Database, protocol,
+            { theApp.GetRowState(), RowLoad::Append, theApp.bRewriteTime, theApp.nListClientsBy == 1 });
         std::vector<IdPairTextItem> chosen;
         for (const CSessionRecord& s : sessions)
             chosen.push_back({ s.SessionRecID, ann, "" });

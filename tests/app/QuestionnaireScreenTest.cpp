@@ -45,7 +45,8 @@ void Fill(CFFDbase& db, Stored& s)
     s.protocol = p.ProtocolRecID;
     for (int i = 0; i < 3; ++i) {
         CSessionRecord r;
-        EXPECT_TRUE(db.AddSession(s.client, s.protocol, &r, COleDateTime(2024, 5, 1 + 7 * i, 10, 0, 0), FALSE));
+        EXPECT_TRUE(db.AddSession(
+            s.client, s.protocol, &r, COleDateTime(2024, 5, 1 + 7 * i, 10, 0, 0), FALSE, theApp.Questionnaire.get()));
         s.sessions[i] = r.SessionRecID;
     }
 }
@@ -68,7 +69,8 @@ protected:
             }
             SetQuestionnaireText(q.Ans1, "Problem " + std::to_string(i + 1));
             SetQuestionnaireText(q.FinalTexts[0], "After " + std::to_string(i + 1));
-            EXPECT_TRUE(theApp.Database->UpdateQuestionnaire(stored.client, stored.protocol, stored.sessions[i]));
+            EXPECT_TRUE(theApp.Database->UpdateQuestionnaire(
+                stored.client, stored.protocol, stored.sessions[i], theApp.Questionnaire.get()));
         }
         EXPECT_TRUE(theApp.Database->dbDVX->Exec(
             "UPDATE Session SET PostTestData = NULL WHERE SessionRecID = " + std::to_string(stored.sessions[2])));
@@ -96,7 +98,8 @@ protected:
             theApp.nSessionRecID = stored.sessions[i];
             theApp.curSession.SessionRecID = stored.sessions[i];
             // As the dialog's OK: the session's questionnaire into the block as it is.
-            theApp.Database->LoadQuestionnaire(stored.client, stored.sessions[i], stored.protocol);
+            theApp.Database->LoadQuestionnaire(
+                stored.client, stored.sessions[i], stored.protocol, theApp.Questionnaire.get());
             return Prompt::IdOk;
         };
     }
@@ -254,7 +257,8 @@ TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionOn
         QuestionnaireData& block = *theApp.Questionnaire;
         const QuestionnaireData keep = block;
         block.Reset();
-        theApp.Database->LoadQuestionnaire(this->stored.client, this->stored.sessions[i], this->stored.protocol);
+        theApp.Database->LoadQuestionnaire(
+            this->stored.client, this->stored.sessions[i], this->stored.protocol, theApp.Questionnaire.get());
         q = block;
         block = keep;
         return q;

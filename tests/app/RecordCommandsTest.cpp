@@ -33,7 +33,8 @@ protected:
             EXPECT_TRUE(db.AddProtocol(&p));
             base = p.ProtocolRecID;
             CSessionRecord s;
-            EXPECT_TRUE(db.AddSession(ann, base, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE));
+            EXPECT_TRUE(
+                db.AddSession(ann, base, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE, theApp.Questionnaire.get()));
             session = s.SessionRecID;
         })
     {

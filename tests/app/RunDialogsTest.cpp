@@ -277,7 +277,7 @@ TEST_F(RunDialogs, RunProtocolShowsTheNotesOfTheRunsOwnSessionOnly)
         + ", 0, -300, CAST('eyes closed' AS BLOB))"));
     theApp.SetNewFormatRow();
     theApp.nSessionRecID = stored;
-    ASSERT_TRUE(Db().GetSession(client, protocol, stored, &theApp.curSession));
+    ASSERT_TRUE(Db().GetSession(client, protocol, stored, &theApp.curSession, theApp.Questionnaire.get()));
     struct Case {
         const char* what;
         BOOL continued;

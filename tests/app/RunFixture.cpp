@@ -195,7 +195,8 @@ std::vector<CSessionRecord> RunFixture::OpenSessions()
 std::vector<CTrialData> RunFixture::TrialRows(int session)
 {
     std::vector<CTrialData> rows;
-    theApp.Database->LoadExportTrials(clientId, session, rows);
+    TrialRowState read;
+    theApp.Database->LoadExportTrials(clientId, session, rows, read);
     return rows;
 }
 

@@ -497,7 +497,8 @@ protected:
         theApp.Database->GetOpenSessionList(clientId, protocolId, open);
         EXPECT_TRUE(open.empty()) << "saved complete";
         std::vector<CTrialData> rows;
-        theApp.Database->LoadExportTrials(clientId, sessions[0].SessionRecID, rows);
+        TrialRowState read;
+        theApp.Database->LoadExportTrials(clientId, sessions[0].SessionRecID, rows, read);
         for (const CTrialData& row : rows)
             stored.emplace_back(row.Ibi.begin(), row.Ibi.end());
         return stored;

@@ -27,6 +27,7 @@
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "display/MyListCtrl.h"
+#include "display/SessionInHand.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/PrintInfo.h"
@@ -158,7 +159,7 @@ TEST_F(MainRoad, TwoTrialsOnTheSimulatorAreSavedCompleteAndReadBackAlike)
         EXPECT_GT(samples, 2900u) << "one raw sample per poll, trial " << trial;
 
     // Read back, the same analysis.
-    theApp.Database->LoadSession(clientId, session);
+    LoadSessionInHand(*theApp.Database, clientId, session);
     const std::map<int, std::vector<float>> loaded = HeldResults();
     ASSERT_EQ(loaded.size(), 2u);
     for (const auto& [trial, results] : held)
@@ -358,10 +359,11 @@ TEST_F(ShortRun, TheEndAsksWhileAnyTrialHoldsAResultEvenWithAnEmptyFirstTrial)
     // A session kept open whose first trial holds no result.
     CSessionRecord open;
     const COleDateTime when(2024, 1, 2, 3, 4, 5);
-    ASSERT_TRUE(theApp.Database->AddSession(clientId, protocolId, &open, when, TRUE));
+    ASSERT_TRUE(theApp.Database->AddSession(clientId, protocolId, &open, when, TRUE, theApp.Questionnaire.get()));
     CTrialData empty;
     empty.Start = when;
-    ASSERT_TRUE(theApp.Database->AddPrimaryData(clientId, open.SessionRecID, protocolId, &empty, FALSE));
+    ASSERT_TRUE(
+        theApp.Database->AddPrimaryData(clientId, open.SessionRecID, protocolId, &empty, FALSE, theApp.GetRowState()));
     app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
     RunSession();
     ASSERT_EQ(theApp.curProtocol.nCurTrial, 1);
@@ -451,7 +453,8 @@ TEST_F(ShortRun, AFaultInTheEndIsShownAndTheRunGoesOnWithItsData)
     theApp.SetToolbar(IDR_PROTOCOL_TOOLBAR);
     theApp.SetViewMode(1);
     CSessionRecord open;
-    ASSERT_TRUE(theApp.Database->AddSession(clientId, protocolId, &open, COleDateTime(2024, 1, 2, 3, 4, 5), TRUE));
+    ASSERT_TRUE(theApp.Database->AddSession(
+        clientId, protocolId, &open, COleDateTime(2024, 1, 2, 3, 4, 5), TRUE, theApp.Questionnaire.get()));
     app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void*) -> int { throw std::runtime_error("fault"); });
     app.prompt.Expect("Fatal Error encountered! Code = 10017");
     RunSession();
@@ -975,7 +978,8 @@ TEST_F(ShortRun, AContinuedSessionWithEveryTrialStoredGoesToItsSummary)
 TEST_F(ShortRun, TheContinueDialogsOtherAnswers)
 {
     CSessionRecord open;
-    ASSERT_TRUE(theApp.Database->AddSession(clientId, protocolId, &open, COleDateTime(2024, 1, 2, 3, 4, 5), TRUE));
+    ASSERT_TRUE(theApp.Database->AddSession(
+        clientId, protocolId, &open, COleDateTime(2024, 1, 2, 3, 4, 5), TRUE, theApp.Questionnaire.get()));
     // Cancel: the device is closed and the list screen stays.
     app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void* d) {
         static_cast<CViewSessionDlg*>(static_cast<QDialog*>(d))->OnCancel();
@@ -1134,7 +1138,7 @@ TEST_F(ShortRun, AProtocolWithTheQuestionnaireAsksBeforeTheFirstTrialAndAfterACo
     ASSERT_EQ(Sessions().size(), 1u);
     const int session = Sessions()[0].SessionRecID;
     theApp.Questionnaire->Reset();
-    theApp.Database->LoadQuestionnaire(clientId, session, protocolId);
+    theApp.Database->LoadQuestionnaire(clientId, session, protocolId, theApp.Questionnaire.get());
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 2) << "PreTestData";
     EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 7) << "PostTestData";
 
@@ -1150,7 +1154,8 @@ TEST_F(ShortRun, AProtocolWithTheQuestionnaireAsksBeforeTheFirstTrialAndAfterACo
     EXPECT_TRUE(app.prompt.Done());
     ASSERT_EQ(OpenSessions().size(), 1u);
     theApp.Questionnaire->Reset();
-    theApp.Database->LoadQuestionnaire(clientId, OpenSessions()[0].SessionRecID, protocolId);
+    theApp.Database->LoadQuestionnaire(
+        clientId, OpenSessions()[0].SessionRecID, protocolId, theApp.Questionnaire.get());
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], -1);
     EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], -1);
 }

@@ -139,7 +139,7 @@ TEST_F(SessionSave, AFaultAnywhereKeepsNothingSaysWhyOnceAndTheRunIsSavedWhenItI
         ASSERT_EQ(raw.size(), 2u);
         EXPECT_GT(raw[0].second, 0u);
         EXPECT_GT(raw[1].second, 0u);
-        CTrialNotes notes;
+        CTrialNotes notes(theApp.Database.get());
         notes.Load(clientId, protocolId, session);
         EXPECT_EQ(notes.GetNote(1), "eyes closed");
     }
@@ -211,7 +211,7 @@ TEST_F(FullDiskSave, ADiskThatFillsAtAnyStepStoresTheSessionWholeOrNothingOfIt)
         ASSERT_EQ(Count(), whole) << "stored once, whole";
         EXPECT_EQ(theApp.GetViewMode(), 1);
         const int session = Sessions().back().SessionRecID;
-        CTrialNotes notes;
+        CTrialNotes notes(theApp.Database.get());
         notes.Load(clientId, protocolId, session);
         EXPECT_EQ(notes.GetNote(1), "eyes closed");
     }

@@ -14,6 +14,7 @@
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "display/GraphAdjust.h"
+#include "display/SessionInHand.h"
 #include "exchange/DbBackup.h"
 #include "exchange/FileSwap.h"
 #include "exchange/Leftovers.h"
@@ -26,9 +27,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -178,7 +179,7 @@ TEST_F(StartupTest, ADatabaseOfAnOlderLayoutIsUpgradedWithTheUsersLeaveOrEndsThe
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(CheckFixtures::FileOf(dir.File("zelold.mdb")), old);
     std::vector<IdTextItem> clients;
-    theApp.Database->GetClientList(clients);
+    theApp.Database->GetClientList(clients, theApp.nListClientsBy == 1);
     EXPECT_EQ(clients.size(), 3u);
     EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor ended with the upgrade";
@@ -281,13 +282,14 @@ void StoredPair(const std::string& folder)
     ASSERT_TRUE(db.AddProtocol(&protocol));
     for (int day = 1; day <= 2; ++day) {
         CSessionRecord s;
-        ASSERT_TRUE(db.AddSession(1, protocol.ProtocolRecID, &s, COleDateTime(2024, 5, day, 10, 0, 0), FALSE));
+        ASSERT_TRUE(db.AddSession(
+            1, protocol.ProtocolRecID, &s, COleDateTime(2024, 5, day, 10, 0, 0), FALSE, theApp.Questionnaire.get()));
         CTrialData trial;
         trial.nTrial = 0;
         trial.fDuration = 120.0f;
         for (int i = 0; i < 100; ++i)
             trial.Ibi.Add(i % 2 ? 780.0f : 820.0f);
-        ASSERT_TRUE(db.AddPrimaryData(1, s.SessionRecID, protocol.ProtocolRecID, &trial, FALSE));
+        ASSERT_TRUE(db.AddPrimaryData(1, s.SessionRecID, protocol.ProtocolRecID, &trial, FALSE, theApp.GetRowState()));
         ASSERT_NE(ecg.SaveECG(1, s.SessionRecID, protocol.ProtocolRecID, 0, EcgSampleArray(500)), 0);
     }
 }
@@ -424,7 +426,8 @@ TEST_F(StartupTest, AnEmptiedMainDatabaseKeepsTheOldRawRecordsAsideForItsNewSess
     protocol.Name = "New";
     ASSERT_TRUE(theApp.Database->AddProtocol(&protocol));
     CSessionRecord s;
-    ASSERT_TRUE(theApp.Database->AddSession(1, protocol.ProtocolRecID, &s, COleDateTime(2024, 6, 1, 9, 0, 0), FALSE));
+    ASSERT_TRUE(theApp.Database->AddSession(
+        1, protocol.ProtocolRecID, &s, COleDateTime(2024, 6, 1, 9, 0, 0), FALSE, theApp.Questionnaire.get()));
     ASSERT_EQ(s.SessionRecID, 1);
     std::vector<EcgTrialRef> raw;
     AppState::EcgCheck()->dbEcg.GetSessionECGs(1, protocol.ProtocolRecID, 1, raw);
@@ -454,7 +457,7 @@ TEST_F(StartupTest, AMissingEcgDatabaseIsSaidOnceWithTheSessionsItLeavesWithoutR
     EXPECT_EQ(RowsOf(dir.File("zelecg.mdb"), "ECG"), 0);
     EXPECT_TRUE(KeptAside(dir.Path()).empty());
     // The sessions open without their raw records.
-    theApp.Database->LoadSession(1, 2);
+    LoadSessionInHand(*theApp.Database, 1, 2);
     EXPECT_TRUE(theApp.SessionData->HasTrial(0));
 
     // The next start has nothing to say.
@@ -474,7 +477,7 @@ TEST_F(StartupTest, ASaveCutOffAtItsCommitIsRolledBackAtTheNextStartAndNoJournal
     ASSERT_TRUE(theApp.InitInstance(0, nullptr));
     EXPECT_EQ(JournalsIn(dir.Path()), std::vector<std::string>()) << "rolled back at the start";
     std::vector<IdTextItem> clients;
-    theApp.Database->GetClientList(clients);
+    theApp.Database->GetClientList(clients, theApp.nListClientsBy == 1);
     EXPECT_TRUE(clients.empty()) << "the cut-off save left nothing";
     EXPECT_EQ(AppState::EcgCheck()->dbEcg.GetECGCount(), 0);
     theApp.ExitInstance();
@@ -505,7 +508,7 @@ void MakePair(const std::string& main, const std::string& ecg, const std::string
 std::string FirstClient()
 {
     std::vector<IdTextItem> clients;
-    theApp.Database->GetClientList(clients);
+    theApp.Database->GetClientList(clients, theApp.nListClientsBy == 1);
     return clients.size() == 1 ? clients.front().text : std::string("(") + std::to_string(clients.size()) + ")";
 }
 

@@ -31,7 +31,8 @@ int AddClient(CFFDbase& db, const std::string& last, const std::string& first, i
 void AddSession(CFFDbase& db, int client, int protocol, int day, float hr)
 {
     CSessionRecord s;
-    EXPECT_TRUE(db.AddSession(client, protocol, &s, COleDateTime(2024, 3, day, 9, 0, 0), FALSE));
+    EXPECT_TRUE(
+        db.AddSession(client, protocol, &s, COleDateTime(2024, 3, day, 9, 0, 0), FALSE, theApp.Questionnaire.get()));
     for (int trial : { 0, 1 }) {
         CPrimDataSet& set = *db.pPrimDataSet;
         EXPECT_TRUE(set.AddNewRecord());

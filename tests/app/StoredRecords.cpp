@@ -1,6 +1,7 @@
 #include "StoredRecords.h"
 
 #include "analysis/TrialData.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/TrialDefinition.h"
 
@@ -42,7 +43,7 @@ int Protocol(CFFDbase& db, const std::string& name, const std::vector<std::strin
 int Session(CFFDbase& db, int client, int protocol, COleDateTime when)
 {
     CSessionRecord s;
-    EXPECT_TRUE(db.AddSession(client, protocol, &s, when, FALSE));
+    EXPECT_TRUE(db.AddSession(client, protocol, &s, when, FALSE, theApp.Questionnaire.get()));
     return s.SessionRecID;
 }
 
@@ -54,7 +55,7 @@ void Trial(CFFDbase& db, int client, int protocol, int session, int trial, int n
     t.Start = COleDateTime(2024, 5, 1, 10, trial, 0);
     for (int i = 0; i < n; ++i)
         t.Ibi.Add(i % 2 ? ms - 20.0f : ms + 20.0f);
-    EXPECT_TRUE(db.AddPrimaryData(client, session, protocol, &t, FALSE));
+    EXPECT_TRUE(db.AddPrimaryData(client, session, protocol, &t, FALSE, theApp.GetRowState()));
 }
 
 } // namespace Stored

@@ -38,7 +38,7 @@ protected:
         t.Start = COleDateTime(2024, 5, 1, 10, trial, 0);
         for (int i = 0; i < n; ++i)
             t.Ibi.Add(i % 2 ? 780.0f : 820.0f);
-        ASSERT_TRUE(Db().AddPrimaryData(client, session, protocol, &t, FALSE));
+        ASSERT_TRUE(Db().AddPrimaryData(client, session, protocol, &t, FALSE, theApp.GetRowState()));
     }
     static QListWidget* Sessions(QDialog* d) { return Control<QListWidget>(d, "sessions"); }
     static QPushButton* ButtonOf(QDialog* d, const char* name) { return Control<QPushButton>(d, name); }
@@ -169,7 +169,7 @@ TEST_F(ViewSession, ASessionIsRemovedWithItsRawRecords)
     EXPECT_FALSE(Ecg().HasSessionECG(first));
     EXPECT_TRUE(Ecg().HasSessionECG(second));
     CSessionRecord s;
-    EXPECT_FALSE(Db().GetSession(ann, base, first, &s));
+    EXPECT_FALSE(Db().GetSession(ann, base, first, &s, theApp.Questionnaire.get()));
 }
 
 TEST_F(ViewSession, ARemovalThatFailsOnTheRawRecordsKeepsTheWholeSession)
@@ -196,7 +196,7 @@ TEST_F(ViewSession, ARemovalThatFailsOnTheRawRecordsKeepsTheWholeSession)
     RunViewSessionDialog();
     faults.Clear();
     CSessionRecord s;
-    EXPECT_TRUE(Db().GetSession(ann, base, first, &s));
+    EXPECT_TRUE(Db().GetSession(ann, base, first, &s, theApp.Questionnaire.get()));
     EXPECT_EQ(Db().GetTrialCount(ann, first), 1);
     EXPECT_TRUE(Ecg().HasSessionECG(first));
 }
@@ -276,7 +276,7 @@ TEST_F(ViewSession, TheContinueLayoutOffersTheUnfinishedSessions)
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].SessionRecID, open2);
     CSessionRecord closed;
-    ASSERT_TRUE(Db().GetSession(ann, base, open1, &closed));
+    ASSERT_TRUE(Db().GetSession(ann, base, open1, &closed, theApp.Questionnaire.get()));
 
     EXPECT_EQ(run([&](QDialog* d) {
         Sessions(d)->setCurrentRow(0);

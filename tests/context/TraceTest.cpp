@@ -1,6 +1,7 @@
 #include "context/ZelApp.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Trace.h"
 #include "support/TestSupport.h"
 
 #include <functional>
@@ -41,6 +42,30 @@ TEST(Trace, TextLogAndTheFatalErrorBox)
     theApp.SetDebugCode(10013);
     EXPECT_FALSE(RunGuarded([] { throw std::runtime_error("device"); }));
     EXPECT_TRUE(RunGuarded([] {}));
+}
+
+// The application object's tracing members name the facility's state: a line written
+// through either goes to the same log, after the same date line, and a checkpoint stored
+// through one is the other's.
+TEST(Trace, TheApplicationsTracingIsTheFacilitys)
+{
+    TempFolder dir;
+    ManualClock clock(0.0);
+    ScopedClock use(&clock);
+    theApp.bDebugTextNew = 1;
+    Trace::Text("facility\n");
+    EXPECT_EQ(theApp.bDebugTextNew, 0);
+    theApp.strDebugText = "application\n";
+    theApp.DebugText();
+    EXPECT_EQ(ReadText("DebugText.log"), "01/01/1970 00:00:00\nfacility\napplication\n");
+
+    theApp.bDebugLogNew = 1;
+    Trace::Checkpoint(180005);
+    EXPECT_EQ(theApp.nDebugCode, 180005);
+    theApp.SetDebugCode(59494);
+    EXPECT_EQ(Trace::Code(), 59494);
+    theApp.DebugCode();
+    EXPECT_EQ(ReadText("Debug.log"), "01/01/1970 00:00:00\nCode 180005\nCode 59494\n");
 }
 
 TEST(Trace, LogsAreSkippedWithoutWriteAccess)

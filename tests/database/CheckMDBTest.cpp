@@ -5,6 +5,7 @@
 
 #include "CheckFixtures.h"
 #include "analysis/TrialData.h"
+#include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
@@ -371,7 +372,8 @@ TEST_F(CheckTest, AFileWithoutTheNewIndexesGetsThemOnceAndKeepsItsTablesAndRows)
         earlier.AddProtocol(&p);
         for (int s = 0; s < 3; ++s) {
             CSessionRecord session;
-            ASSERT_TRUE(earlier.AddSession(client, p.ProtocolRecID, &session, COleDateTime(45000.0 + s), FALSE));
+            ASSERT_TRUE(earlier.AddSession(
+                client, p.ProtocolRecID, &session, COleDateTime(45000.0 + s), FALSE, theApp.Questionnaire.get()));
             for (int t = 0; t < 2; ++t) {
                 CTrialData trial;
                 trial.nTrial = t;
@@ -379,7 +381,8 @@ TEST_F(CheckTest, AFileWithoutTheNewIndexesGetsThemOnceAndKeepsItsTablesAndRows)
                 trial.Start = session.DateCreated;
                 for (int i = 0; i < 10; ++i)
                     trial.Ibi.Add(800.0f + static_cast<float>(i + s + t));
-                ASSERT_TRUE(earlier.AddPrimaryData(client, session.SessionRecID, p.ProtocolRecID, &trial, FALSE));
+                ASSERT_TRUE(earlier.AddPrimaryData(
+                    client, session.SessionRecID, p.ProtocolRecID, &trial, FALSE, theApp.GetRowState()));
             }
         }
     }

@@ -199,7 +199,7 @@ TEST_F(ClientTest, SearchesMatchTheUsersTextLiterally)
     // The client list names clients by alias when asked to, unless the alias is blank.
     NewClient("Blank", "Alias", "   ");
     std::vector<IdTextItem> all{{0, "kept"}};
-    db->GetClientList(all);
+    db->GetClientList(all, theApp.nListClientsBy == 1);
     ASSERT_EQ(all.size(), 7u) << "appended to what the list held";
     EXPECT_EQ(all[1].text, "a1");
     EXPECT_EQ(all[6].text, "Blank, Alias");
@@ -208,7 +208,7 @@ TEST_F(ClientTest, SearchesMatchTheUsersTextLiterally)
     // Rows without names, as another program may leave them: by alias, or "(no name)".
     ASSERT_TRUE(db->dbDVX->Exec("INSERT INTO Client (ClientId) VALUES ('Z-1'); INSERT INTO Client (City) VALUES ('X')"));
     std::vector<IdTextItem> named;
-    db->GetClientList(named);
+    db->GetClientList(named, theApp.nListClientsBy == 1);
     ASSERT_EQ(named.size(), 8u);
     EXPECT_EQ(named[6].text, "Z-1");
     EXPECT_EQ(named[7].text, "(no name)");

@@ -48,7 +48,7 @@ int DbTest::NewProtocol(const std::string& name, int trials)
 int DbTest::NewSession(int client, int protocol, const COleDateTime& start, bool resume)
 {
     CSessionRecord s;
-    EXPECT_TRUE(db->AddSession(client, protocol, &s, start, resume ? TRUE : FALSE));
+    EXPECT_TRUE(db->AddSession(client, protocol, &s, start, resume ? TRUE : FALSE, theApp.Questionnaire.get()));
     return s.SessionRecID;
 }
 

@@ -52,7 +52,7 @@ protected:
     CSessionRecord Moved()
     {
         CSessionRecord r;
-        EXPECT_TRUE(db->GetSession(from, protocol, moved, &r));
+        EXPECT_TRUE(db->GetSession(from, protocol, moved, &r, theApp.Questionnaire.get()));
         return r;
     }
 

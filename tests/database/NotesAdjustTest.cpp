@@ -33,7 +33,7 @@ TEST_F(NotesTest, NotesAreStoredAsTheirCharactersInTheTrialRows)
     for (int trial = 0; trial < 3; ++trial)
         NewTrialRow(client, protocol, session, trial, -120.0f);
 
-    CTrialNotes notes;
+    CTrialNotes notes(db);
     notes.Load(client, protocol, 0);
     notes.SetNote(1, "Calm breath.");
     notes.SetNote(2, "Café");
@@ -47,7 +47,7 @@ TEST_F(NotesTest, NotesAreStoredAsTheirCharactersInTheTrialRows)
     EXPECT_EQ(Count("Primary Data", "TrialNmb = 2 AND ZEL = x'436166e9'"), 1) << "Windows-1252 bytes";
     EXPECT_EQ(Count("Primary Data", "TrialNmb = 0 AND ZEL IS NOT NULL AND length(ZEL) = 0"), 1);
 
-    CTrialNotes loaded;
+    CTrialNotes loaded(db);
     loaded.SetNote(9, "stale");
     theApp.ClearNewFormatRow();
     loaded.Load(client, protocol, session);
@@ -71,7 +71,7 @@ TEST_F(NotesTest, RowsOfTheOlderFormatKeepTheirResultsAndRefuseNotes)
         set.ZEL = Bytes{0, 0, 0x80, 0x3F};
         ASSERT_TRUE(set.UpdateRecord());
     }
-    CTrialNotes notes;
+    CTrialNotes notes(db);
     notes.Load(client, protocol, 0);
     notes.SetNote(0, "a");
     notes.SetNote(1, "b");

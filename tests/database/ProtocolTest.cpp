@@ -126,17 +126,17 @@ TEST_F(ProtocolTest, ListsSelectionAndSearchByName)
 {
     EXPECT_FALSE(db->HasProtocols());
     EXPECT_FALSE(db->pProtocolSet->HasRecords());
-    theApp.nProtocolRecID = 77;
-    EXPECT_TRUE(db->SelectSingleProtocol());
-    EXPECT_EQ(theApp.nProtocolRecID, 77) << "none: the selection stays";
+    long selected = 77;
+    EXPECT_TRUE(db->SelectSingleProtocol(selected));
+    EXPECT_EQ(selected, 77) << "none: the selection stays";
 
     const int first = NewProtocol("Say \"cheese\"");
-    EXPECT_TRUE(db->SelectSingleProtocol());
-    EXPECT_EQ(theApp.nProtocolRecID, first);
+    EXPECT_TRUE(db->SelectSingleProtocol(selected));
+    EXPECT_EQ(selected, first);
     const int second = NewProtocol("It's mine");
-    theApp.nProtocolRecID = 0;
-    EXPECT_FALSE(db->SelectSingleProtocol());
-    EXPECT_EQ(theApp.nProtocolRecID, 0);
+    selected = 0;
+    EXPECT_FALSE(db->SelectSingleProtocol(selected));
+    EXPECT_EQ(selected, 0);
 
     std::vector<ProtocolListItem> list(3);
     db->GetProtocolList(list);

@@ -148,23 +148,23 @@ TEST_F(QuestionnaireTest, ABlockRoundTripsThroughItsSession)
 
     q.Reset();
     CSessionRecord s;
-    ASSERT_TRUE(db->GetSession(client, protocol, session, &s));
+    ASSERT_TRUE(db->GetSession(client, protocol, session, &s, theApp.Questionnaire.get()));
     EXPECT_EQ(std::memcmp(&q, &saved, sizeof q), 0) << "answers, texts and short texts";
 
     // The menu's questionnaire run stores into an existing session.
     SetQuestionnaireText(q.Step5, "Revised");
-    EXPECT_TRUE(db->UpdateQuestionnaire(client, protocol, session));
+    EXPECT_TRUE(db->UpdateQuestionnaire(client, protocol, session, theApp.Questionnaire.get()));
     q.Reset();
-    db->LoadQuestionnaire(client, session, protocol);
+    db->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
     EXPECT_EQ(QuestionnaireText(q.Step5), "Revised");
     EXPECT_EQ(Count("Session", "Ans2 = 'Two years' AND Ans3 = '' AND Step5 = 'Revised'"), 1);
 
     // A missing session leaves the block as it is.
     q.Reset();
-    db->LoadQuestionnaire(client, 999, protocol);
+    db->LoadQuestionnaire(client, 999, protocol, theApp.Questionnaire.get());
     EXPECT_EQ(q.InitialAnswers[5], -1);
     std::string reason;
-    EXPECT_FALSE(db->UpdateQuestionnaire(client, protocol, 999, &reason));
+    EXPECT_FALSE(db->UpdateQuestionnaire(client, protocol, 999, theApp.Questionnaire.get(), &reason));
     EXPECT_EQ(reason, "The session was not found in the database.");
 }
 
@@ -181,7 +181,7 @@ TEST_F(QuestionnaireTest, StoredColumnsAreReadWithinTheirWidths)
     q.Reset();
     SetQuestionnaireText(q.Step1, "kept");
     q.FinalTexts[0][1] = 'x';
-    db->LoadQuestionnaire(client, session, protocol);
+    db->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
     EXPECT_EQ(QuestionnaireText(q.Ans1), std::string(80, 'a')) << "a full column is read whole";
     EXPECT_EQ(QuestionnaireText(q.Ans2), std::string(20, 'b')) << "a longer one up to its field's width";
     EXPECT_EQ(q.Ans3[0], '\0') << "never into the next field";

@@ -1,7 +1,7 @@
 // The recordset layer: queries with "any" keys, sort orders, blobs, NULL against empty,
 // writes during a walk, and refused writes.
 #include "DbFixture.h"
-
+#include "analysis/SessionData.h"
 #include "database/ClientSet.h"
 #include "database/PrimDataSet.h"
 #include "database/SessionSet.h"
@@ -176,13 +176,15 @@ TEST_F(RecordsetTest, AfterEveryReadAnotherConnectionCanWriteTheFile)
     CProtocolRecord p;
     CSessionRecord s;
     std::vector<IdTextItem> clients;
+    CSessionData model;
+    TrialRowState rows;
     const Case cases[] = {
         { "a client", [&] { db->GetClient(client, &c); } },
-        { "the client list", [&] { db->GetClientList(clients); } },
+        { "the client list", [&] { db->GetClientList(clients, theApp.nListClientsBy == 1); } },
         { "a protocol", [&] { db->GetProtocol(protocol, &p); } },
-        { "any session of the client", [&] { db->GetSession(client, protocol, 0, &s); } },
+        { "any session of the client", [&] { db->GetSession(client, protocol, 0, &s, theApp.Questionnaire.get()); } },
         { "a session's trial count", [&] { db->GetTrialCount(client, 1); } },
-        { "a session's trial rows", [&] { db->LoadSession(client, 2); } },
+        { "a session's trial rows", [&] { db->LoadSession(client, 2, model, rows, RowLoad::Append, FALSE); } },
         { "graph settings", [&] { db->GetAdjust(client, 0, block); } },
         { "whether any client is there", [&] { db->ClientExists(0); } },
         { "whether any protocol is there", [&] { db->HasProtocols(); } },

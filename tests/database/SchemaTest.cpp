@@ -136,7 +136,8 @@ TEST_F(SchemaTest, ARowNeedsItsParentRow)
     const int protocol = NewProtocol("P");
     prompt.Expect("FOREIGN KEY constraint failed");
     CSessionRecord s;
-    EXPECT_FALSE(db->AddSession(4711, protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE));
+    EXPECT_FALSE(
+        db->AddSession(4711, protocol, &s, COleDateTime(2024, 5, 1, 10, 0, 0), FALSE, theApp.Questionnaire.get()));
     EXPECT_EQ(s.SessionRecID, 0) << "no key for a refused row";
     EXPECT_EQ(Count("Session"), 0);
     EXPECT_EQ(prompt.Shown().size(), 1u) << "the engine's message once";
@@ -156,7 +157,7 @@ TEST_F(SchemaTest, AnExistingFileOpensWithItsRowsAndTheDestructorLogsItsSteps)
     db->SetPath(dir.File("zel.mdb"));
     EXPECT_TRUE(db->Open());
     std::vector<IdTextItem> list;
-    db->GetClientList(list);
+    db->GetClientList(list, theApp.nListClientsBy == 1);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].text, "Kept, ");
 

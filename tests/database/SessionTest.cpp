@@ -22,7 +22,7 @@ TEST_F(SessionTest, AKeptOpenSessionIsListedFirstUntilItIsClosed)
     const int protocol = NewProtocol("P");
     const COleDateTime start(2024, 5, 6, 7, 8, 9);
     CSessionRecord open;
-    ASSERT_TRUE(db->AddSession(client, protocol, &open, start, TRUE));
+    ASSERT_TRUE(db->AddSession(client, protocol, &open, start, TRUE, theApp.Questionnaire.get()));
     EXPECT_EQ(open.ClientRecID, client);
     EXPECT_EQ(open.ProtocolRecID, protocol);
     EXPECT_EQ(open.DateCreated.m_dt, start.m_dt);
@@ -64,17 +64,17 @@ TEST_F(SessionTest, GetMoveAndDeleteWorkOnOneRow)
     NewTrialRow(a, p, other, 0, -30.0f);
 
     CSessionRecord got;
-    ASSERT_TRUE(db->GetSession(a, p, s, &got));
+    ASSERT_TRUE(db->GetSession(a, p, s, &got, theApp.Questionnaire.get()));
     EXPECT_EQ(got.SessionRecID, s);
-    EXPECT_TRUE(db->GetSession(a, p, 0, &got)) << "any session of the client and protocol";
-    EXPECT_FALSE(db->GetSession(b, p, 0, &got));
+    EXPECT_TRUE(db->GetSession(a, p, 0, &got, theApp.Questionnaire.get())) << "any session of the client and protocol";
+    EXPECT_FALSE(db->GetSession(b, p, 0, &got, theApp.Questionnaire.get()));
 
     CSessionRecord target;
     target.ClientRecID = b;
     target.ProtocolRecID = q;
     ASSERT_TRUE(db->MoveSession(a, p, s, &target));
-    EXPECT_FALSE(db->GetSession(a, p, s, &got));
-    EXPECT_TRUE(db->GetSession(b, q, s, &got));
+    EXPECT_FALSE(db->GetSession(a, p, s, &got, theApp.Questionnaire.get()));
+    EXPECT_TRUE(db->GetSession(b, q, s, &got, theApp.Questionnaire.get()));
     EXPECT_FALSE(db->MoveSession(a, p, s, &target));
 
     prompt.Expect("Cannot delete selected session!", Prompt::IdOk, Prompt::Stop);
@@ -118,14 +118,16 @@ TEST_F(SessionTest, TheSessionRowAndItsQuestionnaireAreWrittenTogetherOrNotAtAll
     theApp.Questionnaire->InitialAnswers[0] = 4;
 
     CSessionRecord s;
-    ASSERT_TRUE(db->AddSession(client, protocol, &s, COleDateTime(2024, 1, 1, 9, 0, 0), FALSE));
+    ASSERT_TRUE(
+        db->AddSession(client, protocol, &s, COleDateTime(2024, 1, 1, 9, 0, 0), FALSE, theApp.Questionnaire.get()));
     EXPECT_EQ(Count("Session", "Ans1 = 'Back pain' AND length(PreTestData) = 392 AND length(PostTestData) = 392"), 1);
 
     // The questionnaire columns are refused: the new row goes too.
     Refuse("Session", "UPDATE");
     prompt.Expect("refused by test");
     CSessionRecord failed;
-    EXPECT_FALSE(db->AddSession(client, protocol, &failed, COleDateTime(2024, 1, 2, 9, 0, 0), FALSE));
+    EXPECT_FALSE(db->AddSession(
+        client, protocol, &failed, COleDateTime(2024, 1, 2, 9, 0, 0), FALSE, theApp.Questionnaire.get()));
     EXPECT_EQ(failed.SessionRecID, 0);
     EXPECT_EQ(Count("Session"), 1);
     EXPECT_EQ(prompt.Shown().size(), 1u);

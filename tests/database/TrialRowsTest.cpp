@@ -47,16 +47,14 @@ protected:
         client = NewClient("C");
         protocol = NewProtocol("P", 3);
         session = NewSession(client, protocol, COleDateTime(2024, 3, 1, 9, 0, 0));
-        theApp.fHrtUpdate = theApp.fGsrUpdate = theApp.fTmpUpdate = 0.5f;
         theApp.bGsrEnable = theApp.bTmpEnable = 1;
-        theApp.bRewriteTime = 0;
     }
-    ~TrialRowsTest() override
+    ~TrialRowsTest() override { theApp.SessionData.reset(); }
+
+    // The session into the model, the rows as they come.
+    void Load(int s, BOOL rewriteTime = FALSE)
     {
-        theApp.SessionData.reset();
-        theApp.bRewriteTime = 0;
-        theApp.fHrtUpdate = theApp.fGsrUpdate = theApp.fTmpUpdate = 0.5f;
-        theApp.SetNewFormatRow();
+        db->LoadSession(client, s, *model, inForce, RowLoad::Append, rewriteTime);
     }
 
     // A recorded trial of n intervals of 800 ms with a short GSR series.
@@ -73,6 +71,7 @@ protected:
     }
 
     CSessionData* model = nullptr;
+    TrialRowState inForce; // the update intervals in force and the format of the row read last
     RecordingStore store;
     int client = 0, protocol = 0, session = 0;
 };
@@ -81,9 +80,9 @@ protected:
 
 TEST_F(TrialRowsTest, ATrialRowCarriesMinusItsDurationAndLoadsBackAsCurrentFormat)
 {
-    theApp.fHrtUpdate = 0.25f;
+    inForce.fHrtUpdate = 0.25f;
     CTrialData t = Trial(1, 300.0f, 400);
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t, inForce));
     EXPECT_EQ(store.trials, std::vector<int> { 1 }) << "the raw record of the trial just written";
 
     CSqlStatement s = Sql("SELECT Time, TrialNmb, HRTUpdate, GSR IS NULL, TMP IS NULL, length(HRT), "
@@ -98,15 +97,22 @@ TEST_F(TrialRowsTest, ATrialRowCarriesMinusItsDurationAndLoadsBackAsCurrentForma
     EXPECT_EQ(s.Int(6), 1);
     s = CSqlStatement();
 
+    inForce.bNewFormatRow = 0;
+    inForce.fHrtUpdate = 0.5f;
+    // The application's own row state is neither read nor written by the load.
     theApp.ClearNewFormatRow();
-    theApp.fHrtUpdate = 0.5f;
-    db->LoadSession(client, session);
+    theApp.fHrtUpdate = 2.0f;
+    Load(session);
     EXPECT_EQ(model->GetSize(), 1);
     EXPECT_TRUE(model->HasTrial(1));
-    EXPECT_TRUE(theApp.IsNewFormatRow());
-    EXPECT_EQ(theApp.fHrtUpdate, 0.25f) << "the row's update intervals become the application's";
+    EXPECT_TRUE(inForce.bNewFormatRow);
+    EXPECT_EQ(inForce.fHrtUpdate, 0.25f) << "the row's update intervals become the ones in force";
     EXPECT_FLOAT_EQ(model->GetTrialMinutes(1), 5.0f);
-    EXPECT_GT(model->GetParam(PARAM_HR, 1), 70.0f);
+    EXPECT_GT(model->GetParam(PARAM_HR, 1), 70.0f) << "a row of the current format is analysed";
+    EXPECT_FALSE(theApp.IsNewFormatRow());
+    EXPECT_EQ(theApp.fHrtUpdate, 2.0f);
+    theApp.SetNewFormatRow();
+    theApp.fHrtUpdate = 0.5f;
 }
 
 TEST_F(TrialRowsTest, ATrialRowThatIsNotWrittenStoresNoRawRecord)
@@ -114,7 +120,7 @@ TEST_F(TrialRowsTest, ATrialRowThatIsNotWrittenStoresNoRawRecord)
     Refuse("Primary Data", "INSERT");
     prompt.Expect("refused by test");
     CTrialData t = Trial(0, 300.0f, 100);
-    EXPECT_FALSE(db->AddPrimaryData(client, session, protocol, &t));
+    EXPECT_FALSE(db->AddPrimaryData(client, session, protocol, &t, inForce));
     EXPECT_TRUE(store.trials.empty()) << "the raw record belongs to a row that is not there";
     EXPECT_TRUE(prompt.Done());
 }
@@ -135,14 +141,17 @@ TEST_F(TrialRowsTest, RowsOfTheOlderFormatBringTheirResults)
     CComSet::SetFloatBlob(results, set.ZEL);
     ASSERT_TRUE(set.UpdateRecord());
 
-    db->LoadSession(client, session);
-    EXPECT_FALSE(theApp.IsNewFormatRow());
+    Load(session);
+    EXPECT_FALSE(inForce.bNewFormatRow);
     EXPECT_EQ(model->GetParam(PARAM_SDNN, 0), 14.0f) << "older rows keep their stored results";
     EXPECT_FLOAT_EQ(model->GetTrialMinutes(0), 2.0f);
 
     std::vector<CTrialData> rows;
-    ASSERT_TRUE(db->LoadExportTrials(client, session, rows));
+    inForce.bNewFormatRow = 1;
+    ASSERT_TRUE(db->LoadExportTrials(client, session, rows, inForce));
     ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].bNewFormat, 0) << "the record keeps its row's format";
+    EXPECT_FALSE(inForce.bNewFormatRow);
     EXPECT_EQ(Values(rows[0].Ibi), (std::vector<float> { 75.0f, 80.0f, 70.0f }));
     EXPECT_EQ(rows[0].Results.GetSize(), kResultCount);
     NormalizeIntervals(rows[0].Ibi, nullptr);
@@ -154,10 +163,10 @@ TEST_F(TrialRowsTest, ChannelSeriesDoNotDependOnTheChannelsEnabledNow)
     CTrialData t = Trial(0, 60.0f, 80);
     t.Tmp = Series({ 30.5f });
     theApp.bGsrEnable = theApp.bTmpEnable = 0;
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t, inForce));
 
     std::vector<CTrialData> rows(4);
-    ASSERT_TRUE(db->LoadExportTrials(client, session, rows));
+    ASSERT_TRUE(db->LoadExportTrials(client, session, rows, inForce));
     ASSERT_EQ(rows.size(), 1u) << "the array holds one record per row";
     EXPECT_EQ(Values(rows[0].Gsr), (std::vector<float> { 1.5f, 1.6f }));
     EXPECT_EQ(Values(rows[0].Tmp), (std::vector<float> { 30.5f }));
@@ -167,16 +176,16 @@ TEST_F(TrialRowsTest, ChannelSeriesDoNotDependOnTheChannelsEnabledNow)
 
 TEST_F(TrialRowsTest, ACopiedRecordKeepsItsRowsUpdateIntervalsAndSkipsTheEcgSave)
 {
-    theApp.fGsrUpdate = 2.0f;
+    inForce.fGsrUpdate = 2.0f;
     CTrialData t = Trial(0, 60.0f, 80);
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t, inForce));
     std::vector<CTrialData> rows;
-    ASSERT_TRUE(db->LoadExportTrials(client, session, rows));
+    ASSERT_TRUE(db->LoadExportTrials(client, session, rows, inForce));
 
-    theApp.fGsrUpdate = 0.5f;
+    inForce.fGsrUpdate = 0.5f;
     const int target = NewSession(client, protocol, COleDateTime(2024, 4, 1, 9, 0, 0));
     store.trials.clear();
-    ASSERT_TRUE(db->AddPrimaryData(client, target, protocol, &rows[0], FALSE));
+    ASSERT_TRUE(db->AddPrimaryData(client, target, protocol, &rows[0], FALSE, inForce));
     EXPECT_TRUE(store.trials.empty()) << "a copy writes the row alone";
     EXPECT_EQ(Count("Primary Data", "SessionRecID = " + std::to_string(target) + " AND GSRUpdate = 2.0"), 1);
 }
@@ -186,7 +195,7 @@ TEST_F(TrialRowsTest, AFailedRowWriteIsShownAndAnswersFalse)
     Refuse("Primary Data", "INSERT");
     CTrialData t = Trial(2, 60.0f, 80);
     prompt.Expect("refused by test");
-    EXPECT_FALSE(db->AddPrimaryData(client, session, protocol, &t));
+    EXPECT_FALSE(db->AddPrimaryData(client, session, protocol, &t, inForce));
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(Count("Primary Data"), 0);
     EXPECT_EQ(theApp.nDebugCode, 18030);
@@ -194,16 +203,15 @@ TEST_F(TrialRowsTest, AFailedRowWriteIsShownAndAnswersFalse)
 
 TEST_F(TrialRowsTest, RewritingTheTimeKeepsEveryRowOfTheCurrentFormat)
 {
-    theApp.bRewriteTime = 1;
     CTrialData full = Trial(0, 400.0f, 375); // 300 s of intervals
     CTrialData empty = Trial(1, 90.0f, 0);
     CTrialData zero = Trial(2, 0.0f, 0);
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &full));
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &empty));
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &zero));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &full, inForce));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &empty, inForce));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &zero, inForce));
     EXPECT_EQ(Count("Primary Data", "Time < 0"), 3) << "a duration of 0 is still written as a current row";
 
-    db->LoadSession(client, session);
+    Load(session, TRUE);
     CSqlStatement s = Sql("SELECT Time FROM \"Primary Data\" ORDER BY TrialNmb");
     ASSERT_EQ(s.Step(), CSqlStatement::Row);
     EXPECT_LT(s.Double(0), -250.0);
@@ -220,13 +228,13 @@ TEST_F(TrialRowsTest, TheProgressLoadTakesTrialsInStartOrderWithTheirSessions)
     const int later = NewSession(client, protocol, COleDateTime(2024, 5, 1, 9, 0, 0));
     CTrialData a = Trial(0, 60.0f, 80), b = Trial(1, 60.0f, 80), c = Trial(0, 60.0f, 80);
     c.Start = COleDateTime(2024, 3, 1, 8, 0, 0); // before a
-    ASSERT_TRUE(db->AddPrimaryData(client, later, protocol, &c));
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &a));
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &b));
+    ASSERT_TRUE(db->AddPrimaryData(client, later, protocol, &c, inForce));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &a, inForce));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &b, inForce));
     NewTrialRow(NewClient("Other"), protocol, session, 0, -60.0f);
 
     RecordingProgress progress;
-    db->LoadProgressData(client, protocol, progress);
+    db->LoadProgressData(client, protocol, *model, inForce, progress);
     ASSERT_EQ(model->GetSize(), 3);
     EXPECT_EQ(progress.ranges, std::vector<int>{ 3 }) << "the row count, the other client's row left out";
     EXPECT_EQ(progress.positions, (std::vector<int>{ 1, 2, 3 })) << "one step per row";
@@ -242,10 +250,6 @@ TEST_F(TrialRowsTest, TheProgressLoadTakesTrialsInStartOrderWithTheirSessions)
     EXPECT_GT(perSession[1], 0.0f);
 }
 
-namespace {
-int g_screen = 0;
-} // namespace
-
 // A session is read for the screen that is up: a slot per trial on the summary screens and
 // those from the questionnaire results on, the rows as they come on the others (and with
 // no screen); the progress load takes every session's rows whichever screen is up.
@@ -254,16 +258,14 @@ TEST_F(TrialRowsTest, ASessionLoadFollowsTheScreenAndTheProgressLoadAppendsOnEve
     const int later = NewSession(client, protocol, COleDateTime(2024, 5, 1, 9, 0, 0));
     CTrialData a = Trial(0, 60.0f, 80), c = Trial(2, 60.0f, 80), d = Trial(0, 60.0f, 80);
     d.Start = COleDateTime(2024, 5, 1, 9, 0, 0);
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &a));
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &c));
-    ASSERT_TRUE(db->AddPrimaryData(client, later, protocol, &d));
-    theApp.pfnGetViewMode = [] { return g_screen; };
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &a, inForce));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &c, inForce));
+    ASSERT_TRUE(db->AddPrimaryData(client, later, protocol, &d, inForce));
     const std::vector<int> appended { 0, 2 }, bySlot { 0, -1, 2 };
     for (const auto& [screen, slots] : std::vector<std::pair<int, std::vector<int>>> { { 0, appended },
              { 1, appended }, { 2, appended }, { 3, bySlot }, { 4, appended }, { 5, bySlot }, { 6, bySlot },
              { 7, bySlot }, { 8, bySlot } }) {
-        g_screen = screen;
-        db->LoadSession(client, session);
+        db->LoadSession(client, session, *model, inForce, RowLoadOfScreen(screen), FALSE);
         std::vector<int> got;
         for (int i = 0; i < model->GetSize(); ++i) {
             int slot = i;
@@ -272,27 +274,26 @@ TEST_F(TrialRowsTest, ASessionLoadFollowsTheScreenAndTheProgressLoadAppendsOnEve
         EXPECT_EQ(got, slots) << "screen " << screen;
 
         RecordingProgress progress;
-        db->LoadProgressData(client, protocol, progress);
+        db->LoadProgressData(client, protocol, *model, inForce, progress);
         std::vector<COleDateTime> dates;
         model->GetSessionDates(dates);
         EXPECT_EQ(model->GetSize(), 3) << "screen " << screen;
         EXPECT_EQ(dates.size(), 2u) << "screen " << screen;
     }
-    theApp.pfnGetViewMode = nullptr;
 }
 
 TEST_F(TrialRowsTest, CountsLoadsAndMovesOfASession)
 {
     CTrialData a = Trial(0, 60.0f, 80), b = Trial(1, 60.0f, 80);
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &a));
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &b));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &a, inForce));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &b, inForce));
     EXPECT_EQ(db->GetTrialCount(client, session), 2);
     EXPECT_EQ(db->GetTrialCount(client, session + 100), 0);
 
     std::vector<CTrialData> rows;
-    EXPECT_FALSE(db->LoadExportTrials(client, session + 100, rows));
+    EXPECT_FALSE(db->LoadExportTrials(client, session + 100, rows, inForce));
     EXPECT_TRUE(rows.empty());
-    db->LoadSession(client, session + 100);
+    Load(session + 100);
     EXPECT_EQ(model->GetSize(), 0) << "a session without rows leaves the model empty";
 
     const int other = NewClient("Other");
@@ -318,8 +319,8 @@ TEST_F(TrialRowsTest, AMillionIntervalsLoadInUnderASecondSizedOnceFromTheirColum
 
     const auto started = std::chrono::steady_clock::now();
     std::vector<CTrialData> rows;
-    ASSERT_TRUE(db->LoadExportTrials(client, session, rows));
-    db->LoadSession(client, session);
+    ASSERT_TRUE(db->LoadExportTrials(client, session, rows, inForce));
+    Load(session);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // A generous bound for a loaded machine and a sanitizer build: a few hundredths of a
     // second in a release build, over a minute when the series was copied value by value.
@@ -338,8 +339,8 @@ TEST_F(TrialRowsTest, AMillionIntervalsLoadInUnderASecondSizedOnceFromTheirColum
 TEST_F(TrialRowsTest, EditedIntervalsReplaceOneRowsSeriesNormalised)
 {
     CTrialData a = Trial(0, 60.0f, 80), b = Trial(1, 60.0f, 80);
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &a));
-    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &b));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &a, inForce));
+    ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &b, inForce));
     CPrimDataSet& set = *db->pPrimDataSet;
     EXPECT_TRUE(set.HasTrialRow(client, protocol, session, 1));
     EXPECT_FALSE(set.HasTrialRow(client, protocol, session, 2));
@@ -352,7 +353,7 @@ TEST_F(TrialRowsTest, EditedIntervalsReplaceOneRowsSeriesNormalised)
     EXPECT_FALSE(set.SaveIntervals(client, protocol, session, 2, &none));
 
     std::vector<CTrialData> rows;
-    ASSERT_TRUE(db->LoadExportTrials(client, session, rows));
+    ASSERT_TRUE(db->LoadExportTrials(client, session, rows, inForce));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(Values(rows[1].Ibi), (std::vector<float> { 800.0f, -750.0f, 1000.0f }));
     EXPECT_EQ(rows[0].Ibi.GetSize(), 80) << "the other trial's row is untouched";

@@ -70,7 +70,8 @@ protected:
     std::vector<CTrialData> StoredRows()
     {
         std::vector<CTrialData> rows;
-        world.db().LoadExportTrials(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID, rows);
+        TrialRowState read;
+        world.db().LoadExportTrials(theApp.curClient.ClientRecID, theApp.curSession.SessionRecID, rows, read);
         return rows;
     }
 
@@ -329,20 +330,22 @@ TEST_F(ECGCheckTest, EachTrialsRawRecordIsStoredOnceItsRowIsWritten)
     for (int trial = 0; trial < 3; ++trial)
         world.RecordTrial(trial, MakeLiveTrial(250, 30, trial + 1));
     CSessionRecord s;
-    ASSERT_TRUE(world.db().AddSession(
-        theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &s, COleDateTime(2024, 1, 1, 0, 0, 0), FALSE));
+    ASSERT_TRUE(world.db().AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &s,
+        COleDateTime(2024, 1, 1, 0, 0, 0), FALSE, theApp.Questionnaire.get()));
     CTrialData first;
     first.nTrial = 0;
     first.fDuration = 30.0f;
     first.Ibi.Add(1.0f);
-    ASSERT_TRUE(world.db().AddPrimaryData(s.ClientRecID, s.SessionRecID, s.ProtocolRecID, &first));
+    ASSERT_TRUE(
+        world.db().AddPrimaryData(s.ClientRecID, s.SessionRecID, s.ProtocolRecID, &first, theApp.GetRowState()));
     const std::string ecgFile = dir.File("zelecg.mdb");
     EXPECT_EQ(CountRows(ecgFile, "ECG"), 1) << "the later trials wait for their rows";
     EXPECT_EQ(CountRows(ecgFile, "ECG", "TrialNmb = 0"), 1);
 
     // A row for the next trial written with the ECG save skipped: no raw record.
     first.nTrial = 1;
-    ASSERT_TRUE(world.db().AddPrimaryData(s.ClientRecID, s.SessionRecID, s.ProtocolRecID, &first, FALSE));
+    ASSERT_TRUE(
+        world.db().AddPrimaryData(s.ClientRecID, s.SessionRecID, s.ProtocolRecID, &first, FALSE, theApp.GetRowState()));
     EXPECT_EQ(CountRows(ecgFile, "ECG"), 1);
 }
 

@@ -5,6 +5,7 @@
 #include "database/QuestionnaireData.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
+#include "display/SessionInHand.h"
 
 #include <cmath>
 
@@ -96,8 +97,16 @@ BOOL EcgWorld::SaveSession(BOOL bCommit, BOOL keepOpen, const CSessionRecord* co
 {
     CECGDatabase* ecg = check->HasSessionRecords() ? &check->dbEcg : nullptr;
     if (bCommit) {
-        const BOOL saved = SaveSessionRows(
-            db(), ecg, *theApp.SessionData, COleDateTime::GetCurrentTime(), keepOpen, continued, strReason);
+        // The run of the selected client and protocol, as the application saves it.
+        RunToSave run;
+        run.client = theApp.curClient.ClientRecID;
+        run.protocol = theApp.curProtocol.ProtocolRecID;
+        run.start = COleDateTime::GetCurrentTime();
+        run.keepOpen = keepOpen;
+        run.continued = continued;
+        run.answers = theApp.Questionnaire.get();
+        run.rows = theApp.GetRowState();
+        const BOOL saved = SaveSessionRows(db(), ecg, *theApp.SessionData, run, theApp.curSession, strReason);
         check->EndSave();
         if (!saved)
             return FALSE;
@@ -108,8 +117,9 @@ BOOL EcgWorld::SaveSession(BOOL bCommit, BOOL keepOpen, const CSessionRecord* co
         CSessionSaveTransaction transaction(db(), ecg);
         if (transaction.Started()
             && db().AddSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, &theApp.curSession,
-                COleDateTime::GetCurrentTime(), keepOpen))
-            theApp.SessionData->SaveAll();
+                COleDateTime::GetCurrentTime(), keepOpen, theApp.Questionnaire.get()))
+            theApp.SessionData->SaveAll(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
+                theApp.curSession.SessionRecID, theApp.GetRowState());
     }
     check->EndSave();
     return FALSE;
@@ -118,7 +128,7 @@ BOOL EcgWorld::SaveSession(BOOL bCommit, BOOL keepOpen, const CSessionRecord* co
 void EcgWorld::ContinueSession(const CSessionRecord& session)
 {
     theApp.curSession = session;
-    db().LoadSession(session.ClientRecID, session.SessionRecID);
+    LoadSessionInHand(db(), session.ClientRecID, session.SessionRecID);
     check->LoadSession(session.ClientRecID, session.ProtocolRecID, session.SessionRecID);
 }
 

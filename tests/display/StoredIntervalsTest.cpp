@@ -10,6 +10,7 @@
 #include "context/DeviceTypes.h"
 #include "database/DbFixture.h"
 #include "database/PrimDataSet.h"
+#include "display/SessionInHand.h"
 
 #include <cmath>
 #include <limits>
@@ -47,7 +48,7 @@ protected:
         t.Start = COleDateTime(2024, 5, 1, 9, 0, 0);
         for (int i = 0; i < 150; ++i)
             t.Ibi.Add(i % 2 ? 780.0f : 820.0f);
-        EXPECT_TRUE(db->AddPrimaryData(client, session, protocol, &t, FALSE));
+        EXPECT_TRUE(db->AddPrimaryData(client, session, protocol, &t, FALSE, theApp.GetRowState()));
         CPrimDataSet& set = *db->pPrimDataSet;
         EXPECT_TRUE(set.FindTrialRow(client, protocol, session, 0));
         EXPECT_TRUE(set.EditRecord());
@@ -121,7 +122,7 @@ TEST_F(StoredIntervals, OnlyAUsableStoredIntervalIsTakenAndTheTrendStaysBounded)
         const int session = SessionWithInterval(c.stored);
         theApp.fHrtUpdate = theApp.fGsrUpdate = theApp.fTmpUpdate = kInForce;
         const int tracedBefore = Occurrences(ReadText("DebugText.log"), "not taken");
-        db->LoadSession(client, session);
+        LoadSessionInHand(*db, client, session);
         ASSERT_TRUE(theApp.SessionData->HasTrial(0));
         const float expected = c.taken ? c.stored : kInForce;
         EXPECT_EQ(theApp.fHrtUpdate, expected);

@@ -196,7 +196,7 @@ TEST_F(BatchImportTest, RecordsBecomeSessionsWithTheirFirstTrial)
         const ImportRecordItem& s = stored[i];
         EXPECT_EQ(s.ProtocolRecID, protocol);
         CSessionRecord session;
-        ASSERT_TRUE(db->GetSession(s.ClientRecID, protocol, s.SessionRecID, &session));
+        ASSERT_TRUE(db->GetSession(s.ClientRecID, protocol, s.SessionRecID, &session, theApp.Questionnaire.get()));
         EXPECT_EQ(session.DateCreated.m_dt, expected[i].date.m_dt) << i;
         EXPECT_EQ(Count("Session",
                       "SessionRecID = " + std::to_string(s.SessionRecID)
@@ -204,7 +204,8 @@ TEST_F(BatchImportTest, RecordsBecomeSessionsWithTheirFirstTrial)
             1)
             << "not kept open";
         std::vector<CTrialData> trials;
-        ASSERT_TRUE(db->LoadExportTrials(s.ClientRecID, s.SessionRecID, trials));
+        TrialRowState read;
+        ASSERT_TRUE(db->LoadExportTrials(s.ClientRecID, s.SessionRecID, trials, read));
         ASSERT_EQ(trials.size(), 1u);
         EXPECT_EQ(trials[0].nTrial, 0);
         EXPECT_EQ(std::vector<float>(trials[0].Ibi.begin(), trials[0].Ibi.end()), expected[i].intervals) << i;
@@ -235,7 +236,7 @@ TEST_F(BatchImportTest, ImportedSessionsTakeNoQuestionnaireAnswersAndTheOnesInHa
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 4);
     EXPECT_EQ(QuestionnaireText(theApp.Questionnaire->Ans1), "from the session in hand");
-    db->LoadQuestionnaire(stored[0].ClientRecID, stored[0].SessionRecID, protocol);
+    db->LoadQuestionnaire(stored[0].ClientRecID, stored[0].SessionRecID, protocol, theApp.Questionnaire.get());
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], -1);
     EXPECT_EQ(QuestionnaireText(theApp.Questionnaire->Ans1), "");
 }

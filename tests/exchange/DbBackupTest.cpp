@@ -651,7 +651,7 @@ TEST_F(BackupTest, ABackupOfAnOlderLayoutIsUpgradedWhenTheUserAgrees)
     EXPECT_TRUE(RestoreFrom(dir.File("other/old.zel"), kRestoreDone, CCheckMDB::Older::Upgrade));
     EXPECT_EQ(Entries(dir.File("other")), std::set<std::string> { "old.zel" });
     std::vector<IdTextItem> clients;
-    db->GetClientList(clients);
+    db->GetClientList(clients, theApp.nListClientsBy == 1);
     EXPECT_EQ(clients.size(), 3u);
     std::set<std::string> left = Leftovers();
     EXPECT_EQ(left.erase("zelold.mdb"), 1u) << "the upgrade keeps the older file";

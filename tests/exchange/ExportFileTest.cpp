@@ -82,7 +82,7 @@ protected:
         t.Ibi = ibi;
         t.Gsr = gsr;
         t.Tmp = tmp;
-        ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t, FALSE));
+        ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t, FALSE, theApp.GetRowState()));
     }
 
     // 20-character texts, an 80-character name, a descriptor over 80, two trial
@@ -674,8 +674,9 @@ TEST_F(ExportFileTest, WrittenInOneInstallationReadInAnother)
     CProtocolRecord protocolRecord;
     ASSERT_TRUE(db->GetProtocol(protocol, &protocolRecord));
     std::vector<std::vector<CTrialData>> stored(sessions.size());
+    TrialRowState read;
     for (size_t s = 0; s < sessions.size(); ++s)
-        ASSERT_TRUE(db->LoadExportTrials(client, sessions[s], stored[s]));
+        ASSERT_TRUE(db->LoadExportTrials(client, sessions[s], stored[s], read));
 
     // The other installation: its own working folder, no database of the first.
     TempFolder other;

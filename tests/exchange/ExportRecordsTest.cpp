@@ -28,7 +28,7 @@ protected:
         t.Start = COleDateTime(2024, 5, 1, 10, trial, 0);
         for (int i = 0; i < n; ++i)
             t.Ibi.Add(i % 2 ? 780.0f : 820.0f);
-        ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t, FALSE));
+        ASSERT_TRUE(db->AddPrimaryData(client, session, protocol, &t, FALSE, theApp.GetRowState()));
     }
 };
 
@@ -41,6 +41,12 @@ public:
     bool Cancelled() const override { return false; }
     int pos = 0;
 };
+
+// How the export reads, as the application has it with no screen up.
+ExportReading AppReading()
+{
+    return { theApp.GetRowState(), RowLoad::Append, theApp.bRewriteTime, theApp.nListClientsBy == 1 };
+}
 
 } // namespace
 
@@ -152,12 +158,12 @@ TEST_F(ExportRecordsTest, SessionsWithFewerTrialsLeaveEmptyItemsAtTheEndAndTheSe
     ExportRecordData record;
     CountingProgress progress;
     {
-        CExportRecordBuilder builder(*db, protocol);
+        CExportRecordBuilder builder(*db, protocol, AppReading());
         builder.Build(ann, chosen, record, progress);
-        EXPECT_EQ(theApp.IsNewFormatRow(), 1) << "the rows read are of the current format";
+        EXPECT_EQ(theApp.IsNewFormatRow(), 0) << "the rows read leave the application's row format alone";
     }
     EXPECT_EQ(progress.pos, 2) << "one step a session of the client";
-    EXPECT_EQ(theApp.fHrtUpdate, 0.5f) << "the row's update interval is given back";
+    EXPECT_EQ(theApp.fHrtUpdate, 0.5f) << "and its update intervals";
     EXPECT_EQ(theApp.IsNewFormatRow(), 0);
     EXPECT_EQ(theApp.curSession.SessionRecID, 0);
     EXPECT_EQ(inHand.GetSize(), 1);
@@ -196,7 +202,7 @@ TEST_F(ExportRecordsTest, SessionsWithFewerTrialsLeaveEmptyItemsAtTheEndAndTheSe
     // its trials.
     ExportRecordData lost;
     lost.values = { "kept" };
-    CExportRecordBuilder builder(*db, protocol);
+    CExportRecordBuilder builder(*db, protocol, AppReading());
     builder.Build(999, { { bobs, 999, "x" } }, lost, progress);
     EXPECT_EQ(lost.values, (std::vector<std::string> { "kept" }));
     EXPECT_EQ(lost.trials.size(), 3u);
@@ -216,7 +222,7 @@ TEST_F(ExportRecordsTest, ATrialTheAnalysisComputedNothingForExportsEmptyResults
     ExportRecordData record;
     CountingProgress progress;
     {
-        CExportRecordBuilder builder(*db, protocol);
+        CExportRecordBuilder builder(*db, protocol, AppReading());
         builder.Build(ann, { { session, ann, "d1" } }, record, progress);
     }
     ASSERT_EQ(record.trials.size(), 2u);

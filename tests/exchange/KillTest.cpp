@@ -103,7 +103,7 @@ void AddSessions(const std::string& folder, int n)
     Pair pair(folder);
     ASSERT_TRUE(pair.bOpen);
     std::vector<IdTextItem> clients;
-    pair.db.GetClientList(clients);
+    pair.db.GetClientList(clients, theApp.nListClientsBy == 1);
     int client = clients.empty() ? 0 : clients.front().id;
     CProtocolRecord p;
     if (!client) {
@@ -123,8 +123,8 @@ void AddSessions(const std::string& folder, int n)
     for (int s = 0; s < n; ++s) {
         CSessionRecord session;
         const int minute = static_cast<int>(had.size()) + s;
-        ASSERT_TRUE(
-            pair.db.AddSession(client, p.ProtocolRecID, &session, COleDateTime(2024, 1, 1, 9, minute, 0), FALSE));
+        ASSERT_TRUE(pair.db.AddSession(client, p.ProtocolRecID, &session, COleDateTime(2024, 1, 1, 9, minute, 0), FALSE,
+            theApp.Questionnaire.get()));
         ASSERT_GT(pair.ecg.SaveECG(client, session.SessionRecID, p.ProtocolRecID, 0, samples), 0);
     }
 }

@@ -116,7 +116,7 @@ protected:
             for (int i = 0; i < 5; ++i)
                 trial.Ibi.Add(800.0f + static_cast<float>(10 * t + i));
             trial.Gsr.Add(2.5f);
-            EXPECT_TRUE(db->AddPrimaryData(s.client, s.session, s.protocol, &trial, FALSE));
+            EXPECT_TRUE(db->AddPrimaryData(s.client, s.session, s.protocol, &trial, FALSE, theApp.GetRowState()));
             if (t < raw) {
                 EXPECT_GT(ecg.SaveECG(s.client, s.session, s.protocol, t, Samples(50 + t, 10.0f * t)), 0);
             }
@@ -181,7 +181,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             [&] { return MakeSource("A1", "Smith", "Rest", 2, 0); }, 1,
             [&](CExportMDB& t, const Source&) {
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients);
+                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
                 ASSERT_EQ(clients.size(), 3u);
                 EXPECT_EQ(clients[2].text, "Smith, Jo");
                 EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
@@ -198,7 +198,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             [&] { return MakeSource("K2", "Smith", "Rest", 1, 0); }, 1,
             [&](CExportMDB& t, const Source&) {
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients);
+                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
                 ASSERT_EQ(clients.size(), 2u) << "no client added";
                 EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 1u);
                 EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 0u);
@@ -215,7 +215,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             1,
             [&](CExportMDB& t, const Source&) {
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients);
+                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
                 ASSERT_EQ(clients.size(), 2u);
                 EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
                 CClientRecord added;
@@ -228,7 +228,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             [&] { return MakeSource("", "Blank", "Rest", 1, 0); }, 1,
             [&](CExportMDB& t, const Source&) {
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients);
+                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
                 ASSERT_EQ(clients.size(), 2u);
                 EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
                 EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 1u);
@@ -258,7 +258,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
                 EXPECT_EQ(CountIn(t.GetPath(), "Primary Data"), 2);
                 EXPECT_EQ(CountIn(dir.File("other/twiceecg.mdb"), "ECG"), 1);
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients);
+                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
                 EXPECT_EQ(clients.size(), 1u);
             } },
         { "a session kept open arrives completed, with its answers", "open.mdb", {},
@@ -269,7 +269,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
                 ASSERT_EQ(list.size(), 1u);
                 EXPECT_EQ(list[0].DateCreated, s.created);
                 CSessionRecord got;
-                ASSERT_TRUE(t.Database.GetSession(0, 0, list[0].SessionRecID, &got));
+                ASSERT_TRUE(t.Database.GetSession(0, 0, list[0].SessionRecID, &got, theApp.Questionnaire.get()));
                 EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 7) << "the source's answers travelled";
                 theApp.Questionnaire->Reset();
             } },
@@ -314,6 +314,36 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
     }
 }
 
+// Each session travels with its own answers: one whose row holds none (a row of another
+// program) arrives with none, not with those of the session copied before it or of the
+// block in hand, which stays as it is.
+TEST_F(TransferTest, ASessionWithoutAnswersArrivesWithoutAnswers)
+{
+    const Source answered = MakeSource("Q1", "Quinn", "Rest", 1, 0);
+    const Source bare = MakeSource("Q1", "Quinn", "Rest", 1, 0);
+    ASSERT_TRUE(db->dbDVX->Exec("UPDATE \"Session\" SET \"PreTestData\" = NULL, \"PostTestData\" = NULL WHERE "
+                                "\"SessionRecID\" = "
+        + std::to_string(bare.session)));
+    theApp.Questionnaire->InitialAnswers[0] = 9; // another session's, in hand
+    std::unique_ptr<CExportMDB> opened = Opened("answers.mdb");
+    CExportMDB& target = *opened;
+    ASSERT_TRUE(target.Export(answered.client, answered.protocol, { answered.session, bare.session }))
+        << target.Error();
+    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 9) << "the block in hand stays as it is";
+    std::vector<CSessionRecord> list;
+    target.Database.GetSessionList(0, 0, list);
+    ASSERT_EQ(list.size(), 2u);
+    for (const CSessionRecord& got : list) {
+        SCOPED_TRACE(got.DateCreated.FormatLocale());
+        QuestionnaireData answers;
+        answers.Reset();
+        CSessionRecord read;
+        ASSERT_TRUE(target.Database.GetSession(0, 0, got.SessionRecID, &read, &answers));
+        EXPECT_EQ(answers.InitialAnswers[0], got.DateCreated == answered.created ? 7 : -1);
+    }
+    theApp.Questionnaire->Reset();
+}
+
 TEST_F(TransferTest, TheSessionsRawRecordsAndSeriesArriveAsTheyWere)
 {
     const Source s = MakeSource("H8", "Hill", "Rest", 2, 2);
@@ -326,8 +356,9 @@ TEST_F(TransferTest, TheSessionsRawRecordsAndSeriesArriveAsTheyWere)
     const CSessionRecord& got = list[0];
     EXPECT_EQ(got.DateCreated, s.created);
     std::vector<CTrialData> before, after;
-    db->LoadExportTrials(s.client, s.session, before);
-    target.Database.LoadExportTrials(got.ClientRecID, got.SessionRecID, after);
+    TrialRowState read;
+    db->LoadExportTrials(s.client, s.session, before, read);
+    target.Database.LoadExportTrials(got.ClientRecID, got.SessionRecID, after, read);
     ASSERT_EQ(after.size(), before.size());
     for (size_t t = 0; t < after.size(); ++t) {
         EXPECT_EQ(std::vector<float>(after[t].Ibi.begin(), after[t].Ibi.end()),
@@ -411,8 +442,8 @@ TEST_F(TransferTest, AGetNeverMakesAFile)
             p.Name = "Away";
             other.AddProtocol(&p);
             CSessionRecord session;
-            ASSERT_TRUE(
-                other.AddSession(c.ClientRecID, p.ProtocolRecID, &session, COleDateTime(2020, 1, 1, 8, 0, 0), FALSE));
+            ASSERT_TRUE(other.AddSession(c.ClientRecID, p.ProtocolRecID, &session, COleDateTime(2020, 1, 1, 8, 0, 0),
+                FALSE, theApp.Questionnaire.get()));
         }
         std::unique_ptr<CExportMDB> source = Opened(file, FALSE);
         std::vector<CSessionRecord> list;

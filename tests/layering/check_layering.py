@@ -20,8 +20,11 @@ docs/ARCHITECTURE.md's table says the same, then
   project library defines - the system's, Qt's, the sanitizers' - are ignored), on each
   symbol of Qt Widgets (--widgets-lib) a library below the windows uses, on each `CZelApp`
   member a library other than context and app defines, on each object below the
-  windows that calls Prompt without its source on the list, and on each object below the
-  windows that calls a question (a function named YesNo).
+  windows that calls Prompt without its source on the list, on each object below the
+  windows that calls a question (a function named YesNo), and on each use of the
+  application object (`theApp`) in the database and exchange libraries;
+- and fails on a file of src/database/ or src/exchange/ whose code names `theApp`: what
+  those libraries read comes in as an argument, what they make goes out as a result.
 """
 import argparse
 import collections
@@ -40,6 +43,11 @@ WIDGET_MODULES = {'Qt6::Widgets', 'Qt::Widgets', 'Qt6::PrintSupport', 'Qt::Print
 PROMPT_SEAM = {'src/platform/Prompt.h', 'src/platform/Prompt.cpp'}
 # The libraries whose code may define members of the application object.
 APP_OBJECT_FOLDERS = {'context', 'app'}
+# The libraries that reach no application object: their inputs come as arguments.
+NO_APP_OBJECT_FOLDERS = {'database', 'exchange'}
+APP_OBJECT_USE = re.compile(r'\btheApp\b')
+APP_OBJECT_SYMBOL = 'theApp'
+
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c')
 
 
@@ -465,6 +473,10 @@ class Check:
             if core and question:
                 self.fault(f'{name} asks the user a question ({question.group(1)}); {here} is below the windows: '
                            f'return a verdict and let the windows ask')
+            if here in NO_APP_OBJECT_FOLDERS:
+                for use in APP_OBJECT_USE.finditer(code):
+                    self.fault(f'{name}:{code.count(chr(10), 0, use.start()) + 1} names theApp, the application '
+                               f'object; {here} takes what it reads as arguments and gives back what it makes')
             for kind, header, line in includes:
                 found = resolve(path, kind, header, [self.src])
                 where = f'{name}:{line}'
@@ -603,6 +615,11 @@ class Check:
                 if symbol.startswith(('_ZN7CZelApp', '_ZNK7CZelApp')):
                     faults.append((symbol, f'{folder} ({", ".join(sorted(objs))}) defines {{}}; the application '
                                            f'object\'s members are defined in src/context/ and src/app/'))
+        for folder in libs:
+            objs = used[folder].get(APP_OBJECT_SYMBOL)
+            if folder in NO_APP_OBJECT_FOLDERS and objs:
+                faults.append((APP_OBJECT_SYMBOL, f'{folder} ({", ".join(sorted(objs))}) uses {{}}, the application '
+                                                  f'object; {folder} takes what it reads as arguments'))
         for folder in libs:
             if folder not in self.core:
                 continue

@@ -2,10 +2,11 @@
 """The layering check can fail: it passes on a copy of the tree as it stands, and fails on
 each kind of fault planted in that copy, one at a time (includes upward, relative or
 from a program, link lists, Qt Widgets below the windows, Prompt or a question in the
-core, the table and its documentation); and, on small libraries compiled here, on a call
-that goes up, a Qt Widgets symbol below the windows, a member of the application object
-defined outside context and app, and a question or a call of Prompt from an object below
-the windows.
+core, the application object named in the database or exchange library, the table and its
+documentation); and, on small libraries compiled here, on a call that goes up, a Qt Widgets
+symbol below the windows, a member of the application object defined outside context and
+app, a question or a call of Prompt from an object below the windows, and a use of the
+application object by the database or exchange library.
 """
 import argparse
 import os
@@ -102,6 +103,12 @@ PLANTS = [
     ('a question through the teller in the core',
      [('src/database/FFDbase.cpp', append('\nbool PlantedQuestion()\n{\n    return AskUser::YesNo("Compact?");\n}\n'))],
      'src/database/FFDbase.cpp asks the user a question (YesNo); database is below the windows'),
+    ('the application object named in the exchange library',
+     [('src/exchange/ZelZip.cpp', prepend('static int PlantedRead() { return theApp.nEdition; }\n'))],
+     'src/exchange/ZelZip.cpp:1 names theApp, the application object; exchange takes what it reads as arguments'),
+    ('the application object named in a header of the database library',
+     [('src/database/FFDbase.h', append('\ninline long PlantedSelection() { return theApp.nProtocolRecID; }\n'))],
+     'names theApp, the application object; database takes what it reads as arguments'),
     ('a file on the Prompt list that no longer asks the user',
      [('tests/layering/prompts-to-move.txt', append('src/analysis/Kernels.cpp\n'))],
      'prompts-to-move.txt: src/analysis/Kernels.cpp no longer asks the user; take it off the list'),
@@ -135,6 +142,10 @@ SYMBOL_PLANTS = [
      ('database', 'Planted.cpp', 'namespace AskUser { bool YesNo(const char*); }\n'
                                  'bool Planted() { return AskUser::YesNo("Go on?"); }\n'),
      'database (Planted.cpp.o) asks AskUser::YesNo(char const*), a question; database is below the windows'),
+    ('the application object used by the database library',
+     ('database', 'Planted.cpp', 'struct CZelApp { int nEdition; };\nextern CZelApp theApp;\n'
+                                 'int Planted() { return theApp.nEdition; }\n'),
+     'database (Planted.cpp.o) uses theApp, the application object; database takes what it reads as arguments'),
     ('a Prompt call from an object below the windows',
      ('exchange', 'Planted.cpp', 'namespace Prompt { int Error(const char*); }\n'
                                  'int Planted() { return Prompt::Error("x"); }\n'),

@@ -6,6 +6,7 @@
 #include "analysis/TrialData.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
+#include "database/TrialNotes.h"
 #include "platform/gui/FontMap.h"
 #include "reports/WndPrintResult.h"
 
@@ -45,12 +46,14 @@ protected:
         CFFDbase& database = theApp.Database.Create();
         database.SetPath(folder->File("zel.mdb"));
         ASSERT_TRUE(database.Open());
+        theApp.TrialNotes->UseDatabase(&database);
         CClientRecord c = theApp.curClient;
         nClient = database.AddClient(0, &c);
         ASSERT_GT(nClient, 0);
     }
     void TearDown() override
     {
+        theApp.TrialNotes->UseDatabase(nullptr);
         theApp.Database.reset();
         ReportTest::TearDown();
     }

@@ -52,6 +52,7 @@ protected:
             row.nTrial = t;
             row.fDuration = 300.0f;
             row.Start = Start(s, t);
+            row.bNewFormat = theApp.IsNewFormatRow(); // the format the test gives the rows
             for (int i = 0; i < 330; ++i)
                 row.Ibi.Add(900.0f);
             for (int p = 0; p < 13; ++p)

@@ -166,6 +166,7 @@ TEST_F(ReportData, NotesComeFromTheSelectedSessionButARunningSessionKeepsItsOwn)
     CFFDbase& database = theApp.Database.Create();
     database.SetPath(folder->File("zel.mdb"));
     ASSERT_TRUE(database.Open());
+    theApp.TrialNotes->UseDatabase(&database);
     theApp.nClientRecID = 1;
     theApp.nProtocolRecID = 1;
     theApp.nSessionRecID = 7;
@@ -191,6 +192,7 @@ TEST_F(ReportData, NotesComeFromTheSelectedSessionButARunningSessionKeepsItsOwn)
     view.LoadTrialLines();
     EXPECT_EQ(theApp.TrialNotes->GetNote(0), "");
     EXPECT_EQ(theApp.TrialNotes->SessionRecID, 7);
+    theApp.TrialNotes->UseDatabase(nullptr);
     theApp.Database.reset();
 }
 

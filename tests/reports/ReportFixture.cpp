@@ -121,6 +121,7 @@ void ReportTest::LoadTrial(int trial, int seconds, float meanHr, int gsrValues, 
     row.nTrial = trial;
     row.fDuration = static_cast<float>(seconds);
     row.Start = COleDateTime(2024, 3, 5, 14, 30 + 6 * trial, 0);
+    row.bNewFormat = theApp.IsNewFormatRow(); // the format the test gives the rows
     for (float r : SyntheticHeartRates(seconds, meanHr))
         row.Ibi.Add(60000.0f / r);
     for (int i = 0; i < gsrValues; ++i)

@@ -84,6 +84,7 @@ protected:
         row.nTrial = trial;
         row.fDuration = seconds;
         row.Start = COleDateTime(2024, 3, 5, 9, 15, 0);
+        row.bNewFormat = 0;
         for (float v : results)
             row.Results.Add(v);
         theApp.SessionData->AddTrialFromRecord(row, 7, RowLoad::AtTrialIndex);

@@ -160,6 +160,7 @@ void CComplexImportDlg::OnImport()
     // Until the next folder choice.
     pImport->setEnabled(false);
     CBatchImport batch(*theApp.Database, [this](const std::vector<ImportRecordItem>& stored) { ResultStep(stored); });
+    batch.RowState = theApp.GetRowState();
     CBarProgress progress(*pProgress);
     const bool done
         = batch.ListFiles(strDirectory, protocol, arrRecords) && batch.ImportFiles(strDirectory, arrRecords, progress);

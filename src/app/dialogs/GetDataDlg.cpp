@@ -354,8 +354,8 @@ BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& t
     const std::string which = "The session of " + entry.Record.DateCreated.FormatLocale() + " in " + strPath;
     std::string why;
     CSessionRecord added;
-    if (!StoreFileSession(
-            db, Services.EcgDatabase(), ExportFile, position, nClientRecID, nProtocolRecID, &added, why, progress)) {
+    if (!StoreFileSession(db, Services.EcgDatabase(), ExportFile, position, nClientRecID, nProtocolRecID,
+            theApp.GetRowState(), &added, why, progress)) {
         if (!progress || !progress->Cancelled())
             SayStop(which + " could not be added.", why);
         return FALSE;
@@ -371,6 +371,8 @@ void CGetDataDlg::AddFromDatabase()
         return;
     BOOL copied = FALSE;
     bool cancelled = false;
+    // The rows read set the application's update intervals and row format, as a load does.
+    ExportMDB->RowState = theApp.GetRowState();
     {
         CJobProgress job(windowTitle().toStdString(), this);
         ExportMDB->SetProgress(&job);
@@ -378,6 +380,7 @@ void CGetDataDlg::AddFromDatabase()
         ExportMDB->SetProgress(nullptr);
         cancelled = !copied && job.Cancelled();
     }
+    theApp.SetRowState(ExportMDB->RowState);
     SayDuplicates(ExportMDB->Duplicates());
     if (Services.refreshListPane)
         Services.refreshListPane();

@@ -110,7 +110,7 @@ void CImportAsciiDlg::OnInitDialog()
     OnSelChangeProtocol();
     std::vector<IdTextItem> clients;
     if (theApp.Database)
-        theApp.Database->GetClientList(clients);
+        theApp.Database->GetClientList(clients, theApp.nListClientsBy == 1);
     {
         const QSignalBlocker quiet(pClients);
         pClients->clear();
@@ -279,7 +279,15 @@ void CImportAsciiDlg::ImportIntervals()
     target.ProtocolRecID = ChosenProtocol();
     target.SessionRecID = ChosenSession();
     target.nTrial = ChosenTrial() - 1;
-    CAsciiImport import(*theApp.Database, *recheck);
-    if (!import.ImportIntervals(strFileName, target))
+    // The import loads the session into the session in hand again.
+    AsciiImportSession inHand;
+    inHand.model = theApp.SessionData.get();
+    inHand.load = RowLoadOfScreen(theApp.GetViewMode());
+    inHand.bRewriteTime = theApp.bRewriteTime;
+    inHand.rows = theApp.GetRowState();
+    CAsciiImport import(*theApp.Database, *recheck, inHand);
+    const BOOL imported = import.ImportIntervals(strFileName, target);
+    theApp.SetRowState(inHand.rows);
+    if (!imported)
         Prompt::Show(import.Error(), "", Prompt::Ok, Prompt::Stop);
 }

@@ -3,7 +3,6 @@
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
-#include "database/QuestionnaireInHand.h"
 #include "database/SessionSave.h"
 #include "platform/Prompt.h"
 #include "platform/gui/WaitCursor.h"
@@ -123,11 +122,8 @@ void CMoveSessionDlg::OnMoveSession()
     if (!theApp.Database || session == 0 || nDestClient == 0 || nDestProtocol == 0)
         return;
     CSessionRecord record;
-    {
-        CQuestionnaireInHand inHand;
-        if (!theApp.Database->GetSession(nSourceClient, nSourceProtocol, session, &record))
-            return;
-    }
+    if (!theApp.Database->GetSession(nSourceClient, nSourceProtocol, session, &record, nullptr))
+        return;
     std::string why;
     BOOL moved = FALSE;
     {

@@ -4,7 +4,6 @@
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
-#include "database/QuestionnaireInHand.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
 #include "exchange/SendEmail.h"
@@ -131,15 +130,12 @@ void CPutDataDlg::OnPut()
     }
     if (!theApp.Database || strPath.empty())
         return;
-    // The chosen sessions that can still be read, in list order.
+    // The chosen sessions that can still be read, in list order (their answers are not read).
     std::vector<int32_t> sessions;
-    {
-        CQuestionnaireInHand inHand;
-        for (const int32_t id : ChosenIds(*pSessions)) {
-            CSessionRecord session;
-            if (theApp.Database->GetSession(nClientRecID, nProtocolRecID, id, &session))
-                sessions.push_back(id);
-        }
+    for (const int32_t id : ChosenIds(*pSessions)) {
+        CSessionRecord session;
+        if (theApp.Database->GetSession(nClientRecID, nProtocolRecID, id, &session, nullptr))
+            sessions.push_back(id);
     }
     if (!sessions.empty()) {
         const BOOL put = nMode == ModeFile ? PutToFile(sessions) : PutToDatabase(sessions);
@@ -152,6 +148,8 @@ void CPutDataDlg::OnPut()
 BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
 {
     CExportFile file(theApp.Database.get(), Services.EcgDatabase());
+    // The rows read set the application's update intervals and row format, as a load does.
+    file.RowState = theApp.GetRowState();
     BOOL written = FALSE;
     bool cancelled = false;
     {
@@ -161,6 +159,7 @@ BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
         written = file.Write(nClientRecID, nProtocolRecID, sessions, strPath, &job);
         cancelled = !written && job.Cancelled();
     }
+    theApp.SetRowState(file.RowState);
     if (cancelled)
         return FALSE;
     if (!written) {
@@ -191,6 +190,7 @@ BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
     }
     BOOL copied = FALSE;
     bool cancelled = false;
+    transfer.RowState = theApp.GetRowState();
     {
         CJobProgress job(windowTitle().toStdString(), this);
         transfer.SetProgress(&job);
@@ -198,6 +198,7 @@ BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
         transfer.SetProgress(nullptr);
         cancelled = !copied && job.Cancelled();
     }
+    theApp.SetRowState(transfer.RowState);
     SayDuplicates(transfer.Duplicates());
     if (cancelled) {
         SayCancelled(transfer.Copied(), static_cast<int>(sessions.size()), "copied");

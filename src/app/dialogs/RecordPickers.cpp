@@ -86,7 +86,7 @@ std::vector<int32_t> ChosenIds(const QListWidget& list)
 void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)
 {
     std::vector<IdTextItem> clients;
-    database.GetClientList(clients);
+    database.GetClientList(clients, theApp.nListClientsBy == 1);
     const QSignalBlocker quiet(&box);
     box.clear();
     for (const IdTextItem& c : clients)

@@ -53,7 +53,7 @@ void CSaveSessionDlg::OnInitDialog()
     ctlClients->clear();
     std::vector<IdTextItem> clients;
     if (theApp.Database)
-        theApp.Database->GetClientList(clients);
+        theApp.Database->GetClientList(clients, theApp.nListClientsBy == 1);
     for (const IdTextItem& c : clients)
         ctlClients->addItem(QString::fromStdString(c.text), c.id);
     int at = -1;

@@ -8,7 +8,9 @@
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/SessionSave.h"
+#include "display/SessionInHand.h"
 #include "platform/Prompt.h"
+#include "platform/Trace.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -224,7 +226,7 @@ BOOL CViewSessionDlg::MakeSessionEditable(int clientRecId, int protocolRecId, in
     if (!ecg || !theApp.Database || !theApp.SessionData || protocolRecId == 0 || sessionRecId == 0
         || !theApp.Database->GetProtocol(protocolRecId, &protocol))
         return FALSE;
-    theApp.Database->LoadSession(clientRecId, sessionRecId);
+    LoadSessionInHand(*theApp.Database, clientRecId, sessionRecId);
     BOOL stored = FALSE;
     for (int trial = 0; trial < static_cast<int>(protocol.Trials.size()); ++trial) {
         if (!theApp.SessionData->HasTrial(trial))
@@ -249,14 +251,15 @@ void CViewSessionDlg::OnOK()
     if (theApp.Database) {
         theApp.Database->GetClient(nClientRecID, &theApp.curClient);
         theApp.Database->GetProtocol(nProtocolRecID, &theApp.curProtocol);
-        theApp.Checkpoint(kSessionChosenCode);
-        theApp.Database->GetSession(nClientRecID, nProtocolRecID, session, &theApp.curSession);
+        Trace::Checkpoint(kSessionChosenCode);
+        theApp.Database->GetSession(
+            nClientRecID, nProtocolRecID, session, &theApp.curSession, theApp.Questionnaire.get());
     }
     theApp.nClientRecID = nClientRecID;
     theApp.nProtocolRecID = nProtocolRecID;
     theApp.nSessionRecID = session;
     if (Services.selectionMade)
         Services.selectionMade();
-    theApp.Checkpoint(kSelectionMadeCode);
+    Trace::Checkpoint(kSelectionMadeCode);
     accept();
 }
