@@ -160,9 +160,12 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
                 written = transaction.Error().empty();
                 said = kContinuedGoneText;
             }
+            // A held trial whose raw record did not load was not saved again: its stored
+            // raw row goes on with the new session, under the same trial number.
             if (written && ecg) {
                 written = ecg->DeleteReplacedECG(*continued, saved);
                 DeleteRawRowsOfTrialsGone(*ecg, *continued, data);
+                written = written && ecg->MoveToReplacementECG(*continued, saved);
             }
         }
         if (written)
