@@ -674,6 +674,14 @@ TEST_F(ECGCheckTest, AContinuedSaveThatFailsLeavesTheOldSessionAndItsRawRows)
 {
     const ContinuedRun run = ContinueWithTrial1Unloaded(world);
     const std::string main = dir.File("zel.mdb"), ecg = dir.File("zelecg.mdb");
+    // And a raw row of the old session whose trial the run no longer holds.
+    {
+        CSqlDatabase raw;
+        ASSERT_TRUE(raw.Open(ecg, false));
+        ASSERT_TRUE(raw.Exec("INSERT INTO \"ECG\" (\"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", \"TrialNmb\", "
+                             "\"ECG\") SELECT \"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", 9, \"ECG\" FROM \"ECG\" "
+                             "WHERE \"ECGID\" = " + std::to_string(run.row)));
+    }
     struct Case {
         const char* what;
         const char* statement; // the part of the refused statement
@@ -681,6 +689,7 @@ TEST_F(ECGCheckTest, AContinuedSaveThatFailsLeavesTheOldSessionAndItsRawRows)
     const Case cases[] = {
         { "the raw row's move refused", "\"ProtocolRecID\" = ?, \"SessionRecID\" = ? WHERE" },
         { "the replaced raw rows' removal refused", "\"TrialNmb\" IN (SELECT" },
+        { "the removal of a raw row of a trial gone refused", "DELETE FROM \"zelecg\".\"ECG\" WHERE \"ECGID\" = ?" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -693,10 +702,10 @@ TEST_F(ECGCheckTest, AContinuedSaveThatFailsLeavesTheOldSessionAndItsRawRows)
         EXPECT_EQ(theApp.curSession.SessionRecID, run.old.SessionRecID);
         EXPECT_EQ(CountRows(main, "Session"), 2);
         EXPECT_EQ(CountRows(main, "Primary Data", SessionIs(run.old.SessionRecID)), 2);
-        EXPECT_EQ(CountRows(ecg, "ECG", SessionIs(run.old.SessionRecID)), 2);
+        EXPECT_EQ(CountRows(ecg, "ECG", SessionIs(run.old.SessionRecID)), 3);
         EXPECT_EQ(CountRows(ecg, "ECG", SessionIs(run.old.SessionRecID, " AND TrialNmb = 1 AND ECGID = "
                                               + std::to_string(run.row))), 1);
-        EXPECT_EQ(CountRows(ecg, "ECG"), 3);
+        EXPECT_EQ(CountRows(ecg, "ECG"), 4);
         EXPECT_FALSE(check().dbEcg.IsAttached());
     }
 }
