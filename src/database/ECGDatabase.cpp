@@ -300,6 +300,13 @@ BOOL CECGDatabase::DeleteReplacedECG(const CSessionRecord& old, const CSessionRe
     return ran && n >= 0;
 }
 
+BOOL CECGDatabase::MoveToReplacementECG(const CSessionRecord& old, const CSessionRecord& replacement)
+{
+    int n = -1;
+    const BOOL ran = Run([&](CECGSet& set) { n = set.MoveToReplacement(old, replacement); });
+    return ran && n >= 0;
+}
+
 BOOL CECGDatabase::UpdateECG(int id, const EcgSampleArray& samples)
 {
     BOOL done = FALSE;

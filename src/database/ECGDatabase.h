@@ -78,6 +78,9 @@ public:
     // The rows of the old session whose trial has a row of the replacing session (a
     // continued session saved again); FALSE when the engine failed.
     BOOL DeleteReplacedECG(const CSessionRecord& old, const CSessionRecord& replacement);
+    // The rows of the old session (those left once the replaced ones went) moved to the
+    // replacing session, their trial numbers kept; FALSE when the engine failed.
+    BOOL MoveToReplacementECG(const CSessionRecord& old, const CSessionRecord& replacement);
     // All 0 when there is no such row.
     void GetECGInfo(int id, EcgInfo& info);
     // Rewrites the samples of an existing row; FALSE (nothing written) when there is none.

@@ -243,6 +243,15 @@ int CECGSet::DeleteReplaced(const CSessionRecord& old, const CSessionRecord& rep
     return RowsChanged(s);
 }
 
+int CECGSet::MoveToReplacement(const CSessionRecord& old, const CSessionRecord& replacement)
+{
+    CSqlStatement s = Statement("UPDATE $T SET \"ClientRecID\" = ?, \"ProtocolRecID\" = ?, \"SessionRecID\" = ? "
+                                "WHERE \"ClientRecID\" = ? AND \"ProtocolRecID\" = ? AND \"SessionRecID\" = ?",
+        { replacement.ClientRecID, replacement.ProtocolRecID, replacement.SessionRecID, old.ClientRecID,
+            old.ProtocolRecID, old.SessionRecID });
+    return RowsChanged(s);
+}
+
 int CECGSet::MoveSession(int client, int session, int newClient, int newProtocol)
 {
     CSqlStatement s = Statement("UPDATE $T SET \"ClientRecID\" = ?, \"ProtocolRecID\" = ? "

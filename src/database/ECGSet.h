@@ -39,6 +39,9 @@ public:
     // The rows of the old session whose trial also has a row of the replacing one; the
     // number deleted, -1 when the engine failed.
     int DeleteReplaced(const CSessionRecord& old, const CSessionRecord& replacement);
+    // The rows of the old session get the keys of the replacing one; the number moved, -1
+    // when the engine failed.
+    int MoveToReplacement(const CSessionRecord& old, const CSessionRecord& replacement);
     // The rows of that client's session get the new client and protocol; the number
     // moved, -1 when the engine failed.
     int MoveSession(int client, int session, int newClient, int newProtocol);

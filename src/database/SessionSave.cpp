@@ -38,13 +38,15 @@ bool HasEcgTableIn(CSqlDatabase& db, std::string& error)
 
 // The raw rows of the old session whose trial the run no longer holds: no trial row would
 // ever find them. A failure is held by the running transaction, which then does not commit.
-void DeleteRawRowsOfTrialsGone(CECGDatabase& ecg, const CSessionRecord& old, const CSessionData& data)
+// FALSE when a row listed could not be removed.
+bool DeleteRawRowsOfTrialsGone(CECGDatabase& ecg, const CSessionRecord& old, const CSessionData& data)
 {
     std::vector<EcgTrialRef> rows;
     ecg.GetSessionECGs(old.ClientRecID, old.ProtocolRecID, old.SessionRecID, rows);
     for (const EcgTrialRef& row : rows)
-        if (!data.HasTrial(row.TrialNmb))
-            ecg.DeleteECG(row.ECGID);
+        if (!data.HasTrial(row.TrialNmb) && ecg.DeleteECG(row.ECGID) < 1)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -160,9 +162,11 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
                 written = transaction.Error().empty();
                 said = kContinuedGoneText;
             }
+            // A held trial whose raw record did not load was not saved again: its stored
+            // raw row goes on with the new session, under the same trial number.
             if (written && ecg) {
-                written = ecg->DeleteReplacedECG(*continued, saved);
-                DeleteRawRowsOfTrialsGone(*ecg, *continued, data);
+                written = ecg->DeleteReplacedECG(*continued, saved) && DeleteRawRowsOfTrialsGone(*ecg, *continued, data)
+                    && ecg->MoveToReplacementECG(*continued, saved);
             }
         }
         if (written)

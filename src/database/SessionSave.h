@@ -76,7 +76,8 @@ struct RunToSave {
 // The save of the run held in the session data, in one transaction: the Session row for
 // the run's client and protocol (kept open or complete), every trial's row with its raw
 // record and notes, and, for a continued session, the removal of the old row and of its
-// raw rows whose trial was saved again or is no longer held by the run. `ecg`: where the
+// raw rows whose trial was saved again or is no longer held by the run; its other raw rows
+// (of held trials whose raw record was not in memory) move to the new row. `ecg`: where the
 // raw records go, null when the run holds none. TRUE: `saved` is the new row; `notice`
 // (when given) holds what the user should be told of the save, empty mostly (a continued
 // session that is no longer there: the run is saved as a new session). FALSE: neither

@@ -898,7 +898,7 @@ TEST_F(ShortRun, AContinuedSessionRemovedMeanwhileIsSavedAsANewSessionAndSaidSo)
 // The old session's raw rows of trials the continued run does not hold (here a row of trial
 // 5, which its protocol lacks) go with the old session, whether or not the run has raw
 // records of its own to store; a held trial's row that was not saved again (its record did
-// not load) stays, as the other continued saves leave it.
+// not load) goes on with the new session.
 TEST_F(ShortRun, AContinuedSessionsSaveLeavesNoRawRowOfTheOldSession)
 {
     for (const bool ownRecords : { true, false }) {
@@ -906,7 +906,10 @@ TEST_F(ShortRun, AContinuedSessionsSaveLeavesNoRawRowOfTheOldSession)
         const int first = KeptOpenRun(45);
         ASSERT_NE(
             AppState::EcgCheck()->GetDatabase().SaveECG(clientId, first, protocolId, 5, { { 1.0f, 0.0f, 1 } }), 0);
-        ASSERT_EQ(EcgRecords(first).size(), 3u);
+        std::vector<std::pair<int, size_t>> held = EcgRecords(first);
+        ASSERT_EQ(held.size(), 3u);
+        std::erase_if(held, [](const std::pair<int, size_t>& r) { return r.first == 5; });
+        std::sort(held.begin(), held.end());
         app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
         RunSession();
         ASSERT_EQ(theApp.bContinueSession, 1);
@@ -921,8 +924,10 @@ TEST_F(ShortRun, AContinuedSessionsSaveLeavesNoRawRowOfTheOldSession)
         for (const auto& [trial, samples] : EcgRecords(first))
             left.push_back(trial);
         std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (ownRecords ? std::vector<int> {} : std::vector<int> { 0, 1 })) << "trial 5's row is gone";
-        EXPECT_EQ(EcgRecords(Sessions()[0].SessionRecID).size(), ownRecords ? 2u : 0u);
+        EXPECT_EQ(left, std::vector<int> {}) << "trial 5's row is gone, trials 0 and 1 are saved again or moved";
+        std::vector<std::pair<int, size_t>> kept = EcgRecords(Sessions()[0].SessionRecID);
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, held) << "trials 0 and 1 with their samples";
         std::string reason;
         ASSERT_TRUE(RemoveSessionRows(*theApp.Database, &AppState::EcgCheck()->GetDatabase(), Sessions()[0], reason))
             << reason;

@@ -603,32 +603,109 @@ TEST_F(ECGCheckTest, ASecondSaveWhileARecordsetStandsOnARowStillCoversTheRawReco
     EXPECT_EQ(CountRows(dir.File("zelecg.mdb"), "ECG"), 3);
 }
 
-TEST_F(ECGCheckTest, AContinuedSaveRemovesOnlyTheOldRawRowsOfTheTrialsSavedAgain)
+namespace {
+
+// A session kept open after trials 0 and 1 and continued, trial 1's raw record not in
+// memory (not read, or refused on load): `old` the session continued, `other` another
+// session of the same client and protocol with a raw row of trial 0, `row` trial 1's
+// stored raw row; trial 2 recorded, the run ready to be saved.
+struct ContinuedRun {
+    CSessionRecord old;
+    int other = 0;
+    int row = 0;
+};
+
+ContinuedRun ContinueWithTrial1Unloaded(EcgWorld& world)
 {
+    ContinuedRun run;
     world.SelectClientAndProtocol(3);
-    // Another session of the same client and protocol, with a raw row of trial 0.
     world.RecordTrial(0, MakeLiveTrial(250, 30, 1));
-    ASSERT_TRUE(world.SaveSession());
-    const int other = theApp.curSession.SessionRecID;
-    // The session kept open after two trials, then continued.
+    EXPECT_TRUE(world.SaveSession());
+    run.other = theApp.curSession.SessionRecID;
     world.RecordTrial(0, MakeLiveTrial(250, 30, 2));
     world.RecordTrial(1, MakeLiveTrial(250, 30, 3));
-    ASSERT_TRUE(world.SaveSession(TRUE, TRUE));
-    const CSessionRecord old = theApp.curSession;
-    world.ContinueSession(old);
-    ASSERT_TRUE(theApp.SessionData->HasTrial(1));
-    // Trial 1's raw record did not load: its row is not saved again.
-    check().GetRecord(1)->samples.clear();
+    EXPECT_TRUE(world.SaveSession(TRUE, TRUE));
+    run.old = theApp.curSession;
+    run.row = world.check->dbEcg.FindECG(run.old.ClientRecID, run.old.ProtocolRecID, run.old.SessionRecID, 1);
+    world.ContinueSession(run.old);
+    EXPECT_TRUE(theApp.SessionData->HasTrial(1));
+    world.check->GetRecord(1)->samples.clear();
     world.RecordTrial(2, MakeLiveTrial(250, 30, 4));
-    ASSERT_TRUE(world.SaveSession(TRUE, FALSE, &old)) << world.strReason;
+    return run;
+}
+
+std::string SessionIs(int session, const std::string& more = "")
+{
+    return "SessionRecID = " + std::to_string(session) + more;
+}
+
+} // namespace
+
+// The old raw rows of the trials saved again go; the one of the trial that was not saved
+// again goes on with the new session and loads with it.
+TEST_F(ECGCheckTest, AContinuedSaveReplacesTheOldRawRowsOfTheTrialsSavedAgainAndMovesTheOthersToTheNewSession)
+{
+    const ContinuedRun run = ContinueWithTrial1Unloaded(world);
+    ASSERT_NE(run.row, 0);
+    const size_t samples = [&] {
+        EcgSampleArray stored;
+        check().dbEcg.GetECG(run.row, stored);
+        return stored.size();
+    }();
+    ASSERT_GT(samples, 0u);
+    ASSERT_TRUE(world.SaveSession(TRUE, FALSE, &run.old)) << world.strReason;
 
     const std::string main = dir.File("zel.mdb"), ecg = dir.File("zelecg.mdb");
     const int now = theApp.curSession.SessionRecID;
-    EXPECT_EQ(CountRows(main, "Session", "SessionRecID = " + std::to_string(old.SessionRecID)), 0);
-    EXPECT_EQ(CountRows(main, "Primary Data", "SessionRecID = " + std::to_string(now)), 3);
-    EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = " + std::to_string(now)), 2) << "trials 0 and 2";
-    EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = " + std::to_string(old.SessionRecID)), 1);
-    EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = " + std::to_string(old.SessionRecID) + " AND TrialNmb = 1"), 1)
-        << "the raw row that was not saved again stays for the compaction";
-    EXPECT_EQ(CountRows(ecg, "ECG", "SessionRecID = " + std::to_string(other)), 1) << "another session's row stays";
+    EXPECT_EQ(CountRows(main, "Session", SessionIs(run.old.SessionRecID)), 0);
+    EXPECT_EQ(CountRows(main, "Primary Data", SessionIs(now)), 3);
+    EXPECT_EQ(CountRows(ecg, "ECG", SessionIs(now)), 3) << "trials 0 and 2 saved again, trial 1 moved";
+    EXPECT_EQ(CountRows(ecg, "ECG", SessionIs(now, " AND TrialNmb = 1 AND ECGID = " + std::to_string(run.row))), 1)
+        << "the stored row itself";
+    EXPECT_EQ(CountRows(ecg, "ECG", SessionIs(run.old.SessionRecID)), 0) << "nothing left for the compaction";
+    EXPECT_EQ(CountRows(ecg, "ECG", SessionIs(run.other)), 1) << "another session's row stays";
+    check().LoadSession(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, now);
+    ASSERT_NE(check().GetRecord(1), nullptr);
+    EXPECT_EQ(check().GetRecord(1)->samples.size(), samples);
+}
+
+// A write refused anywhere in that save leaves the old session with its rows and raw rows.
+TEST_F(ECGCheckTest, AContinuedSaveThatFailsLeavesTheOldSessionAndItsRawRows)
+{
+    const ContinuedRun run = ContinueWithTrial1Unloaded(world);
+    const std::string main = dir.File("zel.mdb"), ecg = dir.File("zelecg.mdb");
+    // And a raw row of the old session whose trial the run no longer holds.
+    {
+        CSqlDatabase raw;
+        ASSERT_TRUE(raw.Open(ecg, false));
+        ASSERT_TRUE(raw.Exec("INSERT INTO \"ECG\" (\"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", \"TrialNmb\", "
+                             "\"ECG\") SELECT \"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", 9, \"ECG\" FROM \"ECG\" "
+                             "WHERE \"ECGID\" = " + std::to_string(run.row)));
+    }
+    struct Case {
+        const char* what;
+        const char* statement; // the part of the refused statement
+    };
+    const Case cases[] = {
+        { "the raw row's move refused", "\"ProtocolRecID\" = ?, \"SessionRecID\" = ? WHERE" },
+        { "the replaced raw rows' removal refused", "\"TrialNmb\" IN (SELECT" },
+        { "the removal of a raw row of a trial gone refused", "DELETE FROM \"zelecg\".\"ECG\" WHERE \"ECGID\" = ?" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SqlFaults faults;
+            faults.FailStep(c.statement, SQLITE_FULL);
+            EXPECT_FALSE(world.SaveSession(TRUE, FALSE, &run.old));
+        }
+        EXPECT_NE(world.strReason.find("database or disk is full"), std::string::npos) << world.strReason;
+        EXPECT_EQ(theApp.curSession.SessionRecID, run.old.SessionRecID);
+        EXPECT_EQ(CountRows(main, "Session"), 2);
+        EXPECT_EQ(CountRows(main, "Primary Data", SessionIs(run.old.SessionRecID)), 2);
+        EXPECT_EQ(CountRows(ecg, "ECG", SessionIs(run.old.SessionRecID)), 3);
+        EXPECT_EQ(CountRows(ecg, "ECG", SessionIs(run.old.SessionRecID, " AND TrialNmb = 1 AND ECGID = "
+                                              + std::to_string(run.row))), 1);
+        EXPECT_EQ(CountRows(ecg, "ECG"), 4);
+        EXPECT_FALSE(check().dbEcg.IsAttached());
+    }
 }
