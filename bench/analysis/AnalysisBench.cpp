@@ -156,16 +156,25 @@ void BM_Periodogram(benchmark::State& state)
     }
 }
 
+// The day-long lengths of both benchmarks of lengths: the smooth one, primes, twice a
+// large prime and odd ones with large prime factors (see below).
+void DayLongLengths(benchmark::internal::Benchmark* b)
+{
+    for (const long long n : { 172800, 172801, 172802, 172803, 172805, 172807, 172809, 172811 })
+        b->Arg(n);
+}
+
 } // namespace
 
 BENCHMARK(BM_AnalyseTrialStored)->Arg(5)->Arg(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalyseTrialLive)->Arg(5)->Arg(30)->Unit(benchmark::kMicrosecond);
-// Grids of 5 minutes, 30 minutes and 24 hours: smooth (600, 3600, 172800: only the
-// factors 2, 3 and 5), prime (601, 3607, 172801, 172807), twice a prime (614 = 2 x 307,
-// 3554 = 2 x 1777, 3602 = 2 x 1801), others with a large prime factor (602 = 2 x 7 x 43,
-// 3241 = 7 x 463, 3507 = 3 x 7 x 167, 3555 = 3^2 x 5 x 79, 172802 = 2 x 7 x 12343,
-// 172805 = 5 x 17 x 19 x 107; 3241, 3507 and 3555 are trials of 1620, 1753 and 1777 s),
-// and a power of two (4096).
+// Grids of 5 minutes, 30 minutes, 6, 12 and 24 hours: smooth (600, 3600, 43200, 86400,
+// 172800: only the factors 2, 3 and 5), prime (601, 3607, 43207, 86399, 172801, 172807),
+// twice a prime (614 = 2 x 307, 3554 = 2 x 1777, 3602 = 2 x 1801), others with a large
+// prime factor (602 = 2 x 7 x 43, 3241 = 7 x 463, 3507 = 3 x 7 x 167, 3555 = 3^2 x 5 x 79,
+// 172802 = 2 x 7 x 12343; 3241, 3507 and 3555 are trials of 1620, 1753 and 1777 s), odd
+// day-long ones (172803 = 3 x 57601, 172805 = 5 x 17 x 19 x 107, 172809 = 3^2 x 7 x 13 x
+// 211, 172811 = 29 x 59 x 101), and a power of two (4096).
 BENCHMARK(BM_AnalyseTrialOfGrid)
     ->Arg(600)
     ->Arg(601)
@@ -179,20 +188,21 @@ BENCHMARK(BM_AnalyseTrialOfGrid)
     ->Arg(3602)
     ->Arg(3607)
     ->Arg(4096)
-    ->Arg(172800)
-    ->Arg(172801)
-    ->Arg(172802)
-    ->Arg(172805)
-    ->Arg(172807)
+    ->Arg(43200)
+    ->Arg(43207)
+    ->Arg(86400)
+    ->Arg(86399)
+    ->Apply(DayLongLengths)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalyseTrialGrowth)
     ->RangeMultiplier(2)
     ->Range(256, 65536)
     ->Complexity(benchmark::oNLogN)
     ->Unit(benchmark::kMicrosecond);
-// Even lengths whose half has only the factors 2, 3 and 5 (600, 3600) or others (602 = 2 x 7
-// x 43, 3602 = 2 x 1801), odd ones of both kinds (3645 = 3^6 x 5; 601, 3601 = 13 x 277),
-// and a power of two.
+// Even lengths whose half has only the factors 2, 3 and 5 (600, 3600, 172800) or others
+// (602 = 2 x 7 x 43, 3602 = 2 x 1801, 172802 = 2 x 7 x 12343), odd ones of both kinds
+// (3645 = 3^6 x 5; 601, 3601 = 13 x 277, and the day-long odd grids above), and a power of
+// two.
 BENCHMARK(BM_Periodogram)
     ->Arg(600)
     ->Arg(601)
@@ -202,6 +212,7 @@ BENCHMARK(BM_Periodogram)
     ->Arg(3602)
     ->Arg(3645)
     ->Arg(4096)
+    ->Apply(DayLongLengths)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProgressLoad1000Trials)->Unit(benchmark::kMillisecond);
 

@@ -190,47 +190,60 @@ CTableCache::Table ComplexTwiddles(long long n)
     });
 }
 
-// The forward transform X_k = sum_t x_t e^(-2 pi i k t / n) of n (Radices(n) not empty)
-// complex values, natural order in and out, by the widest vectors the processor has. data
-// is read and overwritten, work is n more of each part; the result lands in one of the
-// two, which is returned. Called with the real and imaginary parts swapped it gives the
-// inverse transform times n, with the parts swapped back.
-Parts Transform(Parts data, Parts work, long long n)
+// A complex transform of n = 2^a 3^b 5^c points: its radices and twiddles, fetched once
+// for the many transforms of one length that a longer transform runs.
+struct Plan {
+    long long n = 0;
+    std::vector<int> radices;
+    CTableCache::Table twiddles;
+};
+
+Plan PlanOf(long long n)
 {
-    const CTableCache::Table table = ComplexTwiddles(n);
-    const std::vector<int> radices = Radices(n);
-    const int count = static_cast<int>(radices.size());
+    return { n, Radices(n), ComplexTwiddles(n) };
+}
+
+// The forward transform X_k = sum_t x_t e^(-2 pi i k t / n) of the plan's n complex values,
+// natural order in and out, by the widest vectors the processor has; of `batch` series
+// side by side, value t of series r at t batch + r. data is read and overwritten, work is
+// as long; the result lands in one of the two, which is returned. Called with the real
+// and imaginary parts swapped it gives the inverse transform times n, with the parts
+// swapped back.
+Parts Run(const Plan& plan, Parts data, Parts work, long long batch = 1)
+{
+    const int count = static_cast<int>(plan.radices.size());
+    const double* tw = plan.twiddles->data();
     if (HasAvxStages()) {
-        const bool inWork = RunStagesAvx(data.re, data.im, work.re, work.im, n, radices.data(), count, table->data());
+        const bool inWork
+            = RunStagesAvx(data.re, data.im, work.re, work.im, plan.n, batch, plan.radices.data(), count, tw);
         return inWork ? work : data;
     }
-    return RunStages<Pair>(data, work, n, radices.data(), count, table->data());
+    return RunStages<Pair>(data, work, plan.n, batch, plan.radices.data(), count, tw);
+}
+
+// The same for a length whose plan is not at hand (Radices(n) not empty).
+Parts Transform(Parts data, Parts work, long long n)
+{
+    return Run(PlanOf(n), data, work);
 }
 
 // ---- Chirp-z transform of any length (Bluestein)
 
-// Its padded length for `inputs` values and `outputs` results: the circular convolution
-// must hold both without wrapping onto them.
-long long ChirpLength(long long inputs, long long outputs)
+// Its padded length for n values and as many results: the circular convolution must hold
+// both without wrapping onto them.
+long long ChirpLength(long long n)
 {
-    return ChirpLengthAtOrAbove(inputs + outputs - 1);
-}
-
-// The outputs a chirp-z table of each kind is made for, by the number of inputs.
-long long ChirpOutputs(int kind, long long inputs)
-{
-    return kind == TableChirp ? inputs / 2 + 1 : inputs;
+    return ChirpLengthAtOrAbove(2 * n - 1);
 }
 
 // The chirp-z tables of n inputs, padded to M = ChirpLength: the chirp w_j =
 // e^(-i pi j^2 / n) for j < n (n cosines, then n sines of the positive angle), then the
 // forward transform of the convolution kernel conj(w_j) at j and at -j (M real parts, then
 // M imaginary parts).
-CTableCache::Table ChirpTables(int kind, long long n)
+CTableCache::Table ChirpTables(long long n)
 {
-    return CTableCache::Transforms().Get(kind, n, [kind, n](std::vector<double>& t) {
-        const long long outputs = ChirpOutputs(kind, n);
-        const long long M = ChirpLength(n, outputs);
+    return CTableCache::Transforms().Get(TableChirp, n, [n](std::vector<double>& t) {
+        const long long M = ChirpLength(n);
         t.assign(static_cast<size_t>(2 * n + 2 * M), 0.0);
         double* c = t.data();
         double* s = c + n;
@@ -242,10 +255,8 @@ CTableCache::Table ChirpTables(int kind, long long n)
             const double angle = std::numbers::pi * static_cast<double>(phase) / static_cast<double>(n);
             c[j] = std::cos(angle);
             s[j] = std::sin(angle);
-            if (j < outputs) {
-                hr[j] = c[j];
-                hi[j] = s[j];
-            }
+            hr[j] = c[j];
+            hi[j] = s[j];
             if (j > 0) {
                 hr[M - j] = c[j];
                 hi[M - j] = s[j];
@@ -284,44 +295,62 @@ TransformWork& Work()
     return work;
 }
 
-// The forward transform of the n values that a holds (a and b are ChirpLength long) by
-// the chirp-z of `kind`: X_k for k < ChirpOutputs(kind, n), or only their magnitudes
-// (each X_k times conj(w_k)) without `phases`. Returns where they are.
-Parts ChirpZ(int kind, long long n, Parts a, Parts b, bool phases)
+// A chirp-z transform of n values: its padded length, tables and plan.
+struct Chirp {
+    long long n = 0, M = 0;
+    CTableCache::Table table;
+    Plan plan;
+};
+
+Chirp ChirpOf(long long n)
 {
-    const long long outputs = ChirpOutputs(kind, n);
-    const long long M = ChirpLength(n, outputs);
-    const CTableCache::Table chirp = ChirpTables(kind, n);
-    const double* c = chirp->data();
+    const long long M = ChirpLength(n);
+    return { n, M, ChirpTables(n), PlanOf(M) };
+}
+
+// The forward transform of the n values that a holds (a and b are M long) by the chirp-z:
+// X_k for k < n, or only their magnitudes (each X_k times conj(w_k)) without
+// `phases`; of `batch` series side by side as Run takes them. Returns where they are.
+Parts ChirpZ(const Chirp& chirp, Parts a, Parts b, bool phases, long long batch = 1)
+{
+    const long long n = chirp.n, M = chirp.M;
+    const double* c = chirp.table->data();
     const double* s = c + n;
     const double* hr = s + n;
     const double* hi = hr + M;
     for (long long j = 0; j < n; ++j) { // times w_j = c_j - i s_j
-        const double xr = a.re[j], xi = a.im[j];
-        a.re[j] = xr * c[j] + xi * s[j];
-        a.im[j] = xi * c[j] - xr * s[j];
+        double* __restrict re = a.re + j * batch;
+        double* __restrict im = a.im + j * batch;
+        for (long long r = 0; r < batch; ++r) {
+            const double xr = re[r], xi = im[r];
+            re[r] = xr * c[j] + xi * s[j];
+            im[r] = xi * c[j] - xr * s[j];
+        }
     }
-    std::fill(a.re + n, a.re + M, 0.0);
-    std::fill(a.im + n, a.im + M, 0.0);
-    Parts f = Transform(a, b, M);
+    std::fill(a.re + n * batch, a.re + M * batch, 0.0);
+    std::fill(a.im + n * batch, a.im + M * batch, 0.0);
+    Parts f = Run(chirp.plan, a, b, batch);
     for (long long i = 0; i < M; ++i) {
-        const double re = f.re[i] * hr[i] - f.im[i] * hi[i];
-        const double im = f.re[i] * hi[i] + f.im[i] * hr[i];
-        f.re[i] = re;
-        f.im[i] = im;
+        double* __restrict fr = f.re + i * batch;
+        double* __restrict fi = f.im + i * batch;
+        for (long long r = 0; r < batch; ++r) {
+            const double re = fr[r] * hr[i] - fi[r] * hi[i];
+            const double im = fr[r] * hi[i] + fi[r] * hr[i];
+            fr[r] = re;
+            fi[r] = im;
+        }
     }
     const Parts other = f.re == a.re ? b : a;
-    const Parts g = Transform({ f.im, f.re }, { other.im, other.re }, M);
+    const Parts g = Run(chirp.plan, { f.im, f.re }, { other.im, other.re }, batch);
     const Parts out { g.im, g.re };
     const double norm = 1.0 / static_cast<double>(M);
-    for (long long k = 0; k < outputs; ++k) {
-        const double re = out.re[k] * norm, im = out.im[k] * norm;
-        if (phases) {
-            out.re[k] = re * c[k] + im * s[k];
-            out.im[k] = im * c[k] - re * s[k];
-        } else {
-            out.re[k] = re;
-            out.im[k] = im;
+    for (long long k = 0; k < n; ++k) {
+        double* __restrict re = out.re + k * batch;
+        double* __restrict im = out.im + k * batch;
+        for (long long r = 0; r < batch; ++r) {
+            const double xr = re[r] * norm, xi = im[r] * norm;
+            re[r] = phases ? xr * c[k] + xi * s[k] : xr;
+            im[r] = phases ? xi * c[k] - xr * s[k] : xi;
         }
     }
     return out;
@@ -342,10 +371,10 @@ CTableCache::Table HalfTurns(long long n)
     });
 }
 
-// The buffers' size for a transform of n values, directly or by the chirp-z of `kind`.
-long long WorkLength(int kind, long long n)
+// The buffers' size for a transform of n values, directly or by the chirp-z.
+long long WorkLength(long long n)
 {
-    return Radices(n).empty() ? ChirpLength(n, ChirpOutputs(kind, n)) : n;
+    return Radices(n).empty() ? ChirpLength(n) : n;
 }
 
 // The ordinates of an even n: the n/2 pairs (y_2t, y_2t+1) are the real and imaginary
@@ -354,14 +383,14 @@ long long WorkLength(int kind, long long n)
 void EvenPeriodogram(const float* x, long long n, double centre, double* ordinates)
 {
     const long long h = n / 2;
-    const long long length = WorkLength(TableChirpPairs, h);
+    const long long length = WorkLength(h);
     TransformWork& work = Work();
     const auto [a, b] = work.Get(length);
     for (long long t = 0; t < h; ++t) {
         a.re[t] = static_cast<double>(x[2 * t]) - centre;
         a.im[t] = static_cast<double>(x[2 * t + 1]) - centre;
     }
-    const Parts z = Radices(h).empty() ? ChirpZ(TableChirpPairs, h, a, b, true) : Transform(a, b, h);
+    const Parts z = Radices(h).empty() ? ChirpZ(ChirpOf(h), a, b, true) : Transform(a, b, h);
     const CTableCache::Table table = HalfTurns(n);
     const double* turn = table->data();
     const double scale = 2.0 / static_cast<double>(n);
@@ -433,24 +462,31 @@ long long RaderLength(long long n)
     return ChirpLengthAtOrAbove(n - 2);
 }
 
-// The tables of a prime n: L gather positions g^q mod n, h output frequencies (g^-m mod
-// n, or n less it when that is smaller: a conjugate has the same magnitude), then the two kernels' spectra P = (Kr + Ki) / 2M and
-// Q = (Kr - Ki) / 2M (M real parts, M imaginary parts each), Kr and Ki the transforms of
-// Re b and Im b at -e for e of -h < e < h, placed circularly.
+// The kernels' spectra kept of a padded length M: j = 0 .. M / 2.
+long long RaderHalf(long long M)
+{
+    return M / 2 + 1;
+}
+
+// The tables of a prime n: L gather positions g^q mod n, h output frequencies g^-m mod n,
+// then the two kernels' spectra P = (Kr + Ki) / 2M and Q = (Kr - Ki) / 2M at j <= M / 2
+// (M / 2 + 1 real parts, as many imaginary parts each), Kr and Ki the transforms of Re b
+// and Im b at -e for e of -h < e < h, placed circularly. Both kernels are real, so P and Q
+// at M - j are the conjugates of those at j.
 CTableCache::Table RaderTables(long long n)
 {
     return CTableCache::Transforms().Get(TableRader, n, [n](std::vector<double>& t) {
         const long long L = n - 1, h = L / 2, M = RaderLength(n);
         const long long g = PrimitiveRoot(n), inverse = PowerMod(g, n - 2, n);
-        t.assign(static_cast<size_t>(L + h + 4 * M), 0.0);
+        t.assign(static_cast<size_t>(L + h + 4 * RaderHalf(M)), 0.0);
         double* gather = t.data();
-        double* fold = gather + L;
+        double* frequency = gather + L;
         long long r = 1;
         for (long long q = 0; q < L; ++q, r = r * g % n)
             gather[q] = static_cast<double>(r);
         r = 1;
         for (long long m = 0; m < h; ++m, r = r * inverse % n)
-            fold[m] = static_cast<double>(std::min(r, n - r));
+            frequency[m] = static_cast<double>(r);
         // The kernels, real parts only, in the first two parts of the padded series.
         std::vector<double> kernels(static_cast<size_t>(4 * M), 0.0);
         const Parts kr { kernels.data(), kernels.data() + M }, ki { kernels.data() + 2 * M, kernels.data() + 3 * M };
@@ -469,86 +505,282 @@ CTableCache::Table RaderTables(long long n)
         const Parts fr = Transform(kr, spare, M);
         const Parts fi = Transform(ki, fr.re == kr.re ? spare : kr, M);
         const double half = 0.5 / static_cast<double>(M);
-        double* P = fold + h;
-        double* Q = P + 2 * M;
-        for (long long j = 0; j < M; ++j) {
+        const long long H = RaderHalf(M);
+        double* P = frequency + h;
+        double* Q = P + 2 * H;
+        for (long long j = 0; j < H; ++j) {
             P[j] = half * (fr.re[j] + fi.re[j]);
-            P[M + j] = half * (fr.im[j] + fi.im[j]);
+            P[H + j] = half * (fr.im[j] + fi.im[j]);
             Q[j] = half * (fr.re[j] - fi.re[j]);
-            Q[M + j] = half * (fr.im[j] - fi.im[j]);
+            Q[H + j] = half * (fr.im[j] - fi.im[j]);
         }
     });
+}
+
+// The transform of a real series of prime length n by the correlations above: its tables
+// and the plan of their padded length.
+struct Rader {
+    long long n = 0, h = 0, M = 0;
+    CTableCache::Table table;
+    Plan plan;
+
+    const double* Gather() const { return table->data(); }
+    const double* Frequency() const { return Gather() + (n - 1); }
+};
+
+Rader RaderOf(long long n)
+{
+    const long long M = RaderLength(n);
+    return { n, (n - 1) / 2, M, RaderTables(n), PlanOf(M) };
+}
+
+// The sums c_m (m < h) of `batch` series side by side, the value of series r at t < n
+// being at(r, t), with a and b M batch long: c_m of series r at m batch + r. Returns where
+// they are; totals[r] gets the sum of series r over all t (X_0, which the forward
+// transform holds at j = 0 besides x_0).
+template <typename At>
+Parts RaderSums(const Rader& rader, Parts a, Parts b, long long batch, const At& at, double* totals)
+{
+    const long long h = rader.h, M = rader.M;
+    const double* gather = rader.Gather();
+    const long long H = RaderHalf(M);
+    const double* P = rader.Frequency() + h;
+    const double* Q = P + 2 * H;
+    for (long long q = 0; q < h; ++q) {
+        const long long g0 = static_cast<long long>(gather[q]), g1 = static_cast<long long>(gather[q + h]);
+        double* __restrict re = a.re + q * batch;
+        double* __restrict im = a.im + q * batch;
+        for (long long r = 0; r < batch; ++r) {
+            const double u = at(r, g0), v = at(r, g1);
+            re[r] = u + v;
+            im[r] = u - v;
+        }
+    }
+    std::fill(a.re + h * batch, a.re + M * batch, 0.0);
+    std::fill(a.im + h * batch, a.im + M * batch, 0.0);
+    const Parts z = Run(rader.plan, a, b, batch);
+    for (long long r = 0; r < batch; ++r)
+        totals[r] = at(r, 0) + z.re[r];
+    // U_j = Z_j P_j + conj(Z_(-j)) Q_j, the pairs j and k = M - j together (P_k = conj P_j,
+    // Q_k = conj Q_j).
+    for (long long j = 0; j < H; ++j) {
+        const long long k = j == 0 ? 0 : M - j;
+        const double pjr = P[j], pji = P[H + j], qjr = Q[j], qji = Q[H + j];
+        const double pkr = pjr, pki = -pji, qkr = qjr, qki = -qji;
+        double* __restrict jr = z.re + j * batch;
+        double* __restrict ji = z.im + j * batch;
+        if (k == j) {
+            for (long long r = 0; r < batch; ++r) {
+                const double zr = jr[r], zi = ji[r], yr = jr[r], yi = -ji[r];
+                jr[r] = zr * pjr - zi * pji + yr * qjr - yi * qji;
+                ji[r] = zr * pji + zi * pjr + yr * qji + yi * qjr;
+            }
+            continue;
+        }
+        double* __restrict kr = z.re + k * batch;
+        double* __restrict ki = z.im + k * batch;
+        for (long long r = 0; r < batch; ++r) {
+            const double zr = jr[r], zi = ji[r], yr = kr[r], yi = -ki[r]; // Z_j, conj Z_(-j)
+            const double wr = kr[r], wi = ki[r], vr = jr[r], vi = -ji[r]; // Z_(-j), conj Z_j
+            jr[r] = zr * pjr - zi * pji + yr * qjr - yi * qji;
+            ji[r] = zr * pji + zi * pjr + yr * qji + yi * qjr;
+            kr[r] = wr * pkr - wi * pki + vr * qkr - vi * qki;
+            ki[r] = wr * pki + wi * pkr + vr * qki + vi * qkr;
+        }
+    }
+    const Parts other = z.re == a.re ? b : a;
+    const Parts back = Run(rader.plan, { z.im, z.re }, { other.im, other.re }, batch);
+    return { back.im, back.re };
 }
 
 // The ordinates of an odd prime n through the two correlations above.
 void PrimePeriodogram(const float* x, long long n, double centre, double* ordinates)
 {
-    const long long h = (n - 1) / 2, M = RaderLength(n);
-    const CTableCache::Table table = RaderTables(n);
-    const double* gather = table->data();
-    const double* fold = gather + (n - 1);
-    const double* P = fold + h;
-    const double* Q = P + 2 * M;
+    const Rader rader = RaderOf(n);
+    const double* frequency = rader.Frequency();
     TransformWork& work = Work();
-    const auto [a, b] = work.Get(M);
-    const auto at = [&](double position) { return static_cast<double>(x[static_cast<long long>(position)]) - centre; };
+    const auto [a, b] = work.Get(rader.M);
+    const auto at = [&](long long, long long t) { return static_cast<double>(x[t]) - centre; };
     double sum = 0.0;
-    for (long long t = 0; t < n; ++t)
-        sum += static_cast<double>(x[t]) - centre;
-    for (long long q = 0; q < h; ++q) {
-        const double u = at(gather[q]), v = at(gather[q + h]);
-        a.re[q] = u + v;
-        a.im[q] = u - v;
-    }
-    std::fill(a.re + h, a.re + M, 0.0);
-    std::fill(a.im + h, a.im + M, 0.0);
-    const Parts z = Transform(a, b, M);
-    // U_j = Z_j P_j + conj(Z_(-j)) Q_j, the pairs j and M - j together.
-    for (long long j = 0; j <= M / 2; ++j) {
-        const long long k = j == 0 ? 0 : M - j;
-        const double zr = z.re[j], zi = z.im[j], yr = z.re[k], yi = -z.im[k]; // Z_j, conj Z_(-j)
-        const double wr = z.re[k], wi = z.im[k], vr = z.re[j], vi = -z.im[j]; // Z_(-j), conj Z_j
-        const double* pj = P + j;
-        const double* qj = Q + j;
-        z.re[j] = zr * pj[0] - zi * pj[M] + yr * qj[0] - yi * qj[M];
-        z.im[j] = zr * pj[M] + zi * pj[0] + yr * qj[M] + yi * qj[0];
-        if (k != j) {
-            const double* pk = P + k;
-            const double* qk = Q + k;
-            z.re[k] = wr * pk[0] - wi * pk[M] + vr * qk[0] - vi * qk[M];
-            z.im[k] = wr * pk[M] + wi * pk[0] + vr * qk[M] + vi * qk[0];
-        }
-    }
-    const Parts other = z.re == a.re ? b : a;
-    const Parts back = Transform({ z.im, z.re }, { other.im, other.re }, M);
-    const Parts c { back.im, back.re };
-    const double x0 = at(0.0);
+    const Parts c = RaderSums(rader, a, b, 1, at, &sum);
+    const double x0 = at(0, 0);
     const double scale = 2.0 / static_cast<double>(n);
     ordinates[0] = scale * sum * sum;
-    for (long long m = 0; m < h; ++m) {
+    for (long long m = 0; m < rader.h; ++m) {
         const double re = x0 + c.re[m], im = c.im[m];
-        ordinates[static_cast<long long>(fold[m])] = scale * (re * re + im * im);
+        const long long k = static_cast<long long>(frequency[m]);
+        ordinates[std::min(k, n - k)] = scale * (re * re + im * im); // a conjugate's magnitude is the same
     }
     work.Release();
 }
 
-// The ordinates of an odd n: the correlations above when n is a prime without the factors
-// 3 and 5, else the transform of the real series as a complex one.
+// ---- Odd lengths with a prime factor above 5 (Cooley-Tukey)
+
+// With n = A B, B a prime, t = A t2 + t1 and k = k2 + B k1 (t1, k1 < A; t2, k2 < B):
+// X_k = sum_t1 W_A^(t1 k1) [W_n^(t1 k2) Y_t1(k2)], Y_t1 the transform of the real row
+// x_(A t2 + t1) of B values. So the A rows go through the correlations of the prime B,
+// and for each k2 <= (B - 1) / 2 the column of their turned outputs through a transform of
+// A points; the other k2 give the conjugates X_(n-k) of these.
+
+// Below this many points the columns' transforms are taken by their definition, all
+// columns side by side.
+constexpr long long kDirectColumns = 16;
+
+// The rows or columns transformed side by side: about this many points in all.
+constexpr long long kBatchPoints = 4096;
+
+long long BatchOf(long long length)
+{
+    return std::clamp<long long>(kBatchPoints / length / 4 * 4, 4, 16);
+}
+
+// The turns of the columns: e^(-2 pi i t1 k2 / n) for t1 < A and k2 <= (B - 1) / 2 (at
+// t1 columns + k2, the cosines of the positive angle, then the sines), then cos and sin
+// of 2 pi j / A for j < A.
+CTableCache::Table ColumnTurns(long long n, long long B)
+{
+    return CTableCache::Transforms().Get(TableColumnTurns, n, [n, B](std::vector<double>& t) {
+        const long long A = n / B, columns = (B - 1) / 2 + 1, size = A * columns;
+        t.resize(static_cast<size_t>(2 * (size + A)));
+        for (long long t1 = 0; t1 < A; ++t1)
+            for (long long k2 = 0; k2 < columns; ++k2) {
+                const double a = 2.0 * std::numbers::pi * static_cast<double>((t1 * k2) % n) / static_cast<double>(n);
+                t[static_cast<size_t>(t1 * columns + k2)] = std::cos(a);
+                t[static_cast<size_t>(size + t1 * columns + k2)] = std::sin(a);
+            }
+        for (long long j = 0; j < A; ++j) {
+            const double a = 2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(A);
+            t[static_cast<size_t>(2 * (size + j))] = std::cos(a);
+            t[static_cast<size_t>(2 * (size + j) + 1)] = std::sin(a);
+        }
+    });
+}
+
+// The ordinates of an odd n = A B as above.
+void SplitPeriodogram(const float* x, long long n, long long B, double centre, double* ordinates)
+{
+    const long long A = n / B, columns = (B - 1) / 2 + 1, size = A * columns;
+    const Rader rader = RaderOf(B);
+    const double* frequency = rader.Frequency();
+    const CTableCache::Table turns = ColumnTurns(n, B);
+    const double* cw = turns->data();
+    const double* sw = cw + size;
+    const bool direct = A < kDirectColumns, smooth = !Radices(A).empty();
+    Plan plan;
+    Chirp chirp;
+    long long length = A;
+    if (!direct && smooth)
+        plan = PlanOf(A);
+    else if (!direct) {
+        chirp = ChirpOf(A);
+        length = chirp.M;
+    }
+    const long long rowBatch = BatchOf(rader.M), columnBatch = BatchOf(length);
+    TransformWork& work = Work();
+    const auto [a, b] = work.Get(std::max(rader.M * rowBatch, length * columnBatch));
+    // The turned row transforms W_n^(t1 k2) Y_t1(k2) at t1 columns + k2, then for direct
+    // columns their transforms X_(k2 + B k1) at k1 columns + k2.
+    thread_local std::vector<double> store;
+    store.resize(static_cast<size_t>(direct ? 4 * size : 2 * size));
+    const Parts y { store.data(), store.data() + size };
+
+    std::vector<double> sums(static_cast<size_t>(rowBatch));
+    for (long long t0 = 0; t0 < A; t0 += rowBatch) {
+        const long long rows = std::min(rowBatch, A - t0);
+        const float* base = x + t0;
+        const auto at = [&](long long r, long long t2) { return static_cast<double>(base[A * t2 + r]) - centre; };
+        const Parts c = RaderSums(rader, a, b, rows, at, sums.data());
+        for (long long r = 0; r < rows; ++r) {
+            y.re[(t0 + r) * columns] = sums[static_cast<size_t>(r)];
+            y.im[(t0 + r) * columns] = 0.0;
+        }
+        for (long long m = 0; m < rader.h; ++m) {
+            const long long f = static_cast<long long>(frequency[m]);
+            const bool low = 2 * f < B;
+            const double sign = low ? 1.0 : -1.0;
+            const double* cr = c.re + m * rows;
+            const double* ci = c.im + m * rows;
+            for (long long r = 0, at2 = t0 * columns + (low ? f : B - f); r < rows; ++r, at2 += columns) {
+                const double re = at(r, 0) + cr[r], im = sign * ci[r];
+                y.re[at2] = re * cw[at2] + im * sw[at2];
+                y.im[at2] = im * cw[at2] - re * sw[at2];
+            }
+        }
+    }
+
+    const double scale = 2.0 / static_cast<double>(n);
+    const auto put = [&](long long k2, long long k1, double re, double im) {
+        const long long k = k2 + B * k1;
+        ordinates[std::min(k, n - k)] = scale * (re * re + im * im); // a conjugate's magnitude is the same
+    };
+    if (direct) {
+        const double* unit = sw + size;
+        const Parts z { store.data() + 2 * size, store.data() + 3 * size };
+        std::fill(z.re, z.re + 2 * size, 0.0);
+        for (long long k1 = 0; k1 < A; ++k1) {
+            double* zr = z.re + k1 * columns;
+            double* zi = z.im + k1 * columns;
+            for (long long t1 = 0, j = 0; t1 < A; ++t1, j = (j + k1) % A) {
+                const double c = unit[2 * j], s = unit[2 * j + 1];
+                const double* yr = y.re + t1 * columns;
+                const double* yi = y.im + t1 * columns;
+                for (long long k2 = 0; k2 < columns; ++k2) {
+                    zr[k2] += yr[k2] * c + yi[k2] * s;
+                    zi[k2] += yi[k2] * c - yr[k2] * s;
+                }
+            }
+            for (long long k2 = 0; k2 < columns; ++k2)
+                put(k2, k1, zr[k2], zi[k2]);
+        }
+    } else {
+        for (long long k0 = 0; k0 < columns; k0 += columnBatch) {
+            const long long cols = std::min(columnBatch, columns - k0);
+            for (long long t1 = 0; t1 < A; ++t1) {
+                std::copy(y.re + t1 * columns + k0, y.re + t1 * columns + k0 + cols, a.re + t1 * cols);
+                std::copy(y.im + t1 * columns + k0, y.im + t1 * columns + k0 + cols, a.im + t1 * cols);
+            }
+            const Parts z = smooth ? Run(plan, a, b, cols) : ChirpZ(chirp, a, b, false, cols);
+            for (long long k1 = 0; k1 < A; ++k1)
+                for (long long r = 0; r < cols; ++r)
+                    put(k0 + r, k1, z.re[k1 * cols + r], z.im[k1 * cols + r]);
+        }
+    }
+    ReleaseIfLarge(store);
+    work.Release();
+}
+
+// The largest prime factor of an odd n > 1: the prime of its rows when n is split (their
+// transforms then carry most of the work, and the columns' are shortest).
+long long LargestPrimeFactor(long long n)
+{
+    long long m = n, largest = 1;
+    for (long long p = 3; p * p <= m; p += 2)
+        while (m % p == 0) {
+            largest = p;
+            m /= p;
+        }
+    return std::max(largest, m);
+}
+
+// The ordinates of an odd n: n = 3^b 5^c by the transform of the real series as a complex
+// one, any other prime by the correlations above, any other n by the rows and columns of
+// its largest prime factor.
 void OddPeriodogram(const float* x, long long n, double centre, double* ordinates)
 {
-    const bool smooth = !Radices(n).empty();
-    if (!smooth && IsPrime(n)) {
-        PrimePeriodogram(x, n, centre, ordinates);
+    if (Radices(n).empty()) {
+        if (IsPrime(n))
+            PrimePeriodogram(x, n, centre, ordinates);
+        else
+            SplitPeriodogram(x, n, LargestPrimeFactor(n), centre, ordinates);
         return;
     }
-    const long long length = WorkLength(TableChirp, n);
     TransformWork& work = Work();
-    const auto [a, b] = work.Get(length);
+    const auto [a, b] = work.Get(n);
     for (long long t = 0; t < n; ++t) {
         a.re[t] = static_cast<double>(x[t]) - centre;
         a.im[t] = 0.0;
     }
-    const Parts z = smooth ? Transform(a, b, n) : ChirpZ(TableChirp, n, a, b, false);
+    const Parts z = Transform(a, b, n);
     const double scale = 2.0 / static_cast<double>(n);
     for (long long k = 0; k <= n / 2; ++k)
         ordinates[k] = scale * (z.re[k] * z.re[k] + z.im[k] * z.im[k]);

@@ -19,11 +19,13 @@ void ComplexSpectrum(std::complex<double>* buffer, int m);
 // of two goes through RealFFT. Any other even length is taken as the complex series of its
 // n/2 pairs, whose transform unfolds into the real one; an odd prime (other than 3 and 5)
 // by Rader's reordering, as two real correlations of (n - 1) / 2 values; any other odd
-// length as a complex series of n values. Those complex transforms run in radix-4, 2, 3
-// and 5 stages when their length has no other factor, else as Bluestein's chirp-z, the
-// correlations always, over such a length chosen for its cost; their tables are kept per
-// length. The stages use AVX where the processor has it, with the same results. Safe to
-// call from several threads at once. n < 1 gives no ordinates.
+// length with a prime factor above 5 as n = A B, B the largest, A rows of B values each by
+// those correlations and columns of A points (Cooley-Tukey); an odd 3^b 5^c as a complex
+// series of n values. Those complex transforms run in radix-4, 2, 3 and 5 stages when their
+// length has no other factor, else as Bluestein's chirp-z, the correlations always, over
+// such a length chosen for its cost; rows and columns go through them side by side, and
+// their tables are kept per length. The stages use AVX where the processor has it, with
+// the same results. Safe to call from several threads at once. n < 1 gives no ordinates.
 void Periodogram(const float* x, int n, float centre, std::vector<double>& ordinates);
 
 // log2 of n when n is a power of two (n >= 1), else -1.

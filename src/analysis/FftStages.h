@@ -229,12 +229,14 @@ void Stage(const double* xr, const double* xi, double* yr, double* yi, long long
     }
 }
 
-// The stages of a transform of n points with the given radices and twiddles (as
-// ComplexTwiddles lays them out): data is read and overwritten, work is n more of each
-// part; returns the one of the two that holds the result.
-template <typename Wide> Parts RunStages(Parts data, Parts work, long long n, const int* radices, int count, const double* tw)
+// The stages of `batch` transforms of n points side by side (point t of transform r at
+// t batch + r, the results in the same places) with the given radices and twiddles (as
+// ComplexTwiddles lays them out): data is read and overwritten, work is as long; returns
+// the one of the two that holds the result.
+template <typename Wide>
+Parts RunStages(Parts data, Parts work, long long n, long long batch, const int* radices, int count, const double* tw)
 {
-    long long len = n, s = 1;
+    long long len = n, s = batch;
     for (int i = 0; i < count; ++i) {
         const int r = radices[i];
         switch (r) {

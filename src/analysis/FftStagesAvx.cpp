@@ -14,9 +14,9 @@ using Quad = Pair; // a build without AVX never asks for these stages
 
 } // namespace
 
-bool RunStagesAvx(double* re, double* im, double* workRe, double* workIm, long long n, const int* radices, int count,
-    const double* twiddles)
+bool RunStagesAvx(double* re, double* im, double* workRe, double* workIm, long long n, long long batch, const int* radices,
+    int count, const double* twiddles)
 {
-    const Parts out = RunStages<Quad>({ re, im }, { workRe, workIm }, n, radices, count, twiddles);
+    const Parts out = RunStages<Quad>({ re, im }, { workRe, workIm }, n, batch, radices, count, twiddles);
     return out.re == workRe;
 }

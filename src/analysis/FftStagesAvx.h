@@ -6,7 +6,8 @@ bool HasAvxStages();
 // Tests and benchmarks turn the AVX stages off and on again; they are on at the start.
 void AllowAvxStages(bool allowed);
 
-// The stages of a transform of n points (the parts re, im and two more of work); true
-// when the result is in the work parts. Only to be called when HasAvxStages() is true.
-bool RunStagesAvx(double* re, double* im, double* workRe, double* workIm, long long n, const int* radices, int count,
-    const double* twiddles);
+// The stages of `batch` transforms of n points side by side (the parts re, im and two
+// more of work, as RunStages in FftStages.h); true when the result is in the work parts.
+// Only to be called when HasAvxStages() is true.
+bool RunStagesAvx(double* re, double* im, double* workRe, double* workIm, long long n, long long batch, const int* radices,
+    int count, const double* twiddles);

@@ -18,11 +18,11 @@
 enum TableKind : int {
     TableRealTwiddles,    // split-radix real transform of 2^m points
     TableComplexTwiddles, // complex transform of 2^a 3^b 5^c points
-    TableChirp,           // chirp-z periodogram of a series of n points (n odd)
-    TableChirpPairs,      // chirp-z transform of the n pairs of a series of 2n points
+    TableChirp,           // chirp-z transform of n complex values, every output
     TableHalfTurns,       // unfolding of a real transform of n points from its pairs
     TableHannWindow,      // symmetric Hann window of n points
-    TableRader,           // periodogram of a series of n points (n an odd prime)
+    TableRader,           // transform of a real series of n points (n an odd prime)
+    TableColumnTurns,     // turns between the rows and columns of an odd transform of n points
 };
 
 class CTableCache {

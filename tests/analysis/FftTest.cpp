@@ -97,10 +97,13 @@ TEST(Periodogram, AgreesWithTheDefinitionForAnyLength)
     // 600, 1000, 1350, 7200), taken as a complex transform of their pairs directly, or a
     // larger one (14, 602, 2732, 3602), through the chirp-z transform; odd lengths with
     // only those factors directly (3, 5, 15, 125, 3645), odd primes by their correlations
-    // (7, 11, 13, 17, 31, 127, 601, 3607, 4093, 8191), other odd lengths by the chirp-z
-    // (49, 3601, 4097).
-    const int lengths[] = { 1, 2, 3, 5, 6, 7, 11, 13, 14, 15, 16, 17, 31, 49, 64, 100, 125, 127, 240, 600, 601, 602,
-        1000, 1350, 2048, 2732, 3601, 3602, 3607, 3645, 4093, 4097, 7200, 8191, 8192 };
+    // (7, 11, 13, 17, 31, 127, 601, 3607, 4093, 8191), other odd lengths by rows of their
+    // largest prime factor and columns of the rest: columns of fewer than 16 points
+    // (21 = 3 x 7, 49 = 7 x 7, 3601 = 13 x 277), of only the factors 2, 3 and 5 (189 = 27 x 7,
+    // 1701 = 243 x 7), of other factors through the chirp-z (1331 = 11^3, 2401 = 7^4, 4097 =
+    // 17 x 241, 15015 = 3 x 5 x 7 x 11 x 13).
+    const int lengths[] = { 1, 2, 3, 5, 6, 7, 11, 13, 14, 15, 16, 17, 21, 31, 49, 64, 100, 125, 127, 189, 240, 600, 601,
+        602, 1000, 1331, 1350, 1701, 2048, 2401, 2732, 3601, 3602, 3607, 3645, 4093, 4097, 7200, 8191, 8192, 15015 };
     for (int n : lengths) {
         const std::vector<float> x = RandomSeries(n, static_cast<unsigned>(n));
         const float centre = 437.5f;
@@ -125,7 +128,8 @@ TEST(Periodogram, FourDoublesAVectorGiveTheSameBitsAsTwo)
 {
     // Lengths whose stages leave remainders of every width: odd counts of butterflies, a
     // last stage of one column, and the chirp-z's padded transforms.
-    const int lengths[] = { 6, 10, 18, 30, 50, 126, 250, 602, 1458, 3601, 3602, 3607, 3645, 7200, 10001 };
+    const int lengths[] = { 6, 10, 18, 30, 50, 126, 189, 250, 602, 1458, 1701, 2401, 3601, 3602, 3607, 3645, 4097, 7200,
+        10001, 15015 };
     if (!HasAvxStages())
         GTEST_SKIP() << "no AVX on this processor";
     for (int n : lengths) {
@@ -248,6 +252,41 @@ TEST(TableCache, KeepsTheRecentTablesWithinItsBudget)
     EXPECT_EQ(cache.Count(), 0u);
     EXPECT_EQ(cache.Bytes(), 0u);
     EXPECT_EQ(held->front(), 30.0); // still valid for its holder
+}
+
+TEST(Periodogram, AgreesWithTheDefinitionAtTheLengthsOfADay)
+{
+    // Trials of about 24 hours on the 2 Hz grid: the smooth length, a prime, twice a large
+    // prime, and odd lengths whose rows and columns take each path (172803 = 3 x 57601,
+    // 172805 = 5 x 17 x 19 x 107, 172809 = 3^2 x 7 x 13 x 211, 172811 = 29 x 59 x 101).
+    // The definition is summed at some frequencies only: the breathing peak, the ends, and
+    // a spread of others.
+    for (const int n : { 172800, 172801, 172802, 172803, 172805, 172807, 172809, 172811 }) {
+        std::mt19937 gen(static_cast<unsigned>(n));
+        std::normal_distribution<double> noise(0.0, 20.0);
+        std::vector<float> x(static_cast<size_t>(n));
+        for (size_t t = 0; t < x.size(); ++t)
+            x[t] = static_cast<float>(850.0 + 30.0 * std::sin(0.25 * std::numbers::pi * static_cast<double>(t)) + noise(gen));
+        const float centre = 850.0f;
+        std::vector<double> I;
+        Periodogram(x.data(), n, centre, I);
+        ASSERT_EQ(I.size(), static_cast<size_t>(n / 2 + 1)) << n;
+        const double largest = *std::max_element(I.begin(), I.end());
+        std::vector<long long> ks { 0, 1, n / 8, n / 8 + 1, n / 2 - 1, n / 2 };
+        for (long long k = 7; k < n / 2; k += n / 29)
+            ks.push_back(k);
+        for (const long long k : ks) {
+            double re = 0, im = 0;
+            for (long long t = 0; t < n; ++t) {
+                const double a = -2.0 * std::numbers::pi * static_cast<double>((k * t) % n) / static_cast<double>(n);
+                const double v = static_cast<double>(x[static_cast<size_t>(t)]) - centre;
+                re += v * std::cos(a);
+                im += v * std::sin(a);
+            }
+            const double expected = 2.0 / n * (re * re + im * im);
+            EXPECT_LT(std::abs(expected - I[static_cast<size_t>(k)]), 1e-9 * largest) << "n = " << n << ", k = " << k;
+        }
+    }
 }
 
 TEST(Periodogram, ASeriesEqualToItsCentreIsZeroEverywhere)
