@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QScreen>
 #include <QWindow>
 #include <charconv>
 #include <cmath>
@@ -39,13 +38,6 @@ constexpr const char* kTooMuchEcgText
     = "Too much ECG/PPG data collected in the database.\nUse 'Remove raw data' button "
       "in 'Edit Heart Rate Data dialog box,\nthen compress database.";
 
-// In the middle of the primary screen.
-void CentreOnScreen(QWidget& window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.move(screen->geometry().center() - QPoint(window.width() / 2, window.height() / 2));
-}
-
 class CProgressWindow final : public IProgressWindow {
 public:
     void Open(const std::string& title, int range, QWidget* waitWnd) override
@@ -57,7 +49,7 @@ public:
             QApplication::setOverrideCursor(Qt::WaitCursor);
         pDialog = new CProgressDlg();
         pDialog->setWindowTitle(QString::fromStdString(title));
-        CentreOnScreen(*pDialog);
+        pDialog->CentreOnScreen();
         pDialog->show();
         // On screen before the job starts, so that its bar repaints at each step while
         // the job keeps the event loop waiting.

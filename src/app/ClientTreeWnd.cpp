@@ -28,6 +28,13 @@ QIcon ResourceIcon(UINT id)
     return QIcon(QString::fromStdString(IconPath(id)));
 }
 
+// The list screen is up (or no screen yet).
+bool OnListScreen()
+{
+    const int mode = theApp.GetViewMode();
+    return mode == ScreenModes::kListMode || mode == 0;
+}
+
 } // namespace
 
 CClientTreeWnd::CClientTreeWnd(QWidget* parent)
@@ -92,8 +99,7 @@ void CClientTreeWnd::FollowDatabase()
     bFollowPending = false;
     // What was added becomes current on the list screen only: another screen up keeps
     // showing, and its title naming, the client and protocol it was opened on.
-    const int mode = theApp.GetViewMode();
-    if (mode != ScreenModes::kListMode && mode != 0)
+    if (!OnListScreen())
         nAddedClient = nAddedProtocol = 0;
     if (nAddedClient != 0 && AppState::ReadClient(nAddedClient, theApp.curClient)) {
         theApp.nClientRecID = theApp.curClient.ClientRecID;
@@ -116,8 +122,7 @@ void CClientTreeWnd::Reload()
 {
     Refill();
     // Elsewhere the screen up keeps its own selection state.
-    const int mode = theApp.GetViewMode();
-    if (mode == ScreenModes::kListMode || mode == 0)
+    if (OnListScreen())
         ApplySelection();
 }
 
@@ -196,8 +201,7 @@ void CClientTreeWnd::ApplySelection()
 {
     // The list's toolbars belong to the list screen: a client or protocol added from a
     // dialog over another screen (the save of a run) leaves that screen's toolbar up.
-    const int mode = theApp.GetViewMode();
-    const bool listScreen = mode == ScreenModes::kListMode || mode == 0;
+    const bool listScreen = OnListScreen();
     if (nListKind == kListClients) {
         theApp.bClientSelected = 0;
         if (listScreen && theApp.nToolbarId != IDR_CLIENT_TOOLBAR)

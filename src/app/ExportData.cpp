@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/MainFrame.h"
 #include "app/ZelView.h"
+#include "app/dialogs/ProgressDlg.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "interfaces/ExportDataExports.h"
@@ -11,9 +12,6 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <map>
 #include <unistd.h>
 #include <unordered_map>
@@ -26,8 +24,6 @@ constexpr const char* kNoDllText = "Export DLL is not found.";
 constexpr const char* kNoSessionsText = "No sessions for export for this protocol.";
 constexpr const char* kErrorText = "Error";
 constexpr const char* kProgressTitle = "Export data";
-// The longest the offer keeps the window's events waiting, in ms.
-constexpr qint64 kEventsEveryMs = 10;
 
 std::string ExchangePath()
 {
@@ -96,13 +92,9 @@ void CMainFrame::OnExportData()
     const int protocol = theApp.curProtocol.ProtocolRecID;
     // A database of thousands of sessions takes a while to offer: the windows repaint
     // meanwhile, and what the user does waits until the choice is shown.
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    CEventPacer events(QEventLoop::ExcludeUserInputEvents);
     for (const IdTextItem& client : clients) {
-        if (sinceEvents.elapsed() >= kEventsEveryMs) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sinceEvents.restart();
-        }
+        events.TakeEvents();
         arrExportClients.push_back(client);
         std::vector<CSessionRecord> sessions;
         // A protocol key of 0 would list the sessions of every protocol.

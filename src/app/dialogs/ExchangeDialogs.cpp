@@ -1,5 +1,7 @@
 #include "app/dialogs/ExchangeDialogs.h"
 
+#include "app/dialogs/ProgressDlg.h"
+#include "context/ZelApp.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
 #include "platform/Files.h"
@@ -153,4 +155,28 @@ void CExchangeDlg::WireAndLayOut(const Form& form, const std::vector<QPushButton
     if (form.below)
         left->addWidget(form.below);
     LayOutWithButtons(this, left, buttons);
+}
+
+BOOL CExchangeDlg::RunJob(const std::function<BOOL(IProgress&)>& job, bool& cancelled)
+{
+    CJobProgress progress(windowTitle().toStdString(), this);
+    const BOOL done = job(progress);
+    cancelled = !done && progress.Cancelled();
+    return done;
+}
+
+BOOL CExchangeDlg::RunTransfer(CExportMDB& transfer, const std::function<BOOL()>& copy, bool& cancelled)
+{
+    transfer.RowState = theApp.GetRowState();
+    const BOOL copied = RunJob(
+        [&](IProgress& progress) {
+            transfer.SetProgress(&progress);
+            const BOOL done = copy();
+            transfer.SetProgress(nullptr);
+            return done;
+        },
+        cancelled);
+    theApp.SetRowState(transfer.RowState);
+    SayDuplicates(transfer.Duplicates());
+    return copied;
 }

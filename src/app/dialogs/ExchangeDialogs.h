@@ -12,6 +12,7 @@
 
 class CECGDatabase;
 class CExportMDB;
+class IProgress;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -107,6 +108,14 @@ protected:
             { [self] { self->OnSelChangeClient(); }, [self] { self->OnSelChangeProtocol(); },
                 [self] { self->OnSelChangeSessions(); } });
     }
+
+    // `job` under the window of a long job, titled as the dialog, with its Cancel. FALSE
+    // when it did not succeed; `cancelled` then says whether the user stopped it.
+    BOOL RunJob(const std::function<BOOL(IProgress&)>& job, bool& cancelled);
+    // `copy`, a transfer between the databases, so run with the transfer reporting to the
+    // window. The rows read set the application's update intervals and row format, as a
+    // load does, and the sessions left out as the receiving database has them are told.
+    BOOL RunTransfer(CExportMDB& transfer, const std::function<BOOL()>& copy, bool& cancelled);
 
     QLineEdit* pPath = nullptr;
     QPushButton* pChangeFile = nullptr;

@@ -269,32 +269,25 @@ void CGetDataDlg::AddFromFile()
     // Cancel stops before the next one, and the one in hand is not kept.
     int added = 0;
     bool cancelled = false;
-    {
-        CJobProgress job(windowTitle().toStdString(), this);
-        job.SetRange(static_cast<int>(positions.size()));
-        for (const size_t position : positions) {
-            const size_t before = there.size();
-            if (job.Cancelled() || !AddFileSession(position, there, &job)) {
-                cancelled = job.Cancelled();
-                if (!cancelled) {
-                    if (Services.refreshListPane)
-                        Services.refreshListPane();
-                    return;
-                }
-                break;
+    const BOOL all = RunJob(
+        [&](IProgress& job) {
+            job.SetRange(static_cast<int>(positions.size()));
+            for (const size_t position : positions) {
+                const size_t before = there.size();
+                if (job.Cancelled() || !AddFileSession(position, there, &job))
+                    return FALSE;
+                added += there.size() > before ? 1 : 0;
+                job.Step();
             }
-            added += there.size() > before ? 1 : 0;
-            job.Step();
-        }
-    }
-    if (cancelled) {
-        if (Services.refreshListPane)
-            Services.refreshListPane();
-        SayCancelled(added, static_cast<int>(positions.size()), "added");
-        return;
-    }
+            return TRUE;
+        },
+        cancelled);
     if (Services.refreshListPane)
         Services.refreshListPane();
+    if (cancelled)
+        SayCancelled(added, static_cast<int>(positions.size()), "added");
+    if (!all)
+        return;
     Prompt::Show(added > 0 ? kCompleteText : kNothingAddedText);
     accept();
 }
@@ -369,19 +362,9 @@ void CGetDataDlg::AddFromDatabase()
     const std::vector<int32_t> sessions = ChosenIds(*pSessions);
     if (!ExportMDB || nClientRecID == 0 || nProtocolRecID == 0 || sessions.empty())
         return;
-    BOOL copied = FALSE;
     bool cancelled = false;
-    // The rows read set the application's update intervals and row format, as a load does.
-    ExportMDB->RowState = theApp.GetRowState();
-    {
-        CJobProgress job(windowTitle().toStdString(), this);
-        ExportMDB->SetProgress(&job);
-        copied = ExportMDB->Import(nClientRecID, nProtocolRecID, sessions);
-        ExportMDB->SetProgress(nullptr);
-        cancelled = !copied && job.Cancelled();
-    }
-    theApp.SetRowState(ExportMDB->RowState);
-    SayDuplicates(ExportMDB->Duplicates());
+    const BOOL copied = RunTransfer(
+        *ExportMDB, [&] { return ExportMDB->Import(nClientRecID, nProtocolRecID, sessions); }, cancelled);
     if (Services.refreshListPane)
         Services.refreshListPane();
     if (cancelled) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-// The longest the job on the window's thread keeps the events waiting, in ms.
+// The longest a job on the window's thread keeps the events waiting, in ms.
 constexpr qint64 kEventsEveryMs = 10;
 // How often the window shows what the job running apart reports, in ms.
 constexpr int kShowEveryMs = 15;
@@ -135,6 +135,12 @@ void CProgressDlg::SetText(const std::string& text)
     setWindowTitle(QString::fromStdString(text));
 }
 
+void CProgressDlg::CentreOnScreen()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+}
+
 void CProgressDlg::reject()
 {
     if (!pCancel) {
@@ -146,30 +152,35 @@ void CProgressDlg::reject()
     pCancel->setEnabled(false);
 }
 
+CEventPacer::CEventPacer(QEventLoop::ProcessEventsFlags flags)
+    : eventFlags(flags)
+{
+    sinceEvents.start();
+}
+
+void CEventPacer::TakeEvents()
+{
+    if (sinceEvents.elapsed() < kEventsEveryMs)
+        return;
+    QCoreApplication::processEvents(eventFlags);
+    sinceEvents.restart();
+}
+
 CJobProgress::CJobProgress(const std::string& title, QWidget* parent)
     : dialog(parent, true)
 {
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.SetText(title);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        dialog.move(screen->geometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    dialog.CentreOnScreen();
     dialog.show();
     dialog.repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    sinceEvents.start();
+    events.Restart();
 }
 
 CJobProgress::~CJobProgress()
 {
     QApplication::restoreOverrideCursor();
-}
-
-void CJobProgress::TakeEvents() const
-{
-    if (sinceEvents.elapsed() < kEventsEveryMs)
-        return;
-    QCoreApplication::processEvents();
-    sinceEvents.restart();
 }
 
 void CJobProgress::SetRange(int range)
@@ -232,7 +243,7 @@ void CJobProgress::RunApart(const std::function<void(IProgress&)>& work)
     if (worker.joinable())
         worker.join();
     shared.ShowIn(dialog, rangeSeen);
-    sinceEvents.restart();
+    events.Restart();
     if (thrown)
         std::rethrow_exception(thrown);
 }

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <memory>
 
 class QProgressBar;
@@ -32,6 +33,8 @@ public:
     void SetText(const std::string& text) override;
     // Cancel was pressed (the window stays until the job closes it).
     bool Cancelled() const override { return bCancelled; }
+    // In the middle of the primary screen.
+    void CentreOnScreen();
 
     int nPos = 0;
     bool bCancelled = false;
@@ -45,11 +48,26 @@ private:
     QPushButton* pCancel = nullptr;
 };
 
+// A job on the window's thread keeps the windows going: the events waiting are taken
+// when the last were taken a hundredth of a second ago or more.
+class CEventPacer {
+public:
+    explicit CEventPacer(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+    // The events, when the last were taken long enough ago.
+    void TakeEvents();
+    // The events were taken just now (elsewhere).
+    void Restart() { sinceEvents.restart(); }
+
+private:
+    QEventLoop::ProcessEventsFlags eventFlags;
+    QElapsedTimer sinceEvents;
+};
+
 // The window of a long job, with its Cancel, application-modal while the job runs. The
 // job's steps on this thread keep the windows going: at a step or a question whether to
-// stop, the events waiting are taken when the last were taken a hundredth of a second
-// ago or more. What the job runs apart runs on a thread of its own while the window's
-// event loop goes on; its steps and texts reach the window from there.
+// stop, the events are taken as CEventPacer takes them. What the job runs apart runs on
+// a thread of its own while the window's event loop goes on; its steps and texts reach
+// the window from there.
 class CJobProgress final : public IProgress {
 public:
     CJobProgress(const std::string& title, QWidget* parent);
@@ -65,9 +83,8 @@ public:
     void RunApart(const std::function<void(IProgress&)>& work) override;
 
 private:
-    // The events, when the last were taken long enough ago.
-    void TakeEvents() const;
+    void TakeEvents() const { events.TakeEvents(); }
 
     CProgressDlg dialog;
-    mutable QElapsedTimer sinceEvents;
+    mutable CEventPacer events;
 };

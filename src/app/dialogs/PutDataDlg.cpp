@@ -1,6 +1,5 @@
 #include "app/dialogs/PutDataDlg.h"
 
-#include "app/dialogs/ProgressDlg.h"
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
@@ -150,15 +149,11 @@ BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
     CExportFile file(theApp.Database.get(), Services.EcgDatabase());
     // The rows read set the application's update intervals and row format, as a load does.
     file.RowState = theApp.GetRowState();
-    BOOL written = FALSE;
+    // The sessions are read here a step at a time and packed apart, the windows going on;
+    // Cancel writes nothing.
     bool cancelled = false;
-    {
-        // The sessions are read here a step at a time and packed apart, the windows going
-        // on; Cancel writes nothing.
-        CJobProgress job(windowTitle().toStdString(), this);
-        written = file.Write(nClientRecID, nProtocolRecID, sessions, strPath, &job);
-        cancelled = !written && job.Cancelled();
-    }
+    const BOOL written = RunJob(
+        [&](IProgress& job) { return file.Write(nClientRecID, nProtocolRecID, sessions, strPath, &job); }, cancelled);
     theApp.SetRowState(file.RowState);
     if (cancelled)
         return FALSE;
@@ -188,18 +183,9 @@ BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
         if (!OpenOtherDatabase(transfer, true))
             return FALSE;
     }
-    BOOL copied = FALSE;
     bool cancelled = false;
-    transfer.RowState = theApp.GetRowState();
-    {
-        CJobProgress job(windowTitle().toStdString(), this);
-        transfer.SetProgress(&job);
-        copied = transfer.Export(nClientRecID, nProtocolRecID, sessions);
-        transfer.SetProgress(nullptr);
-        cancelled = !copied && job.Cancelled();
-    }
-    theApp.SetRowState(transfer.RowState);
-    SayDuplicates(transfer.Duplicates());
+    const BOOL copied
+        = RunTransfer(transfer, [&] { return transfer.Export(nClientRecID, nProtocolRecID, sessions); }, cancelled);
     if (cancelled) {
         SayCancelled(transfer.Copied(), static_cast<int>(sessions.size()), "copied");
         return FALSE;
