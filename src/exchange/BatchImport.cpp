@@ -151,8 +151,10 @@ int CBatchImport::FindOrAddClient(const std::string& stem, int subject)
     client.Birthday = COleDateTime(1960, 7, 7, 0, 0, 0);
     client.Sex = 0;
     client.Marital = 0;
+    // Only a client of the same alias, names and birthday is the subject's: another person
+    // who happens to have that alias keeps their own sessions.
     std::vector<IdTextItem> found;
-    if (db.FindClientsByAlias(found, client.ClientId) && !found.empty())
+    if (db.FindSameClients(found, client) && !found.empty())
         return found.front().id;
     return db.AddClient(0, &client);
 }

@@ -168,6 +168,22 @@ TEST_F(BatchImportTest, SubjectsBecomeClientsFoundAgainByAlias)
     EXPECT_EQ(Count("Client"), 4);
 }
 
+TEST_F(BatchImportTest, AnotherPersonWithTheSubjectsAliasIsNotTakenForTheSubject)
+{
+    CClientRecord other;
+    other.ClientId = "Horse0112";
+    other.FirstName = "Ann";
+    other.LastName = "Adams";
+    const int person = db->AddClient(0, &other);
+    ASSERT_NE(person, 0);
+    CBatchImport batch(*db);
+    const int client = batch.FindOrAddClient("Horse01day2", 12);
+    EXPECT_NE(client, person);
+    EXPECT_EQ(ClientOf(client).LastName, "Horse01");
+    EXPECT_EQ(batch.FindOrAddClient("Horse01day3", 12), client);
+    EXPECT_EQ(Count("Client"), 2);
+}
+
 TEST_F(BatchImportTest, RecordsBecomeSessionsWithTheirFirstTrial)
 {
     WriteFile("Horse01.txt",
