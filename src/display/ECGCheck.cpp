@@ -158,11 +158,15 @@ void CECGCheck::Setup(BOOL bLive)
     } else {
         if (nCurRecord == 0)
             ClearRecords();
+        // The trial's stored row, read once for the record's source and rate.
+        StoredTrial stored;
         if (EcgRecord* r = MakeRecord(nCurRecord)) {
             dbEcg.GetECG(nRecordKey, r->samples);
-            r->source = SourceOfStoredRecord(*r);
+            if (!r->samples.empty())
+                stored = ReadStoredTrial(trialKey);
+            r->source = SourceOfStoredRecord(*r, stored.intervals);
         }
-        SetRecordRate();
+        SetRecordRate(stored.seconds);
         const EcgRecord* r = GetRecord(nCurRecord);
         const int64_t n = r ? static_cast<int64_t>(r->samples.size()) : 0;
         nScrollRange = static_cast<int>(std::min<int64_t>(n / StepSamples() + 1, INT_MAX));
@@ -173,7 +177,7 @@ void CECGCheck::Setup(BOOL bLive)
     ResetView(TRUE);
 }
 
-void CECGCheck::SetRecordRate()
+void CECGCheck::SetRecordRate(double seconds)
 {
     fRecordRate = 0.0;
     const EcgRecord* r = GetRecord(nCurRecord);
@@ -184,8 +188,7 @@ void CECGCheck::SetRecordRate()
         fRecordRate = r->source.nRate;
         return;
     }
-    const double seconds = !r->samples.empty() ? ReadStoredTrial(trialKey).seconds : 0.0;
-    if (!(seconds >= 1.0))
+    if (r->samples.empty() || !(seconds >= 1.0))
         return;
     const double nominal = SampleRate();
     const double rate = static_cast<double>(r->samples.size()) / seconds;
@@ -242,10 +245,11 @@ BeatSource CECGCheck::DeviceSource()
     return BeatSource { DeviceTypes::Chosen().beatsFromSignal, SampleRate() };
 }
 
-BeatSource CECGCheck::SourceOfStoredRecord(const EcgRecord& r)
+BeatSource CECGCheck::SourceOfStoredRecord(const EcgRecord& r, const CCheckedArray<float>& stored)
 {
     const BeatSource chosen = DeviceSource();
-    if (r.samples.empty())
+    // No beats match no stored intervals: nothing to look for.
+    if (r.samples.empty() || stored.IsEmpty())
         return chosen;
     std::vector<BeatSource> sources { chosen };
     // The rates of the ECG units (their beats are found again in the signal).
@@ -259,11 +263,10 @@ BeatSource CECGCheck::SourceOfStoredRecord(const EcgRecord& r)
     }
     if (chosen.bFromSignal)
         sources.push_back(BeatSource { false, 0 });
-    const StoredTrial stored = ReadStoredTrial(trialKey);
     std::vector<BeatRecord> found;
     for (const BeatSource& source : sources) {
         FindBeats(r, source, found);
-        if (SameIntervals(found, stored.intervals))
+        if (SameIntervals(found, stored))
             return source;
     }
     return chosen;

@@ -224,8 +224,9 @@ private:
 
     void SetSignalRange();
     void SetRateRange();
-    // The record rate of the record at the current index, from its trial's duration.
-    void SetRecordRate();
+    // The record rate of the record at the current index, from its trial's duration of
+    // `seconds` (0: unknown).
+    void SetRecordRate(double seconds);
     double fRecordRate = 0.0; // 0: the device's rate
     // The running trial (-1: none) and the record it had before it started.
     int nLiveTrial = -1;
@@ -242,7 +243,7 @@ private:
     // stored intervals hold (the chosen device's first, then the other ECG units' rates,
     // then the other rule); the chosen device's when none gives them (no stored row, or a
     // record never saved with its trial).
-    BeatSource SourceOfStoredRecord(const EcgRecord& r);
+    BeatSource SourceOfStoredRecord(const EcgRecord& r, const CCheckedArray<float>& stored);
     // Beats in order, an artifact's value negated.
     void GetIntervals(CCheckedArray<float>& out) const;
     // Into the Primary Data row of trialKey; an empty list replaces nothing. FALSE when

@@ -296,6 +296,48 @@ TEST_F(ECGCheckTest, AStoredRecordShowsAndSavesTheBeatsItsTrialUsesWhateverDevic
     }
 }
 
+// Counts the runs of the statements that look up one trial's stored row.
+struct TrialRowLookups : SqlFaults {
+    int StepFault(const std::string& sql) override
+    {
+        if (sql.starts_with("SELECT") && sql.find("\"Primary Data\"") != std::string::npos
+            && sql.find("\"TrialNmb\" = ?") != std::string::npos)
+            ++runs;
+        return SqlFaults::StepFault(sql);
+    }
+    int runs = 0;
+};
+
+// Opening a stored record reads its trial's row once, for the source of its beats and its
+// rate both.
+TEST_F(ECGCheckTest, OpeningAStoredRecordReadsItsTrialsRowOnce)
+{
+    Device(DevPulseSensor);
+    theApp.AcqWnd->nDeviceRate = 62;
+    world.SelectClientAndProtocol(1);
+    world.RecordTrial(0, MakeLiveTrial(62, 40));
+    ASSERT_TRUE(world.SaveSession());
+    const EcgInfo key { theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID,
+        0 };
+    CPrimDataSet& set = *world.db().pPrimDataSet;
+    int once = 0;
+    {
+        TrialRowLookups lookups;
+        ASSERT_TRUE(set.HasTrialRow(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, key.TrialNmb));
+        set.Close();
+        once = lookups.runs;
+    }
+    ASSERT_GT(once, 0);
+    check().ClearRecords();
+    check().SetRecordKey(check().dbEcg.FindECG(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, 0));
+    check().SetTrialKey(key);
+    check().SetTitle("");
+    TrialRowLookups lookups;
+    check().Setup(FALSE);
+    EXPECT_EQ(check().GetBeats().size(), 40u) << "the sensor's beats";
+    EXPECT_EQ(lookups.runs, once);
+}
+
 TEST_F(ECGCheckTest, ASessionContinuedOnAnotherDeviceKeepsTheBeatsOfItsEarlierTrials)
 {
     world.SelectClientAndProtocol(2);
