@@ -52,21 +52,6 @@ std::string Counted(int64_t n, const char* what)
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-// A free name beside `path` for the file kept aside: its stem, the date and time, ".mdb".
-std::string AsideName(const std::string& path, const COleDateTime& now)
-{
-    std::string stem = path;
-    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".mdb") == 0)
-        stem.resize(stem.size() - 4);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", now.GetYear(), now.GetMonth(), now.GetDay(),
-        now.GetHour(), now.GetMinute(), now.GetSecond());
-    std::string name = stem + stamp + ".mdb";
-    for (int i = 2; Files::Size(name) >= 0; ++i)
-        name = stem + stamp + "-" + std::to_string(i) + ".mdb";
-    return name;
-}
-
 // The first object of the file at `path` that the schema does not define; empty also when
 // the file cannot be read (which is said when it is used).
 std::string ForeignObjectIn(const std::string& path)
@@ -461,7 +446,7 @@ EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const CO
         return out;
     }
     const std::string held = Counted(rows, "raw record") + " of sessions of an earlier " + mainName;
-    const std::string aside = AsideName(strPath, now);
+    const std::string aside = KeptAsideName(strPath, now);
     std::string why;
     CloseDb();
     if (!Files::Rename(strPath, aside, &why)) {
@@ -478,5 +463,14 @@ EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const CO
 
 std::string CECGDatabase::KeptAsideName(const std::string& path, const COleDateTime& now)
 {
-    return AsideName(path, now);
+    std::string stem = path;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".mdb") == 0)
+        stem.resize(stem.size() - 4);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", now.GetYear(), now.GetMonth(), now.GetDay(),
+        now.GetHour(), now.GetMinute(), now.GetSecond());
+    std::string name = stem + stamp + ".mdb";
+    for (int i = 2; Files::Size(name) >= 0; ++i)
+        name = stem + stamp + "-" + std::to_string(i) + ".mdb";
+    return name;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,13 @@ bool Failed(std::string* error, const std::string& why)
     if (error)
         *error = why;
     return false;
+}
+
+// The two paths name entries of one folder.
+bool InOneFolder(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(Files::FolderOf(a), Files::FolderOf(b), error);
 }
 } // namespace
 
@@ -270,8 +278,10 @@ bool CSqlDatabase::BackupTo(
 bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& target, std::string* error)
 {
     // A file left by an earlier compaction would make the engine refuse; an empty one it
-    // fills, so the copy is made here, never readable by others while it is written.
-    if (std::remove(target.c_str()) != 0 && errno != ENOENT)
+    // fills, so the copy is made here, never readable by others while it is written. Only in
+    // the folder of the database's own name is a file there one the program left; in
+    // another (the one a link leads to) it stays, and the copy is refused.
+    if (InOneFolder(source, target) && std::remove(target.c_str()) != 0 && errno != ENOENT)
         return Failed(error, "Cannot remove " + target + ": " + std::strerror(errno));
     std::string why;
     if (!Files::CreateOwnerOnly(target, &why))

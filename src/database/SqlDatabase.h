@@ -89,7 +89,8 @@ public:
     static bool BackupTo(CSqlDatabase& source, const std::string& target, IProgress* progress, std::string* error,
         bool* cancelled = nullptr);
     // The file at `source` rewritten without its free space into `target` (VACUUM INTO),
-    // flushed to disk. An older file at `target` is removed first.
+    // flushed to disk. An older file at `target` is removed first when `target` lies in the
+    // folder `source` is named in; in another folder it stays, and the rewrite fails.
     static bool VacuumInto(const std::string& source, const std::string& target, std::string* error);
     void Close();
     bool IsOpen() const { return handle != nullptr; }

@@ -1,9 +1,14 @@
 // The file the facade creates, and how it opens files that are there already.
+#include "CheckFixtures.h"
 #include "DbFixture.h"
 
+#include "database/ECGDatabase.h"
 #include "database/Schema.h"
 #include "platform/Files.h"
+#include "support/RecordingProgress.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -233,4 +238,56 @@ TEST(DatabaseFile, AWriteToAReadOnlyDatabaseIsShownAsAnError)
     client.LastName = "Adams";
     EXPECT_EQ(db.AddClient(0, &client), 0);
     EXPECT_TRUE(prompt.Done());
+}
+
+// Through a link the databases are compacted in the folder their files lie in. A file that
+// carries the compaction's name there is not one the program left in its own folder: it is
+// neither removed nor written, the compaction fails with the reason, and both databases
+// stay as they were.
+TEST(DatabaseFile, ACompactionThroughALinkLeavesAFileOfTheCompactedNameInTheOtherFolder)
+{
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    ASSERT_EQ(mkdir(dir.File("data").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("data/clinic.mdb", dir.File("zel.mdb").c_str()), 0);
+    ASSERT_EQ(symlink("data/raw.mdb", dir.File("zelecg.mdb").c_str()), 0);
+    CFFDbase db;
+    db.SetPath(dir.File("zel.mdb"));
+    ASSERT_TRUE(db.Open());
+    CClientRecord client;
+    client.LastName = "Adams";
+    ASSERT_NE(db.AddClient(0, &client), 0);
+    CProtocolRecord protocol;
+    protocol.Name = "Rest";
+    ASSERT_TRUE(db.AddProtocol(&protocol));
+    CSessionRecord session;
+    ASSERT_TRUE(db.AddSession(
+        client.ClientRecID, protocol.ProtocolRecID, &session, COleDateTime(2024, 5, 1, 9, 0, 0), FALSE, nullptr));
+    CECGDatabase ecg;
+    ecg.SetPath(dir.File("zelecg.mdb"));
+    ASSERT_NE(ecg.SaveECG(client.ClientRecID, session.SessionRecID, protocol.ProtocolRecID, 0,
+                  EcgSampleArray({ { 1.0f, 0.0f, 1 } })),
+        0);
+    ecg.CloseDb();
+    WriteText(dir.File("data/cmpct.mdb"), "the user's own file");
+    WriteText(dir.File("data/cmpctecg.mdb"), "the user's other file");
+    using CheckFixtures::FileOf;
+    const Bytes main = FileOf(dir.File("data/clinic.mdb"));
+    const Bytes raw = FileOf(dir.File("data/raw.mdb"));
+
+    std::string why;
+    EXPECT_EQ(db.Compact(&why), CFFDbase::CompactFailed);
+    EXPECT_NE(why.find(dir.File("data/cmpct.mdb")), std::string::npos) << why;
+    EXPECT_TRUE(db.IsOpen());
+    prompt.Expect(dir.File("data/cmpctecg.mdb"));
+    RecordingProgress steps;
+    EXPECT_FALSE(ecg.Compact(db, steps));
+    EXPECT_TRUE(prompt.Done());
+
+    EXPECT_EQ(ReadText(dir.File("data/cmpct.mdb")), "the user's own file");
+    EXPECT_EQ(ReadText(dir.File("data/cmpctecg.mdb")), "the user's other file");
+    EXPECT_EQ(FileOf(dir.File("data/clinic.mdb")), main);
+    EXPECT_EQ(FileOf(dir.File("data/raw.mdb")), raw);
+    EXPECT_EQ(Files::KindOf(dir.File("zel.mdb")), Files::Kind::Link);
+    EXPECT_EQ(Files::KindOf(dir.File("zelecg.mdb")), Files::Kind::Link);
 }

@@ -101,16 +101,6 @@ private:
         return real->pMethods->xFileSize(real, &size) == SQLITE_OK ? size : 0;
     }
 
-    static int Close(sqlite3_file* f)
-    {
-        sqlite3_file* real = Of(f)->Real();
-        return real->pMethods->xClose(real);
-    }
-    static int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
-    {
-        sqlite3_file* real = Of(f)->Real();
-        return real->pMethods->xRead(real, buffer, amount, offset);
-    }
     static int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
     {
         File* file = Of(f);
@@ -144,31 +134,6 @@ private:
             file->disk->Shrank(before - SizeOf(real));
         return rc;
     }
-    static int Sync(sqlite3_file* f, int flags)
-    {
-        sqlite3_file* real = Of(f)->Real();
-        return real->pMethods->xSync(real, flags);
-    }
-    static int FileSize(sqlite3_file* f, sqlite3_int64* size)
-    {
-        sqlite3_file* real = Of(f)->Real();
-        return real->pMethods->xFileSize(real, size);
-    }
-    static int Lock(sqlite3_file* f, int level)
-    {
-        sqlite3_file* real = Of(f)->Real();
-        return real->pMethods->xLock(real, level);
-    }
-    static int Unlock(sqlite3_file* f, int level)
-    {
-        sqlite3_file* real = Of(f)->Real();
-        return real->pMethods->xUnlock(real, level);
-    }
-    static int CheckReservedLock(sqlite3_file* f, int* out)
-    {
-        sqlite3_file* real = Of(f)->Real();
-        return real->pMethods->xCheckReservedLock(real, out);
-    }
     static int FileControl(sqlite3_file* f, int op, void* arg)
     {
         // A size hint would grow the file without a write: declined, as a disk without
@@ -178,21 +143,23 @@ private:
         sqlite3_file* real = Of(f)->Real();
         return real->pMethods->xFileControl(real, op, arg);
     }
-    static int SectorSize(sqlite3_file* f)
-    {
-        sqlite3_file* real = Of(f)->Real();
-        return real->pMethods->xSectorSize(real);
-    }
-    static int DeviceCharacteristics(sqlite3_file* f)
-    {
-        sqlite3_file* real = Of(f)->Real();
-        return real->pMethods->xDeviceCharacteristics(real);
-    }
+
+    // A method of the real file, called as it is.
+    template <auto Method> struct Pass;
+    template <typename... Args, int (*sqlite3_io_methods::*Method)(sqlite3_file*, Args...)> struct Pass<Method> {
+        static int Call(sqlite3_file* f, Args... args)
+        {
+            sqlite3_file* real = Of(f)->Real();
+            return (real->pMethods->*Method)(real, args...);
+        }
+    };
 
     // Version 1: no shared memory (the files keep rollback journals) and no memory maps.
-    static constexpr sqlite3_io_methods kMethods
-        = { 1, &Close, &Read, &Write, &Truncate, &Sync, &FileSize, &Lock, &Unlock, &CheckReservedLock, &FileControl,
-              &SectorSize, &DeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
+    using M = sqlite3_io_methods;
+    static constexpr sqlite3_io_methods kMethods = { 1, &Pass<&M::xClose>::Call, &Pass<&M::xRead>::Call, &Write,
+        &Truncate, &Pass<&M::xSync>::Call, &Pass<&M::xFileSize>::Call, &Pass<&M::xLock>::Call, &Pass<&M::xUnlock>::Call,
+        &Pass<&M::xCheckReservedLock>::Call, &FileControl, &Pass<&M::xSectorSize>::Call,
+        &Pass<&M::xDeviceCharacteristics>::Call, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
 
     sqlite3_vfs* real = nullptr;
     sqlite3_vfs vfs {};
