@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <malloc.h>
 #include <ostream>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -274,6 +274,18 @@ private:
     uint64_t nCells = 0;
 };
 
+constexpr const char* kSheetPart = "xl/worksheets/sheet";
+
+// The n of "xl/worksheets/sheet<n>.xml"; 0 for any other name.
+size_t SheetNumber(const std::string& name)
+{
+    if (name.rfind(kSheetPart, 0) != 0)
+        return 0;
+    char* end = nullptr;
+    const size_t n = std::strtoul(name.c_str() + std::strlen(kSheetPart), &end, 10);
+    return std::strcmp(end, ".xml") == 0 ? n : 0;
+}
+
 // One member of the zip: inflated in pieces, its size and CRC compared with the
 // directory's, an XML part read through, and a worksheet's cells counted. Empty when
 // whole, else what is wrong.
@@ -333,13 +345,9 @@ std::string CheckMember(int fd, const std::string& name, int method, off_t data,
         return name + ": its data are damaged";
     if (xml && !scan.Whole())
         return name + " is not whole";
-    // "xl/worksheets/sheet<n>.xml": the n-th worksheet, with every cell written to it.
-    constexpr const char* kSheet = "xl/worksheets/sheet";
-    if (name.rfind(kSheet, 0) == 0) {
-        const size_t n = std::strtoul(name.c_str() + std::strlen(kSheet), nullptr, 10);
-        if (n >= 1 && n <= sheetCells.size() && scan.Cells() != sheetCells[n - 1])
-            return name + " lacks cells";
-    }
+    // The n-th worksheet, with every cell written to it.
+    if (const size_t n = SheetNumber(name); n >= 1 && n <= sheetCells.size() && scan.Cells() != sheetCells[n - 1])
+        return name + " lacks cells";
     return {};
 }
 
@@ -423,18 +431,6 @@ std::string ReadDirectory(int fd, std::vector<ZipEntry>& entries)
     return {};
 }
 
-constexpr const char* kSheetPart = "xl/worksheets/sheet";
-
-// The n of "xl/worksheets/sheet<n>.xml"; 0 for any other name.
-size_t SheetNumber(const std::string& name)
-{
-    if (name.rfind(kSheetPart, 0) != 0)
-        return 0;
-    char* end = nullptr;
-    const size_t n = std::strtoul(name.c_str() + std::strlen(kSheetPart), &end, 10);
-    return std::strcmp(end, ".xml") == 0 ? n : 0;
-}
-
 // Empty when every member of the zip at `path` is whole, and the worksheets hold the cells
 // written to them, else the first that is not.
 std::string CheckZip(const std::string& path, const std::vector<uint64_t>& sheetCells)
@@ -454,7 +450,7 @@ std::string CheckZip(const std::string& path, const std::vector<uint64_t>& sheet
         const std::string fault = CheckMember(fd, e.name, e.method, e.data, e.packed, e.size, e.crc, sheetCells);
         if (!fault.empty())
             return fault;
-        if (e.name.rfind(kSheetPart, 0) == 0)
+        if (SheetNumber(e.name) != 0)
             ++sheetsFound;
     }
     if (sheetsFound != sheetCells.size())
@@ -556,18 +552,24 @@ unsigned Cores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The weight of sheet `i`: 1 where none is given.
+uint64_t WeightOf(const std::vector<uint64_t>& weights, size_t i)
+{
+    return i < weights.size() ? weights[i] : 1;
+}
+
 // The sheets from 0 on, cut into at most `pieces` runs of about the same weight.
 std::vector<std::pair<size_t, size_t>> Runs(const std::vector<uint64_t>& weights, size_t count, size_t pieces)
 {
     uint64_t total = 0;
     for (size_t i = 0; i < count; ++i)
-        total += i < weights.size() ? weights[i] : 1;
+        total += WeightOf(weights, i);
     const uint64_t share = std::max<uint64_t>(1, (total + pieces - 1) / pieces);
     std::vector<std::pair<size_t, size_t>> runs;
     uint64_t filled = 0;
     size_t first = 0;
     for (size_t i = 0; i < count; ++i) {
-        filled += i < weights.size() ? weights[i] : 1;
+        filled += WeightOf(weights, i);
         if (filled >= share || i + 1 == count) {
             runs.push_back({ first, i + 1 });
             first = i + 1;
@@ -811,7 +813,6 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
         return RaiseError("no workbook");
     if (!sheets.empty() || index)
         return RaiseError(strPath + ": the workbook has worksheets already");
-    auto weight = [&weights](size_t i) { return i < weights.size() ? weights[i] : 1; };
     auto stopped = [this, progress] {
         bStopped = progress && progress->stop.load();
         return bStopped ? RaiseError(kStoppedText) : true;
@@ -827,7 +828,7 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
             if (!fill(i, *this))
                 return RaiseError(strPath + ": a worksheet could not be written");
             if (progress)
-                progress->done += 2 * weight(i);
+                progress->done += 2 * WeightOf(weights, i);
         }
         pProgress = nullptr;
         return true;
@@ -872,9 +873,9 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
                 for (size_t i = first; ok && i < end; ++i) {
                     ok = !(progress && progress->stop.load()) && part->AddSheet(names[i]) && fill(i, *part);
                     sheetsAt[i] = { k, ++local };
-                    done += weight(i);
+                    done += WeightOf(weights, i);
                     if (ok && progress)
-                        progress->done += weight(i);
+                        progress->done += WeightOf(weights, i);
                 }
                 ok = ok && !(progress && progress->stop.load()) && part->Finish();
                 if (ok && progress)
@@ -933,17 +934,23 @@ uint64_t CWorkbook::Sheet::Cells() const
     return cells + static_cast<uint64_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
 }
 
+bool CWorkbook::GoOn()
+{
+    if (!pProgress || ++nCellsSinceCheck < 4096)
+        return true;
+    nCellsSinceCheck = 0;
+    if (!pProgress->stop.load())
+        return true;
+    bStopped = true;
+    return RaiseError(kStoppedText);
+}
+
 bool CWorkbook::WriteText(int row, int col, const char* text)
 {
     if (!sheet)
         return RaiseError("no worksheet");
-    if (pProgress && ++nCellsSinceCheck >= 4096) {
-        nCellsSinceCheck = 0;
-        if (pProgress->stop.load()) {
-            bStopped = true;
-            return RaiseError(kStoppedText);
-        }
-    }
+    if (!GoOn())
+        return false;
     if (!Check(worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), text, nullptr),
             "a cell could not be written"))
         return false;
@@ -956,13 +963,8 @@ bool CWorkbook::WriteNumber(int row, int col, double value, int decimals)
 {
     if (!sheet)
         return RaiseError("no worksheet");
-    if (pProgress && ++nCellsSinceCheck >= 4096) {
-        nCellsSinceCheck = 0;
-        if (pProgress->stop.load()) {
-            bStopped = true;
-            return RaiseError(kStoppedText);
-        }
-    }
+    if (!GoOn())
+        return false;
     lxw_format* format = decimals >= 0 && static_cast<size_t>(decimals) < formats.size()
         ? formats[static_cast<size_t>(decimals)]
         : nullptr;

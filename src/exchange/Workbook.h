@@ -111,6 +111,9 @@ private:
     // of `parts`.
     bool Assemble();
     bool Check(int result, const char* what);
+    // Before a cell: false once a stop asked through the progress is heard (looked at
+    // every few thousand cells).
+    bool GoOn();
     // The rows streamed so far reached the sheet's temporary.
     bool SheetStreamed(const Sheet& which);
     // Room for the open temporary every worksheet holds.

@@ -78,6 +78,18 @@ std::string NextStart(const std::string& folder)
     return Leftovers::Tidy(folder, folder + "/zel.mdb", folder + "/zelecg.mdb");
 }
 
+// The next start after a run cut off: with the run's `plan` left, it tells that `said`
+// has been put right; without one, nothing.
+void NextStartTells(const std::string& folder, const std::string& plan, const char* said, int run)
+{
+    const bool planned = Exists(plan);
+    const std::string told = NextStart(folder);
+    if (planned)
+        EXPECT_NE(told.find(said), std::string::npos) << run << ": " << told;
+    else
+        EXPECT_EQ(told, "") << run;
+}
+
 // A packed database's rows of `table` and its pair mark.
 struct Packed {
     int rows = -1;
@@ -170,13 +182,8 @@ bool RestoreJob(const std::function<void()>& start)
 // the backup (3), what a plan left said, and nothing else beside them.
 bool RestoreKeptTheOldPair(const std::string& folder, int run)
 {
-    const bool planned = Exists(CDbBackup::RestorePlan(folder));
-    const std::string told = NextStart(folder);
-    if (planned)
-        EXPECT_NE(told.find("The database restore that was cut off last time has been"), std::string::npos)
-            << run << ": " << told;
-    else
-        EXPECT_EQ(told, "") << run;
+    NextStartTells(
+        folder, CDbBackup::RestorePlan(folder), "The database restore that was cut off last time has been", run);
     const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
     EXPECT_EQ(Integrity(main), "ok") << run;
     EXPECT_EQ(Integrity(ecg), "ok") << run;
@@ -344,13 +351,7 @@ bool ExportKeptTheOldPair(const std::string& folder, int run)
         EXPECT_EQ(before.EcgRecords.size(), before.Sessions.size()) << run << ": the file's own raw records";
     else
         EXPECT_TRUE(before.EcgRecords.empty()) << run;
-    const bool planned = Exists(CExportFile::PutPlan(folder));
-    const std::string told = NextStart(folder);
-    if (planned)
-        EXPECT_NE(told.find("The Put to File that was cut off last time has been"), std::string::npos)
-            << run << ": " << told;
-    else
-        EXPECT_EQ(told, "") << run;
+    NextStartTells(folder, CExportFile::PutPlan(folder), "The Put to File that was cut off last time has been", run);
     CExportFile in;
     EXPECT_TRUE(in.Read(folder + "/out.exp")) << run << ": " << in.Error();
     const size_t sessions = in.Sessions.size();
