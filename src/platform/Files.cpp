@@ -137,8 +137,8 @@ bool SetReason(std::string* error, const std::string& why)
 }
 
 // The reason of a failed open, or of a descriptor that names no regular file (closed
-// then). True when the descriptor is a regular file.
-bool CheckOpened(int fd, const std::string& path, std::string* error)
+// then). True when the descriptor is a regular file; what it names into `seen` if given.
+bool CheckOpened(int fd, const std::string& path, std::string* error, struct stat* seen = nullptr)
 {
     if (fd < 0) {
         const int err = errno;
@@ -163,6 +163,8 @@ bool CheckOpened(int fd, const std::string& path, std::string* error)
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
+    if (seen)
+        *seen = st;
     return true;
 }
 
@@ -237,17 +239,15 @@ int OpenForAppend(const std::string& path, bool truncate, std::string* error)
         return -1;
     const int fd
         = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kOwnerOnly);
-    if (!CheckOpened(fd, path, error))
+    struct stat st;
+    if (!CheckOpened(fd, path, error, &st))
         return -1;
     // A file of more than one name (a hard link planted at the fixed name) would be
     // written, or emptied, under its other name too.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_nlink > 1) {
-        const int err = st.st_nlink > 1 ? EMLINK : errno;
+    if (st.st_nlink > 1) {
         close(fd);
-        errno = err;
-        SetReason(error, err == EMLINK ? "it is a hard link (a file with more than one name), not a file of its own"
-                                       : std::strerror(err));
+        errno = EMLINK;
+        SetReason(error, "it is a hard link (a file with more than one name), not a file of its own");
         return -1;
     }
     if (truncate && ftruncate(fd, 0) != 0) {

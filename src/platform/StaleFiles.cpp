@@ -1,5 +1,7 @@
 #include "platform/StaleFiles.h"
 
+#include "platform/WorkNames.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -15,8 +17,6 @@ namespace StaleFiles {
 namespace {
 
 using FileId = std::pair<dev_t, ino_t>;
-
-constexpr size_t kUniqueChars = 6;
 
 bool AllDigits(const char* s)
 {
@@ -66,12 +66,9 @@ std::set<FileId> OpenAmong(const std::set<FileId>& wanted)
 
 bool SplitUniqueName(const std::string& name, std::string& stem)
 {
-    if (name.size() <= kUniqueChars)
+    if (!WorkNames::EndsUnique(name))
         return false;
-    for (size_t i = name.size() - kUniqueChars; i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    stem = name.substr(0, name.size() - kUniqueChars);
+    stem = name.substr(0, name.size() - WorkNames::kUniqueChars);
     return true;
 }
 

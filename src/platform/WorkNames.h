@@ -33,18 +33,25 @@ inline std::string Beside(const std::string& path, const std::string& kind)
     return folder + kMark + name + "." + kind + "-" + kUnique;
 }
 
-// Whether the file name `name` (no folder) is of the form above: the mark, something, a
-// dash and six letters or digits.
-inline bool IsWorkName(const std::string& name)
+// Whether the name ends in six letters or digits, as mkostemp leaves them (and has more
+// before them).
+inline bool EndsUnique(const std::string& name)
 {
-    const size_t mark = sizeof kMark - 1;
-    if (name.size() < mark + 2 + kUniqueChars || name.compare(0, mark, kMark) != 0
-        || name[name.size() - kUniqueChars - 1] != '-')
+    if (name.size() <= kUniqueChars)
         return false;
     for (size_t i = name.size() - kUniqueChars; i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i])))
             return false;
     return true;
+}
+
+// Whether the file name `name` (no folder) is of the form above: the mark, something, a
+// dash and six letters or digits.
+inline bool IsWorkName(const std::string& name)
+{
+    const size_t mark = sizeof kMark - 1;
+    return name.size() >= mark + 2 + kUniqueChars && name.compare(0, mark, kMark) == 0
+        && name[name.size() - kUniqueChars - 1] == '-' && EndsUnique(name);
 }
 
 // Whether the file name `name` is one Beside() forms for the file named `target` and the
