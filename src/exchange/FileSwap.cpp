@@ -69,6 +69,30 @@ void TakeMode(const std::string& replacement, const std::string& target)
     chmod(replacement.c_str(), S_IRUSR | S_IWUSR);
 }
 
+// Whether a failed link says that the file system gives a file one name only (FAT and
+// exFAT sticks, some network shares) rather than that something went wrong.
+bool OneNameOnly(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+// The old file at `target` under the aside's name too: a second name of it, or where a
+// file takes one name only, a whole copy with its permissions.
+bool KeepAside(const std::string& target, const std::string& aside)
+{
+    if (link(target.c_str(), aside.c_str()) == 0)
+        return true;
+    if (!OneNameOnly(errno))
+        return false;
+    std::string why;
+    if (!Files::Copy(target, aside, &why)) {
+        errno = EIO;
+        return false;
+    }
+    TakeMode(aside, target);
+    return true;
+}
+
 void SyncFolderOf(const std::string& path)
 {
     const int dir = open(Files::FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -269,7 +293,7 @@ bool CFileSwap::Put(std::string& why)
                 unlink(e.aside.c_str());
     };
     for (const Entry& e : entries) {
-        if (e.hadOld && link(e.target.c_str(), e.aside.c_str()) != 0) {
+        if (e.hadOld && !KeepAside(e.target, e.aside)) {
             why = Reason("Cannot keep aside", e.target);
             dropAsides();
             return false;
@@ -290,8 +314,9 @@ bool CFileSwap::Put(std::string& why)
             }
             e.put = true;
             // A new file where there was none gets the aside's name too: it shows an undoing
-            // cut off that the file is the swap's own, to be taken away again.
-            if (!e.hadOld && link(e.target.c_str(), e.aside.c_str()) != 0) {
+            // cut off that the file is the swap's own, to be taken away again. Where a file
+            // takes one name only it goes without; such an undoing leaves the new file.
+            if (!e.hadOld && link(e.target.c_str(), e.aside.c_str()) != 0 && !OneNameOnly(errno)) {
                 why = Reason("Cannot mark", e.target);
                 Undo();
                 return false;

@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,13 +74,19 @@ TEST_F(FileSwapTest, ASwapOrItsUndoingCutOffAnywhereIsCarriedThroughFromItsPlan)
     struct Job {
         const char* what;
         bool undo;
+        bool oneNameOnly; // a file system without hard links: old files kept aside as copies
     };
-    for (const Job job : { Job { "putting in", false }, Job { "taking back", true } }) {
+    for (const Job job : { Job { "putting in", false, false }, Job { "taking back", true, false },
+             Job { "putting in where files take one name", false, true },
+             Job { "taking back where files take one name", true, true } }) {
         SCOPED_TRACE(job.what);
         int cut = 0;
-        for (int step = 1; step < 50; ++step) {
+        for (int step = 1; step < 60; ++step) {
             Fill();
             const bool killed = CutOff(step, [&] {
+                std::unique_ptr<KillRuns::ScopedNoHardLinks> noLinks;
+                if (job.oneNameOnly)
+                    noLinks = std::make_unique<KillRuns::ScopedNoHardLinks>();
                 CFileSwap swap(plan);
                 AddBoth(swap);
                 std::string why;
@@ -111,12 +118,44 @@ TEST_F(FileSwapTest, ASwapOrItsUndoingCutOffAnywhereIsCarriedThroughFromItsPlan)
                 const bool replacement = name.find(".new-") != std::string::npos;
                 const bool swept = WorkNames::IsBeside(name, "test.plan", "tmp")
                     || ((WorkNames::IsBeside(name, "a", "old") || WorkNames::IsBeside(name, "b", "old"))
-                        && r == CFileSwap::Recovered::None);
+                        && r == CFileSwap::Recovered::None)
+                    // the temporary of a copy kept aside, cut off before the plan
+                    || (job.oneNameOnly && WorkNames::IsWorkName(name) && r == CFileSwap::Recovered::None);
                 EXPECT_TRUE(name == "a" || name == "b" || (replacement && both == "old" && !planned) || swept)
                     << step << ": " << name;
             }
         }
         EXPECT_GT(cut, 4) << "every step was tried";
+    }
+}
+
+// A FAT or exFAT stick gives a file one name only: the old files are kept aside as copies
+// (with their permissions), and a file new in its folder goes without a second name.
+TEST_F(FileSwapTest, WhereAFileTakesOneNameOnlyTheSwapAndItsUndoingGoThroughAllTheSame)
+{
+    KillRuns::ScopedNoHardLinks noLinks;
+    for (const bool undo : { false, true }) {
+        SCOPED_TRACE(undo ? "taken back" : "put in");
+        Fill();
+        chmod(dir.File("a").c_str(), 0644);
+        WriteText(dir.File("c.new-000000"), "new c");
+        CFileSwap swap(plan);
+        AddBoth(swap);
+        swap.Add(dir.File("c"), dir.File("c.new-000000"));
+        std::string why;
+        ASSERT_TRUE(swap.Put(why)) << why;
+        if (undo)
+            swap.Undo();
+        else
+            swap.Finish();
+        EXPECT_EQ(Both(), undo ? "old" : "new");
+        EXPECT_EQ(Files::Size(dir.File("c")) >= 0, !undo);
+        struct stat st {};
+        ASSERT_EQ(stat(dir.File("a").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        // Nothing beside them: no copy kept aside, no replacement, no plan.
+        for (const std::string& name : Entries(dir.Path()))
+            EXPECT_TRUE(name == "a" || name == "b" || name == "c") << name;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,8 @@ namespace {
 
 // In a child run to a step: the file steps left before it is killed (0: none counted).
 std::atomic<int> g_stepsLeft { 0 };
+// Links refused as on a file system without them.
+std::atomic<bool> g_noLinks { false };
 
 void Step()
 {
@@ -45,6 +48,10 @@ extern "C" int link(const char* from, const char* to)
 {
     static const auto real = Real<int (*)(const char*, const char*)>("link");
     Step();
+    if (g_noLinks.load()) {
+        errno = EPERM;
+        return -1;
+    }
     return real(from, to);
 }
 
@@ -63,6 +70,16 @@ extern "C" int unlinkat(int dir, const char* path, int flags)
 }
 
 namespace KillRuns {
+
+ScopedNoHardLinks::ScopedNoHardLinks()
+{
+    g_noLinks = true;
+}
+
+ScopedNoHardLinks::~ScopedNoHardLinks()
+{
+    g_noLinks = false;
+}
 
 namespace {
 

@@ -26,6 +26,16 @@ Outcome RunChildToStep(const std::string& folder, const Job& job, int step);
 // In a child a test made itself: killed just before the `step`-th such call from now on.
 void KillBeforeStep(int step);
 
+// While it lives, every link of a file fails with EPERM, as on a file system that gives a
+// file one name only (FAT, exFAT).
+class ScopedNoHardLinks {
+public:
+    ScopedNoHardLinks();
+    ~ScopedNoHardLinks();
+    ScopedNoHardLinks(const ScopedNoHardLinks&) = delete;
+    ScopedNoHardLinks& operator=(const ScopedNoHardLinks&) = delete;
+};
+
 struct Plan {
     int runs = 20;
     unsigned seed = 1;
