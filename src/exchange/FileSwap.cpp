@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -184,6 +185,32 @@ bool SameFile(const std::string& a, const std::string& b)
     return lstat(a.c_str(), &x) == 0 && lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
+// Whether two regular files hold the same bytes (an old file and the copy kept of it where
+// files take one name only).
+bool SameContent(const std::string& a, const std::string& b)
+{
+    struct stat x, y;
+    if (lstat(a.c_str(), &x) != 0 || lstat(b.c_str(), &y) != 0 || !S_ISREG(x.st_mode) || !S_ISREG(y.st_mode)
+        || x.st_size != y.st_size)
+        return false;
+    const int fa = open(a.c_str(), O_RDONLY | O_CLOEXEC), fb = open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = fa >= 0 && fb >= 0;
+    std::vector<char> pa(1 << 16), pb(1 << 16);
+    while (same) {
+        const ssize_t n = read(fa, pa.data(), pa.size());
+        if (n <= 0) {
+            same = n == 0 && read(fb, pb.data(), 1) == 0;
+            break;
+        }
+        same = read(fb, pb.data(), static_cast<size_t>(n)) == n && std::memcmp(pa.data(), pb.data(), static_cast<size_t>(n)) == 0;
+    }
+    if (fa >= 0)
+        close(fa);
+    if (fb >= 0)
+        close(fb);
+    return same;
+}
+
 // Why the plan's steps are not all of the shapes Put writes, naming the first file that is
 // not ("names ..."); empty when they are. A file is removed only where its aside shows
 // that the swap put it there.
@@ -200,6 +227,18 @@ std::string Refusal(const std::string& plan, bool forward, const std::vector<CFi
         const bool removes = forward ? e.replacement.empty() : !e.hadOld && !e.replacement.empty() && !Exists(e.replacement);
         if (removes && Exists(e.target) && !SameFile(e.aside, e.target))
             return "names " + e.target + " to be removed, but nothing beside it shows that this program put it there";
+    }
+    return {};
+}
+
+// Why a plan carried on would replace a file that is not the old one it kept aside (one
+// that came since, or that a forged plan names); empty when it would not.
+std::string NotKeptAside(bool forward, const std::vector<CFileSwap::Entry>& entries)
+{
+    for (const CFileSwap::Entry& e : entries) {
+        const bool replaces = forward && !e.replacement.empty() && Exists(e.replacement) && Exists(e.target);
+        if (replaces && !(e.hadOld && (SameFile(e.aside, e.target) || SameContent(e.aside, e.target))))
+            return "names " + e.target + " to be replaced, but it is not the file this program kept aside";
     }
     return {};
 }
@@ -405,6 +444,8 @@ CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& wh
     std::string refused = Refusal(plan, phase == kForward, entries);
     if (refused.empty() && check)
         refused = check(entries, phase == kForward);
+    if (refused.empty())
+        refused = NotKeptAside(phase == kForward, entries);
     if (!refused.empty()) {
         close(fd);
         why = plan + " " + refused + ". Nothing has been renamed or removed.";

@@ -184,6 +184,8 @@ TEST_F(FileSwapTest, APlanHeldByARunAtWorkOrNamingOtherFilesIsLeftAlone)
     WriteText(kept, "another of the user's files");
     WriteText(dir.File("sub/victim.new-000000"), "the planter's file");
     WriteText(dir.File("sub/.zel~victim.tmp-AbCdEf"), "the planter's file");
+    // The victim kept aside as a swap keeps it before it writes its plan.
+    ASSERT_EQ(link(victim.c_str(), dir.File("sub/.zel~victim.old-123456").c_str()), 0);
     auto planOf = [](char phase, const std::vector<std::vector<std::string>>& entries) {
         std::string data = std::string("ZELSWAP\0", 8) + phase + '\0';
         for (const std::vector<std::string>& fields : entries)
@@ -213,6 +215,9 @@ TEST_F(FileSwapTest, APlanHeldByARunAtWorkOrNamingOtherFilesIsLeftAlone)
         { "an undoing that would remove a file it did not put there",
             planOf('B', { { kept, dir.File("sub/.zel~kept.tmp-gone00"), dir.File("sub/.zel~kept.old-123456"), "0" } }),
             "names " + kept + " to be removed" },
+        { "a replacement of a file that is not the one kept aside",
+            planOf('F', { { victim, dir.File("sub/.zel~victim.tmp-AbCdEf"), dir.File("sub/.zel~victim.old-999999"), "1" } }),
+            "names " + victim + " to be replaced, but it is not the file this program kept aside" },
         { "a sound step beside a refused one",
             planOf('F', { { victim, dir.File("sub/.zel~victim.tmp-AbCdEf"), dir.File("sub/.zel~victim.old-123456"), "1" },
                 { kept, "", dir.File("sub/.zel~kept.old-654321"), "1" } }),
@@ -245,7 +250,8 @@ TEST_F(FileSwapTest, APlanHeldByARunAtWorkOrNamingOtherFilesIsLeftAlone)
     EXPECT_EQ(CFileSwap::Recover(plan, why, onlyHere), CFileSwap::Recovered::Failed);
     EXPECT_NE(why.find("names " + victim + ", which is not one of the files here"), std::string::npos) << why;
     EXPECT_EQ(ReadText(victim), "the user's own file");
-    // Allowed, the same plan is carried out: its shapes are the ones Put writes.
+    // Allowed, the same plan is carried out: its shapes are the ones Put writes, and the
+    // file it replaces is the one kept aside.
     EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Finished) << why;
     EXPECT_EQ(ReadText(victim), "the planter's file");
     EXPECT_EQ(Files::Size(plan), -1);
