@@ -137,8 +137,8 @@ void CGetDataDlg::OnRetrieve()
 
 void CGetDataDlg::ShowFile()
 {
-    // Only the same person (alias, names, birthday) is proposed; the file's client is
-    // shown beside it.
+    // The clients of the file's alias (without one: the same person) are proposed; the
+    // file's client is shown beside them, so names that differ are seen before Add.
     std::vector<IdTextItem> clients;
     theApp.Database->FindSameClients(clients, ExportFile.Client, &CExportFile::AsCarried);
     pFileClient->setText(QString::fromStdString(FileClientText(ExportFile.Client)));
