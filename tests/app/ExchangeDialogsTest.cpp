@@ -548,6 +548,26 @@ TEST_F(ExchangeDialogs, AFilesClientIsFoundByItsAliasAndASecondGetOfTheFileAddsN
     }
 }
 
+// A client of the file's alias that another instance made after the Retrieve is the one
+// the session goes to; no second client of the alias is made.
+TEST_F(ExchangeDialogs, AClientOfTheAliasMadeSinceTheRetrieveIsTakenNotDoubled)
+{
+    const std::string file = ForeignExport("far", "LATE", "Late", "Al", "Rest", 1, 0);
+    int late = 0;
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            EXPECT_EQ(Control<QComboBox>(d, "client")->currentData().toInt(), 0) << "a new client";
+            late = AddClient("Later", "Al", "late");
+            Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+            prompt.Expect(kComplete);
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    EXPECT_EQ(ClientsCalled("LATE"), 1);
+    EXPECT_EQ(SessionsOf(late), 1);
+}
+
 // Two files of two people without an alias: each session under its own person.
 TEST_F(ExchangeDialogs, TwoFilesOfTwoPeopleWithoutAnAliasBringTwoClients)
 {

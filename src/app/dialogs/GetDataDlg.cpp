@@ -310,7 +310,12 @@ BOOL CGetDataDlg::AddFileClientAndProtocol()
     {
         CSessionSaveTransaction transaction(db, nullptr);
         added = transaction.Started();
-        if (added && bClientIsNew)
+        // A client of the alias that came since the Retrieve (another instance) is taken,
+        // not doubled.
+        std::vector<IdTextItem> came;
+        if (added && bClientIsNew && db.FindSameClients(came, client, &CExportFile::AsCarried))
+            client.ClientRecID = came.front().id;
+        else if (added && bClientIsNew)
             added = db.AddClient(0, &client) != 0;
         if (added && bProtocolIsNew)
             added = db.AddProtocol(&protocol);
