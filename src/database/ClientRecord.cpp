@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -18,6 +19,22 @@ bool ParseNumber(const std::string& text, size_t from, size_t count, int& out)
 bool SameText(const std::string& a, const std::string& b)
 {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+// As the database compares aliases (the client dialog's check for a unique one): the
+// letter case of A to Z ignored, every other byte as it is.
+bool SameAlias(const std::string& a, const std::string& b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool SameBirthday(const CClientRecord& a, const CClientRecord& b)
+{
+    if (!HasBirthday(a) || !HasBirthday(b))
+        return HasBirthday(a) == HasBirthday(b);
+    return BirthdayToText(a.Birthday) == BirthdayToText(b.Birthday);
 }
 
 } // namespace
@@ -59,9 +76,9 @@ bool HasBirthday(const CClientRecord& client)
 
 bool IsSameClient(const CClientRecord& a, const CClientRecord& b)
 {
-    if (a.ClientId.find_first_not_of(' ') == std::string::npos)
-        return false;
-    if (!SameText(a.ClientId, b.ClientId) || !SameText(a.FirstName, b.FirstName) || !SameText(a.LastName, b.LastName))
-        return false;
-    return !HasBirthday(a) || !HasBirthday(b) || BirthdayToText(a.Birthday) == BirthdayToText(b.Birthday);
+    // The alias is the client's key, whatever the names say.
+    if (!a.ClientId.empty() || !b.ClientId.empty())
+        return SameAlias(a.ClientId, b.ClientId);
+    // Without one only the same person comes again.
+    return SameText(a.FirstName, b.FirstName) && SameText(a.LastName, b.LastName) && SameBirthday(a, b);
 }

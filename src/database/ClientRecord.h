@@ -14,6 +14,7 @@ COleDateTime BirthdayFromText(const std::string& text);
 // Whether the record holds a birthday: a valid date other than day 0 (30 December 1899),
 // which a record made without one holds.
 bool HasBirthday(const CClientRecord& client);
-// Whether two records are one person: the same alias, which is not blank, the same first
-// and last names (each regardless of case), and the same birthday where both have one.
+// Whether two records are one client: the same alias (letter case of A to Z ignored, as
+// the database compares it) whatever the names; two without an alias only when first and
+// last names (regardless of case) and the birthday (or its lack) are the same.
 bool IsSameClient(const CClientRecord& a, const CClientRecord& b);

@@ -97,7 +97,7 @@ public:
     BOOL FindClients(std::vector<IdTextItem>& list, const std::string& firstPart, const std::string& lastPart);
     // The clients whose whole alias equals the text.
     BOOL FindClientsByAlias(std::vector<IdTextItem>& list, const std::string& alias);
-    // The clients that are the person of `client` (IsSameClient), listed as
+    // The stored clients that are `client` (IsSameClient: by alias), listed as
     // FindClientsByAlias lists them; `asCompared`, when given, brings each stored client
     // into the form `client` comes in (the texts an export file can carry) first.
     BOOL FindSameClients(std::vector<IdTextItem>& list, const CClientRecord& client,

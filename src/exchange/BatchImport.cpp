@@ -151,8 +151,7 @@ int CBatchImport::FindOrAddClient(const std::string& stem, int subject)
     client.Birthday = COleDateTime(1960, 7, 7, 0, 0, 0);
     client.Sex = 0;
     client.Marital = 0;
-    // Only a client of the same alias, names and birthday is the subject's: another person
-    // who happens to have that alias keeps their own sessions.
+    // The client of the subject's alias, whatever its other fields hold.
     std::vector<IdTextItem> found;
     if (db.FindSameClients(found, client) && !found.empty())
         return found.front().id;

@@ -2,7 +2,7 @@
 // The batch import: every batch text file of one folder becomes stored sessions. A file
 // holds records, each naming a subject by number, a date and a list of beat-to-beat
 // intervals; each record becomes a session of the chosen protocol for the subject's
-// client (found by alias and names, or added), with the intervals as its first trial.
+// client (found by alias, or added), with the intervals as its first trial.
 #include "context/Records.h"
 #include "exchange/FormatError.h"
 #include "platform/OleDateTime.h"
@@ -84,9 +84,8 @@ public:
     // when the folder cannot be read.
     BOOL ListFiles(const std::string& folder, int protocol, std::vector<ImportRecordItem>& files);
 
-    // The client of a subject: the one this import made for it (alias: the stem's first 7
-    // characters and the number; first name the number, last name the stem's 7 characters,
-    // the same birthday), added when there is none. 0 when it could not be read or added.
+    // The client of a subject: the one whose alias is the stem's first 7 characters and the
+    // number (IsSameClient), added when there is none. 0 when it could not be read or added.
     int FindOrAddClient(const std::string& stem, int subject);
     // One record as a session of the client and protocol, dated by the record, with the
     // intervals as its first trial. Without client, protocol or intervals nothing happens

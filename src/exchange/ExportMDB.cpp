@@ -151,7 +151,7 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     const std::string which = "The session of " + Session.DateCreated.FormatLocale();
     if (!from.db.IsOpen() || !to.db.IsOpen())
         return RaiseError(which + " could not be copied: the database is not open.");
-    // The receiving database's client that is the same person and protocol by name; a
+    // The receiving database's client (IsSameClient: by alias) and protocol by name; a
     // failed lookup must not pass for a missing one.
     std::vector<IdTextItem> clients;
     CProtocolRecord targetProtocol;

@@ -2,8 +2,8 @@
 // Transfer between database pairs: chosen sessions of one client and protocol copied,
 // with what they need, from the program's pair (the main database and its ECG database)
 // into another pair, or from another pair into the program's. The receiving database
-// finds the client that is the same person (alias, names and birthday: IsSameClient)
-// and the protocol by name, and gets them when it has none;
+// finds the client by its alias (IsSameClient) and the protocol by name, and gets them
+// when it has none;
 // then the session row, its trial rows and its raw records follow. Each session goes in
 // as one transaction over the receiving pair: whole, or nothing of it.
 #include "analysis/TrialData.h"

@@ -43,6 +43,7 @@ namespace {
 constexpr const char* kComplete = "Adding session complete.";
 constexpr const char* kDuplicate = "Such session already exists in target database!";
 constexpr const char* kCannotOpen = "Unable to open or create database!";
+constexpr const char* kNothingAdded = "No session was added: the sessions chosen are already in the database.";
 
 EcgSampleArray Samples(int n, float base)
 {
@@ -181,19 +182,34 @@ protected:
         return f->Export(ids);
     }
 
-    // The Get dialog in file mode on `path`, Retrieve pressed, then `then`.
-    void GetFromFile(const std::string& path, const std::function<void(QDialog*)>& then, int expectedResult)
+    // The Get dialog in the mode, run by `script`.
+    void RunGet(int mode, const std::function<void(QDialog*)>& script, int expectedResult)
     {
         prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
             QDialog* d = AsDialog(p);
-            Control<QLineEdit>(d, "path")->setText(QString::fromStdString(path));
-            EXPECT_TRUE(Click(d, "retrieve"));
-            then(d);
+            script(d);
             return ResultOf(d);
         });
         CGetDataDlg dlg(nullptr, Services());
+        dlg.nMode = mode;
         EXPECT_EQ(dlg.DoModal(), expectedResult);
         EXPECT_TRUE(prompt.Done());
+    }
+    // The Get dialog on `path` (a file or another database), Retrieve pressed, then `then`.
+    void GetFrom(int mode, const std::string& path, const std::function<void(QDialog*)>& then, int expectedResult)
+    {
+        RunGet(
+            mode,
+            [&](QDialog* d) {
+                Control<QLineEdit>(d, "path")->setText(QString::fromStdString(path));
+                EXPECT_TRUE(Click(d, "retrieve"));
+                then(d);
+            },
+            expectedResult);
+    }
+    void GetFromFile(const std::string& path, const std::function<void(QDialog*)>& then, int expectedResult)
+    {
+        GetFrom(CGetDataDlg::ModeFile, path, then, expectedResult);
     }
 
     int SessionsOf(int client, int protocol = 0)
@@ -202,6 +218,13 @@ protected:
         if (client != 0)
             Db().GetSessionList(client, protocol, list);
         return static_cast<int>(list.size());
+    }
+
+    std::vector<IdTextItem> Clients()
+    {
+        std::vector<IdTextItem> all;
+        Db().GetClientList(all, false);
+        return all;
     }
 
     int ClientsCalled(const std::string& alias)
@@ -397,16 +420,36 @@ CClientRecord Person(const char* last, const char* first, const char* alias, int
     return c;
 }
 
+// Another installation's pair at `main` and `ecg`: the protocol "Rest" and, for each
+// client, one session of two trials, the first with a raw record.
+void MakeOtherPair(const std::string& main, const std::string& ecg, std::vector<CClientRecord> clients)
+{
+    CFFDbase other;
+    other.SetPath(main);
+    ASSERT_TRUE(other.Open());
+    CECGDatabase otherEcg;
+    otherEcg.SetPath(ecg);
+    CProtocolRecord p;
+    p.Name = "Rest";
+    other.AddProtocol(&p);
+    for (CClientRecord& c : clients) {
+        other.AddClient(0, &c);
+        Recorded(other, otherEcg, c.ClientRecID, p.ProtocolRecID, Day(3), 2, 1);
+    }
+}
+
 } // namespace
 
-// Only a stored client that is the file's person is proposed: the same alias (never an
-// empty one), first and last name, and birthday where both have one; the file's own
-// client is shown under the one proposed. Each case has an alias of its own; of two
-// proposed the second is chosen.
-TEST_F(ExchangeDialogs, OnlyTheFilesPersonIsProposedAndTheFilesClientIsShownBesideIt)
+// The file's client is found by its alias (letter case of A to Z ignored) whatever its
+// names and birthday; a file client without an alias finds only a stored client without
+// one of the same names and birthday. The file's own client is shown beside the one
+// proposed. Of two proposed the second is chosen. A second Get of each file adds nothing
+// and says so. Each case has an alias or names of its own.
+TEST_F(ExchangeDialogs, AFilesClientIsFoundByItsAliasAndASecondGetOfTheFileAddsNothing)
 {
     const std::string ivanov = "\u0418\u0432\u0430\u043d\u043e\u0432", petrov = "\u041f\u0435\u0442\u0440\u043e\u0432";
-    const std::string pyotr = "\u041f\u0451\u0442\u0440";
+    const std::string pyotr = "\u041f\u0451\u0442\u0440", iv = "\u0418\u0432";
+    const QString ivanovPyotr = QString::fromStdString(ivanov + ", " + pyotr);
     struct Case {
         const char* what;
         std::vector<CClientRecord> stored;
@@ -418,31 +461,45 @@ TEST_F(ExchangeDialogs, OnlyTheFilesPersonIsProposedAndTheFilesClientIsShownBesi
     const Case cases[] = {
         { "the same alias, names and birthday", { Person("Lee", "Al", "L1", 1960) }, Person("Lee", "Al", "L1", 1960),
             { "Lee, Al" }, 0, "In the file: Lee, Al (alias L1, born " },
-        { "names and alias regardless of case, a birthday on one side", { Person("LEE", "al", "l2") },
-            Person("Lee", "Al", "L2", 1960), { "LEE, al" }, 0, "In the file: Lee, Al (alias L2, born " },
-        { "the same alias, other names", { Person("Lee", "Al", "L3") }, Person("Elsewhere", "Al", "L3"),
-            { "Elsewhere, Al" }, -1, "In the file: Elsewhere, Al (alias L3)" },
-        { "the same alias and names, another birthday", { Person("Lee", "Al", "L4", 1961) },
-            Person("Lee", "Al", "L4", 1960), { "Lee, Al" }, -1, "In the file: Lee, Al (alias L4, born " },
-        { "no alias", { Person("Nolan", "Al", "") }, Person("Nolan", "Al", ""), { "Nolan, Al" }, -1,
-            "In the file: Nolan, Al (no alias)" },
-        { "two of the person, and one other of the alias",
-            { Person("Lee", "Al", "L5"), Person("Lee", "Bo", "L5"), Person("Lee", "Al", "L5", 1960) },
-            Person("Lee", "Al", "L5", 1960), { "Lee, Al", "Lee, Al" }, 2, "In the file: Lee, Al (alias L5, born " },
+        { "the alias in other letter case, other names, another birthday", { Person("Lee", "Al", "l2", 1961) },
+            Person("Elsewhere", "Bo", "L2", 1960), { "Lee, Al" }, 0, "In the file: Elsewhere, Bo (alias L2, born " },
+        { "another alias, the same names and birthday", { Person("Lee", "Al", "L3", 1960) },
+            Person("Lee", "Al", "L3x", 1960), { "Lee, Al" }, -1, "In the file: Lee, Al (alias L3x, born " },
+        { "two of the alias (kept from before)", { Person("Lee", "Al", "L4"), Person("Lee", "Bo", "L4") },
+            Person("Lee", "Al", "L4", 1960), { "Lee, Al", "Lee, Bo" }, 1, "In the file: Lee, Al (alias L4, born " },
+        { "an alias the file cannot carry whole, compared as it carries it",
+            { Person("Lee", "Al", (iv + "5").c_str()) }, Person(ivanov.c_str(), pyotr.c_str(), (iv + "5").c_str()),
+            { "Lee, Al" }, 0, "In the file: ??????, ???? (alias ??5)" },
+        { "no alias, the same names regardless of case and birthday", { Person("NOLAN", "al", "", 1960) },
+            Person("Nolan", "Al", "", 1960), { "NOLAN, al" }, 0, "In the file: Nolan, Al (no alias, born " },
+        { "no alias and no birthday on either side", { Person("Ness", "Al", "") }, Person("Ness", "Al", ""),
+            { "Ness, Al" }, 0, "In the file: Ness, Al (no alias)" },
+        { "no alias, another birthday", { Person("Nash", "Al", "", 1961) }, Person("Nash", "Al", "", 1960),
+            { "Nash, Al" }, -1, "In the file: Nash, Al (no alias, born " },
+        { "no alias, a birthday on one side only", { Person("Noble", "Al", "") }, Person("Noble", "Al", "", 1960),
+            { "Noble, Al" }, -1, "In the file: Noble, Al (no alias, born " },
+        { "no alias, another first name", { Person("Nye", "Al", "", 1960) }, Person("Nye", "Bo", "", 1960),
+            { "Nye, Bo" }, -1, "In the file: Nye, Bo (no alias, born " },
+        { "no alias in the file, the same person stored with one", { Person("North", "Al", "N1", 1960) },
+            Person("North", "Al", "", 1960), { "North, Al" }, -1, "In the file: North, Al (no alias, born " },
+        { "an alias in the file, the same person stored without", { Person("Neal", "Al", "", 1960) },
+            Person("Neal", "Al", "N2", 1960), { "Neal, Al" }, -1, "In the file: Neal, Al (alias N2, born " },
         // The file holds "??????, ????": both stored names have that form, so both are offered.
-        { "names the file cannot carry whole, compared as it carries them",
-            { Person(ivanov.c_str(), pyotr.c_str(), "L6"), Person(petrov.c_str(), pyotr.c_str(), "L6") },
-            Person(ivanov.c_str(), pyotr.c_str(), "L6"),
-            { QString::fromStdString(ivanov + ", " + pyotr), QString::fromStdString(petrov + ", " + pyotr) }, 1,
-            "In the file: ??????, ???? (alias L6)" },
+        { "names without an alias the file cannot carry whole, compared as it carries them",
+            { Person(ivanov.c_str(), pyotr.c_str(), ""), Person(petrov.c_str(), pyotr.c_str(), "") },
+            Person(ivanov.c_str(), pyotr.c_str(), ""), { ivanovPyotr, QString::fromStdString(petrov + ", " + pyotr) },
+            1, "In the file: ??????, ???? (no alias)" },
     };
+    const auto clientCount = [this] { return static_cast<int>(Clients().size()); };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const int before = clientCount();
         std::vector<int> ids;
         for (CClientRecord stored : c.stored)
             ids.push_back(Db().AddClient(0, &stored));
         const std::string file = ForeignExportOf("far" + std::to_string(++n), c.file, "Rest", 1, 0);
+        int taken = 0;
         GetFromFile(
             file,
             [&](QDialog* d) {
@@ -460,12 +517,55 @@ TEST_F(ExchangeDialogs, OnlyTheFilesPersonIsProposedAndTheFilesClientIsShownBesi
                 Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
                 prompt.Expect(kComplete);
                 EXPECT_TRUE(Click(d, "add"));
+                taken = client->currentData().toInt();
             },
             Prompt::IdOk);
         for (size_t i = 0; i < ids.size(); ++i)
             EXPECT_EQ(SessionsOf(ids[i]), static_cast<int>(i) == c.gets ? 1 : 0) << i;
-        EXPECT_EQ(ClientsCalled(c.file.ClientId), static_cast<int>(ids.size()) + (c.gets < 0 ? 1 : 0));
+        if (c.gets >= 0) {
+            EXPECT_EQ(taken, ids[static_cast<size_t>(c.gets)]);
+        }
+        EXPECT_EQ(SessionsOf(taken), 1);
+        const int after = before + static_cast<int>(ids.size()) + (c.gets < 0 ? 1 : 0);
+        EXPECT_EQ(clientCount(), after);
+
+        // The same file again: the client that took the session is proposed, and nothing
+        // is added.
+        GetFromFile(
+            file,
+            [&](QDialog* d) {
+                auto* client = Control<QComboBox>(d, "client");
+                if (client->count() > 1)
+                    Choose(client, 1);
+                EXPECT_EQ(client->currentData().toInt(), taken);
+                Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+                prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop).Expect(kNothingAdded);
+                EXPECT_TRUE(Click(d, "add"));
+            },
+            Prompt::IdOk);
+        EXPECT_EQ(SessionsOf(taken), 1);
+        EXPECT_EQ(clientCount(), after);
     }
+}
+
+// A client of the file's alias that another instance made after the Retrieve is the one
+// the session goes to; no second client of the alias is made.
+TEST_F(ExchangeDialogs, AClientOfTheAliasMadeSinceTheRetrieveIsTakenNotDoubled)
+{
+    const std::string file = ForeignExport("far", "LATE", "Late", "Al", "Rest", 1, 0);
+    int late = 0;
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            EXPECT_EQ(Control<QComboBox>(d, "client")->currentData().toInt(), 0) << "a new client";
+            late = AddClient("Later", "Al", "late");
+            Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+            prompt.Expect(kComplete);
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    EXPECT_EQ(ClientsCalled("LATE"), 1);
+    EXPECT_EQ(SessionsOf(late), 1);
 }
 
 // Two files of two people without an alias: each session under its own person.
@@ -577,7 +677,7 @@ TEST_F(ExchangeDialogs, AGetOfOnlyDuplicatesSaysThatNothingWasAdded)
             SelectRows(Control<QListWidget>(d, "sessions"), 0, 2);
             prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop)
                 .Expect(kDuplicate, Prompt::IdOk, Prompt::Stop)
-                .Expect("No session was added: the sessions chosen are already in the database.");
+                .Expect(kNothingAdded);
             EXPECT_TRUE(Click(d, "add"));
         },
         Prompt::IdOk);
@@ -672,58 +772,77 @@ TEST_F(ExchangeDialogs, MoveNeverOffersTheSourceClientAndTakesTheRawRecordsAlong
 
 TEST_F(ExchangeDialogs, GetFromAnotherDatabaseLocksItsPathAndAMistypedOneMakesNothing)
 {
-    {
-        CFFDbase other;
-        other.SetPath(dir.File("clinic.mdb"));
-        ASSERT_TRUE(other.Open());
-        CECGDatabase otherEcg;
-        otherEcg.SetPath(dir.File("clinicecg.mdb"));
-        CClientRecord c;
-        c.LastName = "Dunn";
-        c.FirstName = "Di";
-        c.ClientId = "DD";
-        other.AddClient(0, &c);
-        CProtocolRecord p;
-        p.Name = "Rest";
-        other.AddProtocol(&p);
-        Recorded(other, otherEcg, c.ClientRecID, p.ProtocolRecID, Day(3), 2, 1);
-    }
-    prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
-        QDialog* d = AsDialog(p);
-        auto* path = Control<QLineEdit>(d, "path");
-        // Nothing to choose before a Retrieve, nor after one that failed.
-        EXPECT_FALSE(Control<QComboBox>(d, "client")->isEnabled());
-        EXPECT_FALSE(Control<QComboBox>(d, "protocol")->isEnabled());
-        path->setText(QString::fromStdString(dir.File("typo.mdb")));
-        prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::Stop);
-        EXPECT_TRUE(Click(d, "retrieve"));
-        EXPECT_TRUE(path->isEnabled());
-        EXPECT_FALSE(Control<QPushButton>(d, "add")->isEnabled());
-        EXPECT_FALSE(Control<QComboBox>(d, "client")->isEnabled());
-        path->setText(QString::fromStdString(dir.File("clinic.mdb")));
-        EXPECT_TRUE(Click(d, "retrieve"));
-        EXPECT_FALSE(path->isEnabled());
-        EXPECT_FALSE(Control<QPushButton>(d, "changeFile")->isEnabled());
-        EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Dunn, Di");
-        auto* sessions = Control<QListWidget>(d, "sessions");
-        EXPECT_EQ(sessions->count(), 1);
-        if (sessions->count() == 1) {
-            EXPECT_TRUE(sessions->item(0)->text().endsWith(" [2]"));
-            sessions->item(0)->setSelected(true);
-            EXPECT_TRUE(Click(d, "add"));
-        }
-        return ResultOf(d);
-    });
-    CGetDataDlg dlg(nullptr, Services());
-    dlg.nMode = CGetDataDlg::ModeDatabase;
-    EXPECT_EQ(dlg.DoModal(), Prompt::IdOk);
-    EXPECT_TRUE(prompt.Done());
+    MakeOtherPair(dir.File("clinic.mdb"), dir.File("clinicecg.mdb"), { Person("Dunn", "Di", "DD") });
+    RunGet(
+        CGetDataDlg::ModeDatabase,
+        [&](QDialog* d) {
+            auto* path = Control<QLineEdit>(d, "path");
+            // Nothing to choose before a Retrieve, nor after one that failed.
+            EXPECT_FALSE(Control<QComboBox>(d, "client")->isEnabled());
+            EXPECT_FALSE(Control<QComboBox>(d, "protocol")->isEnabled());
+            path->setText(QString::fromStdString(dir.File("typo.mdb")));
+            prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::Stop);
+            EXPECT_TRUE(Click(d, "retrieve"));
+            EXPECT_TRUE(path->isEnabled());
+            EXPECT_FALSE(Control<QPushButton>(d, "add")->isEnabled());
+            EXPECT_FALSE(Control<QComboBox>(d, "client")->isEnabled());
+            path->setText(QString::fromStdString(dir.File("clinic.mdb")));
+            EXPECT_TRUE(Click(d, "retrieve"));
+            EXPECT_FALSE(path->isEnabled());
+            EXPECT_FALSE(Control<QPushButton>(d, "changeFile")->isEnabled());
+            EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Dunn, Di");
+            auto* sessions = Control<QListWidget>(d, "sessions");
+            EXPECT_EQ(sessions->count(), 1);
+            if (sessions->count() == 1) {
+                EXPECT_TRUE(sessions->item(0)->text().endsWith(" [2]"));
+                sessions->item(0)->setSelected(true);
+                EXPECT_TRUE(Click(d, "add"));
+            }
+        },
+        Prompt::IdOk);
     EXPECT_EQ(Files::Size(dir.File("typo.mdb")), -1);
     std::vector<IdTextItem> dunn;
     Db().FindClientsByAlias(dunn, "DD");
     ASSERT_EQ(dunn.size(), 1u);
     EXPECT_EQ(SessionsOf(dunn[0].id, rest), 1);
     EXPECT_EQ(Ecg().GetECGCount(), 1);
+}
+
+// Get from another database: its client of an alias stored here (in other letter case,
+// under other names) brings its session to the client here; its client without an alias
+// comes in once. Each Get done twice: the second adds nothing and says so.
+TEST_F(ExchangeDialogs, GetFromAnotherDatabaseFindsTheClientByAliasAndASecondGetAddsNothing)
+{
+    MakeOtherPair(dir.File("clinic.mdb"), dir.File("clinicecg.mdb"),
+        { Person("Adams", "Annette", "aa", 1961), Person("Brown", "Bob", "", 1960) });
+    const auto getSession = [&](int otherClient, bool already) {
+        GetFrom(
+            CGetDataDlg::ModeDatabase, dir.File("clinic.mdb"),
+            [&](QDialog* d) {
+                Choose(Control<QComboBox>(d, "client"), otherClient);
+                Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+                if (already)
+                    prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop);
+                EXPECT_TRUE(Click(d, "add"));
+            },
+            Prompt::IdOk);
+    };
+    for (const bool already : { false, true }) {
+        SCOPED_TRACE(already ? "again" : "first");
+        getSession(0, already);
+        EXPECT_EQ(SessionsOf(adams, rest), 1);
+        EXPECT_EQ(Clients().size(), 2u) << "Adams, Annette is the client of alias AA";
+    }
+    for (const bool already : { false, true }) {
+        SCOPED_TRACE(already ? "again" : "first");
+        getSession(1, already);
+        const std::vector<IdTextItem> all = Clients();
+        ASSERT_EQ(all.size(), 3u);
+        EXPECT_EQ(all[2].text, "Brown, Bob");
+        EXPECT_EQ(SessionsOf(all[2].id, rest), 1);
+    }
+    EXPECT_EQ(Ecg().GetECGCount(), 2);
+    EXPECT_EQ(Db().GetTrialCount(0, 0), 4);
 }
 
 TEST_F(ExchangeDialogs, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithTheCopies)

@@ -314,9 +314,10 @@ TEST(ExchangeWalk, ARecordedSessionIsMailedMovedAndGotInAnotherInstallation)
         GetAll(two, ID_SESSION_GET_FILE, file, { kComplete });
         ExpectSame(recorded, HeldOf("", "Two trials"));
         EXPECT_TRUE(ListedClients(two).contains("Adams, Ann"));
-        // The same session from the other database: a client without an alias is nobody's
-        // match, so it comes under a client of its own.
-        GetAll(two, ID_SESSION_GET_DATABASE, other, {});
-        EXPECT_EQ(ListedClients(two).count("Adams, Ann"), 2);
+        // The same session from the other database: its client without an alias is the
+        // one the file brought (the same names and birthday), which has it already.
+        GetAll(two, ID_SESSION_GET_DATABASE, other, { "Such session already exists in target database!" });
+        EXPECT_EQ(ListedClients(two).count("Adams, Ann"), 1);
+        ExpectSame(recorded, HeldOf("", "Two trials"));
     }
 }

@@ -4,6 +4,7 @@
 
 #include "../database/DbFixture.h"
 #include "analysis/TrialData.h"
+#include "database/ClientRecord.h"
 #include "database/PrimDataSet.h"
 #include "database/QuestionnaireData.h"
 #include "platform/Files.h"
@@ -168,20 +169,32 @@ TEST_F(BatchImportTest, SubjectsBecomeClientsFoundAgainByAlias)
     EXPECT_EQ(Count("Client"), 4);
 }
 
-TEST_F(BatchImportTest, AnotherPersonWithTheSubjectsAliasIsNotTakenForTheSubject)
+// A client of the subject's alias (the letter case of A to Z aside), made by hand with
+// other names and birthday, is the subject's: its sessions come to it, its record stays.
+TEST_F(BatchImportTest, AStoredClientOfTheSubjectsAliasTakesItsSessionsWhateverItsNames)
 {
-    CClientRecord other;
-    other.ClientId = "Horse0112";
-    other.FirstName = "Ann";
-    other.LastName = "Adams";
-    const int person = db->AddClient(0, &other);
-    ASSERT_NE(person, 0);
-    CBatchImport batch(*db);
-    const int client = batch.FindOrAddClient("Horse01day2", 12);
-    EXPECT_NE(client, person);
-    EXPECT_EQ(ClientOf(client).LastName, "Horse01");
-    EXPECT_EQ(batch.FindOrAddClient("Horse01day3", 12), client);
+    CClientRecord stored;
+    stored.ClientId = "SMITH011";
+    stored.FirstName = "John";
+    stored.LastName = "Smith";
+    stored.Birthday.SetDate(1970, 3, 4);
+    const int smith = db->AddClient(0, &stored);
+    ASSERT_NE(smith, 0);
+    WriteFile("Smith01.txt", "File for Horse 1\n[HRData]\n800\n[Params]\nFile for Horse 2\n[HRData]\n810\n");
+    WriteFile("Smith01day2.txt", "File for Horse 1\nDate=20040201\n[HRData]\n820\n");
+    std::vector<ImportRecordItem> imported;
+    ASSERT_TRUE(ImportFolder(&imported)) << error;
+    ASSERT_EQ(imported.size(), 3u);
+    EXPECT_EQ(imported[0].ClientRecID, smith);
+    EXPECT_NE(imported[1].ClientRecID, smith) << "subject 2 is another client";
+    EXPECT_EQ(imported[2].ClientRecID, smith);
     EXPECT_EQ(Count("Client"), 2);
+    EXPECT_EQ(Count("Session", "ClientRecID = " + std::to_string(smith)), 2);
+    const CClientRecord r = ClientOf(smith);
+    EXPECT_EQ(r.ClientId, "SMITH011");
+    EXPECT_EQ(r.FirstName, "John");
+    EXPECT_EQ(r.LastName, "Smith");
+    EXPECT_EQ(BirthdayToText(r.Birthday), "1970-03-04");
 }
 
 TEST_F(BatchImportTest, RecordsBecomeSessionsWithTheirFirstTrial)

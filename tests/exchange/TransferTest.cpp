@@ -93,14 +93,16 @@ protected:
     };
 
     // A session of the client (made when the alias is new) and protocol in the program's
-    // pair, with `trials` trial rows, raw records of the first `raw` of them, and
+    // pair (a client without an alias is always made), with `trials` trial rows, raw
+    // records of the first `raw` of them, and
     // questionnaire answers.
     Source MakeSource(const std::string& alias, const std::string& last, const std::string& protocolName, int trials,
         int raw, bool keptOpen = false)
     {
         Source s;
         std::vector<IdTextItem> found;
-        db->FindClientsByAlias(found, alias);
+        if (!alias.empty())
+            db->FindClientsByAlias(found, alias);
         s.client = found.empty() ? NewClient(last, "Jo", alias) : found.front().id;
         CProtocolRecord p;
         s.protocol = db->FindProtocolByName(protocolName, &p) ? p.ProtocolRecID : NewProtocol(protocolName, 2);
@@ -172,21 +174,25 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
         target.GetSessionList(client, protocol, list);
         return list;
     };
+    // The number of sessions of each client of the other pair, in the engine's order.
+    const auto sessionsPerClient = [&](CExportMDB& t) {
+        std::vector<IdTextItem> clients;
+        t.Database.GetClientList(clients, false);
+        std::vector<size_t> counts;
+        for (const IdTextItem& c : clients)
+            counts.push_back(sessionsOf(t.Database, c.id, 0).size());
+        return counts;
+    };
+    using Counts = std::vector<size_t>;
     const Case cases[] = {
-        { "a client of the same alias but other names is another person: the source's is added", "alias.mdb",
+        { "a client of the same alias takes the session whatever its names, the first of two", "alias.mdb",
             [&](CExportMDB& t) {
                 addClient(t, "Other", "Person", "A1", 1950);
                 addClient(t, "Second", "Person", "A1", 1950);
             },
-            [&] { return MakeSource("A1", "Smith", "Rest", 2, 0); }, 1,
+            [&] { return MakeSource("A1", "Smith", "Rest", 2, 0); }, 2,
             [&](CExportMDB& t, const Source&) {
-                std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
-                ASSERT_EQ(clients.size(), 3u);
-                EXPECT_EQ(clients[2].text, "Smith, Jo");
-                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
-                EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 0u);
-                EXPECT_EQ(sessionsOf(t.Database, clients[2].id, 0).size(), 1u);
+                EXPECT_EQ(sessionsPerClient(t), (Counts { 1, 0 }));
             } },
         { "the same alias and names are the person (regardless of case), the first of two, a birthday on one side "
           "only",
@@ -197,13 +203,10 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             },
             [&] { return MakeSource("K2", "Smith", "Rest", 1, 0); }, 1,
             [&](CExportMDB& t, const Source&) {
-                std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
-                ASSERT_EQ(clients.size(), 2u) << "no client added";
-                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 1u);
-                EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 0u);
+                EXPECT_EQ(sessionsPerClient(t), (Counts { 1, 0 }));
             } },
-        { "birthdays that differ are two people", "born.mdb", [&](CExportMDB& t) { addClient(t, "Lane", "Jo", "L3", 1950); },
+        { "a client of the same alias takes the session whatever its birthday", "born.mdb",
+            [&](CExportMDB& t) { addClient(t, "Lane", "Jo", "L3", 1950); },
             [&] {
                 const Source s = MakeSource("L3", "Lane", "Rest", 1, 0);
                 CClientRecord c;
@@ -214,24 +217,23 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             },
             1,
             [&](CExportMDB& t, const Source&) {
+                EXPECT_EQ(sessionsPerClient(t), (Counts { 1 }));
                 std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
-                ASSERT_EQ(clients.size(), 2u);
-                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
-                CClientRecord added;
-                ASSERT_TRUE(t.Database.GetClient(clients[1].id, &added));
-                EXPECT_EQ(added.Birthday.GetDay(), 2);
-                EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 1u);
+                t.Database.GetClientList(clients, false);
+                CClientRecord kept;
+                ASSERT_TRUE(t.Database.GetClient(clients.at(0).id, &kept));
+                EXPECT_EQ(kept.Birthday.GetDay(), 1) << "the record stays as it was";
             } },
-        { "an empty alias matches nobody, not even the same name without one", "empty.mdb",
-            [&](CExportMDB& t) { addClient(t, "Blank", "Jo", "", 0); },
-            [&] { return MakeSource("", "Blank", "Rest", 1, 0); }, 1,
+        { "without an alias the same names and no birthday on either side are the client, and the same session "
+          "twice goes in once",
+            "empty.mdb", [&](CExportMDB& t) { addClient(t, "Blank", "Jo", "", 0); },
+            [&] { return MakeSource("", "Blank", "Rest", 1, 0); }, 2,
+            [&](CExportMDB& t, const Source&) { EXPECT_EQ(sessionsPerClient(t), (Counts { 1 })); } },
+        { "without an alias the same names with a birthday on one side only are another person", "other.mdb",
+            [&](CExportMDB& t) { addClient(t, "Bland", "Jo", "", 1950); },
+            [&] { return MakeSource("", "Bland", "Rest", 1, 0); }, 2,
             [&](CExportMDB& t, const Source&) {
-                std::vector<IdTextItem> clients;
-                t.Database.GetClientList(clients, theApp.nListClientsBy == 1);
-                ASSERT_EQ(clients.size(), 2u);
-                EXPECT_EQ(sessionsOf(t.Database, clients[0].id, 0).size(), 0u);
-                EXPECT_EQ(sessionsOf(t.Database, clients[1].id, 0).size(), 1u);
+                EXPECT_EQ(sessionsPerClient(t), (Counts { 0, 1 }));
             } },
         { "a protocol of the same name keeps its own trials", "protocol.mdb",
             [](CExportMDB& t) {

@@ -137,8 +137,8 @@ void CGetDataDlg::OnRetrieve()
 
 void CGetDataDlg::ShowFile()
 {
-    // Only the same person (alias, names, birthday) is proposed; the file's client is
-    // shown beside it.
+    // The clients of the file's alias (without one: the same person) are proposed; the
+    // file's client is shown beside them, so names that differ are seen before Add.
     std::vector<IdTextItem> clients;
     theApp.Database->FindSameClients(clients, ExportFile.Client, &CExportFile::AsCarried);
     pFileClient->setText(QString::fromStdString(FileClientText(ExportFile.Client)));
@@ -310,7 +310,12 @@ BOOL CGetDataDlg::AddFileClientAndProtocol()
     {
         CSessionSaveTransaction transaction(db, nullptr);
         added = transaction.Started();
-        if (added && bClientIsNew)
+        // A client of the alias that came since the Retrieve (another instance) is taken,
+        // not doubled.
+        std::vector<IdTextItem> came;
+        if (added && bClientIsNew && db.FindSameClients(came, client, &CExportFile::AsCarried))
+            client.ClientRecID = came.front().id;
+        else if (added && bClientIsNew)
             added = db.AddClient(0, &client) != 0;
         if (added && bProtocolIsNew)
             added = db.AddProtocol(&protocol);
