@@ -222,9 +222,9 @@ TEST_F(ProtocolDialogs, ARenameIsStoredInPlaceAndCancelStoresNothing)
     EXPECT_EQ(Durations(after), Durations(before));
 }
 
-// A protocol is stored only under a name no other protocol has, regardless of case: a
-// session got from a file or another database finds its protocol by name.
-TEST_F(ProtocolDialogs, NoTwoProtocolsShareAName)
+// A new protocol and a rename may take a name another protocol has: only a protocol saved
+// as new from an edited one is asked for a name of its own.
+TEST_F(ProtocolDialogs, ANewProtocolOrARenameMayShareAName)
 {
     const int base = AddProtocol("Base", { 300 });
     const int rest = AddProtocol("Rest", { 300 });
@@ -232,33 +232,23 @@ TEST_F(ProtocolDialogs, NoTwoProtocolsShareAName)
         const char* what;
         int protocol; // 0: New Protocol
         const char* name;
-        bool refused;
     };
     const Case cases[] = {
-        { "a new protocol named as another", 0, "base", true },
-        { "a protocol renamed as another", rest, "BASE", true },
-        { "a protocol renamed in its own letters", base, "BASE", false },
-        { "a new protocol of a name of its own", 0, "Walk", false },
+        { "a new protocol named as another", 0, "Base" },
+        { "a protocol renamed as another", rest, "BASE" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t protocols = Protocols().size();
         const int answer = Run(c.protocol, [&](CProtocolDlg& d) {
             Control<QLineEdit>(&d, "name")->setText(c.name);
-            if (c.refused) {
-                prompt.Expect("You need to change Protocol Name.");
-                Click(&d, "ok");
-                EXPECT_EQ(ResultOf(&d), 0) << "stays open";
-                Click(&d, "cancel");
-            } else {
-                Click(&d, "ok");
-            }
+            Click(&d, "ok");
         });
-        EXPECT_EQ(answer, c.refused ? Prompt::IdCancel : Prompt::IdOk);
-        EXPECT_EQ(Protocols().size(), protocols + (c.protocol == 0 && !c.refused ? 1 : 0));
+        EXPECT_EQ(answer, Prompt::IdOk);
+        EXPECT_EQ(Protocols().size(), protocols + (c.protocol == 0 ? 1 : 0));
     }
-    EXPECT_EQ(Protocol(rest).Name, "Rest");
-    EXPECT_EQ(Protocol(base).Name, "BASE");
+    EXPECT_EQ(Protocol(rest).Name, "BASE");
+    EXPECT_EQ(Protocol(base).Name, "Base");
 }
 
 TEST_F(ProtocolDialogs, OtherDurationsOpenAsTheirWholeMinutes)

@@ -313,9 +313,9 @@ void CProtocolDlg::OnOK()
             break;
         }
     }
-    // No two protocols share a name: a session got from a file or another database finds
-    // its protocol by name.
-    if (NameTaken(strName, nMode == ModeNew ? 0 : nProtocolId)) {
+    // A run's edited protocol is stored as a new one beside the one it was copied from, so
+    // it needs a name of its own.
+    if (bSavesRunCopy && NameTaken(strName, 0)) {
         Prompt::Show(kRenameText, "", Prompt::Ok, Prompt::Stop);
         return;
     }
