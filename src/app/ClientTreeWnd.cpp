@@ -35,6 +35,40 @@ bool OnListScreen()
     return mode == ScreenModes::kListMode || mode == 0;
 }
 
+// From its start to its end a run keeps the client and protocol it was started on
+// current: it records on that protocol's trials and is stored under it, whatever the
+// list shows or the database tells meanwhile. Only the run changes them (the client
+// chosen in its save, the new protocol of its edited trials).
+bool RunInHand()
+{
+    return theApp.bSessionRunning != 0;
+}
+
+// The client of that id becomes current, with its graph settings; false when it cannot
+// be read.
+bool MakeClientCurrent(int clientRecId)
+{
+    if (!AppState::ReadClient(clientRecId, theApp.curClient))
+        return false;
+    theApp.nClientRecID = theApp.curClient.ClientRecID;
+    theApp.bClientSelected = 1;
+    CWaitCursor wait;
+    AppState::SetGraphClient(theApp.nClientRecID);
+    return true;
+}
+
+// The protocol of that id becomes current, except while a run is in hand, which keeps its
+// own. Whether a protocol is current after it.
+bool MakeProtocolCurrent(int protocolRecId)
+{
+    if (RunInHand())
+        return theApp.bProtocolSelected != 0;
+    if (!AppState::ReadProtocol(protocolRecId, theApp.curProtocol))
+        return false;
+    theApp.nProtocolRecID = theApp.curProtocol.ProtocolRecID;
+    return true;
+}
+
 } // namespace
 
 CClientTreeWnd::CClientTreeWnd(QWidget* parent)
@@ -97,20 +131,15 @@ void CClientTreeWnd::FollowDatabase()
         return;
     }
     bFollowPending = false;
-    // What was added becomes current on the list screen only: another screen up keeps
-    // showing, and its title naming, the client and protocol it was opened on.
-    if (!OnListScreen())
+    // What was added becomes current on the list screen only, and never while a run is
+    // in hand: another screen up keeps showing, and its title naming, the client and
+    // protocol it was opened on.
+    if (!OnListScreen() || RunInHand())
         nAddedClient = nAddedProtocol = 0;
-    if (nAddedClient != 0 && AppState::ReadClient(nAddedClient, theApp.curClient)) {
-        theApp.nClientRecID = theApp.curClient.ClientRecID;
-        theApp.bClientSelected = 1;
-        CWaitCursor wait;
-        AppState::SetGraphClient(theApp.nClientRecID);
-    }
-    if (nAddedProtocol != 0 && AppState::ReadProtocol(nAddedProtocol, theApp.curProtocol)) {
-        theApp.nProtocolRecID = theApp.curProtocol.ProtocolRecID;
+    if (nAddedClient != 0)
+        MakeClientCurrent(nAddedClient);
+    if (nAddedProtocol != 0 && MakeProtocolCurrent(nAddedProtocol))
         theApp.bProtocolSelected = 1;
-    }
     const bool made = nAddedClient != 0 || nAddedProtocol != 0;
     nAddedClient = nAddedProtocol = 0;
     Reload();
@@ -215,42 +244,45 @@ void CClientTreeWnd::ApplySelection()
         return;
     const int id = wndList->ItemId(index);
     int protocolRead = 0;
-    if (nListKind == kListProtocols) {
-        if (AppState::ReadProtocol(id, theApp.curProtocol)) {
-            theApp.nProtocolRecID = theApp.curProtocol.ProtocolRecID;
-            protocolRead = 1;
-        }
-    } else if (nListKind == kListClients) {
-        if (AppState::ReadClient(id, theApp.curClient)) {
-            theApp.nClientRecID = theApp.curClient.ClientRecID;
-            theApp.bClientSelected = 1;
-            CWaitCursor wait;
-            AppState::SetGraphClient(theApp.nClientRecID);
-        }
-    }
+    if (nListKind == kListProtocols)
+        protocolRead = MakeProtocolCurrent(id) ? 1 : 0;
+    else if (nListKind == kListClients)
+        MakeClientCurrent(id);
     theApp.UpdateTitle(theApp.bClientSelected, nListKind == kListProtocols ? protocolRead : theApp.bProtocolSelected,
         theApp.bSessionSelected);
     wndList->SortItems();
 }
 
+// A record added is selected on the list of its own kind. On the other list an id names
+// another kind of record: the client (or protocol) becomes current without it.
 void CClientTreeWnd::AddClientItem(const CClientRecord& record)
 {
     setFocus();
-    if (nListKind == kListClients)
+    theApp.curClient.ClientRecID = record.ClientRecID;
+    if (nListKind == kListClients) {
         wndList->InsertEntry(
             QString::fromStdString(theApp.ClientDisplayName(record)), record.ClientRecID, kClientImage, 2);
-    theApp.curClient.ClientRecID = record.ClientRecID;
-    SelectById(record.ClientRecID);
+        SelectById(record.ClientRecID);
+    } else {
+        MakeClientCurrent(record.ClientRecID);
+        theApp.UpdateTitle(theApp.bClientSelected, theApp.bProtocolSelected, theApp.bSessionSelected);
+    }
     wndList->update();
 }
 
 void CClientTreeWnd::AddProtocolItem(const CProtocolRecord& record)
 {
     setFocus();
-    if (nListKind == kListProtocols)
+    if (nListKind == kListProtocols) {
         wndList->InsertEntry(QString::fromStdString(record.Name), record.ProtocolRecID, kProtocolImage, 2);
-    theApp.curProtocol.ProtocolRecID = record.ProtocolRecID;
-    SelectById(record.ProtocolRecID);
+        if (!RunInHand())
+            theApp.curProtocol.ProtocolRecID = record.ProtocolRecID;
+        SelectById(record.ProtocolRecID);
+    } else {
+        if (MakeProtocolCurrent(record.ProtocolRecID))
+            theApp.bProtocolSelected = 1;
+        theApp.UpdateTitle(theApp.bClientSelected, theApp.bProtocolSelected, theApp.bSessionSelected);
+    }
     wndList->update();
 }
 
@@ -284,8 +316,11 @@ void CClientTreeWnd::SelectById(int recordId)
     for (int i = 0; i < wndList->count(); ++i) {
         if (wndList->ItemId(i) != recordId)
             continue;
-        const bool readable = nListKind == kListProtocols ? AppState::ReadProtocol(recordId, theApp.curProtocol)
-                                                          : AppState::ReadClient(recordId, theApp.curClient);
+        // Only looked at: the selection applied below makes the record current.
+        CProtocolRecord protocol;
+        CClientRecord client;
+        const bool readable = nListKind == kListProtocols ? AppState::ReadProtocol(recordId, protocol)
+                                                          : AppState::ReadClient(recordId, client);
         if (readable) {
             wndList->SelectOnly(i);
             break;

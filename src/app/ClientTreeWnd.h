@@ -3,7 +3,8 @@
 // A click makes an item the current client or protocol of the application object; a
 // double click opens it for editing. The main toolbar follows what the pane shows, and
 // the list follows the database: every change the facade tells is shown once the
-// dialog that made it has closed, and a record added becomes the current one.
+// dialog that made it has closed, and a record added becomes the current one. A run in
+// hand keeps its protocol current whatever the list does.
 #include "context/Records.h"
 #include "platform/WinTypes.h"
 

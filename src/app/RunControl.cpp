@@ -17,6 +17,7 @@
 #include "app/dialogs/ElectrodeOffDlg.h"
 #include "app/dialogs/EndSessionDlg.h"
 #include "app/dialogs/ProtocolDlg.h"
+#include "app/dialogs/RecordRules.h"
 #include "app/dialogs/RunProtocolDlg.h"
 #include "app/dialogs/SaveSessionDlg.h"
 #include "app/dialogs/SelectProtocolDlg.h"
@@ -232,6 +233,23 @@ private:
 
 // Whether the last end of a run saved it.
 bool g_lastEndSaved = false;
+
+// The notes of the run follow their trials through the edits of the protocol dialog: a
+// deleted trial's note goes, an inserted trial has none.
+void NotesFollowTrials(CTrialNotes& notes, const std::vector<int>& origins, size_t openedCount)
+{
+    std::vector<IdTextItem> moved;
+    for (const IdTextItem& n : notes.Notes) {
+        if (n.id < 0 || static_cast<size_t>(n.id) >= openedCount) {
+            moved.push_back(n);
+            continue;
+        }
+        const auto at = std::find(origins.begin(), origins.end(), n.id);
+        if (at != origins.end())
+            moved.push_back({ static_cast<int>(at - origins.begin()), n.text });
+    }
+    notes.Notes = std::move(moved);
+}
 
 } // namespace
 
@@ -688,6 +706,10 @@ BOOL CZelApp::EditRunProtocol()
     copy.Questionary = curProtocol.Questionary;
     CProtocolDlg dlg(DialogParent(), CProtocolDlg::ModeNew, 0);
     dlg.Protocol = copy;
+    dlg.bSavesRunCopy = true;
+    // The trials the run has stored keep their places.
+    dlg.nLastStoredTrial = RecordRules::LastStoredTrial(
+        TrialCount(), [this](int trial) { return SessionData && SessionData->HasTrial(trial); });
     if (dlg.DoModal() != Prompt::IdOk) {
         RefreshClientView();
         return FALSE;
@@ -698,6 +720,8 @@ BOOL CZelApp::EditRunProtocol()
     curProtocol.ProtocolRecID = copy.ProtocolRecID;
     curProtocol.Trials = copy.Trials;
     nProtocolRecID = copy.ProtocolRecID;
+    if (TrialNotes)
+        NotesFollowTrials(*TrialNotes, dlg.TrialOrigins(), dlg.OpenedTrialCount());
     RefreshClientView();
     return TRUE;
 }

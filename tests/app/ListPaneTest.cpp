@@ -301,6 +301,66 @@ TEST_F(ListPane, FiltersListOnlyRecordsWithSessions)
     EXPECT_EQ(theApp.bFilterProtocols, 1);
 }
 
+// While a run is in hand nothing the list pane does replaces the run's protocol; a record
+// added on the list of the other kind selects no record of that kind with its id.
+TEST_F(ListPane, ARunKeepsItsProtocolWhateverTheListDoes)
+{
+    ASSERT_TRUE(app.started);
+    ClickItem(list, 1);
+    ASSERT_EQ(theApp.curProtocol.Name, "Relaxation");
+    CClientRecord adams; // its id is Baseline's
+    ASSERT_TRUE(theApp.Database->GetClient(r.clients["Adams"], &adams));
+    ASSERT_EQ(adams.ClientRecID, r.protocols["Baseline"]);
+    CProtocolRecord baseline;
+    ASSERT_TRUE(theApp.Database->GetProtocol(r.protocols["Baseline"], &baseline));
+    theApp.bSessionRunning = 1;
+    theApp.curProtocol.nCurTrial = 1;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* client; // the current client after it
+    };
+    const Step steps[] = {
+        { "another protocol clicked", [this] { ClickItem(list, 0); }, "Carter" },
+        { "another protocol selected by id", [this] { pane->SelectById(r.protocols["Baseline"]); }, "Carter" },
+        { "the list refreshed", [this] { pane->Refresh(); }, "Carter" },
+        { "a protocol added to the database",
+            [] {
+                CProtocolRecord p;
+                p.Name = "Added";
+                ASSERT_TRUE(theApp.Database->AddProtocol(&p));
+                QApplication::processEvents();
+                ASSERT_FALSE(theApp.pClientTree->IsFollowPending());
+            },
+            "Carter" },
+        { "a client of a protocol's id added", [&] { pane->AddClientItem(adams); }, "Adams" },
+        { "on the client list, a protocol of a client's id added",
+            [&] {
+                pane->nListKind = 0; // the list the run was started from
+                pane->Refresh();
+                ClickItem(list, 1);
+                ASSERT_EQ(theApp.curClient.LastName, "baker");
+                pane->AddProtocolItem(baseline);
+            },
+            "baker" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(theApp.curProtocol.Name, "Relaxation");
+        EXPECT_EQ(theApp.curProtocol.ProtocolRecID, r.protocols["Relaxation"]);
+        EXPECT_EQ(theApp.curProtocol.nCurTrial, 1);
+        EXPECT_EQ(theApp.bProtocolSelected, 1);
+        EXPECT_EQ(theApp.curClient.LastName, step.client);
+        EXPECT_TRUE(frame.windowTitle().endsWith("[Relaxation] ")) << frame.windowTitle().toStdString();
+    }
+    // Without a run, the protocol added on the client list becomes current, and the client stays.
+    theApp.bSessionRunning = 0;
+    pane->AddProtocolItem(baseline);
+    EXPECT_EQ(theApp.curProtocol.Name, "Baseline");
+    EXPECT_EQ(theApp.curClient.LastName, "baker");
+}
+
 TEST_F(ListPane, AfterADeleteTheFirstItemBecomesCurrent)
 {
     ASSERT_TRUE(app.started);

@@ -222,6 +222,35 @@ TEST_F(ProtocolDialogs, ARenameIsStoredInPlaceAndCancelStoresNothing)
     EXPECT_EQ(Durations(after), Durations(before));
 }
 
+// A new protocol and a rename may take a name another protocol has: only a protocol saved
+// as new from an edited one is asked for a name of its own.
+TEST_F(ProtocolDialogs, ANewProtocolOrARenameMayShareAName)
+{
+    const int base = AddProtocol("Base", { 300 });
+    const int rest = AddProtocol("Rest", { 300 });
+    struct Case {
+        const char* what;
+        int protocol; // 0: New Protocol
+        const char* name;
+    };
+    const Case cases[] = {
+        { "a new protocol named as another", 0, "Base" },
+        { "a protocol renamed as another", rest, "BASE" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t protocols = Protocols().size();
+        const int answer = Run(c.protocol, [&](CProtocolDlg& d) {
+            Control<QLineEdit>(&d, "name")->setText(c.name);
+            Click(&d, "ok");
+        });
+        EXPECT_EQ(answer, Prompt::IdOk);
+        EXPECT_EQ(Protocols().size(), protocols + (c.protocol == 0 ? 1 : 0));
+    }
+    EXPECT_EQ(Protocol(rest).Name, "BASE");
+    EXPECT_EQ(Protocol(base).Name, "Base");
+}
+
 TEST_F(ProtocolDialogs, OtherDurationsOpenAsTheirWholeMinutes)
 {
     for (float first : { 420.0f, 450.0f }) {

@@ -17,6 +17,7 @@
 #include "app/AppServices.h"
 #include "app/ClientTreeWnd.h"
 #include "app/MainFrame.h"
+#include "app/MyListView.h"
 #include "app/OnlineWnd.h"
 #include "app/PrePostToolBar.h"
 #include "app/RunCommands.h"
@@ -27,6 +28,7 @@
 #include "app/dialogs/SaveSessionDlg.h"
 #include "context/DeviceTypes.h"
 #include "database/FFDbase.h"
+#include "database/SqlDatabase.h"
 #include "display/Graph.h"
 #include "display/ProgressBarWnd.h"
 #include "questionnaire/TestResultView.h"
@@ -61,6 +63,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -1095,6 +1098,45 @@ protected:
         ASSERT_TRUE(app.prompt.Done());
         ASSERT_EQ(theApp.curProtocol.Trials.size(), trials.size());
     }
+    // Run Session on the simulator, from the menu.
+    void RunOnSimulator()
+    {
+        theApp.bAutoSearchHardware = 0;
+        theApp.AcqWnd->SetDeviceType(DevSimulator);
+        app.prompt.Expect("File ERROR: nf").Expect("Simulator File not found.");
+        ChooseMenu(app.Frame(), ID_MODE_RUN_SESSION);
+    }
+    // Back to Main Mode: in Save Session Data New client makes "Brown, Bea", which the
+    // dialog then offers, and Cancel goes back to the run.
+    void NewClientInTheSaveThenCancel()
+    {
+        Dialog(IDD_SAVE_SESSION, [this](QDialog* d) {
+            Dialog(IDD_CLIENT_INFO, [](QDialog* c) {
+                Control<QLineEdit>(c, "alias")->setText("BB");
+                Control<QLineEdit>(c, "lastName")->setText("Brown");
+                Control<QLineEdit>(c, "firstName")->setText("Bea");
+                Click(c, "ok");
+            });
+            Click(d, "newClient");
+            EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Brown, Bea");
+            Click(d, "cancel");
+        });
+        ClickButton(app.Frame(), ID_MODE_BACK_TO_MAIN);
+    }
+    // Back to Main Mode: Save Session Data offers that client, Yes saves the session complete.
+    void SaveRunTo(const char* client)
+    {
+        Dialog(IDD_SAVE_SESSION, [client](QDialog* d) {
+            EXPECT_EQ(Control<QComboBox>(d, "client")->currentText().toStdString(), client);
+            Click(d, "yes");
+        });
+        Dialog(IDD_END_SESSION, [](QDialog* d) {
+            Control<QRadioButton>(d, "complete")->setChecked(true);
+            Click(d, "ok");
+        });
+        ClickButton(app.Frame(), ID_MODE_BACK_TO_MAIN);
+        ASSERT_TRUE(app.prompt.Done());
+    }
 };
 
 TEST_F(NewUser, FromAnEmptyFolderToAPrintedSummary)
@@ -1193,22 +1235,98 @@ TEST_F(NewUser, ANewClientAtTheSaveKeepsTheSummarysToolbar)
     ASSERT_EQ(theApp.GetViewMode(), 3);
     const WORD summaryToolbar = theApp.nToolbarId;
 
-    Dialog(IDD_SAVE_SESSION, [this](QDialog* d) {
-        Dialog(IDD_CLIENT_INFO, [](QDialog* c) {
-            Control<QLineEdit>(c, "alias")->setText("BB");
-            Control<QLineEdit>(c, "lastName")->setText("Brown");
-            Control<QLineEdit>(c, "firstName")->setText("Bea");
-            Click(c, "ok");
-        });
-        Click(d, "newClient");
-        EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Brown, Bea");
-        Click(d, "cancel");
-    });
-    ClickButton(frame, ID_MODE_BACK_TO_MAIN);
+    NewClientInTheSaveThenCancel();
     ASSERT_TRUE(app.prompt.Done());
     EXPECT_EQ(theApp.GetViewMode(), 3) << "the save was cancelled";
     EXPECT_EQ(theApp.nToolbarId, summaryToolbar);
     EXPECT_EQ(theApp.curClient.LastName, "Brown");
+}
+
+// The one session of the database and its one trial row are stored under that client and
+// protocol.
+void ExpectRunStoredUnder(int client, int protocol)
+{
+    using Row = std::tuple<std::string, int, int>; // table, ClientRecID, ProtocolRecID
+    std::vector<Row> rows;
+    for (const char* table : { "Session", "Primary Data" }) {
+        CSqlStatement s = theApp.Database->dbDVX->Prepare(
+            std::string("SELECT ClientRecID, ProtocolRecID FROM \"") + table + "\" ORDER BY 1, 2");
+        while (s && s.Step() == CSqlStatement::Row)
+            rows.emplace_back(table, static_cast<int>(s.Int(0)), static_cast<int>(s.Int(1)));
+    }
+    EXPECT_EQ(rows, (std::vector<Row> { { "Session", client, protocol }, { "Primary Data", client, protocol } }));
+}
+
+void ClickListItem(const char* text)
+{
+    CMyListView& list = theApp.pClientTree->List();
+    const QList<QListWidgetItem*> found = list.findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(found[0]).center());
+}
+
+// A client made in the save of a run selects that client, never the protocol that has its
+// id: the run recorded on P1 (id 1) while P3 (id 2) exists goes on with P1's trials after
+// the save is cancelled, and is stored under P1 with the new client (id 2).
+TEST_F(NewUser, ARunIsStoredUnderItsOwnProtocolWhenTheSaveMakesANewClient)
+{
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    AddClient("AA", "Adams", "Ann", false);
+    AddProtocol("P1", { "Eyes open" }, false);
+    AddProtocol("P3", { "Stand", "Walk", "Sit" }, false);
+    ClickListItem("P1");
+    ASSERT_EQ(theApp.curProtocol.ProtocolRecID, 1);
+    RunOnSimulator();
+    RunTrial();
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+
+    NewClientInTheSaveThenCancel();
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.curClient.ClientRecID, 2);
+    EXPECT_EQ(theApp.curProtocol.ProtocolRecID, 1) << "the run goes on with its own protocol";
+    EXPECT_EQ(theApp.curProtocol.Trials.size(), 1u);
+    EXPECT_TRUE(frame.windowTitle().contains("[P1]")) << frame.windowTitle().toStdString();
+
+    SaveRunTo("Brown, Bea");
+    ExpectRunStoredUnder(2, 1);
+}
+
+// The new protocol of an edited run, added to the client list the run started from,
+// selects no client of its id: the save still offers the run's client.
+TEST_F(NewUser, TheEditedRunsNewProtocolLeavesTheRunsClient)
+{
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    AddClient("AA", "Adams", "Ann", false);
+    AddClient("BB", "Brown", "Bea", true);
+    AddProtocol("P1", { "Eyes open" }, false);
+    ClickButton(frame, ID_MODE_CLIENT);
+    ClickListItem("Adams, Ann");
+    ASSERT_EQ(theApp.curClient.ClientRecID, 1);
+    theApp.bTrialDialog = 1;
+    RunOnSimulator();
+    Dialog(IDD_RUN_PROTOCOL, [this](QDialog* d) {
+        Dialog(IDD_TRIAL_PROPERTIES, [](QDialog* t) {
+            Control<QLineEdit>(t, "name")->setText("Eyes closed");
+            Click(t, "ok");
+        });
+        Click(d, "add");
+        app.prompt.Expect("There are incomplete trials in this session! Proceed?", Prompt::IdYes);
+        Click(d, "stopSession");
+    });
+    RunTrial();
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+
+    app.prompt.Expect("Protocol is updated and will be saved as new !");
+    Dialog(IDD_PROTOCOL, [](QDialog* d) {
+        Control<QLineEdit>(d, "name")->setText("P2");
+        Click(d, "ok");
+    });
+    SaveRunTo("Adams, Ann");
+    ExpectRunStoredUnder(1, 2);
 }
 
 // The questionnaire of a protocol that asks for it, before and after a session, and its

@@ -24,6 +24,7 @@
 #include "database/QuestionnaireData.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
+#include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "display/MyListCtrl.h"
@@ -44,6 +45,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -1271,4 +1273,119 @@ TEST_F(ThreeTrialRun, EachTrialsNoteStandsUnderItOnScreenAndOnPaper)
     theApp.nSessionRecID = theApp.curSession.SessionRecID;
     theApp.ShowSessionSummary();
     check("the stored session's summary");
+}
+
+// The trials a continued run has stored, one of them run again, keep their places in the
+// protocol the end of the run saves as new: Delete and Insert are offered only after the
+// last stored trial, a rename is free, the later trials move with their notes, and the
+// protocol takes the name the user types, one no other protocol has.
+TEST_F(ThreeTrialRun, TheEndOfRunsProtocolKeepsTheStoredTrialsInTheirPlaces)
+{
+    // Trials 0, 1 and 2 stored; kept open.
+    RunSession();
+    for (int t = 0; t < 3; ++t)
+        FeedTrial(45);
+    ExpectSave(Prompt::IdYes, true);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_EQ(OpenSessions().size(), 1u);
+
+    // Continued: trial 0 run again, a trial added with a note, the session stopped.
+    theApp.bTrialDialog = 1;
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, ContinueFirstOffered);
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void* d) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        dlg->ctlTrials->SelectItem(0);
+        dlg->OnStartTrial();
+        return dlg->result();
+    });
+    RunSession();
+    ASSERT_TRUE(app.prompt.Done());
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this](void* d) {
+        QDialog* dlg = AsDialog(d);
+        app.prompt.ExpectDialog(IDD_TRIAL_PROPERTIES, [](void* t) {
+            Control<QLineEdit>(AsDialog(t), "name")->setText("Paced");
+            Click(AsDialog(t), "ok");
+            return ResultOf(AsDialog(t));
+        });
+        app.prompt.Expect("Non standard ZEL test!");
+        Click(dlg, "add");
+        auto* run = static_cast<CRunProtocolDlg*>(dlg);
+        run->ctlTrials->clearSelection();
+        run->ctlTrials->SelectItem(3);
+        run->ctlNote->setText("six breaths a minute");
+        run->OnNoteChanged();
+        app.prompt.Expect("There are incomplete trials in this session! Proceed?", Prompt::IdYes);
+        Click(dlg, "stopSession");
+        return ResultOf(dlg);
+    });
+    FeedTrial(45);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+
+    app.prompt.Expect("Protocol is updated and will be saved as new !");
+    app.prompt.ExpectDialog(IDD_PROTOCOL, [this](void* p) {
+        QDialog* d = AsDialog(p);
+        auto* trials = Control<CMyListCtrl>(d, "trials");
+        const auto select = [trials](int row) { trials->setCurrentItem(trials->topLevelItem(row)); };
+        EXPECT_EQ(trials->GetItemCount(), 4);
+        for (int row = 0; row < trials->GetItemCount(); ++row) {
+            select(row);
+            EXPECT_EQ(Control<QWidget>(d, "insert")->isEnabled(), row == 3) << row;
+            EXPECT_EQ(Control<QWidget>(d, "delete")->isEnabled(), row == 3) << row;
+            EXPECT_TRUE(Control<QWidget>(d, "properties")->isEnabled()) << row;
+        }
+        select(0);
+        EXPECT_FALSE(Click(d, "delete"));
+        app.prompt.ExpectDialog(IDD_TRIAL_PROPERTIES, [](void* t) {
+            Control<QLineEdit>(AsDialog(t), "name")->setText("Rest");
+            Click(AsDialog(t), "ok");
+            return ResultOf(AsDialog(t));
+        });
+        Click(d, "properties");
+        select(3);
+        app.prompt.ExpectDialog(IDD_TRIAL_PROPERTIES, [](void* t) {
+            Control<QLineEdit>(AsDialog(t), "name")->setText("Inserted");
+            Click(AsDialog(t), "ok");
+            return ResultOf(AsDialog(t));
+        });
+        Click(d, "insert");
+        // The copy's name is the running protocol's: the user types another.
+        auto* name = Control<QLineEdit>(d, "name");
+        EXPECT_EQ(name->text(), "Two trials");
+        app.prompt.Expect("You need to change Protocol Name.");
+        Click(d, "ok");
+        EXPECT_EQ(ResultOf(d), 0) << "stays open";
+        name->selectAll();
+        QTest::keyClicks(name, "Three stored");
+        Click(d, "ok");
+        app.prompt.ExpectDialog(IDD_SAVE_SESSION, [](void* s) {
+            EXPECT_EQ(theApp.TrialNotes->GetNote(4), "six breaths a minute") << "the note moved with its trial";
+            EXPECT_EQ(theApp.TrialNotes->GetNote(3), "");
+            Click(AsDialog(s), "yes");
+            return ResultOf(AsDialog(s));
+        });
+        app.prompt.ExpectDialog(IDD_END_SESSION, [](void* e) {
+            Click(AsDialog(e), "ok");
+            return ResultOf(AsDialog(e));
+        });
+        return ResultOf(d);
+    });
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+
+    CProtocolRecord stored;
+    ASSERT_TRUE(theApp.Database->FindProtocolByName("Three stored", &stored));
+    std::vector<std::string> names;
+    for (const CTrialDefinition& t : stored.Trials)
+        names.push_back(GetTrialName(t));
+    EXPECT_EQ(names, (std::vector<std::string> { "Rest", "Trial 2", "Trial 3", "Inserted", "Paced" }));
+    std::vector<CSessionRecord> sessions;
+    theApp.Database->GetSessionList(clientId, stored.ProtocolRecID, sessions);
+    ASSERT_EQ(sessions.size(), 1u);
+    std::vector<int> rows;
+    for (const CTrialData& row : TrialRows(sessions[0].SessionRecID))
+        rows.push_back(row.nTrial);
+    EXPECT_EQ(rows, (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(StoredEcgRecords(clientId, stored.ProtocolRecID, sessions[0].SessionRecID).size(), 3u);
+    EXPECT_TRUE(Sessions().empty()) << "the continued session went with the save";
 }

@@ -29,6 +29,13 @@ constexpr const char* kNotSavedText = "The protocol could not be saved.";
 
 using namespace RecordRules;
 
+// Another protocol than `protocolId` (0: any) has that name, regardless of case.
+bool NameTaken(const std::string& name, int protocolId)
+{
+    CProtocolRecord same;
+    return theApp.Database && theApp.Database->FindProtocolByName(name, &same) && same.ProtocolRecID != protocolId;
+}
+
 bool HasSessions(int protocolId)
 {
     if (protocolId == 0 || !theApp.Database)
@@ -86,11 +93,13 @@ CProtocolDlg::CProtocolDlg(QWidget* parent, int mode, int protocolId)
 
     auto* trialButtons = new QVBoxLayout;
     trialButtons->addWidget(Button("&Add", "add", IDC_ADD, &CProtocolDlg::OnAdd));
-    trialButtons->addWidget(Button("&Insert", "insert", IDC_INSERT, &CProtocolDlg::OnInsert));
+    pInsert = Button("&Insert", "insert", IDC_INSERT, &CProtocolDlg::OnInsert);
+    trialButtons->addWidget(pInsert);
     pDelete = Button("&Delete", "delete", IDC_DELETE, &CProtocolDlg::OnDelete);
     trialButtons->addWidget(pDelete);
     pProperties = Button("&Properties", "properties", IDC_PROPERTIES, &CProtocolDlg::OnProperties);
     trialButtons->addWidget(pProperties);
+    connect(pTrials, &QTreeWidget::itemSelectionChanged, this, &CProtocolDlg::UpdateTrialButtons);
     trialButtons->addStretch();
 
     auto* grid = new QGridLayout(this);
@@ -186,8 +195,20 @@ void CProtocolDlg::RefreshTrialList()
     nDuration = DurationChoiceOf(Protocol.Trials, nMinutes);
     ShowDuration();
     pMinutes->setEnabled(nDuration == DurationOther);
+    UpdateTrialButtons();
+}
+
+bool CProtocolDlg::PlaceChangeable(int row) const
+{
+    return TrialPlaceChangeable(row, static_cast<int>(Protocol.Trials.size()), nLastStoredTrial);
+}
+
+void CProtocolDlg::UpdateTrialButtons()
+{
     const bool rows = !Protocol.Trials.empty();
-    pDelete->setEnabled(rows);
+    const int row = SelectedTrial();
+    pInsert->setEnabled(row < 0 || PlaceChangeable(row));
+    pDelete->setEnabled(rows && (row < 0 || PlaceChangeable(row)));
     pProperties->setEnabled(rows);
 }
 
@@ -241,7 +262,8 @@ void CProtocolDlg::OnAdd()
 void CProtocolDlg::OnInsert()
 {
     const int row = SelectedTrial();
-    AddTrial(row < 0 ? Protocol.Trials.size() : static_cast<size_t>(row));
+    if (row < 0 || PlaceChangeable(row))
+        AddTrial(row < 0 ? Protocol.Trials.size() : static_cast<size_t>(row));
 }
 
 void CProtocolDlg::OnProperties()
@@ -263,7 +285,7 @@ void CProtocolDlg::OnDelete()
     if (Prompt::Show(kDeleteTrialText, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
         return;
     const int row = SelectedTrial();
-    if (row < 0)
+    if (!PlaceChangeable(row))
         return;
     Protocol.Trials.erase(Protocol.Trials.begin() + row);
     trialOrigins.erase(trialOrigins.begin() + row);
@@ -279,9 +301,7 @@ void CProtocolDlg::OnOK()
     if (MustSaveAsNew(nOpenedFirstSeconds, Protocol.Trials, hasSessions, kept)) {
         const int answer = Prompt::Show(
             std::string(LoadString(IDS_PROTOCOL_SAVED_AS_NEW)), "", Prompt::OkCancel, Prompt::Exclamation);
-        CProtocolRecord same;
-        const bool exists
-            = answer == Prompt::IdOk && theApp.Database && theApp.Database->FindProtocolByName(strName, &same);
+        const bool exists = answer == Prompt::IdOk && NameTaken(strName, 0);
         switch (SaveAsNewAnswer(answer, exists)) {
         case SaveAsNewStep::StayOpen:
             return;
@@ -292,6 +312,12 @@ void CProtocolDlg::OnOK()
             nMode = ModeNew;
             break;
         }
+    }
+    // A run's edited protocol is stored as a new one beside the one it was copied from, so
+    // it needs a name of its own.
+    if (bSavesRunCopy && NameTaken(strName, 0)) {
+        Prompt::Show(kRenameText, "", Prompt::Ok, Prompt::Stop);
+        return;
     }
     Protocol.Name = strName;
     Protocol.ProtocolRecID = nProtocolId;

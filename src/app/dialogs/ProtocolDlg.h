@@ -42,6 +42,9 @@ public:
     // The seconds of the duration choice as last read from the controls.
     float ChosenDuration() const;
     int GetMode() const { return nMode; }
+    // Each trial's index when the dialog opened; -1 for a trial added since.
+    const std::vector<int>& TrialOrigins() const { return trialOrigins; }
+    size_t OpenedTrialCount() const { return nOpenedCount; }
 
     // The working record; after OK the stored protocol with its key.
     CProtocolRecord Protocol;
@@ -50,6 +53,11 @@ public:
     int nDuration = 0;     // RecordRules::DurationChoice
     unsigned nMinutes = 2; // of the choice "Other"; the spin's lowest value at first
     int nOpenedFirstSeconds = 0;
+    // The last trial stored by the run in hand whose trials the dialog edits (-1: none): the
+    // trials up to it keep their places.
+    int nLastStoredTrial = -1;
+    // The dialog stores a run's edited copy of a stored protocol as a new protocol.
+    bool bSavesRunCopy = false;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,6 +73,10 @@ private:
     // Inserts a new trial at `at` (appends at the end); true when one was added.
     bool AddTrial(size_t at);
     int SelectedTrial() const;
+    // A trial may be inserted before the trial of that row, or that trial deleted.
+    bool PlaceChangeable(int row) const;
+    // Insert and Delete as the selected row allows, Delete and Properties while there are rows.
+    void UpdateTrialButtons();
 
     int nMode;
     int nProtocolId;
@@ -77,6 +89,7 @@ private:
     QSpinBox* pMinutes;
     CMyListCtrl* pTrials;
     QCheckBox* pQuestionnaire;
+    QPushButton* pInsert;
     QPushButton* pDelete;
     QPushButton* pProperties;
 };

@@ -91,6 +91,19 @@ SaveAsNewStep SaveAsNewAnswer(int answer, bool nameExists)
     return nameExists ? SaveAsNewStep::RenameFirst : SaveAsNewStep::StoreAsNew;
 }
 
+int LastStoredTrial(int trialCount, const std::function<bool(int trial)>& stored)
+{
+    for (int t = trialCount - 1; t >= 0; --t)
+        if (stored(t))
+            return t;
+    return -1;
+}
+
+bool TrialPlaceChangeable(int row, int trialCount, int lastStored)
+{
+    return row >= 0 && row < trialCount && row > lastStored;
+}
+
 int SignalSourceOfDeviceType(int deviceType)
 {
     return DeviceTypes::OptionsRadioOf(deviceType);

@@ -51,6 +51,14 @@ enum class SaveAsNewStep { StayOpen, RenameFirst, StoreAsNew };
 // What the answer to the question leads to.
 SaveAsNewStep SaveAsNewAnswer(int answer, bool nameExists);
 
+// ---- The stored trials of a run in hand keep their places
+// The highest trial index below `trialCount` that holds a stored trial; -1 for none.
+int LastStoredTrial(int trialCount, const std::function<bool(int trial)>& stored);
+// A trial may be inserted before the trial of row `row`, or that trial deleted, only after
+// the last stored trial (`lastStored`, -1 for none): every stored trial keeps its index,
+// and with it its trial row, note and raw record.
+bool TrialPlaceChangeable(int row, int trialCount, int lastStored);
+
 // ---- Signal source of the Options dialog
 inline constexpr int kSignalSourceCount = DeviceTypes::kOptionsRadios;
 // The radio checked for a device type; -1 for a type without one.

@@ -1,6 +1,7 @@
 #include "app/dialogs/RunProtocolDlg.h"
 
 #include "analysis/SessionData.h"
+#include "app/dialogs/RecordRules.h"
 #include "app/dialogs/TrialPropDlg.h"
 #include "context/ZelApp.h"
 #include "database/TrialDefinition.h"
@@ -43,15 +44,6 @@ CProtocolRecord& Protocol()
 bool Stored(int trial)
 {
     return theApp.SessionData && theApp.SessionData->HasTrial(trial);
-}
-
-// The highest trial index of the protocol that holds a stored trial, -1 for none.
-int LastStoredTrial()
-{
-    for (int t = static_cast<int>(Protocol().Trials.size()) - 1; t >= 0; --t)
-        if (Stored(t))
-            return t;
-    return -1;
 }
 
 int WholeMinutes(int trial)
@@ -223,9 +215,9 @@ int CRunProtocolDlg::NoteTrial(int row) const
 
 bool CRunProtocolDlg::Changeable(int row) const
 {
-    // Trials already run cannot be changed, and neither can the places of the stored
-    // trials: their rows, notes and raw records keep their trial index.
-    return row >= 0 && row < TrialCount() && row > Protocol().nCurTrial && row > LastStoredTrial();
+    // Trials already run cannot be changed, and neither can the places of the stored trials.
+    return row > Protocol().nCurTrial
+        && RecordRules::TrialPlaceChangeable(row, TrialCount(), RecordRules::LastStoredTrial(TrialCount(), Stored));
 }
 
 void CRunProtocolDlg::OnClickRow(int row)
