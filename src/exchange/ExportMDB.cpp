@@ -15,8 +15,7 @@ namespace {
 
 constexpr const char* kTables[] = { "Client", "Protocol", "Session", "Primary Data" };
 
-// What the user is told of a file holding an object the schema does not define; empty
-// when it holds none.
+// What the user is told of a file holding a trigger; empty when it holds none.
 std::string ForeignObjectIn(const std::string& path, CSqlDatabase& file)
 {
     const std::string found = FindForeignObject(file);
@@ -67,7 +66,7 @@ BOOL CExportMDB::OpenTarget(BOOL create)
                 Database.Close();
             }
         }
-        // A pair that sessions are got from holds only the schema's own objects.
+        // A pair that sessions are got from holds no trigger.
         if (Database.IsOpen() && !create) {
             reason = ForeignObjectIn(strPath, *Database.dbDVX);
             if (!reason.empty())

@@ -459,10 +459,10 @@ TEST_F(TransferTest, AGetNeverMakesAFile)
     }
 }
 
-// The pair that sessions are got from holds only the schema's own objects: a trigger, a
-// view or a table of another maker, in either file, refuses the pair with its name, and
-// both files stay as they were.
-TEST_F(TransferTest, AGetTakesOnlyAPairThatHoldsTheSchemasOwnObjects)
+// The pair that sessions are got from holds no trigger: one in either file refuses the
+// pair with its name, and both files stay as they were. Tables, views and indexes of the
+// user's own are left alone: the pair opens beside them.
+TEST_F(TransferTest, AGetRefusesAPairHoldingATriggerAndTakesOneWithTheUsersOwnTables)
 {
     using ExchangeTest::FileOf;
     using ExchangeTest::WriteBytes;
@@ -495,9 +495,6 @@ TEST_F(TransferTest, AGetTakesOnlyAPairThatHoldsTheSchemasOwnObjects)
             "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
             "SessionRecID<>NEW.SessionRecID; END",
             "clinic.mdb holds a trigger \"wipe\"" },
-        { "a view", false, "CREATE VIEW \"Sessions\" AS SELECT * FROM \"Session\"",
-            "clinic.mdb holds a view \"Sessions\"" },
-        { "another table", false, "CREATE TABLE \"Payments\" (\"x\")", "clinic.mdb holds a table \"Payments\"" },
         { "a trigger in the ECG file", true, "CREATE TRIGGER t AFTER DELETE ON \"ECG\" BEGIN SELECT 1; END",
             "clinicecg.mdb holds a trigger \"t\"" },
     };
@@ -516,4 +513,14 @@ TEST_F(TransferTest, AGetTakesOnlyAPairThatHoldsTheSchemasOwnObjects)
         EXPECT_EQ(FileOf(main), forgedMain);
         EXPECT_EQ(FileOf(ecgFile), forgedEcg);
     }
+
+    WriteBytes(main, cleanMain);
+    WriteBytes(ecgFile, cleanEcg);
+    CheckFixtures::Exec(main,
+        "CREATE VIEW \"Sessions\" AS SELECT * FROM \"Session\"; CREATE TABLE \"Payments\" (\"x\"); "
+        "CREATE INDEX \"By city\" ON \"Client\" (\"City\")");
+    CheckFixtures::Exec(ecgFile, "CREATE INDEX \"mine\" ON \"ECG\" (\"TrialNmb\"); CREATE TABLE \"Notes\" (\"y\")");
+    CExportMDB source(*db, &ecg, main);
+    EXPECT_TRUE(source.OpenTarget(FALSE)) << source.Error();
+    EXPECT_TRUE(source.Database.IsOpen());
 }
