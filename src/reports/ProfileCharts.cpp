@@ -111,7 +111,8 @@ void CWndPrintResult::DrawTachogram(CDC* dc, RECT s)
         Label(dc, intervals[static_cast<size_t>(k)], Pr + mmX, y - h / 2, R, y + h / 2, 0x24);
     }
 
-    // Time labels over the whole trial, a tenth apart; none for a trial without results.
+    // Time labels, a tenth of the plot apart: tick k reads k tenths of the trial's whole
+    // seconds, each tenth cut to a second; none for a trial without results.
     const long long D = Line0().spanDuration.TotalSeconds();
     const int steps = ReportTimeIntervals(D);
     for (int k = 0; steps > 0 && k <= steps; ++k) {

@@ -94,7 +94,7 @@ int ReportTimeIntervals(long long seconds)
 
 long long ReportTimeAt(long long seconds, int k, int intervals)
 {
-    return intervals <= 0 ? 0 : (2 * k * seconds + intervals) / (2 * intervals);
+    return intervals <= 0 ? 0 : k * (seconds / intervals);
 }
 
 int ReportPerMillimetre(const CDC* dc, int res, int size)

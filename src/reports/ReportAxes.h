@@ -18,7 +18,8 @@ std::string ReportAxisLabel(float value, int decimals);
 
 // The time axis of a record of `seconds`: how many intervals its ticks divide it into
 // (ten; one a second for a record under ten seconds; none for an empty record), and the
-// time tick k of them reads, the record's second at k / intervals of it, rounded.
+// time tick k of them reads: k steps of a tenth of the record's whole seconds, cut to a
+// whole second (a record of 305 s reads 00:30 ... 05:00), or k seconds under ten.
 int ReportTimeIntervals(long long seconds);
 long long ReportTimeAt(long long seconds, int k, int intervals);
 

@@ -189,7 +189,8 @@ void CReportView::DrawRRTahogram(CDC* dc, RECT r)
     }
     LeftAxisLabels(dc, r, pl - 2 * Ux, pb, ph, "BPM", left);
 
-    // Time axis: ticks a tenth of the trial apart, over the whole trial.
+    // Time axis, a tenth of the plot apart: tick k reads k tenths of the trial's whole
+    // seconds, each tenth cut to a second.
     const long long T = line.spanDuration.TotalSeconds();
     const int intervals = ReportTimeIntervals(T);
     for (int k = 0; intervals > 0 && k <= intervals; ++k) {

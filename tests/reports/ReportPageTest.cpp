@@ -381,10 +381,10 @@ TEST_F(ReportCharts, TachogramAxesByTheHeartRateScaleAndTheTrialLength)
     EXPECT_EQ(left, (std::vector<std::string> { "40", "50", "60", "70", "80", "90", "100", "110", "120" }));
     const std::vector<std::string> right = LabelsBetween(dc.Log(), r.right - 600 / 16, r.right);
     EXPECT_EQ(right, (std::vector<std::string> { "1500", "1200", "1000", "857", "750", "667", "600", "545", "500" }));
-    // The time labels cover the trial of 125 s, each the second under its tick.
-    for (const char* t : { "00:00", "00:13", "00:25", "01:03", "01:53", "02:05" })
+    // The time labels of the trial of 125 s step 12 s, the last, 02:00, at the right edge.
+    for (const char* t : { "00:00", "00:12", "00:24", "01:00", "01:48", "02:00" })
         EXPECT_TRUE(HasText(dc.Log(), t)) << t;
-    EXPECT_FALSE(HasText(dc.Log(), "02:00")) << "no label short of the trial's end";
+    EXPECT_FALSE(HasText(dc.Log(), "02:05")) << "the step is cut to whole seconds";
     // A trial without a length has no time labels.
     const ReportSpan length = Line().spanDuration;
     Line().spanDuration = ReportSpan::FromSeconds(0);
