@@ -125,28 +125,6 @@ bool ReportPixel(double value, int& out)
     return true;
 }
 
-RECT ReportKeptInside(RECT r, const RECT& box)
-{
-    const auto shift = [](long long low, long long high, long long from, long long to) {
-        if (high > to)
-            return to - high;
-        return low < from ? from - low : 0LL;
-    };
-    const long long dx = shift(r.left, r.right, box.left, box.right);
-    const long long dy = shift(r.top, r.bottom, box.top, box.bottom);
-    const auto moved = [](int v, long long d) { return static_cast<int>(std::clamp(v + d, -(1LL << 30), 1LL << 30)); };
-    r = RECT { moved(r.left, dx), moved(r.top, dy), moved(r.right, dx), moved(r.bottom, dy) };
-    if (r.left < box.left) {
-        r.right += box.left - r.left;
-        r.left = box.left;
-    }
-    if (r.top < box.top) {
-        r.bottom += box.top - r.top;
-        r.top = box.top;
-    }
-    return r;
-}
-
 int ReportCurveWidth(const CDC* dc)
 {
     const int size = dc->GetDeviceCaps(HORZSIZE);

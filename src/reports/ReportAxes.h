@@ -42,10 +42,6 @@ void ReportDrawFrame(CDC* dc, const RECT* r);
 // coordinate arithmetic after it cannot overflow.
 bool ReportPixel(double value, int& out);
 
-// The rectangle moved as little as brings it inside `box`; one larger than the box keeps
-// its left and top edges on the box's.
-RECT ReportKeptInside(RECT r, const RECT& box);
-
 // The pen width of a chart's curve: two device units, and no less than 0.3 mm where the
 // device reports its size.
 int ReportCurveWidth(const CDC* dc);

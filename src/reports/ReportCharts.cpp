@@ -280,8 +280,8 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
         dc->SelectObject(oldPen);
     }
 
-    // The trial's point, on the plot's edge for a value beyond it; a trial without results
-    // has neither point nor interpretation.
+    // The trial's point where its values put it, also beyond the plot; a trial without
+    // results has neither point nor interpretation.
     if (!line.bAnalysed)
         return {};
     const float a = LnOf(line.Values[RV_LF]);
@@ -289,8 +289,7 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
     int px = 0, py = 0;
     if (ReportPixel(std::trunc((pw * 0.1f) * a + 0.5f), px) && ReportPixel(std::trunc((ph * 0.1f) * c + 0.5f), py)) {
         const CBrush oldBrush = dc->SelectObject(CBrush(kGrey));
-        dc->Rectangle(
-            ReportKeptInside(RECT { pl + px - Ux, pb - py - Uy, pl + px + 2 * Ux, pb - py + 2 * Uy }, plot));
+        dc->Rectangle(pl + px - Ux, pb - py - Uy, pl + px + 2 * Ux, pb - py + 2 * Uy);
         dc->SelectObject(oldBrush);
     }
     return BalanceInterpretation(ActivityLevel(a, lfLow, lfHigh), ActivityLevel(c, hfLow, hfHigh));

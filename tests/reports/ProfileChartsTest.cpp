@@ -269,7 +269,8 @@ TEST_F(ProfileCharts, TheBalanceDiagramDrawsTheNormalBoxAndThePoint)
         bool inside;
     };
     const RECT section { 3223, 4192, 4707, 6188 };
-    // Beyond the scale (ln HF below 0, ln LF above 12) the point stands on the box's edge.
+    // The point stands where its values put it, beyond the box too (ln HF below 0, ln LF
+    // above 12).
     for (const Case& c : { Case { std::exp(6.5f), std::exp(5.0f), true },
              Case { std::exp(9.0f), std::exp(5.0f), false }, Case { 0.0f, std::exp(5.0f), false },
              Case { std::exp(6.5f), std::exp(-2.0f), true }, Case { std::exp(13.0f), std::exp(14.0f), false },
@@ -305,8 +306,8 @@ TEST_F(ProfileCharts, TheBalanceDiagramDrawsTheNormalBoxAndThePoint)
         const std::vector<int>& q = points[0]->v;
         const int px = Round(static_cast<double>(std::log(c.lf) * sx));
         const int py = Round(static_cast<double>(std::log(c.hf) * sy));
-        const int left = std::clamp(b.left + px - 23, b.left, b.right - 69);
-        const int top = std::clamp(b.bottom - py - 23, b.top, b.bottom - 69);
+        const int left = b.left + px - 23;
+        const int top = b.bottom - py - 23;
         EXPECT_EQ(q, (std::vector<int> { left, top, left + 69, top + 69 })) << c.lf << " " << c.hf;
         const int cx = left + 23;
         EXPECT_EQ(cx > X(5.9f) && cx < X(8.0f), c.inside) << c.lf;

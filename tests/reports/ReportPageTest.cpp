@@ -452,10 +452,12 @@ TEST_F(ReportCharts, BalanceDiagramPointAndSentence)
         "Significant dominance of the sympathetic nervous system with high levels of sympathetic and low levels of "
         "parasympathetic regulation");
     EXPECT_EQ(points(), 1);
-    // Beyond the scale the point stands on the plot's edge: right of ln LF 10, below
-    // ln HF 0 (among the axis labels otherwise).
-    const int W = r.right - r.left, H = r.bottom - r.top, h = view->nTextHeight;
+    // The point stands where its values put it, beyond the plot too: right of ln LF 10,
+    // below ln HF 0, left and above.
+    const int W = r.right - r.left, H = r.bottom - r.top, h = view->nTextHeight, Ux = view->nPixPerCmX / 10,
+              Uy = view->nPixPerCmY / 10;
     const RECT plot { r.left + (3 * W) / 28, r.top + (H - 1) / 15, r.right - W / 28, r.bottom - 3 * h - 1 };
+    const int pw = plot.right - plot.left, ph = plot.bottom - plot.top;
     const auto point = [&] {
         for (const DcRecord* rec : dc.Log().Find("Rectangle"))
             if (rec->fill == 0xC0C0C0)
@@ -464,22 +466,21 @@ TEST_F(ReportCharts, BalanceDiagramPointAndSentence)
     };
     const struct {
         float lnLf, lnHf;
-        bool right, bottom, left, top; // the plot's edges the point stands on
-    } beyond[] = { { 12.0f, 5.0f, true, false, false, false }, { 6.0f, -2.0f, false, true, false, false },
-        { -3.0f, 11.0f, false, false, true, true } };
+    } beyond[] = { { 12.0f, 5.0f }, { 6.0f, -2.0f }, { -3.0f, 11.0f }, { 5.0f, 6.0f } };
     for (const auto& b : beyond) {
         dc.Log().Clear();
         Line().Values[RV_LF] = std::exp(b.lnLf);
         Line().Values[RV_HF] = std::exp(b.lnHf);
         view->DrawABD(&dc, r);
         ASSERT_EQ(points(), 1) << b.lnLf << " " << b.lnHf;
+        const int x = static_cast<int>(std::trunc((static_cast<float>(pw) * 0.1f) * std::log(std::exp(b.lnLf)) + 0.5f));
+        const int y = static_cast<int>(std::trunc((static_cast<float>(ph) * 0.1f) * std::log(std::exp(b.lnHf)) + 0.5f));
+        const RECT want { plot.left + x - Ux, plot.bottom - y - Uy, plot.left + x + 2 * Ux, plot.bottom - y + 2 * Uy };
         const RECT p = point();
-        EXPECT_TRUE(Inside(p, plot)) << b.lnLf << " " << b.lnHf;
-        EXPECT_EQ(std::vector<bool>({ p.right == plot.right, p.bottom == plot.bottom, p.left == plot.left,
-                      p.top == plot.top }),
-            std::vector<bool>({ b.right, b.bottom, b.left, b.top }))
+        EXPECT_EQ(std::vector<int>({ p.left, p.top, p.right, p.bottom }),
+            std::vector<int>({ want.left, want.top, want.right, want.bottom }))
             << b.lnLf << " " << b.lnHf;
-        EXPECT_EQ(p.right - p.left, 3 * (view->nPixPerCmX / 10)) << "the point keeps its size";
+        EXPECT_EQ(Inside(p, plot), b.lnLf == 5.0f) << b.lnLf << " " << b.lnHf;
     }
     // A power of 0: ln is minus infinity, below the range, and no point is drawn.
     dc.Log().Clear();
