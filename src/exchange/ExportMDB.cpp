@@ -168,6 +168,8 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     for (const CSessionRecord& s : there) {
         if (s.DateCreated == Session.DateCreated) {
             ++nDuplicates;
+            if (onDuplicate)
+                onDuplicate();
             return TRUE;
         }
     }
