@@ -66,14 +66,15 @@ BOOL CExportMDB::OpenTarget(BOOL create)
                 Database.Close();
             }
         }
-        // A pair that sessions are got from holds no trigger.
-        if (Database.IsOpen() && !create) {
+        // A pair that sessions are got from or put into holds no trigger, which would run on
+        // the writes.
+        if (Database.IsOpen()) {
             reason = ForeignObjectIn(strPath, *Database.dbDVX);
             if (!reason.empty())
                 Database.Close();
         }
         const std::string ecgPath = EcgPathFor(strPath);
-        if (Database.IsOpen() && !create && ecgPath != strPath && Files::Size(ecgPath) >= 0) {
+        if (Database.IsOpen() && ecgPath != strPath && Files::Size(ecgPath) >= 0) {
             CSqlDatabase ecgFile;
             if (ecgFile.Open(ecgPath, false))
                 reason = ForeignObjectIn(ecgPath, ecgFile);
