@@ -67,8 +67,7 @@ void PaintPage4(benchmark::State& state)
 BENCHMARK(PaintPage4)->Unit(benchmark::kMillisecond);
 
 // One position of the HR slider on, then back: only the HR chart is drawn anew. The chart
-// shows ten minutes of the session (with the whole session shown the slider has nowhere
-// to go), and every step must move its view.
+// shows ten minutes of the session, and every step must move its view.
 void SliderStep(benchmark::State& state)
 {
     ReportTachograms tachograms;
@@ -76,7 +75,6 @@ void SliderStep(benchmark::State& state)
     CReviewChartPanel& panel = screen.SignalPage().Panel;
     panel.pTachograms = &tachograms;
     panel.HrChart.fXSpan = 600.0f;
-    panel.bWholeSession[CReviewChartPanel::KindHr] = false;
     screen.resize(kWidth, kHeight);
     screen.show();
     screen.Redraw();

@@ -250,10 +250,13 @@ BOOL CompactEcg(CECGDatabase& ecg, std::string* why = nullptr)
     return done;
 }
 
-// "Database compacting error!", and why when it is known: one message per failure.
+// Why a compaction failed, when it is known (the engine's description), then "Database
+// compacting error!".
 void TellCompactError(const std::string& why)
 {
-    Prompt::Error(why.empty() ? std::string(kCompactError) : kCompactError + std::string("\n\n") + why);
+    if (!why.empty())
+        Prompt::Error(why);
+    Prompt::Error(kCompactError);
 }
 
 void CompactDatabases()

@@ -201,8 +201,8 @@ BOOL CCheckMDB::Check(Older older)
     }
     Trace::Checkpoint(50002);
     const bool old = IsOlderLayout(conn, Tables);
-    // A file of the current layout holds the schema's own objects and nothing else; it is
-    // refused before anything is written to it.
+    // A file of the current layout that holds a trigger, which would run on the program's
+    // writes, is refused before anything is written to it.
     if (!old) {
         strForeign = FindForeignObject(conn);
         if (!strForeign.empty()) {

@@ -33,8 +33,8 @@ public:
     // TRUE when there is no file, it has the current layout, or it was upgraded; FALSE
     // when it cannot be opened (the engine's message shown), it is of an older layout
     // that is left (NeedsUpgrade(); nothing changed), the upgrade failed, or a file of
-    // the current layout holds an object the schema does not define (Error() says which;
-    // nothing was shown or changed).
+    // the current layout holds a trigger (Error() says which; nothing was shown or
+    // changed). Tables, views and indexes of other names are left as they are.
     BOOL Check(Older older = Older::Leave);
     // The last check found a file of an older layout and left it as it is.
     BOOL NeedsUpgrade() const { return bNeedsUpgrade; }

@@ -52,7 +52,7 @@ std::string Counted(int64_t n, const char* what)
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-// The first object of the file at `path` that the schema does not define; empty also when
+// The first trigger of the file at `path`; empty also when
 // the file cannot be read (which is said when it is used).
 std::string ForeignObjectIn(const std::string& path)
 {
@@ -110,7 +110,7 @@ BOOL CECGDatabase::Open(std::string* reason)
         // Never created over: the file may hold the only copy of the raw records.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
     } else if (const std::string foreign = FindForeignObject(*db); !foreign.empty()) {
-        // A trigger or a view would run or be read as the program's own: nothing is done.
+        // A trigger would run on the program's own writes: nothing is done.
         db->Report(ForeignObjectText("The ECG database " + strPath, foreign));
         db->Close();
     } else if (const CSqlStatement::StepResult table = db->FindTable("ECG"); table == CSqlStatement::Error) {

@@ -96,8 +96,8 @@ public:
     // both were done.
     BOOL Compact(CFFDbase& database, IProgress& progress);
 
-    // Matches this ECG database to the main database just opened. A file holding an object
-    // the schema does not define is refused (ForeignObject) and left as it is, and so is one
+    // Matches this ECG database to the main database just opened. A file holding a trigger
+    // is refused (ForeignObject) and left as it is, and so is one
     // that holds raw records under another pair's mark (OtherPair); one without raw records
     // takes the main database's mark. A main database made anew
     // (`mainMadeNew`: its file was missing or empty) while this file holds raw records

@@ -218,8 +218,10 @@ BOOL CFFDbase::AddMissingIndexes(
 {
     std::vector<const ExtraIndexDesc*> missing;
     {
-        CSqlStatement known
-            = database.Prepare("SELECT 1 FROM sqlite_master WHERE \"type\" = 'index' AND \"name\" = ?1");
+        // A name another object holds (a user's own table or view of that name) leaves the
+        // file without that index, which only speeds the lists up.
+        CSqlStatement known = database.Prepare("SELECT 1 FROM sqlite_master WHERE \"type\" IN ('index', 'table', "
+                                               "'view') AND \"name\" = ?1 COLLATE NOCASE");
         if (!known) {
             error = database.LastError();
             return FALSE;

@@ -57,10 +57,9 @@ constexpr RecordDefaults kRecords[kGraphTypes] = {
     { "Norm LF Review Trend", H, 120, T2 },
     { "Norm HF Review Trend", H, 120, T2 },
     { "PSD Review Trend", F, 120, T2 },
-    // The session charts: no span of their own, they show the whole session.
-    { "HR Review", A, 0, T1 },
-    { "GSR Review", B, 0, T1 },
-    { "TMP Review Trend", D, 0, T1 },
+    { "HR Review", A, 300, T1 },
+    { "GSR Review", B, 300, T1 },
+    { "TMP Review Trend", D, 300, T1 },
     { " Progress Trend", I, 120, T1 },
     { " Progress Trend", I, 120, T1 },
     { " Progress Trend", I, 120, T1 },
@@ -166,6 +165,15 @@ GraphAdjustRecord FromRow(const AdjustBlock& row)
     return ReadGraphAdjustRecord(r, 0);
 }
 
+// The session charts' span of 0, which the previous version stored for "the whole
+// session", is read as their default span.
+GraphAdjustRecord WithSessionSpan(int type, GraphAdjustRecord rec)
+{
+    if (type >= GraphHrReview && type <= GraphTmpReview && rec.nXSpan == 0)
+        rec.nXSpan = kRecords[type].xSpan;
+    return rec;
+}
+
 ReviewGraphSource g_reviewSource = nullptr;
 
 } // namespace
@@ -242,6 +250,8 @@ void CGraphAdjust::Load()
     Bytes whole = ToBytes(Saved);
     std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), whole.size())), whole.begin());
     FromBytes(whole, &Saved);
+    for (int t = 0; t < kGraphTypes; ++t)
+        Saved.aRecords[t] = WithSessionSpan(t, Saved.aRecords[t]);
 }
 
 BOOL CGraphAdjust::Save()
@@ -327,7 +337,7 @@ void CGraphAdjust::SetClient(int clientId)
         // A stored row shorter than a record replaces only the part it holds.
         AdjustBlock row = ToRow(Working[t]);
         if (db->GetAdjust(clientId, t, row))
-            Working[t] = FromRow(row);
+            Working[t] = WithSessionSpan(t, FromRow(row));
     }
     nClient = clientId;
 }

@@ -227,13 +227,6 @@ void CReviewChartPanel::Draw(CDC* dc, RECT page, int current, int zoom, int prev
         }
         BuildSeries(kind, *chart, work, label);
         nCounts[cell] = work.GetSize();
-        if (bWholeSession[kind] && chart->fXSpan > 0.0f && chart->fXSpan != fSessionSpan[kind])
-            bWholeSession[kind] = false;
-        if (bWholeSession[kind]) {
-            fSessionSpan[kind] = SeriesSpan(nCounts[cell], step);
-            chart->fXStart = chart->fXMin = 0.0f;
-            chart->fXSpan = chart->fXMax = fSessionSpan[kind];
-        }
         nOffsets[cell] = std::clamp(nOffsets[cell], 0, std::max(0, nCounts[cell] - 1));
         DrawSeries(dc, &work, chart, cell, page, label.c_str(), cell == current, zoom != 0, step, yBase, ySpan,
             nOffsets[cell]);
@@ -262,11 +255,6 @@ void CReviewSignalPage::Init(int arg, CBackingImage* owner)
         theApp.GraphAdjust->ApplyToGraph(GraphHrReview, AxisHeartRate, &buf, &Panel.HrChart);
         theApp.GraphAdjust->ApplyToGraph(GraphGsrReview, AxisGsr, &buf, &Panel.GsrChart);
         theApp.GraphAdjust->ApplyToGraph(GraphTmpReview, AxisTemperature, &buf, &Panel.TmpChart);
-    }
-    const CGraph* charts[3] = { &Panel.HrChart, &Panel.GsrChart, &Panel.TmpChart };
-    for (int kind = 0; kind < 3; ++kind) {
-        Panel.bWholeSession[kind] = !(charts[kind]->fXSpan > 0.0f);
-        Panel.fSessionSpan[kind] = 0.0f;
     }
     SelectFirstGraph();
 }

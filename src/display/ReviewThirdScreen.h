@@ -63,10 +63,6 @@ public:
     int nScrolled = 0;
     int nCounts[3] = {};  // the values of each cell's chart
     int nOffsets[3] = {}; // the first value each cell's chart shows
-    // By kind: no X span is set for the chart (the stored span is 0), so its view holds
-    // the whole session, until a span is chosen for it (Adjust Scales).
-    bool bWholeSession[3] = {};
-    float fSessionSpan[3] = {}; // the span the view was last given for the session
     CGraph HrChart { 0 };
     CGraph GsrChart { 0 };
     CGraph TmpChart { 0 };

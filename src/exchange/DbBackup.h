@@ -4,7 +4,7 @@
 // "Archive" of the working folder. The copies are the engine's (never the live file) and
 // both files of a backup carry one mark. A pair goes in place only when both files are
 // complete, and a restore puts a pair back only once it has been checked (the engine's
-// check, the layout, nothing but the schema's own objects, the two marks alike); in both
+// check, the layout, no trigger, the two marks alike); in both
 // the two files are swapped in together (exchange/FileSwap), so that after a kill at
 // any moment the next start finds, or makes, both old or both new.
 #include "database/CheckMDB.h"

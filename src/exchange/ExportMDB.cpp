@@ -15,8 +15,7 @@ namespace {
 
 constexpr const char* kTables[] = { "Client", "Protocol", "Session", "Primary Data" };
 
-// What the user is told of a file holding an object the schema does not define; empty
-// when it holds none.
+// What the user is told of a file holding a trigger; empty when it holds none.
 std::string ForeignObjectIn(const std::string& path, CSqlDatabase& file)
 {
     const std::string found = FindForeignObject(file);
@@ -67,14 +66,15 @@ BOOL CExportMDB::OpenTarget(BOOL create)
                 Database.Close();
             }
         }
-        // A pair that sessions are got from holds only the schema's own objects.
-        if (Database.IsOpen() && !create) {
+        // A pair that sessions are got from or put into holds no trigger, which would run on
+        // the writes.
+        if (Database.IsOpen()) {
             reason = ForeignObjectIn(strPath, *Database.dbDVX);
             if (!reason.empty())
                 Database.Close();
         }
         const std::string ecgPath = EcgPathFor(strPath);
-        if (Database.IsOpen() && !create && ecgPath != strPath && Files::Size(ecgPath) >= 0) {
+        if (Database.IsOpen() && ecgPath != strPath && Files::Size(ecgPath) >= 0) {
             CSqlDatabase ecgFile;
             if (ecgFile.Open(ecgPath, false))
                 reason = ForeignObjectIn(ecgPath, ecgFile);
@@ -169,6 +169,8 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     for (const CSessionRecord& s : there) {
         if (s.DateCreated == Session.DateCreated) {
             ++nDuplicates;
+            if (onDuplicate)
+                onDuplicate();
             return TRUE;
         }
     }

@@ -15,6 +15,7 @@
 #include "platform/WinTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     // Export and Import step it once a session and stop at its Cancel before the next
     // one (FALSE, Error() "Cancelled."); none: they run to their end.
     void SetProgress(IProgress* progress) { pProgress = progress; }
+    // Told of each session left out because the receiving database has it, as the copy
+    // reaches it (the windows show kDuplicateText); none: only counted.
+    void SetDuplicateSink(std::function<void()> sink) { onDuplicate = std::move(sink); }
     const std::string& GetPath() const { return strPath; }
     // The ECG database that goes with another main database, in the same folder: in its
     // file name, the first ".mdb" (case as written) and what follows become "ecg.mdb". A
@@ -42,9 +46,8 @@ public:
 
     // Opens the other main database; with `create` a missing one is made with the whole
     // schema (its ECG file comes with the first raw record), without it nothing is ever
-    // made and that pair's ECG file is only read, and both files must hold nothing but
-    // the schema's own objects. FALSE: Error() says why, OpenFailureText() is what the
-    // user is told.
+    // made and that pair's ECG file is only read. Neither file may hold a trigger. FALSE:
+    // Error() says why, OpenFailureText() is what the user is told.
     BOOL OpenTarget(BOOL create = TRUE);
     // "Unable to open or create database!" with the reason OpenTarget failed.
     std::string OpenFailureText() const;
@@ -53,7 +56,8 @@ public:
     // pair to the other (Export) or from the other to the program's (Import; the ids are
     // the other database's). A session that cannot be read is left out; one that the
     // receiving database has already (same client, protocol name and Date Created) is
-    // left out and counted in Duplicates(). FALSE: the copy stopped at a session that could not be stored
+    // left out, told to the duplicate sink and counted in Duplicates(), and the copy goes on
+    // with the next. FALSE: the copy stopped at a session that could not be stored
     // (Error() says which and why); nothing of it is there, the sessions before it are.
     BOOL Export(int client, int protocol, const std::vector<int32_t>& sessions);
     BOOL Import(int client, int protocol, const std::vector<int32_t>& sessions);
@@ -65,7 +69,7 @@ public:
     // The sessions the last Export or Import added.
     int Copied() const { return nCopied; }
     // The sessions left out since the last Export or Import began, because the receiving
-    // database has them; the user is told kDuplicateText once for each.
+    // database has them; the user is told kDuplicateText for each as the copy reaches it.
     int Duplicates() const { return nDuplicates; }
     static constexpr const char* kDuplicateText = "Such session already exists in target database!";
 
@@ -95,6 +99,7 @@ private:
     CFFDbase& dbCurrent;
     CECGDatabase* pCurrentEcg;
     IProgress* pProgress = nullptr;
+    std::function<void()> onDuplicate;
     int nCopied = 0;
     int nDuplicates = 0;
 };

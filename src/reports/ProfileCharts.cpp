@@ -111,7 +111,8 @@ void CWndPrintResult::DrawTachogram(CDC* dc, RECT s)
         Label(dc, intervals[static_cast<size_t>(k)], Pr + mmX, y - h / 2, R, y + h / 2, 0x24);
     }
 
-    // Time labels over the whole trial, a tenth apart; none for a trial without results.
+    // Time labels, a tenth of the plot apart: tick k reads k tenths of the trial's whole
+    // seconds, each tenth cut to a second; none for a trial without results.
     const long long D = Line0().spanDuration.TotalSeconds();
     const int steps = ReportTimeIntervals(D);
     for (int k = 0; steps > 0 && k <= steps; ++k) {
@@ -313,16 +314,14 @@ void CWndPrintResult::DrawBalance(CDC* dc, RECT s)
     }
     dc->SelectObject(oldPen);
 
-    // The trial's point: three millimetres, on the box's edge for a value beyond it.
+    // The trial's point: three millimetres where its values put it, also beyond the box.
     const ReportValues& v = Line0().Values;
     int px = 0, py = 0;
     if (Round(static_cast<double>(std::log(v[RV_LF]) * sx), px)
         && Round(static_cast<double>(std::log(v[RV_HF]) * sy), py)) {
         const CBrush oldBrush = dc->GetCurrentBrush();
         dc->SelectObject(CBrush(0xC0C0C0));
-        dc->Rectangle(ReportKeptInside(
-            RECT { bl + px - mmX, bb - py - mmY, bl + px + nPixPerCmX / 5, bb - py + nPixPerCmY / 5 },
-            RECT { bl, bt, br, bb }));
+        dc->Rectangle(bl + px - mmX, bb - py - mmY, bl + px + nPixPerCmX / 5, bb - py + nPixPerCmY / 5);
         dc->SelectObject(oldBrush);
     }
 }

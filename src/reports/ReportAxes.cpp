@@ -94,7 +94,7 @@ int ReportTimeIntervals(long long seconds)
 
 long long ReportTimeAt(long long seconds, int k, int intervals)
 {
-    return intervals <= 0 ? 0 : (2 * k * seconds + intervals) / (2 * intervals);
+    return intervals <= 0 ? 0 : k * (seconds / intervals);
 }
 
 int ReportPerMillimetre(const CDC* dc, int res, int size)
@@ -123,28 +123,6 @@ bool ReportPixel(double value, int& out)
     constexpr double limit = 268435456.0; // 2^28
     out = static_cast<int>(std::clamp(value, -limit, limit));
     return true;
-}
-
-RECT ReportKeptInside(RECT r, const RECT& box)
-{
-    const auto shift = [](long long low, long long high, long long from, long long to) {
-        if (high > to)
-            return to - high;
-        return low < from ? from - low : 0LL;
-    };
-    const long long dx = shift(r.left, r.right, box.left, box.right);
-    const long long dy = shift(r.top, r.bottom, box.top, box.bottom);
-    const auto moved = [](int v, long long d) { return static_cast<int>(std::clamp(v + d, -(1LL << 30), 1LL << 30)); };
-    r = RECT { moved(r.left, dx), moved(r.top, dy), moved(r.right, dx), moved(r.bottom, dy) };
-    if (r.left < box.left) {
-        r.right += box.left - r.left;
-        r.left = box.left;
-    }
-    if (r.top < box.top) {
-        r.bottom += box.top - r.top;
-        r.top = box.top;
-    }
-    return r;
 }
 
 int ReportCurveWidth(const CDC* dc)

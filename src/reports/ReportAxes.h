@@ -18,7 +18,8 @@ std::string ReportAxisLabel(float value, int decimals);
 
 // The time axis of a record of `seconds`: how many intervals its ticks divide it into
 // (ten; one a second for a record under ten seconds; none for an empty record), and the
-// time tick k of them reads, the record's second at k / intervals of it, rounded.
+// time tick k of them reads: k steps of a tenth of the record's whole seconds, cut to a
+// whole second (a record of 305 s reads 00:30 ... 05:00), or k seconds under ten.
 int ReportTimeIntervals(long long seconds);
 long long ReportTimeAt(long long seconds, int k, int intervals);
 
@@ -40,10 +41,6 @@ void ReportDrawFrame(CDC* dc, const RECT* r);
 // Finite values beyond 2^28 (far outside any device) are held there, so that the
 // coordinate arithmetic after it cannot overflow.
 bool ReportPixel(double value, int& out);
-
-// The rectangle moved as little as brings it inside `box`; one larger than the box keeps
-// its left and top edges on the box's.
-RECT ReportKeptInside(RECT r, const RECT& box);
 
 // The pen width of a chart's curve: two device units, and no less than 0.3 mm where the
 // device reports its size.

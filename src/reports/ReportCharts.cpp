@@ -189,7 +189,8 @@ void CReportView::DrawRRTahogram(CDC* dc, RECT r)
     }
     LeftAxisLabels(dc, r, pl - 2 * Ux, pb, ph, "BPM", left);
 
-    // Time axis: ticks a tenth of the trial apart, over the whole trial.
+    // Time axis, a tenth of the plot apart: tick k reads k tenths of the trial's whole
+    // seconds, each tenth cut to a second.
     const long long T = line.spanDuration.TotalSeconds();
     const int intervals = ReportTimeIntervals(T);
     for (int k = 0; intervals > 0 && k <= intervals; ++k) {
@@ -279,8 +280,8 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
         dc->SelectObject(oldPen);
     }
 
-    // The trial's point, on the plot's edge for a value beyond it; a trial without results
-    // has neither point nor interpretation.
+    // The trial's point where its values put it, also beyond the plot; a trial without
+    // results has neither point nor interpretation.
     if (!line.bAnalysed)
         return {};
     const float a = LnOf(line.Values[RV_LF]);
@@ -288,8 +289,7 @@ std::string CReportView::DrawABD(CDC* dc, RECT r)
     int px = 0, py = 0;
     if (ReportPixel(std::trunc((pw * 0.1f) * a + 0.5f), px) && ReportPixel(std::trunc((ph * 0.1f) * c + 0.5f), py)) {
         const CBrush oldBrush = dc->SelectObject(CBrush(kGrey));
-        dc->Rectangle(
-            ReportKeptInside(RECT { pl + px - Ux, pb - py - Uy, pl + px + 2 * Ux, pb - py + 2 * Uy }, plot));
+        dc->Rectangle(pl + px - Ux, pb - py - Uy, pl + px + 2 * Ux, pb - py + 2 * Uy);
         dc->SelectObject(oldBrush);
     }
     return BalanceInterpretation(ActivityLevel(a, lfLow, lfHigh), ActivityLevel(c, hfLow, hfHigh));

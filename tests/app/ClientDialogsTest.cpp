@@ -5,10 +5,12 @@
 #include "app/dialogs/FindClientDlg.h"
 #include "res/ResourceIds.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -77,6 +79,67 @@ TEST_F(ClientDialogs, ANewClientIsEnteredAndItsAliasIsRequired)
     EXPECT_EQ(record.Birthday.GetMonth(), 4);
     EXPECT_EQ(record.Birthday.GetDay(), 12);
     EXPECT_EQ(record.ClientRecID, 0) << "the caller stores it";
+}
+
+// Client > New: the date of birth is typed as a user types a date, in the locale's order
+// with the year in four digits: the whole date after Tab, or a click on one part and its
+// new value.
+TEST_F(ClientDialogs, TheDateOfBirthIsTypedInTheLocalesOrder)
+{
+    const QLocale before;
+    const int thisYear = QDate::currentDate().year();
+    struct Case {
+        const char* locale;
+        const char* format; // as the field shows the date
+        const char* typed;  // after Tab; empty: a click on the year, then "1980"
+        QDate date;
+    };
+    const Case cases[] = {
+        { "C", "d MM yyyy", "17 05 1980", QDate(1980, 5, 17) },
+        { "en_US", "M/d/yyyy", "5/17/1980", QDate(1980, 5, 17) },
+        { "en_US", "M/d/yyyy", "1/5/1925", QDate(1925, 1, 5) },
+        { "de_DE", "dd.MM.yyyy", "17.5.1980", QDate(1980, 5, 17) },
+        { "sv_SE", "yyyy-MM-dd", "19800517", QDate(1980, 5, 17) },
+        { "en_US", "M/d/yyyy", "", QDate(1980, QDate::currentDate().month(), QDate::currentDate().day()) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        QLocale::setDefault(QLocale(c.locale));
+        CClientRecord record;
+        prompt.ExpectDialog(IDD_CLIENT_INFO, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            // On the screen, as the user has it, so that keys and clicks reach it.
+            d->show();
+            d->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            auto* birthday = Control<QDateEdit>(d, "birthday");
+            auto* shown = birthday->findChild<QLineEdit*>();
+            EXPECT_EQ(birthday->displayFormat().toStdString(), c.format);
+            EXPECT_TRUE(shown->text().contains(QString::number(thisYear))) << shown->text().toStdString();
+            Type(d, "alias", "B1");
+            if (*c.typed) {
+                auto* last = Control<QLineEdit>(d, "lastName");
+                last->setFocus();
+                QTest::keyClick(last, Qt::Key_Tab);
+                QTest::keyClicks(QApplication::focusWidget(), c.typed);
+            } else {
+                // The press on the year's second digit, as a user clicks it.
+                const int at = shown->text().indexOf(QString::number(thisYear)) + 1;
+                int x = 0;
+                while (x < shown->width() && shown->cursorPositionAt(QPoint(x, shown->height() / 2)) < at)
+                    ++x;
+                QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(x + 1, shown->height() / 2));
+                QTest::keyClicks(QApplication::focusWidget(), "1980");
+            }
+            Click(d, "ok");
+            return ResultOf(d);
+        });
+        EXPECT_EQ(RunClientDialog(record), Prompt::IdOk);
+        EXPECT_TRUE(prompt.Done());
+        const QDate stored(record.Birthday.GetYear(), record.Birthday.GetMonth(), record.Birthday.GetDay());
+        EXPECT_EQ(stored.toString(Qt::ISODate).toStdString(), c.date.toString(Qt::ISODate).toStdString());
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(ClientDialogs, AnExistingClientOpensWithItsValuesAndCancelKeepsThem)

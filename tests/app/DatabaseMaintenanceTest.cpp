@@ -80,19 +80,22 @@ TEST_F(DatabaseMaintenance, ASessionDeletedAfterABackupComesBackWithItsRawRecord
     EXPECT_EQ(EcgRecords(session), recorded);
     EXPECT_TRUE(theApp.Database->IsOpen());
 
-    // A compaction the engine refuses is said once for each file, with the engine's reason.
+    // A compaction the engine refuses, for each file: the engine's description, then
+    // "Database compacting error!".
     {
         SqlFaults faults;
         faults.FailStep("VACUUM INTO", SQLITE_FULL);
         app.prompt.Expect(kCompactQuestion, Prompt::IdYes)
+            .Expect("database or disk is full", Prompt::IdOk, Prompt::Stop)
             .Expect("Database compacting error!", Prompt::IdOk, Prompt::Stop)
+            .Expect("database or disk is full", Prompt::IdOk, Prompt::Stop)
             .Expect("Database compacting error!", Prompt::IdOk, Prompt::Stop);
         Trigger(ID_DATABASE_COMPACT);
         EXPECT_TRUE(app.prompt.Done());
         const std::deque<std::string>& shown = app.prompt.Shown();
-        ASSERT_GE(shown.size(), 2u);
-        for (size_t i = shown.size() - 2; i < shown.size(); ++i)
-            EXPECT_NE(shown[i].find("database or disk is full"), std::string::npos) << shown[i];
+        ASSERT_GE(shown.size(), 4u);
+        for (size_t i = shown.size() - 4; i < shown.size(); i += 2)
+            EXPECT_EQ(shown[i + 1], "Database compacting error!") << "the error text alone, after the reason";
     }
     EXPECT_TRUE(theApp.Database->IsOpen());
     EXPECT_EQ(EcgRecords(session), recorded);

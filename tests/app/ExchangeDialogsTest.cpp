@@ -845,6 +845,72 @@ TEST_F(ExchangeDialogs, GetFromAnotherDatabaseFindsTheClientByAliasAndASecondGet
     EXPECT_EQ(Db().GetTrialCount(0, 0), 4);
 }
 
+// A session the other database has already is said when the copy reaches it, the sessions
+// before it copied and those after it still to come; the others of the list go on.
+TEST_F(ExchangeDialogs, APutOrGetBetweenDatabasesSaysADuplicateWhenItReachesItAndCopiesTheOthers)
+{
+    // The receiving file's sessions of the client of that alias.
+    const auto sessionsIn = [](const std::string& path, const char* alias) {
+        CSqlDatabase file;
+        EXPECT_TRUE(file.Open(path, false));
+        CSqlStatement count = file.Prepare("SELECT count(*) FROM \"Session\" JOIN \"Client\" USING (\"ClientRecID\") "
+                                           "WHERE \"ClientId\" = ?1");
+        count.BindText(1, alias);
+        return count && count.Step() == CSqlStatement::Row ? static_cast<int>(count.Int(0)) : -1;
+    };
+    for (const bool get : { false, true }) {
+        SCOPED_TRACE(get ? "Get" : "Put");
+        // Three sessions on the sending side, the second of them on the receiving one: Adams
+        // put to the other file, Baker got from it.
+        const int client = get ? baker : adams;
+        const char* alias = get ? "BB" : "AA";
+        const std::string other = dir.File(get ? "get.mdb" : "put.mdb");
+        {
+            CFFDbase file;
+            file.SetPath(other);
+            ASSERT_TRUE(file.Open());
+            CECGDatabase fileEcg;
+            fileEcg.SetPath(dir.File(get ? "getecg.mdb" : "putecg.mdb"));
+            CClientRecord c;
+            ASSERT_TRUE(Db().GetClient(client, &c));
+            ASSERT_NE(file.AddClient(0, &c), 0);
+            CProtocolRecord p = Protocol(rest);
+            ASSERT_TRUE(file.AddProtocol(&p));
+            for (int day = 0; day < 3; ++day) {
+                if (get || day == 1)
+                    Recorded(file, fileEcg, c.ClientRecID, p.ProtocolRecID, Day(day), 1, 0);
+                if (!get || day == 1)
+                    Recorded(Db(), Ecg(), client, rest, Day(day), 1, 0);
+            }
+        }
+        Select(client, rest);
+        const std::string receiving = get ? dir.File("zel.mdb") : other;
+        prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop,
+            [&] { EXPECT_EQ(sessionsIn(receiving, alias), 2) << "the first copied, the third not yet"; });
+        prompt.ExpectDialog(get ? IDD_GET_DATA : IDD_PUT_DATA, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            Control<QLineEdit>(d, "path")->setText(QString::fromStdString(other));
+            if (get) {
+                EXPECT_TRUE(Click(d, "retrieve"));
+            }
+            SelectRows(Control<QListWidget>(d, "sessions"), 0, 3);
+            EXPECT_TRUE(Click(d, get ? "add" : "put"));
+            return ResultOf(d);
+        });
+        if (get) {
+            CGetDataDlg dlg(nullptr, Services());
+            dlg.nMode = CGetDataDlg::ModeDatabase;
+            EXPECT_EQ(dlg.DoModal(), Prompt::IdOk);
+        } else {
+            CPutDataDlg dlg(nullptr, Services());
+            dlg.nMode = CPutDataDlg::ModeDatabase;
+            EXPECT_EQ(dlg.DoModal(), Prompt::IdOk);
+        }
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_EQ(sessionsIn(receiving, alias), 3);
+    }
+}
+
 TEST_F(ExchangeDialogs, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithTheCopies)
 {
     // The screen holds the raw record of trial 0 of a run, and the session data the trial.

@@ -414,13 +414,14 @@ TEST_F(AsciiImport, TheDialogAndItsEnablingRule)
         EXPECT_TRUE(d.Button("newSession")->isEnabled());
         EXPECT_FALSE(prompt.FileRequests().back().pickFolder);
 
-        // No session chosen: "Parameter error." and what is missing, nothing written.
-        prompt.Expect("Parameter error.\n\nChoose a session (New Session makes one) first.", Prompt::IdOk,
-            Prompt::Stop);
+        // No session chosen: "Parameter error." alone, nothing written.
+        prompt.Expect("Parameter error.", Prompt::IdOk, Prompt::Stop);
         EXPECT_TRUE(Click(d.d, "import"));
+        EXPECT_EQ(prompt.Shown().back(), "Parameter error.");
         d.Edit("fileName")->clear();
-        prompt.Expect("Parameter error.\n\nChoose a file name and a session (New Session makes one) first.");
+        prompt.Expect("Parameter error.");
         EXPECT_TRUE(Click(d.d, "import"));
+        EXPECT_EQ(prompt.Shown().back(), "Parameter error.");
         EXPECT_EQ(Count("Primary Data"), 0);
         d.Edit("fileName")->setText(QString::fromStdString(file));
         prompt.ExpectFile("");

@@ -68,7 +68,7 @@ TEST_F(ComplexImport, ImportWaitsForAFolderAndTakesOnlyItsBatchFiles)
     };
     prompt.ExpectDialog(IDD_IMPORT_COMPLEX, [&](void* p) -> int {
         QDialog* d = AsDialog(p);
-        EXPECT_EQ(d->windowTitle(), "Batch import of text files");
+        EXPECT_EQ(d->windowTitle(), "Dialog");
         const std::pair<const char*, int> controls[] = { { "directory", 1310 }, { "browse", 1309 },
             { "protocol", 1053 }, { "status", 1313 }, { "progress", 1087 }, { "printResults", 1321 },
             { "excelExport", 1322 }, { "status2", 1314 }, { "import", 1312 }, { "exit", 2 } };

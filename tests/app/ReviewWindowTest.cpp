@@ -65,14 +65,6 @@ protected:
             SetTrialName(t, "Trial name " + std::to_string(i + 1));
             theApp.curProtocol.Trials.push_back(t);
         }
-        // The practitioner chose a view of five minutes for the session charts, which
-        // otherwise show the whole session: the sliders scroll them.
-        for (const int type : { GraphHrReview, GraphGsrReview, GraphTmpReview }) {
-            GraphAdjustRecord rec;
-            theApp.GraphAdjust->GetWorking(type, &rec);
-            rec.nXSpan = 300;
-            theApp.GraphAdjust->SetWorking(type, &rec);
-        }
         // Read back as the summary reads a stored session: slot = trial index.
         theApp.SetViewMode(3);
         theApp.SessionData->Clear();

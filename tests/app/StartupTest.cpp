@@ -402,6 +402,28 @@ TEST_F(StartupTest, AnEcgDatabaseHoldingATriggerEndsTheStartAndStaysAsItIs)
     EXPECT_EQ(ReadText("zelecg.mdb"), ecg);
 }
 
+// Tables, views and indexes of the user's own, in either database, act on nothing the
+// program writes: the start goes on without a word and leaves them as they are.
+TEST_F(StartupTest, TheUsersOwnTablesViewsAndIndexesLeaveTheStartAsItIs)
+{
+    StoredPair(dir.Path());
+    CheckFixtures::Exec(dir.File("zel.mdb"),
+        "CREATE TABLE \"Payments\" (\"x\"); INSERT INTO \"Payments\" VALUES (12); "
+        "CREATE VIEW \"Everyone\" AS SELECT * FROM \"Client\"; CREATE INDEX \"By city\" ON \"Client\" (\"City\")");
+    CheckFixtures::Exec(dir.File("zelecg.mdb"),
+        "CREATE TABLE \"Notes\" (\"y\"); CREATE VIEW \"Raw\" AS SELECT \"ECGID\" FROM \"ECG\"; "
+        "CREATE INDEX \"By trial\" ON \"ECG\" (\"TrialNmb\")");
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_TRUE(prompt.Shown().empty()) << prompt.Shown().front();
+    EXPECT_TRUE(theApp.Database->IsOpen());
+    EXPECT_EQ(RowsOf(dir.File("zel.mdb"), "Payments"), 1);
+    EXPECT_EQ(RowsOf(dir.File("zel.mdb"), "Everyone"), 1);
+    EXPECT_EQ(RowsOf(dir.File("zelecg.mdb"), "Raw"), 2);
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"),
+                  "SELECT count(*) FROM sqlite_master WHERE \"name\" IN ('Notes', 'By trial')"),
+        "2");
+}
+
 TEST_F(StartupTest, AnEmptiedMainDatabaseKeepsTheOldRawRecordsAsideForItsNewSessions)
 {
     StoredPair(dir.Path());

@@ -8,6 +8,7 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/Schema.h"
+#include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
 #include "support/RecordingProgress.h"
@@ -85,10 +86,10 @@ TEST_F(CheckTest, FilesOfTheCurrentLayoutPassWithoutAQuestion)
     EXPECT_TRUE(prompt.Done());
 }
 
-// Objects the schema does not define would run or be read as the program's own: a file of
-// the current layout holding one is refused as it is, without a question; an older file
-// is upgraded into a new one that holds none of them.
-TEST_F(CheckTest, ACurrentFileHoldingAnObjectOfAnotherMakerIsRefusedAndLeftAsItIs)
+// A trigger would run on the program's own writes: a file of the current layout holding
+// one is refused as it is, without a question; an older file is upgraded into a new one
+// that holds none.
+TEST_F(CheckTest, ACurrentFileHoldingATriggerIsRefusedAndLeftAsItIs)
 {
     struct Case {
         const char* what;
@@ -96,17 +97,14 @@ TEST_F(CheckTest, ACurrentFileHoldingAnObjectOfAnotherMakerIsRefusedAndLeftAsItI
         const char* named;
     };
     const Case cases[] = {
-        { "a trigger",
+        { "on the program's table",
             "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
             "SessionRecID<>NEW.SessionRecID; END",
             "a trigger \"wipe\"" },
-        { "a view", "CREATE VIEW \"Everyone\" AS SELECT * FROM \"Client\"", "a view \"Everyone\"" },
-        { "a table of another name", "CREATE TABLE \"Notes\" (\"y\" TEXT)", "a table \"Notes\"" },
-        { "the older layouts' TblData", "CREATE TABLE \"TblData\" (\"x\" INTEGER)", "a table \"TblData\"" },
-        { "an index of another name", "CREATE INDEX \"Names\" ON \"Client\" (\"LastName\")", "an index \"Names\"" },
-        { "an index of the schema's name on another table",
-            "DROP INDEX \"Session Client\"; CREATE INDEX \"Session Client\" ON \"Client\" (\"LastName\")",
-            "an index \"Session Client\"" },
+        { "beside tables and views of the user's own",
+            "CREATE TABLE \"Notes\" (\"y\" TEXT); CREATE VIEW \"Everyone\" AS SELECT * FROM \"Client\"; "
+            "CREATE TRIGGER \"keep\" INSTEAD OF DELETE ON \"Everyone\" BEGIN SELECT 1; END",
+            "a trigger \"keep\"" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,4 +414,77 @@ TEST_F(CheckTest, AFileWithoutTheNewIndexesGetsThemOnceAndKeepsItsTablesAndRows)
     EXPECT_TRUE(Check());
     EXPECT_EQ(FileOf(path), indexed) << "a second check changes nothing";
     EXPECT_TRUE(prompt.Done());
+}
+
+// Tables, views and indexes of the user's own act on nothing the program writes: a file
+// holding them passes the check as any other (the missing Adjust is made), keeps them,
+// and takes the program's writes beside them. An index that refuses a write (a unique
+// one of the user's) fails that write as the engine says, and what was stored stays.
+TEST_F(CheckTest, TablesViewsAndIndexesOfTheUsersOwnAreLeftAlone)
+{
+    const std::string path = dir.File("zel.mdb");
+    MakeCurrent(path);
+    const std::string own = "CREATE TABLE \"Notes\" (\"y\" TEXT); INSERT INTO \"Notes\" VALUES ('kept'); "
+                            "CREATE TABLE \"TblData\" (\"x\" INTEGER); "
+                            "CREATE VIEW \"Everyone\" AS SELECT * FROM \"Client\"; "
+                            "CREATE INDEX \"Names\" ON \"Client\" (\"LastName\"); "
+                            "CREATE UNIQUE INDEX \"One a day\" ON \"Session\" (\"ClientRecID\", \"Date Created\"); "
+                            "CREATE INDEX \"Notes y\" ON \"Notes\" (\"y\"); "
+                            // The program's index name taken: by an index on another table,
+                            // and by a table of the user's.
+                            "DROP INDEX \"Session Client\"; CREATE INDEX \"Session Client\" ON \"Client\" (\"City\"); "
+                            "DROP INDEX \"Session Protocol\"; CREATE TABLE \"session protocol\" (\"z\"); "
+                            "CREATE VIRTUAL TABLE \"Finder\" USING rtree(\"id\", \"x0\", \"x1\"); "
+                            "DROP INDEX \"Primary Data Client\"; DROP TABLE \"Adjust\"";
+    Exec(path, own);
+    const auto objects = [&] {
+        return Query(path,
+            "SELECT group_concat(\"type\" || ' ' || \"name\" || ' ' || \"tbl_name\", '; ') FROM (SELECT * FROM "
+            "sqlite_master WHERE \"name\" IN ('Notes', 'TblData', 'Everyone', 'Names', 'One a day', 'Notes y', "
+            "'Session Client', 'session protocol', 'Finder') ORDER BY \"name\")");
+    };
+    const std::string before = objects();
+    CCheckMDB check(db);
+    EXPECT_TRUE(check.Verify());
+    EXPECT_TRUE(check.ForeignObject().empty()) << check.ForeignObject();
+    EXPECT_EQ(ColumnCount(path, "Adjust"), 8) << "the one change the check makes";
+    EXPECT_EQ(objects(), before);
+    const std::set<std::string> indexes = IndexNames(path);
+    EXPECT_TRUE(indexes.count("Primary Data Client")) << "the program's other indexes are made";
+    EXPECT_TRUE(prompt.Done());
+
+    // The program's writes beside them.
+    ASSERT_TRUE(db.Open());
+    CClientRecord c;
+    c.LastName = "Adams";
+    const int client = db.AddClient(0, &c);
+    ASSERT_NE(client, 0);
+    CProtocolRecord p;
+    p.Name = "Base";
+    p.Trials.resize(1);
+    ASSERT_TRUE(db.AddProtocol(&p));
+    CSessionRecord first;
+    ASSERT_TRUE(db.AddSession(client, p.ProtocolRecID, &first, COleDateTime(45000.0), FALSE, nullptr));
+    CTrialData trial;
+    trial.fDuration = 300.0f;
+    trial.Start = first.DateCreated;
+    trial.Ibi.Add(800.0f);
+    ASSERT_TRUE(db.AddPrimaryData(client, first.SessionRecID, p.ProtocolRecID, &trial, FALSE, theApp.GetRowState()));
+
+    // The user's unique index refuses a second session of the same moment: the engine's
+    // words, and the first session is there as it was.
+    prompt.Expect("UNIQUE constraint failed", Prompt::IdOk, Prompt::Stop);
+    CSessionRecord second;
+    EXPECT_FALSE(db.AddSession(client, p.ProtocolRecID, &second, COleDateTime(45000.0), FALSE, nullptr));
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM \"Session\""), "1");
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM \"Primary Data\""), "1");
+
+    std::string why;
+    EXPECT_TRUE(RemoveClientRows(db, nullptr, client, why)) << why;
+    db.Close();
+    EXPECT_EQ(Query(path, "SELECT count(*) FROM \"Session\""), "0");
+    EXPECT_EQ(Query(path, "SELECT \"y\" FROM \"Notes\""), "kept");
+    EXPECT_EQ(objects(), before);
+    EXPECT_EQ(Query(path, "PRAGMA integrity_check"), "ok");
 }

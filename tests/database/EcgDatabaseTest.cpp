@@ -217,10 +217,10 @@ TEST_F(EcgDatabaseTest, AFileThatIsNoDatabaseIsLeftAsItIs)
     EXPECT_TRUE(prompt.Done());
 }
 
-// An object of another maker in the file (a trigger that wipes every raw record at the next
-// write, a view) is never run or read: each use refuses the file, says what it holds, and
-// changes nothing.
-TEST_F(EcgDatabaseTest, AFileHoldingAnObjectTheSchemaDoesNotDefineIsRefusedAtEachUse)
+// A trigger in the file (one that wipes every raw record at the next write) never runs:
+// each use refuses the file, says what it holds, and changes nothing. Tables, views and
+// indexes of the user's own are left alone and the file is used beside them.
+TEST_F(EcgDatabaseTest, AFileHoldingATriggerIsRefusedAtEachUseAndOtherObjectsAreLeftAlone)
 {
     struct Case {
         const char* what;
@@ -230,18 +230,23 @@ TEST_F(EcgDatabaseTest, AFileHoldingAnObjectTheSchemaDoesNotDefineIsRefusedAtEac
     const Case cases[] = {
         { "a trigger", "CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\" WHERE ECGID<>NEW.ECGID; END",
             "a trigger \"wipe\"" },
-        { "a view", "CREATE VIEW \"Everything\" AS SELECT * FROM \"ECG\"", "a view \"Everything\"" },
+        { "a trigger beside a view", "CREATE VIEW \"Everything\" AS SELECT * FROM \"ECG\"; CREATE TRIGGER \"t\" "
+            "INSTEAD OF INSERT ON \"Everything\" BEGIN SELECT 1; END", "a trigger \"t\"" },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // A file of one raw record, then `sql` run on it.
+    const auto fileWith = [&](const char* sql) {
         raw.Close();
         ecg.CloseDb();
         std::remove(ecg.GetPath().c_str());
         ASSERT_NE(ecg.SaveECG(1, 2, 3, 0, Samples({ { 1.0f, 0.0f, 1 } })), 0);
         ecg.CloseDb();
         ASSERT_TRUE(raw.Open(ecg.GetPath(), false));
-        ASSERT_TRUE(raw.Exec(c.sql)) << raw.LastError();
+        ASSERT_TRUE(raw.Exec(sql)) << raw.LastError();
         raw.Close();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fileWith(c.sql);
         const std::string before = ReadText(ecg.GetPath());
         const std::string said = ecg.GetPath() + " holds " + c.named + ", which is not part of this program's databases.";
         prompt.Expect(said).Expect(said);
@@ -254,6 +259,24 @@ TEST_F(EcgDatabaseTest, AFileHoldingAnObjectTheSchemaDoesNotDefineIsRefusedAtEac
         EXPECT_FALSE(ecg.Open(&reason));
         EXPECT_NE(reason.find(said), std::string::npos) << reason;
     }
+
+    fileWith("CREATE VIEW \"Everything\" AS SELECT * FROM \"ECG\"; CREATE TABLE \"Mine\" (\"x\"); "
+             "INSERT INTO \"Mine\" VALUES (7); CREATE INDEX \"By trial\" ON \"ECG\" (\"TrialNmb\"); "
+             "DROP INDEX \"ECG Session\"; CREATE TABLE \"ecg session\" (\"y\")");
+    EXPECT_NE(ecg.SaveECG(1, 3, 3, 0, Samples({ { 2.0f, 0.0f, 1 } })), 0);
+    EXPECT_EQ(ecg.GetECGCount(), 2);
+    EXPECT_TRUE(prompt.Done());
+    ecg.CloseDb();
+    ASSERT_TRUE(raw.Open(ecg.GetPath(), false));
+    {
+        CSqlStatement kept = raw.Prepare("SELECT (SELECT \"x\" FROM \"Mine\"), (SELECT count(*) FROM \"Everything\"), "
+                                         "(SELECT count(*) FROM sqlite_master WHERE \"name\" IN ('By trial', 'ECG Trial'))");
+        ASSERT_EQ(kept.Step(), CSqlStatement::Row);
+        EXPECT_EQ(kept.Int(0), 7);
+        EXPECT_EQ(kept.Int(1), 2);
+        EXPECT_EQ(kept.Int(2), 2) << "the user's index and the program's other one";
+    }
+    raw.Close();
 }
 
 TEST_F(EcgDatabaseTest, ATableCheckTheEngineCannotAnswerLeavesTheStoredRecordsAlone)
@@ -265,7 +288,7 @@ TEST_F(EcgDatabaseTest, ATableCheckTheEngineCannotAnswerLeavesTheStoredRecordsAl
     ecg.CloseDb();
     {
         SqlFaults faults;
-        faults.FailStep("FROM sqlite_master WHERE", SQLITE_BUSY);
+        faults.FailStep("WHERE \"type\" = 'table' AND", SQLITE_BUSY);
         prompt.Expect("Cannot open the ECG database");
         EXPECT_EQ(ecg.GetECGCount(), 0);
         EXPECT_TRUE(prompt.Done());

@@ -91,10 +91,15 @@ TEST_F(GraphAdjustTest, DefaultsAreTheGoldenFile)
     // Total power keeps its steps past the maximum; the signal scale is symmetric.
     EXPECT_EQ(Ints(written, 9 * 92 + 40, 2), (std::vector<int32_t> { 20000, 50000 }));
     EXPECT_EQ(Ints(written, 15 * 92, 3), (std::vector<int32_t> { -2000, 2000, 7 }));
-    // The session charts ("HR Review", "GSR Review", "TMP Review Trend"): no span of their
-    // own, so that they show the whole session.
+    // The session charts ("HR Review", "GSR Review", "TMP Review Trend"): groups A, B and
+    // D, five minutes on the long time scale.
+    const std::vector<int32_t> sessionCharts[] = {
+        { 80, 40, 5, 0, 1, 300, 0, 10, 0, 7200, 8 },
+        { 2000, 0, 5, 1, 0, 300, 0, 10, 0, 7200, 8 },
+        { 40, 65, 1, 1, 0, 300, 0, 10, 0, 7200, 8 },
+    };
     for (int t = 21; t <= 23; ++t)
-        EXPECT_EQ(Ints(written, 1472 + t * 124 + 20, 1), std::vector<int32_t> { 0 }) << t;
+        EXPECT_EQ(Ints(written, 1472 + t * 124, 11), sessionCharts[t - 21]) << t;
     // "PPG Trend": group C with the short time scale.
     EXPECT_EQ(
         Ints(written, 1472 + 2 * 124, 11), (std::vector<int32_t> { 4000, -2000, 10, 1, 0, 10, 0, 10, 0, 120, 6 }));
@@ -182,6 +187,25 @@ TEST_F(GraphAdjustTest, FilesOfEveryLengthReplaceTheDefaultsAsFarAsTheyGo)
         }
         store.SetFileName("");
     }
+}
+
+// The previous version stored the session charts' span as 0 (its "whole session"): such a
+// file gives them their five minutes; a span of 0 of any other graph is read as it stands.
+TEST_F(GraphAdjustTest, TheSessionChartsSpanOf0IsReadAsFiveMinutes)
+{
+    GraphAdjustBlock block = CGraphAdjust().Saved;
+    for (int t : { GraphHrTrend, GraphHrReview, GraphGsrReview, GraphTmpReview })
+        block.aRecords[t].nXSpan = 0;
+    block.aRecords[GraphHrReview].nYSpan = 120;
+    ASSERT_TRUE(Files::WriteAtomic("ZEL.ADJ", CGraphAdjust::ToBytes(block)));
+    CGraphAdjust store;
+    store.SetFileName("ZEL.ADJ");
+    store.Load();
+    for (int t : { GraphHrReview, GraphGsrReview, GraphTmpReview })
+        EXPECT_EQ(store.Saved.aRecords[t].nXSpan, 300) << t;
+    EXPECT_EQ(store.Saved.aRecords[GraphHrReview].nYSpan, 120) << "the rest of the record as stored";
+    EXPECT_EQ(store.Saved.aRecords[GraphHrTrend].nXSpan, 0);
+    store.SetFileName("");
 }
 
 TEST_F(GraphAdjustTest, StepCountsStayWithinTwenty)
@@ -358,4 +382,27 @@ TEST_F(ClientAdjustTest, StoredRowsAreReadWholeAndCheckedAndWrittenInOneTransact
     fresh.nClient = 999;
     fresh.SaveClient();
     EXPECT_EQ(Count("Adjust"), 42);
+}
+
+// A client's rows that the previous version stored with the session charts' span of 0
+// come back with five minutes.
+TEST_F(ClientAdjustTest, AStoredSessionChartSpanOf0ComesBackAsFiveMinutes)
+{
+    const int a = NewClient("A");
+    CGraphAdjust store;
+    store.SetClient(a);
+    for (int t : { GraphHrReview, GraphGsrReview, GraphTmpReview }) {
+        GraphAdjustRecord rec;
+        store.GetWorking(t, &rec);
+        rec.nXSpan = 0;
+        store.SetWorking(t, &rec);
+    }
+    store.SetClient(NewClient("B"));
+    ASSERT_EQ(Rows(a), 42);
+    store.SetClient(a);
+    for (int t : { GraphHrReview, GraphGsrReview, GraphTmpReview }) {
+        GraphAdjustRecord rec;
+        store.GetWorking(t, &rec);
+        EXPECT_EQ(rec.nXSpan, 300) << t;
+    }
 }

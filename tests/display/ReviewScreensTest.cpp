@@ -355,7 +355,7 @@ TEST_F(ReviewTest, SessionChartsMarkEachHeldTrialsStartInItsColour)
     EXPECT_EQ(panel.GsrChart.aMarks[0].clr, CGraph::GetTrialColor(1));
 }
 
-TEST_F(ReviewTest, TheChartsShowTheWholeSessionUntilASpanIsChosen)
+TEST_F(ReviewTest, TheChartsShowFiveMinutesAndTheirSlidersScrollALongerSession)
 {
     WithAllChannels();
     SetProtocol(2);
@@ -368,32 +368,29 @@ TEST_F(ReviewTest, TheChartsShowTheWholeSessionUntilASpanIsChosen)
     CReviewChartPanel& panel = third.SignalPage().Panel;
     for (int i = 0; i < 3; ++i) {
         const CGraph& chart = *panel.GetGraph(i);
-        EXPECT_GE(chart.fXSpan, 360.0f) << i << ": the six minutes";
-        EXPECT_EQ(std::fmod(chart.fXSpan, 120.0f), 0.0f) << i << ": in an even number of minutes";
-        EXPECT_GE(chart.nCapacity, panel.nCounts[i]) << i;
-        EXPECT_EQ(chart.nCount, panel.nCounts[i]) << i << ": every value in view";
-        EXPECT_FALSE(third.Slider(i).isEnabled()) << i;
+        EXPECT_EQ(chart.fXSpan, 300.0f) << i << ": five minutes";
+        EXPECT_LT(chart.nCapacity, panel.nCounts[i]) << i;
+        EXPECT_TRUE(third.Slider(i).isEnabled()) << i << ": the sixth minute is scrolled to";
     }
-    // A span chosen for the HR chart (Adjust Scales) holds from then on; the others keep
-    // following the session.
-    panel.HrChart.fXSpan = 120.0f;
+    // A span chosen for the HR chart (Adjust Scales) holds; the others keep theirs.
+    panel.HrChart.fXSpan = 600.0f;
     third.Redraw();
     third.UpdateSliders(TRUE);
-    EXPECT_EQ(panel.HrChart.fXSpan, 120.0f);
-    EXPECT_TRUE(third.Slider(0).isEnabled());
-    EXPECT_GE(panel.GsrChart.fXSpan, 360.0f);
-    // A span stored for the charts is theirs.
+    EXPECT_EQ(panel.HrChart.fXSpan, 600.0f);
+    EXPECT_FALSE(third.Slider(0).isEnabled()) << "the session fits";
+    EXPECT_EQ(panel.GsrChart.fXSpan, 300.0f);
+    // A span stored for a chart is its own.
     GraphAdjustRecord rec;
     theApp.GraphAdjust->GetWorking(GraphGsrReview, &rec);
-    EXPECT_EQ(rec.nXSpan, 0) << "no span of their own by default";
-    rec.nXSpan = 300;
+    EXPECT_EQ(rec.nXSpan, 300) << "the default span";
+    rec.nXSpan = 600;
     theApp.GraphAdjust->SetWorking(GraphGsrReview, &rec);
     third.Init();
     third.Redraw();
     third.UpdateSliders(TRUE);
-    EXPECT_EQ(panel.GsrChart.fXSpan, 300.0f);
-    EXPECT_TRUE(third.Slider(1).isEnabled());
-    EXPECT_GE(panel.TmpChart.fXSpan, 360.0f);
+    EXPECT_EQ(panel.GsrChart.fXSpan, 600.0f);
+    EXPECT_FALSE(third.Slider(1).isEnabled());
+    EXPECT_EQ(panel.TmpChart.fXSpan, 300.0f);
 
     // Adjust Scales leaves each chart a Y span of 20 at least, also where its scale offers
     // less (the temperature's 4).
@@ -413,13 +410,7 @@ TEST_F(ReviewTest, SlidersFollowTheChartsAndTheLastPositionShowsTheLastValues)
     SetProtocol(4);
     for (int t : { 0, 1, 3 })
         LoadTrial(t, 300, 65.0f, 600, 600);
-    // The user chose a view of five minutes for the three charts.
-    for (const int type : { GraphHrReview, GraphGsrReview, GraphTmpReview }) {
-        GraphAdjustRecord rec;
-        theApp.GraphAdjust->GetWorking(type, &rec);
-        rec.nXSpan = 300;
-        theApp.GraphAdjust->SetWorking(type, &rec);
-    }
+    // The charts' view of five minutes.
     SessionTachograms tachograms;
     CReviewThirdScreen third;
     ShowCharts(third, tachograms);

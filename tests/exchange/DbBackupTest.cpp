@@ -581,10 +581,10 @@ TEST_F(BackupTest, ARestoreTakesTwoFilesOnlyWhenOneBackupWroteBoth)
     EXPECT_NE(restored, markOf("second.zel"));
 }
 
-// A backup whose database holds an object of another maker (a trigger that deletes every
-// older session at the next New Session, a view, another table) is refused: the
-// databases stay as they were.
-TEST_F(BackupTest, ARestoreRefusesADatabaseHoldingWhatTheSchemaDoesNotDefine)
+// A backup whose database holds a trigger (one that deletes every older session at the
+// next New Session) is refused: the databases stay as they were. Tables, views and
+// indexes of the user's own are restored with the rest.
+TEST_F(BackupTest, ARestoreRefusesADatabaseHoldingATriggerAndTakesTheUsersOwnTables)
 {
     WriteBackup("good");
     CZelZip zip;
@@ -601,14 +601,9 @@ TEST_F(BackupTest, ARestoreRefusesADatabaseHoldingWhatTheSchemaDoesNotDefine)
             "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
             "SessionRecID<>NEW.SessionRecID; END",
             "The backup's database holds a trigger \"wipe\"" },
-        { "a view", "plain.mdb", "CREATE VIEW \"v\" AS SELECT 1", "The backup's database holds a view \"v\"" },
-        { "another table", "plain.mdb", "CREATE TABLE \"Extra\" (\"x\")",
-            "The backup's database holds a table \"Extra\"" },
         { "a trigger in the ECG database", "plainecg.mdb",
             "CREATE TRIGGER t AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\"; END",
             "The backup's ECG database holds a trigger \"t\"" },
-        { "an index of another name in the ECG database", "plainecg.mdb",
-            "CREATE INDEX \"mine\" ON \"ECG\" (\"TrialNmb\")", "The backup's ECG database holds an index \"mine\"" },
     };
     const Bytes main = FileOf(dir.File("zel.mdb"));
     const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
@@ -623,6 +618,18 @@ TEST_F(BackupTest, ARestoreRefusesADatabaseHoldingWhatTheSchemaDoesNotDefine)
         EXPECT_NE(told.find(c.reason), std::string::npos) << told;
         ExpectUnchanged(main, ecgFile, c.what);
     }
+
+    for (const char* f : { "plain.mdb", "plainecg.mdb" })
+        WriteBytes(dir.File(std::string("forged-") + f), FileOf(dir.File(f)));
+    CheckFixtures::Exec(dir.File("forged-plain.mdb"),
+        "CREATE VIEW \"v\" AS SELECT 1; CREATE TABLE \"Extra\" (\"x\"); INSERT INTO \"Extra\" VALUES (5)");
+    CheckFixtures::Exec(dir.File("forged-plainecg.mdb"), "CREATE INDEX \"mine\" ON \"ECG\" (\"TrialNmb\")");
+    ASSERT_EQ(zip.Pack(dir.File("forged-plain.mdb"), dir.File("Archive/own.zel")), 0);
+    ASSERT_EQ(zip.Pack(dir.File("forged-plainecg.mdb"), dir.File("Archive/own.eeg")), 0);
+    EXPECT_TRUE(RestoreFrom(dir.File("Archive/own.zel"), kRestoreDone)) << told;
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zel.mdb"), "SELECT \"x\" FROM \"Extra\""), "5");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "SELECT count(*) FROM sqlite_master WHERE \"name\" = 'mine'"),
+        "1");
     for (const char* f : { "plain.mdb", "plainecg.mdb", "forged-plain.mdb", "forged-plainecg.mdb" })
         std::remove(dir.File(f).c_str());
     EXPECT_TRUE(Leftovers().empty());

@@ -61,7 +61,7 @@ TEST(IntListFile, EveryLineGivesOneValue)
         std::string text;
         std::vector<int32_t> values;
     } cases[] = {
-        { "the Part's file", "800\n810\n\n790\n", { 800, 810, 0, 790 } },
+        { "numbers and an empty line", "800\n810\n\n790\n", { 800, 810, 0, 790 } },
         { "empty file", "", {} },
         { "text", "abc\n", { 0 } },
         { "sign and text", "  -5x\n", { -5 } },

@@ -461,10 +461,10 @@ TEST_F(TransferTest, AGetNeverMakesAFile)
     }
 }
 
-// The pair that sessions are got from holds only the schema's own objects: a trigger, a
-// view or a table of another maker, in either file, refuses the pair with its name, and
-// both files stay as they were.
-TEST_F(TransferTest, AGetTakesOnlyAPairThatHoldsTheSchemasOwnObjects)
+// The pair that sessions are got from or put into holds no trigger: one in either file
+// refuses the pair with its name, and both files stay as they were. Tables, views and
+// indexes of the user's own are left alone: the pair opens beside them.
+TEST_F(TransferTest, APutOrGetRefusesAPairHoldingATriggerAndTakesOneWithTheUsersOwnTables)
 {
     using ExchangeTest::FileOf;
     using ExchangeTest::WriteBytes;
@@ -497,25 +497,36 @@ TEST_F(TransferTest, AGetTakesOnlyAPairThatHoldsTheSchemasOwnObjects)
             "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
             "SessionRecID<>NEW.SessionRecID; END",
             "clinic.mdb holds a trigger \"wipe\"" },
-        { "a view", false, "CREATE VIEW \"Sessions\" AS SELECT * FROM \"Session\"",
-            "clinic.mdb holds a view \"Sessions\"" },
-        { "another table", false, "CREATE TABLE \"Payments\" (\"x\")", "clinic.mdb holds a table \"Payments\"" },
         { "a trigger in the ECG file", true, "CREATE TRIGGER t AFTER DELETE ON \"ECG\" BEGIN SELECT 1; END",
             "clinicecg.mdb holds a trigger \"t\"" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        WriteBytes(main, cleanMain);
-        WriteBytes(ecgFile, cleanEcg);
-        CheckFixtures::Exec(c.inEcg ? ecgFile : main, c.sql);
-        const Bytes forgedMain = FileOf(main);
-        const Bytes forgedEcg = FileOf(ecgFile);
-        CExportMDB source(*db, &ecg, main);
-        EXPECT_FALSE(source.OpenTarget(FALSE));
-        EXPECT_EQ(source.OpenFailureText().rfind(kCannotOpen, 0), 0u) << source.OpenFailureText();
-        EXPECT_NE(source.OpenFailureText().find(c.named), std::string::npos) << source.OpenFailureText();
-        EXPECT_FALSE(source.Database.IsOpen());
-        EXPECT_EQ(FileOf(main), forgedMain);
-        EXPECT_EQ(FileOf(ecgFile), forgedEcg);
+        for (const BOOL put : { FALSE, TRUE }) {
+            SCOPED_TRACE(std::string(c.what) + (put ? ", Put" : ", Get"));
+            WriteBytes(main, cleanMain);
+            WriteBytes(ecgFile, cleanEcg);
+            CheckFixtures::Exec(c.inEcg ? ecgFile : main, c.sql);
+            const Bytes forgedMain = FileOf(main);
+            const Bytes forgedEcg = FileOf(ecgFile);
+            CExportMDB other(*db, &ecg, main);
+            EXPECT_FALSE(other.OpenTarget(put));
+            EXPECT_EQ(other.OpenFailureText().rfind(kCannotOpen, 0), 0u) << other.OpenFailureText();
+            EXPECT_NE(other.OpenFailureText().find(c.named), std::string::npos) << other.OpenFailureText();
+            EXPECT_FALSE(other.Database.IsOpen());
+            EXPECT_EQ(FileOf(main), forgedMain);
+            EXPECT_EQ(FileOf(ecgFile), forgedEcg);
+        }
+    }
+
+    WriteBytes(main, cleanMain);
+    WriteBytes(ecgFile, cleanEcg);
+    CheckFixtures::Exec(main,
+        "CREATE VIEW \"Sessions\" AS SELECT * FROM \"Session\"; CREATE TABLE \"Payments\" (\"x\"); "
+        "CREATE INDEX \"By city\" ON \"Client\" (\"City\")");
+    CheckFixtures::Exec(ecgFile, "CREATE INDEX \"mine\" ON \"ECG\" (\"TrialNmb\"); CREATE TABLE \"Notes\" (\"y\")");
+    for (const BOOL put : { FALSE, TRUE }) {
+        CExportMDB other(*db, &ecg, main);
+        EXPECT_TRUE(other.OpenTarget(put)) << other.Error();
+        EXPECT_TRUE(other.Database.IsOpen());
     }
 }

@@ -115,18 +115,19 @@ TEST(FormatFixed, CutsAfterTheDecimalsWithoutRounding)
 
 TEST_F(ProfileCharts, TheTachogramsTimeLabelsStepATenthOfTheTrial)
 {
-    // The labels cover the whole trial, each the second under its tick; a trial under ten
-    // seconds has a tick a second, one without results none.
+    // The labels step a tenth of the trial's whole seconds, cut (305 s reads as 300 s); a
+    // trial under ten seconds, whose tenth is no whole second, has a tick a second, one
+    // without results none.
     struct Case {
         long long seconds;
         std::vector<std::string> times;
     };
     const Case cases[] = {
         { 300, { "00:00", "00:30", "01:00", "01:30", "02:00", "02:30", "03:00", "03:30", "04:00", "04:30", "05:00" } },
-        { 305, { "00:00", "00:31", "01:01", "01:32", "02:02", "02:33", "03:03", "03:34", "04:04", "04:35", "05:05" } },
-        { 16, { "00:00", "00:02", "00:03", "00:05", "00:06", "00:08", "00:10", "00:11", "00:13", "00:14", "00:16" } },
+        { 305, { "00:00", "00:30", "01:00", "01:30", "02:00", "02:30", "03:00", "03:30", "04:00", "04:30", "05:00" } },
+        { 16, { "00:00", "00:01", "00:02", "00:03", "00:04", "00:05", "00:06", "00:07", "00:08", "00:09", "00:10" } },
         { 3725,
-            { "00:00", "06:13", "12:25", "18:38", "24:50", "31:03", "37:15", "43:28", "49:40", "55:53", "01:02:05" } },
+            { "00:00", "06:12", "12:24", "18:36", "24:48", "31:00", "37:12", "43:24", "49:36", "55:48", "01:02:00" } },
         { 9, { "00:00", "00:01", "00:02", "00:03", "00:04", "00:05", "00:06", "00:07", "00:08", "00:09" } },
         { 0, {} },
     };
@@ -268,7 +269,8 @@ TEST_F(ProfileCharts, TheBalanceDiagramDrawsTheNormalBoxAndThePoint)
         bool inside;
     };
     const RECT section { 3223, 4192, 4707, 6188 };
-    // Beyond the scale (ln HF below 0, ln LF above 12) the point stands on the box's edge.
+    // The point stands where its values put it, beyond the box too (ln HF below 0, ln LF
+    // above 12).
     for (const Case& c : { Case { std::exp(6.5f), std::exp(5.0f), true },
              Case { std::exp(9.0f), std::exp(5.0f), false }, Case { 0.0f, std::exp(5.0f), false },
              Case { std::exp(6.5f), std::exp(-2.0f), true }, Case { std::exp(13.0f), std::exp(14.0f), false },
@@ -304,8 +306,8 @@ TEST_F(ProfileCharts, TheBalanceDiagramDrawsTheNormalBoxAndThePoint)
         const std::vector<int>& q = points[0]->v;
         const int px = Round(static_cast<double>(std::log(c.lf) * sx));
         const int py = Round(static_cast<double>(std::log(c.hf) * sy));
-        const int left = std::clamp(b.left + px - 23, b.left, b.right - 69);
-        const int top = std::clamp(b.bottom - py - 23, b.top, b.bottom - 69);
+        const int left = b.left + px - 23;
+        const int top = b.bottom - py - 23;
         EXPECT_EQ(q, (std::vector<int> { left, top, left + 69, top + 69 })) << c.lf << " " << c.hf;
         const int cx = left + 23;
         EXPECT_EQ(cx > X(5.9f) && cx < X(8.0f), c.inside) << c.lf;

@@ -381,10 +381,10 @@ TEST_F(ReportCharts, TachogramAxesByTheHeartRateScaleAndTheTrialLength)
     EXPECT_EQ(left, (std::vector<std::string> { "40", "50", "60", "70", "80", "90", "100", "110", "120" }));
     const std::vector<std::string> right = LabelsBetween(dc.Log(), r.right - 600 / 16, r.right);
     EXPECT_EQ(right, (std::vector<std::string> { "1500", "1200", "1000", "857", "750", "667", "600", "545", "500" }));
-    // The time labels cover the trial of 125 s, each the second under its tick.
-    for (const char* t : { "00:00", "00:13", "00:25", "01:03", "01:53", "02:05" })
+    // The time labels of the trial of 125 s step 12 s, the last, 02:00, at the right edge.
+    for (const char* t : { "00:00", "00:12", "00:24", "01:00", "01:48", "02:00" })
         EXPECT_TRUE(HasText(dc.Log(), t)) << t;
-    EXPECT_FALSE(HasText(dc.Log(), "02:00")) << "no label short of the trial's end";
+    EXPECT_FALSE(HasText(dc.Log(), "02:05")) << "the step is cut to whole seconds";
     // A trial without a length has no time labels.
     const ReportSpan length = Line().spanDuration;
     Line().spanDuration = ReportSpan::FromSeconds(0);
@@ -452,10 +452,12 @@ TEST_F(ReportCharts, BalanceDiagramPointAndSentence)
         "Significant dominance of the sympathetic nervous system with high levels of sympathetic and low levels of "
         "parasympathetic regulation");
     EXPECT_EQ(points(), 1);
-    // Beyond the scale the point stands on the plot's edge: right of ln LF 10, below
-    // ln HF 0 (among the axis labels otherwise).
-    const int W = r.right - r.left, H = r.bottom - r.top, h = view->nTextHeight;
+    // The point stands where its values put it, beyond the plot too: right of ln LF 10,
+    // below ln HF 0, left and above.
+    const int W = r.right - r.left, H = r.bottom - r.top, h = view->nTextHeight, Ux = view->nPixPerCmX / 10,
+              Uy = view->nPixPerCmY / 10;
     const RECT plot { r.left + (3 * W) / 28, r.top + (H - 1) / 15, r.right - W / 28, r.bottom - 3 * h - 1 };
+    const int pw = plot.right - plot.left, ph = plot.bottom - plot.top;
     const auto point = [&] {
         for (const DcRecord* rec : dc.Log().Find("Rectangle"))
             if (rec->fill == 0xC0C0C0)
@@ -464,22 +466,21 @@ TEST_F(ReportCharts, BalanceDiagramPointAndSentence)
     };
     const struct {
         float lnLf, lnHf;
-        bool right, bottom, left, top; // the plot's edges the point stands on
-    } beyond[] = { { 12.0f, 5.0f, true, false, false, false }, { 6.0f, -2.0f, false, true, false, false },
-        { -3.0f, 11.0f, false, false, true, true } };
+    } beyond[] = { { 12.0f, 5.0f }, { 6.0f, -2.0f }, { -3.0f, 11.0f }, { 5.0f, 6.0f } };
     for (const auto& b : beyond) {
         dc.Log().Clear();
         Line().Values[RV_LF] = std::exp(b.lnLf);
         Line().Values[RV_HF] = std::exp(b.lnHf);
         view->DrawABD(&dc, r);
         ASSERT_EQ(points(), 1) << b.lnLf << " " << b.lnHf;
+        const int x = static_cast<int>(std::trunc((static_cast<float>(pw) * 0.1f) * std::log(std::exp(b.lnLf)) + 0.5f));
+        const int y = static_cast<int>(std::trunc((static_cast<float>(ph) * 0.1f) * std::log(std::exp(b.lnHf)) + 0.5f));
+        const RECT want { plot.left + x - Ux, plot.bottom - y - Uy, plot.left + x + 2 * Ux, plot.bottom - y + 2 * Uy };
         const RECT p = point();
-        EXPECT_TRUE(Inside(p, plot)) << b.lnLf << " " << b.lnHf;
-        EXPECT_EQ(std::vector<bool>({ p.right == plot.right, p.bottom == plot.bottom, p.left == plot.left,
-                      p.top == plot.top }),
-            std::vector<bool>({ b.right, b.bottom, b.left, b.top }))
+        EXPECT_EQ(std::vector<int>({ p.left, p.top, p.right, p.bottom }),
+            std::vector<int>({ want.left, want.top, want.right, want.bottom }))
             << b.lnLf << " " << b.lnHf;
-        EXPECT_EQ(p.right - p.left, 3 * (view->nPixPerCmX / 10)) << "the point keeps its size";
+        EXPECT_EQ(Inside(p, plot), b.lnLf == 5.0f) << b.lnLf << " " << b.lnHf;
     }
     // A power of 0: ln is minus infinity, below the range, and no point is drawn.
     dc.Log().Clear();

@@ -2,9 +2,9 @@
 
 #include "app/dialogs/RecordRules.h"
 #include "platform/Prompt.h"
+#include "platform/gui/DatePicker.h"
 
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -104,9 +104,7 @@ CClientInfoDlg::CClientInfoDlg(RecordRules::AliasLookup aliasOwners, QWidget* pa
         return l;
     };
 
-    pBirthday = Named(new QDateEdit(this), "birthday", IDC_BIRTHDAY);
-    pBirthday->setCalendarPopup(true);
-    pBirthday->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    pBirthday = Named(new CDatePicker(this), "birthday", IDC_BIRTHDAY);
     auto* birthdayLabel = new QLabel("Date of &birth:", this);
     birthdayLabel->setBuddy(pBirthday);
 

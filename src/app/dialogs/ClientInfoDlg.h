@@ -8,7 +8,7 @@
 #include "res/ResourceIds.h"
 
 class QButtonGroup;
-class QDateEdit;
+class CDatePicker;
 class QLineEdit;
 
 class CClientInfoDlg : public CModalDialog {
@@ -37,7 +37,7 @@ public:
 
 private:
     std::vector<QLineEdit*> edits; // in the order of the text table
-    QDateEdit* pBirthday;
+    CDatePicker* pBirthday;
     QButtonGroup* pSex;
     QButtonGroup* pMarital;
     RecordRules::AliasLookup AliasOwners;

@@ -73,7 +73,7 @@ CComplexImportDlg::CComplexImportDlg(QWidget* parent, ComplexImportServices serv
     , Services(std::move(services))
 {
     setObjectName("ComplexImportDlg");
-    setWindowTitle("Batch import of text files");
+    setWindowTitle("Dialog");
     pDirectory = Named(new QLineEdit(this), "directory", IDC_COMPLEX_DIRECTORY);
     pDirectory->setReadOnly(true);
     pDirectory->setMinimumWidth(fontMetrics().averageCharWidth() * 40);

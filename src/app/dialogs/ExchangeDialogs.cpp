@@ -27,10 +27,9 @@ bool OpenOtherDatabase(CExportMDB& transfer, bool create)
     return false;
 }
 
-void SayDuplicates(int sessions)
+void SayDuplicate()
 {
-    for (int i = 0; i < sessions; ++i)
-        Prompt::Show(CExportMDB::kDuplicateText, "", Prompt::Ok, Prompt::Stop);
+    Prompt::Show(CExportMDB::kDuplicateText, "", Prompt::Ok, Prompt::Stop);
 }
 
 void SayCancelled(int done, int chosen, const std::string& verb)
@@ -168,6 +167,7 @@ BOOL CExchangeDlg::RunJob(const std::function<BOOL(IProgress&)>& job, bool& canc
 BOOL CExchangeDlg::RunTransfer(CExportMDB& transfer, const std::function<BOOL()>& copy, bool& cancelled)
 {
     transfer.RowState = theApp.GetRowState();
+    transfer.SetDuplicateSink(SayDuplicate);
     const BOOL copied = RunJob(
         [&](IProgress& progress) {
             transfer.SetProgress(&progress);
@@ -177,6 +177,6 @@ BOOL CExchangeDlg::RunTransfer(CExportMDB& transfer, const std::function<BOOL()>
         },
         cancelled);
     theApp.SetRowState(transfer.RowState);
-    SayDuplicates(transfer.Duplicates());
+    transfer.SetDuplicateSink({});
     return copied;
 }

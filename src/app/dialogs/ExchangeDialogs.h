@@ -47,9 +47,8 @@ std::string ChooseExchangeFile(const std::string& current, const ExchangeFileKin
 // Opens the other database of a transfer (CExportMDB::OpenTarget); false when it does
 // not open, and the user has been told why.
 bool OpenOtherDatabase(CExportMDB& transfer, bool create);
-// Tells the user of `sessions` sessions left out because the receiving database has
-// them, one message each.
-void SayDuplicates(int sessions);
+// Tells the user of a session left out because the receiving database has it.
+void SayDuplicate();
 // Tells the user that a transfer of `chosen` sessions was cancelled after `done` of them
 // ("added", "copied"), each of those whole.
 void SayCancelled(int done, int chosen, const std::string& verb);

@@ -345,7 +345,7 @@ BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& t
     const ExportSessionEntry& entry = ExportFile.Sessions[position];
     for (const CSessionRecord& s : there) {
         if (s.DateCreated == entry.Record.DateCreated) {
-            SayDuplicates(1);
+            SayDuplicate();
             return TRUE;
         }
     }

@@ -248,20 +248,9 @@ void CImportAsciiDlg::OnIntervalKind()
 void CImportAsciiDlg::OnImport()
 {
     UpdateData();
-    // What is still to be chosen, said after the message.
-    std::vector<std::string> missing;
-    const std::pair<bool, const char*> choices[] = { { strFileName.empty(), "a file name" },
-        { ChosenClient() == 0, "a client" }, { ChosenProtocol() == 0, "a protocol" },
-        { ChosenTrial() == 0, "a trial" }, { ChosenSession() == 0, "a session (New Session makes one)" } };
-    for (const auto& [lacking, what] : choices)
-        if (lacking)
-            missing.push_back(what);
-    if (!missing.empty()) {
-        std::string list;
-        for (size_t i = 0; i < missing.size(); ++i)
-            list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-        Prompt::Show(std::string(kParameterErrorText) + "\n\nChoose " + list + " first.", "", Prompt::Ok,
-            Prompt::Stop);
+    if (strFileName.empty() || ChosenClient() == 0 || ChosenProtocol() == 0 || ChosenTrial() == 0
+        || ChosenSession() == 0) {
+        Prompt::Show(kParameterErrorText, "", Prompt::Ok, Prompt::Stop);
         return;
     }
     const CWaitCursor wait;
