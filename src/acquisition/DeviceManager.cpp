@@ -383,7 +383,7 @@ void CDeviceManager::SetSimulatorFiles(const std::string& rrFile, const std::str
 
 void CDeviceManager::ShowMessage(const char* text)
 {
-    AskUser::Error(text);
+    AskUser::Tell(text);
 }
 
 void CDeviceManager::SoundBeeps(CSignalDevice& device)

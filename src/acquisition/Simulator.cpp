@@ -16,7 +16,7 @@ constexpr const char* kNotFoundText = "Simulator File not found. (Random SIN + 0
 
 void ShowFileError(const std::string& name)
 {
-    AskUser::Error("File ERROR: " + name);
+    AskUser::Tell("File ERROR: " + name);
 }
 
 } // namespace

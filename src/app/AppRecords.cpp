@@ -85,7 +85,7 @@ void CZelApp::DeleteClient()
     std::string reason;
     if (!RemoveClientRows(*Database, AppState::EcgDatabase(), curClient.ClientRecID, reason)) {
         if (!reason.empty())
-            Prompt::Error(reason);
+            Prompt::Show(reason, "", Prompt::Ok);
         return;
     }
     Prompt::Show(std::string(LoadString(IDS_USER_DELETED)), "", Prompt::Ok);
@@ -132,7 +132,7 @@ int CZelApp::DeleteProtocol()
     std::string reason;
     if (!RemoveProtocolRows(*Database, AppState::EcgDatabase(), curProtocol.ProtocolRecID, reason)) {
         if (!reason.empty())
-            Prompt::Error(reason);
+            Prompt::Show(reason, "", Prompt::Ok);
         return FALSE;
     }
     if (pClientTree)

@@ -116,7 +116,7 @@ void AdoptOlderEcgDatabase(const std::string& newPath)
     if (rc != 0 && errno == EINVAL) // a file system without the no-replace rename
         rc = std::rename(older.c_str(), newPath.c_str());
     if (rc != 0 && errno != EEXIST)
-        Prompt::Error(std::string("File ") + kOlderEcgName + " not found, cause = " + std::to_string(errno));
+        Prompt::Show(std::string("File ") + kOlderEcgName + " not found, cause = " + std::to_string(errno), "", Prompt::Ok);
 }
 
 } // namespace

@@ -17,12 +17,13 @@ std::string ChooseBackup(bool save)
     return Prompt::File(request);
 }
 
-void TellOutcome(CDbBackup::Outcome outcome, const CDbBackup& job)
+// A failed backup is told in a plain box, a failed restore with the stop icon.
+void TellOutcome(CDbBackup::Outcome outcome, const CDbBackup& job, Prompt::Icon failed)
 {
     if (outcome == CDbBackup::Outcome::Done)
         Prompt::Show(job.Message(), "", Prompt::Ok);
     else if (outcome == CDbBackup::Outcome::Failed)
-        Prompt::Error(job.Message());
+        Prompt::Show(job.Message(), "", Prompt::Ok, failed);
 }
 
 // The work under the progress titled `title`, which is gone before the outcome is told.
@@ -42,7 +43,7 @@ void AskBackup(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& progr
         return;
     CDbBackup backup(database, ecg);
     if (backup.MakeArchiveFolder() != CDbBackup::Outcome::Done) {
-        Prompt::Error(backup.Message());
+        Prompt::Show(backup.Message(), "", Prompt::Ok);
         return;
     }
     const std::string chosen = ChooseBackup(true);
@@ -50,7 +51,7 @@ void AskBackup(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& progr
         return;
     const CDbBackup::Outcome outcome = UnderProgress(
         progress, "Database backup", [&](IProgress& shown) { return backup.Backup(chosen, shown); });
-    TellOutcome(outcome, backup);
+    TellOutcome(outcome, backup, Prompt::NoIcon);
 }
 
 BOOL AskRestore(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& progress)
@@ -70,6 +71,6 @@ BOOL AskRestore(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& prog
         outcome = UnderProgress(progress, "Database restore",
             [&](IProgress& shown) { return restore.Restore(chosen, shown, CCheckMDB::Older::Upgrade); });
     }
-    TellOutcome(outcome, restore);
+    TellOutcome(outcome, restore, Prompt::Stop);
     return outcome == CDbBackup::Outcome::Done;
 }

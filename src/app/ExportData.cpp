@@ -64,7 +64,7 @@ void CMainFrame::OnExportData()
         return;
     bFirstExportLine = TRUE;
     if (!hExportDll.Load(kExportDll, AppServices::LibraryFolder())) {
-        Prompt::Show(kNoDllText, "", Prompt::Ok, Prompt::Stop);
+        Prompt::Show(kNoDllText, "", Prompt::Ok);
         return;
     }
     const auto initialize = hExportDll.Function<ExportInitializeFn>("Initialize");
@@ -116,7 +116,7 @@ void CMainFrame::OnExportData()
         return;
     }
     if (arrExportSessions.empty()) {
-        Prompt::Show(kNoSessionsText, "", Prompt::Ok, Prompt::Stop);
+        Prompt::Show(kNoSessionsText, "", Prompt::Ok);
         return;
     }
 

@@ -474,7 +474,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->ignore();
     if (!theApp.bExiting) {
         if (RunHoldsUnsavedData()) {
-            Prompt::Error(kQuitWhileRunningText);
+            Prompt::Show(kQuitWhileRunningText, "", Prompt::Ok);
             return;
         }
         // The exit closes the frame again, once this close has returned.

@@ -680,8 +680,6 @@ BOOL CZelApp::SaveSession(BOOL keepOpen)
     run.rows = GetRowState();
     std::string reason, notice;
     const BOOL written = SaveSessionRows(*Database, ecg, *data, run, curSession, reason, &notice);
-    if (check)
-        check->EndSave();
     Checkpoint(20012);
     if (!written) {
         std::string text = kNotSavedText;

@@ -41,7 +41,7 @@ bool CZelDoc::OnNewDocument()
 bool CZelDoc::SaveModified()
 {
     if (RunHoldsUnsavedData()) {
-        Prompt::Error(kQuitWhileRunningText);
+        Prompt::Show(kQuitWhileRunningText, "", Prompt::Ok);
         return false;
     }
     if (theApp.nAccessLevel != 0)

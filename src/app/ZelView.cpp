@@ -20,6 +20,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace ScreenModes;
 
@@ -199,6 +200,11 @@ bool CZelView::IsVerticalScrollBarShown() const
 void CZelView::SetScrollSizes(int width, int height)
 {
     pTestResultWnd->setMinimumSize(width, height);
+    // No range leaves no position: the view is back at the top left.
+    if (width <= 0 && height <= 0) {
+        pResultsScroll->horizontalScrollBar()->setValue(0);
+        pResultsScroll->verticalScrollBar()->setValue(0);
+    }
 }
 
 QSize CZelView::GetScrollSizes() const

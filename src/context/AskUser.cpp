@@ -22,9 +22,4 @@ void Tell(const std::string& text, const std::string& caption, Icon icon)
         std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
 }
 
-void Error(const std::string& text, const std::string& caption)
-{
-    Tell(text, caption, Icon::Stop);
-}
-
 } // namespace AskUser

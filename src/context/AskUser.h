@@ -21,7 +21,5 @@ public:
 ITeller* SetTeller(ITeller* teller);
 
 void Tell(const std::string& text, const std::string& caption = "", Icon icon = Icon::None);
-// An error the user is told of: the stop icon.
-void Error(const std::string& text, const std::string& caption = "");
 
 } // namespace AskUser

@@ -7,5 +7,5 @@
 
 void ShowFatalError()
 {
-    AskUser::Error("Fatal Error encountered! Code = " + std::to_string(Trace::Code()), "Exception Handler");
+    AskUser::Tell("Fatal Error encountered! Code = " + std::to_string(Trace::Code()), "Exception Handler");
 }

@@ -38,7 +38,7 @@ constexpr size_t kOldTextChars = 19;
 
 void Show(const std::string& text)
 {
-    AskUser::Error(text);
+    AskUser::Tell(text);
 }
 
 // A file of an earlier version gets the indexes it lacks; its tables and rows stay as they

@@ -124,7 +124,7 @@ BOOL CFFDbase::DeleteSession(int client, int protocol, int session, BOOL bMessag
         return FALSE;
     if (session == 0 || !pSessionSet->Requery(client, protocol, session)) {
         if (bMessage)
-            AskUser::Error(std::string(LoadString(IDS_CANNOT_DELETE_SESSION)));
+            AskUser::Tell(std::string(LoadString(IDS_CANNOT_DELETE_SESSION)));
         return FALSE;
     }
     if (!pSessionSet->DeleteRecord())

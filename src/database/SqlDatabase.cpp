@@ -430,7 +430,7 @@ CSqlStatement::StepResult CSqlDatabase::FindTable(const std::string& name)
 void CSqlDatabase::Report(const std::string& message)
 {
     if (!pHeldMessage) {
-        AskUser::Error(message);
+        AskUser::Tell(message);
         return;
     }
     if (pHeldMessage->empty())

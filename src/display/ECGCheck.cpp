@@ -89,7 +89,6 @@ CECGCheck::CECGCheck()
 
 CECGCheck::~CECGCheck()
 {
-    EndSave();
     Trace::Text("~CECGCheck\n");
     records.clear();
     Trace::Text("End ~CECGCheck\n");
@@ -536,23 +535,17 @@ BOOL CECGCheck::SaveEcgData(int client, int session, int protocol, int trial)
     const int records = GetRecordCount();
     if (records == 0)
         return TRUE;
-    // One window for the whole save. The facade calls this once per trial row it writes:
-    // the record of that trial is handled then (the rows of later trials do not exist yet).
-    if (!bSaveWindow) {
-        theApp.ProgressOpen("Save ECG Data.", records);
-        bSaveWindow = true;
+    // The facade calls this once per trial row it writes: the record of that trial is
+    // handled then (the rows of later trials do not exist yet), the others were or will be.
+    theApp.ProgressOpen("Save ECG Data.", records);
+    BOOL saved = TRUE;
+    for (int record = 0; record < records; ++record) {
+        if (record == trial)
+            saved = SaveSessionRecord(client, session, protocol, trial);
+        theApp.ProgressStep();
     }
-    const BOOL saved = trial >= 0 && trial < records ? SaveSessionRecord(client, session, protocol, trial) : TRUE;
-    theApp.ProgressWindow().SetPos(std::clamp(trial + 1, 0, records));
-    return saved;
-}
-
-void CECGCheck::EndSave()
-{
-    if (!bSaveWindow)
-        return;
-    bSaveWindow = false;
     theApp.ProgressClose();
+    return saved;
 }
 
 BOOL CECGCheck::SaveSessionRecord(int client, int session, int protocol, int trial)

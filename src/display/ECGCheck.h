@@ -114,12 +114,9 @@ public:
     // the ECG file attached the writes join it, which tells how they went.
     BOOL Save(BOOL bKeep);
     // After the row of `trial` was written: that trial's beats found again, flagged, its
-    // intervals rewritten and its raw record stored, under the progress window, whose
-    // position is the records saved so far. The window opens at the first trial of a save
-    // and stays for the others until EndSave. FALSE when a write failed.
+    // intervals rewritten and its raw record stored, under a progress window of a step a
+    // record that each call opens and closes. FALSE when a write failed.
     BOOL SaveEcgData(int client, int session, int protocol, int trial) override;
-    // The save of a session's rows has ended: its progress window closes.
-    void EndSave();
     // Some trial of the open session has a raw record that its save will store.
     BOOL HasSessionRecords() const;
     // The end of a recorded trial that is kept: its live record becomes the trial's, and
@@ -194,8 +191,6 @@ public:
     int nRecordKey = 0;
     EcgInfo trialKey;
     BYTE bModified = FALSE;
-    // The progress window of a save is open.
-    bool bSaveWindow = false;
     int nStepSeconds = 5;
     int nFirstSample = 0;
     int nLastSample = 0;

@@ -12,7 +12,6 @@
 #include <QCloseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
 #include <algorithm>
 #include <cstdio>
 
@@ -157,7 +156,7 @@ BOOL CLegendDlg::OnInitDialog()
         // A quarter wider on each side.
         nKindWidth += 2 * (nKindWidth / 4);
     }
-    SetWidthFor(nKindWidth);
+    setFixedWidth(nKindWidth);
     SetHeightFor(list.GetCount());
     return TRUE;
 }
@@ -197,20 +196,7 @@ void CLegendDlg::SetHeightFor(int count)
 void CLegendDlg::SetKindWidth(int width)
 {
     nKindWidth = width;
-    SetWidthFor(width);
-}
-
-void CLegendDlg::SetWidthFor(int width)
-{
-    // The caption's text in a bold face, as window managers draw titles (often a little
-    // larger than the program's font), with room for the window's icon and up to three
-    // title buttons, so that the parameter's name is not cut.
-    QFont bold = font();
-    bold.setBold(true);
-    const int bar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 16);
-    const int text = QFontMetrics(bold).horizontalAdvance(windowTitle());
-    const int caption = text + text / 5 + 5 * bar;
-    setFixedWidth(std::max(width, caption));
+    setFixedWidth(width);
 }
 
 void CLegendDlg::Refresh()
@@ -241,12 +227,10 @@ void CLegendDlg::Refresh()
     list.SetItemHeight(CLegendListBox::kItemHeight);
     const bool kindChanged = wasProgress != list.bProgress;
     if (kindChanged) {
-        // Sessions take half as much room again as trials.
+        // Sessions take half as much room again as trials; the same kind keeps its width.
         const int w = nKindWidth > 0 ? nKindWidth : width();
-        nKindWidth = list.bProgress ? w + 2 * (w / 4) : w - 2 * (w / 6);
+        SetKindWidth(list.bProgress ? w + 2 * (w / 4) : w - 2 * (w / 6));
     }
-    // The same kind keeps its width; a longer caption widens it.
-    SetWidthFor(kindChanged && nKindWidth > 0 ? nKindWidth : width());
     if (kindChanged || oldCount != list.GetCount())
         SetHeightFor(list.GetCount());
     list.viewport()->update();

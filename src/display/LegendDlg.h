@@ -70,8 +70,7 @@ public:
     void Refresh();
     // Closes the legend; it is destroyed and theApp.pLegend cleared.
     void OnClose();
-    // The width of the legend's kind (trials or sessions); the window is as wide, or
-    // wider where its caption needs it.
+    // The width of the legend's kind (trials or sessions), which the window takes.
     void SetKindWidth(int width);
     int KindWidth() const { return nKindWidth; }
 
@@ -89,8 +88,6 @@ private:
     void FillTrials(int count);
     // The client area 20 pixels high per item and one more (2 to 10 items).
     void SetHeightFor(int count);
-    // The width the legend's kind asks for, or more where its caption needs it.
-    void SetWidthFor(int width);
 
     int nKindWidth = 0; // the width of the trials' or the sessions' legend
     CLegendListBox list;

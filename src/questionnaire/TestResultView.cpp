@@ -589,14 +589,17 @@ void CTestResultWnd::OnPaint(CDC* dc)
     if (!bResize)
         return;
     bResize = FALSE;
-    // The scroll range changes after this paint, never inside it.
+    // The scroll range changes after this paint, never inside it: to nothing first, which
+    // takes the view back to the top left, then to the page.
     const int width = m_View.nPageWidth;
     const int height = m_View.nPageHeight;
     QMetaObject::invokeMethod(
         this,
         [this, width, height] {
-            if (setScrollSizes)
-                setScrollSizes(width, height);
+            if (!setScrollSizes)
+                return;
+            setScrollSizes(0, 0);
+            setScrollSizes(width, height);
         },
         Qt::QueuedConnection);
 }

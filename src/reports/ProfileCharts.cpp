@@ -386,16 +386,16 @@ void CWndPrintResult::DrawSummary(CDC* dc, RECT g, const std::vector<float>* val
         } else if (!hasZero) {
             ok = false;
         } else if (value >= 0.0f) {
-            // Beyond the scale the bar stops at the plot's edge, off the chart above.
+            // Beyond the scale the bar reaches past the plot's edge.
             ok = Round(static_cast<double>(static_cast<float>(Z) - static_cast<float>(Z - Pt) / maximum * value), top);
-            bar.top = std::max(top, Pt);
+            bar.top = top;
             bar.bottom = Z;
         } else {
             ok = Round(static_cast<double>(
                            static_cast<float>(Pb - Z) / std::fabs(minimum) * std::fabs(value) + static_cast<float>(Z)),
                 top);
             bar.top = Z;
-            bar.bottom = std::min(top, Pb);
+            bar.bottom = top;
         }
         if (stacked)
             below = ok ? bar.top : below;

@@ -144,7 +144,7 @@ TEST_F(AcquisitionWndTest, TheSimulatorsBeatsReachTheHandOverWithTheTrendPaddedT
 
 TEST_F(AcquisitionWndTest, TheBuiltInSeriesStandsInWhenThereIsNoIntervalFile)
 {
-    prompt.Expect("File ERROR: nf", Prompt::IdOk, Prompt::Stop).Expect(kNotFound, Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("File ERROR: nf", Prompt::IdOk, Prompt::NoIcon).Expect(kNotFound, Prompt::IdOk, Prompt::Stop);
     ASSERT_TRUE(acq->OpenDevice(DevSimulator));
     acq->Start(FALSE);
     for (int i = 0; i < 400; ++i)   // 22 s

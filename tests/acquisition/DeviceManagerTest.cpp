@@ -108,7 +108,7 @@ TEST_F(DeviceManagerTest, AnActiveEcgPortWhoseUnitFailsItsStartUpIsClosedAgain)
         SCOPED_TRACE(startup);
         fakes.ecg->startup = startup;
         fakes.ecg->threadStops = fakes.ecg->closes = 0;
-        prompt.Expect("Unable to detect Active ECG sensor!!!", Prompt::IdOk, Prompt::Stop);
+        prompt.Expect("Unable to detect Active ECG sensor!!!", Prompt::IdOk, Prompt::NoIcon);
         const int64_t before = clock.steady;
         EXPECT_FALSE(manager.Open(DevActiveEcg, 4));
         // The wait is the reader's, in real time: the trials' clock does not move.

@@ -235,7 +235,7 @@ TEST(ActiveEcgPort, AUnitThatNeverGivesItsSerialIsNotOpened)
     EcgUnitEmulator unit(Ecg(), EcgUnitEmulator::Answers::NoSerial);
     ScopedSerialPorts map(unit.PortName());
     ScriptedPrompt prompt;
-    prompt.Expect("Unable to detect Active ECG sensor!!!", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("Unable to detect Active ECG sensor!!!", Prompt::IdOk, Prompt::NoIcon);
     CDeviceManager manager;
     const int64_t start = Clock::RealTickMs();
     EXPECT_FALSE(manager.Open(DevActiveEcg, 4));
@@ -427,7 +427,7 @@ TEST(SerialSearch, ACancelledSearchEndsAtOnceWithoutAMessageAndFreesEveryPort)
         // The next search runs again.
         manager.SetHost(nullptr);
         if (c.unitWithoutSerial) {
-            prompt.Expect("Unable to detect Active ECG sensor!!!", Prompt::IdOk, Prompt::Stop);
+            prompt.Expect("Unable to detect Active ECG sensor!!!", Prompt::IdOk, Prompt::NoIcon);
             EXPECT_FALSE(manager.Open(c.type, 4));
             EXPECT_EQ(manager.bSearchCancelled, 0);
             EXPECT_TRUE(prompt.Done());

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr const char* kBackupQuestion = "Are you sure you want to backup database?";
+constexpr const char* kBackupDone = "Database backup complete.";
 constexpr const char* kRestoreQuestion = "Are you sure you want to restore database from backup file?";
 constexpr const char* kNoFile = nullptr;
 
@@ -105,8 +106,8 @@ TEST_F(BackupCommandsTest, TheQuestionThePickerInArchiveAndTheOutcomeSaid)
         { "no name", Prompt::IdYes, "", false, nullptr, Prompt::NoIcon },
         { "cancelled", Prompt::IdYes, "Archive/monday", true, nullptr, Prompt::NoIcon },
         { "a folder that is not there", Prompt::IdYes, "Archive/none/monday", false,
-            "Database backup error!\n\nCannot create", Prompt::Stop },
-        { "written", Prompt::IdYes, "Archive/monday", false, "Database backup complete.", Prompt::NoIcon },
+            "Database backup error!\n\nCannot create", Prompt::NoIcon },
+        { "written", Prompt::IdYes, "Archive/monday", false, kBackupDone, Prompt::NoIcon },
     };
     const auto backup = [](CFFDbase& d, CECGDatabase& e, const ProgressMaker& p) {
         AskBackup(d, e, p);
@@ -115,7 +116,7 @@ TEST_F(BackupCommandsTest, TheQuestionThePickerInArchiveAndTheOutcomeSaid)
     // From a working folder where no Archive can be made: said before any picker opens.
     ASSERT_EQ(chdir("/proc"), 0);
     Run({ "no Archive", Prompt::IdYes, kNoFile, false, "Database backup error!\n\nCannot make /proc/Archive: ",
-            Prompt::Stop },
+            Prompt::NoIcon },
         kBackupQuestion, backup);
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     EXPECT_TRUE(titles.empty());
@@ -126,7 +127,8 @@ TEST_F(BackupCommandsTest, TheQuestionThePickerInArchiveAndTheOutcomeSaid)
         Run(c, kBackupQuestion, backup);
         EXPECT_EQ(stat(dir.File("Archive").c_str(), &archive) == 0 && S_ISDIR(archive.st_mode), c.chosen != kNoFile)
             << c.what << ": the Archive is made once the question is answered";
-        EXPECT_EQ(Files::Size(dir.File("Archive/monday.zel")) > 0, c.told && c.icon == Prompt::NoIcon) << c.what;
+        EXPECT_EQ(Files::Size(dir.File("Archive/monday.zel")) > 0, c.told && std::string(c.told) == kBackupDone)
+            << c.what;
     }
     EXPECT_EQ(titles, std::vector<std::string> { "Database backup" });
     const std::string written = ReadText(dir.File("Archive/monday.zel"));

@@ -50,7 +50,7 @@ TEST_F(ClientDialogs, ANewClientIsEnteredAndItsAliasIsRequired)
         EXPECT_EQ(Control<QLineEdit>(d, "street")->maxLength(), 19);
 
         Type(d, "lastName", "Adams");
-        prompt.Expect("A unique alias name must be specified!", Prompt::IdOk, Prompt::Stop);
+        prompt.Expect("A unique alias name must be specified!", Prompt::IdOk, Prompt::NoIcon);
         Click(d, "ok");
         EXPECT_EQ(ResultOf(d), 0) << "stays open";
 
@@ -212,7 +212,7 @@ TEST_F(ClientDialogs, TheAliasIsUniqueRegardlessOfCase)
                 Type(d, "alias", c.typed);
             }
             if (!c.accepted)
-                prompt.Expect("Duplicated alias name! Enter unique name", Prompt::IdOk, Prompt::Stop);
+                prompt.Expect("Duplicated alias name! Enter unique name", Prompt::IdOk, Prompt::NoIcon);
             Click(d, "ok");
             return ResultOf(d);
         });

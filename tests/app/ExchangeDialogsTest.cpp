@@ -325,7 +325,7 @@ TEST_F(ExchangeDialogs, AFailedPutIsSaidNamingItsTargetAndTheDialogStaysOpen)
                 prompt.Expect(bad, Prompt::IdOk, Prompt::Stop);
             } else {
                 EXPECT_FALSE(Control<QCheckBox>(d, "sendEmail")->isEnabled());
-                prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::Stop);
+                prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::NoIcon);
             }
             EXPECT_TRUE(Click(d, "put"));
             EXPECT_EQ(d->result(), 0) << "still open";
@@ -781,7 +781,7 @@ TEST_F(ExchangeDialogs, GetFromAnotherDatabaseLocksItsPathAndAMistypedOneMakesNo
             EXPECT_FALSE(Control<QComboBox>(d, "client")->isEnabled());
             EXPECT_FALSE(Control<QComboBox>(d, "protocol")->isEnabled());
             path->setText(QString::fromStdString(dir.File("typo.mdb")));
-            prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::Stop);
+            prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::NoIcon);
             EXPECT_TRUE(Click(d, "retrieve"));
             EXPECT_TRUE(path->isEnabled());
             EXPECT_FALSE(Control<QPushButton>(d, "add")->isEnabled());

@@ -154,10 +154,11 @@ TEST_F(ExportData, RefusalsAndCancelsCallNothingFurtherAndLeaveNoExchangeFile)
         std::function<void()> setUp;
         const char* message; // nullptr: none
         const char* calls;   // what the stand-in heard
+        Prompt::Icon icon = Prompt::NoIcon;
     } cases[] = {
         { "no library", [&] { AppServices::SetLibraryFolder(noLibrary); }, "Export DLL is not found.", "" },
         { "an export missing", [] { AppServices::SetLibraryFolder(ZEL_EXPORT_PARTIAL); },
-            "The export could not be started: ExportData.dll has no SessionExport.", "" },
+            "The export could not be started: ExportData.dll has no SessionExport.", "", Prompt::Stop },
         { "no session of the protocol", [&] { Select(empty); }, "No sessions for export for this protocol.", "" },
         { "no protocol chosen", [&] { theApp.curProtocol = {}; }, "No sessions for export for this protocol.", "" },
         { "the exchange file cannot be made",
@@ -165,7 +166,7 @@ TEST_F(ExportData, RefusalsAndCancelsCallNothingFurtherAndLeaveNoExchangeFile)
                 mkdir("exp.$$$", 0700);
                 WriteText("exp.$$$/inside", "x");
             },
-            "Error\n", "" },
+            "Error\n", "", Prompt::Stop },
         { "cancelled in the library", [] { WriteText("exp.answer", "cancel"); }, nullptr,
             "InitExportByFile window=set 0 0 mode=384\n" },
         { "an export still running",
@@ -179,7 +180,7 @@ TEST_F(ExportData, RefusalsAndCancelsCallNothingFurtherAndLeaveNoExchangeFile)
         AppServices::SetLibraryFolder(ZEL_EXPORT_RECORDER);
         c.setUp();
         if (c.message)
-            app.prompt.Expect(c.message, Prompt::IdOk, Prompt::Stop);
+            app.prompt.Expect(c.message, Prompt::IdOk, c.icon);
         Export();
         EXPECT_TRUE(app.prompt.Done());
         EXPECT_EQ(ReadText("exp.calls"), c.calls);

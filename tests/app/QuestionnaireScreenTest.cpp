@@ -303,7 +303,7 @@ TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionOn
     EXPECT_EQ(stored(1).InitialAnswers[0], 8);
 }
 
-TEST_F(QuestionnaireScreen, TheScrollRangeIsTheDrawnPageAfterTheFirstPaintAndAfterAPreview)
+TEST_F(QuestionnaireScreen, TheScrollRangeIsTheDrawnPageAfterTheFirstPaintAndAfterAPreviewBackAtTheTop)
 {
     ShowClients();
     app.Frame().show();
@@ -319,19 +319,24 @@ TEST_F(QuestionnaireScreen, TheScrollRangeIsTheDrawnPageAfterTheFirstPaintAndAft
     EXPECT_GT(view->GetScrollSizes().height(), 2000);
     EXPECT_TRUE(view->IsVerticalScrollBarShown());
 
-    // A print preview asks for the layout again at the next paint.
-    view->SetScrollSizes(10, 10);
+    // A print preview asks for the layout again at the next paint, which takes the view
+    // from where it was scrolled back to the top.
+    auto* scroll = view->findChild<QScrollArea*>("ResultsScroll");
+    ASSERT_TRUE(scroll);
+    QScrollBar* down = scroll->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return down->maximum() > 0; }));
+    down->setValue(down->maximum() / 2);
+    ASSERT_GT(down->value(), 0);
     app.prompt.ExpectDialog(IDD_PRINT_PREVIEW, [](void*) { return 0; });
     app.Frame().SendCommand(ID_MODE_PRINT_PREVIEW);
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(view->bPrintEnded, 1);
     wnd->update();
-    QTRY_VERIFY(laidOut());
-    EXPECT_EQ(view->bPrintEnded, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->bPrintEnded == 0 && down->value() == 0; }, 3000))
+        << "scrolled to " << down->value() << ", print ended " << view->bPrintEnded;
+    EXPECT_TRUE(laidOut());
 
     // A window narrower than the page scrolls across to its right-hand columns.
-    auto* scroll = view->findChild<QScrollArea*>("ResultsScroll");
-    ASSERT_TRUE(scroll);
     app.Frame().showNormal();
     app.Frame().resize(W / 2, 700);
     QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());

@@ -230,24 +230,24 @@ TEST_F(RunDialogs, StoredTrialsKeepTheirPlacesUnderInsertAndDelete)
     theApp.bProtocolEdited = 0;
 }
 
-TEST_F(RunDialogs, TheNoteFieldNamesTheTrialItWritesToTheTrialJustRunWithoutASelection)
+TEST_F(RunDialogs, TheNoteFieldWritesToTheSelectedTrialAndWithoutASelectionToTheTrialJustRun)
 {
     Run({ 300, 300 }, 1);
     Store(0, 60);
     Store(1, 60);
     theApp.TrialNotes->SetNote(0, "relaxed");
     auto dlg = Open();
-    auto* caption = dlg->findChild<QLabel*>("noteTrial");
-    ASSERT_NE(caption, nullptr);
+    // The dialog's texts are its own two captions; no label beside the field names a trial.
+    QStringList captions;
+    for (const QLabel* label : dlg->findChildren<QLabel*>())
+        captions << label->text();
+    EXPECT_EQ(captions, (QStringList { "Select &trial:", "&Enter trial note here:" }));
     // After the last trial no row is selected: the field is the trial just run's.
     EXPECT_EQ(dlg->ctlTrials->GetSelectedIndex(), -1);
-    EXPECT_EQ(caption->text(), "Trial: T2");
     EXPECT_TRUE(dlg->ctlNote->isEnabled());
     dlg->ctlTrials->SelectItem(0);
-    EXPECT_EQ(caption->text(), "Trial: T1");
     EXPECT_EQ(dlg->ctlNote->text(), "relaxed");
     dlg->ctlTrials->clearSelection();
-    EXPECT_EQ(caption->text(), "Trial: T2");
     EXPECT_EQ(dlg->ctlNote->text(), "");
     // A note typed then and the session stopped is the last trial's.
     dlg->ctlNote->setText("coughed twice");
@@ -262,7 +262,6 @@ TEST_F(RunDialogs, TheNoteFieldNamesTheTrialItWritesToTheTrialJustRunWithoutASel
     Run({});
     auto empty = Open();
     EXPECT_FALSE(empty->ctlNote->isEnabled());
-    EXPECT_EQ(empty->findChild<QLabel*>("noteTrial")->text(), "");
 }
 
 TEST_F(RunDialogs, RunProtocolShowsTheNotesOfTheRunsOwnSessionOnly)

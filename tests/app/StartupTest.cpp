@@ -135,7 +135,7 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStart)
     // The check before the opening finds no database it can read: that one message, not
     // the one of an older layout as well.
     WriteText("zel.mdb", std::string(2048, 'J'));
-    prompt.Expect("not a database", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("not a database", Prompt::IdOk, Prompt::NoIcon);
     EXPECT_FALSE(theApp.InitInstance(0, nullptr));
     EXPECT_EQ(prompt.Shown().size(), 1u);
     EXPECT_EQ(theApp.nDebugCode, 50001);
@@ -810,7 +810,7 @@ TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayIsShownInMessageBoxes)
     };
     for (const Case& c : cases)
         AskUser::Tell("told", "Caption", c.icon);
-    AskUser::Error("failed");
+    AskUser::Tell("failed");
     DestroyAppObjects();
     AskUser::SetTeller(previousTeller);
     Prompt::SetHandler(previous);
@@ -826,5 +826,5 @@ TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayIsShownInMessageBoxes)
     const Prompt::Request& error = recorder.shown[std::size(cases)];
     EXPECT_EQ(error.text, "failed");
     EXPECT_EQ(error.caption, Prompt::DefaultCaption()) << "the program's caption";
-    EXPECT_EQ(error.icon, Prompt::Stop);
+    EXPECT_EQ(error.icon, Prompt::NoIcon) << "a plain box";
 }

@@ -68,7 +68,7 @@ TEST(ZelDoc, RefusesToCloseOnTheOnlineScreenWhileTheTrialClockRuns)
     {
         ScriptedPrompt prompt;
         prompt.Expect("You cannot quit program while running session!.\nTerminate session,then quit!", Prompt::IdOk,
-            Prompt::Stop);
+            Prompt::NoIcon);
         EXPECT_FALSE(doc.SaveModified());
     }
     theApp.bOnlineRunning = 0;

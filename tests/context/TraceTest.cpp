@@ -38,7 +38,7 @@ TEST(Trace, TextLogAndTheFatalErrorBox)
     EXPECT_EQ(ReadText("DebugText.log"), "02/01/1970 00:00:00\nfirst\nsecond\n");
 
     ScriptedPrompt prompt;
-    prompt.Expect("Fatal Error encountered! Code = 10013", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("Fatal Error encountered! Code = 10013", Prompt::IdOk, Prompt::NoIcon);
     theApp.SetDebugCode(10013);
     EXPECT_FALSE(RunGuarded([] { throw std::runtime_error("device"); }));
     EXPECT_TRUE(RunGuarded([] {}));

@@ -169,7 +169,7 @@ TEST_F(SchemaTest, AnExistingFileOpensWithItsRowsAndTheDestructorLogsItsSteps)
     // Closed, every operation fails with a message instead of touching the file.
     db->Close();
     EXPECT_FALSE(db->IsOpen());
-    prompt.Expect("not open", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("not open", Prompt::IdOk, Prompt::NoIcon);
     EXPECT_FALSE(db->ClientExists(list[0].id));
     EXPECT_TRUE(db->Open());
     EXPECT_TRUE(db->ClientExists(list[0].id));
@@ -183,14 +183,14 @@ TEST(DatabaseFile, AFileThatIsNotADatabaseIsKeptAndTheOpenFails)
     jet.replace(4, 15, "Standard Jet DB");
     WriteText("zel.mdb", jet);
 
-    prompt.Expect("not a database", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("not a database", Prompt::IdOk, Prompt::NoIcon);
     CFFDbase db;
     db.SetPath(dir.File("zel.mdb"));
     EXPECT_FALSE(db.Open());
     EXPECT_FALSE(db.IsOpen());
     EXPECT_EQ(ReadText("zel.mdb"), jet);
 
-    prompt.Expect("a file of that name exists", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("a file of that name exists", Prompt::IdOk, Prompt::NoIcon);
     EXPECT_FALSE(db.CreateDatabase());
     EXPECT_EQ(ReadText("zel.mdb"), jet);
 }
@@ -233,7 +233,7 @@ TEST(DatabaseFile, AWriteToAReadOnlyDatabaseIsShownAsAnError)
     db.SetPath(dir.File("zel.mdb"));
     ASSERT_TRUE(db.Open());
     ASSERT_TRUE(db.dbDVX->Exec("PRAGMA query_only = ON"));
-    prompt.Expect("readonly", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("readonly", Prompt::IdOk, Prompt::NoIcon);
     CClientRecord client;
     client.LastName = "Adams";
     EXPECT_EQ(db.AddClient(0, &client), 0);

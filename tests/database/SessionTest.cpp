@@ -77,7 +77,7 @@ TEST_F(SessionTest, GetMoveAndDeleteWorkOnOneRow)
     EXPECT_TRUE(db->GetSession(b, q, s, &got, theApp.Questionnaire.get()));
     EXPECT_FALSE(db->MoveSession(a, p, s, &target));
 
-    prompt.Expect("Cannot delete selected session!", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("Cannot delete selected session!", Prompt::IdOk, Prompt::NoIcon);
     EXPECT_FALSE(db->DeleteSession(a, p, s, TRUE));
     EXPECT_FALSE(db->DeleteSession(a, p, s, FALSE)) << "silent when asked to be";
     prompt.Expect("The selected session has been deleted!");

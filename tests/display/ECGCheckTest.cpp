@@ -108,10 +108,11 @@ TEST_F(ECGCheckTest, ALiveSessionSavedAndLoadedBackKeepsItsIntervalsAndSamples)
     IProgressWindow* const shown = std::exchange(theApp.pProgressWindow, &window);
     ASSERT_TRUE(world.SaveSession());
     theApp.pProgressWindow = shown;
-    // The raw records of the session's trial rows saved under one progress window, a
-    // step a record.
-    EXPECT_EQ(window.log, (std::vector<std::string> { "open 'Save ECG Data.' 2", "close after 2" }));
-    EXPECT_EQ(window.pos, 2);
+    // Each trial row written saves its raw record under a window of its own, a step a
+    // record.
+    EXPECT_EQ(window.log,
+        (std::vector<std::string> {
+            "open 'Save ECG Data.' 2", "close after 2", "open 'Save ECG Data.' 2", "close after 2" }));
 
     const std::string ecgFile = dir.File("zelecg.mdb");
     EXPECT_EQ(CountRows(ecgFile, "ECG"), 2);

@@ -107,7 +107,6 @@ BOOL EcgWorld::SaveSession(BOOL bCommit, BOOL keepOpen, const CSessionRecord* co
         run.answers = theApp.Questionnaire.get();
         run.rows = theApp.GetRowState();
         const BOOL saved = SaveSessionRows(db(), ecg, *theApp.SessionData, run, theApp.curSession, strReason);
-        check->EndSave();
         if (!saved)
             return FALSE;
         theApp.SessionData->Clear();
@@ -121,7 +120,6 @@ BOOL EcgWorld::SaveSession(BOOL bCommit, BOOL keepOpen, const CSessionRecord* co
             theApp.SessionData->SaveAll(theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID,
                 theApp.curSession.SessionRecID, theApp.GetRowState());
     }
-    check->EndSave();
     return FALSE;
 }
 

@@ -351,14 +351,13 @@ TEST_F(ProgressTest, TheLegendsCaptionsItemsAndWidthFollowTheScreen)
 
     // The progress screen: numbered sessions, a quarter wider on each side.
     g_mode = 3;
-    // The widths of the two kinds; the window is as wide, or wider where its caption
-    // needs it.
+    // The widths of the two kinds, which the window takes whatever its caption.
     const int plain = OpenLegend()->KindWidth();
     g_mode = 4;
     const auto legend = OpenLegend();
     EXPECT_EQ(legend->windowTitle(), "Progress Legend - SDNN");
     EXPECT_EQ(legend->KindWidth(), plain + 2 * (plain / 4));
-    EXPECT_GE(legend->width(), legend->KindWidth());
+    EXPECT_EQ(legend->width(), legend->KindWidth());
     CLegendListBox& list = legend->List();
     ASSERT_EQ(list.GetCount(), 3);
     EXPECT_EQ(list.GetText(0), "1 " + Start(0, 0).FormatLocale());
@@ -378,6 +377,7 @@ TEST_F(ProgressTest, TheLegendsCaptionsItemsAndWidthFollowTheScreen)
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetText(1), "Trial name 2");
     EXPECT_EQ(legend->KindWidth(), wide - 2 * (wide / 6));
+    EXPECT_EQ(legend->width(), legend->KindWidth());
     EXPECT_EQ(legend->height(), 60);
     const int narrow = legend->KindWidth();
     const int shown = legend->width();
@@ -391,6 +391,7 @@ TEST_F(ProgressTest, TheLegendsCaptionsItemsAndWidthFollowTheScreen)
     LoadSessions(5);
     legend->Refresh();
     EXPECT_EQ(legend->KindWidth(), narrow + 2 * (narrow / 4));
+    EXPECT_EQ(legend->width(), legend->KindWidth());
     EXPECT_EQ(legend->height(), 120);
     // Another screen: "Legend " and empty, two items high, as wide as it was.
     const int width = legend->width();

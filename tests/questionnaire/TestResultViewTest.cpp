@@ -517,24 +517,29 @@ TEST_F(ResultsTest, OnTheScreenTheScrollSizeFollowsTheFirstPaintAndEachPrint)
     wnd.show();
     QApplication::processEvents();
     QApplication::processEvents();
-    ASSERT_EQ(sizes.size(), 1u) << "posted after the first paint";
+    // Posted after the first paint: no range first, which takes the view to the top, then
+    // the page.
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0], std::make_pair(0, 0));
     const int h = wnd.m_View.nTextHeight;
-    EXPECT_EQ(sizes[0].first, ScreenCaps().horzRes - wnd.m_View.nScrollBarWidth);
-    EXPECT_EQ(sizes[0].second, (wnd.m_View.nRow + 3) * h);
+    EXPECT_EQ(sizes[1].first, ScreenCaps().horzRes - wnd.m_View.nScrollBarWidth);
+    EXPECT_EQ(sizes[1].second, (wnd.m_View.nRow + 3) * h);
     EXPECT_GT(wnd.m_View.nRow, 180) << "the page holds every row";
 
     // A later paint leaves the size; one after printing lays it out again.
     wnd.update();
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes.size(), 2u);
     printed = true;
     wnd.update();
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_EQ(sizes.size(), 2u);
+    ASSERT_EQ(sizes.size(), 4u);
+    EXPECT_EQ(sizes[2], std::make_pair(0, 0));
+    EXPECT_EQ(sizes[3], sizes[1]);
 
-    wnd.resize(sizes[0].first, 900);
+    wnd.resize(sizes[1].first, 900);
     const QImage shot = wnd.grab().toImage();
     shot.save(QString::fromStdString(RenderedPath("results-screen.png")));
     EXPECT_EQ(qGray(shot.pixel(75, 50)), 0) << "the picture's black field";
@@ -544,7 +549,7 @@ TEST_F(ResultsTest, OnTheScreenTheScrollSizeFollowsTheFirstPaintAndEachPrint)
             (qGray(shot.pixel(x, y)) < 128 ? dark : light) += 1;
     EXPECT_GT(dark, 200) << "the word under the field";
     EXPECT_GT(light, dark) << "letters, not a filled band";
-    EXPECT_EQ(qGray(shot.pixel(sizes[0].first - 5, 5)), 255) << "the page beside the picture";
+    EXPECT_EQ(qGray(shot.pixel(sizes[1].first - 5, 5)), 255) << "the page beside the picture";
     EXPECT_EQ(wnd.OnHelpHitTest(), HID_RESULTS);
     nViewMode = 6;
     EXPECT_EQ(wnd.OnHelpHitTest(), HID_CHECK_LIST);

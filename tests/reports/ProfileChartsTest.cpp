@@ -390,12 +390,15 @@ TEST_F(ProfileCharts, SummaryGroupsLabelTheirScalesAndStandTheirBars)
     EXPECT_EQ(Bars()[0]->v[1], Round(static_cast<double>(Z - static_cast<float>(Z - p.top) / 4.0f * std::log(4.0f))));
     EXPECT_EQ(Bars()[1]->v[1], Z);
     EXPECT_GT(Bars()[1]->v[3], Z);
-    // A logarithm beyond 4 or below -1 stops at the plot's edge, off the chart above it.
+    // A logarithm beyond 4 or below -1 reaches past the plot's edge, where its value puts it.
     Group({ std::log(1500.0f), std::log(0.01f) }, -1, 4);
     ASSERT_EQ(Bars().size(), 2u);
     p = plot();
-    EXPECT_EQ(Bars()[0]->v[1], p.top);
-    EXPECT_EQ(Bars()[1]->v[3], p.bottom);
+    EXPECT_EQ(Bars()[0]->v[1], Round(static_cast<double>(Z - static_cast<float>(Z - p.top) / 4.0f * std::log(1500.0f))));
+    EXPECT_LT(Bars()[0]->v[1], p.top);
+    EXPECT_EQ(Bars()[1]->v[3],
+        Round(static_cast<double>(static_cast<float>(p.bottom - Z) / 1.0f * std::fabs(std::log(0.01f)) + Z)));
+    EXPECT_GT(Bars()[1]->v[3], p.bottom);
 
     // No bitmap for a value that is not finite, a group without values, a box without size.
     Group({ kNaN, -std::numeric_limits<float>::infinity() }, 0, 10);

@@ -211,10 +211,10 @@ void CClientInfoDlg::OnOK()
     const RecordRules::AliasLookup none = [](const std::string&) { return std::vector<int>(); };
     switch (RecordRules::CheckAlias(Entry.ClientId, bAliasEdited != FALSE, stored, id, AliasOwners ? AliasOwners : none)) {
     case RecordRules::AliasVerdict::Missing:
-        Prompt::Error(kAliasMissingText);
+        Prompt::Show(kAliasMissingText, "", Prompt::Ok);
         return;
     case RecordRules::AliasVerdict::Duplicate:
-        Prompt::Error(kAliasTakenText);
+        Prompt::Show(kAliasTakenText, "", Prompt::Ok);
         return;
     case RecordRules::AliasVerdict::Accept:
         break;

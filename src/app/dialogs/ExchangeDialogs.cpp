@@ -23,7 +23,7 @@ bool OpenOtherDatabase(CExportMDB& transfer, bool create)
 {
     if (transfer.OpenTarget(create ? TRUE : FALSE))
         return true;
-    Prompt::Error(transfer.OpenFailureText());
+    Prompt::Show(transfer.OpenFailureText(), "", Prompt::Ok);
     return false;
 }
 

@@ -100,13 +100,7 @@ CRunProtocolDlg::CRunProtocolDlg(QWidget* parent)
     list->addWidget(ctlTrials, 1);
     auto* noteLabel = new QLabel("&Enter trial note here:", this);
     noteLabel->setBuddy(ctlNote);
-    ctlNoteTrial = new QLabel(this);
-    ctlNoteTrial->setObjectName("noteTrial");
-    auto* noteCaption = new QHBoxLayout;
-    noteCaption->addWidget(noteLabel);
-    noteCaption->addStretch();
-    noteCaption->addWidget(ctlNoteTrial);
-    list->addLayout(noteCaption);
+    list->addWidget(noteLabel);
     list->addWidget(ctlNote);
     auto* edit = new QHBoxLayout;
     for (QPushButton* b : { ctlAdd, ctlInsert, ctlDelete, ctlProperties })
@@ -228,9 +222,6 @@ void CRunProtocolDlg::OnClickRow(int row)
     // The note field writes to the selected trial, without a selection to the trial just run.
     const int trial = NoteTrial(row);
     ctlNote->setEnabled(trial >= 0);
-    ctlNoteTrial->setText(trial >= 0
-            ? QString::fromStdString("Trial: " + GetTrialName(Protocol().Trials[static_cast<size_t>(trial)]))
-            : QString());
     ctlNote->setText(
         trial >= 0 && theApp.TrialNotes ? QString::fromStdString(theApp.TrialNotes->GetNote(trial)) : QString());
 }

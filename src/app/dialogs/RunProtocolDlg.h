@@ -10,7 +10,6 @@
 #include <vector>
 
 class CMyListCtrl;
-class QLabel;
 class QLineEdit;
 struct CTrialDefinition;
 
@@ -64,7 +63,6 @@ public:
     CMyListCtrl* ctlTrials = nullptr;
     QLineEdit* ctlNote = nullptr;
     // Names the trial the note field writes to.
-    QLabel* ctlNoteTrial = nullptr;
     QPushButton* ctlSummary = nullptr;
     QPushButton* ctlProperties = nullptr;
     QPushButton* ctlInsert = nullptr;

@@ -35,7 +35,7 @@ BOOL RemoveSessionAndSay(CFFDbase& database, CECGDatabase* ecg, const CSessionRe
         std::string text(LoadString(IDS_CANNOT_DELETE_SESSION));
         if (!reason.empty())
             text += "\n\n" + reason;
-        Prompt::Error(text);
+        Prompt::Show(text, "", Prompt::Ok);
         return FALSE;
     }
     Prompt::Show(std::string(LoadString(IDS_SESSION_DELETED)), "", Prompt::Ok);
