@@ -760,6 +760,26 @@ TEST_F(StartupTest, TheTemporariesAndJournalsAKilledRunLeftGoAtTheStart)
     CreateAppObjects();
 }
 
+// The tidy follows no link: an Archive that is a link to a folder elsewhere is not looked
+// into, and a link of a leftover's name in the working folder stays with what it leads to.
+TEST_F(StartupTest, TheStartUpTidyFollowsNoLink)
+{
+    MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Kept");
+    char outsideName[] = "/tmp/zeloutside-XXXXXX";
+    ASSERT_NE(mkdtemp(outsideName), nullptr);
+    const std::string outside = outsideName;
+    const std::string elsewhere = outside + "/.zel~report.xlsx.tmp-AAAAAA";
+    WriteText(elsewhere, "a file elsewhere");
+    MakeOlder(elsewhere);
+    ASSERT_EQ(symlink(outside.c_str(), dir.File("Archive").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), dir.File(".zel~report.xlsx.tmp-BBBBBB").c_str()), 0);
+    MakeOlder(dir.File(".zel~report.xlsx.tmp-BBBBBB"));
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(ReadText(elsewhere), "a file elsewhere");
+    EXPECT_EQ(Files::KindOf(dir.File(".zel~report.xlsx.tmp-BBBBBB")), Files::Kind::Link);
+    std::filesystem::remove_all(outside);
+}
+
 TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayIsShownInMessageBoxes)
 {
     // A handler of the prompts that writes down each message box and answers No.
