@@ -1,5 +1,6 @@
 #include "exchange/FileSwap.h"
 
+#include "platform/FileModes.h"
 #include "platform/Files.h"
 #include "platform/StaleFiles.h"
 #include "platform/WorkNames.h"
@@ -58,16 +59,40 @@ std::string AsideName(const std::string& target)
     return {};
 }
 
-// The new file takes the permissions of the one it replaces, else those of a new file of
-// client data: readable by its owner only.
-void TakeMode(const std::string& replacement, const std::string& target)
+// Opens the regular file at `path` to set its mode, never through a link and never a
+// FIFO or a device; -1 when it is none.
+int OpenToMode(const std::string& path)
 {
-    struct stat old;
-    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        chmod(replacement.c_str(), old.st_mode & 07777);
-        return;
+    struct stat seen, st;
+    if (lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode))
+        return -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev)) {
+        close(fd);
+        return -1;
     }
-    chmod(replacement.c_str(), S_IRUSR | S_IWUSR);
+    return fd;
+}
+
+// The new file takes the permissions of the regular file it replaces (else it keeps its
+// own), without set-id bits, and with write for group and others only where its own mode
+// and the umask give them. False when the replacement is no regular file.
+bool TakeMode(const std::string& replacement, const std::string& target)
+{
+    const int fd = OpenToMode(replacement);
+    struct stat own, old;
+    if (fd < 0 || fstat(fd, &own) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    const mode_t from = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode : own.st_mode;
+    const mode_t mode = FileModes::Replacing(from, own.st_mode & FileModes::Shared());
+    // A file system without permissions may refuse: the file keeps the mode it has.
+    if ((own.st_mode & 07777) != mode)
+        fchmod(fd, mode);
+    close(fd);
+    return true;
 }
 
 // Whether a failed link says that the file system gives a file one name only (FAT and
@@ -90,7 +115,14 @@ bool KeepAside(const std::string& target, const std::string& aside)
         errno = EIO;
         return false;
     }
-    TakeMode(aside, target);
+    // The copy is the old file, to go back with its permissions (not its set-id bits).
+    struct stat old;
+    const int fd = OpenToMode(aside);
+    if (fd >= 0) {
+        if (stat(target.c_str(), &old) == 0)
+            fchmod(fd, old.st_mode & 0777);
+        close(fd);
+    }
     return true;
 }
 
@@ -345,7 +377,11 @@ bool CFileSwap::Put(std::string& why)
     bPut = true;
     for (Entry& e : entries) {
         if (!e.replacement.empty()) {
-            TakeMode(e.replacement, e.target);
+            if (!TakeMode(e.replacement, e.target)) {
+                why = "Cannot put " + e.replacement + " in place of " + e.target + ": it is not a file";
+                Undo();
+                return false;
+            }
             if (!Files::Rename(e.replacement, e.target, &why)) {
                 why = "Cannot put " + e.replacement + " in place of " + e.target + ": " + why;
                 Undo();
@@ -456,8 +492,10 @@ CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& wh
         if (phase == kForward) {
             // Each file whose replacement is still beside it takes it now.
             if (!e.replacement.empty() && Exists(e.replacement)) {
-                TakeMode(e.replacement, e.target);
-                ok = Files::Rename(e.replacement, e.target, &why) && ok;
+                const bool file = TakeMode(e.replacement, e.target);
+                if (!file)
+                    why = e.replacement + " is not a file";
+                ok = file && Files::Rename(e.replacement, e.target, &why) && ok;
             } else if (e.replacement.empty()) {
                 ok = RemoveFile(e.target) && ok;
             }

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/FileModes.h"
 #include "platform/WorkNames.h"
 
 #include <cerrno>
@@ -112,7 +113,7 @@ bool CanWrite(const std::string& path)
 
 namespace {
 
-constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+constexpr mode_t kOwnerOnly = FileModes::kOwnerOnly;
 
 Kind KindOfMode(mode_t mode)
 {
@@ -407,14 +408,12 @@ bool AtomicFile::Open(std::string* error)
     strTemp = tmp;
     // mkostemp made it 0600. It takes the mode of the file it replaces, else that of a new
     // file, before anything is in it.
+    const mode_t fresh = access == Access::Shared ? FileModes::Shared() : kOwnerOnly;
     struct stat old;
-    if (lstat(strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        fchmod(fd, old.st_mode & 07777);
-    } else if (access == Access::Shared) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
+    const bool replaces = lstat(strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = replaces ? FileModes::Replacing(old.st_mode, fresh) : fresh;
+    if (mode != kOwnerOnly)
+        fchmod(fd, mode);
     return true;
 }
 

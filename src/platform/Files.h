@@ -67,8 +67,10 @@ std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
 
 // Who may read a new file the program writes: OwnerOnly (0600, whatever the umask) for
-// anything that holds client data or a secret, Shared 0666 less the umask. A file that
-// replaces a regular one takes that one's mode either way.
+// anything that holds client data or a secret of the program's own, Shared 0666 less the
+// umask (settings, and what the user saves for others). A file that replaces a regular one
+// takes that one's permissions either way, without set-id bits and with write for group
+// and others only where a new one would have it (FileModes::Replacing).
 enum class Access { OwnerOnly, Shared };
 
 // Renames `from` over `to` and makes the change durable (the folder is flushed to disk).

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/WorkNames.h"
 #include "support/KillRuns.h"
+#include "support/SwapPlans.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -255,4 +256,49 @@ TEST_F(FileSwapTest, APlanHeldByARunAtWorkOrNamingOtherFilesIsLeftAlone)
     EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Finished) << why;
     EXPECT_EQ(ReadText(victim), "the planter's file");
     EXPECT_EQ(Files::Size(plan), -1);
+}
+
+// The new file takes the permissions of the one it replaces, in a swap and in one carried
+// on at the next start, but never a set-id bit, nor write for group or others beyond what
+// the new file itself and the umask give.
+TEST_F(FileSwapTest, TheNewFileTakesTheOldPermissionsWithoutSetIdBitsOrWriteForOthers)
+{
+    const mode_t mask = umask(022);
+    const std::string a = dir.File("a"), newA = dir.File("a.new-000000"), aside = dir.File(".zel~a.old-AbCdEf");
+    auto modeOf = [](const std::string& path) {
+        struct stat st { };
+        return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    struct Case {
+        const char* what;
+        mode_t umask, old, fresh, after;
+        bool recovered;
+    };
+    const Case cases[] = {
+        { "set-id bits and write for all", 022, 06777, 0600, 0755, false },
+        { "the same, carried on at the next start", 022, 06777, 0600, 0755, true },
+        { "a mode the user gave", 022, 0640, 0600, 0640, false },
+        { "group write where the umask and the new file give it", 002, 0666, 0664, 0664, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        umask(c.umask);
+        Fill();
+        ASSERT_EQ(chmod(a.c_str(), c.old), 0);
+        ASSERT_EQ(chmod(newA.c_str(), c.fresh), 0);
+        std::string why;
+        if (c.recovered) {
+            ASSERT_EQ(link(a.c_str(), aside.c_str()), 0);
+            SwapPlans::Plant(plan, SwapPlans::Unrecorded('F', { { a, newA, aside, "1" } }));
+            EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Finished) << why;
+        } else {
+            CFileSwap swap(plan);
+            swap.Add(a, newA);
+            ASSERT_TRUE(swap.Put(why)) << why;
+            swap.Finish();
+        }
+        EXPECT_EQ(ReadText(a), "new a");
+        EXPECT_EQ(modeOf(a), c.after) << std::oct << modeOf(a);
+    }
+    umask(mask);
 }
