@@ -7,9 +7,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -109,6 +111,32 @@ std::string LinkTarget(const std::string& path)
 bool CanWrite(const std::string& path)
 {
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+namespace {
+
+// FAT and exFAT keep no owner nor permissions: every file shows the uid and the mode of
+// the mount's options.
+bool RecordsNoOwner(int fd)
+{
+    struct statfs fs;
+    return fstatfs(fd, &fs) == 0 && (fs.f_type == MSDOS_SUPER_MAGIC || fs.f_type == EXFAT_SUPER_MAGIC);
+}
+
+} // namespace
+
+std::string NotOwnersAlone(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return std::string("cannot be examined: ") + std::strerror(errno);
+    if (RecordsNoOwner(fd))
+        return {};
+    if (st.st_uid != geteuid())
+        return "belongs to another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "can be written by other users";
+    return {};
 }
 
 namespace {

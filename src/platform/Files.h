@@ -73,6 +73,12 @@ std::string FileNameOf(const std::string& path);
 // and others only where a new one would have it (FileModes::Replacing).
 enum class Access { OwnerOnly, Shared };
 
+// Why what is open at `fd` (a file or a folder) may hold what someone other than this user
+// wrote: "belongs to another user", "can be written by other users"; empty when it is this
+// user's own and only its owner may write it. On a file system that records no owner (FAT,
+// exFAT: every file shows the owner and mode the mount gives) it counts as the user's own.
+std::string NotOwnersAlone(int fd);
+
 // Renames `from` over `to` and makes the change durable (the folder is flushed to disk).
 bool Rename(const std::string& from, const std::string& to, std::string* error = nullptr);
 // Copies the file at `from` to `to` through an AtomicFile: `to` is the whole copy, on
