@@ -67,10 +67,11 @@ public:
     static std::string RestorePlan(const std::string& databaseFolder);
     // At the start: a backup, a restore or a Put to File (CExportFile::PutPlan) that a
     // kill cut off in `folder` (the working folder, where `databases` are) is finished or
-    // undone from its plan. A plan is taken only as this program writes it: a restore's
-    // for those databases (or the files their links lead to), a backup's for one pair
-    // name.zel and name.eeg, the new files of one pair mark, a Put's for one export file
-    // and its companion; any other is refused, naming what it names, and nothing is
+    // undone from its plan. A plan is taken only as this program writes it (this user's
+    // own file in a folder no one else may write, each step over the file it recorded): a
+    // restore's for those databases (or the files their links lead to), a backup's for one
+    // pair name.zel and name.eeg, the new files of one pair mark, a Put's for one export
+    // file and its companion; any other is refused, naming what it names, and nothing is
     // renamed or removed. Answers what the user is told of it.
     static std::string RecoverCutOff(const std::string& folder, const std::vector<std::string>& databases);
 

@@ -428,7 +428,8 @@ BOOL CExportFile::Write(
     strEcgFilePath.clear();
     strFilePath.clear();
     const std::string companion = CompanionPath(path);
-    Files::AtomicStream out(path), ecgOut(companion);
+    // Saved for others: the two take what the umask gives a new file.
+    Files::AtomicStream out(path, Files::Access::Shared), ecgOut(companion, Files::Access::Shared);
     std::string why;
     if (!out.Open(&why))
         return RaiseError(path + ": " + why);
@@ -566,7 +567,7 @@ BOOL CExportFile::WriteEcg(
             return RaiseError("Cannot remove the older " + companion + ": " + std::strerror(errno));
         return TRUE;
     }
-    Files::AtomicStream out(companion);
+    Files::AtomicStream out(companion, Files::Access::Shared);
     std::string why;
     if (!out.Open(&why))
         return RaiseError(companion + ": " + why);

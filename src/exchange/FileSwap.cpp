@@ -1,10 +1,13 @@
 #include "exchange/FileSwap.h"
 
+#include "platform/FileModes.h"
 #include "platform/Files.h"
 #include "platform/StaleFiles.h"
 #include "platform/WorkNames.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -16,10 +19,15 @@
 namespace {
 
 // The plan: this mark, the phase ('F' putting in, 'B' taking back) and a NUL, then per
-// file its target, replacement, aside and whether there was an old file ('1' or '0'),
+// file its target, replacement, aside, whether there was an old file ('1' or '0') and
+// the old file, the file kept aside and the new file as the swap found them (IdText),
 // each ending in a NUL.
-constexpr char kMark[] = "ZELSWAP";
+constexpr char kMark[] = "ZELSWAP2";
 constexpr size_t kPhaseAt = sizeof kMark;
+constexpr size_t kFields = 7;
+// The plans of the versions before the record: their mark, and the first four fields.
+constexpr char kUnrecordedMark[] = "ZELSWAP";
+constexpr size_t kUnrecordedFields = 4;
 constexpr char kForward = 'F';
 constexpr char kBackward = 'B';
 constexpr size_t kLargestPlan = 1 << 20;
@@ -58,16 +66,54 @@ std::string AsideName(const std::string& target)
     return {};
 }
 
-// The new file takes the permissions of the one it replaces, else those of a new file of
-// client data: readable by its owner only.
-void TakeMode(const std::string& replacement, const std::string& target)
+// Opens the regular file at `path` to set its mode, never through a link and never a
+// FIFO or a device; -1 when it is none.
+int OpenToMode(const std::string& path)
 {
-    struct stat old;
-    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        chmod(replacement.c_str(), old.st_mode & 07777);
-        return;
+    struct stat seen, st;
+    if (lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode))
+        return -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev)) {
+        close(fd);
+        return -1;
     }
-    chmod(replacement.c_str(), S_IRUSR | S_IWUSR);
+    return fd;
+}
+
+// The new file takes the permissions of the regular file it replaces (else it keeps its
+// own), without set-id bits, and with write for group and others only where its own mode
+// and the umask give them. False when the replacement is no regular file.
+bool TakeMode(const std::string& replacement, const std::string& target)
+{
+    const int fd = OpenToMode(replacement);
+    struct stat own, old;
+    if (fd < 0 || fstat(fd, &own) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    const mode_t from = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode : own.st_mode;
+    const mode_t mode = FileModes::Replacing(from, own.st_mode & FileModes::Shared());
+    // A file system without permissions may refuse: the file keeps the mode it has.
+    if ((own.st_mode & 07777) != mode)
+        fchmod(fd, mode);
+    close(fd);
+    return true;
+}
+
+CFileSwap::FileId IdOf(const std::string& path)
+{
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st) != 0)
+        return {};
+    return { static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size) };
+}
+
+// Whether the file at `path` is the one recorded.
+bool Is(const std::string& path, const CFileSwap::FileId& id)
+{
+    return id.Known() && IdOf(path) == id;
 }
 
 // Whether a failed link says that the file system gives a file one name only (FAT and
@@ -90,7 +136,14 @@ bool KeepAside(const std::string& target, const std::string& aside)
         errno = EIO;
         return false;
     }
-    TakeMode(aside, target);
+    // The copy is the old file, to go back with its permissions (not its set-id bits).
+    struct stat old;
+    const int fd = OpenToMode(aside);
+    if (fd >= 0) {
+        if (stat(target.c_str(), &old) == 0)
+            fchmod(fd, old.st_mode & 0777);
+        close(fd);
+    }
     return true;
 }
 
@@ -111,34 +164,66 @@ bool RemoveFile(const std::string& path)
     return true;
 }
 
+// "device:inode:size", empty for none.
+std::string IdText(const CFileSwap::FileId& id)
+{
+    if (!id.Known())
+        return {};
+    return std::to_string(id.dev) + ":" + std::to_string(id.ino) + ":" + std::to_string(id.size);
+}
+
+bool ParseId(const std::string& text, CFileSwap::FileId& id)
+{
+    id = {};
+    if (text.empty())
+        return true;
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    // Each number and the ':' after it (the last one: the end).
+    auto number = [&](auto& value, bool last) {
+        const auto [next, ec] = std::from_chars(at, end, value);
+        const bool ok = ec == std::errc() && next != at && (last ? next == end : next != end && *next == ':');
+        at = next + 1;
+        return ok;
+    };
+    CFileSwap::FileId read;
+    if (!number(read.dev, false) || !number(read.ino, false) || !number(read.size, true) || read.size < 0)
+        return false;
+    id = read;
+    return true;
+}
+
 std::string Encode(char phase, const std::vector<CFileSwap::Entry>& entries)
 {
     std::string data(kMark, sizeof kMark);
     data += phase;
     data += '\0';
     for (const CFileSwap::Entry& e : entries) {
-        for (const std::string* field : { &e.target, &e.replacement, &e.aside }) {
-            data += *field;
+        for (const std::string& field : { e.target, e.replacement, e.aside, std::string(e.hadOld ? "1" : "0"),
+                 IdText(e.old), IdText(e.kept), IdText(e.made) }) {
+            data += field;
             data += '\0';
         }
-        data += e.hadOld ? '1' : '0';
-        data += '\0';
     }
     return data;
 }
 
-// The plan's entries as written: absolute targets with a name, and whether each had an
-// old file; what the names are is looked at by Refusal.
-bool Decode(const std::string& data, char& phase, std::vector<CFileSwap::Entry>& entries)
+// The plan's entries as written: absolute targets with a name, whether each had an old
+// file and, unless the plan is of the versions before them (`recorded` false), the files
+// as the swap found them; what the names are is looked at by Refusal.
+bool Decode(const std::string& data, char& phase, std::vector<CFileSwap::Entry>& entries, bool& recorded)
 {
-    if (data.size() < kPhaseAt + 2 || data.compare(0, sizeof kMark, kMark, sizeof kMark) != 0
-        || data[kPhaseAt + 1] != '\0')
+    recorded = data.compare(0, sizeof kMark, kMark, sizeof kMark) == 0;
+    const size_t phaseAt = recorded ? sizeof kMark : sizeof kUnrecordedMark;
+    const size_t perEntry = recorded ? kFields : kUnrecordedFields;
+    if (data.size() < phaseAt + 2 || (!recorded && data.compare(0, phaseAt, kUnrecordedMark, phaseAt) != 0)
+        || data[phaseAt + 1] != '\0')
         return false;
-    phase = data[kPhaseAt];
+    phase = data[phaseAt];
     if (phase != kForward && phase != kBackward)
         return false;
     std::vector<std::string> fields;
-    size_t at = kPhaseAt + 2;
+    size_t at = phaseAt + 2;
     while (at < data.size()) {
         const size_t end = data.find('\0', at);
         if (end == std::string::npos)
@@ -146,12 +231,19 @@ bool Decode(const std::string& data, char& phase, std::vector<CFileSwap::Entry>&
         fields.push_back(data.substr(at, end - at));
         at = end + 1;
     }
-    if (fields.empty() || fields.size() % 4 != 0)
+    if (fields.empty() || fields.size() % perEntry != 0)
         return false;
-    for (size_t i = 0; i < fields.size(); i += 4) {
-        CFileSwap::Entry e { fields[i], fields[i + 1], fields[i + 2], fields[i + 3] == "1", false };
+    for (size_t i = 0; i < fields.size(); i += perEntry) {
+        CFileSwap::Entry e;
+        e.target = fields[i];
+        e.replacement = fields[i + 1];
+        e.aside = fields[i + 2];
+        e.hadOld = fields[i + 3] == "1";
         if (e.target.empty() || e.target[0] != '/' || Files::FileNameOf(e.target).empty()
             || (fields[i + 3] != "1" && fields[i + 3] != "0"))
+            return false;
+        if (recorded
+            && (!ParseId(fields[i + 4], e.old) || !ParseId(fields[i + 5], e.kept) || !ParseId(fields[i + 6], e.made)))
             return false;
         entries.push_back(e);
     }
@@ -212,9 +304,10 @@ bool SameContent(const std::string& a, const std::string& b)
 }
 
 // Why the plan's steps are not all of the shapes Put writes, naming the first file that is
-// not ("names ..."); empty when they are. A file is removed only where its aside shows
-// that the swap put it there.
-std::string Refusal(const std::string& plan, bool forward, const std::vector<CFileSwap::Entry>& entries)
+// not ("names ..."); empty when they are. Every file it names is a regular file or
+// missing, and a file is removed only where the record (or, in a plan without one, its
+// aside) shows that the swap put it there.
+std::string Refusal(const std::string& plan, bool forward, const std::vector<CFileSwap::Entry>& entries, bool recorded)
 {
     const std::string folder = Files::FolderOf(plan);
     for (const CFileSwap::Entry& e : entries) {
@@ -224,20 +317,44 @@ std::string Refusal(const std::string& plan, bool forward, const std::vector<CFi
         if (!IsBesideTarget(e.aside, e.target, kAsideKind, folder))
             return "names " + e.aside + " as the place of the old " + e.target
                 + ", which is not a name this program gives beside it";
+        for (const std::string* file : { &e.target, &e.replacement, &e.aside }) {
+            const Files::Kind kind = file->empty() ? Files::Kind::Missing : Files::KindOf(*file);
+            if (kind != Files::Kind::Missing && kind != Files::Kind::Regular)
+                return "names " + *file + ", which is " + Files::KindText(kind) + ", not a file";
+        }
         const bool removes = forward ? e.replacement.empty() : !e.hadOld && !e.replacement.empty() && !Exists(e.replacement);
-        if (removes && Exists(e.target) && !SameFile(e.aside, e.target))
+        const bool ours = recorded ? (forward ? e.hadOld && Is(e.target, e.old) : Is(e.target, e.made))
+                                   : SameFile(e.aside, e.target);
+        if (removes && Exists(e.target) && !ours)
             return "names " + e.target + " to be removed, but nothing beside it shows that this program put it there";
     }
     return {};
 }
 
-// Why a plan carried on would replace a file that is not the old one it kept aside (one
-// that came since, or that a forged plan names); empty when it would not.
-std::string NotKeptAside(bool forward, const std::vector<CFileSwap::Entry>& entries)
+// Why a plan carried on would put in a file that is not the new one the swap made, take
+// an aside that is not the file it kept there, or replace a file that is not the old one
+// it kept aside (one that came since, or that a forged plan names) or, undone, not the
+// new one it put there; empty when it would not. Without a record: a replacement is a
+// file of one name, and a target is replaced only while its aside is a second name of it
+// or a copy of it.
+std::string NotKeptAside(bool forward, const std::vector<CFileSwap::Entry>& entries, bool recorded)
 {
     for (const CFileSwap::Entry& e : entries) {
-        const bool replaces = forward && !e.replacement.empty() && Exists(e.replacement) && Exists(e.target);
-        if (replaces && !(e.hadOld && (SameFile(e.aside, e.target) || SameContent(e.aside, e.target))))
+        struct stat st;
+        if (!e.replacement.empty() && lstat(e.replacement.c_str(), &st) == 0
+            && !(recorded ? Is(e.replacement, e.made) : st.st_nlink == 1))
+            return "names " + e.replacement + " to go in place of " + e.target
+                + ", but it is not the file this program made beside it";
+        if (recorded && Exists(e.aside) && !Is(e.aside, e.kept))
+            return "names " + e.aside + " as the place of the old " + e.target
+                + ", but it is not the file this program kept aside";
+        const bool replaces = forward ? !e.replacement.empty() && Exists(e.replacement) && Exists(e.target)
+                                      : e.hadOld && Exists(e.aside) && Exists(e.target);
+        if (!replaces)
+            continue;
+        const bool sound = recorded ? (forward ? Is(e.target, e.old) : Is(e.target, e.made) || Is(e.target, e.old))
+                                    : SameFile(e.aside, e.target) || SameContent(e.aside, e.target);
+        if (!sound || (forward && !e.hadOld))
             return "names " + e.target + " to be replaced, but it is not the file this program kept aside";
     }
     return {};
@@ -263,7 +380,10 @@ CFileSwap::~CFileSwap()
 
 void CFileSwap::Add(const std::string& target, const std::string& replacement)
 {
-    entries.push_back({ target, replacement, {}, false, false });
+    Entry e;
+    e.target = target;
+    e.replacement = replacement;
+    entries.push_back(e);
 }
 
 bool CFileSwap::WritePlan(std::string& why)
@@ -331,12 +451,17 @@ bool CFileSwap::Put(std::string& why)
             if (e.hadOld)
                 unlink(e.aside.c_str());
     };
-    for (const Entry& e : entries) {
+    for (Entry& e : entries) {
         if (e.hadOld && !KeepAside(e.target, e.aside)) {
             why = Reason("Cannot keep aside", e.target);
             dropAsides();
             return false;
         }
+        // What the plan's steps may touch, as they are now; where there was no old file,
+        // the aside becomes a second name of the new one.
+        e.old = e.hadOld ? IdOf(e.target) : FileId {};
+        e.made = IdOf(e.replacement);
+        e.kept = e.hadOld ? IdOf(e.aside) : e.made;
     }
     if (!WritePlan(why)) {
         dropAsides();
@@ -345,7 +470,11 @@ bool CFileSwap::Put(std::string& why)
     bPut = true;
     for (Entry& e : entries) {
         if (!e.replacement.empty()) {
-            TakeMode(e.replacement, e.target);
+            if (!TakeMode(e.replacement, e.target)) {
+                why = "Cannot put " + e.replacement + " in place of " + e.target + ": it is not a file";
+                Undo();
+                return false;
+            }
             if (!Files::Rename(e.replacement, e.target, &why)) {
                 why = "Cannot put " + e.replacement + " in place of " + e.target + ": " + why;
                 Undo();
@@ -413,51 +542,86 @@ void CFileSwap::Finish()
 
 CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& why, const TargetCheck& check)
 {
-    const int fd = open(plan.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
+    const std::string folder = Files::FolderOf(plan);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = dir < 0 ? -1 : openat(dir, Files::FileNameOf(plan).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int openError = errno;
+    auto done = [&] {
+        if (fd >= 0)
+            close(fd);
+        if (dir >= 0)
+            close(dir);
+    };
+    if (fd < 0 && openError == ENOENT) {
+        done();
         return Recovered::None;
+    }
     if (fd < 0) {
+        done();
+        errno = openError;
         why = Reason("Cannot open", plan);
         return Recovered::Failed;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kLargestPlan)) {
-        close(fd);
+        done();
         why = plan + " is not a plan of this program.";
         return Recovered::Failed;
     }
+    // Only this user's own program can have written a plan that no one else may write,
+    // in a folder no one else may write.
+    std::string foreign = Files::NotOwnersAlone(fd);
+    if (!foreign.empty()) {
+        foreign = plan + " " + foreign;
+    } else if (foreign = Files::NotOwnersAlone(dir); !foreign.empty()) {
+        foreign = plan + " lies in " + folder + ", which " + foreign;
+    }
+    if (!foreign.empty()) {
+        done();
+        why = foreign + ", so it may not be this program's. Nothing has been renamed or removed.";
+        return Recovered::Failed;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
+        done();
         return Recovered::Busy;
     }
     std::string data(static_cast<size_t>(st.st_size), '\0');
     const bool read = pread(fd, data.data(), data.size(), 0) == static_cast<ssize_t>(data.size());
     char phase = 0;
+    bool recorded = false;
     std::vector<Entry> entries;
-    if (!read || !Decode(data, phase, entries)) {
-        close(fd);
+    if (!read || !Decode(data, phase, entries, recorded)) {
+        done();
         why = plan + " is not a plan of this program.";
         return Recovered::Failed;
     }
+    const bool forward = phase == kForward;
     // Every step is looked at before any is taken: one of a shape this program does not
     // write refuses them all.
-    std::string refused = Refusal(plan, phase == kForward, entries);
+    std::string refused = Refusal(plan, forward, entries, recorded);
     if (refused.empty() && check)
-        refused = check(entries, phase == kForward);
+        refused = check(entries, forward);
     if (refused.empty())
-        refused = NotKeptAside(phase == kForward, entries);
+        refused = NotKeptAside(forward, entries, recorded);
     if (!refused.empty()) {
-        close(fd);
+        done();
         why = plan + " " + refused + ". Nothing has been renamed or removed.";
         return Recovered::Failed;
     }
+    // Without a record, an aside goes only where it is a second name of its target.
+    std::vector<bool> asideGoes(entries.size(), true);
+    if (!recorded)
+        for (size_t i = 0; i < entries.size(); ++i)
+            asideGoes[i] = SameFile(entries[i].aside, entries[i].target);
     bool ok = true;
     for (const Entry& e : entries) {
-        if (phase == kForward) {
+        if (forward) {
             // Each file whose replacement is still beside it takes it now.
             if (!e.replacement.empty() && Exists(e.replacement)) {
-                TakeMode(e.replacement, e.target);
-                ok = Files::Rename(e.replacement, e.target, &why) && ok;
+                const bool file = TakeMode(e.replacement, e.target);
+                if (!file)
+                    why = e.replacement + " is not a file";
+                ok = file && Files::Rename(e.replacement, e.target, &why) && ok;
             } else if (e.replacement.empty()) {
                 ok = RemoveFile(e.target) && ok;
             }
@@ -467,18 +631,19 @@ CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& wh
                 ok = Files::Rename(e.aside, e.target, &why) && ok;
             else if (!e.hadOld && !e.replacement.empty() && !Exists(e.replacement))
                 ok = RemoveFile(e.target) && ok;
-            if (!e.replacement.empty())
+            if (recorded && Is(e.replacement, e.made))
                 unlink(e.replacement.c_str());
         }
     }
     if (!ok) {
-        close(fd);
+        done();
         why = "The files named in " + plan + " cannot all be put in place: " + why;
         return Recovered::Failed;
     }
     RemoveFile(plan);
-    close(fd);
-    for (const Entry& e : entries)
-        unlink(e.aside.c_str());
-    return phase == kForward ? Recovered::Finished : Recovered::Undone;
+    done();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (recorded ? Is(entries[i].aside, entries[i].kept) : asideGoes[i])
+            unlink(entries[i].aside.c_str());
+    return forward ? Recovered::Finished : Recovered::Undone;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Files put in place together, so that a kill at any moment leaves all of them old or all
 // of them new. Each new file is complete and on disk beside its target first; each old
-// file is kept aside under a second name (a link), then a plan naming them all goes to
-// disk and the new files are renamed in (a new file where there was none gets the aside's
-// name as well); the plan goes when all are in, and the old files after it. A run cut off is finished from its plan at the next start, or undone when it
-// was being undone.
+// file is kept aside under a second name (a link), then a plan naming them all (with the
+// device, inode and size of each) goes to disk and the new files are renamed in (a new
+// file where there was none gets the aside's name as well); the plan goes when all are
+// in, and the old files after it. A run cut off is finished from its plan at the next
+// start, or undone when it was being undone.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,12 +32,26 @@ public:
     // After Put: the swap is done for good; the old files go.
     void Finish();
 
+    // A file as the swap found it: its device, inode and size (-1: none recorded).
+    struct FileId {
+        uint64_t dev = 0;
+        uint64_t ino = 0;
+        int64_t size = -1;
+        bool Known() const { return size >= 0; }
+        bool operator==(const FileId&) const = default;
+    };
     struct Entry {
         std::string target;
         std::string replacement; // empty: the target is removed
         std::string aside;       // where the old file is kept meanwhile
         bool hadOld = false;
         bool put = false;
+        // Recorded in the plan (plans of the program's versions before them have none):
+        // the old file, the file under the aside's name (the old one, a copy of it, or a
+        // second name of the new file where there was no old one) and the new file.
+        FileId old;
+        FileId kept;
+        FileId made;
     };
 
     enum class Recovered {
@@ -49,12 +65,17 @@ public:
     // plan's entries and whether it goes forward, why they are not what it writes there
     // ("names ... , which ..."), or empty.
     using TargetCheck = std::function<std::string(const std::vector<Entry>& entries, bool forward)>;
-    // Carries out the plan that a run cut off left at `plan`. The plan comes from outside
-    // (anyone who may write its folder may have written it): only steps of the shapes Put
-    // writes are taken, each replacement and aside beside its target in the target's
-    // folder and named after it, a file removed only where its aside shows the swap put it
-    // there, and what `check` allows; anything else refuses the whole plan (Failed, `why`
-    // names the file), and nothing is renamed or removed.
+    // Carries out the plan that a run cut off left at `plan`. The plan comes from outside:
+    // it is taken only when it and its folder are this user's own and no one else may
+    // write them, and then only in steps of the shapes Put writes: each replacement and
+    // aside beside its target in the target's folder and named after it, every file it
+    // names a regular file or missing (never a link, a FIFO, a device or a folder), each
+    // the file the swap recorded (a target replaced or removed, an aside renamed back or
+    // removed, a replacement put in), and what `check` allows; anything else refuses the
+    // whole plan (Failed, `why` names the file), and nothing is renamed or removed. A plan
+    // of the versions before the record is proven by what lies beside its targets alone:
+    // a target is replaced only where its aside is a second name of it (or a copy), and an
+    // aside removed only where it was one.
     static Recovered Recover(const std::string& plan, std::string& why, const TargetCheck& check = {});
 
 private:

@@ -1,5 +1,6 @@
 #include "exchange/Workbook.h"
 
+#include "platform/FileModes.h"
 #include "platform/WorkNames.h"
 
 #include <algorithm>
@@ -34,14 +35,15 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The mode the file keeps when it is replaced, else the one a new file gets: a workbook
-// holds client data, readable by its owner only.
+// A workbook is saved for others: a new one gets what the umask gives, one in place of a
+// regular file that file's permissions, never more (FileModes::Replacing).
 mode_t ModeFor(const std::string& path)
 {
+    const mode_t fresh = FileModes::Shared();
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return st.st_mode & 07777;
-    return S_IRUSR | S_IWUSR;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return FileModes::Replacing(st.st_mode, fresh);
+    return fresh;
 }
 
 bool SyncFile(const std::string& path, int flags)

@@ -1,14 +1,17 @@
 #include "platform/Files.h"
 
+#include "platform/FileModes.h"
 #include "platform/WorkNames.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -112,7 +115,33 @@ bool CanWrite(const std::string& path)
 
 namespace {
 
-constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+// FAT and exFAT keep no owner nor permissions: every file shows the uid and the mode of
+// the mount's options.
+bool RecordsNoOwner(int fd)
+{
+    struct statfs fs;
+    return fstatfs(fd, &fs) == 0 && (fs.f_type == MSDOS_SUPER_MAGIC || fs.f_type == EXFAT_SUPER_MAGIC);
+}
+
+} // namespace
+
+std::string NotOwnersAlone(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return std::string("cannot be examined: ") + std::strerror(errno);
+    if (RecordsNoOwner(fd))
+        return {};
+    if (st.st_uid != geteuid())
+        return "belongs to another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "can be written by other users";
+    return {};
+}
+
+namespace {
+
+constexpr mode_t kOwnerOnly = FileModes::kOwnerOnly;
 
 Kind KindOfMode(mode_t mode)
 {
@@ -407,14 +436,12 @@ bool AtomicFile::Open(std::string* error)
     strTemp = tmp;
     // mkostemp made it 0600. It takes the mode of the file it replaces, else that of a new
     // file, before anything is in it.
+    const mode_t fresh = access == Access::Shared ? FileModes::Shared() : kOwnerOnly;
     struct stat old;
-    if (lstat(strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        fchmod(fd, old.st_mode & 07777);
-    } else if (access == Access::Shared) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
+    const bool replaces = lstat(strPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = replaces ? FileModes::Replacing(old.st_mode, fresh) : fresh;
+    if (mode != kOwnerOnly)
+        fchmod(fd, mode);
     return true;
 }
 

@@ -67,9 +67,17 @@ std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
 
 // Who may read a new file the program writes: OwnerOnly (0600, whatever the umask) for
-// anything that holds client data or a secret, Shared 0666 less the umask. A file that
-// replaces a regular one takes that one's mode either way.
+// anything that holds client data or a secret of the program's own, Shared 0666 less the
+// umask (settings, and what the user saves for others). A file that replaces a regular one
+// takes that one's permissions either way, without set-id bits and with write for group
+// and others only where a new one would have it (FileModes::Replacing).
 enum class Access { OwnerOnly, Shared };
+
+// Why what is open at `fd` (a file or a folder) may hold what someone other than this user
+// wrote: "belongs to another user", "can be written by other users"; empty when it is this
+// user's own and only its owner may write it. On a file system that records no owner (FAT,
+// exFAT: every file shows the owner and mode the mount gives) it counts as the user's own.
+std::string NotOwnersAlone(int fd);
 
 // Renames `from` over `to` and makes the change durable (the folder is flushed to disk).
 bool Rename(const std::string& from, const std::string& to, std::string* error = nullptr);

@@ -89,7 +89,8 @@ std::vector<std::string> Remove(const std::string& folder, const std::function<b
     };
     std::vector<Candidate> candidates;
     std::set<FileId> ids;
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that is a link leads elsewhere: it is not looked into.
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0)
         return {};
     if (DIR* d = fdopendir(dup(dir))) {

@@ -17,9 +17,9 @@ bool SplitUniqueName(const std::string& name, std::string& stem);
 // Whether some process (of those this user may look into) has the file open.
 bool HeldOpen(const std::string& path);
 
-// Removes, in `folder` (not below it), the files whose name `ours` accepts that are plain
-// files of this user (never a link), have not been changed for kQuietSeconds and are
-// open in no process. Answers the names removed.
+// Removes, in `folder` (not below it, and not at all when `folder` is a symbolic link), the
+// files whose name `ours` accepts that are plain files of this user (never a link), have
+// not been changed for kQuietSeconds and are open in no process. Answers the names removed.
 std::vector<std::string> Remove(const std::string& folder, const std::function<bool(const std::string&)>& ours);
 
 } // namespace StaleFiles

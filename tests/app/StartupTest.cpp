@@ -21,6 +21,7 @@
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "support/KillRuns.h"
+#include "support/SwapPlans.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <map>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -585,21 +587,6 @@ TEST_F(StartupTest, ARestoreCutOffBetweenItsTwoFilesIsFinishedAtTheNextStart)
         EXPECT_EQ(entry.path().filename().string().find(".old-"), std::string::npos) << entry.path();
 }
 
-namespace {
-
-// The plan of a swap as CFileSwap writes it: its mark, the phase, and per file the target,
-// the replacement, the aside and whether there was an old file.
-std::string PlanOf(char phase, const std::vector<std::vector<std::string>>& entries)
-{
-    std::string data = std::string("ZELSWAP\0", 8) + phase + '\0';
-    for (const std::vector<std::string>& fields : entries)
-        for (const std::string& f : fields)
-            data += f + '\0';
-    return data;
-}
-
-} // namespace
-
 // A plan is outside input: one planted in the working folder that names files elsewhere
 // (to be replaced, removed, renamed over) is refused at the start, naming them; nothing
 // is renamed or removed, the start goes on with the databases as they are, and the plan
@@ -635,30 +622,30 @@ TEST_F(StartupTest, APlantedPlanNamingFilesElsewhereIsRefusedAndNothingIsRenamed
     };
     const Case cases[] = {
         { "a restore of a file elsewhere", "zelrestore.plan",
-            PlanOf('F', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.old-AbCdEf", "1" } }),
+            SwapPlans::Unrecorded('F', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.old-AbCdEf", "1" } }),
             "names " + victim + ", which is not one of the databases of " + dir.Path() },
         { "a restore that removes a file elsewhere", "zelrestore.plan",
-            PlanOf('F',
+            SwapPlans::Unrecorded('F',
                 { { dir.File("zel.mdb"), dir.File(".zel~zel.mdb.restore-AbCdEf"), dir.File(".zel~zel.mdb.old-AbCdEf"), "1" },
                     { other, "", outside + "/.zel~other.old-AbCdEf", "1" } }),
             "names " + other },
         { "an undoing that would rename over a file elsewhere", "zelrestore.plan",
-            PlanOf('B', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.restore-AbCdEf", "1" } }),
+            SwapPlans::Unrecorded('B', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.restore-AbCdEf", "1" } }),
             "names " + outside + "/.zel~victim.restore-AbCdEf as the place of the old " + victim },
         { "a backup whose files are no pair", "zelbackup.plan",
-            PlanOf('F', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.old-AbCdEf", "1" },
+            SwapPlans::Unrecorded('F', { { victim, outside + "/.zel~victim.restore-AbCdEf", outside + "/.zel~victim.old-AbCdEf", "1" },
                             { other, outside + "/.zel~other.tmp-AbCdEf", outside + "/.zel~other.old-AbCdEf", "1" } }),
             "which are not the two files of one backup" },
         { "a backup pair whose new file is no backup", "zelbackup.plan",
-            PlanOf('F', { { spring, outside + "/.zel~spring.zel.tmp-AbCdEf", outside + "/.zel~spring.zel.old-AbCdEf", "1" },
+            SwapPlans::Unrecorded('F', { { spring, outside + "/.zel~spring.zel.tmp-AbCdEf", outside + "/.zel~spring.zel.old-AbCdEf", "1" },
                             { springEcg, "", outside + "/.zel~spring.eeg.old-AbCdEf", "1" } }),
             "names " + springEcg + " to be removed" },
         { "a backup pair of two backups' files", "zelbackup.plan",
-            PlanOf('F', { { spring, outside + "/.zel~spring.zel.tmp-PkPkPk", outside + "/.zel~spring.zel.old-AbCdEf", "1" },
+            SwapPlans::Unrecorded('F', { { spring, outside + "/.zel~spring.zel.tmp-PkPkPk", outside + "/.zel~spring.zel.old-AbCdEf", "1" },
                             { springEcg, outside + "/.zel~spring.eeg.tmp-PkPkPk", outside + "/.zel~spring.eeg.old-AbCdEf", "1" } }),
             "which do not carry one pair's mark" },
         { "a Put to File whose second file is no companion", "zelexport.plan",
-            PlanOf('F', { { outside + "/visit.exp", outside + "/.zel~visit.exp.tmp-AbCdEf", outside + "/.zel~visit.exp.old-AbCdEf", "0" },
+            SwapPlans::Unrecorded('F', { { outside + "/visit.exp", outside + "/.zel~visit.exp.tmp-AbCdEf", outside + "/.zel~visit.exp.old-AbCdEf", "0" },
                             { other, outside + "/.zel~other.tmp-AbCdEf", outside + "/.zel~other.old-AbCdEf", "1" } }),
             "which are not an export file and its companion" },
     };
@@ -686,6 +673,230 @@ TEST_F(StartupTest, APlantedPlanNamingFilesElsewhereIsRefusedAndNothingIsRenamed
     std::filesystem::remove_all(outside);
 }
 
+namespace {
+
+// What a folder holds, file by file: its kind, mode and bytes (a link: where it leads).
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string path = e.path().string();
+        struct stat st { };
+        lstat(path.c_str(), &st);
+        std::string what = std::to_string(st.st_mode) + " ";
+        if (S_ISLNK(st.st_mode))
+            what += std::filesystem::read_symlink(path).string();
+        else if (S_ISREG(st.st_mode))
+            what += ReadText(path);
+        files[e.path().filename().string()] = what;
+    }
+    return files;
+}
+
+} // namespace
+
+// A plan of any of the three owners that this user's program cannot have written (the
+// plan of another user, or in a folder others may write), or that would take a file the
+// swap did not record (a link in place of its new file, an aside that is another file, an
+// undoing over a file changed since), touches nothing: the start says why, the user's
+// files and the decoys beside them stay as they were, and the start goes on with the
+// databases as they are. A plan of the versions before the record that cannot show its
+// aside is the old file carries on without removing it.
+TEST_F(StartupTest, AForgedPlanOfAnyOwnerTouchesNoFileTheSwapDidNotRecord)
+{
+    using namespace SwapPlans;
+    char outsideName[] = "/tmp/zeloutside-XXXXXX";
+    ASSERT_NE(mkdtemp(outsideName), nullptr);
+    const std::string outside = outsideName;
+    // Per owner: its plan, the files it names, a decoy of the kind the owner reads, and
+    // what a planter puts in.
+    struct Owner {
+        const char* what;
+        const char* plan;
+        std::vector<std::string> targets;
+        std::string decoy;
+        std::string planted;
+    };
+    const Owner owners[] = {
+        { "restore", "zelrestore.plan", { dir.File("zel.mdb") }, outside + "/clinic.mdb", outside + "/planted.mdb" },
+        { "backup", "zelbackup.plan", { outside + "/spring.zel", outside + "/spring.eeg" }, outside + "/autumn.zel",
+            outside + "/planted.zel" },
+        { "Put to File", "zelexport.plan", { outside + "/visit.exp", outside + "/visitecg.ex_" },
+            outside + "/notes.txt", outside + "/planted.exp" },
+    };
+    auto packed = [&](const std::string& path, int mark) {
+        const std::string plain = outside + "/plain";
+        CheckFixtures::Exec(plain, "PRAGMA user_version = " + std::to_string(mark));
+        ASSERT_EQ(CZelZip().Pack(plain, path), 0);
+        std::remove(plain.c_str());
+    };
+    // The user's files, the decoys, and the files a planter puts in: a database, a backup
+    // file of one mark, an export file.
+    auto fresh = [&] {
+        std::filesystem::remove_all(outside);
+        ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            if (e.path().filename().string().rfind(".zel~", 0) == 0)
+                std::filesystem::remove(e.path());
+        std::remove(dir.File("zel.mdb").c_str());
+        std::remove(dir.File("zelecg.mdb").c_str());
+        MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Kept");
+        MakePair(outside + "/clinic.mdb", outside + "/clinicecg.mdb", "Decoy");
+        MakePair(outside + "/planted.mdb", outside + "/plantedecg.mdb", "Planted");
+        packed(outside + "/spring.zel", 11);
+        packed(outside + "/spring.eeg", 11);
+        packed(outside + "/autumn.zel", 22);
+        packed(outside + "/planted.zel", 22);
+        WriteText(outside + "/visit.exp", "the user's export");
+        WriteText(outside + "/visitecg.ex_", "the user's raw records");
+        WriteText(outside + "/notes.txt", "the user's notes");
+        WriteText(outside + "/planted.exp", "the planter's file");
+        for (const std::string& f : { outside + "/clinic.mdb", outside + "/autumn.zel", outside + "/notes.txt" })
+            ASSERT_EQ(chmod(f.c_str(), 0644), 0);
+    };
+    auto beside = [](const std::string& target, const char* kind) {
+        return Files::FolderOf(target) + "/.zel~" + Files::FileNameOf(target) + "." + kind + "-AbCdEf";
+    };
+    auto plantNew = [](const Owner& o, const std::string& path) { std::filesystem::copy_file(o.planted, path); };
+    // Each case plants its files and answers the plan.
+    struct Case {
+        const char* what;
+        std::function<std::string(const Owner&)> plant;
+        bool refused;
+        std::function<std::string(const Owner&)> said;
+    };
+    // A sound plan of the versions before the record: each target's new file beside it, the
+    // target kept aside under its second name.
+    auto soundPlan = [&](const Owner& o) {
+        std::vector<std::vector<std::string>> entries;
+        for (const std::string& t : o.targets) {
+            EXPECT_EQ(link(t.c_str(), beside(t, "old").c_str()), 0) << t;
+            plantNew(o, beside(t, "tmp"));
+            entries.push_back({ t, beside(t, "tmp"), beside(t, "old"), "1" });
+        }
+        return Unrecorded('F', entries);
+    };
+    // The undoing of a swap whose new files are in, over a first target that is not the
+    // one the swap put there; `recorded`: the plan of this version.
+    auto undoingOverAChangedTarget = [&](const Owner& o, bool recorded) {
+        std::vector<std::vector<std::string>> entries;
+        for (size_t i = 0; i < o.targets.size(); ++i) {
+            const std::string& t = o.targets[i];
+            const std::string putThere = outside + "/put-there-" + std::to_string(i);
+            WriteText(putThere, "the file the swap put in, gone since");
+            if (i == 0)
+                plantNew(o, beside(t, "old"));
+            entries.push_back({ t, beside(t, "tmp"), beside(t, "old"), "1" });
+            if (recorded)
+                entries.back().insert(entries.back().end(), { Record(putThere), Record(beside(t, "old")), Record(putThere) });
+        }
+        return recorded ? Recorded('B', entries) : Unrecorded('B', entries);
+    };
+    // A swap whose new files are in, the first aside another file since.
+    auto asideOfAnother = [&](const Owner& o, bool recorded) {
+        std::vector<std::vector<std::string>> entries;
+        for (size_t i = 0; i < o.targets.size(); ++i) {
+            const std::string& t = o.targets[i];
+            const std::string aside = beside(t, "old");
+            std::string kept;
+            if (i == 0) {
+                WriteText(aside, "the old file");
+                kept = Record(aside);
+                std::remove(aside.c_str());
+                WriteText(aside, "another file of the user");
+            }
+            entries.push_back({ t, beside(t, "tmp"), aside, "1" });
+            if (recorded)
+                entries.back().insert(entries.back().end(), { Record(t), kept, Record(t) });
+        }
+        return recorded ? Recorded('F', entries) : Unrecorded('F', entries);
+    };
+    const Case cases[] = {
+        { "a link to a decoy in place of the new file",
+            [&](const Owner& o) {
+                const std::string data = soundPlan(o);
+                std::remove(beside(o.targets[0], "tmp").c_str());
+                EXPECT_EQ(symlink(o.decoy.c_str(), beside(o.targets[0], "tmp").c_str()), 0);
+                return data;
+            },
+            true, [&](const Owner& o) { return "names " + beside(o.targets[0], "tmp") + ", which is a symbolic link, not a file"; } },
+        { "an aside that is another file", [&](const Owner& o) { return asideOfAnother(o, true); }, true,
+            [&](const Owner& o) {
+                return "names " + beside(o.targets[0], "old") + " as the place of the old " + o.targets[0]
+                    + ", but it is not the file this program kept aside";
+            } },
+        { "an aside that is another file, in a plan before the record",
+            [&](const Owner& o) { return asideOfAnother(o, false); }, false,
+            [](const Owner&) { return std::string("cut off last time has been completed"); } },
+        { "an undoing over a target changed since", [&](const Owner& o) { return undoingOverAChangedTarget(o, true); },
+            true,
+            [](const Owner& o) {
+                return "names " + o.targets[0] + " to be replaced, but it is not the file this program kept aside";
+            } },
+        { "an undoing over a target changed since, in a plan before the record",
+            [&](const Owner& o) { return undoingOverAChangedTarget(o, false); }, true,
+            [](const Owner& o) {
+                return "names " + o.targets[0] + " to be replaced, but it is not the file this program kept aside";
+            } },
+        { "a plan of another user",
+            [&](const Owner& o) {
+                const std::string data = soundPlan(o);
+                WriteText(o.plan, data);
+                EXPECT_EQ(chown(o.plan, 1234, 1234), 0);
+                return data;
+            },
+            true,
+            [&](const Owner& o) {
+                return dir.File(o.plan) + " belongs to another user, so it may not be this program's.";
+            } },
+        { "a plan in a folder that others may write",
+            [&](const Owner& o) {
+                EXPECT_EQ(chmod(dir.Path().c_str(), 0770), 0);
+                return soundPlan(o);
+            },
+            true,
+            [&](const Owner& o) {
+                return dir.File(o.plan) + " lies in " + dir.Path() + ", which can be written by other users";
+            } },
+    };
+    for (const Owner& o : owners) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(o.what) + ": " + c.what);
+            fresh();
+            const std::string data = c.plant(o);
+            if (Files::KindOf(o.plan) == Files::Kind::Missing)
+                Plant(o.plan, data);
+            const auto outsideBefore = Snapshot(outside);
+            const auto hereBefore = Snapshot(dir.Path());
+            prompt.Expect(c.refused ? "was cut off last time, and what it left could not be put right." : c.said(o),
+                Prompt::IdOk, Prompt::Information);
+            EXPECT_TRUE(theApp.InitInstance(0, nullptr));
+            EXPECT_TRUE(prompt.Done());
+            ASSERT_EQ(chmod(dir.Path().c_str(), 0700), 0);
+            ASSERT_FALSE(prompt.Shown().empty());
+            const std::string told = prompt.Shown().back();
+            EXPECT_NE(told.find(c.said(o)), std::string::npos) << told;
+            if (c.refused) {
+                EXPECT_NE(told.find("Nothing has been renamed or removed."), std::string::npos) << told;
+                EXPECT_EQ(ReadText(o.plan), data) << "the plan stays to be seen";
+            }
+            EXPECT_EQ(Snapshot(outside), outsideBefore);
+            const auto hereAfter = Snapshot(dir.Path());
+            for (const auto& [name, what] : hereBefore) {
+                if (name.rfind(".zel~", 0) == 0) {
+                    EXPECT_EQ(hereAfter.count(name) ? hereAfter.at(name) : "(gone)", what) << name;
+                }
+            }
+            EXPECT_EQ(FirstClient(), "Kept, ");
+            std::remove(dir.File(o.plan).c_str());
+            theApp.ExitInstance();
+            DestroyAppObjects();
+            CreateAppObjects();
+        }
+    }
+    std::filesystem::remove_all(outside);
+}
+
 // A pair whose marks differ (a restore's new zel.mdb beside the older zelecg.mdb, its plan
 // damaged) is never opened for work: after the plan's message, one message naming both
 // files and what to do, the start ends, and both files stay as they are. An ECG database
@@ -698,7 +909,7 @@ TEST_F(StartupTest, APairOfTwoMarksIsNeverOpenedForWork)
     CheckFixtures::Exec(dir.File("olderecg.mdb"), "PRAGMA user_version = 7654321");
     ASSERT_EQ(std::rename(dir.File("olderecg.mdb").c_str(), dir.File("zelecg.mdb").c_str()), 0);
     const std::string main = ReadText("zel.mdb"), ecg = ReadText("zelecg.mdb");
-    const std::string whole = PlanOf('F',
+    const std::string whole = SwapPlans::Unrecorded('F',
         { { dir.File("zel.mdb"), dir.File(".zel~zel.mdb.restore-AbCdEf"), dir.File(".zel~zel.mdb.old-AbCdEf"), "1" },
             { dir.File("zelecg.mdb"), dir.File(".zel~zelecg.mdb.restore-GhIjKl"), dir.File(".zel~zelecg.mdb.old-GhIjKl"),
                 "1" } });
@@ -780,6 +991,26 @@ TEST_F(StartupTest, TheTemporariesAndJournalsAKilledRunLeftGoAtTheStart)
         EXPECT_EQ(name.find("-journal"), std::string::npos) << name;
     }
     CreateAppObjects();
+}
+
+// The tidy follows no link: an Archive that is a link to a folder elsewhere is not looked
+// into, and a link of a leftover's name in the working folder stays with what it leads to.
+TEST_F(StartupTest, TheStartUpTidyFollowsNoLink)
+{
+    MakePair(dir.File("zel.mdb"), dir.File("zelecg.mdb"), "Kept");
+    char outsideName[] = "/tmp/zeloutside-XXXXXX";
+    ASSERT_NE(mkdtemp(outsideName), nullptr);
+    const std::string outside = outsideName;
+    const std::string elsewhere = outside + "/.zel~report.xlsx.tmp-AAAAAA";
+    WriteText(elsewhere, "a file elsewhere");
+    MakeOlder(elsewhere);
+    ASSERT_EQ(symlink(outside.c_str(), dir.File("Archive").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), dir.File(".zel~report.xlsx.tmp-BBBBBB").c_str()), 0);
+    MakeOlder(dir.File(".zel~report.xlsx.tmp-BBBBBB"));
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_EQ(ReadText(elsewhere), "a file elsewhere");
+    EXPECT_EQ(Files::KindOf(dir.File(".zel~report.xlsx.tmp-BBBBBB")), Files::Kind::Link);
+    std::filesystem::remove_all(outside);
 }
 
 TEST(AppTeller, WhatTheLibrariesBelowTheWindowsSayIsShownInMessageBoxes)

@@ -801,7 +801,9 @@ TEST_F(BackupTest, TheDatabasesTheirBackupsAndCompactedCopiesAreTheOwnersAlone)
     // Made by the program, whatever the umask: the fixture made both.
     EXPECT_EQ(modeOf("zel.mdb"), 0600u);
     EXPECT_EQ(modeOf("zelecg.mdb"), 0600u);
+    const mode_t mask = umask(0);
     WriteBackup("tuesday");
+    umask(mask);
     EXPECT_EQ(modeOf("Archive/tuesday.zel"), 0600u);
     EXPECT_EQ(modeOf("Archive/tuesday.eeg"), 0600u);
     // A compacted file takes the place of the old one with its mode, the user's own too.

@@ -187,7 +187,10 @@ TEST_F(ExportFileTest, TheFixtureIsWrittenByteForByteAndReadBack)
 {
     const Fixture f = MakeFixture();
     CExportFile out(db, &ecg);
+    // Saved for others: as the umask gives a new file.
+    const mode_t mask = umask(027);
     ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp"))) << out.Error();
+    umask(mask);
     EXPECT_EQ(out.strFileName, "visit.exp");
     EXPECT_EQ(out.strFilePath, dir.File("visit.exp"));
     EXPECT_EQ(out.strEcgFileName, "visitecg.ex_");
@@ -195,7 +198,7 @@ TEST_F(ExportFileTest, TheFixtureIsWrittenByteForByteAndReadBack)
     for (const char* name : { "visit.exp", "visitecg.ex_" }) {
         struct stat st { };
         ASSERT_EQ(stat(dir.File(name).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << name << ": client data, the owner's alone";
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
     }
     const Bytes image = Unpacked(dir.File("visit.exp"));
     const Bytes companion = Unpacked(dir.File("visitecg.ex_"));

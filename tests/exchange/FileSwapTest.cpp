@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/WorkNames.h"
 #include "support/KillRuns.h"
+#include "support/SwapPlans.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -186,13 +187,12 @@ TEST_F(FileSwapTest, APlanHeldByARunAtWorkOrNamingOtherFilesIsLeftAlone)
     WriteText(dir.File("sub/.zel~victim.tmp-AbCdEf"), "the planter's file");
     // The victim kept aside as a swap keeps it before it writes its plan.
     ASSERT_EQ(link(victim.c_str(), dir.File("sub/.zel~victim.old-123456").c_str()), 0);
-    auto planOf = [](char phase, const std::vector<std::vector<std::string>>& entries) {
-        std::string data = std::string("ZELSWAP\0", 8) + phase + '\0';
-        for (const std::vector<std::string>& fields : entries)
-            for (const std::string& f : fields)
-                data += f + '\0';
-        return data;
-    };
+    // New files that are another file of the user's.
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(kept.c_str(), dir.File("sub/.zel~victim.tmp-LiNkEd").c_str()), 0);
+    ASSERT_EQ(link(kept.c_str(), dir.File("sub/.zel~victim.tmp-HaRdLk").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.File("sub/.zel~kept.old-FiFoFo").c_str(), 0600), 0);
+    const auto planOf = SwapPlans::Unrecorded;
     struct Case {
         const char* what;
         std::string fields;
@@ -218,6 +218,16 @@ TEST_F(FileSwapTest, APlanHeldByARunAtWorkOrNamingOtherFilesIsLeftAlone)
         { "a replacement of a file that is not the one kept aside",
             planOf('F', { { victim, dir.File("sub/.zel~victim.tmp-AbCdEf"), dir.File("sub/.zel~victim.old-999999"), "1" } }),
             "names " + victim + " to be replaced, but it is not the file this program kept aside" },
+        { "a replacement that is a link to a file elsewhere",
+            planOf('F', { { victim, dir.File("sub/.zel~victim.tmp-LiNkEd"), dir.File("sub/.zel~victim.old-123456"), "1" } }),
+            "names " + dir.File("sub/.zel~victim.tmp-LiNkEd") + ", which is a symbolic link, not a file" },
+        { "a replacement that is a second name of a file elsewhere",
+            planOf('F', { { victim, dir.File("sub/.zel~victim.tmp-HaRdLk"), dir.File("sub/.zel~victim.old-123456"), "1" } }),
+            "names " + dir.File("sub/.zel~victim.tmp-HaRdLk") + " to go in place of " + victim
+                + ", but it is not the file this program made beside it" },
+        { "an aside that is a FIFO",
+            planOf('F', { { kept, dir.File("sub/.zel~kept.tmp-AbCdEf"), dir.File("sub/.zel~kept.old-FiFoFo"), "1" } }),
+            "names " + dir.File("sub/.zel~kept.old-FiFoFo") + ", which is a FIFO (named pipe), not a file" },
         { "a sound step beside a refused one",
             planOf('F', { { victim, dir.File("sub/.zel~victim.tmp-AbCdEf"), dir.File("sub/.zel~victim.old-123456"), "1" },
                 { kept, "", dir.File("sub/.zel~kept.old-654321"), "1" } }),
@@ -235,6 +245,9 @@ TEST_F(FileSwapTest, APlanHeldByARunAtWorkOrNamingOtherFilesIsLeftAlone)
         EXPECT_EQ(Both(), "old");
         EXPECT_EQ(ReadText(victim), "the user's own file");
         EXPECT_EQ(ReadText(kept), "another of the user's files");
+        struct stat st { };
+        ASSERT_EQ(lstat(kept.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_EQ(ReadText(plan), c.fields);
     }
 
@@ -255,4 +268,141 @@ TEST_F(FileSwapTest, APlanHeldByARunAtWorkOrNamingOtherFilesIsLeftAlone)
     EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Finished) << why;
     EXPECT_EQ(ReadText(victim), "the planter's file");
     EXPECT_EQ(Files::Size(plan), -1);
+}
+
+// A plan is carried out only where no one but this user can have written it: the plan and
+// its folder belong to this user and neither may be written by group or others. On FAT,
+// which records no owner (every file shows those the mount gives), they count as the
+// user's own.
+TEST_F(FileSwapTest, APlanIsTakenOnlyWhenItAndItsFolderAreThisUsersAlone)
+{
+    const std::string a = dir.File("a"), newA = dir.File("a.new-000000"), aside = dir.File(".zel~a.old-AbCdEf");
+    auto plantSound = [&] {
+        Fill();
+        ASSERT_EQ(link(a.c_str(), aside.c_str()), 0);
+        SwapPlans::Plant(plan,
+            SwapPlans::Recorded(
+                'F', { { a, newA, aside, "1", SwapPlans::Record(a), SwapPlans::Record(aside), SwapPlans::Record(newA) } }));
+    };
+    struct Case {
+        const char* what;
+        const char* path; // what is changed: the plan or its folder
+        uid_t owner;
+        mode_t mode;
+        std::string said;
+    };
+    const Case cases[] = {
+        { "a plan of another user", "plan", 1234, 0600, plan + " belongs to another user" },
+        { "a plan that others may write", "plan", 0, 0620, plan + " can be written by other users" },
+        { "in a folder of another user", "folder", 1234, 0700,
+            plan + " lies in " + dir.Path() + ", which belongs to another user" },
+        { "in a folder that others may write", "folder", 0, 0703,
+            plan + " lies in " + dir.Path() + ", which can be written by other users" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plantSound();
+        const std::string path = std::string(c.path) == "plan" ? plan : dir.Path();
+        ASSERT_EQ(chown(path.c_str(), getuid() + c.owner, getgid()), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        std::string why;
+        EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Failed);
+        EXPECT_EQ(why, c.said + ", so it may not be this program's. Nothing has been renamed or removed.");
+        ASSERT_EQ(chown(dir.Path().c_str(), getuid(), getgid()), 0);
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0700), 0);
+        EXPECT_EQ(Both(), "old");
+        EXPECT_EQ(ReadText(newA), "new a");
+    }
+
+    // FAT: the owner and the mode of every file are the mount's.
+    KillRuns::ScopedNoOwners fat;
+    plantSound();
+    ASSERT_EQ(chown(plan.c_str(), getuid() + 1234, getgid()), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    std::string why;
+    EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Finished) << why;
+    EXPECT_EQ(ReadText(a), "new a");
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0700), 0);
+}
+
+// The new file takes the permissions of the one it replaces, in a swap and in one carried
+// on at the next start, but never a set-id bit, nor write for group or others beyond what
+// the new file itself and the umask give.
+TEST_F(FileSwapTest, TheNewFileTakesTheOldPermissionsWithoutSetIdBitsOrWriteForOthers)
+{
+    const mode_t mask = umask(022);
+    const std::string a = dir.File("a"), newA = dir.File("a.new-000000"), aside = dir.File(".zel~a.old-AbCdEf");
+    auto modeOf = [](const std::string& path) {
+        struct stat st { };
+        return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    struct Case {
+        const char* what;
+        mode_t umask, old, fresh, after;
+        bool recovered;
+    };
+    const Case cases[] = {
+        { "set-id bits and write for all", 022, 06777, 0600, 0755, false },
+        { "the same, carried on at the next start", 022, 06777, 0600, 0755, true },
+        { "a mode the user gave", 022, 0640, 0600, 0640, false },
+        { "group write where the umask and the new file give it", 002, 0666, 0664, 0664, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        umask(c.umask);
+        Fill();
+        ASSERT_EQ(chmod(a.c_str(), c.old), 0);
+        ASSERT_EQ(chmod(newA.c_str(), c.fresh), 0);
+        std::string why;
+        if (c.recovered) {
+            ASSERT_EQ(link(a.c_str(), aside.c_str()), 0);
+            SwapPlans::Plant(plan,
+                SwapPlans::Recorded('F',
+                    { { a, newA, aside, "1", SwapPlans::Record(a), SwapPlans::Record(aside), SwapPlans::Record(newA) } }));
+            EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Finished) << why;
+        } else {
+            CFileSwap swap(plan);
+            swap.Add(a, newA);
+            ASSERT_TRUE(swap.Put(why)) << why;
+            swap.Finish();
+        }
+        EXPECT_EQ(ReadText(a), "new a");
+        EXPECT_EQ(modeOf(a), c.after) << std::oct << modeOf(a);
+    }
+    umask(mask);
+}
+
+// A plan of the versions before the record is carried out as far as what lies beside its
+// targets proves it: a target is replaced while its aside is a second name of it, an
+// aside goes only where it was one, and an undoing renames an aside back only over the
+// file it was a second name of (or where there is none).
+TEST_F(FileSwapTest, APlanWithoutItsRecordTouchesOnlyWhatItsAsidesProve)
+{
+    const std::string a = dir.File("a"), newA = dir.File("a.new-000000"), aside = dir.File(".zel~a.old-AbCdEf");
+    const std::string unrecorded = SwapPlans::Unrecorded('F', { { a, newA, aside, "1" } });
+    // Sound: the old file under both names, the new one beside it.
+    Fill();
+    ASSERT_EQ(link(a.c_str(), aside.c_str()), 0);
+    SwapPlans::Plant(plan, unrecorded);
+    std::string why;
+    EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Finished) << why;
+    EXPECT_EQ(ReadText(a), "new a");
+    EXPECT_FALSE(Files::Exists(aside));
+
+    // The new file in already: nothing shows the aside is the old file, and it stays.
+    Fill();
+    ASSERT_EQ(std::rename(newA.c_str(), a.c_str()), 0);
+    WriteText(aside, "another file");
+    SwapPlans::Plant(plan, unrecorded);
+    EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Finished) << why;
+    EXPECT_EQ(ReadText(a), "new a");
+    EXPECT_EQ(ReadText(aside), "another file");
+
+    // Undone over a file the aside is no name of: refused, as the carrying on would be.
+    SwapPlans::Plant(plan, SwapPlans::Unrecorded('B', { { a, newA, aside, "1" } }));
+    EXPECT_EQ(CFileSwap::Recover(plan, why), CFileSwap::Recovered::Failed);
+    EXPECT_NE(why.find("names " + a + " to be replaced, but it is not the file this program kept aside"), std::string::npos)
+        << why;
+    EXPECT_EQ(ReadText(a), "new a");
+    EXPECT_EQ(ReadText(aside), "another file");
 }

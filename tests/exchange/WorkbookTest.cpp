@@ -202,6 +202,15 @@ TEST(SpreadsheetExport, WhatDoesNotFitOrMayNotBeReplacedIsNotWritten)
     ASSERT_EQ(log.errors.size(), 2u);
     EXPECT_NE(log.errors[1].first.find("32,767"), std::string::npos) << log.errors[1].first;
 
+    // A new workbook is saved for others: as the umask gives.
+    const mode_t mask = umask(027);
+    ASSERT_TRUE(Export("shared", { Client("S", 1) }, log));
+    umask(mask);
+    struct stat fresh { };
+    ASSERT_EQ(stat(dir.File("shared.xlsx").c_str(), &fresh), 0);
+    EXPECT_EQ(fresh.st_mode & 0777, 0640u);
+    std::remove(dir.File("shared.xlsx").c_str());
+
     // An existing workbook: No keeps it byte for byte; Yes replaces it and keeps its mode.
     WriteText(dir.File("old.xlsx"), "an old workbook");
     chmod(dir.File("old.xlsx").c_str(), 0640);

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +23,8 @@ namespace {
 std::atomic<int> g_stepsLeft { 0 };
 // Links refused as on a file system without them.
 std::atomic<bool> g_noLinks { false };
+// Every file system taken for FAT.
+std::atomic<bool> g_noOwners { false };
 
 void Step()
 {
@@ -69,6 +73,15 @@ extern "C" int unlinkat(int dir, const char* path, int flags)
     return real(dir, path, flags);
 }
 
+extern "C" int fstatfs(int fd, struct statfs* fs)
+{
+    static const auto real = Real<int (*)(int, struct statfs*)>("fstatfs");
+    const int rc = real(fd, fs);
+    if (rc == 0 && g_noOwners.load())
+        fs->f_type = MSDOS_SUPER_MAGIC;
+    return rc;
+}
+
 namespace KillRuns {
 
 ScopedNoHardLinks::ScopedNoHardLinks()
@@ -79,6 +92,16 @@ ScopedNoHardLinks::ScopedNoHardLinks()
 ScopedNoHardLinks::~ScopedNoHardLinks()
 {
     g_noLinks = false;
+}
+
+ScopedNoOwners::ScopedNoOwners()
+{
+    g_noOwners = true;
+}
+
+ScopedNoOwners::~ScopedNoOwners()
+{
+    g_noOwners = false;
 }
 
 namespace {

@@ -36,6 +36,16 @@ public:
     ScopedNoHardLinks& operator=(const ScopedNoHardLinks&) = delete;
 };
 
+// While it lives, every file system answers fstatfs as FAT does, which records no owner
+// nor permissions (every file shows those of the mount).
+class ScopedNoOwners {
+public:
+    ScopedNoOwners();
+    ~ScopedNoOwners();
+    ScopedNoOwners(const ScopedNoOwners&) = delete;
+    ScopedNoOwners& operator=(const ScopedNoOwners&) = delete;
+};
+
 struct Plan {
     int runs = 20;
     unsigned seed = 1;
