@@ -255,8 +255,8 @@ BOOL CompactEcg(CECGDatabase& ecg, std::string* why = nullptr)
 void TellCompactError(const std::string& why)
 {
     if (!why.empty())
-        Prompt::Error(why);
-    Prompt::Error(kCompactError);
+        Prompt::Show(why);
+    Prompt::Show(kCompactError);
 }
 
 void CompactDatabases()

@@ -86,10 +86,10 @@ TEST_F(DatabaseMaintenance, ASessionDeletedAfterABackupComesBackWithItsRawRecord
         SqlFaults faults;
         faults.FailStep("VACUUM INTO", SQLITE_FULL);
         app.prompt.Expect(kCompactQuestion, Prompt::IdYes)
-            .Expect("database or disk is full", Prompt::IdOk, Prompt::Stop)
-            .Expect("Database compacting error!", Prompt::IdOk, Prompt::Stop)
-            .Expect("database or disk is full", Prompt::IdOk, Prompt::Stop)
-            .Expect("Database compacting error!", Prompt::IdOk, Prompt::Stop);
+            .Expect("database or disk is full", Prompt::IdOk, Prompt::NoIcon)
+            .Expect("Database compacting error!", Prompt::IdOk, Prompt::NoIcon)
+            .Expect("database or disk is full", Prompt::IdOk, Prompt::NoIcon)
+            .Expect("Database compacting error!", Prompt::IdOk, Prompt::NoIcon);
         Trigger(ID_DATABASE_COMPACT);
         EXPECT_TRUE(app.prompt.Done());
         const std::deque<std::string>& shown = app.prompt.Shown();

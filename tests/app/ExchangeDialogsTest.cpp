@@ -539,7 +539,7 @@ TEST_F(ExchangeDialogs, AFilesClientIsFoundByItsAliasAndASecondGetOfTheFileAddsN
                     Choose(client, 1);
                 EXPECT_EQ(client->currentData().toInt(), taken);
                 Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
-                prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop).Expect(kNothingAdded);
+                prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::NoIcon).Expect(kNothingAdded);
                 EXPECT_TRUE(Click(d, "add"));
             },
             Prompt::IdOk);
@@ -634,7 +634,7 @@ TEST_F(ExchangeDialogs, ADuplicateAmongTheChosenStillLetsTheOthersIn)
         file,
         [&](QDialog* d) {
             SelectRows(Control<QListWidget>(d, "sessions"), 0, 3);
-            prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop).Expect(kComplete);
+            prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::NoIcon).Expect(kComplete);
             EXPECT_TRUE(Click(d, "add"));
         },
         Prompt::IdOk);
@@ -675,8 +675,8 @@ TEST_F(ExchangeDialogs, AGetOfOnlyDuplicatesSaysThatNothingWasAdded)
         file,
         [&](QDialog* d) {
             SelectRows(Control<QListWidget>(d, "sessions"), 0, 2);
-            prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop)
-                .Expect(kDuplicate, Prompt::IdOk, Prompt::Stop)
+            prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::NoIcon)
+                .Expect(kDuplicate, Prompt::IdOk, Prompt::NoIcon)
                 .Expect(kNothingAdded);
             EXPECT_TRUE(Click(d, "add"));
         },
@@ -822,7 +822,7 @@ TEST_F(ExchangeDialogs, GetFromAnotherDatabaseFindsTheClientByAliasAndASecondGet
                 Choose(Control<QComboBox>(d, "client"), otherClient);
                 Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
                 if (already)
-                    prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop);
+                    prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::NoIcon);
                 EXPECT_TRUE(Click(d, "add"));
             },
             Prompt::IdOk);
@@ -885,7 +885,7 @@ TEST_F(ExchangeDialogs, APutOrGetBetweenDatabasesSaysADuplicateWhenItReachesItAn
         }
         Select(client, rest);
         const std::string receiving = get ? dir.File("zel.mdb") : other;
-        prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop,
+        prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::NoIcon,
             [&] { EXPECT_EQ(sessionsIn(receiving, alias), 2) << "the first copied, the third not yet"; });
         prompt.ExpectDialog(get ? IDD_GET_DATA : IDD_PUT_DATA, [&](void* p) {
             QDialog* d = AsDialog(p);
@@ -1184,7 +1184,7 @@ TEST_F(ExchangeDialogs, ACancelledAddKeepsTheSessionsBeforeItWholeAndSaysHowMany
         [&](QDialog* d) {
             SelectRows(Control<QListWidget>(d, "sessions"), 0, 3);
             // The second is there already: while its message is up, the user cancels.
-            prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::Stop, [] { EXPECT_TRUE(CancelTheJob()); })
+            prompt.Expect(kDuplicate, Prompt::IdOk, Prompt::NoIcon, [] { EXPECT_TRUE(CancelTheJob()); })
                 .Expect("Cancelled: 1 of the 3 sessions chosen was added, each whole; the others were not.");
             EXPECT_TRUE(Click(d, "add"));
             EXPECT_EQ(d->result(), 0) << "the dialog stays open";

@@ -473,7 +473,7 @@ TEST_F(CheckTest, TablesViewsAndIndexesOfTheUsersOwnAreLeftAlone)
 
     // The user's unique index refuses a second session of the same moment: the engine's
     // words, and the first session is there as it was.
-    prompt.Expect("UNIQUE constraint failed", Prompt::IdOk, Prompt::Stop);
+    prompt.Expect("UNIQUE constraint failed", Prompt::IdOk, Prompt::NoIcon);
     CSessionRecord second;
     EXPECT_FALSE(db.AddSession(client, p.ProtocolRecID, &second, COleDateTime(45000.0), FALSE, nullptr));
     EXPECT_TRUE(prompt.Done());

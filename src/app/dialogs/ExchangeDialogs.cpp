@@ -29,7 +29,7 @@ bool OpenOtherDatabase(CExportMDB& transfer, bool create)
 
 void SayDuplicate()
 {
-    Prompt::Show(CExportMDB::kDuplicateText, "", Prompt::Ok, Prompt::Stop);
+    Prompt::Show(CExportMDB::kDuplicateText);
 }
 
 void SayCancelled(int done, int chosen, const std::string& verb)
