@@ -308,8 +308,8 @@ BOOL CCheckMDB::Upgrade()
     }
     // The new file takes the old one's permissions.
     struct stat current;
-    if (stat(path.c_str(), &current) == 0)
-        chmod(temp.Path().c_str(), current.st_mode & 07777);
+    if (stat(path.c_str(), &current) == 0 && S_ISREG(current.st_mode))
+        Files::TakeOwnModeOf(temp.Path(), current.st_mode);
     if (!Files::Rename(temp.Path(), file, &why)) {
         std::remove(backup.c_str());
         Show("Cannot put the new database in place of " + path + ": " + why);

@@ -286,10 +286,10 @@ bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& targ
     std::string why;
     if (!Files::CreateOwnerOnly(target, &why))
         return Failed(error, "Cannot create " + target + ": " + why);
-    // The copy takes the place of the source: it keeps the source's mode.
+    // The copy takes the place of the source: it keeps the source's permissions.
     struct stat st;
     if (stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        chmod(target.c_str(), st.st_mode & 07777);
+        Files::TakeOwnModeOf(target, st.st_mode);
     CSqlDatabase db;
     if (!db.Open(source, false)) {
         std::remove(target.c_str());

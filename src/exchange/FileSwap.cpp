@@ -66,27 +66,12 @@ std::string AsideName(const std::string& target)
     return {};
 }
 
-// Opens the regular file at `path` to set its mode, never through a link and never a
-// FIFO or a device; -1 when it is none.
-int OpenToMode(const std::string& path)
-{
-    struct stat seen, st;
-    if (lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode))
-        return -1;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The new file takes the permissions of the regular file it replaces (else it keeps its
 // own), without set-id bits, and with write for group and others only where its own mode
 // and the umask give them. False when the replacement is no regular file.
 bool TakeMode(const std::string& replacement, const std::string& target)
 {
-    const int fd = OpenToMode(replacement);
+    const int fd = Files::OpenToMode(replacement);
     struct stat own, old;
     if (fd < 0 || fstat(fd, &own) != 0) {
         if (fd >= 0)
@@ -138,7 +123,7 @@ bool KeepAside(const std::string& target, const std::string& aside)
     }
     // The copy is the old file, to go back with its permissions (not its set-id bits).
     struct stat old;
-    const int fd = OpenToMode(aside);
+    const int fd = Files::OpenToMode(aside);
     if (fd >= 0) {
         if (stat(target.c_str(), &old) == 0)
             fchmod(fd, old.st_mode & 0777);

@@ -289,6 +289,30 @@ int OpenForAppend(const std::string& path, bool truncate, std::string* error)
     return fd;
 }
 
+int OpenToMode(const std::string& path)
+{
+    struct stat seen, st;
+    if (lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode))
+        return -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool TakeOwnModeOf(const std::string& path, mode_t old)
+{
+    const int fd = OpenToMode(path);
+    if (fd < 0)
+        return false;
+    // A file system without permissions may refuse: the file keeps the mode it has.
+    fchmod(fd, FileModes::Replacing(old, FileModes::kOwnerOnly));
+    close(fd);
+    return true;
+}
+
 bool CreateOwnerOnly(const std::string& path, std::string* error)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kOwnerOnly);

@@ -47,6 +47,13 @@ int OpenForAppend(const std::string& path, bool truncate, std::string* error = n
 // Creates an empty file of mode 0600 that must not exist yet (a link at the path counts as
 // existing). False with the reason.
 bool CreateOwnerOnly(const std::string& path, std::string* error = nullptr);
+// Opens the regular file at `path` to set its mode, never through a link and never a FIFO
+// or a device; -1 when it is none.
+int OpenToMode(const std::string& path);
+// The program's own file at `path`, written to stand in for one of mode `old`, takes that
+// one's permissions without set-id bits or write for group and others
+// (FileModes::Replacing), set on the opened file. False when it is no regular file.
+bool TakeOwnModeOf(const std::string& path, mode_t old);
 
 // What is at a path, the path itself (a link is not followed).
 enum class Kind { Missing, Regular, Link, Folder, Fifo, Device, Other, Unknown };

@@ -164,7 +164,7 @@ TEST_F(CheckTest, AnOlderLayoutIsToldAsNeedingAnUpgradeAndLeftAsItWas)
 TEST_F(CheckTest, TheUpgradeKeepsEveryRowAndItsKeyAndTheOldFileUnderTheNextFreeName)
 {
     MakeOld(dir.File("zel.mdb"), 3);
-    ASSERT_EQ(chmod(dir.File("zel.mdb").c_str(), 0640), 0);
+    ASSERT_EQ(chmod(dir.File("zel.mdb").c_str(), 06662), 0);
     const Bytes old = FileOf(dir.File("zel.mdb"));
     WriteText(dir.File("zelold.mdb"), "an older backup");
     WriteText(dir.File("zelold01.mdb"), "another");
@@ -183,7 +183,7 @@ TEST_F(CheckTest, TheUpgradeKeepsEveryRowAndItsKeyAndTheOldFileUnderTheNextFreeN
     const std::string path = dir.File("zel.mdb");
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's permissions";
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old one's permissions without set-id bits or write for others";
     EXPECT_EQ(Query(path, "PRAGMA integrity_check"), "ok");
     EXPECT_TRUE(Check()) << "the new file is of the current layout";
     EXPECT_EQ(Query(path,

@@ -4,6 +4,7 @@
 
 #include "database/ECGDatabase.h"
 #include "database/Schema.h"
+#include "database/SqlDatabase.h"
 #include "platform/Files.h"
 #include "support/RecordingProgress.h"
 
@@ -238,6 +239,24 @@ TEST(DatabaseFile, AWriteToAReadOnlyDatabaseIsShownAsAnError)
     client.LastName = "Adams";
     EXPECT_EQ(db.AddClient(0, &client), 0);
     EXPECT_TRUE(prompt.Done());
+}
+
+// A compacted copy takes the place of its database: it keeps the database's permissions,
+// but no set-id bit and no write for group or others.
+TEST(DatabaseFile, ACompactedCopyKeepsThePermissionsWithoutSetIdBitsOrWriteForOthers)
+{
+    TempFolder dir;
+    {
+        CFFDbase db;
+        db.SetPath(dir.File("zel.mdb"));
+        ASSERT_TRUE(db.Open());
+    }
+    ASSERT_EQ(chmod(dir.File("zel.mdb").c_str(), 06662), 0);
+    std::string why;
+    ASSERT_TRUE(CSqlDatabase::VacuumInto(dir.File("zel.mdb"), dir.File("cmpct.mdb"), &why)) << why;
+    struct stat st;
+    ASSERT_EQ(stat(dir.File("cmpct.mdb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 // Through a link the databases are compacted in the folder their files lie in. A file that
