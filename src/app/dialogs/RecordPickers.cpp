@@ -4,6 +4,7 @@
 #include "database/FFDbase.h"
 
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <algorithm>
 #include <cstdio>
 
@@ -89,9 +90,23 @@ void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)
     database.GetClientList(clients, theApp.nListClientsBy == 1);
     const QSignalBlocker quiet(&box);
     box.clear();
-    for (const IdTextItem& c : clients)
-        if (c.id != except || except == 0)
+    // Every client at once into the list's own model: the list grows with the database.
+    auto* model = qobject_cast<QStandardItemModel*>(box.model());
+    QList<QStandardItem*> items;
+    items.reserve(static_cast<qsizetype>(clients.size()));
+    for (const IdTextItem& c : clients) {
+        if (c.id == except && except != 0)
+            continue;
+        if (!model) {
             box.addItem(QString::fromStdString(c.text), c.id);
+            continue;
+        }
+        auto* item = new QStandardItem(QString::fromStdString(c.text));
+        item->setData(c.id, Qt::UserRole);
+        items.append(item);
+    }
+    if (model)
+        model->invisibleRootItem()->appendRows(items);
     box.setCurrentIndex(box.findData(chosen));
 }
 
