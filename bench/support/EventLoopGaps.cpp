@@ -141,8 +141,9 @@ void EventLoopGaps::Watch()
         const int depth = g_depth.load(std::memory_order_relaxed);
         Sample sample;
         sample.intoGapMs = static_cast<double>(now - since) / 1e6;
+        // Named now: a library the job loaded may be gone when the gap is told.
         for (int i = kSignalFrames; i < depth; ++i)
-            sample.frames.push_back(g_frames[i]);
+            sample.frames.push_back(FrameName(g_frames[i]));
         const std::lock_guard<std::mutex> guard(lock);
         // A tick since means the gap has ended: the stack belongs to no gap.
         if (lastTickNs == since)
@@ -158,8 +159,7 @@ std::string EventLoopGaps::LongestPlace() const
         text += "  " + std::to_string(static_cast<int>(s.intoGapMs)) + " ms in:";
         std::string previous;
         int shown = 0;
-        for (void* frame : s.frames) {
-            std::string name = FrameName(frame);
+        for (const std::string& name : s.frames) {
             if (name == previous)
                 continue;
             previous = name;

@@ -30,7 +30,7 @@ public:
 private:
     struct Sample {
         double intoGapMs = 0.0;
-        std::vector<void*> frames;
+        std::vector<std::string> frames; // innermost first
     };
     void Tick();
     void Watch();
