@@ -356,9 +356,8 @@ void CFFDbase::GetClientList(std::vector<IdTextItem>& list, bool byAlias)
     if (!HasRecordsets())
         return;
     // Only the columns the names are made of: every client is listed, and often.
-    CSqlStatement s = dbDVX->Prepare(
-        "SELECT \"ClientRecID\", \"ClientId\", \"FirstName\", \"LastName\", \"Birthday\" FROM \"Client\" "
-        "ORDER BY \"ClientRecID\"");
+    CSqlStatement s = dbDVX->Prepare("SELECT \"ClientRecID\", \"ClientId\", \"FirstName\", \"LastName\" FROM "
+                                     "\"Client\" ORDER BY \"ClientRecID\"");
     CSqlStatement::StepResult step = s ? s.Step() : CSqlStatement::Error;
     for (; step == CSqlStatement::Row; step = s.Step()) {
         CClientRecord r;
@@ -366,7 +365,6 @@ void CFFDbase::GetClientList(std::vector<IdTextItem>& list, bool byAlias)
         r.ClientId = s.Text(1);
         r.FirstName = s.Text(2);
         r.LastName = s.Text(3);
-        r.Birthday = BirthdayFromText(s.Text(4));
         list.push_back({ r.ClientRecID, ClientDisplayName(r, byAlias) });
     }
     if (step == CSqlStatement::Error)

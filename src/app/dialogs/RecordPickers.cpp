@@ -94,9 +94,13 @@ void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)
     auto* model = qobject_cast<QStandardItemModel*>(box.model());
     QList<QStandardItem*> items;
     items.reserve(static_cast<qsizetype>(clients.size()));
+    int row = 0, chosenRow = -1;
     for (const IdTextItem& c : clients) {
         if (c.id == except && except != 0)
             continue;
+        if (c.id == chosen && chosenRow < 0)
+            chosenRow = row;
+        ++row;
         if (!model) {
             box.addItem(QString::fromStdString(c.text), c.id);
             continue;
@@ -107,7 +111,7 @@ void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)
     }
     if (model)
         model->invisibleRootItem()->appendRows(items);
-    box.setCurrentIndex(box.findData(chosen));
+    box.setCurrentIndex(chosenRow);
 }
 
 void FillProtocolComboOf(QComboBox& box, CFFDbase& database, int chosen)
