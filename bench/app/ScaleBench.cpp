@@ -11,8 +11,10 @@
 // - Get Data From File of an export file of 1,000 sessions (three trials each, each with
 //   a raw record of 30 s), read and the sessions the dialog takes added to the database,
 //   and Put Data To File of those;
-// and for the export, the Get and the Put, the longest time the window's event loop went
-// without a turn (a 2 ms timer on the window's thread).
+// - Database > Backup of both databases into Archive;
+// and for the export, the Get, the Put and the backup, the longest time the window's event
+// loop went without a turn (a 2 ms timer on the window's thread), a gap over 50 ms said on
+// standard error with where the window's thread was in it.
 //
 //   bench_scale [--sessions=1000,10000] [benchmark flags]   the benchmarks
 //   bench_scale --make FOLDER N       only makes the databases of N sessions in FOLDER
@@ -30,6 +32,7 @@
 #include "platform/Files.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
+#include "support/EventLoopGaps.h"
 #include "support/PracticeDatabase.h"
 
 #include <QApplication>
@@ -85,56 +88,38 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The program's own messages: questions answered No, the rest OK, each written out.
+// The program's own messages: questions answered No (Yes while `yes`), the rest OK, each
+// written out; a file picker answers `file`.
 class Answers : public Prompt::Handler {
 public:
     int Message(const Prompt::Request& r) override
     {
         std::fprintf(stderr, "message: %s\n", r.text.c_str());
-        return r.buttons == Prompt::YesNo || r.buttons == Prompt::YesNoCancel ? Prompt::IdNo : Prompt::IdOk;
+        last = r.text;
+        if (r.buttons == Prompt::YesNo || r.buttons == Prompt::YesNoCancel)
+            return yes ? Prompt::IdYes : Prompt::IdNo;
+        return Prompt::IdOk;
     }
-    std::string File(const Prompt::FileRequest&) override { return {}; }
+    std::string File(const Prompt::FileRequest&) override { return file; }
     int Dialog(const Prompt::DialogRequest& r) override
     {
         std::fprintf(stderr, "dialog %d\n", r.dialogId);
         return 0;
     }
+    bool yes = false;
+    std::string file;
+    std::string last;
 };
 
-// The longest the window's event loop went without a turn while it was watched: the
-// longest time between two ticks of a 2 ms timer on the window's thread.
-class EventLoopGaps {
-public:
-    EventLoopGaps()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
-    }
-    void Start()
-    {
-        longest = 0.0;
-        last = Clock::now();
-        timer.start(2);
-    }
-    // In ms.
-    double Stop()
-    {
-        Tick();
-        timer.stop();
-        return longest * 1e3;
-    }
-
-private:
-    void Tick()
-    {
-        const auto now = Clock::now();
-        longest = std::max(longest, std::chrono::duration<double>(now - last).count());
-        last = now;
-    }
-    QTimer timer;
-    Clock::time_point last;
-    double longest = 0.0;
-};
+// The longest gap since gaps.Start(), in ms; a gap over 50 ms is said on standard error
+// with the place the window's thread was in.
+double GapOf(EventLoopGaps& gaps, const std::string& job)
+{
+    const double gap = gaps.Stop();
+    if (gap > 50.0)
+        std::fprintf(stderr, "%s: longest gap %.0f ms\n%s", job.c_str(), gap, gaps.LongestPlace().c_str());
+    return gap;
+}
 
 // Runs `act` on the top-level window of that name once it is shown.
 void WhenShown(const QString& name, std::function<void(QWidget*)> act)
@@ -211,8 +196,6 @@ public:
 
     PracticeDatabase made;
     std::string folder;
-
-private:
     Answers answers;
 };
 
@@ -243,7 +226,7 @@ void ExportEveryClient(benchmark::State& state, Practice& practice)
         });
         gaps.Start();
         practice.Frame().SendCommand(ID_SESSION_EXPORT_DATA);
-        gap = gaps.Stop();
+        gap = GapOf(gaps, "export");
         whole = Seconds(started);
         state.SetIterationTime(whole - ticks);
         peak = StatusMiB("VmHWM");
@@ -313,13 +296,13 @@ void GetAndPutFile(benchmark::State& state, Practice& practice)
         get.show();
         gaps.Start();
         get.OnRetrieve();
-        readGap = gaps.Stop();
+        readGap = GapOf(gaps, "get, read");
         read = Seconds(started);
         SelectAll(get);
         const auto adding = Clock::now();
         gaps.Start();
         get.OnAddSession();
-        addGap = gaps.Stop();
+        addGap = GapOf(gaps, "get, add");
         add = Seconds(adding);
         const int client = get.nClientRecID;
         const int protocol = get.nProtocolRecID;
@@ -336,7 +319,7 @@ void GetAndPutFile(benchmark::State& state, Practice& practice)
         const auto putting = Clock::now();
         gaps.Start();
         out.OnPut();
-        putGap = gaps.Stop();
+        putGap = GapOf(gaps, "put");
         put = Seconds(putting);
         state.SetIterationTime(read + add + put);
 
@@ -352,6 +335,30 @@ void GetAndPutFile(benchmark::State& state, Practice& practice)
     state.counters["read_gap_ms"] = readGap;
     state.counters["add_gap_ms"] = addGap;
     state.counters["put_gap_ms"] = putGap;
+}
+
+// Database > Backup as the user does it: Yes to its question, the pair named in Archive
+// (an older one of that name replaced).
+void BackupDatabase(benchmark::State& state, Practice& practice)
+{
+    EventLoopGaps gaps;
+    double gap = 0.0;
+    const std::string chosen = practice.folder + "/Archive/scale.zel";
+    for (auto _ : state) {
+        practice.answers.yes = true;
+        practice.answers.file = chosen;
+        practice.answers.last.clear();
+        gaps.Start();
+        practice.Frame().SendCommand(ID_DATABASE_BACKUP);
+        gap = GapOf(gaps, "backup");
+        practice.answers.yes = false;
+        practice.answers.file.clear();
+        if (practice.answers.last != "Database backup complete.")
+            state.SkipWithError(("the backup said: " + practice.answers.last).c_str());
+    }
+    state.counters["zel_MB"] = static_cast<double>(Files::Size(chosen)) / 1e6;
+    state.counters["eeg_MB"] = static_cast<double>(Files::Size(practice.folder + "/Archive/scale.eeg")) / 1e6;
+    state.counters["longest_gap_ms"] = gap;
 }
 
 void TickEveryClientOnce(benchmark::State& state, Practice& practice)
@@ -505,6 +512,7 @@ int main(int argc, char** argv)
         add("ProgressSummary", ProgressSummary, benchmark::kMillisecond, 10, 5, false);
         add("ViewSessionLoad", ViewSessionLoad, benchmark::kMillisecond, 30, 5, false);
         add("GetAndPutFile", GetAndPutFile, benchmark::kSecond, 1, 1, true);
+        add("BackupDatabase", BackupDatabase, benchmark::kSecond, 1, repeats, false);
         benchmark::RunSpecifiedBenchmarks(&collector);
         benchmark::ClearRegisteredBenchmarks();
     }

@@ -12,6 +12,7 @@
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
 #include "platform/Files.h"
+#include "platform/Progress.h"
 #include "platform/Prompt.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <unistd.h>
 
@@ -105,8 +107,7 @@ void BM_PutToFile(benchmark::State& state)
     state.counters["sessions"] = static_cast<double>(chosen.sessions.size());
 }
 
-// Read the file, add its client and protocol, then each session in its own transaction,
-// as the Get dialog does.
+// Read the file, add its client and protocol, then its sessions, as the Get dialog does.
 void BM_GetFromFile(benchmark::State& state)
 {
     const std::string path = g_root + "/visit.exp";
@@ -134,14 +135,15 @@ void BM_GetFromFile(benchmark::State& state)
             state.SkipWithError("the client or protocol was not added");
             break;
         }
-        std::string why;
-        for (size_t i = 0; i < in.Sessions.size(); ++i) {
-            CSessionRecord added;
-            if (!StoreFileSession(target->db, &target->ecg, in, i, clientId, protocol.ProtocolRecID,
-                    theApp.GetRowState(), &added, why)) {
-                state.SkipWithError(why.c_str());
-                break;
-            }
+        std::vector<size_t> positions(in.Sessions.size());
+        std::iota(positions.begin(), positions.end(), size_t { 0 });
+        std::vector<CSessionRecord> there;
+        CNoProgress none;
+        FileSessionsStored outcome;
+        if (!StoreFileSessions(target->db, &target->ecg, in, positions, clientId, protocol.ProtocolRecID,
+                theApp.GetRowState(), there, none, {}, outcome)) {
+            state.SkipWithError(outcome.reason.c_str());
+            break;
         }
     }
     Count(state, folder);

@@ -125,12 +125,17 @@ void CMainFrame::OnExportData()
         return;
 
     arrExportRecords.assign(arrExportClients.size(), ExportRecordData {});
+    // Each client's own sessions, in their order, found once for all clients.
+    std::unordered_map<int, std::vector<IdPairTextItem>> sessionsOf;
+    for (const IdPairTextItem& s : arrExportSessions)
+        sessionsOf[s.ClientRecID].push_back(s);
     {
         // A session at a time, the window going on between them; Cancel exports nothing.
         const std::unique_ptr<IProgress> job = AppServices::JobProgress(kProgressTitle);
         job->SetRange(static_cast<int>(arrExportSessions.size()));
         for (size_t i = 0; i < arrExportClients.size(); ++i) {
-            BuildExportRecord(arrExportClients[i].id, arrExportSessions, arrExportRecords[i], *job);
+            BuildExportRecord(
+                arrExportClients[i].id, sessionsOf[arrExportClients[i].id], arrExportRecords[i], *job);
             if (job->Cancelled())
                 return;
         }

@@ -355,12 +355,22 @@ int CFFDbase::AddClient(WORD, CClientRecord* record)
 
 void CFFDbase::GetClientList(std::vector<IdTextItem>& list, bool byAlias)
 {
-    if (!HasRecordsets() || !pClientSet->FindByClientRecID(0))
+    if (!HasRecordsets())
         return;
-    CCSet& set = *pClientSet;
-    do {
-        list.push_back({ set.ClientRecID, ClientDisplayName(PersonOf(set), byAlias) });
-    } while (set.MoveNextRecord());
+    // Only the columns the names are made of: every client is listed, and often.
+    CSqlStatement s = dbDVX->Prepare("SELECT \"ClientRecID\", \"ClientId\", \"FirstName\", \"LastName\" FROM "
+                                     "\"Client\" ORDER BY \"ClientRecID\"");
+    CSqlStatement::StepResult step = s ? s.Step() : CSqlStatement::Error;
+    for (; step == CSqlStatement::Row; step = s.Step()) {
+        CClientRecord r;
+        r.ClientRecID = static_cast<int>(s.Int(0));
+        r.ClientId = s.Text(1);
+        r.FirstName = s.Text(2);
+        r.LastName = s.Text(3);
+        list.push_back({ r.ClientRecID, ClientDisplayName(r, byAlias) });
+    }
+    if (step == CSqlStatement::Error)
+        dbDVX->ReportLastError();
 }
 
 BOOL CFFDbase::FindClients(std::vector<IdTextItem>& list, const std::string& firstPart, const std::string& lastPart)

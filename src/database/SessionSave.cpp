@@ -17,6 +17,18 @@ constexpr const char* kContinuedGoneText
     = "The session this run continued is no longer in the database (it was removed or moved meanwhile). "
       "The run has been saved as a new session.";
 
+// While a save runs, the engine's cache holds what it writes up to this many KiB a file: a
+// cache that overflows is written to the file in the middle of the save, which first waits
+// for the disk.
+constexpr int kSaveCacheKiB = 65536;
+
+// The connection's cache of `schema`, in the engine's terms (negative: KiB).
+int CacheSize(CSqlDatabase& db, const std::string& schema)
+{
+    CSqlStatement s = db.Prepare("PRAGMA " + schema + ".cache_size");
+    return s && s.Step() == CSqlStatement::Row ? static_cast<int>(s.Int(0)) : 0;
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code error;
@@ -93,6 +105,10 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
         }
         pMain->Exec(std::string("PRAGMA ") + kEcgSchema + ".journal_mode = DELETE");
     }
+    nMainCache = CacheSize(*pMain, "main");
+    pMain->Exec("PRAGMA main.cache_size = " + std::to_string(-kSaveCacheKiB));
+    if (bAttached)
+        pMain->Exec(std::string("PRAGMA ") + kEcgSchema + ".cache_size = " + std::to_string(-kSaveCacheKiB));
     transaction = std::make_unique<CSqlSavepoint>(*pMain);
     if (!transaction->Started()) {
         strError = pMain->LastError();
@@ -116,6 +132,9 @@ CSessionSaveTransaction::~CSessionSaveTransaction()
     transaction.reset();
     if (pDatabase)
         pDatabase->DetachCursors();
+    // The cache's pages beyond its usual size go.
+    if (nMainCache != 0)
+        pMain->Exec("PRAGMA main.cache_size = " + std::to_string(nMainCache));
     if (bAttached)
         pMain->Exec(std::string("DETACH DATABASE ") + kEcgSchema);
     if (bHolding)
@@ -127,15 +146,62 @@ BOOL CSessionSaveTransaction::Started() const
     return transaction != nullptr;
 }
 
-BOOL CSessionSaveTransaction::Commit()
+BOOL CSessionSaveTransaction::Commit(IProgress* apart)
 {
     if (!transaction || !strError.empty())
         return FALSE;
-    if (!transaction->Commit()) {
+    if (!transaction->Commit(apart)) {
         strError = pMain->LastError();
         return FALSE;
     }
     return TRUE;
+}
+
+CSessionSavePart::CSessionSavePart(CSessionSaveTransaction& transaction)
+    : owner(transaction)
+{
+    if (owner.Started() && owner.strError.empty())
+        savepoint = std::make_unique<CSqlSavepoint>(*owner.pMain);
+    if (savepoint && !savepoint->Started())
+        savepoint.reset();
+}
+
+CSessionSavePart::~CSessionSavePart()
+{
+    Drop();
+}
+
+BOOL CSessionSavePart::Started() const
+{
+    return savepoint != nullptr;
+}
+
+BOOL CSessionSavePart::Keep()
+{
+    if (savepoint && owner.strError.empty() && savepoint->Commit()) {
+        savepoint.reset();
+        return TRUE;
+    }
+    Drop();
+    return FALSE;
+}
+
+void CSessionSavePart::Drop()
+{
+    if (!savepoint)
+        return;
+    if (savepoint->RollBack()) {
+        // Undone alone: the failure is the session's, the transaction goes on.
+        strError.swap(owner.strError);
+        owner.strError.clear();
+    } else {
+        // Not undone alone: nothing of the transaction may be committed.
+        if (owner.strError.empty())
+            owner.strError = owner.pMain->LastError().empty() ? "The session could not be rolled back."
+                                                                : owner.pMain->LastError();
+        strError = owner.strError;
+    }
+    savepoint.reset();
 }
 
 BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const RunToSave& run,

@@ -13,6 +13,7 @@
 class CECGDatabase;
 class CFFDbase;
 class CSessionData;
+class IProgress;
 class CSqlDatabase;
 class CSqlSavepoint;
 struct QuestionnaireData;
@@ -42,22 +43,53 @@ public:
     // The raw records are written inside the transaction.
     BOOL CoversEcg() const { return (bAttached || bInMain) && Started(); }
     // FALSE when a failure was reported while it ran or the commit failed; nothing is
-    // kept then.
-    BOOL Commit();
+    // kept then. With `apart`, the commit's wait for the disk runs through it
+    // (IProgress::RunApart), the window's event loop going on.
+    BOOL Commit(IProgress* apart = nullptr);
     // Why it did not start, the first failure reported while it ran, or why the commit
     // failed; empty when none was.
     const std::string& Error() const { return strError; }
 
 private:
+    friend class CSessionSavePart;
     CFFDbase* pDatabase = nullptr;
     CSqlDatabase* pMain = nullptr;
     CECGDatabase* pEcg = nullptr;
     std::unique_ptr<CSqlSavepoint> transaction;
     BOOL bAttached = FALSE;
     BOOL bInMain = FALSE;
+    int nMainCache = 0; // the main file's cache size before
+
     std::string strError;
     std::string* pOuterMessages = nullptr;
     bool bHolding = false;
+};
+
+// One session of a transaction that stores several one after another: what it writes goes
+// with the transaction's commit once Keep() has taken it, and without that it alone is
+// rolled back. A failure reported while it ran is its own (Error()): the sessions before
+// it can still be committed, unless the rollback could not undo it alone (the engine ended
+// the whole transaction), when the failure stays the transaction's.
+class CSessionSavePart {
+public:
+    explicit CSessionSavePart(CSessionSaveTransaction& transaction);
+    ~CSessionSavePart();
+    CSessionSavePart(const CSessionSavePart&) = delete;
+    CSessionSavePart& operator=(const CSessionSavePart&) = delete;
+
+    BOOL Started() const;
+    // FALSE when a failure was reported since it started (it is then rolled back).
+    BOOL Keep();
+    // Rolled back now (as when it goes without Keep()).
+    void Drop();
+    // The failure reported while it ran, once it has been rolled back.
+    const std::string& Error() const { return strError; }
+
+private:
+
+    CSessionSaveTransaction& owner;
+    std::unique_ptr<CSqlSavepoint> savepoint;
+    std::string strError;
 };
 
 // What the save of a run stores besides its trials: the client and protocol it ran for,

@@ -190,8 +190,10 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
     // Where it cannot be made, the engine's own try says why.
     const bool made = create && Files::KindOf(path) == Files::Kind::Missing && Files::CreateOwnerOnly(path);
     sqlite3* h = nullptr;
-    // One thread uses a connection: no locking per call.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    // The engine serializes the calls on a connection: a commit may wait for the disk on a
+    // thread of its own (ExecApart), and a call from the window's thread meanwhile waits
+    // for it.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
     if (rc != SQLITE_OK) {
         SetError(rc, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
@@ -337,7 +339,7 @@ void CSqlDatabase::Close()
     ++nGeneration;
 }
 
-bool CSqlDatabase::Exec(const std::string& sql)
+bool CSqlDatabase::MayRun(const std::string& sql)
 {
     if (!handle) {
         SetError(SQLITE_MISUSE, "The database is not open.");
@@ -347,8 +349,39 @@ bool CSqlDatabase::Exec(const std::string& sql)
         SetError(fault, sqlite3_errstr(fault));
         return false;
     }
+    return true;
+}
+
+bool CSqlDatabase::Exec(const std::string& sql)
+{
+    if (!MayRun(sql))
+        return false;
     if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         TakeError();
+        return false;
+    }
+    return true;
+}
+
+bool CSqlDatabase::ExecApart(const std::string& sql, IProgress& apart)
+{
+    if (!MayRun(sql))
+        return false;
+    // Only the engine's own state is touched apart; its message is taken there under the
+    // connection's lock, before another call could replace it.
+    int rc = SQLITE_OK;
+    std::string message;
+    sqlite3* const h = handle;
+    apart.RunApart([&](IProgress&) {
+        sqlite3_mutex* lock = sqlite3_db_mutex(h);
+        sqlite3_mutex_enter(lock);
+        rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            message = sqlite3_errmsg(h);
+        sqlite3_mutex_leave(lock);
+    });
+    if (rc != SQLITE_OK) {
+        SetError(rc, message);
         return false;
     }
     return true;
@@ -477,11 +510,26 @@ CSqlSavepoint::~CSqlSavepoint()
     }
 }
 
-bool CSqlSavepoint::Commit()
+bool CSqlSavepoint::RollBack()
+{
+    if (!bStarted || bDone || !db.IsOpen())
+        return false;
+    bDone = true;
+    const std::string message = db.LastError();
+    const int code = db.LastErrorCode();
+    const bool undone = bOutermost ? db.Exec("ROLLBACK")
+                                   : db.Exec("ROLLBACK TO " + strName) && db.Exec("RELEASE " + strName)
+            && db.InTransaction();
+    db.SetError(code, message);
+    return undone;
+}
+
+bool CSqlSavepoint::Commit(IProgress* apart)
 {
     if (!bStarted || bDone)
         return false;
-    if (!db.Exec("RELEASE " + strName))
+    const std::string release = "RELEASE " + strName;
+    if (!(bOutermost && apart ? db.ExecApart(release, *apart) : db.Exec(release)))
         return false;
     if (bOutermost && db.InTransaction()) {
         db.SetError(SQLITE_ERROR, "The transaction could not be committed.");

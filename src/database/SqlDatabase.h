@@ -100,6 +100,10 @@ public:
 
     // Runs statements without parameters (the program's own DDL and transaction control).
     bool Exec(const std::string& sql);
+    // As Exec, through `apart` (IProgress::RunApart): a commit whose wait for the disk lets
+    // the window's event loop go on. Nothing of this object is used apart, only the engine's
+    // connection, which serializes its calls.
+    bool ExecApart(const std::string& sql, IProgress& apart);
     // An empty statement on failure.
     CSqlStatement Prepare(const std::string& sql);
 
@@ -141,6 +145,8 @@ public:
 
 private:
     friend class CSqlStatement;
+    // False, the error set, when the connection is closed or a test's fault says so.
+    bool MayRun(const std::string& sql);
     void Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned generation);
 
     sqlite3* handle = nullptr;
@@ -164,7 +170,11 @@ public:
     CSqlSavepoint& operator=(const CSqlSavepoint&) = delete;
 
     bool Started() const { return bStarted; }
-    bool Commit();
+    // With `apart`, the outermost one's commit runs through ExecApart.
+    bool Commit(IProgress* apart = nullptr);
+    // Everything since it began rolled back now; true when that worked and, for one that
+    // is not the outermost, the transaction around it goes on. The failure's message stays.
+    bool RollBack();
 
 private:
     CSqlDatabase& db;

@@ -245,6 +245,7 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
             return RaiseError(TooLargeText(file, size), Outcome::Failed);
     const std::string archive = ArchiveFolder();
     Files::TempFile mainCopy(archive, "zelarc"), ecgCopy(archive, "zelecgarc");
+    const Files::RemovedApart copiesGo(&progress, { &mainCopy, &ecgCopy });
     if (!mainCopy || !ecgCopy)
         return RaiseError(
             "Cannot make a copy in " + archive + ": " + (mainCopy ? ecgCopy : mainCopy).Error(), Outcome::Failed);
@@ -263,33 +264,48 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
             return cancelled ? Outcome::Cancelled
                              : RaiseError("Cannot copy " + ecg.GetPath() + ": " + why, Outcome::Failed);
     }
+    // The waits for the disk run apart, the window's event loop going on: the marks are
+    // written through connections of their own to the job's own copies.
     const int32_t mark = PairMark::New();
-    if (!SetMark(mainCopy.Path(), mark, why) || (hasEcg && !SetMark(ecgCopy.Path(), mark, why)))
+    bool marked = false;
+    RunApartOrHere(&progress, [&] {
+        marked = SetMark(mainCopy.Path(), mark, why) && (!hasEcg || SetMark(ecgCopy.Path(), mark, why));
+    });
+    if (!marked)
         return RaiseError(why, Outcome::Failed);
-
+    const auto flushed = [&](Files::AtomicFile& file) {
+        bool done = false;
+        RunApartOrHere(&progress, [&] { done = file.Flush(&why); });
+        return done;
+    };
     // Both packed completely before either goes in place, and then both go in together.
     CZelZip zip;
+    const auto packed = [&](const std::string& copy, Files::AtomicFile& out) {
+        int rc = 0;
+        progress.RunApart([&](IProgress& apart) { rc = zip.Pack(copy, out, &apart); });
+        return rc;
+    };
     Files::AtomicFile mainOut(pair.main), ecgOut(pair.ecg);
     if (!mainOut.Open(&why))
         return RaiseError("Cannot create " + pair.main + ": " + why, Outcome::Failed);
     progress.SetText("Packing the database");
-    int rc = zip.Pack(mainCopy.Path(), mainOut, &progress);
+    int rc = packed(mainCopy.Path(), mainOut);
     if (rc == CZelZip::kCancelled)
         return Outcome::Cancelled;
     if (rc != 0)
         return RaiseError(zip.Error(), Outcome::Failed);
-    if (!mainOut.Flush(&why))
+    if (!flushed(mainOut))
         return RaiseError("Cannot write " + pair.main + ": " + why, Outcome::Failed);
     if (hasEcg) {
         if (!ecgOut.Open(&why))
             return RaiseError("Cannot create " + pair.ecg + ": " + why, Outcome::Failed);
         progress.SetText("Packing the ECG database");
-        rc = zip.Pack(ecgCopy.Path(), ecgOut, &progress);
+        rc = packed(ecgCopy.Path(), ecgOut);
         if (rc == CZelZip::kCancelled)
             return Outcome::Cancelled;
         if (rc != 0)
             return RaiseError(zip.Error(), Outcome::Failed);
-        if (!ecgOut.Flush(&why))
+        if (!flushed(ecgOut))
             return RaiseError("Cannot write " + pair.ecg + ": " + why, Outcome::Failed);
     }
     CFileSwap swap(BackupPlan(Files::WorkingFolder()));
@@ -299,9 +315,14 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
     // name.zel.
     swap.Add(pair.ecg, hasEcg ? ecgOut.TempPath() : std::string());
     ecgOut.Release();
-    if (!swap.Put(why))
+    bool put = false;
+    RunApartOrHere(&progress, [&] {
+        put = swap.Put(why);
+        if (put)
+            swap.Finish();
+    });
+    if (!put)
         return RaiseError(why, Outcome::Failed);
-    swap.Finish();
     return Outcome::Done;
 }
 

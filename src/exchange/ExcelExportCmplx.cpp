@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -106,9 +107,13 @@ BOOL CExcelExportCmplx::Fits(const ExportRecord* records, int count)
             "Client record " + std::to_string(record + 1) + ": " + why + " Nothing was written.", "");
     };
     auto textsFit = [](const ExportTextList& list) {
-        for (int k = 0; k < Count(list); ++k)
-            if (CWorkbook::TextChars(Item(list, k)) > static_cast<size_t>(CWorkbook::kMaxTextChars))
+        constexpr size_t most = CWorkbook::kMaxTextChars;
+        for (int k = 0; k < Count(list); ++k) {
+            // A text has no more characters than bytes: only a long one is counted.
+            const char* text = Item(list, k);
+            if (strnlen(text, most + 1) > most && CWorkbook::TextChars(text) > most)
                 return false;
+        }
         return true;
     };
     const std::string tooLong = "a text has more than 32,767 characters, more than a cell holds.";

@@ -443,21 +443,33 @@ BOOL CExportFile::Write(
     const bool withEcg = !strEcgFileName.empty();
     strFileName.clear();
     strEcgFileName.clear();
-    if (!out.Flush(&why))
-        return RaiseError(path + ": " + why);
-    if (withEcg && !ecgOut.Flush(&why))
-        return RaiseError(companion + ": " + why);
-    CFileSwap swap(PutPlan(Files::WorkingFolder()));
-    swap.Add(path, out.File().TempPath());
-    out.File().Release();
-    if (!companion.empty()) {
-        swap.Add(companion, withEcg ? ecgOut.File().TempPath() : std::string());
-        if (withEcg)
-            ecgOut.File().Release();
-    }
-    if (!swap.Put(why))
-        return RaiseError(why);
-    swap.Finish();
+    // The waits for the disk run apart, the window's event loop going on.
+    std::string failure;
+    RunApartOrHere(progress, [&] {
+        if (!out.Flush(&why)) {
+            failure = path + ": " + why;
+            return;
+        }
+        if (withEcg && !ecgOut.Flush(&why)) {
+            failure = companion + ": " + why;
+            return;
+        }
+        CFileSwap swap(PutPlan(Files::WorkingFolder()));
+        swap.Add(path, out.File().TempPath());
+        out.File().Release();
+        if (!companion.empty()) {
+            swap.Add(companion, withEcg ? ecgOut.File().TempPath() : std::string());
+            if (withEcg)
+                ecgOut.File().Release();
+        }
+        if (!swap.Put(why)) {
+            failure = why;
+            return;
+        }
+        swap.Finish();
+    });
+    if (!failure.empty())
+        return RaiseError(failure);
     strFilePath = path;
     strFileName = Files::FileNameOf(path);
     if (withEcg) {
@@ -487,6 +499,7 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
     std::vector<int32_t> written;
     Files::TempFile imageTemp(work, "zel-export");
     Files::TempFile ecgTemp(work, "zel-export");
+    const Files::RemovedApart tempsGo(progress, { &imageTemp, &ecgTemp });
     if (!imageTemp || !ecgTemp)
         return RaiseError("Cannot make a temporary file in " + work + ": " + (imageTemp ? ecgTemp : imageTemp).Error());
     const std::string companion = CompanionPath(name);
@@ -717,7 +730,14 @@ BOOL CExportFile::WriteEcgImage(
             ++blocks;
         }
     }
-    return image.Close() ? TRUE : RaiseError("Cannot write " + image.Path() + ": " + std::strerror(errno));
+    // The last of the image goes to the file apart: a large one may wait for the disk.
+    bool closed = false;
+    int error = 0;
+    RunApartOrHere(progress, [&] {
+        closed = image.Close();
+        error = errno;
+    });
+    return closed ? TRUE : RaiseError("Cannot write " + image.Path() + ": " + std::strerror(error));
 }
 
 // ---- Reading

@@ -11,6 +11,11 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+
 namespace {
 
 constexpr const char* kTables[] = { "Client", "Protocol", "Session", "Primary Data" };
@@ -226,37 +231,156 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     return TRUE;
 }
 
-BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file, size_t position, int client,
-    int protocol, const TrialRowState& rows, CSessionRecord* added, std::string& reason, IProgress* progress)
+namespace {
+
+// The sessions of one transaction are stored for at least this long, and at least as long
+// as the last commit took, so that waiting for the disk takes about half the time at most.
+constexpr auto kShortestTransaction = std::chrono::milliseconds(100);
+constexpr auto kLongestTransaction = std::chrono::milliseconds(1000);
+// And they write no more raw records than this, which the engine's cache holds until the
+// commit (kSaveCacheKiB of SessionSave).
+constexpr size_t kMostRawBytes = size_t { 32 } << 20;
+
+// The session row, the trial rows and the raw records of one session of the file, inside
+// the open transaction; FALSE at a failure or a Cancel.
+BOOL StoreSessionRows(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file, const ExportSessionEntry& entry,
+    const std::vector<size_t>& blocks, int client, int protocol, const TrialRowState& rows, CSessionRecord* added,
+    IProgress& progress)
 {
-    const auto stopped = [progress] { return progress && progress->Cancelled(); };
-    reason.clear();
-    const ExportSessionEntry& entry = file.Sessions.at(position);
-    std::vector<size_t> blocks;
-    for (size_t i = 0; i < file.EcgRefs.size(); ++i)
-        if (file.EcgRefs[i].SessionRecID == entry.Record.SessionRecID)
-            blocks.push_back(i);
-    if (!blocks.empty() && !ecg) {
-        reason = "Its raw records have nowhere to go.";
-        return FALSE;
-    }
-    CSessionSaveTransaction transaction(database, blocks.empty() ? nullptr : ecg);
     // An export file carries no questionnaire answers.
-    BOOL stored
-        = transaction.Started() && AddImportSession(database, client, protocol, added, entry.Record.DateCreated);
+    BOOL stored = AddImportSession(database, client, protocol, added, entry.Record.DateCreated);
     for (const CTrialData& t : entry.Trials) {
         CTrialData trial = t;
-        stored = stored && !stopped()
+        stored = stored && !progress.Cancelled()
             && database.AddPrimaryData(client, added->SessionRecID, protocol, &trial, FALSE, rows);
     }
     for (const size_t i : blocks) {
-        stored = stored && !stopped()
+        stored = stored && !progress.Cancelled()
             && ecg->SaveECG(client, added->SessionRecID, protocol, file.EcgRefs[i].TrialNmb, *file.EcgRecords[i]) != 0;
     }
-    stored = stored && !stopped() && transaction.Commit();
-    if (!stored && stopped())
-        reason = "Cancelled.";
-    else if (!stored)
-        reason = transaction.Error().empty() ? "The session could not be stored." : transaction.Error();
     return stored;
+}
+
+} // namespace
+
+BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,
+    const std::vector<size_t>& positions, int client, int protocol, const TrialRowState& rows,
+    std::vector<CSessionRecord>& there, IProgress& progress, const std::function<void()>& duplicate,
+    FileSessionsStored& outcome)
+{
+    using Clock = std::chrono::steady_clock;
+    outcome = {};
+    // The raw records of each session of the file, found once.
+    std::unordered_map<int32_t, std::vector<size_t>> blocksOf;
+    for (size_t i = 0; i < file.EcgRefs.size(); ++i)
+        blocksOf[file.EcgRefs[i].SessionRecID].push_back(i);
+    const auto blocksAt = [&](size_t position) {
+        const auto found = blocksOf.find(file.Sessions.at(position).Record.SessionRecID);
+        return found == blocksOf.end() ? std::vector<size_t>() : found->second;
+    };
+    bool rawAhead = false;
+    for (const size_t position : positions)
+        rawAhead = rawAhead || !blocksAt(position).empty();
+
+    std::unique_ptr<CSessionSaveTransaction> open;
+    Clock::time_point opened;
+    Clock::duration lastCommit {};
+    size_t firstOpen = 0;                 // the first session stored in the open transaction
+    size_t rawBytes = 0;                  // the raw records it wrote
+    size_t thereBefore = there.size();    // `there` before it
+    const auto lose = [&](size_t first, size_t last, const std::string& why) {
+        outcome.lostFirst = first;
+        outcome.lostLast = last;
+        outcome.reason = why.empty() ? std::string("The session could not be stored.") : why;
+        return FALSE;
+    };
+    // The open transaction committed (there is none: nothing to do), the first `dealt`
+    // sessions then told as dealt with. `failed`: the session that failed, lost with it.
+    const auto commit = [&](size_t dealt, const size_t* failed = nullptr) {
+        if (open) {
+            const Clock::time_point started = Clock::now();
+            const BOOL committed = open->Commit(&progress);
+            const std::string why = open->Error();
+            open.reset();
+            lastCommit = Clock::now() - started;
+            if (!committed) {
+                const size_t last = failed ? *failed : dealt - 1;
+                there.resize(thereBefore);
+                return lose(firstOpen, last, why);
+            }
+            outcome.stored += static_cast<int>(there.size() - thereBefore);
+            thereBefore = there.size();
+        }
+        progress.SetPos(static_cast<int>(dealt));
+        return TRUE;
+    };
+
+    progress.SetRange(static_cast<int>(positions.size()));
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (progress.Cancelled()) {
+            outcome.cancelled = true;
+            commit(i);
+            return FALSE;
+        }
+        const ExportSessionEntry& entry = file.Sessions.at(positions[i]);
+        const bool isThere = std::any_of(there.begin(), there.end(),
+            [&](const CSessionRecord& s) { return s.DateCreated == entry.Record.DateCreated; });
+        if (isThere) {
+            // Nothing waits on the user while a transaction holds the files.
+            if (!commit(i))
+                return FALSE;
+            ++outcome.duplicates;
+            if (duplicate)
+                duplicate();
+            progress.SetPos(static_cast<int>(i + 1));
+            continue;
+        }
+        const std::vector<size_t> blocks = blocksAt(positions[i]);
+        if (!blocks.empty() && (!ecg || (open && !open->CoversEcg()))) {
+            if (!commit(i))
+                return FALSE;
+            if (!ecg)
+                return lose(i, i, "Its raw records have nowhere to go.");
+        }
+        if (!open) {
+            open = std::make_unique<CSessionSaveTransaction>(database, rawAhead ? ecg : nullptr);
+            if (!open->Started()) {
+                const std::string why = open->Error();
+                open.reset();
+                return lose(i, i, why);
+            }
+            opened = Clock::now();
+            firstOpen = i;
+            rawBytes = 0;
+        }
+        CSessionRecord added;
+        BOOL stored = FALSE;
+        std::string why;
+        {
+            CSessionSavePart part(*open);
+            stored = part.Started()
+                && StoreSessionRows(database, ecg, file, entry, blocks, client, protocol, rows, &added, progress)
+                && part.Keep();
+            if (!stored)
+                part.Drop();
+            why = part.Error();
+        }
+        if (!stored) {
+            // The session in hand goes; those before it stay.
+            if (!commit(i, &i))
+                return FALSE;
+            if (why.empty() && progress.Cancelled()) {
+                outcome.cancelled = true;
+                return FALSE;
+            }
+            return lose(i, i, why);
+        }
+        there.push_back(added);
+        for (const size_t b : blocks)
+            rawBytes += file.EcgRecords[b]->size() * EcgSample::kSize;
+        const auto budget = std::clamp<Clock::duration>(lastCommit, kShortestTransaction, kLongestTransaction);
+        if ((Clock::now() - opened >= budget || rawBytes >= kMostRawBytes) && !commit(i + 1))
+            return FALSE;
+    }
+    return commit(positions.size());
 }

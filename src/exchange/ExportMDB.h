@@ -104,13 +104,35 @@ private:
     int nDuplicates = 0;
 };
 
-// Get from an export file: the file's session at `position` with its trial rows and raw
-// records (matched by the file's session id) into the program's database under the
-// client and protocol, in one transaction over the main database and `ecg` (needed only
-// when the session has raw records). The session row holds no questionnaire answers.
-// FALSE: nothing of it is there and `reason` says why (nothing has been shown). The
-// progress is asked at each trial row and raw record, so that the windows go on; its
-// Cancel stores nothing.
-// A trial row gets the update intervals in force of `rows` (an export file carries none).
-BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file, size_t position, int client,
-    int protocol, const TrialRowState& rows, CSessionRecord* added, std::string& reason, IProgress* progress = nullptr);
+// What StoreFileSessions did. `lostFirst` and `lostLast` index the positions handed in.
+struct FileSessionsStored {
+    int stored = 0;     // sessions stored whole, on the disk
+    int duplicates = 0; // passed over: their start is there already
+    bool cancelled = false;
+    // On a failure: the first and the last of the sessions it cost (the one that failed,
+    // and the others of its transaction when that could not be committed), and why; the
+    // reason is empty when nothing was lost.
+    size_t lostFirst = 0;
+    size_t lostLast = 0;
+    std::string reason;
+};
+
+// Get from an export file: the file's sessions at `positions`, one after another, each with
+// its trial rows and raw records (matched by the file's session id) into the program's
+// database under the client and protocol, whole or not at all. A session whose start is
+// among `there` (the sessions of that client and protocol) is passed over and `duplicate`
+// called; a session stored joins `there`. The sessions stored within a tenth of a second
+// or so share one transaction over the main database and `ecg` (needed only when a
+// session has raw records), committed before `duplicate` is called and at the end; its
+// wait for the disk runs apart through `progress`. The progress's position counts the
+// sessions dealt with up to the last commit and `outcome.stored` those stored, so that
+// what they tell is on the disk whatever comes next. Cancel (asked before each session,
+// each trial row and raw record) stops: the session in hand is not kept, those before it
+// are. A failure stops too (`outcome` says which sessions it cost and why; nothing has been
+// shown). The session rows hold no questionnaire answers; a trial row gets the update
+// intervals in force of `rows` (an export file carries none). TRUE: every session dealt
+// with.
+BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,
+    const std::vector<size_t>& positions, int client, int protocol, const TrialRowState& rows,
+    std::vector<CSessionRecord>& there, IProgress& progress, const std::function<void()>& duplicate,
+    FileSessionsStored& outcome);

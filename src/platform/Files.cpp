@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/FileModes.h"
+#include "platform/Progress.h"
 #include "platform/WorkNames.h"
 
 #include <cerrno>
@@ -551,10 +552,30 @@ TempFile::TempFile(const std::string& folder, const std::string& prefix)
 
 TempFile::~TempFile()
 {
+    Remove();
+}
+
+void TempFile::Remove()
+{
     if (!strPath.empty())
         unlink(strPath.c_str());
+    strPath.clear();
     if (fd >= 0)
         close(fd);
+    fd = -1;
+}
+
+RemovedApart::~RemovedApart()
+{
+    const auto remove = [this] {
+        for (TempFile* t : temps)
+            t->Remove();
+    };
+    try {
+        RunApartOrHere(pProgress, remove);
+    } catch (...) {
+        remove(); // no thread to be had
+    }
 }
 
 bool WriteAtomic(const std::string& path, const void* data, size_t size, std::string* error, Access access)

@@ -4,7 +4,11 @@
 #include "platform/BinaryIO.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+class IProgress;
 
 namespace Files {
 
@@ -140,11 +144,32 @@ public:
     const std::string& Path() const { return strPath; }
     const std::string& Error() const { return strError; }
     explicit operator bool() const { return !strPath.empty(); }
+    // The file removed now (its pages, when it is large, take a while to be given back).
+    void Remove();
 
 private:
     std::string strPath;
     std::string strError;
     int fd = -1;
+};
+
+// When it goes, the temporaries named are removed through the progress's RunApart (here
+// without a progress): a large file's pages take a while to be given back. Made after
+// them, so that it goes first.
+class RemovedApart {
+public:
+    RemovedApart(IProgress* progress, std::initializer_list<TempFile*> files)
+        : pProgress(progress)
+        , temps(files)
+    {
+    }
+    ~RemovedApart();
+    RemovedApart(const RemovedApart&) = delete;
+    RemovedApart& operator=(const RemovedApart&) = delete;
+
+private:
+    IProgress* pProgress;
+    std::vector<TempFile*> temps;
 };
 
 // Writes the data to a temporary file beside `path`, flushes it to disk and renames it

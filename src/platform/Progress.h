@@ -20,13 +20,24 @@ public:
     virtual void SetText(const std::string& text) = 0;
     // The user asked to stop: the job ends at its next point where nothing is half done.
     virtual bool Cancelled() const = 0;
-    // Runs `work`, a part of the job that touches only what it was handed (files and data
-    // of its own; no database connection, session data model or window), to its end. A
-    // progress of the windows runs it on a thread of its own while the window's thread
-    // goes on, and hands it a progress that may be used from that thread; this one runs
-    // it here, with itself.
+    // Runs `work`, a part of the job that touches only what it was handed (files, data and
+    // database connections of its own; none of the program's connections, but for a commit
+    // through CSqlDatabase::ExecApart, which the engine serializes; no session data model or
+    // window), to its end. A progress of the windows runs it on a thread of its own while
+    // the window's thread goes on, and hands it a progress that may be used from that
+    // thread; this one runs it here, with itself.
     virtual void RunApart(const std::function<void(IProgress&)>& work) { work(*this); }
 };
+
+// `work` (which touches only what RunApart allows) through the progress's RunApart, or
+// here when there is none.
+inline void RunApartOrHere(IProgress* progress, const std::function<void()>& work)
+{
+    if (progress)
+        progress->RunApart([&](IProgress&) { work(); });
+    else
+        work();
+}
 
 // Reports nowhere and never stops a job.
 class CNoProgress final : public IProgress {

@@ -1,6 +1,7 @@
-// A restore, a backup, an export and an upgrade killed at random points and before each of
-// their file steps: afterwards each database passes the engine's integrity check and is
-// its old file or its new one, never a part, and the two files of a pair are both old or
+// A restore, a backup, an export, an upgrade and a Get from File killed at random points and
+// before each of their file steps: afterwards each database passes the engine's integrity
+// check and is its old file or its new one, never a part (after a Get, each session is
+// there whole or not at all), and the two files of a pair are both old or
 // both new once the next start has put right what the kill left (before it, a pair of one
 // of each is refused or said, never taken as one). The start leaves no temporary.
 #include "../database/CheckFixtures.h"
@@ -12,6 +13,7 @@
 #include "database/QuestionnaireData.h"
 #include "exchange/DbBackup.h"
 #include "exchange/ExportFile.h"
+#include "exchange/ExportMDB.h"
 #include "exchange/Leftovers.h"
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
@@ -21,7 +23,10 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -367,4 +372,164 @@ bool ExportKeptTheOldPair(const std::string& folder, int run)
 TEST(KillTest, AnExportKilledAnywhereLeavesTheOlderPairOrTheNewOneAfterTheNextStart)
 {
     KillAnywhere("export", PrepareExport, ExportJob, ExportKeptTheOldPair);
+}
+
+namespace {
+
+constexpr int kGetSessions = 24;
+
+// An export file "in.exp" (and its companion) of kGetSessions sessions of two trials, each
+// trial with a raw record, made once from a pair of its own beside the runs' folders; the
+// folder's pair holds the client and the protocol they are got for (ids 1).
+void PrepareGet(const std::string& folder)
+{
+    ScriptedPrompt answers;
+    CProtocolRecord p;
+    p.Name = "Walk";
+    p.Trials.resize(2);
+    const std::string made = Files::FolderOf(folder) + "/get.exp";
+    if (!Exists(made)) {
+        const std::string source = Files::FolderOf(folder) + "/get-source";
+        ASSERT_EQ(mkdir(source.c_str(), 0700), 0);
+        Pair pair(source);
+        ASSERT_TRUE(pair.bOpen);
+        CClientRecord c;
+        c.LastName = "Far";
+        const int client = pair.db.AddClient(0, &c);
+        ASSERT_TRUE(pair.db.AddProtocol(&p));
+        EcgSampleArray samples(12000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i].value = static_cast<float>((i * 7919) % 4093);
+        std::vector<int32_t> ids;
+        for (int s = 0; s < kGetSessions; ++s) {
+            CSessionRecord session;
+            ASSERT_TRUE(pair.db.AddSession(client, p.ProtocolRecID, &session, COleDateTime(2024, 1, 1, 9, s, 0), FALSE,
+                theApp.Questionnaire.get()));
+            for (int t = 0; t < 2; ++t) {
+                CTrialData trial;
+                trial.nTrial = t;
+                trial.fDuration = 120.0f;
+                trial.Start = COleDateTime(2024, 1, 1, 9, s, 0);
+                for (int i = 0; i < 50; ++i)
+                    trial.Ibi.Add(800.0f + static_cast<float>(i));
+                ASSERT_TRUE(pair.db.AddPrimaryData(
+                    client, session.SessionRecID, p.ProtocolRecID, &trial, FALSE, theApp.GetRowState()));
+                ASSERT_GT(pair.ecg.SaveECG(client, session.SessionRecID, p.ProtocolRecID, t, samples), 0);
+            }
+            ids.push_back(session.SessionRecID);
+        }
+        CExportFile out(&pair.db, &pair.ecg);
+        ASSERT_TRUE(out.Write(client, p.ProtocolRecID, ids, made)) << out.Error();
+    }
+    for (const auto& [from, to] : { std::pair { made, folder + "/in.exp" },
+             std::pair { CExportFile::CompanionPath(made), CExportFile::CompanionPath(folder + "/in.exp") } })
+        std::filesystem::copy_file(from, to);
+    Pair pair(folder);
+    ASSERT_TRUE(pair.bOpen);
+    CClientRecord got;
+    got.LastName = "Got";
+    ASSERT_EQ(pair.db.AddClient(0, &got), 1);
+    ASSERT_TRUE(pair.db.AddProtocol(&p));
+    ASSERT_EQ(p.ProtocolRecID, 1);
+}
+
+// Writes each position it is told on a line of the file "told", as it is told.
+class ToldToFile final : public IProgress {
+public:
+    explicit ToldToFile(const std::string& path)
+        : fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600))
+    {
+    }
+    ~ToldToFile() override
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    ToldToFile(const ToldToFile&) = delete;
+    ToldToFile& operator=(const ToldToFile&) = delete;
+    void SetRange(int) override { nPos = 0; }
+    void SetPos(int pos) override
+    {
+        nPos = pos;
+        const std::string line = std::to_string(pos) + "\n";
+        EXPECT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override { return false; }
+
+private:
+    int fd;
+    int nPos = 0;
+};
+
+bool GetJob(const std::function<void()>& start)
+{
+    ScriptedPrompt answers;
+    const std::string folder = Files::WorkingFolder();
+    CExportFile file;
+    if (!file.Read(folder + "/in.exp"))
+        return false;
+    Pair pair(folder);
+    std::vector<size_t> positions(file.Sessions.size());
+    std::iota(positions.begin(), positions.end(), size_t { 0 });
+    std::vector<CSessionRecord> there;
+    ToldToFile told(folder + "/told");
+    FileSessionsStored outcome;
+    start();
+    return pair.bOpen
+        && StoreFileSessions(pair.db, &pair.ecg, file, positions, 1, 1, theApp.GetRowState(), there, told, {}, outcome);
+}
+
+// After the next start: both databases sound; the sessions there are the file's first
+// ones, each with both trial rows and both raw records, and at least as many as were told
+// as done before the kill.
+bool GetKeptEachSessionWhole(const std::string& folder, int run)
+{
+    EXPECT_EQ(NextStart(folder), "") << run;
+    const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
+    EXPECT_EQ(Integrity(main), "ok") << run;
+    // A kill while the first save made the ECG file may leave it without its table.
+    const bool ecgTable
+        = Exists(ecg) && Query(ecg, "SELECT count(*) FROM sqlite_master WHERE name = 'ECG'") == "1";
+    if (Exists(ecg)) {
+        EXPECT_EQ(Integrity(ecg), "ok") << run;
+    }
+    CExportFile file;
+    EXPECT_TRUE(file.Read(folder + "/in.exp")) << run << ": " << file.Error();
+    const int stored = Rows(main, "Session");
+    for (int i = 0; i < stored && i < static_cast<int>(file.Sessions.size()); ++i) {
+        const std::string id = std::to_string(i + 1);
+        const double created = file.Sessions[static_cast<size_t>(i)].Record.DateCreated.m_dt;
+        EXPECT_EQ(Query(main, "SELECT abs(\"Date Created\" - " + std::to_string(created) + ") < 1e-6 FROM \"Session\" "
+                              "WHERE SessionRecID = " + id),
+            "1")
+            << run << ": session " << id;
+        EXPECT_EQ(Query(main, "SELECT count(*) FROM \"Primary Data\" WHERE SessionRecID = " + id), "2") << run;
+        EXPECT_TRUE(ecgTable) << run;
+        if (ecgTable) {
+            EXPECT_EQ(Query(ecg, "SELECT count(*) FROM \"ECG\" WHERE SessionRecID = " + id), "2") << run;
+        }
+    }
+    EXPECT_EQ(Rows(main, "Primary Data"), 2 * stored) << run;
+    if (ecgTable) {
+        EXPECT_EQ(Rows(ecg, "ECG"), 2 * stored) << run;
+    }
+    std::ifstream toldFile(folder + "/told");
+    int told = 0;
+    for (int pos = 0; toldFile >> pos;)
+        told = pos;
+    EXPECT_GE(stored, told) << run << ": what was told as done is there";
+    EXPECT_LE(stored, kGetSessions) << run;
+    return stored == 0;
+}
+
+} // namespace
+
+// Sessions got from an export file, several to a transaction, killed at random points and
+// before each unlink of a journal: every session is there whole or not at all, those there
+// are the file's first ones, and none that was told as done is missing.
+TEST(KillTest, AGetKilledAnywhereLeavesEachSessionWholeOrNoneAndKeepsWhatWasTold)
+{
+    KillAnywhere("get", PrepareGet, GetJob, GetKeptEachSessionWhole);
 }

@@ -1,6 +1,7 @@
 // Transfer between database pairs: the exchange dialogs' path rule, the other pair's ECG
 // file, the edge cases of a copy as one table on two pairs, a copy refused half-way, and
-// a Get that never makes a file.
+// a Get that never makes a file; the sessions of an export file stored one after another,
+// cancelled or refused in the middle of their transaction.
 #include "../database/CheckFixtures.h"
 #include "../database/DbFixture.h"
 #include "ExchangeSupport.h"
@@ -10,11 +11,14 @@
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
 #include "platform/Files.h"
+#include "platform/Progress.h"
 
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <vector>
 
 TEST(ExchangePath, TheRuleReadsTheFileNameOnly)
 {
@@ -528,5 +532,163 @@ TEST_F(TransferTest, APutOrGetRefusesAPairHoldingATriggerAndTakesOneWithTheUsers
         CExportMDB other(*db, &ecg, main);
         EXPECT_TRUE(other.OpenTarget(put)) << other.Error();
         EXPECT_TRUE(other.Database.IsOpen());
+    }
+}
+
+namespace {
+
+// Asks to stop once the database holds `rows` session rows of the client, the one being
+// stored among them; keeps every position it was told.
+class StopWhileStoring final : public IProgress {
+public:
+    StopWhileStoring(CFFDbase& database, int client, int rows)
+        : db(database)
+        , nClient(client)
+        , nRows(rows)
+    {
+    }
+    void SetRange(int) override { nPos = 0; }
+    void SetPos(int pos) override
+    {
+        nPos = pos;
+        told.push_back(pos);
+    }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override
+    {
+        if (!bStop && nRows >= 0) {
+            CSqlStatement s = db.dbDVX->Prepare("SELECT count(*) FROM \"Session\" WHERE \"ClientRecID\" = ?");
+            s.BindInt(1, nClient);
+            bStop = s && s.Step() == CSqlStatement::Row && s.Int(0) >= nRows;
+        }
+        return bStop;
+    }
+
+    std::vector<int> told;
+
+private:
+    CFFDbase& db;
+    int nClient;
+    int nRows;
+    int nPos = 0;
+    mutable bool bStop = false;
+};
+
+} // namespace
+
+class FileSessionsTest : public TransferTest {
+protected:
+    static constexpr int kSessions = 4;
+
+    // An export file of kSessions sessions of two trials, each trial with a raw record,
+    // read back; the client they are got for.
+    FileSessionsTest()
+    {
+        std::vector<int32_t> ids;
+        Source s;
+        for (int i = 0; i < kSessions; ++i) {
+            s = MakeSource("FF", "Far", "Walk", 2, 2);
+            ids.push_back(s.session);
+        }
+        protocol = s.protocol;
+        CExportFile out(db, &ecg);
+        const std::string path = dir.File("far.exp");
+        EXPECT_TRUE(out.Write(s.client, s.protocol, ids, path)) << out.Error();
+        EXPECT_TRUE(file.Read(path)) << file.Error();
+        EXPECT_EQ(file.Sessions.size(), static_cast<size_t>(kSessions));
+        for (size_t i = 0; i < file.Sessions.size(); ++i)
+            positions.push_back(i);
+        client = NewClient("Got", "Jo", "GG");
+    }
+
+    BOOL Store(IProgress& progress, FileSessionsStored& outcome)
+    {
+        std::vector<CSessionRecord> there;
+        return StoreFileSessions(
+            *db, &ecg, file, positions, client, protocol, theApp.GetRowState(), there, progress, {}, outcome);
+    }
+
+    // The client holds the file's first `n` sessions, each with both trial rows and both
+    // raw records, and nothing of the others.
+    void ExpectFirstSessionsWhole(int n)
+    {
+        std::vector<CSessionRecord> list;
+        db->GetSessionList(client, protocol, list);
+        ASSERT_EQ(list.size(), static_cast<size_t>(n));
+        std::set<double> dates;
+        for (const CSessionRecord& r : list) {
+            dates.insert(r.DateCreated.m_dt);
+            const std::string of = "SessionRecID = " + std::to_string(r.SessionRecID);
+            EXPECT_EQ(Count("Primary Data", of), 2) << of;
+            EXPECT_EQ(CountIn(ecg.GetPath(), "ECG", of), 2) << of;
+        }
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(dates.count(file.Sessions[static_cast<size_t>(i)].Record.DateCreated.m_dt), 1u) << i;
+        EXPECT_EQ(Count("Primary Data", "ClientRecID = " + std::to_string(client)), 2 * n);
+        EXPECT_EQ(CountIn(ecg.GetPath(), "ECG", "ClientRecID = " + std::to_string(client)), 2 * n);
+    }
+
+    CExportFile file;
+    std::vector<size_t> positions;
+    int client = 0;
+    int protocol = 0;
+};
+
+// The sessions stored one after another share a transaction: a Cancel while one of them is
+// written keeps every one before it whole, takes nothing of it and nothing after it, and
+// what was told as done is what is stored.
+TEST_F(FileSessionsTest, ACancelWhileASessionIsWrittenKeepsEveryOneBeforeItWhole)
+{
+    for (int stopAt = 0; stopAt < kSessions; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID = " + std::to_string(client)));
+        ecg.DeleteClientECG(client);
+        StopWhileStoring progress(*db, client, stopAt + 1);
+        FileSessionsStored outcome;
+        EXPECT_FALSE(Store(progress, outcome));
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_TRUE(outcome.reason.empty()) << outcome.reason;
+        EXPECT_EQ(outcome.stored, stopAt);
+        ASSERT_FALSE(progress.told.empty());
+        EXPECT_EQ(progress.told.back(), stopAt);
+        EXPECT_FALSE(db->dbDVX->InTransaction());
+        ExpectFirstSessionsWhole(stopAt);
+    }
+    StopWhileStoring never(*db, client, -1);
+    ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID = " + std::to_string(client)));
+    ecg.DeleteClientECG(client);
+    FileSessionsStored outcome;
+    EXPECT_TRUE(Store(never, outcome)) << outcome.reason;
+    EXPECT_EQ(outcome.stored, kSessions);
+    EXPECT_EQ(never.told.back(), kSessions);
+    ExpectFirstSessionsWhole(kSessions);
+}
+
+// A session the engine refuses half-way is not kept, and neither is anything after it;
+// those before it in its transaction are, whole, and the failure names that session alone.
+TEST_F(FileSessionsTest, ASessionRefusedHalfWayLeavesNothingOfItAndKeepsThoseBeforeIt)
+{
+    for (int refused = 0; refused < kSessions; ++refused) {
+        SCOPED_TRACE(refused);
+        ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID = " + std::to_string(client)));
+        ecg.DeleteClientECG(client);
+        // The second trial row of that session is refused.
+        ASSERT_TRUE(db->dbDVX->Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Primary Data\" WHEN NEW.ClientRecID = "
+            + std::to_string(client) + " AND (SELECT count(*) FROM \"Primary Data\" WHERE ClientRecID = "
+            + std::to_string(client) + ") >= " + std::to_string(2 * refused + 1)
+            + " BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+        StopWhileStoring never(*db, client, -1);
+        FileSessionsStored outcome;
+        EXPECT_FALSE(Store(never, outcome));
+        ASSERT_TRUE(db->dbDVX->Exec("DROP TRIGGER refuse"));
+        EXPECT_FALSE(outcome.cancelled);
+        EXPECT_NE(outcome.reason.find("refused by test"), std::string::npos) << outcome.reason;
+        EXPECT_EQ(outcome.lostFirst, static_cast<size_t>(refused));
+        EXPECT_EQ(outcome.lostLast, static_cast<size_t>(refused));
+        EXPECT_EQ(outcome.stored, refused);
+        EXPECT_EQ(never.told.back(), refused);
+        EXPECT_FALSE(db->dbDVX->InTransaction());
+        ExpectFirstSessionsWhole(refused);
     }
 }

@@ -83,16 +83,19 @@ public:
         tree->setColumnCount(1);
         // Lines of one text each: the view places them without measuring every line.
         tree->setUniformRowHeights(true);
+        // Every line made before the tree takes them all at once: one at a time, its view
+        // would hear of each.
         std::map<int, QTreeWidgetItem*> clients;
+        QList<QTreeWidgetItem*> clientItems;
         for (size_t i = 0; i < lines.size(); ++i) {
             const ExportLine& line = lines[i];
             QTreeWidgetItem*& client = clients[line.ClientRecID];
             if (!client) {
-                client = new QTreeWidgetItem(tree, { QString::fromStdString(line.name) });
+                client = new QTreeWidgetItem(QStringList { QString::fromStdString(line.name) });
                 client->setFlags(client->flags() | Qt::ItemIsUserCheckable);
                 client->setCheckState(0, Qt::Unchecked);
                 client->setData(0, kClientRole, static_cast<int>(clientChosen.size()));
-                client->setExpanded(true);
+                clientItems.append(client);
                 clientChosen.push_back(0);
             }
             auto* session = new QTreeWidgetItem(client, { QString::fromStdString(line.date) });
@@ -100,6 +103,7 @@ public:
             session->setCheckState(0, Qt::Unchecked);
             session->setData(0, kLineRole, static_cast<int>(i));
         }
+        tree->addTopLevelItems(clientItems);
         tree->expandAll();
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

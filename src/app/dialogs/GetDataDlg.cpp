@@ -261,38 +261,42 @@ void CGetDataDlg::AddFromFile()
     }
     if (positions.empty())
         return;
-    if (!AddFileClientAndProtocol())
-        return;
-    std::vector<CSessionRecord> there;
-    theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
-    // A session at a time, each in its own transaction, the windows going on meanwhile;
-    // Cancel stops before the next one, and the one in hand is not kept.
-    int added = 0;
-    bool cancelled = false;
+    // The windows go on meanwhile; Cancel stops before the next session, and the one in
+    // hand is not kept.
+    FileSessionsStored outcome;
+    bool stopped = false;
+    bool begun = false;
     const BOOL all = RunJob(
         [&](IProgress& job) {
-            job.SetRange(static_cast<int>(positions.size()));
-            for (const size_t position : positions) {
-                const size_t before = there.size();
-                if (job.Cancelled() || !AddFileSession(position, there, &job))
-                    return FALSE;
-                added += there.size() > before ? 1 : 0;
-                job.Step();
-            }
-            return TRUE;
+            if (!AddFileClientAndProtocol(&job))
+                return FALSE;
+            begun = true;
+            std::vector<CSessionRecord> there;
+            theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
+            return StoreFileSessions(*theApp.Database, Services.EcgDatabase(), ExportFile, positions, nClientRecID,
+                nProtocolRecID, theApp.GetRowState(), there, job, SayDuplicate, outcome);
         },
-        cancelled);
+        stopped);
+    if (!begun)
+        return;
     if (Services.refreshListPane)
         Services.refreshListPane();
-    if (cancelled)
-        SayCancelled(added, static_cast<int>(positions.size()), "added");
+    if (!outcome.reason.empty()) {
+        const auto dateOf = [&](size_t i) { return ExportFile.Sessions[positions[i]].Record.DateCreated.FormatLocale(); };
+        const std::string which = outcome.lostFirst == outcome.lostLast
+            ? "The session of " + dateOf(outcome.lostFirst) + " in " + strPath
+            : "The sessions of " + dateOf(outcome.lostFirst) + " to " + dateOf(outcome.lostLast) + " in " + strPath;
+        SayStop(which + " could not be added.", outcome.reason);
+    }
+    if (outcome.cancelled)
+        SayCancelled(outcome.stored, static_cast<int>(positions.size()), "added");
     if (!all)
         return;
-    Prompt::Show(added > 0 ? kCompleteText : kNothingAddedText);
+    Prompt::Show(outcome.stored > 0 ? kCompleteText : kNothingAddedText);
     accept();
 }
 
-BOOL CGetDataDlg::AddFileClientAndProtocol()
+BOOL CGetDataDlg::AddFileClientAndProtocol(IProgress* apart)
 {
     CFFDbase& db = *theApp.Database;
     if (!bClientIsNew)
@@ -319,7 +323,7 @@ BOOL CGetDataDlg::AddFileClientAndProtocol()
             added = db.AddClient(0, &client) != 0;
         if (added && bProtocolIsNew)
             added = db.AddProtocol(&protocol);
-        added = added && transaction.Commit();
+        added = added && transaction.Commit(apart);
         why = transaction.Error();
     }
     if (!added) {
@@ -336,29 +340,6 @@ BOOL CGetDataDlg::AddFileClientAndProtocol()
         pProtocol->setItemData(0, nProtocolRecID);
         bProtocolIsNew = FALSE;
     }
-    return TRUE;
-}
-
-BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& there, IProgress* progress)
-{
-    CFFDbase& db = *theApp.Database;
-    const ExportSessionEntry& entry = ExportFile.Sessions[position];
-    for (const CSessionRecord& s : there) {
-        if (s.DateCreated == entry.Record.DateCreated) {
-            SayDuplicate();
-            return TRUE;
-        }
-    }
-    const std::string which = "The session of " + entry.Record.DateCreated.FormatLocale() + " in " + strPath;
-    std::string why;
-    CSessionRecord added;
-    if (!StoreFileSession(db, Services.EcgDatabase(), ExportFile, position, nClientRecID, nProtocolRecID,
-            theApp.GetRowState(), &added, why, progress)) {
-        if (!progress || !progress->Cancelled())
-            SayStop(which + " could not be added.", why);
-        return FALSE;
-    }
-    there.push_back(added);
     return TRUE;
 }
 

@@ -51,16 +51,14 @@ private:
     void ShowDatabase();
     void FillDatabaseSessions();
     // File mode: the file's client and protocol into the database when they are new, in
-    // one transaction, then each chosen session in one of its own.
+    // one transaction, then the chosen sessions, each whole (StoreFileSessions).
     void AddFromFile();
     // The chosen positions whose sessions can be stored under the protocol they go to;
     // the others are named in one message.
     std::vector<size_t> StorableSessions(const std::vector<int32_t>& positions);
-    // FALSE (said) when the client or protocol could not be added.
-    BOOL AddFileClientAndProtocol();
-    // FALSE (said) when the session could not be stored; TRUE also for a duplicate. FALSE
-    // (not said) when the progress's Cancel stopped it: nothing of it is kept.
-    BOOL AddFileSession(size_t position, std::vector<CSessionRecord>& there, IProgress* progress = nullptr);
+    // FALSE (said) when the client or protocol could not be added. The commit's wait for
+    // the disk runs through `apart`.
+    BOOL AddFileClientAndProtocol(IProgress* apart = nullptr);
     void AddFromDatabase();
 
     QPushButton* pRetrieve;

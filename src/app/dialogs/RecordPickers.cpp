@@ -4,6 +4,7 @@
 #include "database/FFDbase.h"
 
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <algorithm>
 #include <cstdio>
 
@@ -89,10 +90,28 @@ void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)
     database.GetClientList(clients, theApp.nListClientsBy == 1);
     const QSignalBlocker quiet(&box);
     box.clear();
-    for (const IdTextItem& c : clients)
-        if (c.id != except || except == 0)
+    // Every client at once into the list's own model: the list grows with the database.
+    auto* model = qobject_cast<QStandardItemModel*>(box.model());
+    QList<QStandardItem*> items;
+    items.reserve(static_cast<qsizetype>(clients.size()));
+    int row = 0, chosenRow = -1;
+    for (const IdTextItem& c : clients) {
+        if (c.id == except && except != 0)
+            continue;
+        if (c.id == chosen && chosenRow < 0)
+            chosenRow = row;
+        ++row;
+        if (!model) {
             box.addItem(QString::fromStdString(c.text), c.id);
-    box.setCurrentIndex(box.findData(chosen));
+            continue;
+        }
+        auto* item = new QStandardItem(QString::fromStdString(c.text));
+        item->setData(c.id, Qt::UserRole);
+        items.append(item);
+    }
+    if (model)
+        model->invisibleRootItem()->appendRows(items);
+    box.setCurrentIndex(chosenRow);
 }
 
 void FillProtocolComboOf(QComboBox& box, CFFDbase& database, int chosen)

@@ -51,6 +51,8 @@ CViewSessionDlg::CViewSessionDlg(QWidget* parent, ViewSessionServices services)
     setWindowTitle("View Session");
     pClient = Named(new QComboBox(this), "client", IDC_VIEW_CLIENT);
     pProtocol = Named(new QComboBox(this), "protocol", IDC_VIEW_PROTOCOL);
+    pClient->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    pClient->setMinimumContentsLength(30);
     pSessions = Named(new QListWidget(this), "sessions", IDC_SESSIONS);
     pRewriteTime = Named(new QCheckBox(this), "rewriteTime", IDC_REWRITE_TIME);
     pRewriteTime->setEnabled(false);
