@@ -239,20 +239,27 @@ BOOL StoreFileSession(CFFDbase& database, CECGDatabase* ecg, const CExportFile& 
         return FALSE;
     }
     CSessionSaveTransaction transaction(database, blocks.empty() ? nullptr : ecg);
+    // Between the steps, the Cancel is heard; a step that failed is a failure, whether or
+    // not the user pressed Cancel meanwhile.
+    bool halted = false;
+    const auto goOn = [&] {
+        halted = stopped();
+        return !halted;
+    };
     // An export file carries no questionnaire answers.
     BOOL stored
         = transaction.Started() && AddImportSession(database, client, protocol, added, entry.Record.DateCreated);
     for (const CTrialData& t : entry.Trials) {
         CTrialData trial = t;
-        stored = stored && !stopped()
-            && database.AddPrimaryData(client, added->SessionRecID, protocol, &trial, FALSE, rows);
+        stored
+            = stored && goOn() && database.AddPrimaryData(client, added->SessionRecID, protocol, &trial, FALSE, rows);
     }
     for (const size_t i : blocks) {
-        stored = stored && !stopped()
+        stored = stored && goOn()
             && ecg->SaveECG(client, added->SessionRecID, protocol, file.EcgRefs[i].TrialNmb, *file.EcgRecords[i]) != 0;
     }
-    stored = stored && !stopped() && transaction.Commit();
-    if (!stored && stopped())
+    stored = stored && goOn() && transaction.Commit();
+    if (!stored && halted)
         reason = "Cancelled.";
     else if (!stored)
         reason = transaction.Error().empty() ? "The session could not be stored." : transaction.Error();

@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kCompleteText = "Adding session complete.";
 constexpr const char* kNothingAddedText = "No session was added: the sessions chosen are already in the database.";
-constexpr const char* kCancelledText = "Cancelled.";
 
 void SayStop(const std::string& text, const std::string& why)
 {
@@ -119,7 +118,7 @@ void CGetDataDlg::OnRetrieve()
             if (!ExportFile.EcgNotice().empty())
                 Prompt::Show(ExportFile.EcgNotice(), "", Prompt::Ok, Prompt::Exclamation);
             ShowFile();
-        } else if (ExportFile.Error() != kCancelledText)
+        } else if (!ExportFile.EndedAtCancel())
             SayStop("The file " + strPath + " could not be read.", ExportFile.Error());
     } else {
         if (!ExportMDB)
@@ -269,19 +268,21 @@ void CGetDataDlg::AddFromFile()
     // Cancel stops before the next one, and the one in hand is not kept.
     int added = 0;
     bool cancelled = false;
+    bool stoppedAtCancel = false;
     const BOOL all = RunJob(
         [&](IProgress& job) {
             job.SetRange(static_cast<int>(positions.size()));
             for (const size_t position : positions) {
                 const size_t before = there.size();
-                if (job.Cancelled() || !AddFileSession(position, there, &job))
+                stoppedAtCancel = job.Cancelled();
+                if (stoppedAtCancel || !AddFileSession(position, there, &job, &stoppedAtCancel))
                     return FALSE;
                 added += there.size() > before ? 1 : 0;
                 job.Step();
             }
             return TRUE;
         },
-        cancelled);
+        [&stoppedAtCancel] { return stoppedAtCancel; }, cancelled);
     if (Services.refreshListPane)
         Services.refreshListPane();
     if (cancelled)
@@ -334,7 +335,8 @@ BOOL CGetDataDlg::AddFileClientAndProtocol()
     return TRUE;
 }
 
-BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& there, IProgress* progress)
+BOOL CGetDataDlg::AddFileSession(
+    size_t position, std::vector<CSessionRecord>& there, IProgress* progress, bool* cancelled)
 {
     CFFDbase& db = *theApp.Database;
     const ExportSessionEntry& entry = ExportFile.Sessions[position];
@@ -349,8 +351,10 @@ BOOL CGetDataDlg::AddFileSession(size_t position, std::vector<CSessionRecord>& t
     CSessionRecord added;
     if (!StoreFileSession(db, Services.EcgDatabase(), ExportFile, position, nClientRecID, nProtocolRecID,
             theApp.GetRowState(), &added, why, progress)) {
-        if (!progress || !progress->Cancelled())
+        if (why != CFormatError::kCancelledText)
             SayStop(which + " could not be added.", why);
+        else if (cancelled)
+            *cancelled = true;
         return FALSE;
     }
     there.push_back(added);

@@ -59,8 +59,10 @@ private:
     // FALSE (said) when the client or protocol could not be added.
     BOOL AddFileClientAndProtocol();
     // FALSE (said) when the session could not be stored; TRUE also for a duplicate. FALSE
-    // (not said) when the progress's Cancel stopped it: nothing of it is kept.
-    BOOL AddFileSession(size_t position, std::vector<CSessionRecord>& there, IProgress* progress = nullptr);
+    // (not said, and `cancelled` set) when the progress's Cancel stopped it: nothing of it
+    // is kept.
+    BOOL AddFileSession(
+        size_t position, std::vector<CSessionRecord>& there, IProgress* progress = nullptr, bool* cancelled = nullptr);
     void AddFromDatabase();
 
     QPushButton* pRetrieve;
