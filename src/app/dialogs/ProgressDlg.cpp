@@ -148,6 +148,14 @@ void CProgressDlg::reject()
     pCancel->setEnabled(false);
 }
 
+bool CProgressDlg::PressCancel()
+{
+    if (!pCancel)
+        return false;
+    reject();
+    return true;
+}
+
 CEventPacer::CEventPacer(QEventLoop::ProcessEventsFlags flags)
     : eventFlags(flags)
 {
