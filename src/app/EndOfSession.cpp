@@ -11,8 +11,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -24,21 +27,20 @@ bool g_guardOn = false;
 // How often the end looks again whether the program is back in its own loop.
 constexpr int kEndRetryMs = 50;
 
-// A long job's progress window is up: its job runs (and takes the events) until it ends.
-bool JobRunning()
+// A progress window of a long job: the program's own, or a plain one such as the export
+// library's.
+bool IsProgressWindow(const QWidget* w)
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && qobject_cast<CProgressDlg*>(w))
-            return true;
-    return false;
+    return qobject_cast<const CProgressDlg*>(w) || qobject_cast<const QProgressDialog*>(w);
 }
 
 // Closes the dialog or box that waits for an answer, as its cancelling button would;
-// false when there is none.
-bool CloseWaitingDialog()
+// false when there is none. While a long job's window is up, only a box (which the job
+// waits on) is closed, never the dialog the job runs for.
+bool CloseWaitingDialog(bool jobRunning)
 {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || qobject_cast<CProgressDlg*>(dialog))
+    if (!dialog || IsProgressWindow(dialog) || (jobRunning && !qobject_cast<QMessageBox*>(dialog)))
         return false;
     dialog->done(QDialog::Rejected);
     return true;
@@ -99,12 +101,36 @@ void CEndOfSessionWatcher::OnSignal()
     }
     // Start-up is waiting in a message box: close it, and exit once start-up is over.
     bQuitRequested = true;
-    CloseWaitingDialog();
+    CloseWaitingDialog(false);
+}
+
+bool CEndOfSessionWatcher::CancelJobs()
+{
+    bool running = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (auto* job = qobject_cast<CProgressDlg*>(w)) {
+            // Its job closes it once it has stopped; one without Cancel runs to its end.
+            job->PressCancel();
+            running = true;
+        } else if (auto* other = qobject_cast<QProgressDialog*>(w)) {
+            // Its Cancel hides it: the job runs on until it has stopped and the window goes.
+            other->cancel();
+            if (std::find(pressed.begin(), pressed.end(), other) == pressed.end())
+                pressed.emplace_back(other);
+            running = true;
+        }
+    }
+    for (const QPointer<QProgressDialog>& p : pressed)
+        running = running || !p.isNull();
+    return running;
 }
 
 void CEndOfSessionWatcher::EndWhenIdle()
 {
-    if (JobRunning() || CloseWaitingDialog()) {
+    const bool jobRunning = CancelJobs();
+    if (CloseWaitingDialog(jobRunning) || jobRunning) {
         QTimer::singleShot(kEndRetryMs, this, &CEndOfSessionWatcher::EndWhenIdle);
         return;
     }

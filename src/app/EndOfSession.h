@@ -1,8 +1,12 @@
 #pragma once
 // The end of the desktop session (SIGTERM, SIGINT, SIGHUP) takes the program's normal exit,
 // also while start-up still has a message box up, and while a session runs: then the run
-// ends first as nobody is there to answer it.
+// ends first as nobody is there to answer it. A long job is cancelled as its Cancel does,
+// and the program exits once it has stopped.
 #include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -31,8 +35,13 @@ private:
     // Once no dialog waits for an answer and no long job runs: the run in hand ends as
     // nobody is there to answer, and the program exits.
     void EndWhenIdle();
+    // Presses the Cancel of every long job's progress window that is up (the program's and
+    // a plain one's, as the export library's); whether a job still runs.
+    bool CancelJobs();
 
     QSocketNotifier* pNotifier = nullptr;
+    // The plain progress windows whose Cancel was pressed: their jobs run until they go.
+    std::vector<QPointer<QProgressDialog>> pressed;
     bool bLoopRunning = false;
     bool bEnding = false; // the end has begun: a further signal changes nothing
     bool bQuitRequested = false;

@@ -31,6 +31,7 @@
 #include "display/ECGCheck.h"
 #include "display/ProgressBarWnd.h"
 #include "display/SessionInHand.h"
+#include "platform/ApartJob.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "platform/gui/Desktop.h"
@@ -188,43 +189,36 @@ public:
         theApp.FinishSession(1);
     }
     // The search runs on a thread of its own behind the progress window with its Cancel;
-    // the windows keep painting and the clocks keep running meanwhile.
+    // the windows keep painting and the clocks keep running meanwhile. The window comes
+    // first, so that a search never runs without it; the thread is joined however this
+    // ends, and what the search throws comes back here.
     void WaitForSearch(
         const std::function<void()>& search, const std::function<void()>& cancel, int expectedMs) override
     {
-        std::atomic<bool> done { false };
-        std::thread worker([&search, &done] {
+        const std::unique_ptr<IProgress> wait = AppServices::JobProgress(kSearchTitle);
+        wait->SetRange(kSearchSteps);
+        QElapsedTimer since;
+        since.start();
+        bool asked = false;
+        const auto stop = [&]() noexcept {
+            if (asked)
+                return;
+            asked = true;
             try {
-                search();
+                cancel();
             } catch (...) {
+                // not cancelled: the search ends at its own time
             }
-            done = true;
-        });
-        {
-            const std::unique_ptr<IProgress> wait = AppServices::JobProgress(kSearchTitle);
-            wait->SetRange(kSearchSteps);
-            QElapsedTimer since;
-            since.start();
-            bool asked = false;
-            QEventLoop loop;
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-                if (done) {
-                    loop.quit();
-                    return;
-                }
-                if (!asked && wait->Cancelled()) {
-                    asked = true;
-                    cancel();
-                }
+        };
+        ApartJob::Run(
+            search,
+            [&] {
+                if (wait->Cancelled())
+                    stop();
                 const qint64 share = expectedMs > 0 ? since.elapsed() * kSearchSteps / expectedMs : 0;
                 wait->SetPos(static_cast<int>(std::min<qint64>(share, kSearchSteps - 1)));
-            });
-            poll.start(kSearchPollMs);
-            if (!done)
-                loop.exec();
-        }
-        worker.join();
+            },
+            stop, kSearchPollMs);
     }
 
 private:

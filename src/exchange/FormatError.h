@@ -12,6 +12,10 @@ public:
     bool HasError() const { return !strError.empty(); }
     // Why the job failed; empty while nothing has.
     const std::string& Error() const { return strError; }
+    // What a job keeps when it stopped at the user's Cancel.
+    static constexpr const char* kCancelledText = "Cancelled.";
+    // The job stopped at the user's Cancel, and failed at nothing before.
+    bool EndedAtCancel() const { return strError == kCancelledText; }
 
 protected:
     CFormatError() = default;

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
+#include <ctime>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
@@ -66,34 +67,6 @@ std::string TemporariesFolder(const std::string& workbook)
     if (ec)
         folder = std::filesystem::weakly_canonical(std::filesystem::absolute(FolderOf(workbook), ec), ec);
     return folder.string();
-}
-
-// The open descriptors of the writer's removed temporaries in `folder`
-// ("<folder>/tmp.<ten characters> (deleted)").
-std::vector<int> OpenTemporaries(const std::string& folder)
-{
-    std::vector<int> fds;
-    DIR* d = opendir("/proc/self/fd");
-    if (!d)
-        return fds;
-    const std::string prefix = folder + "/tmp.";
-    const std::string suffix = " (deleted)";
-    while (const dirent* e = readdir(d)) {
-        char* end = nullptr;
-        const long fd = std::strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end != '\0' || fd == dirfd(d))
-            continue;
-        char target[4096];
-        const ssize_t n = readlink((std::string("/proc/self/fd/") + e->d_name).c_str(), target, sizeof target - 1);
-        if (n <= 0)
-            continue;
-        const std::string link(target, static_cast<size_t>(n));
-        if (link.size() == prefix.size() + 10 + suffix.size() && link.compare(0, prefix.size(), prefix) == 0
-            && link.compare(link.size() - suffix.size(), suffix.size(), suffix) == 0)
-            fds.push_back(static_cast<int>(fd));
-    }
-    closedir(d);
-    return fds;
 }
 
 // The pages of a block of memory that hold only zeros go back to the system; they read as
@@ -581,26 +554,120 @@ std::vector<std::pair<size_t, size_t>> Runs(const std::vector<uint64_t>& weights
     return runs;
 }
 
+// What a worker threw, as the end of the message of the write's failure.
+std::string Thrown(const std::exception_ptr& thrown)
+{
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        return " (out of memory)";
+    } catch (const std::exception& e) {
+        return std::string(": ") + e.what();
+    } catch (...) {
+        return " (an unexpected fault)";
+    }
+}
+
 } // namespace
+
+// A removed temporary of the working folder under the program's own name, handed to the
+// writer as the stream of a worksheet's rows. The writer closes it once it has copied the
+// rows into the workbook, but not that of a worksheet without rows, nor those it did not
+// reach when it failed: the workbook closes those itself, knowing which they are. No other
+// descriptor is looked at.
+class CWorkbook::RowsFile {
+public:
+    // Nullptr when no file can be made in `folder` (errno says why).
+    static std::unique_ptr<RowsFile> Make(const std::string& folder)
+    {
+        std::string name = WorkNames::InFolder(folder, "rows");
+        const int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        unlink(name.c_str());
+        std::unique_ptr<RowsFile> file(new RowsFile(fd));
+        file->stream = fopencookie(file.get(), "w+", { &Read, &Write, &Seek, &Closed });
+        if (!file->stream) {
+            const int err = errno;
+            close(fd);
+            file->fd = -1;
+            errno = err;
+            return nullptr;
+        }
+        return file;
+    }
+    ~RowsFile()
+    {
+        if (stream)
+            std::fclose(stream);
+    }
+    RowsFile(const RowsFile&) = delete;
+    RowsFile& operator=(const RowsFile&) = delete;
+
+    // Nullptr once closed.
+    FILE* Stream() const { return stream; }
+
+private:
+    explicit RowsFile(int descriptor)
+        : fd(descriptor)
+    {
+    }
+    static ssize_t Read(void* self, char* to, size_t n)
+    {
+        for (;;) {
+            const ssize_t got = read(static_cast<RowsFile*>(self)->fd, to, n);
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    }
+    static ssize_t Write(void* self, const char* from, size_t n)
+    {
+        // What was written; short when a write failed (its errno kept), which marks the
+        // stream as failed.
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t put = write(static_cast<RowsFile*>(self)->fd, from + done, n - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break;
+            done += static_cast<size_t>(put);
+        }
+        return static_cast<ssize_t>(done);
+    }
+    static int Seek(void* self, off64_t* at, int whence)
+    {
+        const off64_t to = lseek64(static_cast<RowsFile*>(self)->fd, *at, whence);
+        if (to < 0)
+            return -1;
+        *at = to;
+        return 0;
+    }
+    // The stream has been closed, by the writer or here.
+    static int Closed(void* self)
+    {
+        auto* file = static_cast<RowsFile*>(self);
+        file->stream = nullptr;
+        const int rc = file->fd >= 0 ? close(file->fd) : 0;
+        file->fd = -1;
+        return rc;
+    }
+
+    int fd;
+    FILE* stream = nullptr;
+};
+
+CWorkbook::CWorkbook() = default;
 
 CWorkbook::~CWorkbook()
 {
     Discard();
 }
 
-void CWorkbook::CloseTemporaries() const
-{
-    for (int fd : OpenTemporaries(strTempFolder))
-        if (std::find(fdsBefore.begin(), fdsBefore.end(), fd) == fdsBefore.end())
-            close(fd);
-}
-
 void CWorkbook::Discard()
 {
-    // The parts first: the whole closes what their writers leave open.
     parts.clear();
     sheetsAt.clear();
-    const bool hadParts = index != nullptr;
     index.reset();
     if (book) {
         // The writer frees a worksheet without closing the temporary of its rows.
@@ -614,8 +681,6 @@ void CWorkbook::Discard()
         }
         lxw_workbook_free(book);
     }
-    if ((book || hadParts) && !bPart)
-        CloseTemporaries();
     book = nullptr;
     sheet = nullptr;
     sheets.clear();
@@ -701,6 +766,14 @@ bool CWorkbook::StartBook(const char* file, bool streamed)
     book = workbook_new_opt(file, &options);
     if (!book)
         return false;
+    // The date the document properties carry is the program's, the same for the whole
+    // workbook and its parts: the writer takes it through the C library's one shared
+    // buffer of broken-down time, so the parts closed at once on several threads all put
+    // the same date there.
+    lxw_doc_properties properties {};
+    properties.created = tCreated;
+    if (workbook_set_properties(book, &properties) != LXW_NO_ERROR)
+        return false;
     // Every format is in the workbook's styles from the start, in the same order, so a
     // cell's style is the same whichever workbook of the parts wrote it.
     formats.clear();
@@ -736,7 +809,7 @@ bool CWorkbook::Create(const std::string& path)
         return RaiseError(tmp + ": " + std::strerror(err));
     }
     strTempFolder = TemporariesFolder(path);
-    fdsBefore = OpenTemporaries(strTempFolder);
+    tCreated = std::time(nullptr);
     if (!StartBook(strTemp.c_str(), true)) {
         Discard();
         return RaiseError(strPath + ": the workbook could not be started (out of memory)");
@@ -744,12 +817,15 @@ bool CWorkbook::Create(const std::string& path)
     return true;
 }
 
-bool CWorkbook::CreatePart(const std::string& path, const std::string& folder, bool streamed)
+bool CWorkbook::CreatePart(const std::string& path, const std::string& folder, bool streamed, time_t created)
 {
     strPath = path;
     strTempFolder = folder;
     bPart = true;
-    std::string tmp = folder + "/.zel-book-XXXXXX";
+    tCreated = created;
+    // Under the program's own name, so that the start-up tidy removes it if a kill cuts
+    // the moment before it is removed.
+    std::string tmp = WorkNames::InFolder(folder, "book");
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return RaiseError(folder + ": no file can be made there: " + std::strerror(errno));
@@ -798,7 +874,19 @@ bool CWorkbook::AddSheet(const std::string& name)
     sheet = workbook_add_worksheet(book, name.c_str());
     if (!sheet)
         return RaiseError(strPath + ": the worksheet \"" + name + "\" could not be added" + WriteErrno(errno));
-    sheets.push_back(Sheet { sheet, name, 0, -1, {} });
+    sheets.push_back(Sheet { sheet, name, nullptr, 0, -1, {} });
+    // The rows go to a temporary of the workbook's own in place of the writer's.
+    if (FILE* writers = sheet->optimize_tmpfile) {
+        std::unique_ptr<RowsFile> own = RowsFile::Make(strTempFolder);
+        if (!own)
+            return RaiseError(strPath + ": the worksheet \"" + name + "\" could not be added: " + strTempFolder
+                + ": no file can be made there: " + std::strerror(errno));
+        sheet->optimize_tmpfile = own->Stream();
+        if (sheet->file == writers)
+            sheet->file = own->Stream();
+        std::fclose(writers);
+        sheets.back().file = std::move(own);
+    }
     // The writer holds a pointer for each of a worksheet's 16,384 columns (128 KiB, all
     // zero) until the workbook is closed: with a worksheet a client, most of the export's
     // memory. The export fills a few hundred columns at most.
@@ -838,7 +926,7 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
 
     // The workbook that names every worksheet and writes none.
     index = std::make_unique<CWorkbook>();
-    if (!index->CreatePart(strPath, strTempFolder, false))
+    if (!index->CreatePart(strPath, strTempFolder, false, tCreated))
         return RaiseError(index->Error());
     for (const std::string& name : names)
         if (!index->AddSheet(name))
@@ -847,18 +935,22 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
     const std::vector<std::pair<size_t, size_t>> runs = Runs(weights, names.size(), 4 * size_t { threads });
     parts.resize(runs.size());
     sheetsAt.assign(names.size(), { 0, 0 });
-    std::vector<std::string> errors(runs.size());
+    // How each run ended short, written by the thread that ran it: its cells heard the stop,
+    // it failed (the part says why), or it threw.
     std::vector<char> partStopped(runs.size(), 0);
+    std::vector<char> partFailed(runs.size(), 0);
+    std::vector<std::exception_ptr> partThrew(runs.size());
     AllowOpenFiles(names.size() + 2 * runs.size());
+    const auto stopAsked = [progress] { return progress && progress->stop.load(); };
     std::atomic<size_t> next { 0 };
-    auto work = [&] {
+    const auto work = [&]() noexcept {
         for (size_t k = next++; k < runs.size(); k = next++) {
-            auto part = std::make_unique<CWorkbook>();
-            part->pProgress = progress;
-            const auto [first, end] = runs[k];
-            bool ok = false;
             try {
-                ok = part->CreatePart(strPath, strTempFolder, true);
+                parts[k] = std::make_unique<CWorkbook>();
+                CWorkbook& part = *parts[k];
+                part.pProgress = progress;
+                const auto [first, end] = runs[k];
+                bool ok = part.CreatePart(strPath, strTempFolder, true, tCreated);
                 size_t local = 0;
                 // The first worksheet of a workbook is its selected one: a run that does not
                 // hold the first sheet begins with one of its own that is left out.
@@ -868,53 +960,69 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
                                names.begin() + static_cast<std::ptrdiff_t>(end), spare)
                         != names.begin() + static_cast<std::ptrdiff_t>(end))
                         spare += 'x';
-                    ok = part->AddSheet(spare);
+                    ok = part.AddSheet(spare);
                     ++local;
                 }
                 uint64_t done = 0;
                 for (size_t i = first; ok && i < end; ++i) {
-                    ok = !(progress && progress->stop.load()) && part->AddSheet(names[i]) && fill(i, *part);
+                    if (stopAsked()) {
+                        partStopped[k] = 1;
+                        break;
+                    }
+                    ok = part.AddSheet(names[i]) && fill(i, part);
                     sheetsAt[i] = { k, ++local };
                     done += WeightOf(weights, i);
                     if (ok && progress)
                         progress->done += WeightOf(weights, i);
                 }
-                ok = ok && !(progress && progress->stop.load()) && part->Finish();
-                if (ok && progress)
+                if (ok && !partStopped[k] && stopAsked())
+                    partStopped[k] = 1;
+                if (!ok || partStopped[k]) {
+                    partStopped[k] = partStopped[k] || part.Stopped();
+                    partFailed[k] = !partStopped[k];
+                    continue;
+                }
+                if (!part.Finish()) {
+                    partFailed[k] = 1;
+                    continue;
+                }
+                if (progress)
                     progress->done += done;
-            } catch (const std::bad_alloc&) {
-                part->RaiseError(strPath + ": the workbook could not be written (out of memory)");
-                ok = false;
+            } catch (...) {
+                partThrew[k] = std::current_exception();
             }
-            if (!ok) {
-                partStopped[k] = part->Stopped() || (progress && progress->stop.load());
-                errors[k] = part->Error().empty() ? strPath + ": a worksheet could not be written" : part->Error();
-            }
-            parts[k] = std::move(part);
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < std::min<size_t>(threads, runs.size()); ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // the runs go to the threads there are
+    {
+        // Room for every thread before the first starts, so that none is left running when
+        // the list cannot grow; each is joined however the block is left.
+        const size_t count = std::min<size_t>(threads, runs.size());
+        std::vector<std::jthread> pool;
+        pool.reserve(count);
+        for (size_t t = 0; t < count; ++t) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // the runs go to the threads there are
+            }
         }
+        if (pool.empty())
+            work();
     }
-    if (pool.empty())
-        work();
-    for (std::thread& t : pool)
-        t.join();
-    // What the parts' writers left open goes now that none of them runs.
-    CloseTemporaries();
+    // A failure is told before a stop: what failed did so whether or not the rest was
+    // stopped meanwhile.
+    for (size_t k = 0; k < runs.size(); ++k) {
+        if (partThrew[k])
+            return RaiseError(strPath + ": the workbook could not be written" + Thrown(partThrew[k]));
+        if (partFailed[k])
+            return RaiseError(
+                parts[k] && parts[k]->HasError() ? parts[k]->Error() : strPath + ": a worksheet could not be written");
+    }
     for (size_t k = 0; k < runs.size(); ++k)
         if (partStopped[k]) {
             bStopped = true;
             return RaiseError(kStoppedText);
         }
-    for (const std::string& error : errors)
-        if (!error.empty())
-            return RaiseError(error);
     return true;
 }
 
@@ -1051,17 +1159,14 @@ bool CWorkbook::Finish()
         }
         cells.push_back(each.Cells());
     }
-    // Closing writes the file and frees the workbook, whatever its result; it leaves the
-    // temporaries of worksheets without rows open, and those not reached on a failure
-    // (a part's are closed by its whole, once no other part is being written).
+    // Closing writes the file and frees the workbook, whatever its result; the temporaries
+    // of the rows it leaves open go with the sheets.
     errno = 0;
     const lxw_error written = workbook_close(book);
     const int err = errno;
     book = nullptr;
     sheet = nullptr;
     sheets.clear();
-    if (!bPart)
-        CloseTemporaries();
     if (written != LXW_NO_ERROR) {
         const std::string why
             = strPath + ": the workbook could not be written: " + lxw_strerror(written) + WriteErrno(err);

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -49,7 +50,7 @@ public:
     // Why a stopped write failed.
     static constexpr const char* kStoppedText = "Cancelled.";
 
-    CWorkbook() = default;
+    CWorkbook();
     // A workbook that was not saved leaves nothing behind.
     ~CWorkbook();
     CWorkbook(const CWorkbook&) = delete;
@@ -89,9 +90,13 @@ public:
     static bool NumberOfText(const char* text, double& value, int& decimals);
 
 private:
+    // The temporary of a worksheet's rows, which the workbook makes and closes itself.
+    class RowsFile;
     struct Sheet {
         lxw_worksheet* rows;
         std::string name;
+        // Its rows' temporary: the writer's stream for them.
+        std::unique_ptr<RowsFile> file;
         // The cells written: those of the rows before, the columns of the row in hand.
         uint64_t cells = 0;
         int row = -1;
@@ -101,8 +106,9 @@ private:
     };
 
     struct Part;
-    // The workbook of one thread's run of sheets, in a removed temporary of `folder`.
-    bool CreatePart(const std::string& path, const std::string& folder, bool streamed);
+    // The workbook of one thread's run of sheets, in a removed temporary of `folder`,
+    // dated `created`.
+    bool CreatePart(const std::string& path, const std::string& folder, bool streamed, time_t created);
     // A new writer at `file`: `streamed` in the constant-memory mode; its number formats made.
     bool StartBook(const char* file, bool streamed);
     // The workbook written whole into its temporary.
@@ -116,10 +122,8 @@ private:
     bool GoOn();
     // The rows streamed so far reached the sheet's temporary.
     bool SheetStreamed(const Sheet& which);
-    // Room for the open temporary every worksheet holds.
-    void AllowOpenFiles(size_t sheets) const;
-    // The temporaries of the writer that are still open, closed.
-    void CloseTemporaries() const;
+    // Room for `count` open files more.
+    void AllowOpenFiles(size_t count) const;
     void Discard();
     // Keeps `fd` (the temporary's descriptor) open instead of the one held so far; -1 closes it.
     void HoldTemp(int fd);
@@ -134,8 +138,8 @@ private:
     std::unique_ptr<CWorkbook> index;
     std::vector<std::unique_ptr<CWorkbook>> parts;
     std::vector<std::pair<size_t, size_t>> sheetsAt;
-    // A part: its temporary has no name (its file is the descriptor's), its writer's own
-    // temporaries are closed by the whole workbook, and it watches the stop.
+    // A part: its temporary has no name (its file is the descriptor's), and it watches the
+    // stop.
     bool bPart = false;
     WorkbookProgress* pProgress = nullptr;
     unsigned nCellsSinceCheck = 0;
@@ -144,5 +148,6 @@ private:
     std::string strTemp;
     int fdTemp = -1;
     std::string strTempFolder;
-    std::vector<int> fdsBefore;
+    // The date of the document properties.
+    time_t tCreated = 0;
 };

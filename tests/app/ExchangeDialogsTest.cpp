@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "res/ResourceIds.h"
 #include "support/MailRecorder.h"
+#include "support/SqlFaults.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sqlite3.h>
 #include <zlib.h>
 
 namespace {
@@ -1196,4 +1198,83 @@ TEST_F(ExchangeDialogs, ACancelledAddKeepsTheSessionsBeforeItWholeAndSaysHowMany
     EXPECT_EQ(Db().GetTrialCount(adams, 0), 2) << "the first session's two trials";
     EXPECT_EQ(Ecg().GetECGCount(), 2);
     EXPECT_EQ(nRefreshed, 1);
+}
+
+namespace {
+
+// A statement that fails as the user presses the job's Cancel: the failure comes first.
+class FailsAsCancelIsPressed : public SqlFaults {
+public:
+    int StepFault(const std::string& sql) override
+    {
+        const int code = SqlFaults::StepFault(sql);
+        if (code != 0)
+            pressed = pressed || CancelTheJob();
+        return code;
+    }
+    bool pressed = false;
+};
+
+} // namespace
+
+// A session whose rows cannot be written while the user presses Cancel fails: that is told
+// as the failure it is, not as a cancel, for a Get from File and for a transfer to another
+// database. The sessions before it stay whole.
+TEST_F(ExchangeDialogs, AFailureAsCancelIsPressedIsToldAsTheFailure)
+{
+    for (const int i : { 0, 1, 2 })
+        Recorded(Db(), Ecg(), adams, rest, Day(20 + i), 2, 0);
+    const std::string file = ForeignExport("far", "AA", "Adams", "Ann", "Rest", 3, 0, 10);
+    const std::string other = dir.File("clinic.mdb");
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* failure;
+    } cases[] = {
+        { "Get from File",
+            [&] {
+                GetFromFile(
+                    file,
+                    [&](QDialog* d) {
+                        SelectRows(Control<QListWidget>(d, "sessions"), 0, 3);
+                        EXPECT_TRUE(Click(d, "add"));
+                        EXPECT_EQ(d->result(), 0) << "the dialog stays open";
+                    },
+                    Prompt::IdCancel);
+            },
+            " could not be added." },
+        { "Put to Other Database",
+            [&] {
+                prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
+                    QDialog* d = AsDialog(p);
+                    SelectRows(Control<QListWidget>(d, "sessions"), 0, 3);
+                    Control<QLineEdit>(d, "path")->setText(QString::fromStdString(other));
+                    EXPECT_TRUE(Click(d, "put"));
+                    EXPECT_EQ(d->result(), 0) << "the dialog stays open";
+                    return Prompt::IdCancel;
+                });
+                CPutDataDlg dlg(nullptr, Services());
+                dlg.nMode = CPutDataDlg::ModeDatabase;
+                EXPECT_EQ(dlg.DoModal(), Prompt::IdCancel);
+                EXPECT_TRUE(prompt.Done());
+            },
+            "The sessions could not be put to " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = Db().GetTrialCount(adams, 0);
+        FailsAsCancelIsPressed faults;
+        // The second session's first trial row.
+        faults.FailStep("INSERT INTO \"Primary Data\"", SQLITE_FULL, 3);
+        prompt.Expect(c.failure, Prompt::IdOk, Prompt::Stop);
+        c.run();
+        EXPECT_TRUE(faults.pressed) << "Cancel was pressed as the row failed";
+        ASSERT_FALSE(prompt.Shown().empty());
+        EXPECT_NE(prompt.Shown().back().find("database or disk is full"), std::string::npos) << prompt.Shown().back();
+        for (const std::string& shown : prompt.Shown())
+            EXPECT_EQ(shown.find("Cancelled"), std::string::npos) << shown;
+        if (std::string(c.what) == "Get from File") {
+            EXPECT_EQ(Db().GetTrialCount(adams, 0), before + 2) << "the first session whole, nothing of the second";
+        }
+    }
 }

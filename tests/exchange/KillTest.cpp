@@ -15,12 +15,16 @@
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
 #include "exchange/Leftovers.h"
+#include "exchange/Workbook.h"
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "support/KillRuns.h"
 #include "support/TestSupport.h"
+#include "support/Xlsx.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -532,4 +536,69 @@ bool GetKeptEachSessionWhole(const std::string& folder, int run)
 TEST(KillTest, AGetKilledAnywhereLeavesEachSessionWholeOrNoneAndKeepsWhatWasTold)
 {
     KillAnywhere("get", PrepareGet, GetJob, GetKeptEachSessionWhole);
+}
+
+namespace {
+
+constexpr const char* kOldWorkbook = "the old workbook";
+
+void PrepareWorkbook(const std::string& folder)
+{
+    WriteText(folder + "/book.xlsx", kOldWorkbook);
+}
+
+// A workbook of 4 worksheets written on 2 threads over the old one.
+bool WorkbookJob(const std::function<void()>& start)
+{
+    start();
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i)
+        names.push_back("Client " + std::to_string(i + 1));
+    const auto fill = [](size_t sheet, CWorkbook& rows) {
+        for (int row = 0; row < 200; ++row)
+            if (!rows.WriteNumber(row, 0, static_cast<double>(row + sheet)))
+                return false;
+        return true;
+    };
+    CWorkbook book;
+    return book.Create(Files::WorkingFolder() + "/book.xlsx") && book.AddSheets(names, {}, fill, nullptr, 2)
+        && book.Save();
+}
+
+// The names the spreadsheet writer gives its own temporaries ("tmp." and ten letters or
+// digits): removed as soon as they are made, but a kill in that moment leaves one.
+bool WritersOwnTemporary(const std::string& name)
+{
+    return name.size() == 14 && name.rfind("tmp.", 0) == 0 && std::all_of(name.begin() + 4, name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c));
+    });
+}
+
+// After the next start: the old workbook or the whole new one, and nothing of the
+// program's beside it.
+bool WorkbookKeptTheOld(const std::string& folder, int run)
+{
+    EXPECT_EQ(NextStart(folder), "") << run;
+    std::set<std::string> left = Entries(folder);
+    std::erase_if(left, WritersOwnTemporary);
+    EXPECT_EQ(left, (std::set<std::string> { "book.xlsx" })) << run;
+    const std::string book = folder + "/book.xlsx";
+    if (ReadText(book) == kOldWorkbook)
+        return true;
+    EXPECT_EQ(XlsxSheetNames(book).size(), 4u) << run;
+    return false;
+}
+
+} // namespace
+
+// The temporaries of a workbook written on several threads carry the program's mark, so
+// that the next start removes those a kill left, wherever it fell.
+TEST(KillTest, AWorkbookWrittenOnThreadsKilledBeforeEachStepLeavesTheOldOrTheNewAndNoTemporary)
+{
+    TempFolder dir;
+    int steps = 0;
+    const int kept
+        = KillRuns::KillAtEachStep(dir, "workbook", PrepareWorkbook, WorkbookJob, WorkbookKeptTheOld, &steps);
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(kept, steps) << "the new workbook takes the old one's place at the last step";
 }

@@ -16,9 +16,12 @@
 #include "support/TestSupport.h"
 #include "support/Xlsx.h"
 
+#include <atomic>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -473,11 +476,11 @@ TEST(SpreadsheetExport, AWorksheetForEachOfManyClientsPassesALowLimitOfOpenFiles
 
 namespace {
 
-// The descriptors of the writer's removed temporaries in the working folder.
+// The descriptors of the removed temporaries of the worksheets' rows in the working folder.
 std::vector<int> RowTemporaries()
 {
     std::vector<int> fds;
-    const std::string prefix = std::filesystem::current_path().string() + "/tmp.";
+    const std::string prefix = std::filesystem::current_path().string() + "/.zel~rows-";
     if (DIR* d = opendir("/proc/self/fd")) {
         while (const dirent* e = readdir(d)) {
             char target[4096];
@@ -696,6 +699,88 @@ TEST(SpreadsheetExport, AStopEndsTheWriteAndLeavesNothing)
         }
         EXPECT_LT(filled.load(), 24) << "the sheets after the stop are not written";
         EXPECT_EQ(ExchangeTest::Entries(dir.Path()), std::set<std::string> {});
+        EXPECT_EQ(RemovedFilesOpen(), 0);
+    }
+}
+
+// A worksheet that fails on a thread of its own fails the write with its reason, told as
+// the failure it is: what it throws, of any kind, and a failure while the user stops the
+// write meanwhile. Nothing is written and no temporary stays.
+TEST(SpreadsheetExport, AWorksheetThatFailsOnAThreadFailsTheWriteWithItsReason)
+{
+    TempFolder dir;
+    const std::string path = dir.File("failed.xlsx");
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i)
+        names.push_back("Client " + std::to_string(i + 1));
+    const struct {
+        const char* what;
+        std::function<void(WorkbookProgress&)> fail;
+        std::string error;
+    } cases[] = {
+        { "throws an error", [](WorkbookProgress&) { throw std::runtime_error("the sheet broke"); },
+            path + ": the workbook could not be written: the sheet broke" },
+        { "runs out of memory", [](WorkbookProgress&) { throw std::bad_alloc(); },
+            path + ": the workbook could not be written (out of memory)" },
+        { "throws what is no error", [](WorkbookProgress&) { throw 42; },
+            path + ": the workbook could not be written (an unexpected fault)" },
+        { "fails as the write is stopped", [](WorkbookProgress& progress) { progress.stop = true; },
+            path + ": a worksheet could not be written" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkbookProgress progress;
+        const auto fill = [&](size_t sheet, CWorkbook& rows) {
+            for (int row = 0; row < 50; ++row)
+                if (!rows.WriteNumber(row, 0, static_cast<double>(row + sheet)))
+                    return false;
+            if (sheet != 9)
+                return true;
+            c.fail(progress);
+            return false;
+        };
+        {
+            CWorkbook book;
+            ASSERT_TRUE(book.Create(path));
+            EXPECT_FALSE(book.AddSheets(names, {}, fill, &progress, 4) && book.Save());
+            EXPECT_FALSE(book.Stopped());
+            EXPECT_EQ(book.Error(), c.error);
+        }
+        EXPECT_EQ(ExchangeTest::Entries(dir.Path()), std::set<std::string> {});
+        EXPECT_EQ(RemovedFilesOpen(), 0);
+    }
+}
+
+// The write closes the temporaries its own writers left open and no others: a removed
+// file of the same form in the working folder, which another job opened while the
+// workbook was written, stays open, on one thread and on several.
+TEST(SpreadsheetExport, AnotherJobsTemporaryStaysOpenThroughTheWrite)
+{
+    TempFolder dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back("Client " + std::to_string(i + 1));
+    for (const unsigned threads : { 1u, 4u }) {
+        SCOPED_TRACE(threads);
+        std::atomic<int> other { -1 };
+        const auto fill = [&](size_t sheet, CWorkbook& rows) {
+            if (sheet == 5) {
+                std::string name = dir.File("tmp.XXXXXXXXXX");
+                const int fd = mkostemp(name.data(), O_CLOEXEC);
+                unlink(name.c_str());
+                other = fd;
+            }
+            return rows.WriteNumber(0, 0, static_cast<double>(sheet));
+        };
+        CWorkbook book;
+        ASSERT_TRUE(book.Create(dir.File("book.xlsx")));
+        ASSERT_TRUE(book.AddSheets(names, {}, fill, nullptr, threads)) << book.Error();
+        ASSERT_TRUE(book.Save()) << book.Error();
+        ASSERT_GE(other.load(), 0);
+        EXPECT_NE(fcntl(other, F_GETFD), -1) << "still open";
+        EXPECT_EQ(write(other, "x", 1), 1);
+        close(other);
+        EXPECT_EQ(XlsxSheetNames(dir.File("book.xlsx")).size(), 12u);
         EXPECT_EQ(RemovedFilesOpen(), 0);
     }
 }

@@ -7,25 +7,21 @@
 #include "exchange/ExportLines.h"
 #include "exchange/Workbook.h"
 #include "interfaces/ExportDataExports.h"
+#include "platform/ApartJob.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <atomic>
 #include <filesystem>
 #include <map>
-#include <system_error>
-#include <thread>
 
 #define EXPORT_DATA_API extern "C" __attribute__((visibility("default")))
 
@@ -195,23 +191,6 @@ bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord
 {
     constexpr int kSteps = 1000;
     WorkbookProgress progress;
-    std::atomic<bool> finished { false };
-    bool written = false;
-    std::string thrown;
-    const auto write = [&] {
-        try {
-            written = exporter.Write(records, count, &progress) != FALSE;
-        } catch (const std::exception& e) {
-            thrown = e.what();
-        }
-        finished = true;
-    };
-    std::thread worker;
-    try {
-        worker = std::thread(write);
-    } catch (const std::system_error&) {
-        write(); // no thread to be had: written here
-    }
     QProgressDialog window(parent);
     window.setObjectName("ExportProgressDlg");
     window.setWindowTitle(kTitle);
@@ -222,26 +201,26 @@ bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord
     window.setRange(0, kSteps);
     window.setValue(0);
     QObject::connect(&window, &QProgressDialog::canceled, [&progress] { progress.stop = true; });
-    QEventLoop loop;
-    QTimer show;
-    QObject::connect(&show, &QTimer::timeout, &loop, [&] {
-        if (window.wasCanceled())
-            progress.stop = true;
-        const uint64_t total = progress.total;
-        if (total > 0 && !progress.stop)
-            window.setValue(static_cast<int>(std::min<uint64_t>(progress.done * kSteps / total, kSteps)));
-        if (finished)
-            loop.quit();
-    });
-    if (!finished) {
-        window.show();
-        show.start(15);
-        loop.exec();
+    window.show();
+    bool written = false;
+    std::string failure;
+    try {
+        ApartJob::Run([&] { written = exporter.Write(records, count, &progress) != FALSE; },
+            [&] {
+                if (window.wasCanceled())
+                    progress.stop = true;
+                const uint64_t total = progress.total;
+                if (total > 0 && !progress.stop)
+                    window.setValue(static_cast<int>(std::min<uint64_t>(progress.done * kSteps / total, kSteps)));
+            },
+            [&progress]() noexcept { progress.stop = true; }, 15);
+    } catch (const std::exception& e) {
+        failure = std::string(": ") + e.what();
+    } catch (...) {
+        failure = " (an unexpected fault)";
     }
-    if (worker.joinable())
-        worker.join();
-    if (!thrown.empty())
-        ShowMessage(parent, QMessageBox::Critical, "The workbook could not be written: " + thrown + ".", "");
+    if (!failure.empty())
+        ShowMessage(parent, QMessageBox::Critical, "The workbook could not be written" + failure + ".", "");
     else if (!written && !exporter.WriteStopped())
         SayError(parent, exporter);
     return written;

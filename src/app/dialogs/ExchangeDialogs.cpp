@@ -156,11 +156,13 @@ void CExchangeDlg::WireAndLayOut(const Form& form, const std::vector<QPushButton
     LayOutWithButtons(this, left, buttons);
 }
 
-BOOL CExchangeDlg::RunJob(const std::function<BOOL(IProgress&)>& job, bool& cancelled)
+BOOL CExchangeDlg::RunJob(
+    const std::function<BOOL(IProgress&)>& job, const std::function<bool()>& endedAtCancel, bool& cancelled)
 {
+    cancelled = false;
     CJobProgress progress(windowTitle().toStdString(), this);
     const BOOL done = job(progress);
-    cancelled = !done && progress.Cancelled();
+    cancelled = !done && endedAtCancel();
     return done;
 }
 
@@ -170,12 +172,15 @@ BOOL CExchangeDlg::RunTransfer(CExportMDB& transfer, const std::function<BOOL()>
     transfer.SetDuplicateSink(SayDuplicate);
     const BOOL copied = RunJob(
         [&](IProgress& progress) {
+            // The transfer reports to the window only while it runs, however it ends.
+            struct Reporting {
+                CExportMDB& transfer;
+                ~Reporting() { transfer.SetProgress(nullptr); }
+            } reporting { transfer };
             transfer.SetProgress(&progress);
-            const BOOL done = copy();
-            transfer.SetProgress(nullptr);
-            return done;
+            return copy();
         },
-        cancelled);
+        [&transfer] { return transfer.EndedAtCancel(); }, cancelled);
     theApp.SetRowState(transfer.RowState);
     transfer.SetDuplicateSink({});
     return copied;

@@ -109,8 +109,11 @@ protected:
     }
 
     // `job` under the window of a long job, titled as the dialog, with its Cancel. FALSE
-    // when it did not succeed; `cancelled` then says whether the user stopped it.
-    BOOL RunJob(const std::function<BOOL(IProgress&)>& job, bool& cancelled);
+    // when it did not succeed; `cancelled` then says whether it stopped at the user's
+    // Cancel (`endedAtCancel`, asked once it has ended) and not at a failure, which is
+    // told as a failure also when the user pressed Cancel meanwhile.
+    BOOL RunJob(
+        const std::function<BOOL(IProgress&)>& job, const std::function<bool()>& endedAtCancel, bool& cancelled);
     // `copy`, a transfer between the databases, so run with the transfer reporting to the
     // window. The rows read set the application's update intervals and row format, as a
     // load does, and the sessions left out as the receiving database has them are told.

@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kCompleteText = "Adding session complete.";
 constexpr const char* kNothingAddedText = "No session was added: the sessions chosen are already in the database.";
-constexpr const char* kCancelledText = "Cancelled.";
 
 void SayStop(const std::string& text, const std::string& why)
 {
@@ -119,7 +118,7 @@ void CGetDataDlg::OnRetrieve()
             if (!ExportFile.EcgNotice().empty())
                 Prompt::Show(ExportFile.EcgNotice(), "", Prompt::Ok, Prompt::Exclamation);
             ShowFile();
-        } else if (ExportFile.Error() != kCancelledText)
+        } else if (!ExportFile.EndedAtCancel())
             SayStop("The file " + strPath + " could not be read.", ExportFile.Error());
     } else {
         if (!ExportMDB)
@@ -276,7 +275,7 @@ void CGetDataDlg::AddFromFile()
             return StoreFileSessions(*theApp.Database, Services.EcgDatabase(), ExportFile, positions, nClientRecID,
                 nProtocolRecID, theApp.GetRowState(), there, job, SayDuplicate, outcome);
         },
-        stopped);
+        [&outcome] { return outcome.cancelled; }, stopped);
     if (!begun)
         return;
     if (Services.refreshListPane)

@@ -1,23 +1,19 @@
 #include "app/dialogs/ProgressDlg.h"
 
+#include "platform/ApartJob.h"
 #include "platform/Prompt.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/ModalDialog.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -152,6 +148,14 @@ void CProgressDlg::reject()
     pCancel->setEnabled(false);
 }
 
+bool CProgressDlg::PressCancel()
+{
+    if (!pCancel)
+        return false;
+    reject();
+    return true;
+}
+
 CEventPacer::CEventPacer(QEventLoop::ProcessEventsFlags flags)
     : eventFlags(flags)
 {
@@ -211,39 +215,14 @@ bool CJobProgress::Cancelled() const
 void CJobProgress::RunApart(const std::function<void(IProgress&)>& work)
 {
     CSharedProgress shared(dialog.GetRange(), dialog.GetPos());
-    std::atomic<bool> finished { false };
-    std::exception_ptr thrown;
-    const auto run = [&] {
-        try {
-            work(shared);
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-        finished = true;
-    };
-    std::thread worker;
-    try {
-        worker = std::thread(run);
-    } catch (const std::system_error&) {
-        run(); // no thread to be had: run here
-    }
     unsigned rangeSeen = 0;
-    QEventLoop loop;
-    QTimer show;
-    QObject::connect(&show, &QTimer::timeout, &loop, [&] {
-        shared.ShowIn(dialog, rangeSeen);
-        if (dialog.Cancelled())
-            shared.bCancelled = true;
-        if (finished)
-            loop.quit();
-    });
-    show.start(kShowEveryMs);
-    if (!finished)
-        loop.exec();
-    if (worker.joinable())
-        worker.join();
+    ApartJob::Run([&] { work(shared); },
+        [&] {
+            shared.ShowIn(dialog, rangeSeen);
+            if (dialog.Cancelled())
+                shared.bCancelled = true;
+        },
+        [&shared]() noexcept { shared.bCancelled = true; }, kShowEveryMs);
     shared.ShowIn(dialog, rangeSeen);
     events.Restart();
-    if (thrown)
-        std::rethrow_exception(thrown);
 }

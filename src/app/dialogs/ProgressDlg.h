@@ -33,6 +33,8 @@ public:
     void SetText(const std::string& text) override;
     // Cancel was pressed (the window stays until the job closes it).
     bool Cancelled() const override { return bCancelled; }
+    // Cancel pressed from outside, as the user presses it; false when the window has none.
+    bool PressCancel();
     // In the middle of the primary screen.
     void CentreOnScreen();
 

@@ -152,8 +152,9 @@ BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
     // The sessions are read here a step at a time and packed apart, the windows going on;
     // Cancel writes nothing.
     bool cancelled = false;
-    const BOOL written = RunJob(
-        [&](IProgress& job) { return file.Write(nClientRecID, nProtocolRecID, sessions, strPath, &job); }, cancelled);
+    const BOOL written
+        = RunJob([&](IProgress& job) { return file.Write(nClientRecID, nProtocolRecID, sessions, strPath, &job); },
+            [&file] { return file.EndedAtCancel(); }, cancelled);
     theApp.SetRowState(file.RowState);
     if (cancelled)
         return FALSE;
@@ -184,8 +185,8 @@ BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
             return FALSE;
     }
     bool cancelled = false;
-    const BOOL copied
-        = RunTransfer(transfer, [&] { return transfer.Export(nClientRecID, nProtocolRecID, sessions); }, cancelled);
+    const BOOL copied = RunTransfer(
+        transfer, [&] { return transfer.Export(nClientRecID, nProtocolRecID, sessions); }, cancelled);
     if (cancelled) {
         SayCancelled(transfer.Copied(), static_cast<int>(sessions.size()), "copied");
         return FALSE;
