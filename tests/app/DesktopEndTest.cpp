@@ -12,6 +12,7 @@
 #include "app/EndOfSession.h"
 #include "app/MainFrame.h"
 #include "database/FFDbase.h"
+#include "database/SqlDatabase.h"
 #include "exchange/ExportFile.h"
 #include "platform/WorkNames.h"
 #include "res/ResourceIds.h"
@@ -229,28 +230,38 @@ std::string ForeignExport(const std::string& folder, int sessions)
     return path;
 }
 
+// The sessions the program's connection sees, those of the transaction in hand included.
+int StoredSessions()
+{
+    CSqlStatement count = theApp.Database->dbDVX->Prepare("SELECT count(*) FROM \"Session\"");
+    return count && count.Step() == CSqlStatement::Row ? static_cast<int>(count.Int(0)) : 0;
+}
+
 } // namespace
 
-// Get from File of 60 sessions, the session ended once three are in.
+// Get from File of 120 sessions, the session ended once four of them are in the database
+// (several go in one transaction; a Cancel commits those before the one in hand).
 TEST(DesktopEnd, ADesktopEndDuringAGetFromFileKeepsTheSessionsAddedWholeAndNoOthers)
 {
+    constexpr int kSessions = 120;
     DesktopEndFixture f(1, 10);
-    const std::string file = ForeignExport(f.app.dir.File("far"), 60);
+    const std::string file = ForeignExport(f.app.dir.File("far"), kSessions);
     int added = 0;
+    const int before = StoredSessions();
     f.app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
         QDialog* d = AsDialog(p);
         Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
         EXPECT_TRUE(Click(d, "retrieve"));
         auto* sessions = Control<QListWidget>(d, "sessions");
-        EXPECT_EQ(sessions->count(), 60);
+        EXPECT_EQ(sessions->count(), kSessions);
         for (int row = 0; row < sessions->count(); ++row)
             sessions->item(row)->setSelected(true);
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == "ProgressDlg" && w->isVisible() && !f.sinceEnd.isValid())
-                    if (auto* bar = w->findChild<QProgressBar*>("progress"); bar && bar->value() >= 3)
-                        f.EndTheSession();
+                if (w->objectName() == "ProgressDlg" && w->isVisible() && !f.sinceEnd.isValid()
+                    && StoredSessions() >= before + 4)
+                    f.EndTheSession();
         });
         watch.start(2);
         f.app.prompt.Expect("Cancelled: ", Prompt::IdOk, Prompt::Information);
@@ -274,7 +285,7 @@ TEST(DesktopEnd, ADesktopEndDuringAGetFromFileKeepsTheSessionsAddedWholeAndNoOth
     std::vector<CSessionRecord> list;
     theApp.Database->GetSessionList(adams, rest.ProtocolRecID, list);
     EXPECT_GE(added, 3);
-    EXPECT_LT(added, 60) << "the sessions after the Cancel are not added";
+    EXPECT_LT(added, kSessions) << "the sessions after the Cancel are not added";
     EXPECT_EQ(static_cast<int>(list.size()), added);
     EXPECT_EQ(theApp.Database->GetTrialCount(adams, 0), 2 * added) << "each session whole";
     EXPECT_EQ(Integrity(f.app.dir.File("zel.mdb")), "ok");
