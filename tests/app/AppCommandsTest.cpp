@@ -621,7 +621,7 @@ TEST_F(Commands, TheBreathPacerIsUnloadedOnlyAfterItsWindowHasClosed)
     ASSERT_TRUE(window);
     Trigger(ID_COMMAND_BREATH_PACER); // loaded: nothing more
     window->close();
-    QTRY_VERIFY(!Frame().hPacerDll.IsLoaded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame().hPacerDll.IsLoaded(); })) << "unloaded once its window closed";
 
     // A library without the export is refused and let go.
     WriteText("Pacer.dll", "");

@@ -13,6 +13,7 @@
 #include "database/SqlDatabase.h"
 #include "exchange/ExportFile.h"
 #include "res/ResourceIds.h"
+#include "support/Becomes.h"
 #include "support/DialogDriver.h"
 
 #include <QApplication>
@@ -412,7 +413,8 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
     dale.LastName = "Dale";
     dale.FirstName = "Di";
     ASSERT_NE(theApp.Database->AddClient(0, &dale), 0);
-    QTRY_COMPARE(Texts(list), QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Dale, Di" }));
+    EXPECT_TRUE(
+        Becomes([&] { return Texts(list); }, QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Dale, Di" })));
     EXPECT_EQ(selected(), "Dale, Di");
     EXPECT_EQ(theApp.curClient.ClientRecID, dale.ClientRecID);
     EXPECT_EQ(theApp.bClientSelected, 1);
@@ -429,14 +431,14 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
     });
     ASSERT_TRUE(frame.SendCommand(ID_SESSION_IMPORT_ASCII));
     EXPECT_TRUE(app.prompt.Done());
-    QTRY_COMPARE(selected(), QString("Cole, Cy"));
+    EXPECT_TRUE(Becomes(selected, QString("Cole, Cy")));
     EXPECT_EQ(Texts(list), QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Cole, Cy", "Dale, Di" }));
     CommandTargets::Reset();
 
     // Get from File: a new client with a session of a new protocol.
     const std::string file = ForeignExport(app.dir);
     GetFirstSession(app, file);
-    QTRY_COMPARE(selected(), QString("East, Far"));
+    EXPECT_TRUE(Becomes(selected, QString("East, Far")));
     EXPECT_EQ(Texts(list),
         QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Cole, Cy", "Dale, Di", "East, Far" }));
     EXPECT_EQ(theApp.curClient.LastName, "East");
@@ -454,7 +456,7 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
     ASSERT_TRUE(theApp.Database->dbDVX->Exec("DELETE FROM Protocol WHERE Name = 'Relaxation'"));
     theApp.Database->Close();
     ASSERT_TRUE(theApp.Database->Open());
-    QTRY_COMPARE(Texts(list), QStringList({ "Baseline", "Walk" }));
+    EXPECT_TRUE(Becomes([&] { return Texts(list); }, QStringList({ "Baseline", "Walk" })));
     EXPECT_EQ(selected(), "Walk");
 }
 
@@ -487,7 +489,7 @@ TEST(ListPaneOffTheList, AGetLeavesTheScreenUpWithItsClient)
 
     const std::string file = ForeignExport(app.dir);
     GetFirstSession(app, file);
-    QTRY_VERIFY(!pane->IsFollowPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->IsFollowPending(); })) << "the list followed the get";
     EXPECT_EQ(theApp.GetViewMode(), 4);
     EXPECT_EQ(theApp.curClient.ClientRecID, adams);
     EXPECT_EQ(theApp.curProtocol.ProtocolRecID, walk);

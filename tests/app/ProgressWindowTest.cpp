@@ -465,7 +465,8 @@ TEST_F(ProgressWindow, TheTablesUnitsRowNeverShowsTheFocus)
     EXPECT_NE(list.currentItem(), units);
     const QRect row = list.visualItemRect(units);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
-    QTRY_VERIFY(list.currentItem() != units);
+    QApplication::processEvents();
+    EXPECT_NE(list.currentItem(), units);
     EXPECT_FALSE(units->isSelected());
     const QImage shot = list.viewport()->grab().toImage();
     SaveShot(shot, "progress-table-focus");

@@ -315,7 +315,8 @@ TEST_F(QuestionnaireScreen, TheScrollRangeIsTheDrawnPageAfterTheFirstPaintAndAft
     const int W = ScreenCaps().horzRes - wnd->m_View.nScrollBarWidth;
     const auto laidOut
         = [&] { return view->GetScrollSizes() == QSize(W, (wnd->m_View.nRow + 3) * wnd->m_View.nTextHeight); };
-    QTRY_VERIFY(laidOut());
+    ASSERT_TRUE(QTest::qWaitFor(laidOut))
+        << "the scroll range is the page: " << view->GetScrollSizes().width() << "x" << view->GetScrollSizes().height();
     EXPECT_GT(view->GetScrollSizes().height(), 2000);
     EXPECT_TRUE(view->IsVerticalScrollBarShown());
 
@@ -339,7 +340,7 @@ TEST_F(QuestionnaireScreen, TheScrollRangeIsTheDrawnPageAfterTheFirstPaintAndAft
     // A window narrower than the page scrolls across to its right-hand columns.
     app.Frame().showNormal();
     app.Frame().resize(W / 2, 700);
-    QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->horizontalScrollBar()->isVisible(); })) << "a scroll bar across";
     QScrollBar* across = scroll->horizontalScrollBar();
     EXPECT_EQ(across->maximum(), W - scroll->viewport()->width());
     across->setValue(across->maximum());

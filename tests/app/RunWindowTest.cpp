@@ -1153,7 +1153,7 @@ TEST_F(NewUser, FromAnEmptyFolderToAPrintedSummary)
     // Run Session: the detection program finds no sensor; the simulator is chosen.
     app.prompt.Expect("No sensor detected.");
     ClickButton(frame, ID_MODE_RUN_SESSION);
-    QTRY_VERIFY_WITH_TIMEOUT(app.prompt.Done(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.prompt.Done(); }, 10000)) << "the message that no sensor was found";
     EXPECT_EQ(theApp.AcqWnd->GetDeviceType(), DevSimulator);
     EXPECT_EQ(theApp.GetViewMode(), 1);
 
@@ -1391,7 +1391,8 @@ TEST_F(NewUser, AnswersTheQuestionnaireBeforeAndAfterASessionAndViewsThem)
     EXPECT_EQ(frame.ToolBar().cboPre->count(), 1);
     auto* results = frame.View()->findChild<CTestResultWnd*>("CTestResultWnd");
     ASSERT_TRUE(results);
-    QTRY_VERIFY(frame.View()->GetScrollSizes().height() > 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.View()->GetScrollSizes().height() > 2000; }))
+        << "the results page laid out; its height is " << frame.View()->GetScrollSizes().height();
     CRecordingDC dc(DeviceCaps::Display(1280, 1024));
     results->m_View.nRow = 1;
     results->m_View.OnDraw(&dc);

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Files.h"
+#include "support/Becomes.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -282,7 +283,7 @@ TEST(PacerLibrary, ShowsItsWindowAndReportsItsClosingOnceTheWindowIsGone)
     QPointer<QWidget> alive(window);
     window->close();
     EXPECT_EQ(closed, 0) << "told only from the event loop";
-    QTRY_COMPARE(closed, 1);
+    EXPECT_TRUE(Becomes([&] { return closed; }, 1)) << "told once, from the event loop";
     EXPECT_TRUE(alive.isNull()) << "the window is gone before the library may be unloaded";
     pacer.Free();
 

@@ -8,6 +8,7 @@
 #include "database/FFDbase.h"
 #include "platform/Files.h"
 #include "res/ResourceIds.h"
+#include "support/Becomes.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -134,7 +135,7 @@ TEST_F(Splash, AMouseButtonClosesItTooAndTheLoginFollows)
     EXPECT_EQ(CSplashWnd::c_pSplashWnd, nullptr);
     theApp.m_pMainWnd->removeEventFilter(&seen);
     EXPECT_EQ(theApp.nAccessLevel, 0);
-    QTRY_COMPARE(theApp.nAccessLevel, 1);
+    EXPECT_TRUE(Becomes([] { return theApp.nAccessLevel; }, 1)) << "admitted by the login";
 }
 
 TEST_F(Splash, ItClosesByItselfAfterItsTime)
@@ -143,8 +144,8 @@ TEST_F(Splash, ItClosesByItselfAfterItsTime)
     ASSERT_TRUE(CSplashWnd::c_pSplashWnd);
     QTest::qWait(CSplashWnd::kShowMs - 750);
     EXPECT_TRUE(CSplashWnd::c_pSplashWnd) << "still up before its time";
-    QTRY_VERIFY_WITH_TIMEOUT(CSplashWnd::c_pSplashWnd == nullptr, 5000);
-    QTRY_COMPARE(theApp.nAccessLevel, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return CSplashWnd::c_pSplashWnd == nullptr; }, 5000)) << "closed by its timer";
+    EXPECT_TRUE(Becomes([] { return theApp.nAccessLevel; }, 1)) << "admitted by the login";
 }
 
 TEST_F(Splash, ItsTimeRunsOutUnderAStartUpMessageWhichKeepsItAndTheLoginUntilTheMessageCloses)
@@ -165,8 +166,8 @@ TEST_F(Splash, ItsTimeRunsOutUnderAStartUpMessageWhichKeepsItAndTheLoginUntilThe
     });
     ASSERT_TRUE(Start());
     EXPECT_TRUE(prompt.Done());
-    QTRY_VERIFY(kept.isNull());
-    QTRY_COMPARE(theApp.nAccessLevel, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kept.isNull(); })) << "deleted once the message closed";
+    EXPECT_TRUE(Becomes([] { return theApp.nAccessLevel; }, 1)) << "admitted by the login";
 }
 
 TEST_F(Splash, TheCommandLineSwitchTurnsItOffAndTheLoginStillRuns)
@@ -174,7 +175,7 @@ TEST_F(Splash, TheCommandLineSwitchTurnsItOffAndTheLoginStillRuns)
     ASSERT_TRUE(Start(false));
     EXPECT_EQ(CSplashWnd::c_pSplashWnd, nullptr);
     EXPECT_EQ(theApp.nAccessLevel, 0);
-    QTRY_COMPARE(theApp.nAccessLevel, 1);
+    EXPECT_TRUE(Becomes([] { return theApp.nAccessLevel; }, 1)) << "admitted by the login";
 }
 
 TEST_F(Splash, TheRegionalEditionShowsTheOtherPicture)

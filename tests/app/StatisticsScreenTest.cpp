@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -112,7 +113,8 @@ TEST(StatisticsScreen, ANewUserFindsItGreyedAndTheScreenShowsPrintsAndGoesBack)
 
     // The screen: grey around and inside the tables, black on their frames.
     frame.UpdateToolbar();
-    QTRY_VERIFY(view->GetTotalSize().cy > 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->GetTotalSize().cy > 100; }))
+        << "the tables laid out; their height is " << view->GetTotalSize().cy;
     const QImage shot = frame.grab().toImage();
     const std::string folder = BinPath("../screenshots");
     QDir().mkpath(QString::fromStdString(folder));
