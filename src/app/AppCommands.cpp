@@ -116,26 +116,22 @@ void LoadChosenQuestionnaire()
         static_cast<int>(theApp.nProtocolRecID));
 }
 
-// The initial or final questionnaire of a stored session. A wizard that is cancelled
-// leaves the stored answers, and the block in hand, as they were; answers that cannot be
-// stored stay in the block, and the message says why.
+// The initial or final questionnaire of a stored session. The wizard starts from the stored
+// answers, and what it holds when it closes, finished or cancelled, goes into the session;
+// answers that cannot be stored stay in the block, and the message says why.
 void RunQuestionnaire(bool initial)
 {
     CommandTargets::Dialogs& dialogs = CommandTargets::Get();
     if (dialogs.viewSession() != Prompt::IdOk)
         return;
     LoadChosenQuestionnaire();
-    QuestionnaireData* block = theApp.Questionnaire.get();
-    const QuestionnaireData before = block ? *block : QuestionnaireData {};
-    if (dialogs.questionnaire(initial) == Prompt::IdOk) {
-        std::string reason;
-        if (theApp.Database
-            && !theApp.Database->UpdateQuestionnaire(static_cast<int>(theApp.nClientRecID),
-                static_cast<int>(theApp.nProtocolRecID), static_cast<int>(theApp.nSessionRecID), block, &reason))
-            Prompt::Show(std::string(kQuestionnaireNotSavedText) + reason, "", Prompt::Ok, Prompt::Stop);
-    } else if (block) {
-        *block = before;
-    }
+    dialogs.questionnaire(initial);
+    std::string reason;
+    if (theApp.Database
+        && !theApp.Database->UpdateQuestionnaire(static_cast<int>(theApp.nClientRecID),
+            static_cast<int>(theApp.nProtocolRecID), static_cast<int>(theApp.nSessionRecID),
+            theApp.Questionnaire.get(), &reason))
+        Prompt::Show(std::string(kQuestionnaireNotSavedText) + reason, "", Prompt::Ok, Prompt::Stop);
     if (initial)
         theApp.RefreshClientView();
 }
