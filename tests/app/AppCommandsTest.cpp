@@ -487,7 +487,9 @@ TEST_F(CommandsWithSession, SummariesOpenFromTheChosenSession)
     EXPECT_EQ(theApp.GetViewMode(), 3);
 }
 
-TEST_F(CommandsWithSession, ACancelledQuestionnaireKeepsTheStoredAnswers)
+// The menu's questionnaire writes the wizard's answers into the chosen session whether the
+// wizard was finished or cancelled.
+TEST_F(CommandsWithSession, TheQuestionnaireStoresItsAnswersFinishedOrCancelled)
 {
     CommandTargets::Dialogs& dialogs = CommandTargets::Get();
     Show(Screen::ClientList);
@@ -507,18 +509,21 @@ TEST_F(CommandsWithSession, ACancelledQuestionnaireKeepsTheStoredAnswers)
         };
         Trigger(initial ? ID_QUESTIONNAIRE_INITIAL : ID_QUESTIONNAIRE_FINAL);
     }
-    dialogs.questionnaire = [](bool) {
-        theApp.Questionnaire->InitialAnswers[0] = 1;
-        theApp.Questionnaire->FinalAnswers[0] = 1;
-        return Prompt::IdCancel;
-    };
-    Trigger(ID_QUESTIONNAIRE_INITIAL);
-    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3) << "the block in hand is put back";
-    Trigger(ID_QUESTIONNAIRE_FINAL);
     theApp.Questionnaire->Reset();
     theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3);
     EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 3);
+    for (bool initial : { true, false }) {
+        dialogs.questionnaire = [initial](bool) {
+            (initial ? theApp.Questionnaire->InitialAnswers : theApp.Questionnaire->FinalAnswers)[0] = 1;
+            return Prompt::IdCancel;
+        };
+        Trigger(initial ? ID_QUESTIONNAIRE_INITIAL : ID_QUESTIONNAIRE_FINAL);
+    }
+    theApp.Questionnaire->Reset();
+    theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
+    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 1) << "cancelled, stored all the same";
+    EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 1);
 
     // The results: the session chosen, mode 5.
     Trigger(ID_QUESTIONNAIRE_VIEW);

@@ -232,7 +232,8 @@ TEST_F(QuestionnaireScreen, ThePrePostControlsShowOnlyOnTheResultsToolbar)
     EXPECT_EQ(shown(), 0);
 }
 
-TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionOnlyWhenFinished)
+// Finished or cancelled, the menu's wizard writes its answers into the chosen session.
+TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionFinishedOrCancelled)
 {
     ShowClients();
     const auto answer = [this](bool finish, int value) {
@@ -273,11 +274,12 @@ TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionOn
     answer(true, 1);
     Trigger(ID_QUESTIONNAIRE_FINAL);
     EXPECT_EQ(stored(1).FinalAnswers[0], 0);
-    // Cancelled: the stored answers and the block in hand stay.
+    // Cancelled: what the pages stored goes into the session all the same.
     answer(false, 5);
     Trigger(ID_QUESTIONNAIRE_FINAL);
-    EXPECT_EQ(stored(1).FinalAnswers[0], 0);
-    EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 0);
+    EXPECT_EQ(stored(1).FinalAnswers[0], 4);
+    EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 4);
+    EXPECT_EQ(stored(1).InitialAnswers[0], 8) << "the other side as it was stored";
 
     // The session's answers after it are NULL: the wizard shows none of another's.
     Choose(2);

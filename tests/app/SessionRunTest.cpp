@@ -1275,7 +1275,7 @@ TEST_F(ThreeTrialRun, EachTrialsNoteStandsUnderItOnScreenAndOnPaper)
 // The trials a continued run has stored, one of them run again, keep their places in the
 // protocol the end of the run saves as new: Delete and Insert are offered only after the
 // last stored trial, a rename is free, the later trials move with their notes, and the
-// protocol takes the name the user types, one no other protocol has.
+// protocol keeps the running one's name, its duration unchanged.
 TEST_F(ThreeTrialRun, TheEndOfRunsProtocolKeepsTheStoredTrialsInTheirPlaces)
 {
     // Trials 0, 1 and 2 stored; kept open.
@@ -1346,14 +1346,8 @@ TEST_F(ThreeTrialRun, TheEndOfRunsProtocolKeepsTheStoredTrialsInTheirPlaces)
             return ResultOf(AsDialog(t));
         });
         Click(d, "insert");
-        // The copy's name is the running protocol's: the user types another.
-        auto* name = Control<QLineEdit>(d, "name");
-        EXPECT_EQ(name->text(), "Two trials");
-        app.prompt.Expect("You need to change Protocol Name.");
-        Click(d, "ok");
-        EXPECT_EQ(ResultOf(d), 0) << "stays open";
-        name->selectAll();
-        QTest::keyClicks(name, "Three stored");
+        // The copy keeps the running protocol's name: its duration is unchanged.
+        EXPECT_EQ(Control<QLineEdit>(d, "name")->text(), "Two trials");
         Click(d, "ok");
         app.prompt.ExpectDialog(IDD_SAVE_SESSION, [](void* s) {
             EXPECT_EQ(theApp.TrialNotes->GetNote(4), "six breaths a minute") << "the note moved with its trial";
@@ -1370,8 +1364,16 @@ TEST_F(ThreeTrialRun, TheEndOfRunsProtocolKeepsTheStoredTrialsInTheirPlaces)
     Trigger(ID_MODE_BACK_TO_MAIN);
     ASSERT_TRUE(app.prompt.Done());
 
+    std::vector<ProtocolListItem> protocols;
+    theApp.Database->GetProtocolList(protocols);
+    ASSERT_EQ(protocols.size(), 2u);
     CProtocolRecord stored;
-    ASSERT_TRUE(theApp.Database->FindProtocolByName("Three stored", &stored));
+    for (const ProtocolListItem& p : protocols) {
+        if (p.ProtocolRecID != protocolId) {
+            ASSERT_TRUE(theApp.Database->GetProtocol(p.ProtocolRecID, &stored));
+        }
+    }
+    EXPECT_EQ(stored.Name, "Two trials");
     std::vector<std::string> names;
     for (const CTrialDefinition& t : stored.Trials)
         names.push_back(GetTrialName(t));

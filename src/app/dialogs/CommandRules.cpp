@@ -116,6 +116,10 @@ bool NoSession(const UiState& s)
 {
     return !s.sessionRunning;
 }
+bool OnlineRun(const UiState& s)
+{
+    return s.sessionRunning && s.viewMode == ScreenModes::kOnlineMode;
+}
 bool IdleNoSession(const UiState& s)
 {
     return Idle(s) && NoSession(s);
@@ -126,7 +130,7 @@ bool RunNoSession(const UiState& s)
 }
 bool FilterAllowed(const UiState& s)
 {
-    return s.permitFilter && NoSession(s);
+    return s.permitFilter && !OnlineRun(s);
 }
 
 bool BackToRun(const UiState& s)
@@ -201,7 +205,7 @@ bool Developer(const UiState& s)
 }
 bool Signals(const UiState& s)
 {
-    return Developer(s) && NoSession(s);
+    return Developer(s) && !OnlineRun(s);
 }
 bool AmplitudeScale(const UiState& s)
 {
@@ -235,7 +239,7 @@ bool ClientDeletable(const UiState& s)
 }
 bool FindClient(const UiState& s)
 {
-    return s.listKind == 0 && NoSession(s);
+    return s.listKind == 0 && !OnlineRun(s);
 }
 bool ProtocolList(const UiState& s)
 {

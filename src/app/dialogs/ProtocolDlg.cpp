@@ -313,12 +313,6 @@ void CProtocolDlg::OnOK()
             break;
         }
     }
-    // A run's edited protocol is stored as a new one beside the one it was copied from, so
-    // it needs a name of its own.
-    if (bSavesRunCopy && NameTaken(strName, 0)) {
-        Prompt::Show(kRenameText, "", Prompt::Ok, Prompt::Stop);
-        return;
-    }
     Protocol.Name = strName;
     Protocol.ProtocolRecID = nProtocolId;
     Protocol.Questionary = bQuestionnaire ? 1 : 0;
