@@ -1,7 +1,7 @@
 #pragma once
 // "Client's Personal Information" (IDD_CLIENT_INFO): one client record for the New and Edit
-// client commands. OK checks the alias (present, and no other client's) and copies the
-// entries into the record; the caller stores it.
+// client commands. OK checks the alias (present, and no other client's) and the date of
+// birth (whole) and copies the entries into the record; the caller stores it.
 #include "app/dialogs/RecordRules.h"
 #include "context/Records.h"
 #include "platform/gui/ModalDialog.h"
