@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kAliasMissingText = "A unique alias name must be specified!";
 constexpr const char* kAliasTakenText = "Duplicated alias name! Enter unique name";
 constexpr const char* kBirthdayIncompleteText = "The date of birth is not complete.";
+constexpr const char* kNotSavedText = "The client record could not be saved.";
 
 // The Text(20) columns keep 20 characters, Street 19; the memo columns any number.
 constexpr int kTextWidth = 20;
@@ -85,9 +86,10 @@ QDate ToQDate(const COleDateTime& date)
 
 } // namespace
 
-CClientInfoDlg::CClientInfoDlg(RecordRules::AliasLookup aliasOwners, QWidget* parent)
+CClientInfoDlg::CClientInfoDlg(RecordRules::AliasLookup aliasOwners, RecordRules::ClientStore store, QWidget* parent)
     : CModalDialog(IDD, parent)
     , AliasOwners(std::move(aliasOwners))
+    , Store(std::move(store))
 {
     setObjectName("ClientInfoDlg");
     setWindowTitle("Client's Personal Information");
@@ -228,7 +230,14 @@ void CClientInfoDlg::OnOK()
     case RecordRules::AliasVerdict::Accept:
         break;
     }
+    CClientRecord entered = pRecord ? *pRecord : CClientRecord {};
+    CopyPersonalData(Entry, entered);
+    if (Store && !Store(entered)) {
+        // The engine has said why; what was entered stays for another try or Cancel.
+        Prompt::Show(kNotSavedText, "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
     if (pRecord)
-        CopyPersonalData(Entry, *pRecord);
+        *pRecord = entered;
     accept();
 }
