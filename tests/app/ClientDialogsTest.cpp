@@ -183,6 +183,7 @@ TEST_F(ClientDialogs, EachPartOfTheDateOfBirthLandsWhereItWasTyped)
         { "C", "17>12>1975", false, QDate(1975, 12, 17) },
         { "C", "1>8>1975", false, QDate(1975, 8, 1) },
         { "C", "7 8 1975", false, QDate(1975, 8, 7) },
+        { "C", "1/2/1975", false, QDate(1975, 2, 1) }, // a separator other than the locale's
         { "C", ">>1975<8<7", false, QDate(1975, 8, 7) },
         { "en_US", "7>8>1975", false, QDate(1975, 7, 8) },
         { "en_US", "12>31>1975", false, QDate(1975, 12, 31) },

@@ -156,7 +156,12 @@ bool CDatePicker::focusNextPrevChild(bool next)
 void CDatePicker::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
-    if (bMovedOn && IsSeparator(text)) {
+    if (IsSeparator(text)) {
+        // A separator moves on to the next part, the locale's or another one ("/" in a field
+        // shown with spaces), never out of the field; after a part that moved on by itself
+        // the next part is current already.
+        if (!bMovedOn && currentSectionIndex() + 1 < sectionCount())
+            QDateEdit::focusNextPrevChild(true);
         bMovedOn = false;
         event->accept();
         return;

@@ -1,8 +1,9 @@
 #pragma once
 // A date field that takes the date as a user types it: day, month and a four-digit year
-// in the locale's order. A click on a part selects it, so that what is typed replaces it.
-// After a part that was complete and moved on by itself, a separator or Tab does not skip
-// the next part, and Shift+Tab goes to the part before the one typed. A part left
+// in the locale's order. A click on a part selects it, so that what is typed replaces it;
+// any separator moves to the next part. After a part that was complete and moved on by
+// itself, a separator or Tab does not skip the next part, and Shift+Tab goes to the part
+// before the one typed. A part left
 // incomplete stays as typed: the field never goes back to its last whole date by itself,
 // and `TypedDate` says that there is none. The calendar drops down at the right.
 #include <QDate>
