@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kClientNotSavedText = "The client record could not be saved.";
-
 bool Confirmed(UINT textId)
 {
     return Prompt::Show(std::string(LoadString(textId)), "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes;
@@ -43,17 +41,15 @@ BOOL CZelApp::NewClient()
 {
     CClientRecord record;
     BOOL added = FALSE;
-    if (CommandTargets::Get().client(record) == Prompt::IdOk) {
-        // Nothing of a row that was not written becomes current.
-        if (AddClient(0, record) == 0) {
-            Prompt::Show(kClientNotSavedText, "", Prompt::Ok, Prompt::Stop);
-        } else {
-            if (pClientTree)
-                pClientTree->AddClientItem(record);
-            curClient = record;
-            nClientRecID = record.ClientRecID;
-            added = TRUE;
-        }
+    // The dialog writes the row at OK, and stays open with what was entered when it cannot.
+    const auto add = [this](CClientRecord& r) { return AddClient(0, r) != 0; };
+    // Nothing of a row that was not written becomes current.
+    if (CommandTargets::Get().client(record, add) == Prompt::IdOk && record.ClientRecID != 0) {
+        if (pClientTree)
+            pClientTree->AddClientItem(record);
+        curClient = record;
+        nClientRecID = record.ClientRecID;
+        added = TRUE;
     }
     RefreshClientView();
     return added;
@@ -62,13 +58,11 @@ BOOL CZelApp::NewClient()
 void CZelApp::EditClient()
 {
     CClientRecord record = curClient;
-    if (CommandTargets::Get().client(record) != Prompt::IdOk)
+    const int id = curClient.ClientRecID;
+    const auto update = [this, id](CClientRecord& r) { return UpdateClient(id, r) != FALSE; };
+    if (CommandTargets::Get().client(record, update) != Prompt::IdOk)
         return;
-    if (!UpdateClient(curClient.ClientRecID, record)) {
-        Prompt::Show(kClientNotSavedText, "", Prompt::Ok, Prompt::Stop);
-        return;
-    }
-    record.ClientRecID = curClient.ClientRecID;
+    record.ClientRecID = id;
     curClient = record;
     UpdateTitle(1, 0, 0);
     if (pClientTree) {

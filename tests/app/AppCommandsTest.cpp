@@ -340,10 +340,10 @@ TEST_F(Commands, ClientsAndProtocolsAreCreatedEditedAndDeleted)
 {
     CommandTargets::Dialogs& dialogs = CommandTargets::Get();
     Show(Screen::ClientList);
-    dialogs.client = [](CClientRecord& r) {
+    dialogs.client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         r.LastName = "Baker";
         r.FirstName = "Bob";
-        return Prompt::IdOk;
+        return store(r) ? Prompt::IdOk : Prompt::IdCancel;
     };
     Trigger(ID_CLIENT_NEW);
     EXPECT_EQ(theApp.curClient.LastName, "Baker");
@@ -351,10 +351,10 @@ TEST_F(Commands, ClientsAndProtocolsAreCreatedEditedAndDeleted)
     EXPECT_EQ(theApp.nClientRecID, theApp.curClient.ClientRecID);
     EXPECT_EQ(theApp.pClientTree->List().count(), 2);
 
-    dialogs.client = [](CClientRecord& r) {
+    dialogs.client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         EXPECT_EQ(r.LastName, "Baker") << "the dialog edits a copy of the current client";
         r.FirstName = "Robert";
-        return Prompt::IdOk;
+        return store(r) ? Prompt::IdOk : Prompt::IdCancel;
     };
     Trigger(ID_CLIENT_EDIT);
     CClientRecord stored;
@@ -415,17 +415,19 @@ TEST_F(CommandsOnAFailingDisk, AFailedWriteIsReportedAndNothingOfIdZeroBecomesCu
     Show(Screen::ClientList);
     const CClientRecord before = theApp.curClient;
     const long beforeId = theApp.nClientRecID;
-    dialogs.client = [](CClientRecord& r) {
+    // The dialog's write fails (the dialog stays, and the user cancels it).
+    dialogs.client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         r.LastName = "Lost";
-        return Prompt::IdOk;
+        EXPECT_FALSE(store(r));
+        return Prompt::IdCancel;
     };
-    app.prompt.Expect("disk is full").Expect("The client record could not be saved.");
+    app.prompt.Expect("disk is full");
     Trigger(ID_CLIENT_NEW);
     EXPECT_EQ(theApp.curClient.LastName, before.LastName);
     EXPECT_EQ(theApp.nClientRecID, beforeId);
     EXPECT_EQ(theApp.pClientTree->List().count(), 1);
 
-    app.prompt.Expect("disk is full").Expect("The client record could not be saved.");
+    app.prompt.Expect("disk is full");
     Trigger(ID_CLIENT_EDIT);
     EXPECT_EQ(theApp.curClient.LastName, before.LastName) << "an edit that was not written is not taken";
 

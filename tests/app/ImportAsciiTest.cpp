@@ -466,13 +466,13 @@ TEST_F(AsciiImport, TheDialogAndItsEnablingRule)
 TEST_F(AsciiImport, NewClientAppendsTheAddedClientOnlyAndShowsItsSessions)
 {
     int added = 0;
-    CommandTargets::Get().client = [&](CClientRecord& r) {
+    CommandTargets::Get().client = [&](CClientRecord& r, const RecordRules::ClientStore& store) {
         if (added++ == 1)
             return static_cast<int>(Prompt::IdCancel);
         r.LastName = "Cole";
         r.FirstName = "Cy";
         r.ClientId = "CC";
-        return static_cast<int>(Prompt::IdOk);
+        return static_cast<int>(store(r) ? Prompt::IdOk : Prompt::IdCancel);
     };
     const std::string file = WriteFile("calm.txt", CalmIntervals(100));
     prompt.ExpectDialog(IDD_IMPORT_ASCII, [&](void* p) {

@@ -471,10 +471,10 @@ TEST_F(RunDialogs, SaveSessionDataCreatesANewClientToSaveTo)
 {
     const int adams = AddClient("Adams", "Ann");
     Select(adams, 0);
-    CommandTargets::Get().client = [](CClientRecord& r) {
+    CommandTargets::Get().client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         r.LastName = "Carter";
         r.FirstName = "Cid";
-        return static_cast<int>(Prompt::IdOk);
+        return static_cast<int>(store(r) ? Prompt::IdOk : Prompt::IdCancel);
     };
     CSaveSessionDlg dlg(adams, nullptr, [] { theApp.NewClient(); });
     dlg.OnInitDialog();
