@@ -8,9 +8,11 @@
 #include "display/ECGCheck.h"
 #include "platform/Files.h"
 #include "res/ResourceIds.h"
+#include "support/KillRuns.h"
 #include "support/SqlFaults.h"
 
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -79,6 +81,26 @@ TEST_F(DatabaseMaintenance, ASessionDeletedAfterABackupComesBackWithItsRawRecord
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(EcgRecords(session), recorded);
     EXPECT_TRUE(theApp.Database->IsOpen());
+
+    // A compacted file that cannot take its database's place, for each file: "Database
+    // compacting error!" alone; the databases stay as they were and open, and each
+    // compacted file stays under its temporary name.
+    {
+        const KillRuns::ScopedRenameFails renames({ "cmpct.mdb", "cmpctecg.mdb" }, EIO);
+        app.prompt.Expect(kCompactQuestion, Prompt::IdYes)
+            .Expect("Database compacting error!", Prompt::IdOk, Prompt::NoIcon)
+            .Expect("Database compacting error!", Prompt::IdOk, Prompt::NoIcon);
+        Trigger(ID_DATABASE_COMPACT);
+        EXPECT_TRUE(app.prompt.Done());
+        const std::deque<std::string>& shown = app.prompt.Shown();
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown[shown.size() - 3], kCompactQuestion) << "no reason before the error";
+    }
+    EXPECT_TRUE(theApp.Database->IsOpen());
+    ASSERT_EQ(Sessions().size(), 1u);
+    EXPECT_EQ(EcgRecords(session), recorded);
+    EXPECT_GT(Files::Size(app.dir.File("cmpct.mdb")), 0);
+    EXPECT_GT(Files::Size(app.dir.File("cmpctecg.mdb")), 0);
 
     // A compaction the engine refuses, for each file: the engine's description, then
     // "Database compacting error!".
