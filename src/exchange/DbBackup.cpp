@@ -691,7 +691,7 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
             : std::string("a new, empty ECG database is made.");
         strNotice = "The backup holds no ECG database (" + ecgChosen + " is missing). So that the restored "
             "sessions take no raw record of another session, " + kept.held + " of " + ecgPath
-            + " are kept in " + kept.path + "; " + rest;
+            + (kept.held == RawRecords(1) ? " is" : " are") + " kept in " + kept.path + "; " + rest;
     }
     return Outcome::Done;
 }

@@ -293,12 +293,10 @@ TEST_P(RestoreWithoutEcg, KeepsTheRawRecordsOfItsOwnSessionsOnly)
     case EcgLessRestore::Nothing:
         break;
     case EcgLessRestore::SessionRecorded:
-        // Its key is the one the restored database gives its next session.
+        // Of one trial; its key is the one the restored database gives its next session.
         sessions.push_back(NewSession(client, protocol, COleDateTime(2024, 3, 5, 9, 0, 0)));
-        for (int t = 0; t < 2; ++t) {
-            NewTrialRow(client, protocol, sessions.back(), t, -60.0f);
-            ASSERT_GT(ecg.SaveECG(client, sessions.back(), protocol, t, Samples(3000, 7.0f)), 0);
-        }
+        NewTrialRow(client, protocol, sessions.back(), 0, -60.0f);
+        ASSERT_GT(ecg.SaveECG(client, sessions.back(), protocol, 0, Samples(3000, 7.0f)), 0);
         break;
     case EcgLessRestore::KeyOfAnotherSession: {
         // The database in use holds another session under the second one's key (as after
@@ -341,10 +339,9 @@ TEST_P(RestoreWithoutEcg, KeepsTheRawRecordsOfItsOwnSessionsOnly)
         const std::string tail = c.staying.empty() ? std::string("; a new, empty ECG database is made.")
                                                    : "; the " + std::to_string(2 * c.staying.size())
                 + " raw records of the restored sessions stay in " + dir.File("zelecg.mdb") + ".";
-        EXPECT_NE(told.find(std::to_string(c.aside) + " raw records of " + dir.File("zelecg.mdb") + " are kept in "
-                      + aside + tail),
-            std::string::npos)
-            << told;
+        const std::string kept = c.aside == 1 ? " raw record of " + dir.File("zelecg.mdb") + " is kept in "
+                                              : " raw records of " + dir.File("zelecg.mdb") + " are kept in ";
+        EXPECT_NE(told.find(std::to_string(c.aside) + kept + aside + tail), std::string::npos) << told;
     }
     EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"),
         CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version"))
@@ -359,7 +356,7 @@ TEST_P(RestoreWithoutEcg, KeepsTheRawRecordsOfItsOwnSessionsOnly)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreWithoutEcg,
     ::testing::Values(EcgLessRestore { EcgLessRestore::Nothing, "nothing changed since", { 0, 1 }, 0 },
-        EcgLessRestore { EcgLessRestore::SessionRecorded, "a session recorded since", { 0, 1 }, 2 },
+        EcgLessRestore { EcgLessRestore::SessionRecorded, "a session recorded since", { 0, 1 }, 1 },
         EcgLessRestore { EcgLessRestore::KeyOfAnotherSession, "another session under a key", { 0 }, 2 },
         EcgLessRestore { EcgLessRestore::EcgOfAnotherPair, "the ECG database of another pair", {}, 4 }),
     [](const ::testing::TestParamInfo<EcgLessRestore>& info) {
