@@ -468,7 +468,7 @@ void CReportPainter::DrawTrendChart(CDC* dc, const std::vector<ChartSeries>* ser
     dc->SetTextAlign(TA_CENTER | TA_TOP);
     const int tickEnd = TruncToInt(static_cast<float>(r.bottom) + 2.0f * u);
     const int labelY = TruncToInt(static_cast<float>(r.bottom) + 2.2f * u);
-    const int room = dc->GetTextExtent(ReportPrintf("%lld", range.nPoints)).cx + dc->GetTextExtent(" ").cx;
+    const int room = dc->GetTextExtent(ReportPrintf("%d", range.nPoints)).cx + dc->GetTextExtent(" ").cx;
     const long long step = LabelStep(5, static_cast<double>(W) / static_cast<double>(range.nPoints), room);
     for (long long i = 0; i <= range.nPoints; i += step) {
         int x = 0;
