@@ -132,4 +132,20 @@ TEST_F(DatabaseMaintenance, ASessionDeletedAfterABackupComesBackWithItsRawRecord
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Files::Size(app.dir.File("cmpct.mdb")), -1);
     EXPECT_EQ(Files::Size(app.dir.File("cmpctecg.mdb")), -1);
+
+    // The backup without its ECG file, over an ECG database that has since got a raw record
+    // under the key the restored database gives its next session: the session's own raw
+    // records stay, the other is kept aside and said.
+    ASSERT_EQ(std::remove(app.dir.File("Archive/monday.eeg").c_str()), 0);
+    ASSERT_GT(ecg.SaveECG(clientId, session + 1, protocolId, 0, EcgSampleArray(10)), 0);
+    app.prompt.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
+        .ExpectFile(app.dir.File("Archive/monday.zel"))
+        .Expect("Database restore complete.\n\nThe backup holds no ECG database (" + app.dir.File("Archive/monday.eeg")
+            + " is missing). So that the restored sessions take no raw record of another session, 1 raw record of "
+            + app.dir.File("zelecg.mdb") + " is kept in " + app.dir.File("zelecg-"));
+    Trigger(ID_DATABASE_RESTORE);
+    EXPECT_TRUE(app.prompt.Done());
+    ASSERT_EQ(Sessions().size(), 1u);
+    EXPECT_EQ(EcgRecords(session), recorded);
+    EXPECT_EQ(ecg.GetECGCount(), 2);
 }
