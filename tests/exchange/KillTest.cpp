@@ -193,9 +193,9 @@ bool RestoreJob(const std::function<void()>& start)
     return done;
 }
 
-// After the next start: both databases sound and both of before (5 sessions) or both of
-// the backup (3), what a plan left said, and nothing else beside them.
-bool RestoreKeptTheOldPair(const std::string& folder, int run)
+// After the next start, which tells what a plan left: both databases sound, and both of
+// before (5 sessions, a raw record each) or both of the backup (3). Answers the sessions.
+int SessionsAfterTheNextStart(const std::string& folder, int run)
 {
     NextStartTells(
         folder, CDbBackup::RestorePlan(folder), "The database restore that was cut off last time has been", run);
@@ -203,9 +203,15 @@ bool RestoreKeptTheOldPair(const std::string& folder, int run)
     EXPECT_EQ(Integrity(main), "ok") << run;
     EXPECT_EQ(Integrity(ecg), "ok") << run;
     const int sessions = Rows(main, "Session");
-    const int records = Rows(ecg, "ECG");
     EXPECT_TRUE(sessions == 5 || sessions == 3) << run << ": " << sessions;
-    EXPECT_EQ(records, sessions) << run << ": never one database of each";
+    EXPECT_EQ(Rows(ecg, "ECG"), sessions) << run << ": never one database of each";
+    return sessions;
+}
+
+// The pair of before or the backup's, and nothing else beside them.
+bool RestoreKeptTheOldPair(const std::string& folder, int run)
+{
+    const int sessions = SessionsAfterTheNextStart(folder, run);
     EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "Archive" })) << run;
     EXPECT_EQ(Entries(folder + "/Archive"), (std::set<std::string> { "kill.zel", "kill.eeg" })) << run;
     return sessions == 5;
@@ -287,19 +293,11 @@ void PrepareRestoreWithoutEcg(const std::string& folder)
     std::remove((folder + "/Archive/kill.eeg").c_str());
 }
 
-// After the next start: both databases of before (5 sessions and their 5 raw records) or
-// the backup's 3 sessions with their 3 raw records, and the 2 others kept aside; a file
-// kept aside holds those 2 alone, and no raw record is lost.
+// The pair of before, or the backup's 3 sessions with their 3 raw records and the 2
+// others kept aside; a file kept aside holds those 2 alone, and no raw record is lost.
 bool RestoreWithoutEcgKeptTheOldPair(const std::string& folder, int run)
 {
-    NextStartTells(
-        folder, CDbBackup::RestorePlan(folder), "The database restore that was cut off last time has been", run);
-    const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
-    EXPECT_EQ(Integrity(main), "ok") << run;
-    EXPECT_EQ(Integrity(ecg), "ok") << run;
-    const int sessions = Rows(main, "Session");
-    EXPECT_TRUE(sessions == 5 || sessions == 3) << run << ": " << sessions;
-    EXPECT_EQ(Rows(ecg, "ECG"), sessions) << run;
+    const int sessions = SessionsAfterTheNextStart(folder, run);
     std::set<std::string> left = Entries(folder);
     for (const char* n : { "zel.mdb", "zelecg.mdb", "Archive" })
         EXPECT_EQ(left.erase(n), 1u) << run;
