@@ -303,8 +303,12 @@ int CFFDbase::Compact(std::string* why)
     const std::string compacted = Files::FolderOf(file) + "/" + kCompactedName;
     std::string reason;
     int result = CompactFailed;
-    if (CSqlDatabase::VacuumInto(strPath, compacted, &reason) && Files::Rename(compacted, file, &reason))
-        result = Compacted;
+    // The engine's description is told; a copy back that fails is the error alone.
+    if (CSqlDatabase::VacuumInto(strPath, compacted, &reason)) {
+        reason.clear();
+        if (Files::Rename(compacted, file, nullptr))
+            result = Compacted;
+    }
     Open();
     if (why)
         *why = result == Compacted ? std::string() : reason;

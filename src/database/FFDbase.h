@@ -81,8 +81,9 @@ public:
     static constexpr const char* kCompactQuestion = "Are you sure you want to compact database?";
     // The file is closed, rewritten without its free space into "cmpct.mdb" beside it,
     // which then takes its place; the facade is open again in every case. A compacted
-    // file that could not take its place stays under its own name. Nothing is shown: on
-    // failure `why` (when given) says what failed.
+    // file that could not take its place stays under its own name. Nothing is shown: when
+    // the engine could not compact the file, `why` (when given) gets its description; it
+    // stays empty on success and when only the copy back failed.
     int Compact(std::string* why = nullptr);
 
     // ---- Clients

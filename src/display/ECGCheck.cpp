@@ -168,7 +168,8 @@ void CECGCheck::Setup(BOOL bLive)
         SetRecordRate(stored.seconds);
         const EcgRecord* r = GetRecord(nCurRecord);
         const int64_t n = r ? static_cast<int64_t>(r->samples.size()) : 0;
-        nScrollRange = static_cast<int>(std::min<int64_t>(n / StepSamples() + 1, INT_MAX));
+        nScrollRange = static_cast<int>(
+            std::min(std::floor(static_cast<double>(n) / StepSamples()) + 1, static_cast<double>(INT_MAX)));
         RebuildBeats(nCurRecord);
         SetRateRange();
     }
@@ -578,21 +579,24 @@ void CECGCheck::ResetView(BOOL bButtons)
     NotifyView();
 }
 
-int64_t CECGCheck::StepSamples() const
+double CECGCheck::StepSamples() const
 {
-    return std::max<int64_t>(1, std::llround(nStepSeconds * GetRecordRate()));
+    // A record of a fractional rate steps by a fractional number of samples, so that each
+    // step is nStepSeconds whatever the rate.
+    return std::max(1.0, nStepSeconds * GetRecordRate());
 }
 
 void CECGCheck::ScrollTo(int position)
 {
-    const int64_t span = StepSamples();
-    const int64_t first = std::clamp<int64_t>(std::max(position, 0) * span, 0, INT_MAX);
+    const double span = StepSamples();
+    const double first = std::clamp(std::round(std::max(position, 0) * span), 0.0, static_cast<double>(INT_MAX));
     // The last half screen: the picture stays as it is, so that what a click hits is
     // what the user sees.
-    if (first + span >= GetSampleCount())
+    if (first + span >= static_cast<double>(GetSampleCount()))
         return;
     nFirstSample = static_cast<int>(first);
-    nStartSec = static_cast<int>(static_cast<double>(first) / GetRecordRate());
+    // The time of the first sample, to the second it lies nearest.
+    nStartSec = static_cast<int>(std::llround(first / GetRecordRate()));
     nEndSec = nStartSec + 2 * nStepSeconds;
     DisplayGraph();
 }
@@ -607,11 +611,11 @@ void CECGCheck::ExpandTimeScale()
 {
     ResetView(FALSE);
     const int64_t n = GetSampleCount();
-    if (2 * StepSamples() < n) {
+    if (2 * StepSamples() < static_cast<double>(n)) {
         nStepSeconds *= 2;
         bCanShrink = TRUE;
     }
-    if (2 * StepSamples() >= n)
+    if (2 * StepSamples() >= static_cast<double>(n))
         bCanExpand = FALSE;
     DisplayGraph();
     ScrollTo(0);

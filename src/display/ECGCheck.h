@@ -169,8 +169,9 @@ public:
     // How far the picture is scrolled, in pixels: the dots' stored x positions and the
     // click's square carry it.
     int ScrollOffset() const;
-    // Samples per scroll step.
-    int64_t StepSamples() const;
+    // Samples per scroll step: nStepSeconds at the record's rate, a fraction where the
+    // rate is one.
+    double StepSamples() const;
     // Samples per second of the current record, by which its time is shown: the device's
     // rate, or for a stored record whose beats came with the feed (the pulse-wave sensors,
     // the simulator) and whose samples do not fit its trial's duration at that rate, its
