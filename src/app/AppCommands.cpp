@@ -125,13 +125,19 @@ void RunQuestionnaire(bool initial)
     if (dialogs.viewSession() != Prompt::IdOk)
         return;
     LoadChosenQuestionnaire();
+    // Finished or cancelled, the answers go into the session. A write that fails brings the
+    // wizard back with what was typed: finished again, it tries again; cancelled, it gives up.
     dialogs.questionnaire(initial);
     std::string reason;
-    if (theApp.Database
+    while (theApp.Database
         && !theApp.Database->UpdateQuestionnaire(static_cast<int>(theApp.nClientRecID),
             static_cast<int>(theApp.nProtocolRecID), static_cast<int>(theApp.nSessionRecID),
-            theApp.Questionnaire.get(), &reason))
+            theApp.Questionnaire.get(), &reason)) {
         Prompt::Show(std::string(kQuestionnaireNotSavedText) + reason, "", Prompt::Ok, Prompt::Stop);
+        reason.clear();
+        if (dialogs.questionnaire(initial) != Prompt::IdOk)
+            break;
+    }
     if (initial)
         theApp.RefreshClientView();
 }

@@ -179,6 +179,19 @@ protected:
         : Commands(Data::WithSession)
     {
     }
+
+    // The View Session dialog chooses the stored session.
+    void ViewSessionChoosesTheSession()
+    {
+        const int client = records.client, protocol = records.protocol, session = records.session;
+        CommandTargets::Get().viewSession = [=] {
+            theApp.nClientRecID = client;
+            theApp.nProtocolRecID = protocol;
+            theApp.nSessionRecID = session;
+            theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
+            return Prompt::IdOk;
+        };
+    }
 };
 
 // Every write of a client row fails in the engine.
@@ -495,14 +508,8 @@ TEST_F(CommandsWithSession, TheQuestionnaireStoresItsAnswersFinishedOrCancelled)
 {
     CommandTargets::Dialogs& dialogs = CommandTargets::Get();
     Show(Screen::ClientList);
+    ViewSessionChoosesTheSession();
     const int client = records.client, protocol = records.protocol, session = records.session;
-    dialogs.viewSession = [=] {
-        theApp.nClientRecID = client;
-        theApp.nProtocolRecID = protocol;
-        theApp.nSessionRecID = session;
-        theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
-        return Prompt::IdOk;
-    };
     for (bool initial : { true, false }) {
         dialogs.questionnaire = [initial](bool asked) {
             EXPECT_EQ(asked, initial);
@@ -531,6 +538,44 @@ TEST_F(CommandsWithSession, TheQuestionnaireStoresItsAnswersFinishedOrCancelled)
     Trigger(ID_QUESTIONNAIRE_VIEW);
     EXPECT_EQ(theApp.GetViewMode(), 5);
     EXPECT_EQ(theApp.nToolbarId, IDR_QUESTION_TOOLBAR);
+}
+
+TEST_F(CommandsWithSession, AQuestionnaireWhoseWriteFailsComesBackWithWhatWasTyped)
+{
+    CommandTargets::Dialogs& dialogs = CommandTargets::Get();
+    Show(Screen::ClientList);
+    ViewSessionChoosesTheSession();
+    const int client = records.client, protocol = records.protocol, session = records.session;
+    const auto stored = [&] {
+        theApp.Questionnaire->Reset();
+        theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
+        return theApp.Questionnaire->InitialAnswers[0];
+    };
+    const int before = stored();
+    // Typed, then the write fails: the wizard comes back with the answer; finished again on a
+    // writable database, the answer is stored. Cancelled there, nothing is written.
+    for (bool tryAgain : { false, true }) {
+        const int typed = tryAgain ? 6 : 5;
+        ASSERT_TRUE(theApp.Database->dbDVX->Exec("PRAGMA query_only = ON"));
+        int shown = 0;
+        dialogs.questionnaire = [&](bool) {
+            if (++shown == 1) {
+                theApp.Questionnaire->InitialAnswers[0] = typed;
+                app.prompt.Expect("attempt to write a readonly database")
+                    .Expect("could not be stored", Prompt::IdOk, Prompt::Stop);
+                return Prompt::IdCancel;
+            }
+            EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], typed) << "what was typed comes back";
+            if (!tryAgain)
+                return Prompt::IdCancel;
+            EXPECT_TRUE(theApp.Database->dbDVX->Exec("PRAGMA query_only = OFF"));
+            return Prompt::IdOk;
+        };
+        Trigger(ID_QUESTIONNAIRE_INITIAL);
+        theApp.Database->dbDVX->Exec("PRAGMA query_only = OFF");
+        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(stored(), tryAgain ? typed : before);
+    }
 }
 
 TEST_F(Commands, TheRunCommandsReachTheRun)

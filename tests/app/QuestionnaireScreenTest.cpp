@@ -293,12 +293,20 @@ TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionFi
     Trigger(ID_QUESTIONNAIRE_FINAL);
     EXPECT_TRUE(app.prompt.Done());
 
-    // A write that fails: said with its reason; the answers stay in the block.
+    // A write that fails: said with its reason; the wizard comes back with the answers typed,
+    // and a Cancel there leaves them in the block.
     EXPECT_TRUE(theApp.Database->dbDVX->Exec("CREATE TRIGGER no_update BEFORE UPDATE ON Session BEGIN "
                                              "SELECT RAISE(ABORT, 'disk full'); END;"));
     Choose(1);
     answer(true, 4);
     app.prompt.Expect("disk full").Expect("The questionnaire answers could not be stored in the session: disk full");
+    app.prompt.ExpectDialog(IDD_QUEST_PAGE2, [](void* d) {
+        auto* sheet = static_cast<CTestSheet*>(static_cast<QDialog*>(d));
+        EXPECT_TRUE(Click(sheet, "next"));
+        EXPECT_EQ(sheet->QuestionPages[0]->nAnswer, 3) << "the answer typed";
+        EXPECT_TRUE(Click(sheet, "cancel"));
+        return ResultOf(sheet);
+    });
     Trigger(ID_QUESTIONNAIRE_INITIAL);
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3);
