@@ -7,6 +7,7 @@
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/RowGone.h"
 #include "database/SessionSave.h"
 #include "display/SessionInHand.h"
 #include "platform/Prompt.h"
@@ -29,9 +30,9 @@ BOOL CZelApp::GetClient(int id, CClientRecord& record)
     return Database && Database->GetClient(id, &record) ? TRUE : FALSE;
 }
 
-BOOL CZelApp::UpdateClient(int id, CClientRecord& record)
+BOOL CZelApp::UpdateClient(int id, CClientRecord& record, std::string* refusal)
 {
-    return Database && Database->UpdateClient(id, &record) ? TRUE : FALSE;
+    return Database && Database->UpdateClient(id, &record, refusal) ? TRUE : FALSE;
 }
 
 int CZelApp::AddClient(int id, CClientRecord& record)
@@ -64,8 +65,13 @@ void CZelApp::EditClient()
     CClientRecord record = curClient;
     if (CommandTargets::Get().client(record) != Prompt::IdOk)
         return;
-    if (!UpdateClient(curClient.ClientRecID, record)) {
-        Prompt::Show(kClientNotSavedText, "", Prompt::Ok, Prompt::Stop);
+    std::string gone;
+    if (!UpdateClient(curClient.ClientRecID, record, &gone)) {
+        Prompt::Show(gone.empty() ? std::string(kClientNotSavedText) : kClientNotSavedText + ("\n\n" + gone), "",
+            Prompt::Ok, Prompt::Stop);
+        // A client removed meanwhile leaves the list.
+        if (!gone.empty() && pClientTree)
+            pClientTree->Refresh();
         return;
     }
     record.ClientRecID = curClient.ClientRecID;
@@ -133,6 +139,9 @@ int CZelApp::DeleteProtocol()
     if (!RemoveProtocolRows(*Database, AppState::EcgDatabase(), curProtocol.ProtocolRecID, reason)) {
         if (!reason.empty())
             Prompt::Show(reason, "", Prompt::Ok);
+        // A protocol removed meanwhile leaves the list.
+        if (reason == RowGone::kProtocol && pClientTree)
+            pClientTree->Refresh();
         return FALSE;
     }
     if (pClientTree)

@@ -257,11 +257,14 @@ BOOL MoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord
     target.ClientRecID = newClient;
     target.ProtocolRecID = newProtocol;
     const int client = session.ClientRecID, protocol = session.ProtocolRecID, id = session.SessionRecID;
-    const BOOL moved = transaction.Started() && database.MoveSession(client, protocol, id, &target)
+    std::string gone;
+    const BOOL moved = transaction.Started() && database.MoveSession(client, protocol, id, &target, &gone)
         && database.MovePrimaryData(client, protocol, id, newClient, newProtocol)
         && (!raw || raw->MoveSessionECG(client, id, newClient, newProtocol)) && transaction.Commit();
     if (!moved)
-        reason = transaction.Error().empty() ? "The session could not be moved." : transaction.Error();
+        reason = !transaction.Error().empty() ? transaction.Error()
+            : gone.empty()                    ? "The session could not be moved."
+                                              : gone;
     return moved;
 }
 
@@ -306,6 +309,6 @@ BOOL RemoveClientRows(CFFDbase& database, CECGDatabase* ecg, int client, std::st
 BOOL RemoveProtocolRows(CFFDbase& database, CECGDatabase* ecg, int protocol, std::string& reason)
 {
     return RemoveInOneTransaction(
-        database, ecg, reason, [&](std::string&) { return database.DeleteProtocol(protocol); },
+        database, ecg, reason, [&](std::string& refusal) { return database.DeleteProtocol(protocol, &refusal); },
         [&](CECGDatabase& raw) { raw.DeleteProtocolECG(protocol); });
 }

@@ -595,7 +595,10 @@ TEST_F(Commands, TheHeartRateEditScreensCommands)
     Trigger(ID_COMMAND_DETECT_ARTIFACTS);
     Trigger(ID_COMMAND_REMOVE_ARTIFACT_TAGS);
     check.bModified = TRUE;
+    // The screen holds no stored trial: there is no row to save into, and that is said.
+    app.prompt.Expect("The trial being edited is no longer in the database");
     Trigger(ID_HREDIT_SAVE);
+    EXPECT_TRUE(app.prompt.Done());
     // Changed data: the save question; Cancel stays on the screen.
     check.bModified = TRUE;
     app.prompt.ExpectDialog(IDD_SAVE_EDITED, [](void*) { return static_cast<int>(Prompt::IdCancel); });
