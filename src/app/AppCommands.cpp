@@ -7,6 +7,7 @@
 #include "app/CommandTable.h"
 #include "app/CommandTargets.h"
 #include "app/DatabaseBackup.h"
+#include "app/DatabaseFollow.h"
 #include "app/MainFrame.h"
 #include "app/PrePostToolBar.h"
 #include "app/RunCommands.h"
@@ -206,35 +207,14 @@ void BackupDatabases()
     AskBackup(*theApp.Database, *ecg, AppServices::JobProgress);
 }
 
-// The selection and the list pane follow the restored database.
-void ShowRestoredDatabase()
-{
-    if (theApp.bClientSelected && !theApp.Database->GetClient(theApp.curClient.ClientRecID, &theApp.curClient)) {
-        theApp.curClient = {};
-        theApp.nClientRecID = 0;
-        theApp.bClientSelected = 0;
-    }
-    if (theApp.bProtocolSelected
-        && !theApp.Database->GetProtocol(theApp.curProtocol.ProtocolRecID, &theApp.curProtocol)) {
-        theApp.curProtocol = {};
-        theApp.nProtocolRecID = 0;
-        theApp.bProtocolSelected = 0;
-    }
-    theApp.curSession = {};
-    theApp.nSessionRecID = 0;
-    theApp.UpdateTitle(theApp.bClientSelected, theApp.bProtocolSelected, 0);
-    if (theApp.pClientTree)
-        theApp.pClientTree->Refresh();
-    theApp.RefreshClientView();
-}
-
 void RestoreDatabases()
 {
     CECGDatabase* ecg = AppState::EcgDatabase();
     if (!theApp.Database || !ecg)
         return;
+    // The selection and the screens follow the restored databases.
     if (AskRestore(*theApp.Database, *ecg, AppServices::JobProgress))
-        ShowRestoredDatabase();
+        DatabaseFollow::ShowRestoredDatabase();
 }
 
 // The ECG database's orphan rows removed and the file compacted, under the progress

@@ -193,6 +193,11 @@ void CFFDbase::DetachCursors()
             set->DetachCursor();
 }
 
+BOOL CFFDbase::FileReplaced() const
+{
+    return bOpen && dbDVX && dbDVX->FileReplaced();
+}
+
 void CFFDbase::Close()
 {
     for (CComSet* set : Recordsets())

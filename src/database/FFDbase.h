@@ -62,6 +62,9 @@ public:
     // are reported through the connection (dbDVX->HoldMessages keeps them).
     BOOL Open();
     BOOL IsOpen() const { return bOpen; }
+    // The file at the path is no longer the one open: another instance of the program put
+    // a restored or compacted file in its place since (it is opened again as at a start).
+    BOOL FileReplaced() const;
     void Close();
     // Creates the file at the path with every table; refuses when a file is there.
     BOOL CreateDatabase();

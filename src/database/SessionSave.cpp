@@ -4,6 +4,7 @@
 #include "context/Records.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "platform/Trace.h"
@@ -70,6 +71,11 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
     }
     pDatabase = &database;
     pMain = database.dbDVX.get();
+    // Its writes would go to the file that another instance put a new one in place of.
+    if (pMain->FileReplaced()) {
+        strError = pMain->ReplacedText();
+        return;
+    }
     // Inside a transaction left open the save's commit would commit nothing.
     if (pMain->InTransaction()) {
         strError = "The database " + pMain->GetPath()
@@ -101,6 +107,12 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
         }
         if (!bAttached) {
             strError = "Cannot attach the ECG database " + ecg->GetPath() + ": " + pMain->LastError() + ".";
+            return;
+        }
+        // The file attached is the one looked at, unless another pair's was put in its place
+        // in between.
+        if (!ecg->BelongsToPair(PairMark::Of(*pMain, kEcgSchema))) {
+            strError = "The ECG database " + ecg->GetPath() + " was replaced while it was being opened.";
             return;
         }
         pMain->Exec(std::string("PRAGMA ") + kEcgSchema + ".journal_mode = DELETE");

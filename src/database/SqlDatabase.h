@@ -95,6 +95,11 @@ public:
     void Close();
     bool IsOpen() const { return handle != nullptr; }
     const std::string& GetPath() const { return strPath; }
+    // The file at the path is no longer the one the connection opened: another program
+    // renamed a file over it, or removed it, since. False while it is closed.
+    bool FileReplaced() const;
+    // What a write to such a file is told.
+    std::string ReplacedText() const;
     // A transaction is open on the connection (it is not in autocommit).
     bool InTransaction() const;
 
