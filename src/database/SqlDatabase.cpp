@@ -546,6 +546,12 @@ bool CSqlSavepoint::Commit(IProgress* apart)
 {
     if (!bStarted || bDone)
         return false;
+    // A file renamed over since the transaction began would take the commit to the one it
+    // replaced, where it is lost: the transaction is rolled back instead.
+    if (bOutermost && db.FileReplaced()) {
+        db.SetError(SQLITE_READONLY_DBMOVED, db.ReplacedText());
+        return false;
+    }
     const std::string release = "RELEASE " + strName;
     if (!(bOutermost && apart ? db.ExecApart(release, *apart) : db.Exec(release)))
         return false;

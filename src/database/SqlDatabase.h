@@ -166,7 +166,8 @@ private:
 // A transaction that nests: SAVEPOINT on construction, RELEASE by Commit(), and when it
 // goes without Commit() everything since it began is rolled back. The outermost one is the
 // connection's transaction: its Commit() is true only once that has ended (the commit is
-// on disk), and without Commit() the connection is back in autocommit when it goes.
+// on disk; never into a file another program renamed a new one over meanwhile), and
+// without Commit() the connection is back in autocommit when it goes.
 class CSqlSavepoint {
 public:
     explicit CSqlSavepoint(CSqlDatabase& db);

@@ -437,3 +437,26 @@ TEST_F(EcgDatabaseTest, AMainFileReplacedSinceItWasOpenedTakesNoSave)
     EXPECT_NE(said.find("has been replaced since it was opened"), std::string::npos) << said;
     EXPECT_TRUE(prompt.Done());
 }
+
+// A write under way when another instance renames its file over the one open: its commit
+// would go to the file replaced, where nothing reads it again. It is not taken for done.
+TEST_F(EcgDatabaseTest, AWriteUnderWayWhenItsFileIsReplacedIsNotCommittedAsDone)
+{
+    CSqlDatabase db;
+    ASSERT_TRUE(db.Open(dir.File("zel.mdb"), true));
+    ASSERT_TRUE(db.Exec("CREATE TABLE t (x)"));
+    {
+        CSqlSavepoint transaction(db);
+        ASSERT_TRUE(transaction.Started());
+        ASSERT_TRUE(db.Exec("INSERT INTO t VALUES (1)"));
+        {
+            CSqlDatabase other;
+            ASSERT_TRUE(other.Open(dir.File("other.mdb"), true));
+            ASSERT_TRUE(other.Exec("CREATE TABLE t (x)"));
+        }
+        ASSERT_TRUE(Files::Rename(dir.File("other.mdb"), dir.File("zel.mdb")));
+        EXPECT_FALSE(transaction.Commit());
+        EXPECT_NE(db.LastError().find("has been replaced since it was opened"), std::string::npos) << db.LastError();
+    }
+    EXPECT_FALSE(db.InTransaction()) << "rolled back";
+}
