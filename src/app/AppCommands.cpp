@@ -7,6 +7,7 @@
 #include "app/CommandTable.h"
 #include "app/CommandTargets.h"
 #include "app/DatabaseBackup.h"
+#include "app/DatabaseFollow.h"
 #include "app/MainFrame.h"
 #include "app/PrePostToolBar.h"
 #include "app/RunCommands.h"
@@ -208,35 +209,18 @@ void BackupDatabases()
     AskBackup(*theApp.Database, *ecg, AppServices::JobProgress);
 }
 
-// The selection and the list pane follow the restored database.
-void ShowRestoredDatabase()
-{
-    if (theApp.bClientSelected && !theApp.Database->GetClient(theApp.curClient.ClientRecID, &theApp.curClient)) {
-        theApp.curClient = {};
-        theApp.nClientRecID = 0;
-        theApp.bClientSelected = 0;
-    }
-    if (theApp.bProtocolSelected
-        && !theApp.Database->GetProtocol(theApp.curProtocol.ProtocolRecID, &theApp.curProtocol)) {
-        theApp.curProtocol = {};
-        theApp.nProtocolRecID = 0;
-        theApp.bProtocolSelected = 0;
-    }
-    theApp.curSession = {};
-    theApp.nSessionRecID = 0;
-    theApp.UpdateTitle(theApp.bClientSelected, theApp.bProtocolSelected, 0);
-    if (theApp.pClientTree)
-        theApp.pClientTree->Refresh();
-    theApp.RefreshClientView();
-}
-
 void RestoreDatabases()
 {
     CECGDatabase* ecg = AppState::EcgDatabase();
     if (!theApp.Database || !ecg)
         return;
-    if (AskRestore(*theApp.Database, *ecg, AppServices::JobProgress))
-        ShowRestoredDatabase();
+    // The selection and the screens follow the restored databases; a run in hand goes on
+    // with them, and what becomes of it is said.
+    if (AskRestore(*theApp.Database, *ecg, AppServices::JobProgress)) {
+        const std::string told = DatabaseFollow::ShowRestoredDatabase();
+        if (const size_t from = told.find_first_not_of(' '); from != std::string::npos)
+            Prompt::Show(told.substr(from), "", Prompt::Ok, Prompt::Information);
+    }
 }
 
 // The ECG database's orphan rows removed and the file compacted, under the progress
@@ -396,7 +380,7 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     t.Add(ID_DATABASE_BACKUP, BackupDatabases, Idle);
     // Not while a run is in hand: the run would be stored into the restored file under the
     // ids its client and protocol had in the other one.
-    t.Add(ID_DATABASE_RESTORE, RestoreDatabases, IdleNoSession);
+    t.Add(ID_DATABASE_RESTORE, RestoreDatabases, Idle);
     // Sent only: no menu item, button or key.
     t.Add(ID_COMPACT_ECG_DATABASE, CompactEcgDatabase);
     t.Add(

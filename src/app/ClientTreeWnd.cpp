@@ -1,6 +1,7 @@
 #include "app/ClientTreeWnd.h"
 
 #include "app/AppState.h"
+#include "app/DatabaseFollow.h"
 #include "app/MyListView.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
@@ -89,8 +90,16 @@ CClientTreeWnd::CClientTreeWnd(QWidget* parent)
     ApplyBackground();
     wndList->setAutoFillBackground(true);
 
-    connect(wndList, &CMyListView::Clicked, this, &CClientTreeWnd::ApplySelection);
-    connect(wndList, &CMyListView::DoubleClicked, this, &CClientTreeWnd::OnDoubleClick);
+    // Databases another instance put in place since the last step are opened again first;
+    // the list they fill anew takes no click meant for the one it replaced.
+    connect(wndList, &CMyListView::Clicked, this, [this] {
+        if (!DatabaseFollow::FollowReplacedFiles())
+            ApplySelection();
+    });
+    connect(wndList, &CMyListView::DoubleClicked, this, [this] {
+        if (!DatabaseFollow::FollowReplacedFiles())
+            OnDoubleClick();
+    });
 
     theApp.UpdateTitle(0, 0, 0);
     setProperty("helpContextId", static_cast<uint>(HID_LIST_CLIENTS));

@@ -420,6 +420,18 @@ void CSqlDatabase::Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned 
     cache.emplace(sql, stmt);
 }
 
+bool CSqlDatabase::FileReplaced() const
+{
+    int moved = 0;
+    return handle && sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+std::string CSqlDatabase::ReplacedText() const
+{
+    return "The database " + strPath + " has been replaced since it was opened (another instance of the program "
+           "restored or compacted it): nothing is written to the file it replaced.";
+}
+
 bool CSqlDatabase::InTransaction() const
 {
     return handle && sqlite3_get_autocommit(handle) == 0;
@@ -441,8 +453,14 @@ int CSqlDatabase::Changes() const
 
 void CSqlDatabase::TakeError()
 {
-    if (handle)
-        SetError(sqlite3_extended_errcode(handle), sqlite3_errmsg(handle));
+    if (!handle)
+        return;
+    const int code = sqlite3_extended_errcode(handle);
+    // The engine's own text ("attempt to write a readonly database") would not say why.
+    if (code == SQLITE_READONLY_DBMOVED)
+        SetError(code, ReplacedText());
+    else
+        SetError(code, sqlite3_errmsg(handle));
 }
 
 void CSqlDatabase::SetError(int code, const std::string& message)
@@ -528,6 +546,12 @@ bool CSqlSavepoint::Commit(IProgress* apart)
 {
     if (!bStarted || bDone)
         return false;
+    // A file renamed over since the transaction began would take the commit to the one it
+    // replaced, where it is lost: the transaction is rolled back instead.
+    if (bOutermost && db.FileReplaced()) {
+        db.SetError(SQLITE_READONLY_DBMOVED, db.ReplacedText());
+        return false;
+    }
     const std::string release = "RELEASE " + strName;
     if (!(bOutermost && apart ? db.ExecApart(release, *apart) : db.Exec(release)))
         return false;

@@ -95,6 +95,11 @@ public:
     void Close();
     bool IsOpen() const { return handle != nullptr; }
     const std::string& GetPath() const { return strPath; }
+    // The file at the path is no longer the one the connection opened: another program
+    // renamed a file over it, or removed it, since. False while it is closed.
+    bool FileReplaced() const;
+    // What a write to such a file is told.
+    std::string ReplacedText() const;
     // A transaction is open on the connection (it is not in autocommit).
     bool InTransaction() const;
 
@@ -161,7 +166,8 @@ private:
 // A transaction that nests: SAVEPOINT on construction, RELEASE by Commit(), and when it
 // goes without Commit() everything since it began is rolled back. The outermost one is the
 // connection's transaction: its Commit() is true only once that has ended (the commit is
-// on disk), and without Commit() the connection is back in autocommit when it goes.
+// on disk; never into a file another program renamed a new one over meanwhile), and
+// without Commit() the connection is back in autocommit when it goes.
 class CSqlSavepoint {
 public:
     explicit CSqlSavepoint(CSqlDatabase& db);

@@ -8,6 +8,7 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
+#include "database/RowGone.h"
 #include "database/SessionSave.h"
 #include "platform/Prompt.h"
 #include "platform/Trace.h"
@@ -480,19 +481,39 @@ BOOL CECGCheck::WriteIntervals()
 
 BOOL CECGCheck::Save(BOOL bKeep)
 {
-    const auto write = [&] {
+    // The step whose row was not there: the trial's row, or the raw record to rewrite.
+    const char* missing = nullptr;
+    const auto write = [&]() -> BOOL {
+        CFFDbase* db = theApp.Database.get();
+        CPrimDataSet* rows = db && db->IsOpen() ? db->pPrimDataSet.get() : nullptr;
+        if (!rows)
+            return FALSE;
+        // A trial whose session another window removed or moved meanwhile takes nothing.
+        if (!rows->HasTrialRow(
+                trialKey.ClientRecID, trialKey.ProtocolRecID, trialKey.SessionRecID, trialKey.TrialNmb)) {
+            missing = RowGone::kTrial;
+            return FALSE;
+        }
         const EcgRecord* r = GetRecord(nCurRecord);
         // A record that did not load has nothing to put over the stored one.
-        if (bKeep && r && !r->samples.empty())
-            dbEcg.UpdateECG(nRecordKey, r->samples);
-        WriteIntervals();
+        if (bKeep && r && !r->samples.empty() && !dbEcg.UpdateECG(nRecordKey, r->samples)) {
+            missing = RowGone::kRawRecord;
+            return FALSE;
+        }
+        if (!WriteIntervals()) {
+            missing = RowGone::kTrial;
+            return FALSE;
+        }
+        // A raw record already gone is as good as deleted.
         if (!bKeep)
             dbEcg.DeleteECG(nRecordKey);
+        return TRUE;
     };
     // Inside a save that holds the ECG file (an import's), the writes are part of it and
     // its commit tells how they went.
     if (dbEcg.IsAttached()) {
-        write();
+        if (!write())
+            return FALSE;
         bModified = FALSE;
         return TRUE;
     }
@@ -500,11 +521,12 @@ BOOL CECGCheck::Save(BOOL bKeep)
     std::string reason = "The database is not open.";
     if (CFFDbase* db = theApp.Database.get()) {
         CSessionSaveTransaction transaction(*db, &dbEcg);
-        if (transaction.Started()) {
-            write();
-            saved = transaction.Commit();
-        }
+        if (transaction.Started())
+            saved = write() && transaction.Commit();
         reason = transaction.Error();
+        // No engine failure held: the row was not there.
+        if (!saved && reason.empty() && missing)
+            reason = missing;
     }
     if (!saved) {
         Prompt::Show(

@@ -110,8 +110,9 @@ public:
     // ---- Saving
     // The intervals into the Primary Data row of trialKey; the raw row nRecordKey is
     // rewritten (bKeep) or deleted; both in one transaction over both files. FALSE, said
-    // to the user: nothing was written and the data stay modified. Inside a save that has
-    // the ECG file attached the writes join it, which tells how they went.
+    // to the user (also when the trial's row, or the raw row to rewrite, is no longer
+    // stored): nothing was written and the data stay modified. Inside a save that has the
+    // ECG file attached the writes join it, which tells how they went.
     BOOL Save(BOOL bKeep);
     // After the row of `trial` was written: that trial's beats found again, flagged, its
     // intervals rewritten and its raw record stored, under a progress window of a step a

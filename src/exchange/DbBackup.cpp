@@ -663,6 +663,10 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     if (hasEcg)
         swap.Add(ecgPath, newEcg->Path());
     bool ok = swap.Put(why);
+    // The ECG database takes only a file of the pair in place.
+    const int32_t markBefore = ecg.GetPairMark();
+    const BOOL pairedBefore = ecg.IsPaired();
+    ecg.SetPairMark(pairMark);
     if (ok) {
         db.Open();
         ok = db.IsOpen();
@@ -680,11 +684,11 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         db.Close();
         swap.Undo();
         db.Open();
+        ecg.RestorePairMark(markBefore, pairedBefore);
         kept.Drop();
         return RaiseError(why, Outcome::Failed);
     }
     swap.Finish();
-    ecg.SetPairMark(pairMark);
     if (!kept.path.empty()) {
         const std::string rest = kept.staying > 0
             ? "the " + RawRecords(kept.staying) + " of the restored sessions stay in " + ecgPath + "."

@@ -356,7 +356,7 @@ TEST_F(Commands, ClientsAndProtocolsAreCreatedEditedAndDeleted)
     dialogs.client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         r.LastName = "Baker";
         r.FirstName = "Bob";
-        return store(r) ? Prompt::IdOk : Prompt::IdCancel;
+        return store(r, nullptr) ? Prompt::IdOk : Prompt::IdCancel;
     };
     Trigger(ID_CLIENT_NEW);
     EXPECT_EQ(theApp.curClient.LastName, "Baker");
@@ -367,7 +367,7 @@ TEST_F(Commands, ClientsAndProtocolsAreCreatedEditedAndDeleted)
     dialogs.client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         EXPECT_EQ(r.LastName, "Baker") << "the dialog edits a copy of the current client";
         r.FirstName = "Robert";
-        return store(r) ? Prompt::IdOk : Prompt::IdCancel;
+        return store(r, nullptr) ? Prompt::IdOk : Prompt::IdCancel;
     };
     Trigger(ID_CLIENT_EDIT);
     CClientRecord stored;
@@ -431,7 +431,7 @@ TEST_F(CommandsOnAFailingDisk, AFailedWriteIsReportedAndNothingOfIdZeroBecomesCu
     // The dialog's write fails (the dialog stays, and the user cancels it).
     dialogs.client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         r.LastName = "Lost";
-        EXPECT_FALSE(store(r));
+        EXPECT_FALSE(store(r, nullptr));
         return Prompt::IdCancel;
     };
     app.prompt.Expect("disk is full");
@@ -647,7 +647,10 @@ TEST_F(Commands, TheHeartRateEditScreensCommands)
     Trigger(ID_COMMAND_DETECT_ARTIFACTS);
     Trigger(ID_COMMAND_REMOVE_ARTIFACT_TAGS);
     check.bModified = TRUE;
+    // The screen holds no stored trial: there is no row to save into, and that is said.
+    app.prompt.Expect("The trial being edited is no longer in the database");
     Trigger(ID_HREDIT_SAVE);
+    EXPECT_TRUE(app.prompt.Done());
     // Changed data: the save question; Cancel stays on the screen.
     check.bModified = TRUE;
     app.prompt.ExpectDialog(IDD_SAVE_EDITED, [](void*) { return static_cast<int>(Prompt::IdCancel); });

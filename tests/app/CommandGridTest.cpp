@@ -99,7 +99,7 @@ const std::set<UINT> kChangeWhileRunning = { ID_MODE_CLIENT, ID_MODE_PROTOCOL, I
 // The commands that would replace the session in hand, or store it under records it was
 // not recorded with: off wherever a run is in hand.
 const std::set<UINT> kReplaceTheRun = { ID_MODE_RUN_SESSION, ID_MODE_SESSION_SUMMARY, ID_MODE_PROGRESS_SUMMARY,
-    ID_MODE_EDIT_HR_DATA, ID_DATABASE_RESTORE, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX, ID_BACK_TO_MAIN,
+    ID_MODE_EDIT_HR_DATA, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX, ID_BACK_TO_MAIN,
     ID_CLIENT_NEW, ID_CLIENT_EDIT, ID_CLIENT_DELETE, ID_PROTOCOL_NEW, ID_PROTOCOL_EDIT, ID_PROTOCOL_DELETE,
     ID_QUESTIONNAIRE_INITIAL, ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW };
 
@@ -304,7 +304,7 @@ TEST_F(CommandGrid, TheRunsSummaryCommands)
         { ID_BACK_TO_MAIN, "Back to Main Mode (of the summary's toolbar)", true, false, false },
         { ID_DATABASE_COMPACT, "Compact", true, false, true },
         { ID_DATABASE_BACKUP, "Backup", true, false, true },
-        { ID_DATABASE_RESTORE, "Restore", true, false, false },
+        { ID_DATABASE_RESTORE, "Restore", true, false, true },
         { ID_CLIENT_FIND, "Find", true, true, true },
         { ID_SESSION_MOVE, "Move", true, false, true },
         { ID_SESSION_PUT_FILE, "Put to File", true, false, true },

@@ -423,7 +423,7 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
     CommandTargets::Get().client = [](CClientRecord& record, const RecordRules::ClientStore& store) {
         record.LastName = "Cole";
         record.FirstName = "Cy";
-        return static_cast<int>(store(record) ? Prompt::IdOk : Prompt::IdCancel);
+        return static_cast<int>(store(record, nullptr) ? Prompt::IdOk : Prompt::IdCancel);
     };
     app.prompt.ExpectDialog(IDD_IMPORT_ASCII, [&](void* p) {
         EXPECT_TRUE(Click(AsDialog(p), "newClient"));

@@ -476,7 +476,7 @@ TEST_F(RunDialogs, SaveSessionDataCreatesANewClientToSaveTo)
     CommandTargets::Get().client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         r.LastName = "Carter";
         r.FirstName = "Cid";
-        return static_cast<int>(store(r) ? Prompt::IdOk : Prompt::IdCancel);
+        return static_cast<int>(store(r, nullptr) ? Prompt::IdOk : Prompt::IdCancel);
     };
     CSaveSessionDlg dlg(adams, nullptr, [] { theApp.NewClient(); });
     dlg.OnInitDialog();

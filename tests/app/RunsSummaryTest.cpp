@@ -14,13 +14,16 @@
 #include "app/CommandTargets.h"
 #include "app/MyListView.h"
 #include "app/ScreenModes.h"
+#include "app/dialogs/EndSessionDlg.h"
 #include "app/dialogs/RecordRules.h"
+#include "database/FFDbase.h"
 #include "database/ECGDatabase.h"
 #include "display/ECGCheck.h"
 #include "display/MyListCtrl.h"
 #include "res/ResourceIds.h"
 
 #include <QComboBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <filesystem>
@@ -244,6 +247,79 @@ TEST_F(RunsSummary, TheCommandsItOffersLeaveTheRunAsItWasAndItIsSavedWhole)
     EXPECT_EQ(EcgRecords(storedId).size(), 1u) << "the stored session keeps its raw record";
 }
 
+// A restore on the run's summary: the run goes on with the restored databases and is
+// saved there as a new session, whole, under the client chosen at its save, as the
+// backup holds another client under the run's client key.
+TEST_F(RunsSummary, ARestoreTakesTheRunIntoTheRestoredDatabasesWhole)
+{
+    RecordRun();
+    RefreshThePane();
+    const InHand before = TakeInHand();
+    CFFDbase& db = *theApp.Database;
+    CClientRecord adams;
+    ASSERT_TRUE(db.GetClient(clientId, &adams));
+    CClientRecord carter = adams;
+    carter.LastName = "Carter";
+    carter.FirstName = "Cleo";
+    carter.ClientId = "CC";
+    ASSERT_TRUE(db.UpdateClient(clientId, &carter));
+    app.prompt.Expect("Are you sure you want to backup database?", Prompt::IdYes)
+        .ExpectFile(app.dir.File("Archive/other"))
+        .Expect("Database backup complete.");
+    Trigger(ID_DATABASE_BACKUP);
+    ASSERT_TRUE(db.UpdateClient(clientId, &adams));
+    ASSERT_TRUE(app.prompt.Done());
+
+    std::string said;
+    app.prompt.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
+        .ExpectFile(app.dir.File("Archive/other.zel"))
+        .Expect("Database restore complete.")
+        .Expect("The run in hand is kept and will be saved as a new session.", Prompt::IdOk,
+            [&] { said = app.prompt.Shown().back(); });
+    Trigger(ID_DATABASE_RESTORE);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_NE(said.find("choose the client when you save the run"), std::string::npos) << said;
+    EXPECT_EQ(theApp.curClient.ClientRecID, 0) << "Carter is not the run's client";
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    const InHand after = TakeInHand();
+    EXPECT_EQ(after.results, before.results);
+    EXPECT_EQ(after.raw, before.raw);
+
+    // Saved under Baker, chosen in the save dialog: the run's two trials and raw records.
+    app.prompt.ExpectDialog(IDD_SAVE_SESSION, [](void* p) {
+        QDialog* d = AsDialog(p);
+        auto* clients = Control<QComboBox>(d, "client");
+        const int baker = clients->findText("Baker", Qt::MatchStartsWith);
+        EXPECT_GE(baker, 0);
+        clients->setCurrentIndex(baker);
+        emit clients->activated(baker);
+        EXPECT_TRUE(Click(d, "yes"));
+        return ResultOf(d);
+    });
+    app.prompt.ExpectDialog(IDD_END_SESSION, [](void* p) {
+        auto* dlg = static_cast<CEndSessionDlg*>(AsDialog(p));
+        dlg->ctlComplete->setChecked(true);
+        dlg->OnOK();
+        return 1;
+    });
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    CClientRecord baker;
+    ASSERT_TRUE(db.GetClient(theApp.curClient.ClientRecID, &baker));
+    EXPECT_EQ(baker.LastName, "Baker");
+    std::vector<CSessionRecord> saved;
+    db.GetSessionList(baker.ClientRecID, protocolId, saved);
+    ASSERT_EQ(saved.size(), 1u);
+    std::vector<CTrialData> rows;
+    TrialRowState read;
+    db.LoadExportTrials(baker.ClientRecID, saved[0].SessionRecID, rows, read);
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(StoredEcgRecords(baker.ClientRecID, protocolId, saved[0].SessionRecID).size(), before.raw.size());
+    std::vector<CSessionRecord> carters;
+    db.GetSessionList(clientId, protocolId, carters);
+    EXPECT_EQ(carters.size(), 1u) << "Carter keeps the one stored session";
+}
+
 class KeptFromTheRun;
 
 namespace {
@@ -318,28 +394,6 @@ const Kept kKept[] = {
             });
         },
         {} },
-    { "Restore", "Restore: the run's client id names another client in the restored file", ID_DATABASE_RESTORE,
-        [](KeptFromTheRun& k) {
-            // A backup in which the run's client id is Carter's.
-            CClientRecord adams;
-            ASSERT_TRUE(theApp.Database->GetClient(k.Client(), &adams));
-            CClientRecord carter = adams;
-            carter.LastName = "Carter";
-            carter.FirstName = "Cleo";
-            ASSERT_TRUE(theApp.Database->UpdateClient(k.Client(), &carter));
-            k.Prompt()
-                .Expect("Are you sure you want to backup database?", Prompt::IdYes)
-                .ExpectFile(k.Dir().File("Archive/other"))
-                .Expect("Database backup complete.");
-            ASSERT_TRUE(theApp.m_pMainWnd->SendCommand(ID_DATABASE_BACKUP));
-            ASSERT_TRUE(theApp.Database->UpdateClient(k.Client(), &adams));
-            ASSERT_TRUE(k.Prompt().Done());
-            k.Prompt()
-                .Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
-                .ExpectFile(k.Dir().File("Archive/other.zel"))
-                .Expect("Database restore complete.");
-        },
-        [] { EXPECT_EQ(theApp.curClient.LastName, "Carter"); } },
     { "AsciiImport", "ASCII import: its trial is checked on the edit screen and its session loaded in hand",
         ID_SESSION_IMPORT_ASCII,
         [](KeptFromTheRun& k) {

@@ -2,6 +2,7 @@
 // scripted answers: which trials are stored, how a run ends, what the databases hold.
 #include "ElectrodeCheck.h"
 #include "RunFixture.h"
+#include "StoredRecords.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
@@ -894,6 +895,61 @@ TEST_F(ShortRun, AContinuedSessionRemovedMeanwhileIsSavedAsANewSessionAndSaidSo)
     EXPECT_EQ(TrialRows(sessions[0].SessionRecID).size(), 2u);
     EXPECT_EQ(EcgRecords(sessions[0].SessionRecID).size(), 2u);
     EXPECT_EQ(theApp.bContinueSession, 0);
+}
+
+// Another instance restores a backup of other databases while a run is in hand here. Its
+// next step opens the databases in place and says so; the run keeps its data and is saved
+// as a new session of those databases: their protocol of the run's key holds other trials,
+// so the run's protocol is saved as a new one, and their client of that key is another
+// person, so the client is chosen anew.
+TEST_F(ShortRun, ARunInHandWhenAnotherInstanceRestoresIsSavedAsANewSessionThere)
+{
+    RunSession();
+    FeedTrial(45);
+    FeedTrial(45);
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    Stored::RestoredByAnotherInstance(app.dir.File("elsewhere"), [&](CFFDbase& main, CECGDatabase&) {
+        ASSERT_EQ(Stored::Client(main, "Other", "Person"), clientId);
+        ASSERT_EQ(Stored::Protocol(main, "Three trials", 3, 120.0f), protocolId);
+    });
+
+    // Back to Main Mode: said first, then the protocol is stored as a new one and the session
+    // under the client chosen (the list's first, the only one there).
+    std::string said;
+    app.prompt.Expect("Another instance of the program has put other databases in place", Prompt::IdOk, [&] {
+        said = app.prompt.Shown().back();
+        EXPECT_EQ(theApp.bSessionRunning, 1);
+        EXPECT_EQ(theApp.curClient.ClientRecID, 0);
+        EXPECT_EQ(theApp.bProtocolEdited, 1);
+    });
+    app.prompt.Expect("Protocol is updated and will be saved as new !");
+    int newProtocol = 0;
+    app.prompt.ExpectDialog(IDD_PROTOCOL, [&newProtocol](void* d) {
+        auto* dlg = static_cast<CProtocolDlg*>(static_cast<QDialog*>(d));
+        EXPECT_EQ(dlg->Protocol.Trials.size(), 2u) << "the run's trials";
+        dlg->findChild<QLineEdit*>("name")->setText("Two trials");
+        dlg->OnOK();
+        newProtocol = dlg->Protocol.ProtocolRecID;
+        return dlg->result();
+    });
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_NE(said.find("The run in hand is kept and will be saved as a new session."), std::string::npos) << said;
+    EXPECT_NE(said.find("saved as a new protocol"), std::string::npos) << said;
+    EXPECT_NE(said.find("choose the client when you save the run"), std::string::npos) << said;
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    ASSERT_NE(newProtocol, 0);
+    ASSERT_NE(newProtocol, protocolId);
+    std::vector<CSessionRecord> saved;
+    theApp.Database->GetSessionList(clientId, newProtocol, saved);
+    ASSERT_EQ(saved.size(), 1u);
+    std::vector<CTrialData> rows;
+    TrialRowState read;
+    theApp.Database->LoadExportTrials(clientId, saved[0].SessionRecID, rows, read);
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(StoredEcgRecords(clientId, newProtocol, saved[0].SessionRecID).size(), 2u);
+    EXPECT_TRUE(Sessions().empty()) << "nothing under the other protocol of the old key";
 }
 
 // The old session's raw rows of trials the continued run does not hold (here a row of trial

@@ -232,9 +232,12 @@ void CClientInfoDlg::OnOK()
     }
     CClientRecord entered = pRecord ? *pRecord : CClientRecord {};
     CopyPersonalData(Entry, entered);
-    if (Store && !Store(entered)) {
-        // The engine has said why; what was entered stays for another try or Cancel.
-        Prompt::Show(kNotSavedText, "", Prompt::Ok, Prompt::Stop);
+    std::string refusal;
+    if (Store && !Store(entered, &refusal)) {
+        // The engine has said why, or the client is gone; what was entered stays for another
+        // try or Cancel.
+        Prompt::Show(refusal.empty() ? std::string(kNotSavedText) : kNotSavedText + ("\n\n" + refusal), "",
+            Prompt::Ok, Prompt::Stop);
         return;
     }
     if (pRecord)

@@ -120,10 +120,6 @@ bool OnlineRun(const UiState& s)
 {
     return s.sessionRunning && s.viewMode == ScreenModes::kOnlineMode;
 }
-bool IdleNoSession(const UiState& s)
-{
-    return Idle(s) && NoSession(s);
-}
 bool RunNoSession(const UiState& s)
 {
     return Run(s) && NoSession(s);

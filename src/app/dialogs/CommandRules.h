@@ -51,8 +51,6 @@ bool StatusBarVisible(const UiState& s);
 bool NoSession(const UiState& s);
 // The run is on its on-line screen (view mode 2).
 bool OnlineRun(const UiState& s);
-// Idle and no session: Restore, whose databases would take the run under their own ids.
-bool IdleNoSession(const UiState& s);
 // Run and no session: Run Session, the summaries, Edit HR Data, which replace the session
 // in hand or its raw records.
 bool RunNoSession(const UiState& s);

@@ -317,12 +317,14 @@ void CProtocolDlg::OnOK()
     Protocol.ProtocolRecID = nProtocolId;
     Protocol.Questionary = bQuestionnaire ? 1 : 0;
     BOOL stored = FALSE;
+    std::string gone;
     if (theApp.Database)
         stored = nMode == ModeNew ? theApp.Database->AddProtocol(&Protocol)
-                                  : theApp.Database->UpdateProtocol(nProtocolId, &Protocol);
+                                  : theApp.Database->UpdateProtocol(nProtocolId, &Protocol, &gone);
     if (!stored) {
-        // The engine has said why; nothing entered is lost.
-        Prompt::Show(kNotSavedText, "", Prompt::Ok, Prompt::Stop);
+        // The engine has said why, or the protocol is gone; nothing entered is lost.
+        Prompt::Show(gone.empty() ? std::string(kNotSavedText) : kNotSavedText + ("\n\n" + gone), "", Prompt::Ok,
+            Prompt::Stop);
         return;
     }
     accept();
