@@ -239,6 +239,12 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             [&](CExportMDB& t, const Source&) {
                 EXPECT_EQ(sessionsPerClient(t), (Counts { 0, 1 }));
             } },
+        { "an alias of spaces is none: a client of such an alias and other names is another person", "blank.mdb",
+            [&](CExportMDB& t) { addClient(t, "Stone", "Ann", " ", 1950); },
+            [&] { return MakeSource(" ", "Brown", "Rest", 1, 0); }, 1,
+            [&](CExportMDB& t, const Source&) {
+                EXPECT_EQ(sessionsPerClient(t), (Counts { 0, 1 }));
+            } },
         { "a protocol of the same name keeps its own trials", "protocol.mdb",
             [](CExportMDB& t) {
                 CProtocolRecord p;

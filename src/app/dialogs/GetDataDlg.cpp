@@ -26,9 +26,8 @@ void SayStop(const std::string& text, const std::string& why)
 // The file's client as it is told beside the one proposed: name, alias and birthday.
 std::string FileClientText(const CClientRecord& client)
 {
-    const bool noAlias = client.ClientId.find_first_not_of(' ') == std::string::npos;
     std::string text = "In the file: " + ClientPersonName(client) + " ("
-        + (noAlias ? std::string("no alias") : "alias " + client.ClientId);
+        + (HasAlias(client) ? "alias " + client.ClientId : std::string("no alias"));
     if (HasBirthday(client))
         text += ", born " + ExportBirthdayText(client.Birthday);
     return text + ")";
