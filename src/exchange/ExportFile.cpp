@@ -897,7 +897,12 @@ CClientRecord CExportFile::AsCarried(const CClientRecord& client)
     CClientRecord carried = client;
     Bytes field(kTextWidth, 0);
     for (const ClientText& t : kClientTexts) {
-        BlockWriter(field).PutText(0, kTextWidth, client.*t.field, false);
+        // Printable ASCII that fits its field is carried as it is.
+        const std::string& text = client.*t.field;
+        if (text.size() <= kTextWidth
+            && std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+            continue;
+        BlockWriter(field).PutText(0, kTextWidth, text, false);
         carried.*t.field = WithoutControls(BlockReader(field).Text(0, kTextWidth));
     }
     return carried;

@@ -380,6 +380,45 @@ TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTem
     EXPECT_EQ(after, before) << "no temporary left";
 }
 
+// AsCarried gives each text of a client as an export file carries it, as a file written
+// and read back has it: cut to its field in Windows-1252, without control characters,
+// with '?' for what that has no form of; printable ASCII that fits is left as it is.
+TEST_F(ExportFileTest, AClientAsCarriedIsTheClientAFileWrittenAndReadHolds)
+{
+    CClientRecord c;
+    c.City = "Cityname9012345678901";         // 21: cut
+    c.ClientId = "A\x01" "1";                  // a control character
+    c.FirstName = "J\xC3\xBCrgen";             // a letter of Windows-1252
+    c.LastName = "Li \xE6\x9D\x8E";            // one it has no form of
+    c.HomePhone = "12345678901234567890";     // exactly its field
+    c.Street = "Main\x7FStreet";              // DEL
+    c.Zip = "\xC3\xBC" + std::string(19, 'z'); // 20 characters, 21 bytes
+    c.State = "";
+    c.SpouseName = "Tab\tbed";
+    const int client = db->AddClient(0, &c);
+    const int protocol = NewProtocol("Carried");
+    const int session = NewSession(client, protocol, COleDateTime(2024, 5, 6, 10, 30, 0));
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(client, protocol, { session }, dir.File("carried.exp"))) << out.Error();
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("carried.exp"))) << in.Error();
+    ASSERT_TRUE(db->GetClient(client, &c));
+    const CClientRecord carried = CExportFile::AsCarried(c);
+    const std::string CClientRecord::*texts[] = { &CClientRecord::City, &CClientRecord::ClientId,
+        &CClientRecord::FirstName, &CClientRecord::HomePhone, &CClientRecord::LastName, &CClientRecord::NoCnildren,
+        &CClientRecord::ParentsName, &CClientRecord::ReferredBy, &CClientRecord::SpouseName, &CClientRecord::State,
+        &CClientRecord::Street, &CClientRecord::WorkPhone, &CClientRecord::Zip };
+    for (const auto field : texts)
+        EXPECT_EQ(carried.*field, in.Client.*field) << c.*field;
+    EXPECT_EQ(carried.City, "Cityname901234567890");
+    EXPECT_EQ(carried.ClientId, "A1");
+    EXPECT_EQ(carried.FirstName, c.FirstName);
+    EXPECT_EQ(carried.LastName, "Li ?");
+    EXPECT_EQ(carried.HomePhone, c.HomePhone);
+    EXPECT_EQ(carried.Street, "MainStreet");
+    EXPECT_EQ(carried.Zip, c.Zip);
+}
+
 // A companion that is there and sound is read whole whatever room the working folder has
 // left: its raw records are parsed as it unpacks and take none on the disk. (Here no file
 // may grow beyond 1 MB, the companion unpacks to 2.4 MB.)
