@@ -66,6 +66,9 @@ constexpr size_t kTextWidth = ExportHeader::kTextWidth;
 constexpr size_t kLongWidth = ExportHeader::kProtocolTextWidth;
 constexpr size_t kBlockHead = 12;         // SessionRecID, TrialNmb, n of a raw-record block
 constexpr size_t kSamplesPerRead = 65536; // raw samples parsed per piece
+// The most a raw record can hold: what one row of the ECG database stores (the engine's
+// largest blob, as a long binary of the older databases was).
+constexpr uint64_t kLargestRecordBytes = 1000000000;
 constexpr size_t kValuesPerRead = 65536;  // pool values parsed per piece
 constexpr uint64_t kLargestImage = UINT32_MAX;
 
@@ -253,11 +256,11 @@ private:
 // The companion's raw-record blocks parsed as it unpacks, into memory: nothing of it is
 // written anywhere. It stops the unpacking at the first block that is not one of the
 // export file's (a session the file does not hold), that claims more samples than the
-// rest of the companion can hold (`most` bytes in all), or when the memory for its samples
-// runs out; what came before stays parsed.
+// rest of the companion can hold (`most` bytes in all) or than a raw record can, or when
+// the memory for its samples runs out; what came before stays parsed.
 class EcgBlockSink final : public std::streambuf {
 public:
-    enum class Verdict { Whole, Damaged, NotThisFile, NoMemory };
+    enum class Verdict { Whole, Damaged, NotThisFile, TooLarge, NoMemory };
 
     EcgBlockSink(const std::vector<ExportSessionEntry>& sessions, uint64_t most)
         : nMost(most)
@@ -278,6 +281,8 @@ public:
     // them), and the digest of those bytes.
     uint64_t Length() const { return nLength; }
     uint32_t Blocks() const { return nBlocks; }
+    // The samples the block last begun claims.
+    uint32_t Claimed() const { return nClaimed; }
     CSha256::Digest Digest() { return digest.Result(); }
 
     std::vector<std::unique_ptr<EcgSampleArray>> records;
@@ -350,8 +355,13 @@ private:
         const uint32_t session = r.U32();
         const uint32_t trial = r.U32();
         const uint32_t count = r.U32();
+        nClaimed = count;
         if (session > INT32_MAX || trial > INT32_MAX || nLength + uint64_t { count } * EcgSample::kSize > nMost) {
             verdict = Verdict::Damaged;
+            return;
+        }
+        if (uint64_t { count } * EcgSample::kSize > kLargestRecordBytes) {
+            verdict = Verdict::TooLarge;
             return;
         }
         // A record of a session the file does not hold: a companion of another export.
@@ -390,6 +400,7 @@ private:
     CSha256 digest;
     uint64_t nLength = 0;
     uint32_t nBlocks = 0;
+    uint32_t nClaimed = 0;
     uint8_t head[kBlockHead] = {};
     size_t nHead = 0;
     std::unique_ptr<EcgSampleArray> record; // the block in hand
@@ -1147,6 +1158,11 @@ BOOL CExportFile::ReadEcgFrom(
                                                 : EcgBlockSink::Verdict::Damaged;
     if (read == EcgBlockSink::Verdict::NoMemory)
         return RaiseError("There is not enough memory to read the raw records of " + companion + ".");
+    if (read == EcgBlockSink::Verdict::TooLarge) {
+        strEcgNotice = companion + " claims a raw record of " + std::to_string(sink.Claimed())
+            + " samples, more than a raw record can hold; the sessions are read without raw records.";
+        return TRUE;
+    }
     if (marked && (unpacked == 0 || sink.Stopped())) {
         CSha256::Digest expected {};
         h.Bytes(H::CompanionDigest, expected.data(), kDigestSize);

@@ -534,6 +534,42 @@ TEST_F(ExportFileTest, ACompanionGoingOnWithZerosIsNotUnpackedPastItsRecords)
     }
 }
 
+// A companion whose header claims room enough for a raw record larger than any can be (one
+// of 100 million samples, 1.2 GB, here from a file of 2 MB) is refused at that record's
+// head, before anything of it is held, and the user is told why; the export file reads.
+TEST_F(ExportFileTest, ARawRecordLargerThanAnyCanBeIsRefusedAtItsHeadAndTold)
+{
+    const Fixture f = MakeFixture();
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp")));
+    // A file of an older writer, without the mark of its companion.
+    Bytes image = Unpacked(dir.File("visit.exp"));
+    std::fill(image.begin() + 292, image.begin() + 292 + 8 + 4 + 4 + 32, 0);
+    PackImage("huge.exp", image);
+    Bytes companion = Unpacked(dir.File("visitecg.ex_"));
+    StreamWriter head;
+    head.U32(static_cast<uint32_t>(f.sessions[0]));
+    head.U32(1);
+    head.U32(100000000);
+    companion.insert(companion.end(), head.data.begin(), head.data.end());
+    const Bytes filling = HalfCompressible(4 << 20);
+    companion.insert(companion.end(), filling.begin(), filling.end());
+    PackImage("hugeecg.ex_", companion);
+    Bytes packed = FileOf(dir.File("hugeecg.ex_"));
+    BlockWriter(packed).PutU32(8, 1250000000u);
+    WriteBytes(dir.File("hugeecg.ex_"), packed);
+    PeakMemory peak;
+    peak.Reset();
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("huge.exp"))) << in.Error();
+    EXPECT_EQ(in.Sessions.size(), 2u);
+    EXPECT_TRUE(in.EcgRecords.empty());
+    EXPECT_EQ(in.EcgNotice(),
+        dir.File("hugeecg.ex_") + " claims a raw record of 100000000 samples, more than a raw record can hold; the "
+                                  "sessions are read without raw records.");
+    EXPECT_LT(peak.PeakMB(), 64.0);
+}
+
 // The export file carries the mark of the companion written with it (in header bytes that
 // readers pass over): a companion of another export, or an older one left beside a file
 // written without raw records, is said and left out, never read with the wrong sessions.
