@@ -272,8 +272,9 @@ TEST_F(ClientTest, AClientComingInIsTakenByItsAliasAndABlankAliasIsNone)
         std::vector<IdTextItem> found { { 9, "stale" } };
         EXPECT_EQ(db->FindSameClients(found, record(c.coming)), c.taken);
         ASSERT_EQ(found.size(), c.taken ? 1u : 0u);
-        if (c.taken)
+        if (c.taken) {
             EXPECT_EQ(found[0].id, stored.ClientRecID);
+        }
     }
 }
 
