@@ -10,6 +10,8 @@
 #include <vector>
 
 struct CClientRecord;
+// Whether the client has an alias: one that is blank (spaces only) is none.
+bool HasAlias(const CClientRecord& record);
 // "LastName, FirstName"; a client with neither (a row another program wrote) by its alias,
 // or "(no name)" without one.
 std::string ClientPersonName(const CClientRecord& record);

@@ -51,16 +51,21 @@ bool Blank(const std::string& text)
 }
 } // namespace
 
+bool HasAlias(const CClientRecord& record)
+{
+    return !Blank(record.ClientId);
+}
+
 std::string ClientPersonName(const CClientRecord& record)
 {
     if (!Blank(record.LastName) || !Blank(record.FirstName))
         return record.LastName + ", " + record.FirstName;
-    return Blank(record.ClientId) ? std::string("(no name)") : record.ClientId;
+    return HasAlias(record) ? record.ClientId : std::string("(no name)");
 }
 
 std::string ClientDisplayName(const CClientRecord& record, bool byAlias)
 {
-    if (byAlias && !Blank(record.ClientId))
+    if (byAlias && HasAlias(record))
         return record.ClientId;
     return ClientPersonName(record);
 }

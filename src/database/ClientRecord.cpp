@@ -76,8 +76,8 @@ bool HasBirthday(const CClientRecord& client)
 
 bool IsSameClient(const CClientRecord& a, const CClientRecord& b)
 {
-    // The alias is the client's key, whatever the names say.
-    if (!a.ClientId.empty() || !b.ClientId.empty())
+    // The alias is the client's key, whatever the names say; a blank one is none.
+    if (HasAlias(a) || HasAlias(b))
         return SameAlias(a.ClientId, b.ClientId);
     // Without one only the same person comes again.
     return SameText(a.FirstName, b.FirstName) && SameText(a.LastName, b.LastName) && SameBirthday(a, b);

@@ -15,6 +15,7 @@ COleDateTime BirthdayFromText(const std::string& text);
 // which a record made without one holds.
 bool HasBirthday(const CClientRecord& client);
 // Whether two records are one client: the same alias (letter case of A to Z ignored, as
-// the database compares it) whatever the names; two without an alias only when first and
-// last names (regardless of case) and the birthday (or its lack) are the same.
+// the database compares it) whatever the names; two without an alias (or with a blank
+// one, HasAlias) only when first and last names (regardless of case) and the birthday (or
+// its lack) are the same.
 bool IsSameClient(const CClientRecord& a, const CClientRecord& b);

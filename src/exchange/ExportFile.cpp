@@ -22,6 +22,7 @@
 #include <cstring>
 #include <streambuf>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -65,6 +66,9 @@ constexpr size_t kTextWidth = ExportHeader::kTextWidth;
 constexpr size_t kLongWidth = ExportHeader::kProtocolTextWidth;
 constexpr size_t kBlockHead = 12;         // SessionRecID, TrialNmb, n of a raw-record block
 constexpr size_t kSamplesPerRead = 65536; // raw samples parsed per piece
+// The most a raw record can hold: what one row of the ECG database stores (the engine's
+// largest blob, as a long binary of the older databases was).
+constexpr uint64_t kLargestRecordBytes = 1000000000;
 constexpr size_t kValuesPerRead = 65536;  // pool values parsed per piece
 constexpr uint64_t kLargestImage = UINT32_MAX;
 
@@ -247,6 +251,163 @@ private:
     bool bWatching;
     bool bNothing = false;
     Bytes head;
+};
+
+// The companion's raw-record blocks parsed as it unpacks, into memory: nothing of it is
+// written anywhere. It stops the unpacking at the first block that is not one of the
+// export file's (a session the file does not hold), that claims more samples than the
+// rest of the companion can hold (`most` bytes in all) or than a raw record can, or when
+// the memory for its samples runs out; what came before stays parsed.
+class EcgBlockSink final : public std::streambuf {
+public:
+    enum class Verdict { Whole, Damaged, NotThisFile, TooLarge, NoMemory };
+
+    EcgBlockSink(const std::vector<ExportSessionEntry>& sessions, uint64_t most)
+        : nMost(most)
+    {
+        for (const ExportSessionEntry& e : sessions)
+            known.insert(e.Record.SessionRecID);
+    }
+
+    // Once the unpacking has ended: a block cut short is damage.
+    Verdict Finish()
+    {
+        if (verdict == Verdict::Whole && (nHead > 0 || record))
+            verdict = Verdict::Damaged;
+        return verdict;
+    }
+    bool Stopped() const { return verdict != Verdict::Whole; }
+    // The bytes unpacked and the blocks begun up to the stop (those without samples among
+    // them), and the digest of those bytes.
+    uint64_t Length() const { return nLength; }
+    uint32_t Blocks() const { return nBlocks; }
+    // The samples the block last begun claims.
+    uint32_t Claimed() const { return nClaimed; }
+    CSha256::Digest Digest() { return digest.Result(); }
+
+    std::vector<std::unique_ptr<EcgSampleArray>> records;
+    std::vector<EcgTrialRef> refs;
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize n) override
+    {
+        if (Stopped())
+            return 0;
+        try {
+            Take(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(n));
+        } catch (const std::bad_alloc&) {
+            verdict = Verdict::NoMemory;
+        }
+        return Stopped() ? 0 : n;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char one = traits_type::to_char_type(c);
+        return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    void Take(const uint8_t* p, size_t n)
+    {
+        digest.Add(p, n);
+        while (n > 0 && !Stopped()) {
+            if (!record) {
+                const size_t take = std::min(kBlockHead - nHead, n);
+                std::memcpy(head + nHead, p, take);
+                nHead += take;
+                nLength += take;
+                p += take;
+                n -= take;
+                if (nHead == kBlockHead)
+                    BlockBegins();
+                continue;
+            }
+            // Whole samples straight from the piece; one split between pieces waits in `part`.
+            while (n > 0 && nLeft > 0) {
+                if (nPart > 0 || n < EcgSample::kSize) {
+                    const size_t take = std::min(EcgSample::kSize - nPart, n);
+                    std::memcpy(part + nPart, p, take);
+                    nPart += take;
+                    nLength += take;
+                    p += take;
+                    n -= take;
+                    if (nPart == EcgSample::kSize) {
+                        AddSample(part);
+                        nPart = 0;
+                    }
+                    continue;
+                }
+                AddSample(p);
+                p += EcgSample::kSize;
+                n -= EcgSample::kSize;
+                nLength += EcgSample::kSize;
+            }
+            if (nLeft == 0)
+                BlockEnds();
+        }
+    }
+    void BlockBegins()
+    {
+        nHead = 0;
+        StreamReader r(head, kBlockHead);
+        const uint32_t session = r.U32();
+        const uint32_t trial = r.U32();
+        const uint32_t count = r.U32();
+        nClaimed = count;
+        if (session > INT32_MAX || trial > INT32_MAX || nLength + uint64_t { count } * EcgSample::kSize > nMost) {
+            verdict = Verdict::Damaged;
+            return;
+        }
+        if (uint64_t { count } * EcgSample::kSize > kLargestRecordBytes) {
+            verdict = Verdict::TooLarge;
+            return;
+        }
+        // A record of a session the file does not hold: a companion of another export.
+        if (!known.count(static_cast<int32_t>(session))) {
+            verdict = Verdict::NotThisFile;
+            return;
+        }
+        ++nBlocks;
+        // A record without samples holds nothing to keep.
+        if (count == 0)
+            return;
+        record = std::make_unique<EcgSampleArray>();
+        record->reserve(std::min<size_t>(count, kSamplesPerRead));
+        nLeft = count;
+        ref = { 0, static_cast<int>(session), static_cast<int>(trial) };
+    }
+    void AddSample(const uint8_t* p)
+    {
+        StreamReader s(p, EcgSample::kSize);
+        EcgSample sample;
+        sample.value = s.F32();
+        sample.beat = s.F32();
+        sample.state = s.U8();
+        record->push_back(sample);
+        --nLeft;
+    }
+    void BlockEnds()
+    {
+        records.push_back(std::move(record));
+        refs.push_back(ref);
+    }
+
+    std::unordered_set<int32_t> known;
+    uint64_t nMost;
+    Verdict verdict = Verdict::Whole;
+    CSha256 digest;
+    uint64_t nLength = 0;
+    uint32_t nBlocks = 0;
+    uint32_t nClaimed = 0;
+    uint8_t head[kBlockHead] = {};
+    size_t nHead = 0;
+    std::unique_ptr<EcgSampleArray> record; // the block in hand
+    EcgTrialRef ref;
+    uint32_t nLeft = 0; // its samples still to come
+    uint8_t part[EcgSample::kSize] = {};
+    size_t nPart = 0;
 };
 
 } // namespace
@@ -747,7 +908,12 @@ CClientRecord CExportFile::AsCarried(const CClientRecord& client)
     CClientRecord carried = client;
     Bytes field(kTextWidth, 0);
     for (const ClientText& t : kClientTexts) {
-        BlockWriter(field).PutText(0, kTextWidth, client.*t.field, false);
+        // Printable ASCII that fits its field is carried as it is.
+        const std::string& text = client.*t.field;
+        if (text.size() <= kTextWidth
+            && std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+            continue;
+        BlockWriter(field).PutText(0, kTextWidth, text, false);
         carried.*t.field = WithoutControls(BlockReader(field).Text(0, kTextWidth));
     }
     return carried;
@@ -771,17 +937,14 @@ std::string ExportSessionFault(const CExportFile& file, size_t position, size_t 
 }
 
 BOOL CExportFile::UnpackToTemp(
-    std::istream& in, const std::string& name, const std::string& tempPath, IProgress* progress, bool exportFile)
+    std::istream& in, const std::string& name, Files::TempFile& temp, IProgress* progress, bool exportFile)
 {
-    Files::AtomicStream out(tempPath);
-    std::string why;
-    if (!out.Open(&why))
-        return RaiseError(tempPath + ": " + why);
+    Files::TempStream out(temp);
     HeaderWatch watch(out, exportFile);
     std::ostream watched(&watch);
-    if (Zip.UnpackSafely(in, watched, Files::FolderOf(tempPath), progress, { name, tempPath }) != 0)
+    if (Zip.UnpackSafely(in, watched, Files::FolderOf(temp.Path()), progress, { name, temp.Path() }) != 0)
         return RaiseError(watch.HoldsNothing() ? kNothingText : Zip.Error());
-    return out.Commit(&why) ? TRUE : RaiseError(tempPath + ": " + why);
+    return TRUE;
 }
 
 BOOL CExportFile::Read(const std::string& path, IProgress* progress)
@@ -807,7 +970,7 @@ BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string&
     Files::TempFile temp(Files::WorkingFolder(), "zel-import");
     if (!temp)
         return RaiseError("Cannot make a temporary file: " + temp.Error());
-    if (!UnpackToTemp(in, name, temp.Path(), progress, true))
+    if (!UnpackToTemp(in, name, temp, progress, true))
         return FALSE;
     ImageFile image(temp.Path(), false);
     if (!image.IsOpen())
@@ -818,10 +981,9 @@ BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string&
     }
     EcgRecords.clear();
     EcgRefs.clear();
-    if (ecgIn)
-        ReadEcgFrom(*ecgIn, CompanionPath(name), name, progress);
-    // A stop while the companion was read ends the read too.
-    if (Stopped(progress)) {
+    // A stop while the companion was read ends the read too, and so does a companion that
+    // cannot be read here.
+    if ((ecgIn && !ReadEcgFrom(*ecgIn, CompanionPath(name), name, progress)) || Stopped(progress)) {
         Clear();
         return FALSE;
     }
@@ -957,92 +1119,63 @@ void CExportFile::ReadEcg(const std::string& path)
         ReadEcgFrom(in, companion, path, nullptr);
 }
 
-void CExportFile::ReadEcgFrom(
+BOOL CExportFile::ReadEcgFrom(
     std::istream& in, const std::string& companion, const std::string& path, IProgress* progress)
 {
-    Files::TempFile temp(Files::WorkingFolder(), "zel-import");
-    if (!temp)
-        return;
-    // A companion that cannot be unpacked is left out: no failure of the read.
-    const bool failedBefore = HasError();
-    const BOOL unpacked = UnpackToTemp(in, companion, temp.Path(), progress);
-    if (!failedBefore)
-        ClearError();
-    if (!unpacked)
-        return;
-    ImageFile image(temp.Path(), false);
-    if (!image.IsOpen())
-        return;
     // Files written since the mark: the companion must be the one written with the file.
     BlockReader h(Header.image);
     char tag[sizeof kCompanionTag] = {};
     h.Bytes(H::CompanionTag, tag, sizeof tag);
     const bool marked = std::equal(std::begin(tag), std::end(tag), std::begin(kCompanionTag));
-    CSha256 digest;
-    image.Digest(&digest);
-    uint32_t blocks = 0;
-    EcgRead read = ReadEcgImage(image, blocks, progress);
-    if (marked) {
+    // What it may hold: the length the file marks, else what its own header allows (as
+    // much again as it says, as for any packed file) of what its packed bytes can make.
+    uint64_t most = 0;
+    uint64_t packed = 0;
+    {
+        const std::istream::pos_type at = in.tellg();
+        uint8_t head[ZelZipHeader::kSize] = {};
+        ZelZipHeader zh;
+        in.read(reinterpret_cast<char*>(head), sizeof head);
+        const bool read = in.gcount() == static_cast<std::streamsize>(sizeof head) && zh.Read(head);
+        in.clear();
+        in.seekg(0, std::ios_base::end);
+        const std::istream::pos_type end = in.tellg();
+        in.seekg(at);
+        if (at != std::istream::pos_type(-1) && end != std::istream::pos_type(-1))
+            packed = static_cast<uint64_t>(end - at);
+        most = read ? 2 * static_cast<uint64_t>(zh.length) : 0;
+    }
+    if (marked)
+        most = std::min<uint64_t>(most, h.U32(H::CompanionLength));
+    EcgBlockSink sink(Sessions, most);
+    std::ostream out(&sink);
+    // A companion that cannot be unpacked is left out: no failure of the read.
+    const uint64_t cap = packed > CZelZip::kNoCap / CZelZip::kLargestRatio ? CZelZip::kNoCap
+                                                                           : packed * CZelZip::kLargestRatio;
+    const int unpacked = Zip.Unpack(in, out, cap, progress, { companion, "memory" });
+    EcgBlockSink::Verdict read = sink.Stopped() ? sink.Finish()
+        : unpacked == 0                         ? sink.Finish()
+                                                : EcgBlockSink::Verdict::Damaged;
+    if (read == EcgBlockSink::Verdict::NoMemory)
+        return RaiseError("There is not enough memory to read the raw records of " + companion + ".");
+    if (read == EcgBlockSink::Verdict::TooLarge) {
+        strEcgNotice = companion + " claims a raw record of " + std::to_string(sink.Claimed())
+            + " samples, more than a raw record can hold; the sessions are read without raw records.";
+        return TRUE;
+    }
+    if (marked && (unpacked == 0 || sink.Stopped())) {
         CSha256::Digest expected {};
         h.Bytes(H::CompanionDigest, expected.data(), kDigestSize);
-        const bool same = read == EcgRead::Whole && h.U32(H::CompanionBlocks) == blocks
-            && h.U32(H::CompanionLength) == image.Size() && digest.Result() == expected;
-        read = same ? EcgRead::Whole : EcgRead::NotThisFile;
+        const bool same = read == EcgBlockSink::Verdict::Whole && h.U32(H::CompanionBlocks) == sink.Blocks()
+            && h.U32(H::CompanionLength) == sink.Length() && sink.Digest() == expected;
+        read = same ? EcgBlockSink::Verdict::Whole : EcgBlockSink::Verdict::NotThisFile;
     }
-    if (read == EcgRead::NotThisFile)
+    if (read == EcgBlockSink::Verdict::NotThisFile)
         strEcgNotice = companion + " does not hold the raw records written with " + path
             + "; the sessions are read without raw records.";
-    if (read != EcgRead::Whole) {
-        EcgRecords.clear();
-        EcgRefs.clear();
+    if (read == EcgBlockSink::Verdict::Whole) {
+        EcgRecords = std::move(sink.records);
+        EcgRefs = std::move(sink.refs);
     }
-}
-
-CExportFile::EcgRead CExportFile::ReadEcgImage(ImageFile& image, uint32_t& blocks, IProgress* progress)
-{
-    blocks = 0;
-    Bytes head, piece;
-    while (image.Remaining() > 0) {
-        if (progress && progress->Cancelled())
-            return EcgRead::Damaged;
-        if (!image.Read(head, kBlockHead))
-            return EcgRead::Damaged;
-        StreamReader r(head);
-        const uint32_t session = r.U32();
-        const uint32_t trial = r.U32();
-        const uint32_t n = r.U32();
-        if (session > INT32_MAX || trial > INT32_MAX || static_cast<uint64_t>(n) * EcgSample::kSize > image.Remaining())
-            return EcgRead::Damaged;
-        // A record of a session the file does not hold: a companion of another export.
-        const bool known = std::any_of(Sessions.begin(), Sessions.end(),
-            [session](const ExportSessionEntry& e) { return e.Record.SessionRecID == static_cast<int32_t>(session); });
-        if (!known)
-            return EcgRead::NotThisFile;
-        ++blocks;
-        // A record without samples holds nothing to store, and would cost more memory
-        // than its 12 bytes of file.
-        if (n == 0)
-            continue;
-        auto samples = std::make_unique<EcgSampleArray>();
-        samples->reserve(n);
-        for (uint32_t done = 0; done < n;) {
-            const uint32_t count = std::min<uint32_t>(n - done, kSamplesPerRead);
-            if (!image.Read(piece, static_cast<size_t>(count) * EcgSample::kSize))
-                return EcgRead::Damaged;
-            StreamReader s(piece);
-            for (uint32_t i = 0; i < count; ++i) {
-                EcgSample sample;
-                sample.value = s.F32();
-                sample.beat = s.F32();
-                sample.state = s.U8();
-                s.U8();
-                s.U16();
-                samples->push_back(sample);
-            }
-            done += count;
-        }
-        EcgRecords.push_back(std::move(samples));
-        EcgRefs.push_back({ 0, static_cast<int>(session), static_cast<int>(trial) });
-    }
-    return EcgRead::Whole;
+    return TRUE;
 }

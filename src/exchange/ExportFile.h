@@ -115,9 +115,10 @@ public:
         IProgress* progress = nullptr);
     // Reads the export file at `path` whole, then its companion. FALSE (and an empty
     // object) when the file cannot be unpacked or any part of it is not what its counts
-    // say. Its texts are read without control characters. The progress follows the
-    // unpacking and its Cancel, heard through the whole read, ends it with an empty object
-    // (Error() "Cancelled."). The read touches no database: it may run apart.
+    // say, or its companion is there but cannot be read into memory here. Its texts are
+    // read without control characters. The progress follows the unpacking and its Cancel,
+    // heard through the whole read, ends it with an empty object (Error() "Cancelled.").
+    // The read touches no database: it may run apart.
     BOOL Read(const std::string& path, IProgress* progress = nullptr);
     // The same from streams: the packed export file from `in`, its companion from `ecgIn`
     // (none: nullptr); `name`, the export file's name, stands for them in messages.
@@ -125,7 +126,8 @@ public:
     // The raw records of the companion of `path`; none when there is no companion or it
     // is damaged, or when it is not the companion written with the file read last (its
     // mark in the header differs, or, in a file without the mark, it holds a record of a
-    // session the file does not have): EcgNotice() then says so.
+    // session the file does not have): EcgNotice() then says so. None either, Error()
+    // saying why, when the memory for them runs out.
     void ReadEcg(const std::string& path);
 
     // The plan of the swap that puts an export file and its companion in place, in the
@@ -185,18 +187,16 @@ private:
     BOOL PackInto(const std::string& image, std::ostream& out, const std::string& name, IProgress* progress);
     // Its Cancel ends the read (FALSE, Error() "Cancelled.").
     BOOL ReadImage(ImageFile& image, IProgress* progress);
-    enum class EcgRead { Whole, Damaged, NotThisFile };
-    // `blocks`: the raw-record blocks read, those without samples (which are left out)
-    // included.
-    EcgRead ReadEcgImage(ImageFile& image, uint32_t& blocks, IProgress* progress);
-    // Unpacks into a temporary of the working folder, at most what the packed size can
+    // Unpacks into the temporary (of the working folder), at most what the packed size can
     // hold and the folder's free space. With `exportFile` the unpacking stops as soon as
     // the header is in when that names no client, no protocol and no session.
-    BOOL UnpackToTemp(std::istream& in, const std::string& name, const std::string& tempPath,
-        IProgress* progress = nullptr, bool exportFile = false);
-    // The raw records of the companion read from `in`, of the export file `path`; its
-    // Cancel leaves them out (the caller ends the read).
-    void ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path, IProgress* progress);
+    BOOL UnpackToTemp(std::istream& in, const std::string& name, Files::TempFile& temp, IProgress* progress = nullptr,
+        bool exportFile = false);
+    // The raw records of the companion read from `in`, of the export file `path`, parsed as
+    // it unpacks (nothing of it is written to the disk); its Cancel leaves them out (the
+    // caller ends the read). FALSE (Error() says why) only when the memory for them runs
+    // out: a sound companion is then not to be left out.
+    BOOL ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path, IProgress* progress);
 
     CFFDbase* pDatabase;
     CECGDatabase* pEcgDatabase;

@@ -127,6 +127,8 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
     ClearError();
     nCopied = 0;
     nDuplicates = 0;
+    notCopied.clear();
+    bCancelled = false;
     if (!from.db.IsOpen() || !to.db.IsOpen())
         return RaiseError("The database is not open.");
     if (!from.db.GetClient(client, &Client))
@@ -136,8 +138,10 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
     if (pProgress)
         pProgress->SetRange(static_cast<int>(sessions.size()));
     for (const int32_t id : sessions) {
-        if (pProgress && pProgress->Cancelled())
-            return RaiseError("Cancelled.");
+        if (pProgress && pProgress->Cancelled()) {
+            bCancelled = true;
+            return RaiseError(kCancelledText);
+        }
         if (pProgress)
             pProgress->Step();
         // Each session with its own answers: one that has none gets none.
@@ -145,10 +149,11 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
         if (!from.db.GetSession(client, protocol, id, &Session, &Answers))
             continue;
         from.db.LoadExportTrials(client, Session.SessionRecID, Trials, RowState);
+        // One that cannot be stored is left out whole; the others still go.
         if (!CopySession(from, to, client, protocol, Session.SessionRecID))
-            return FALSE;
+            notCopied.push_back(Session.DateCreated);
     }
-    return TRUE;
+    return notCopied.empty();
 }
 
 BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int session)
@@ -285,69 +290,110 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
     std::unique_ptr<CSessionSaveTransaction> open;
     Clock::time_point opened;
     Clock::duration lastCommit {};
-    size_t firstOpen = 0;                 // the first session stored in the open transaction
-    size_t rawBytes = 0;                  // the raw records it wrote
-    size_t thereBefore = there.size();    // `there` before it
-    const auto lose = [&](size_t first, size_t last, const std::string& why) {
-        outcome.lostFirst = first;
-        outcome.lostLast = last;
-        outcome.reason = why.empty() ? std::string("The session could not be stored.") : why;
-        return FALSE;
+    size_t firstOpen = 0;              // the first session of the open transaction
+    size_t rawBytes = 0;               // the raw records it wrote
+    size_t thereBefore = there.size(); // `there` before it
+    // The sessions before it go one to a transaction: those of a transaction whose commit
+    // failed, taken again.
+    size_t aloneUntil = 0;
+    std::vector<bool> leftOut(positions.size(), false);
+    const auto leave = [&](size_t i, const std::string& why) {
+        if (leftOut[i])
+            return;
+        leftOut[i] = true;
+        outcome.failed.push_back(i);
+        if (outcome.reason.empty())
+            outcome.reason = why.empty() ? std::string("The session could not be stored.") : why;
     };
     // The open transaction committed (there is none: nothing to do), the first `dealt`
-    // sessions then told as dealt with. `failed`: the session that failed, lost with it.
-    const auto commit = [&](size_t dealt, const size_t* failed = nullptr) {
+    // sessions then told as dealt with. False: nothing of it was kept (`there` as before
+    // it), `why` says why.
+    const auto commit = [&](size_t dealt, std::string& why) {
         if (open) {
             const Clock::time_point started = Clock::now();
             const BOOL committed = open->Commit(&progress);
-            const std::string why = open->Error();
+            why = open->Error();
             open.reset();
             lastCommit = Clock::now() - started;
             if (!committed) {
-                const size_t last = failed ? *failed : dealt - 1;
                 there.resize(thereBefore);
-                return lose(firstOpen, last, why);
+                return false;
             }
             outcome.stored += static_cast<int>(there.size() - thereBefore);
             thereBefore = there.size();
         }
         progress.SetPos(static_cast<int>(dealt));
-        return TRUE;
+        return true;
+    };
+    // The same for the sessions before `end`; where to go on: `end`, or, when the commit
+    // of several sessions failed, the first of them, which are now taken again one by one
+    // (a session alone whose commit failed is left out).
+    const auto settle = [&](size_t end) {
+        std::string why;
+        const size_t first = firstOpen;
+        const bool alone = open && first < aloneUntil;
+        if (commit(end, why))
+            return end;
+        if (alone) {
+            leave(first, why);
+            progress.SetPos(static_cast<int>(end));
+            return end;
+        }
+        aloneUntil = end;
+        return first;
     };
 
     progress.SetRange(static_cast<int>(positions.size()));
-    for (size_t i = 0; i < positions.size(); ++i) {
+    for (size_t i = 0; i < positions.size() || open;) {
+        if (i == positions.size()) {
+            i = settle(i);
+            continue;
+        }
         if (progress.Cancelled()) {
             outcome.cancelled = true;
-            commit(i);
+            std::string why;
+            commit(i, why);
             return FALSE;
+        }
+        // Left out on its own already, before its transaction was taken again.
+        if (leftOut[i]) {
+            ++i;
+            continue;
         }
         const ExportSessionEntry& entry = file.Sessions.at(positions[i]);
         const bool isThere = std::any_of(there.begin(), there.end(),
             [&](const CSessionRecord& s) { return s.DateCreated == entry.Record.DateCreated; });
         if (isThere) {
             // Nothing waits on the user while a transaction holds the files.
-            if (!commit(i))
-                return FALSE;
+            if (const size_t next = settle(i); next != i) {
+                i = next;
+                continue;
+            }
             ++outcome.duplicates;
             if (duplicate)
                 duplicate();
-            progress.SetPos(static_cast<int>(i + 1));
+            progress.SetPos(static_cast<int>(++i));
             continue;
         }
         const std::vector<size_t> blocks = blocksAt(positions[i]);
         if (!blocks.empty() && (!ecg || (open && !open->CoversEcg()))) {
-            if (!commit(i))
-                return FALSE;
-            if (!ecg)
-                return lose(i, i, "Its raw records have nowhere to go.");
+            if (const size_t next = settle(i); next != i) {
+                i = next;
+                continue;
+            }
+            if (!ecg) {
+                leave(i, "Its raw records have nowhere to go.");
+                progress.SetPos(static_cast<int>(++i));
+                continue;
+            }
         }
         if (!open) {
             open = std::make_unique<CSessionSaveTransaction>(database, rawAhead ? ecg : nullptr);
             if (!open->Started()) {
-                const std::string why = open->Error();
+                leave(i, open->Error());
                 open.reset();
-                return lose(i, i, why);
+                progress.SetPos(static_cast<int>(++i));
+                continue;
             }
             opened = Clock::now();
             firstOpen = i;
@@ -365,22 +411,28 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
                 part.Drop();
             why = part.Error();
         }
-        if (!stored) {
+        if (!stored && why.empty() && progress.Cancelled()) {
             // The session in hand goes; those before it stay.
-            if (!commit(i, &i))
-                return FALSE;
-            if (why.empty() && progress.Cancelled()) {
-                outcome.cancelled = true;
-                return FALSE;
-            }
-            return lose(i, i, why);
+            outcome.cancelled = true;
+            commit(i, why);
+            return FALSE;
+        }
+        if (!stored) {
+            // Left out; those before it go in now (the engine may have ended their
+            // transaction with it: then they are taken again).
+            leave(i, why);
+            i = settle(i + 1);
+            continue;
         }
         there.push_back(added);
         for (const size_t b : blocks)
             rawBytes += file.EcgRecords[b]->size() * EcgSample::kSize;
         const auto budget = std::clamp<Clock::duration>(lastCommit, kShortestTransaction, kLongestTransaction);
-        if ((Clock::now() - opened >= budget || rawBytes >= kMostRawBytes) && !commit(i + 1))
-            return FALSE;
+        if (i < aloneUntil || Clock::now() - opened >= budget || rawBytes >= kMostRawBytes)
+            i = settle(i + 1);
+        else
+            ++i;
     }
-    return commit(positions.size());
+    std::sort(outcome.failed.begin(), outcome.failed.end());
+    return outcome.failed.empty() ? TRUE : FALSE;
 }

@@ -57,8 +57,10 @@ public:
     // the other database's). A session that cannot be read is left out; one that the
     // receiving database has already (same client, protocol name and Date Created) is
     // left out, told to the duplicate sink and counted in Duplicates(), and the copy goes on
-    // with the next. FALSE: the copy stopped at a session that could not be stored
-    // (Error() says which and why); nothing of it is there, the sessions before it are.
+    // with the next. So does it past a session that could not be stored: nothing of that
+    // one is there, and it is listed in NotCopied(). FALSE: a session could not be stored
+    // (Error() says which was the first and why), the client or the protocol could not be
+    // read, or the copy stopped at the Cancel (Cancelled()).
     BOOL Export(int client, int protocol, const std::vector<int32_t>& sessions);
     BOOL Import(int client, int protocol, const std::vector<int32_t>& sessions);
     // The session held (Client, Protocol, Session, Answers, Trials) into the other pair or
@@ -68,6 +70,11 @@ public:
 
     // The sessions the last Export or Import added.
     int Copied() const { return nCopied; }
+    // The Date Created of each session the last Export or Import could not store, in the
+    // order they came.
+    const std::vector<COleDateTime>& NotCopied() const { return notCopied; }
+    // The last Export or Import stopped at the progress's Cancel.
+    bool Cancelled() const { return bCancelled; }
     // The sessions left out since the last Export or Import began, because the receiving
     // database has them; the user is told kDuplicateText for each as the copy reaches it.
     int Duplicates() const { return nDuplicates; }
@@ -102,18 +109,19 @@ private:
     std::function<void()> onDuplicate;
     int nCopied = 0;
     int nDuplicates = 0;
+    std::vector<COleDateTime> notCopied;
+    bool bCancelled = false;
 };
 
-// What StoreFileSessions did. `lostFirst` and `lostLast` index the positions handed in.
+// What StoreFileSessions did.
 struct FileSessionsStored {
     int stored = 0;     // sessions stored whole, on the disk
     int duplicates = 0; // passed over: their start is there already
     bool cancelled = false;
-    // On a failure: the first and the last of the sessions it cost (the one that failed,
-    // and the others of its transaction when that could not be committed), and why; the
-    // reason is empty when nothing was lost.
-    size_t lostFirst = 0;
-    size_t lostLast = 0;
+    // The sessions that could not be stored, each left out whole with its raw records (as
+    // indexes of the positions handed in, ascending), and why the first of them met could
+    // not; both empty when none was.
+    std::vector<size_t> failed;
     std::string reason;
 };
 
@@ -128,10 +136,12 @@ struct FileSessionsStored {
 // sessions dealt with up to the last commit and `outcome.stored` those stored, so that
 // what they tell is on the disk whatever comes next. Cancel (asked before each session,
 // each trial row and raw record) stops: the session in hand is not kept, those before it
-// are. A failure stops too (`outcome` says which sessions it cost and why; nothing has been
-// shown). The session rows hold no questionnaire answers; a trial row gets the update
-// intervals in force of `rows` (an export file carries none). TRUE: every session dealt
-// with.
+// are. A session that cannot be stored is left out and the others go on; when the commit
+// of a transaction of several fails, they are taken again one to a transaction, so that
+// only those that fail alone are left out (`outcome` lists them with the first reason;
+// nothing has been shown). The session rows hold no questionnaire answers; a trial row
+// gets the update intervals in force of `rows` (an export file carries none). TRUE: every
+// session stored or passed over.
 BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,
     const std::vector<size_t>& positions, int client, int protocol, const TrialRowState& rows,
     std::vector<CSessionRecord>& there, IProgress& progress, const std::function<void()>& duplicate,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -110,17 +111,15 @@ uint64_t ReadStream::Size() const
     return buf->Size();
 }
 
-class AtomicStream::Buf final : public FaultBuf {
+namespace {
+
+// Written through a buffer into a file whose `write` takes the pieces; a failing write
+// keeps its reason and makes the stream bad.
+class WriteBuf : public FaultBuf {
 public:
-    Buf(std::string path, Access access)
-        : owned(std::make_unique<AtomicFile>(std::move(path), access))
-        , file(*owned)
-        , data(kBufferBytes)
-    {
-        Reset();
-    }
-    explicit Buf(AtomicFile& f)
-        : file(f)
+    using Writer = std::function<bool(const void* data, size_t size, std::string* error)>;
+    explicit WriteBuf(Writer writer)
+        : write(std::move(writer))
         , data(kBufferBytes)
     {
         Reset();
@@ -130,7 +129,6 @@ public:
         strReason.clear();
         setp(data.data(), data.data() + data.size());
     }
-    AtomicFile& File() { return file; }
     // What waits in the buffer, written; false with the reason.
     bool Drain()
     {
@@ -138,7 +136,7 @@ public:
         setp(data.data(), data.data() + data.size());
         if (!strReason.empty())
             return false;
-        if (n && !file.Write(data.data(), n, &strReason))
+        if (n && !write(data.data(), n, &strReason))
             return false;
         return true;
     }
@@ -159,17 +157,58 @@ protected:
         // Large pieces go straight to the file.
         if (static_cast<size_t>(n) < data.size())
             return std::streambuf::xsputn(s, n);
-        if (!Drain() || !file.Write(s, static_cast<size_t>(n), &strReason))
+        if (!Drain() || !write(s, static_cast<size_t>(n), &strReason))
             throw std::ios_base::failure(strReason);
         return n;
     }
     int sync() override { return Drain() ? 0 : -1; }
 
 private:
-    std::unique_ptr<AtomicFile> owned;
-    AtomicFile& file;
+    Writer write;
     std::vector<char> data;
 };
+
+} // namespace
+
+class AtomicStream::Buf final : public WriteBuf {
+public:
+    Buf(std::string path, Access access)
+        : Buf(std::make_unique<AtomicFile>(std::move(path), access))
+    {
+    }
+    explicit Buf(AtomicFile& f)
+        : WriteBuf([&f](const void* d, size_t n, std::string* e) { return f.Write(d, n, e); })
+        , file(f)
+    {
+    }
+    AtomicFile& File() { return file; }
+
+private:
+    explicit Buf(std::unique_ptr<AtomicFile> made)
+        : Buf(*made)
+    {
+        owned = std::move(made);
+    }
+    std::unique_ptr<AtomicFile> owned;
+    AtomicFile& file;
+};
+
+class TempStream::Buf final : public WriteBuf {
+public:
+    explicit Buf(TempFile& file)
+        : WriteBuf([&file](const void* d, size_t n, std::string* e) { return file.Write(d, n, e); })
+    {
+    }
+};
+
+TempStream::TempStream(TempFile& file)
+    : std::ostream(nullptr)
+    , buf(std::make_unique<Buf>(file))
+{
+    rdbuf(buf.get());
+}
+
+TempStream::~TempStream() = default;
 
 AtomicStream::AtomicStream(std::string path, Access access)
     : std::ostream(nullptr)

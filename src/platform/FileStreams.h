@@ -70,4 +70,19 @@ private:
     std::unique_ptr<Buf> buf;
 };
 
+// A TempFile written through a stream, from its start: what goes into the stream reaches
+// the file as the buffer fills and at each flush. A write that fails makes the stream bad
+// (StreamFault() tells why).
+class TempStream : public std::ostream {
+public:
+    explicit TempStream(TempFile& file);
+    ~TempStream() override;
+    TempStream(const TempStream&) = delete;
+    TempStream& operator=(const TempStream&) = delete;
+
+private:
+    class Buf;
+    std::unique_ptr<Buf> buf;
+};
+
 } // namespace Files

@@ -555,6 +555,21 @@ TempFile::~TempFile()
     Remove();
 }
 
+bool TempFile::Write(const void* data, size_t size, std::string* error)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = fd < 0 ? (errno = EBADF, -1) : write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fail(error, "cannot write");
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 void TempFile::Remove()
 {
     if (!strPath.empty())

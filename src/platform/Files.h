@@ -144,6 +144,8 @@ public:
     const std::string& Path() const { return strPath; }
     const std::string& Error() const { return strError; }
     explicit operator bool() const { return !strPath.empty(); }
+    // Appends to the file; false with the reason.
+    bool Write(const void* data, size_t size, std::string* error = nullptr);
     // The file removed now (its pages, when it is large, take a while to be given back).
     void Remove();
 

@@ -5,15 +5,55 @@
 
 namespace {
 
-struct Iconv {
-    explicit Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// A converter opened when a text first needs it and kept for the thread's later texts
+// (opening one costs more than converting a field); one of ASCII alone needs none.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from)
+        : pTo(to)
+        , pFrom(from)
+    {
+    }
     ~Iconv()
     {
-        if (cd != reinterpret_cast<iconv_t>(-1))
+        if (cd != kNoConverter)
             iconv_close(cd);
     }
-    iconv_t cd;
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    // In its initial state; kNoConverter when the system has none.
+    iconv_t Get()
+    {
+        if (!bTried) {
+            bTried = true;
+            cd = iconv_open(pTo, pFrom);
+        }
+        if (cd != kNoConverter)
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return cd;
+    }
+
+private:
+    const char* pTo;
+    const char* pFrom;
+    iconv_t cd = kNoConverter;
+    bool bTried = false;
 };
+
+Iconv& To1252()
+{
+    thread_local Iconv converter("WINDOWS-1252", "UTF-8");
+    return converter;
+}
+
+Iconv& From1252()
+{
+    thread_local Iconv converter("UTF-8", "WINDOWS-1252");
+    return converter;
+}
 
 bool IsUnassigned1252(unsigned char c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
 
@@ -33,7 +73,8 @@ std::string Encode1252(const std::string& utf8, std::string* unstorable)
 {
     std::string out;
     out.reserve(utf8.size());
-    Iconv conv("WINDOWS-1252", "UTF-8");
+    iconv_t cd = kNoConverter;
+    bool opened = false;
     size_t i = 0;
     while (i < utf8.size()) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
@@ -52,19 +93,22 @@ std::string Encode1252(const std::string& utf8, std::string* unstorable)
                 continue;
             }
         }
+        if (!opened) {
+            cd = To1252().Get();
+            opened = true;
+        }
         char buf[8];
         char* inPtr = const_cast<char*>(utf8.data() + i);
         size_t inLeft = std::min(len, utf8.size() - i);
         char* outPtr = buf;
         size_t outLeft = sizeof buf;
-        if (conv.cd != reinterpret_cast<iconv_t>(-1) &&
-            iconv(conv.cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
-            outPtr == buf + 1) {
+        if (cd != kNoConverter && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)
+            && inLeft == 0 && outPtr == buf + 1) {
             out.push_back(buf[0]);
         } else {
             out.push_back('?');
-            if (conv.cd != reinterpret_cast<iconv_t>(-1))
-                iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+            if (cd != kNoConverter)
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
             if (unstorable) {
                 // A whole sequence never matches inside another one.
                 const std::string character = utf8.substr(i, std::min(len, utf8.size() - i));
@@ -95,14 +139,19 @@ std::string Cp1252ToUtf8(const std::string& cp1252)
 {
     std::string out;
     out.reserve(cp1252.size() * 2);
-    Iconv conv("UTF-8", "WINDOWS-1252");
+    iconv_t cd = kNoConverter;
+    bool opened = false;
     for (char ch : cp1252) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c < 0x80) {
             out.push_back(ch);
             continue;
         }
-        if (IsUnassigned1252(c) || conv.cd == reinterpret_cast<iconv_t>(-1)) {
+        if (!opened) {
+            cd = From1252().Get();
+            opened = true;
+        }
+        if (IsUnassigned1252(c) || cd == kNoConverter) {
             out.push_back(static_cast<char>(0xC0 | (c >> 6)));
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
             continue;
@@ -113,9 +162,9 @@ std::string Cp1252ToUtf8(const std::string& cp1252)
         char buf[8];
         char* outPtr = buf;
         size_t outLeft = sizeof buf;
-        if (iconv(conv.cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
             out.push_back('?');
-            iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         } else {
             out.append(buf, static_cast<size_t>(outPtr - buf));
         }

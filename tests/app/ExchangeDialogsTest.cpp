@@ -644,6 +644,8 @@ TEST_F(ExchangeDialogs, ADuplicateAmongTheChosenStillLetsTheOthersIn)
     EXPECT_EQ(Db().GetTrialCount(adams, 0), 4);
 }
 
+// A session that cannot be added is left out whole, the others go in, and the end says
+// which session was left out and why, never that the adding is complete.
 TEST_F(ExchangeDialogs, AGetSessionThatFailsLeavesNoRowOfIt)
 {
     const std::string file = ForeignExport("far", "AA", "Adams", "Ann", "Rest", 2, 2);
@@ -654,12 +656,12 @@ TEST_F(ExchangeDialogs, AGetSessionThatFailsLeavesNoRowOfIt)
         file,
         [&](QDialog* d) {
             SelectRows(Control<QListWidget>(d, "sessions"), 0, 2);
-            prompt.Expect("refused by test", Prompt::IdOk, Prompt::Stop);
+            prompt.Expect("1 of the 2 sessions chosen was added. This session could not be added from " + file + ":\n"
+                    + Day(1).FormatLocale() + "\n\nrefused by test",
+                Prompt::IdOk, Prompt::Stop);
             EXPECT_TRUE(Click(d, "add"));
-            EXPECT_NE(prompt.Shown().back().find("visit.exp"), std::string::npos) << prompt.Shown().back();
-            EXPECT_EQ(d->result(), 0);
         },
-        Prompt::IdCancel);
+        Prompt::IdOk);
     std::vector<CSessionRecord> list;
     Db().GetSessionList(adams, rest, list);
     ASSERT_EQ(list.size(), 1u);
@@ -1218,8 +1220,8 @@ public:
 } // namespace
 
 // A session whose rows cannot be written while the user presses Cancel fails: that is told
-// as the failure it is, not as a cancel, for a Get from File and for a transfer to another
-// database. The sessions before it stay whole.
+// as the failure it is, for a Get from File and for a transfer to another database, and
+// then the Cancel that stopped the sessions after it. The sessions before it stay whole.
 TEST_F(ExchangeDialogs, AFailureAsCancelIsPressedIsToldAsTheFailure)
 {
     for (const int i : { 0, 1, 2 })
@@ -1230,6 +1232,7 @@ TEST_F(ExchangeDialogs, AFailureAsCancelIsPressedIsToldAsTheFailure)
         const char* what;
         std::function<void()> run;
         const char* failure;
+        const char* verb;
     } cases[] = {
         { "Get from File",
             [&] {
@@ -1242,7 +1245,7 @@ TEST_F(ExchangeDialogs, AFailureAsCancelIsPressedIsToldAsTheFailure)
                     },
                     Prompt::IdCancel);
             },
-            " could not be added." },
+            "This session could not be added from ", "added" },
         { "Put to Other Database",
             [&] {
                 prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
@@ -1258,7 +1261,7 @@ TEST_F(ExchangeDialogs, AFailureAsCancelIsPressedIsToldAsTheFailure)
                 EXPECT_EQ(dlg.DoModal(), Prompt::IdCancel);
                 EXPECT_TRUE(prompt.Done());
             },
-            "The sessions could not be put to " },
+            "This session could not be copied to ", "copied" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1266,13 +1269,14 @@ TEST_F(ExchangeDialogs, AFailureAsCancelIsPressedIsToldAsTheFailure)
         FailsAsCancelIsPressed faults;
         // The second session's first trial row.
         faults.FailStep("INSERT INTO \"Primary Data\"", SQLITE_FULL, 3);
-        prompt.Expect(c.failure, Prompt::IdOk, Prompt::Stop);
+        prompt.Expect(c.failure, Prompt::IdOk, Prompt::Stop)
+            .Expect(std::string("Cancelled: 1 of the 3 sessions chosen was ") + c.verb + ", each whole",
+                Prompt::IdOk, Prompt::Information);
         c.run();
         EXPECT_TRUE(faults.pressed) << "Cancel was pressed as the row failed";
-        ASSERT_FALSE(prompt.Shown().empty());
-        EXPECT_NE(prompt.Shown().back().find("database or disk is full"), std::string::npos) << prompt.Shown().back();
-        for (const std::string& shown : prompt.Shown())
-            EXPECT_EQ(shown.find("Cancelled"), std::string::npos) << shown;
+        ASSERT_GE(prompt.Shown().size(), 2u);
+        const std::string& failure = prompt.Shown()[prompt.Shown().size() - 2];
+        EXPECT_NE(failure.find("database or disk is full"), std::string::npos) << failure;
         if (std::string(c.what) == "Get from File") {
             EXPECT_EQ(Db().GetTrialCount(adams, 0), before + 2) << "the first session whole, nothing of the second";
         }

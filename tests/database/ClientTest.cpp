@@ -217,6 +217,67 @@ TEST_F(ClientTest, SearchesMatchTheUsersTextLiterally)
     EXPECT_EQ(list[0].text, "Z-1");
 }
 
+// The client every import and transfer takes for a record that comes in: the one of the
+// same alias (its letter case aside, nothing else trimmed), whatever the names; a record
+// without an alias, or with one of spaces only, only the same person of the same
+// birthday, never a stored client of a blank alias and other names.
+TEST_F(ClientTest, AClientComingInIsTakenByItsAliasAndABlankAliasIsNone)
+{
+    struct Person {
+        const char* alias;
+        const char* last;
+        const char* first;
+        int year; // of the birthday, 0: none
+    };
+    struct Case {
+        const char* what;
+        Person stored;
+        Person coming;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "one space each, other names and birthday", { " ", "Stone", "Ann", 1950 }, { " ", "Brown", "Al", 1960 },
+            false },
+        { "spaces each, the same names, another birthday", { "  ", "Stone", "Ann", 1950 },
+            { " ", "Stone", "Ann", 1951 }, false },
+        { "spaces each, the same person", { " ", "Stone", "Ann", 1950 }, { "   ", "STONE", "ann", 1950 }, true },
+        { "spaces and none, the same person", { " ", "Stone", "Ann", 0 }, { "", "Stone", "Ann", 0 }, true },
+        { "none and spaces, other names", { "", "Stone", "Ann", 1950 }, { " ", "Brown", "Ann", 1950 }, false },
+        { "spaces and an alias, the same person", { " ", "Stone", "Ann", 1950 }, { "S1", "Stone", "Ann", 1950 },
+            false },
+        { "an alias and spaces, the same person", { "S1", "Stone", "Ann", 1950 }, { " ", "Stone", "Ann", 1950 },
+            false },
+        { "the same alias in other case, other names", { "s1", "Stone", "Ann", 1950 }, { "S1", "Brown", "Al", 0 },
+            true },
+        { "an alias with a space behind it is another", { "S1 ", "Stone", "Ann", 1950 }, { "S1", "Stone", "Ann", 1950 },
+            false },
+        { "an alias with a space before it is another", { " S1", "Stone", "Ann", 1950 }, { "S1", "Stone", "Ann", 1950 },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM Client"));
+        const auto record = [](const Person& p) {
+            CClientRecord r;
+            r.ClientId = p.alias;
+            r.LastName = p.last;
+            r.FirstName = p.first;
+            if (p.year)
+                r.Birthday.SetDate(p.year, 3, 3);
+            return r;
+        };
+        NewClient("Other", "Somebody", "O1");
+        CClientRecord stored = record(c.stored);
+        ASSERT_GT(db->AddClient(0, &stored), 0);
+        std::vector<IdTextItem> found { { 9, "stale" } };
+        EXPECT_EQ(db->FindSameClients(found, record(c.coming)), c.taken);
+        ASSERT_EQ(found.size(), c.taken ? 1u : 0u);
+        if (c.taken) {
+            EXPECT_EQ(found[0].id, stored.ClientRecID);
+        }
+    }
+}
+
 TEST_F(ClientTest, DeletingAClientRemovesItsSessionsTrialRowsAndGraphSettings)
 {
     const int gone = NewClient("Gone");

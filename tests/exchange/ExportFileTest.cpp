@@ -8,6 +8,7 @@
 #include "database/ECGDatabase.h"
 #include "database/TrialDefinition.h"
 #include "platform/Files.h"
+#include "platform/WorkNames.h"
 #include "support/MemoryDevice.h"
 #include "support/PeakMemory.h"
 #include "support/RecordingProgress.h"
@@ -168,6 +169,19 @@ protected:
         return data;
     }
 
+    // The fixture written as visit.exp with its companion, and the two images unpacked.
+    struct Images {
+        Bytes image;
+        Bytes companion;
+    };
+    Images WriteFixture()
+    {
+        const Fixture f = MakeFixture();
+        CExportFile out(db, &ecg);
+        EXPECT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp"))) << out.Error();
+        return { Unpacked(dir.File("visit.exp")), Unpacked(dir.File("visitecg.ex_")) };
+    }
+
     // Packs an image as the export file `name` (and, when given, a companion image).
     void PackImage(const std::string& name, const Bytes& image)
     {
@@ -273,11 +287,7 @@ TEST_F(ExportFileTest, TheFixtureIsWrittenByteForByteAndReadBack)
 
 TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTemporaryLeft)
 {
-    const Fixture f = MakeFixture();
-    CExportFile out(db, &ecg);
-    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp")));
-    const Bytes image = Unpacked(dir.File("visit.exp"));
-    const Bytes companion = Unpacked(dir.File("visitecg.ex_"));
+    const auto [image, companion] = WriteFixture();
 
     struct Case {
         const char* what;
@@ -368,6 +378,196 @@ TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTem
     after.erase("bad.exp");
     after.erase("badecg.ex_");
     EXPECT_EQ(after, before) << "no temporary left";
+}
+
+// AsCarried gives each text of a client as an export file carries it, as a file written
+// and read back has it: cut to its field in Windows-1252, without control characters,
+// with '?' for what that has no form of; printable ASCII that fits is left as it is.
+TEST_F(ExportFileTest, AClientAsCarriedIsTheClientAFileWrittenAndReadHolds)
+{
+    CClientRecord c;
+    c.City = "Cityname9012345678901";         // 21: cut
+    c.ClientId = "A\x01" "1";                  // a control character
+    c.FirstName = "J\xC3\xBCrgen";             // a letter of Windows-1252
+    c.LastName = "Li \xE6\x9D\x8E";            // one it has no form of
+    c.HomePhone = "12345678901234567890";     // exactly its field
+    c.Street = "Main\x7FStreet";              // DEL
+    c.Zip = "\xC3\xBC" + std::string(19, 'z'); // 20 characters, 21 bytes
+    c.State = "";
+    c.SpouseName = "Tab\tbed";
+    const int client = db->AddClient(0, &c);
+    const int protocol = NewProtocol("Carried");
+    const int session = NewSession(client, protocol, COleDateTime(2024, 5, 6, 10, 30, 0));
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(client, protocol, { session }, dir.File("carried.exp"))) << out.Error();
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("carried.exp"))) << in.Error();
+    ASSERT_TRUE(db->GetClient(client, &c));
+    const CClientRecord carried = CExportFile::AsCarried(c);
+    const std::string CClientRecord::*texts[] = { &CClientRecord::City, &CClientRecord::ClientId,
+        &CClientRecord::FirstName, &CClientRecord::HomePhone, &CClientRecord::LastName, &CClientRecord::NoCnildren,
+        &CClientRecord::ParentsName, &CClientRecord::ReferredBy, &CClientRecord::SpouseName, &CClientRecord::State,
+        &CClientRecord::Street, &CClientRecord::WorkPhone, &CClientRecord::Zip };
+    for (const auto field : texts)
+        EXPECT_EQ(carried.*field, in.Client.*field) << c.*field;
+    EXPECT_EQ(carried.City, "Cityname901234567890");
+    EXPECT_EQ(carried.ClientId, "A1");
+    EXPECT_EQ(carried.FirstName, c.FirstName);
+    EXPECT_EQ(carried.LastName, "Li ?");
+    EXPECT_EQ(carried.HomePhone, c.HomePhone);
+    EXPECT_EQ(carried.Street, "MainStreet");
+    EXPECT_EQ(carried.Zip, c.Zip);
+}
+
+// A companion that is there and sound is read whole whatever room the working folder has
+// left: its raw records are parsed as it unpacks and take none on the disk. (Here no file
+// may grow beyond 1 MB, the companion unpacks to 2.4 MB.)
+TEST_F(ExportFileTest, ASoundCompanionIsReadWholeWhateverRoomTheFolderHasLeft)
+{
+    const Fixture f = MakeFixture();
+    constexpr int kBig = 200000;
+    ASSERT_GT(ecg.SaveECG(f.client, f.sessions[1], f.protocol, 1, Samples(kBig, 3.0f)), 0);
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("big.exp"))) << out.Error();
+    ASSERT_GT(Unpacked(dir.File("bigecg.ex_")).size(), size_t { 2 } << 20);
+    const std::set<std::string> before = Entries(dir.Path());
+    const int result = WithFileSizeLimit(1 << 20, [&] {
+        CExportFile in;
+        if (!in.Read(dir.File("big.exp")))
+            return 2;
+        size_t samples = 0;
+        for (const auto& r : in.EcgRecords)
+            samples += r->size();
+        return samples == kBig + 5 + 3 + 4 && in.EcgNotice().empty() ? 1 : 3;
+    });
+    EXPECT_EQ(result, 1) << "2: not read, 3: without all its raw records";
+    EXPECT_EQ(Entries(dir.Path()), before) << "no temporary left";
+}
+
+namespace {
+
+// Notes the program's work files in the folder at every step of a job.
+class WorkFilesSeen final : public IProgress {
+public:
+    explicit WorkFilesSeen(std::string watched)
+        : folder(std::move(watched))
+    {
+    }
+    void SetRange(int) override { Look(); }
+    void SetPos(int pos) override
+    {
+        nPos = pos;
+        Look();
+    }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override { return false; }
+
+    std::set<std::string> seen;
+
+private:
+    void Look()
+    {
+        for (const std::string& name : Entries(folder))
+            if (name.rfind(WorkNames::kMark, 0) == 0)
+                seen.insert(name);
+    }
+    std::string folder;
+    int nPos = 0;
+};
+
+} // namespace
+
+// A read unpacks the export file into one temporary of the working folder, named with the
+// work mark once, and its companion into none.
+TEST_F(ExportFileTest, AReadUnpacksIntoOneTemporaryNamedWithTheMarkOnce)
+{
+    const Fixture f = MakeFixture();
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp")));
+    WorkFilesSeen watch(dir.Path());
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("visit.exp"), &watch)) << in.Error();
+    EXPECT_EQ(in.EcgRecords.size(), 3u);
+    ASSERT_EQ(watch.seen.size(), 1u);
+    const std::string& temp = *watch.seen.begin();
+    EXPECT_TRUE(WorkNames::IsWorkName(temp)) << temp;
+    EXPECT_EQ(temp.find(WorkNames::kMark, 1), std::string::npos) << temp;
+    EXPECT_EQ(temp.rfind(std::string(WorkNames::kMark) + "zel-import-", 0), 0u) << temp;
+}
+
+// A companion that goes on past its raw records with zeros, as much as its header claims
+// (256 MiB here, from a packed file of a few hundred KB), is not unpacked past them: the
+// zeros are no record of the file's, so the unpacking stops at the first of them, having
+// written nothing to the disk, and the user is told that the companion is not the file's.
+// So for the file of this writer, whose mark says what the companion holds, and for one of
+// an older writer, without it.
+TEST_F(ExportFileTest, ACompanionGoingOnWithZerosIsNotUnpackedPastItsRecords)
+{
+    const auto [image, companion] = WriteFixture();
+    constexpr uint64_t kClaimed = 256ull << 20;
+    WriteBytes(dir.File("image"), companion);
+    ASSERT_EQ(truncate(dir.File("image").c_str(), static_cast<off_t>(kClaimed)), 0);
+    CZelZip zip;
+    ASSERT_EQ(zip.Pack(dir.File("image"), dir.File("zerosecg.ex_")), Z_OK) << zip.Error();
+    std::remove(dir.File("image").c_str());
+    ASSERT_LT(Files::Size(dir.File("zerosecg.ex_")), 1 << 20);
+    for (const bool marked : { true, false }) {
+        SCOPED_TRACE(marked ? "marked" : "an older writer's");
+        Bytes head = image;
+        if (!marked)
+            std::fill(head.begin() + 292, head.begin() + 292 + 8 + 4 + 4 + 32, 0);
+        PackImage("zeros.exp", head);
+        const std::set<std::string> before = Entries(dir.Path());
+        const int result = WithFileSizeLimit(1 << 20, [&] {
+            PeakMemory peak;
+            peak.Reset();
+            CExportFile in;
+            if (!in.Read(dir.File("zeros.exp")) || in.Sessions.size() != 2)
+                return 2;
+            if (!in.EcgRecords.empty() || in.EcgNotice().find("does not hold the raw records written with") == std::string::npos)
+                return 3;
+            return peak.PeakMB() < 32.0 ? 1 : 4;
+        });
+        EXPECT_EQ(result, 1) << "2: not read, 3: not told, 4: memory";
+        EXPECT_EQ(Entries(dir.Path()), before) << "no temporary left";
+    }
+}
+
+// A companion whose header claims room enough for a raw record larger than any can be (one
+// of 100 million samples, 1.2 GB, here from a file of 2 MB) is refused at that record's
+// head, before anything of it is held, and the user is told why; the export file reads.
+TEST_F(ExportFileTest, ARawRecordLargerThanAnyCanBeIsRefusedAtItsHeadAndTold)
+{
+    const Fixture f = MakeFixture();
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("visit.exp")));
+    // A file of an older writer, without the mark of its companion.
+    Bytes image = Unpacked(dir.File("visit.exp"));
+    std::fill(image.begin() + 292, image.begin() + 292 + 8 + 4 + 4 + 32, 0);
+    PackImage("huge.exp", image);
+    Bytes companion = Unpacked(dir.File("visitecg.ex_"));
+    StreamWriter head;
+    head.U32(static_cast<uint32_t>(f.sessions[0]));
+    head.U32(1);
+    head.U32(100000000);
+    companion.insert(companion.end(), head.data.begin(), head.data.end());
+    const Bytes filling = HalfCompressible(4 << 20);
+    companion.insert(companion.end(), filling.begin(), filling.end());
+    PackImage("hugeecg.ex_", companion);
+    Bytes packed = FileOf(dir.File("hugeecg.ex_"));
+    BlockWriter(packed).PutU32(8, 1250000000u);
+    WriteBytes(dir.File("hugeecg.ex_"), packed);
+    PeakMemory peak;
+    peak.Reset();
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("huge.exp"))) << in.Error();
+    EXPECT_EQ(in.Sessions.size(), 2u);
+    EXPECT_TRUE(in.EcgRecords.empty());
+    EXPECT_EQ(in.EcgNotice(),
+        dir.File("hugeecg.ex_") + " claims a raw record of 100000000 samples, more than a raw record can hold; the "
+                                  "sessions are read without raw records.");
+    EXPECT_LT(peak.PeakMB(), 64.0);
 }
 
 // The export file carries the mark of the companion written with it (in header bytes that

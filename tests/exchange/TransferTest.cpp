@@ -12,12 +12,14 @@
 #include "exchange/ExportMDB.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
+#include "support/SqlFaults.h"
 
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <sqlite3.h>
 #include <vector>
 
 TEST(ExchangePath, TheRuleReadsTheFileNameOnly)
@@ -239,6 +241,12 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
             [&](CExportMDB& t, const Source&) {
                 EXPECT_EQ(sessionsPerClient(t), (Counts { 0, 1 }));
             } },
+        { "an alias of spaces is none: a client of such an alias and other names is another person", "blank.mdb",
+            [&](CExportMDB& t) { addClient(t, "Stone", "Ann", " ", 1950); },
+            [&] { return MakeSource(" ", "Brown", "Rest", 1, 0); }, 1,
+            [&](CExportMDB& t, const Source&) {
+                EXPECT_EQ(sessionsPerClient(t), (Counts { 0, 1 }));
+            } },
         { "a protocol of the same name keeps its own trials", "protocol.mdb",
             [](CExportMDB& t) {
                 CProtocolRecord p;
@@ -413,6 +421,45 @@ TEST_F(TransferTest, ACopyRefusedHalfWayLeavesNothingOfItAndTheRetryGoesIn)
     EXPECT_EQ(CountIn(target.GetPath(), "Session"), 1);
     EXPECT_EQ(CountIn(target.GetPath(), "Primary Data"), 4);
     EXPECT_EQ(CountIn(dir.File("other/refusingecg.mdb"), "ECG"), 3);
+}
+
+// A session that the receiving database refuses is left out whole and the copy goes on
+// with the next: the sessions before and after it arrive, and the one left out is named.
+TEST_F(TransferTest, ASessionRefusedInTheMiddleIsLeftOutAndTheCopyGoesOn)
+{
+    std::vector<Source> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(MakeSource("M1", "Moss", "Rest", 2, 1));
+    std::unique_ptr<CExportMDB> opened = Opened("middle.mdb");
+    CExportMDB& target = *opened;
+    {
+        CClientRecord c;
+        c.LastName = "Held";
+        c.ClientId = "H0";
+        ASSERT_GT(target.Database.AddClient(0, &c), 0);
+        CProtocolRecord p;
+        p.Name = "Other";
+        ASSERT_TRUE(target.Database.AddProtocol(&p));
+        CSessionRecord r;
+        ASSERT_TRUE(target.Database.AddSession(c.ClientRecID, p.ProtocolRecID, &r, made[1].created, FALSE, nullptr));
+    }
+    ASSERT_TRUE(
+        target.Database.dbDVX->Exec("CREATE UNIQUE INDEX \"one a moment\" ON \"Session\" (\"Date Created\")"));
+    EXPECT_FALSE(target.Export(made[0].client, made[0].protocol, { made[0].session, made[1].session, made[2].session }));
+    EXPECT_EQ(target.Copied(), 2);
+    EXPECT_EQ(target.NotCopied(), (std::vector<COleDateTime> { made[1].created }));
+    EXPECT_NE(target.Error().find("UNIQUE"), std::string::npos) << target.Error();
+    EXPECT_FALSE(target.Cancelled());
+    std::vector<IdTextItem> moss;
+    ASSERT_TRUE(target.Database.FindClientsByAlias(moss, "M1"));
+    std::vector<CSessionRecord> arrived;
+    target.Database.GetSessionList(moss.at(0).id, 0, arrived);
+    ASSERT_EQ(arrived.size(), 2u);
+    EXPECT_EQ(arrived[0].DateCreated, made[0].created);
+    EXPECT_EQ(arrived[1].DateCreated, made[2].created);
+    EXPECT_EQ(CountIn(target.GetPath(), "Primary Data"), 4);
+    EXPECT_EQ(CountIn(dir.File("other/middleecg.mdb"), "ECG"), 2);
+    EXPECT_TRUE(prompt.Done()) << "nothing shown: the caller says it";
 }
 
 TEST_F(TransferTest, AGetNeverMakesAFile)
@@ -609,13 +656,13 @@ protected:
             *db, &ecg, file, positions, client, protocol, theApp.GetRowState(), there, progress, {}, outcome);
     }
 
-    // The client holds the file's first `n` sessions, each with both trial rows and both
-    // raw records, and nothing of the others.
-    void ExpectFirstSessionsWhole(int n)
+    // The client holds the file's sessions `which`, each with both trial rows and both raw
+    // records, and nothing of the others.
+    void ExpectSessionsWhole(const std::vector<size_t>& which)
     {
         std::vector<CSessionRecord> list;
         db->GetSessionList(client, protocol, list);
-        ASSERT_EQ(list.size(), static_cast<size_t>(n));
+        ASSERT_EQ(list.size(), which.size());
         std::set<double> dates;
         for (const CSessionRecord& r : list) {
             dates.insert(r.DateCreated.m_dt);
@@ -623,10 +670,23 @@ protected:
             EXPECT_EQ(Count("Primary Data", of), 2) << of;
             EXPECT_EQ(CountIn(ecg.GetPath(), "ECG", of), 2) << of;
         }
-        for (int i = 0; i < n; ++i)
-            EXPECT_EQ(dates.count(file.Sessions[static_cast<size_t>(i)].Record.DateCreated.m_dt), 1u) << i;
+        for (const size_t i : which)
+            EXPECT_EQ(dates.count(file.Sessions[i].Record.DateCreated.m_dt), 1u) << i;
+        const auto n = static_cast<int64_t>(which.size());
         EXPECT_EQ(Count("Primary Data", "ClientRecID = " + std::to_string(client)), 2 * n);
         EXPECT_EQ(CountIn(ecg.GetPath(), "ECG", "ClientRecID = " + std::to_string(client)), 2 * n);
+    }
+    void ExpectFirstSessionsWhole(int n)
+    {
+        std::vector<size_t> first;
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+            first.push_back(i);
+        ExpectSessionsWhole(first);
+    }
+    void RemoveGot()
+    {
+        ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID = " + std::to_string(client)));
+        ecg.DeleteClientECG(client);
     }
 
     CExportFile file;
@@ -665,8 +725,9 @@ TEST_F(FileSessionsTest, ACancelWhileASessionIsWrittenKeepsEveryOneBeforeItWhole
     ExpectFirstSessionsWhole(kSessions);
 }
 
-// A session the engine refuses half-way is not kept, and neither is anything after it;
-// those before it in its transaction are, whole, and the failure names that session alone.
+// A session the engine refuses half-way is not kept, and the Get goes on with the next;
+// those before it in its transaction are kept, whole, and the failure names the sessions
+// refused (here every one from that session on) with the first reason.
 TEST_F(FileSessionsTest, ASessionRefusedHalfWayLeavesNothingOfItAndKeepsThoseBeforeIt)
 {
     for (int refused = 0; refused < kSessions; ++refused) {
@@ -684,11 +745,111 @@ TEST_F(FileSessionsTest, ASessionRefusedHalfWayLeavesNothingOfItAndKeepsThoseBef
         ASSERT_TRUE(db->dbDVX->Exec("DROP TRIGGER refuse"));
         EXPECT_FALSE(outcome.cancelled);
         EXPECT_NE(outcome.reason.find("refused by test"), std::string::npos) << outcome.reason;
-        EXPECT_EQ(outcome.lostFirst, static_cast<size_t>(refused));
-        EXPECT_EQ(outcome.lostLast, static_cast<size_t>(refused));
+        std::vector<size_t> from;
+        for (size_t i = static_cast<size_t>(refused); i < kSessions; ++i)
+            from.push_back(i);
+        EXPECT_EQ(outcome.failed, from);
         EXPECT_EQ(outcome.stored, refused);
-        EXPECT_EQ(never.told.back(), refused);
+        EXPECT_EQ(never.told.back(), kSessions) << "every session dealt with";
         EXPECT_FALSE(db->dbDVX->InTransaction());
         ExpectFirstSessionsWhole(refused);
+    }
+}
+
+// A session that the database refuses (here a unique index of the user's own on the start
+// of sessions, which another client's session holds) is left out whole, and the Get goes
+// on: the sessions before and after it are stored, whole, and told.
+TEST_F(FileSessionsTest, ASessionRefusedInTheMiddleIsLeftOutAndTheOthersAreStored)
+{
+    // The file's sessions came from here: those rows go, another client's takes one start.
+    ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID != " + std::to_string(client)));
+    const int other = NewClient("Else", "Al", "EE");
+    NewSession(other, protocol, file.Sessions[1].Record.DateCreated);
+    ASSERT_TRUE(db->dbDVX->Exec("CREATE UNIQUE INDEX \"one a moment\" ON \"Session\" (\"Date Created\")"));
+    StopWhileStoring never(*db, client, -1);
+    FileSessionsStored outcome;
+    EXPECT_FALSE(Store(never, outcome));
+    EXPECT_EQ(outcome.failed, (std::vector<size_t> { 1 }));
+    EXPECT_NE(outcome.reason.find("UNIQUE"), std::string::npos) << outcome.reason;
+    EXPECT_EQ(outcome.stored, kSessions - 1);
+    EXPECT_FALSE(outcome.cancelled);
+    ASSERT_FALSE(never.told.empty());
+    EXPECT_EQ(never.told.back(), kSessions) << "every session dealt with";
+    EXPECT_FALSE(db->dbDVX->InTransaction());
+    ExpectSessionsWhole({ 0, 2, 3 });
+}
+
+namespace {
+
+// The commits of whole transactions fail, as on a disk that is full, at the times named
+// (1: the first; none: every one); the sessions of a transaction have savepoints of their
+// own inside it, whose releases go on.
+class FailingCommits final : public SqlFaults {
+public:
+    explicit FailingCommits(std::set<int> failing)
+        : times(std::move(failing))
+    {
+    }
+    int StepFault(const std::string& sql) override
+    {
+        const bool begin = sql.rfind("BEGIN", 0) == 0;
+        if ((begin || sql.rfind("SAVEPOINT ", 0) == 0) && outer.empty())
+            outer = begin ? "COMMIT" : "RELEASE " + sql.substr(10);
+        else if (sql == "ROLLBACK")
+            outer.clear();
+        else if (!outer.empty() && (sql == outer || (outer == "COMMIT" && sql.rfind("END", 0) == 0))) {
+            ++commits;
+            if (times.empty() || times.count(commits))
+                return SQLITE_FULL;
+            outer.clear();
+        }
+        return 0;
+    }
+    int commits = 0;
+
+private:
+    std::set<int> times;
+    std::string outer; // what commits the transaction open
+};
+
+} // namespace
+
+// When the commit of a transaction of several sessions fails, they are taken again one to
+// a transaction: only a session whose own commit fails is left out, and what is told as
+// stored is on the disk.
+TEST_F(FileSessionsTest, ATransactionWhoseCommitFailsIsTakenAgainSessionBySession)
+{
+    const struct {
+        const char* what;
+        std::set<int> failing;
+        std::vector<size_t> left;
+    } cases[] = {
+        { "the first commit only", { 1 }, {} },
+        { "the first and then the first session's alone", { 1, 2 }, { 0 } },
+        { "every commit", {}, { 0, 1, 2, 3 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveGot();
+        StopWhileStoring never(*db, client, -1);
+        FileSessionsStored outcome;
+        BOOL all = FALSE;
+        {
+            FailingCommits faults(c.failing);
+            all = Store(never, outcome);
+            EXPECT_GT(faults.commits, 1) << "taken again";
+        }
+        EXPECT_EQ(all, c.left.empty());
+        EXPECT_EQ(outcome.failed, c.left);
+        EXPECT_EQ(outcome.reason.empty(), c.left.empty()) << outcome.reason;
+        EXPECT_EQ(outcome.stored, kSessions - static_cast<int>(c.left.size()));
+        ASSERT_FALSE(never.told.empty());
+        EXPECT_EQ(never.told.back(), kSessions);
+        EXPECT_FALSE(db->dbDVX->InTransaction());
+        std::vector<size_t> stored;
+        for (size_t i = 0; i < kSessions; ++i)
+            if (std::find(c.left.begin(), c.left.end(), i) == c.left.end())
+                stored.push_back(i);
+        ExpectSessionsWhole(stored);
     }
 }

@@ -41,6 +41,39 @@ void SayCancelled(int done, int chosen, const std::string& verb)
         "", Prompt::Ok, Prompt::Information);
 }
 
+void SayNotStored(int done, int chosen, const std::string& verb, const std::string& place,
+    const std::vector<std::string>& left, const std::string& why)
+{
+    constexpr size_t kListed = 10;
+    std::string text;
+    if (chosen == 1 && left.size() == 1) {
+        text = "The session chosen could not be " + verb + place + ":";
+    } else {
+        text = (done == 0 ? std::string("None") : std::to_string(done)) + " of the " + std::to_string(chosen)
+            + " sessions chosen " + (done == 1 || done == 0 ? "was " : "were ") + verb + ". "
+            + (left.size() == 1 ? std::string("This session") : "These " + std::to_string(left.size()) + " sessions")
+            + " could not be " + verb + place + ":";
+    }
+    for (size_t i = 0; i < left.size() && i < kListed; ++i)
+        text += "\n" + left[i];
+    if (left.size() > kListed)
+        text += "\nand " + std::to_string(left.size() - kListed) + " more, up to " + left.back();
+    if (!why.empty())
+        text += "\n\n" + why;
+    Prompt::Show(text, "", Prompt::Ok, Prompt::Stop);
+}
+
+bool SayNotCopied(const CExportMDB& transfer, int chosen, const std::string& verb, const std::string& place)
+{
+    if (transfer.NotCopied().empty())
+        return false;
+    std::vector<std::string> left;
+    for (const COleDateTime& date : transfer.NotCopied())
+        left.push_back(date.FormatLocale());
+    SayNotStored(transfer.Copied(), chosen, verb, place, left, transfer.Error());
+    return true;
+}
+
 std::string ChooseExchangeFile(const std::string& current, const ExchangeFileKind& kind)
 {
     Prompt::FileRequest request;
@@ -180,7 +213,7 @@ BOOL CExchangeDlg::RunTransfer(CExportMDB& transfer, const std::function<BOOL()>
             transfer.SetProgress(&progress);
             return copy();
         },
-        [&transfer] { return transfer.EndedAtCancel(); }, cancelled);
+        [&transfer] { return transfer.Cancelled(); }, cancelled);
     KeepRowsRead(transfer.RowState);
     transfer.SetDuplicateSink({});
     return copied;

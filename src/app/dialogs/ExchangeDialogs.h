@@ -53,6 +53,15 @@ void SayDuplicate();
 // Tells the user that a transfer of `chosen` sessions was cancelled after `done` of them
 // ("added", "copied"), each of those whole.
 void SayCancelled(int done, int chosen, const std::string& verb);
+// Tells the user that a Get or a Put of `chosen` sessions stored `done` of them ("added",
+// "copied"; `place`, " from" or " to" a file, follows the verb) but could not store those
+// `left` (a line each: the first ten, and how many more up to the last), and why the
+// first of them could not.
+void SayNotStored(int done, int chosen, const std::string& verb, const std::string& place,
+    const std::vector<std::string>& left, const std::string& why);
+// The same of the sessions of `chosen` that a transfer could not store (NotCopied); false,
+// and nothing told, when there were none.
+bool SayNotCopied(const CExportMDB& transfer, int chosen, const std::string& verb, const std::string& place);
 
 // The group of a path edit with its Change File button beside it.
 QGroupBox* FileGroup(QWidget* parent, const QString& title, QLineEdit* path, QPushButton* changeFile);

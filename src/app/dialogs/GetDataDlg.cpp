@@ -26,9 +26,8 @@ void SayStop(const std::string& text, const std::string& why)
 // The file's client as it is told beside the one proposed: name, alias and birthday.
 std::string FileClientText(const CClientRecord& client)
 {
-    const bool noAlias = client.ClientId.find_first_not_of(' ') == std::string::npos;
     std::string text = "In the file: " + ClientPersonName(client) + " ("
-        + (noAlias ? std::string("no alias") : "alias " + client.ClientId);
+        + (HasAlias(client) ? "alias " + client.ClientId : std::string("no alias"));
     if (HasBirthday(client))
         text += ", born " + ExportBirthdayText(client.Birthday);
     return text + ")";
@@ -280,18 +279,20 @@ void CGetDataDlg::AddFromFile()
         return;
     if (Services.refreshListPane)
         Services.refreshListPane();
-    if (!outcome.reason.empty()) {
-        const auto dateOf = [&](size_t i) { return ExportFile.Sessions[positions[i]].Record.DateCreated.FormatLocale(); };
-        const std::string which = outcome.lostFirst == outcome.lostLast
-            ? "The session of " + dateOf(outcome.lostFirst) + " in " + strPath
-            : "The sessions of " + dateOf(outcome.lostFirst) + " to " + dateOf(outcome.lostLast) + " in " + strPath;
-        SayStop(which + " could not be added.", outcome.reason);
+    if (!outcome.failed.empty()) {
+        std::vector<std::string> left;
+        for (const size_t i : outcome.failed)
+            left.push_back(ExportFile.Sessions[positions[i]].Record.DateCreated.FormatLocale());
+        SayNotStored(
+            outcome.stored, static_cast<int>(positions.size()), "added", " from " + strPath, left, outcome.reason);
     }
-    if (outcome.cancelled)
+    if (outcome.cancelled) {
         SayCancelled(outcome.stored, static_cast<int>(positions.size()), "added");
-    if (!all)
         return;
-    Prompt::Show(outcome.stored > 0 ? kCompleteText : kNothingAddedText);
+    }
+    // Complete only when every session chosen is there.
+    if (all)
+        Prompt::Show(outcome.stored > 0 ? kCompleteText : kNothingAddedText);
     accept();
 }
 
@@ -352,11 +353,12 @@ void CGetDataDlg::AddFromDatabase()
         *ExportMDB, [&] { return ExportMDB->Import(nClientRecID, nProtocolRecID, sessions); }, cancelled);
     if (Services.refreshListPane)
         Services.refreshListPane();
+    const bool told = SayNotCopied(*ExportMDB, static_cast<int>(sessions.size()), "added", " from " + strPath);
     if (cancelled) {
         SayCancelled(ExportMDB->Copied(), static_cast<int>(sessions.size()), "added");
         return;
     }
-    if (!copied) {
+    if (!copied && !told) {
         SayStop("The sessions could not be got from " + strPath + ".", ExportMDB->Error());
         return;
     }

@@ -188,12 +188,14 @@ BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
     bool cancelled = false;
     const BOOL copied = RunTransfer(
         transfer, [&] { return transfer.Export(nClientRecID, nProtocolRecID, sessions); }, cancelled);
+    const bool told = SayNotCopied(transfer, static_cast<int>(sessions.size()), "copied", " to " + strPath);
     if (cancelled) {
         SayCancelled(transfer.Copied(), static_cast<int>(sessions.size()), "copied");
         return FALSE;
     }
     if (!copied) {
-        SayNotPut(strPath, transfer.Error());
+        if (!told)
+            SayNotPut(strPath, transfer.Error());
         return FALSE;
     }
     return TRUE;
