@@ -841,7 +841,7 @@ TEST_F(SerialSensorFault, APulseSensorLineFloodedWith0x49ShowsNoHeartRateAndEnds
         // A frame counts with the next frame's start: the last of a step waits for the next.
         return port && port->LastValue(3) == static_cast<uint16_t>(sensor.LastCount() - 1);
     }, false));
-    app.prompt.Expect("sent nothing for 3 seconds", Prompt::IdOk, Prompt::Stop);
+    app.prompt.Expect("is not the sensor", Prompt::IdOk, Prompt::Stop);
     sensor.Flood(10, 0x49);
     failed = true;
     // The last frame before the flood counts with the flood's first byte, its next start.
@@ -859,6 +859,7 @@ TEST_F(SerialSensorFault, APulseSensorLineFloodedWith0x49ShowsNoHeartRateAndEnds
     }
     const int64_t told = t + StepUntilTold();
     EXPECT_LE(told, 3000 + 4 * nStepMs);
+    EXPECT_NE(app.prompt.Shown().back().find("what the sensor recorded before that is kept"), std::string::npos);
     const auto trials = SaveTheRun();
     EXPECT_EQ(trials.size(), 2u);
 }
