@@ -41,7 +41,8 @@ inline void Run(const std::function<void()>& work, const std::function<void()>& 
             thrown = std::current_exception();
         }
         finished = true;
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     };
     {
         struct Joined {

@@ -28,8 +28,8 @@ TEST(ApartJob, TheWorksEndLeavesTheLoopBeforeTheNextLook)
 {
     int looks = 0;
     // The first look would come after five seconds; the work takes a hundredth of one.
-    ApartJob::Run([] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, [&looks] { ++looks; },
-        [] {}, 5000);
+    ApartJob::Run(
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, [&looks] { ++looks; }, [] {}, 5000);
     EXPECT_EQ(looks, 0);
 }
 
