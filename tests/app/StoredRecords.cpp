@@ -2,9 +2,12 @@
 
 #include "analysis/TrialData.h"
 #include "context/ZelApp.h"
+#include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/TrialDefinition.h"
+#include "exchange/ExportFile.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace Stored {
@@ -56,6 +59,28 @@ void Trial(CFFDbase& db, int client, int protocol, int session, int trial, int n
     for (int i = 0; i < n; ++i)
         t.Ibi.Add(i % 2 ? ms - 20.0f : ms + 20.0f);
     EXPECT_TRUE(db.AddPrimaryData(client, session, protocol, &t, FALSE, theApp.GetRowState()));
+}
+
+std::string ForeignExport(const std::string& folder, int sessions)
+{
+    std::filesystem::create_directories(folder);
+    CFFDbase db;
+    db.SetPath(folder + "/zel.mdb");
+    EXPECT_TRUE(db.Open());
+    CECGDatabase ecg;
+    ecg.SetPath(folder + "/zelecg.mdb");
+    const int client = Client(db, "Adams", "Ann");
+    const int protocol = Protocol(db, "Rest", 2);
+    std::vector<int32_t> ids;
+    for (int s = 0; s < sessions; ++s) {
+        ids.push_back(Session(db, client, protocol, COleDateTime(2025, 1, 1, 8, 0, 0).m_dt + s));
+        for (int t = 0; t < 2; ++t)
+            Trial(db, client, protocol, ids.back(), t, 300, 800.0f);
+    }
+    CExportFile out(&db, &ecg);
+    const std::string path = folder + "/visit.exp";
+    EXPECT_TRUE(out.Write(client, protocol, ids, path)) << out.Error();
+    return path;
 }
 
 } // namespace Stored

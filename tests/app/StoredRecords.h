@@ -20,4 +20,8 @@ int Session(CFFDbase& db, int client, int protocol, COleDateTime when);
 // after 10:00 on 1 May 2024.
 void Trial(CFFDbase& db, int client, int protocol, int session, int trial, int n, float ms, float seconds = 300.0f);
 
+// An export file of another installation (a pair of its own in `folder`): `sessions`
+// sessions of two trials of Ann Adams under "Rest". Its path.
+std::string ForeignExport(const std::string& folder, int sessions);
+
 } // namespace Stored
