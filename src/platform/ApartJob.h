@@ -41,8 +41,9 @@ inline void Run(const std::function<void()>& work, const std::function<void()>& 
             thrown = std::current_exception();
         }
         finished = true;
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        // Queued by name, so that the call is made and freed by Qt alone and nothing of
+        // this code crosses the threads through Qt's queue.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     };
     {
         struct Joined {
