@@ -12,6 +12,8 @@
 //   a raw record of 30 s), read and the sessions the dialog takes added to the database,
 //   and Put Data To File of those;
 // - Database > Backup of both databases into Archive;
+// - a step of a job run apart behind its window, as each flush, packing and commit of the
+//   backup, the Put and the Get runs, with nothing to do: the wait the window adds to it;
 // and for the export, the Get, the Put and the backup, the longest time the window's event
 // loop went without a turn (a 2 ms timer on the window's thread), a gap over 50 ms said on
 // standard error with where the window's thread was in it.
@@ -30,6 +32,7 @@
 #include "exchange/ExportFile.h"
 #include "context/ZelApp.h"
 #include "platform/Files.h"
+#include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "support/EventLoopGaps.h"
@@ -54,6 +57,7 @@
 #include <functional>
 #include <malloc.h>
 #include <map>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -393,6 +397,13 @@ void ProgressSummary(benchmark::State& state, Practice&)
     state.counters["sessions"] = kBigClientSessions;
 }
 
+void ApartStep(benchmark::State& state, Practice&)
+{
+    const std::unique_ptr<IProgress> job = AppServices::JobProgress("Apart steps");
+    for (auto _ : state)
+        job->RunApart([](IProgress&) {});
+}
+
 void ViewSessionLoad(benchmark::State& state, Practice&)
 {
     int listed = 0;
@@ -513,6 +524,7 @@ int main(int argc, char** argv)
         add("ViewSessionLoad", ViewSessionLoad, benchmark::kMillisecond, 30, 5, false);
         add("GetAndPutFile", GetAndPutFile, benchmark::kSecond, 1, 1, true);
         add("BackupDatabase", BackupDatabase, benchmark::kSecond, 1, repeats, false);
+        add("ApartStep", ApartStep, benchmark::kMillisecond, 50, 3, false);
         benchmark::RunSpecifiedBenchmarks(&collector);
         benchmark::ClearRegisteredBenchmarks();
     }

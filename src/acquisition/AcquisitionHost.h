@@ -12,7 +12,8 @@ struct SensorFault {
     enum Kind {
         None,
         Silent,       // it sent nothing for a while: what came before is the sensor's
-        NotTheSensor, // its stream is faster than the sensor sends: what came before it is kept
+        NotTheSensor, // its stream is faster than the sensor sends, or holds nothing of the sensor:
+                      // what came before it is kept
     };
     Kind kind = None;
     std::string reason;

@@ -258,6 +258,7 @@ void CActiveEcgPort::ActiveEcgThread()
             hPort.ClearErrors();
             return true;
         }
+        nBytesRead += n;
         parser.Parse(buffer, static_cast<size_t>(n), sink);
         SetStatus(parser.Status);
         return true;

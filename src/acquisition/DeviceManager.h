@@ -162,8 +162,9 @@ protected:
     // Takes a sensor's own beat when the detector's admission rule passes it (the first
     // beat of a trial always; it sets dwFirstBeatTick). The rule may move the tick.
     void AdmitBeat(short rr, DWORD& tick);
-    // Whether a serial sensor's `count` new values may be kept; false from its failure on.
-    bool Watched(int count);
+    // Whether a serial sensor's `count` new values may be kept, its line having brought
+    // `lineBytes` bytes so far; false from its failure on.
+    bool Watched(int count, int64_t lineBytes);
     // The trial keeps its first `samples` raw samples and the intervals taken with them.
     void KeepFirstSamples(size_t samples);
     // Takes a beat without a check (the first of a trial sets dwFirstBeatTick).

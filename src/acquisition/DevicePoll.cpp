@@ -36,14 +36,16 @@ constexpr const char* kSilentText = "The sensor has sent nothing for 3 seconds: 
                                     "switched off.";
 constexpr const char* kTooFastText = "The sensor's port brings data much faster than the sensor sends them: "
                                      "what comes there is not the sensor.";
+constexpr const char* kUnreadableText = "The sensor's port brings data in which there is nothing the sensor sends: "
+                                        "what comes there is not the sensor.";
 
 } // namespace
 
-bool CDeviceManager::Watched(int count)
+bool CDeviceManager::Watched(int count, int64_t lineBytes)
 {
     if (Fault.kind != SensorFault::None)
         return false;
-    switch (Watch.Take(count, Clock::TickMs())) {
+    switch (Watch.Take(count, Clock::TickMs(), lineBytes)) {
     case CStreamWatch::Verdict::Fine:
         return true;
     case CStreamWatch::Verdict::Silent:
@@ -54,6 +56,10 @@ bool CDeviceManager::Watched(int count)
         // stays; the values of the fast stream that went in before the speed showed go.
         Fault = SensorFault { SensorFault::NotTheSensor, kTooFastText };
         KeepFirstSamples(static_cast<size_t>(Watch.GoodCount()));
+        return false;
+    case CStreamWatch::Verdict::Unreadable:
+        // Nothing of what the line brought went in: all that came before is the sensor's.
+        Fault = SensorFault { SensorFault::NotTheSensor, kUnreadableText };
         return false;
     }
     return false;
@@ -138,7 +144,7 @@ void CDeviceManager::PollActiveEcg()
     ActiveEcgPort->Update();
     SoundBeeps(*ActiveEcgPort);
     const int n = ActiveEcgPort->GetNewCount();
-    if (!Watched(n))
+    if (!Watched(n, ActiveEcgPort->BytesReceived()))
         return;
     for (int i = 0; i < n; ++i) {
         const short v = ActiveEcgPort->GetNewSample(i);
@@ -162,7 +168,7 @@ void CDeviceManager::PollPulseSensor()
     PulseSensorPort->Update();
     SoundBeeps(*PulseSensorPort);
     const int waves = PulseSensorPort->GetSampleCount(0);
-    if (!Watched(waves))
+    if (!Watched(waves, PulseSensorPort->BytesReceived()))
         return;
     for (int i = 0; i < waves; ++i)
         RawSamples.push_back(TruncToShort(PulseSensorPort->GetWaveValue(i)));

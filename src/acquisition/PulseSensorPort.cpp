@@ -212,6 +212,7 @@ template <typename Parser> void CPulseSensorPort::ReadStream(Parser& parser, boo
         }
         if (got <= 0)
             break;
+        nBytesRead += got;
         parser.Parse(buffer, static_cast<size_t>(got), sink);
     }
     bReading = 0;

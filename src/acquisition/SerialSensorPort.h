@@ -54,6 +54,7 @@ public:
             scan.Clear();
     }
     int TakeBeeps() override { return nBeeps.exchange(0); }
+    int64_t BytesReceived() const override { return nBytesRead.load(); }
 
     int nPortNumber = 0; // 1 to 8, the COM in use
     SerialPort hPort;
@@ -92,6 +93,7 @@ protected:
         if (hThread.joinable())
             return FALSE;
         this->bReading = 1;
+        nBytesRead = 0;
         ClearChannels();
         return TRUE;
     }
@@ -112,4 +114,6 @@ protected:
     std::thread hThread;
     CPortScan scan;
     std::atomic<int> nBeeps { 0 };
+    // Counted by the reader as it reads.
+    std::atomic<int64_t> nBytesRead { 0 };
 };

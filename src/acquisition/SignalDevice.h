@@ -4,6 +4,7 @@
 #include "platform/WinTypes.h"
 
 #include <atomic>
+#include <cstdint>
 
 class CSignalDevice {
 public:
@@ -38,6 +39,9 @@ public:
     // The beeps the device's reader has asked for since the last call (the user interface
     // thread sounds them).
     virtual int TakeBeeps() { return 0; }
+    // The bytes the device's line has brought since its reader started; -1 for a device
+    // without a line of its own.
+    virtual int64_t BytesReceived() const { return -1; }
 
     int bPortOpen = 0;               // port or library open
     std::atomic<int> bReading { 0 }; // reader thread running, or library reading

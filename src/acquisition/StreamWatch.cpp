@@ -8,11 +8,14 @@ void CStreamWatch::Start(int rate, int64_t nowMs)
     nTotal = 0;
     nStartMs = nLastValueMs = nLastTakeMs = nHoldUntilMs = nowMs;
     nGoodCount = 0;
+    nBytesAtValue = -1;
     marks.assign(1, Mark { nowMs, 0 });
 }
 
-CStreamWatch::Verdict CStreamWatch::Take(int count, int64_t nowMs)
+CStreamWatch::Verdict CStreamWatch::Take(int count, int64_t nowMs, int64_t lineBytes)
 {
+    if (lineBytes >= 0 && (nBytesAtValue < 0 || count > 0))
+        nBytesAtValue = lineBytes;
     const int64_t lastTakeMs = nLastTakeMs;
     const int64_t awayMs = nowMs - lastTakeMs;
     nLastTakeMs = nowMs;
@@ -22,8 +25,11 @@ CStreamWatch::Verdict CStreamWatch::Take(int count, int64_t nowMs)
         nLastValueMs = std::min(nLastValueMs + awayMs - kAwayMs, nowMs);
         nHoldUntilMs = nowMs + kSpanMs;
     }
-    if (count <= 0)
-        return nowMs - nLastValueMs >= kSilentMs ? Verdict::Silent : Verdict::Fine;
+    if (count <= 0) {
+        if (nowMs - nLastValueMs < kSilentMs)
+            return Verdict::Fine;
+        return lineBytes >= 0 && lineBytes - nBytesAtValue > kStrayBytes ? Verdict::Unreadable : Verdict::Silent;
+    }
     nLastValueMs = nowMs;
     const int64_t total = nTotal + count;
     const Mark& first = marks.front();

@@ -11,6 +11,7 @@
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"
 #include "platform/Files.h"
+#include "platform/JobInHand.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 
@@ -21,6 +22,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -44,6 +46,7 @@ public:
     {
         if (pDialog)
             return;
+        inHand.emplace();
         bWaitCursor = waitWnd != nullptr;
         if (bWaitCursor)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -86,6 +89,7 @@ public:
     bool Cancelled() const override { return pDialog && pDialog->Cancelled(); }
     void Close() override
     {
+        inHand.reset();
         if (!pDialog)
             return;
         delete pDialog.data();
@@ -97,6 +101,7 @@ public:
 private:
     QPointer<CProgressDlg> pDialog;
     bool bWaitCursor = false;
+    std::optional<CJobInHand> inHand;
 };
 
 } // namespace

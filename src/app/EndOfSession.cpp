@@ -115,8 +115,9 @@ bool CEndOfSessionWatcher::CancelJobs()
             job->PressCancel();
             running = true;
         } else if (auto* other = qobject_cast<QProgressDialog*>(w)) {
-            // Its Cancel hides it: the job runs on until it has stopped and the window goes.
-            other->cancel();
+            // Its Cancel as its button gives it: the export library's asks its job to stop
+            // and stays until it has; a plain one hides while its job runs on to its stop.
+            emit other->canceled();
             if (std::find(pressed.begin(), pressed.end(), other) == pressed.end())
                 pressed.emplace_back(other);
             running = true;

@@ -9,6 +9,7 @@
 #include "database/FFDbase.h"
 #include "interfaces/ExportDataExports.h"
 #include "platform/Files.h"
+#include "platform/JobInHand.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
@@ -81,6 +82,7 @@ void CMainFrame::OnExportData()
         }
     }
     const CExportEnd end(*this);
+    const CJobInHand inHand;
 
     std::vector<IdTextItem> clients;
     if (theApp.Database)

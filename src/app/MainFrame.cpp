@@ -410,13 +410,17 @@ BOOL CMainFrame::OnCopyData(const CopyDataEvent& data)
     DevHelperReply reply;
     if (!CDevHelper::ReadReply(data, &reply))
         return FALSE;
-    std::string refusal;
-    if (ApplyDevHelperReply(reply, &refusal)) {
-        bSearchDevices = 0;
-        RunSession(1);
-    } else if (!refusal.empty()) {
-        Prompt::Show(refusal, "", Prompt::Ok, Prompt::Stop);
-    }
+    // Applied when the run command can go on: a reply dropped leaves the search on.
+    const auto apply = [this, reply] {
+        std::string refusal;
+        if (ApplyDevHelperReply(reply, &refusal)) {
+            bSearchDevices = 0;
+            RunSession(1);
+        } else if (!refusal.empty()) {
+            Prompt::Show(refusal, "", Prompt::Ok, Prompt::Stop);
+        }
+    };
+    RunCommands::TakeRunReply(*this, { apply, {}, RunCommands::kSearchDroppedText });
     return TRUE;
 }
 

@@ -8,16 +8,23 @@
 #include "app/RunControl.h"
 #include "app/ScreenModes.h"
 #include "app/Screens.h"
+#include "app/dialogs/CommandRules.h"
 #include "app/dialogs/RunProtocolDlg.h"
 #include "app/dialogs/SaveEditedDlg.h"
+#include "app/dialogs/UiState.h"
 #include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
 #include "interfaces/ImpedanceExports.h"
+#include "platform/JobInHand.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <optional>
 
 using namespace ScreenModes;
 
@@ -53,6 +60,81 @@ void EndRunToList()
         return;
     theApp.RunEndSession(TRUE);
 }
+
+// How often an answer that waits looks whether what was in hand has ended, in ms.
+constexpr int kHeldLookMs = 100;
+constexpr const char* kHeldReplyName = "heldRunReply";
+
+bool RunInHand()
+{
+    return theApp.bSessionRunning != 0 || theApp.nToolbarId == IDR_ONLINE_TOOLBAR;
+}
+
+// What a run must not start inside: a dialog or message (and the event loop it turns), a
+// menu, a job, a run.
+bool SomethingInHand()
+{
+    return Prompt::Showing() > 0 || QApplication::activeModalWidget() != nullptr
+        || QApplication::activePopupWidget() != nullptr || CJobInHand::Count() > 0 || RunInHand();
+}
+
+// The answer that waits, a child of its frame.
+class CHeldRunReply final : public QObject {
+public:
+    explicit CHeldRunReply(CMainFrame& frame)
+        : QObject(&frame)
+    {
+        setObjectName(kHeldReplyName);
+        timer.setInterval(kHeldLookMs);
+        connect(&timer, &QTimer::timeout, this, &CHeldRunReply::Look);
+    }
+    bool Holding() const { return held.has_value(); }
+    void Hold(RunCommands::RunReply reply)
+    {
+        if (held && held->reply.drop)
+            held->reply.drop();
+        held = Held { std::move(reply), theApp.nClientRecID, theApp.nProtocolRecID, RunInHand() };
+        timer.start();
+    }
+
+private:
+    struct Held {
+        RunCommands::RunReply reply;
+        long client;
+        long protocol;
+        bool runBetween;
+    };
+
+    void Look()
+    {
+        if (!held || theApp.bExiting) {
+            timer.stop();
+            if (held && held->reply.drop)
+                held->reply.drop();
+            held.reset();
+            return;
+        }
+        if (SomethingInHand()) {
+            held->runBetween = held->runBetween || RunInHand();
+            return;
+        }
+        timer.stop();
+        const Held h = std::move(*held);
+        held.reset();
+        const bool passed = h.runBetween || h.client != theApp.nClientRecID || h.protocol != theApp.nProtocolRecID
+            || !Rules::RunNoSession(CurrentUiState());
+        if (!passed) {
+            h.reply.act();
+            return;
+        }
+        if (h.reply.drop)
+            h.reply.drop();
+        Prompt::Show(h.reply.droppedText, "", Prompt::Ok, Prompt::Information);
+    }
+
+    std::optional<Held> held;
+    QTimer timer;
+};
 
 } // namespace
 
@@ -115,11 +197,27 @@ BOOL CMainFrame::StartImpedanceCheck()
 
 namespace RunCommands {
 
+void TakeRunReply(CMainFrame& frame, RunReply reply)
+{
+    auto* holder = dynamic_cast<CHeldRunReply*>(frame.findChild<QObject*>(kHeldReplyName, Qt::FindDirectChildrenOnly));
+    if ((!holder || !holder->Holding()) && !SomethingInHand()) {
+        reply.act();
+        return;
+    }
+    if (!holder)
+        holder = new CHeldRunReply(frame);
+    holder->Hold(std::move(reply));
+}
+
 void RegisterMessages(CMainFrame& frame)
 {
     frame.SetMessageHandler(kImpedanceDoneMessage, [&frame](WPARAM, LPARAM) {
-        frame.hImpedanceDll.Free();
-        frame.RunSession(0);
+        const auto free = [&frame] { frame.hImpedanceDll.Free(); };
+        const auto goOn = [&frame] {
+            frame.hImpedanceDll.Free();
+            frame.RunSession(0);
+        };
+        TakeRunReply(frame, { goOn, free, kCheckDroppedText });
     });
     frame.SetMessageHandler(kImpedanceCancelledMessage, [&frame](WPARAM, LPARAM) { frame.hImpedanceDll.Free(); });
     frame.SetMessageHandler(kCheckListMessage, [](WPARAM, LPARAM) {

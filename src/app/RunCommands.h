@@ -2,9 +2,32 @@
 // The run commands of the main frame and its own messages of the run.
 #include "platform/WinTypes.h"
 
+#include <functional>
+#include <string>
+
 class CMainFrame;
 
 namespace RunCommands {
+
+// An answer from outside that re-enters the run command: the device detection program's
+// reply, the electrode check's done.
+struct RunReply {
+    std::function<void()> act;  // the command goes on as the answer says
+    std::function<void()> drop; // what is undone when the answer is dropped (may be empty)
+    std::string droppedText;    // what the user is told then
+};
+inline constexpr const char* kSearchDroppedText
+    = "The sensor search answered while another task was in hand, and the session can no longer start as it was "
+      "asked. Choose Run Session again.";
+inline constexpr const char* kCheckDroppedText
+    = "The electrode check ended while another task was in hand, and the session can no longer start as it was "
+      "asked. Choose Run Session again.";
+// Acted on at once when nothing is in hand. While a dialog or message, a job or a run of
+// a session is, it waits until they have ended and is acted on then, or dropped and told
+// when the run it was for can no longer start as it was asked (the client or protocol
+// changed, a run came between, or the run command is not available). It never runs
+// inside another job; a later answer replaces one that waits.
+void TakeRunReply(CMainFrame& frame, RunReply reply);
 
 // The frame's messages from outside the program (as Qt events, WM_USER + n): the
 // electrode check's answers, the check-list form and the electrode notice.

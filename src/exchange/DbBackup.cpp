@@ -337,6 +337,16 @@ CDbBackup::Outcome CDbBackup::Backup(const std::string& chosen, IProgress& progr
 
 CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
 {
+    const std::string archive = ArchiveFolder();
+    Files::TempFile mainCopy(archive, "zelarc"), ecgCopy(archive, "zelecgarc");
+    const Outcome outcome = WriteBackupVia(pair, progress, mainCopy, ecgCopy);
+    Files::RemoveApart(&progress, { &mainCopy, &ecgCopy });
+    return outcome;
+}
+
+CDbBackup::Outcome CDbBackup::WriteBackupVia(
+    const Pair& pair, IProgress& progress, Files::TempFile& mainCopy, Files::TempFile& ecgCopy)
+{
     if (!db.IsOpen() || !db.dbDVX)
         return RaiseError("The database is not open.", Outcome::Failed);
     const bool hasEcg = !ecg.GetPath().empty() && ecg.Exists() && !ecg.IsAttached();
@@ -344,12 +354,9 @@ CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
     for (const std::string& file : { db.GetPath(), hasEcg ? ecg.GetPath() : std::string() })
         if (const int64_t size = file.empty() ? 0 : Files::Size(file); size > static_cast<int64_t>(CZelZip::kLargestSource))
             return RaiseError(TooLargeText(file, size), Outcome::Failed);
-    const std::string archive = ArchiveFolder();
-    Files::TempFile mainCopy(archive, "zelarc"), ecgCopy(archive, "zelecgarc");
-    const Files::RemovedApart copiesGo(&progress, { &mainCopy, &ecgCopy });
     if (!mainCopy || !ecgCopy)
-        return RaiseError(
-            "Cannot make a copy in " + archive + ": " + (mainCopy ? ecgCopy : mainCopy).Error(), Outcome::Failed);
+        return RaiseError("Cannot make a copy in " + ArchiveFolder() + ": " + (mainCopy ? ecgCopy : mainCopy).Error(),
+            Outcome::Failed);
     std::string why;
     bool cancelled = false;
     progress.SetText("Copying the database");

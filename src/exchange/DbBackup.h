@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace Files {
+class TempFile;
+}
+
 class CECGDatabase;
 class CFFDbase;
 class IProgress;
@@ -81,7 +85,9 @@ public:
     // Error(): why the last backup or restore failed; empty after a success or a cancel.
 
 private:
+    // The copies of the databases the backup packs are removed in its last step.
     Outcome WriteBackup(const Pair& pair, IProgress& progress);
+    Outcome WriteBackupVia(const Pair& pair, IProgress& progress, Files::TempFile& mainCopy, Files::TempFile& ecgCopy);
     Outcome PutBack(const std::string& chosen, IProgress& progress, CCheckMDB::Older older);
     // An unpacked candidate that passed the engine's check has the current layout (the
     // main database, upgraded when `older` says so) and holds only the schema's objects;

@@ -657,12 +657,21 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
         return RaiseError("The database is not open.");
 
     const std::string work = Files::WorkingFolder();
-    std::vector<int32_t> written;
     Files::TempFile imageTemp(work, "zel-export");
     Files::TempFile ecgTemp(work, "zel-export");
-    const Files::RemovedApart tempsGo(progress, { &imageTemp, &ecgTemp });
+    const BOOL written = WriteVia(client, protocol, sessions, out, ecgOut, name, progress, imageTemp, ecgTemp);
+    Files::RemoveApart(progress, { &imageTemp, &ecgTemp });
+    return written;
+}
+
+BOOL CExportFile::WriteVia(int client, int protocol, const std::vector<int32_t>& sessions, std::ostream& out,
+    std::ostream& ecgOut, const std::string& name, IProgress* progress, Files::TempFile& imageTemp,
+    Files::TempFile& ecgTemp)
+{
+    std::vector<int32_t> written;
     if (!imageTemp || !ecgTemp)
-        return RaiseError("Cannot make a temporary file in " + work + ": " + (imageTemp ? ecgTemp : imageTemp).Error());
+        return RaiseError("Cannot make a temporary file in " + Files::WorkingFolder() + ": "
+            + (imageTemp ? ecgTemp : imageTemp).Error());
     const std::string companion = CompanionPath(name);
     int blocks = 0;
     {

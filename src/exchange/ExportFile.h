@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+namespace Files {
+class TempFile;
+}
+
 class CECGDatabase;
 class CFFDbase;
 class IProgress;
@@ -185,6 +189,10 @@ private:
     // The image packed into `out`, which `name` stands for in messages; the packing runs
     // apart (IProgress::RunApart) when there is a progress.
     BOOL PackInto(const std::string& image, std::ostream& out, const std::string& name, IProgress* progress);
+    // The stream form's write through its temporaries of the images, which it removes after.
+    BOOL WriteVia(int client, int protocol, const std::vector<int32_t>& sessions, std::ostream& out,
+        std::ostream& ecgOut, const std::string& name, IProgress* progress, Files::TempFile& imageTemp,
+        Files::TempFile& ecgTemp);
     // Its Cancel ends the read (FALSE, Error() "Cancelled.").
     BOOL ReadImage(ImageFile& image, IProgress* progress);
     // Unpacks into the temporary (of the working folder), at most what the packed size can

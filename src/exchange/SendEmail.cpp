@@ -1,6 +1,7 @@
 #include "exchange/SendEmail.h"
 
 #include "platform/Files.h"
+#include "platform/JobInHand.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -98,6 +99,7 @@ int CSendEmail::SendDocuments(const std::vector<std::string>& paths, const std::
     if (!process.waitForStarted())
         return RaiseError(strProgram + " could not be started: " + process.errorString().toStdString(), -1);
     // The mail program may take its time; the windows keep painting meanwhile, input waits.
+    const CJobInHand inHand;
     while (!process.waitForFinished(kPollMs))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (process.exitStatus() != QProcess::NormalExit)

@@ -574,18 +574,19 @@ std::string Thrown(const std::exception_ptr& thrown)
 // writer as the stream of a worksheet's rows. The writer closes it once it has copied the
 // rows into the workbook, but not that of a worksheet without rows, nor those it did not
 // reach when it failed: the workbook closes those itself, knowing which they are. No other
-// descriptor is looked at.
+// descriptor is looked at. Once `stop` is set its rows read as a failed read, so that the
+// writer's close of the workbook copies no more of them and ends soon.
 class CWorkbook::RowsFile {
 public:
     // Nullptr when no file can be made in `folder` (errno says why).
-    static std::unique_ptr<RowsFile> Make(const std::string& folder)
+    static std::unique_ptr<RowsFile> Make(const std::string& folder, const std::atomic<bool>* stop)
     {
         std::string name = WorkNames::InFolder(folder, "rows");
         const int fd = mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0)
             return nullptr;
         unlink(name.c_str());
-        std::unique_ptr<RowsFile> file(new RowsFile(fd));
+        std::unique_ptr<RowsFile> file(new RowsFile(fd, stop));
         file->stream = fopencookie(file.get(), "w+", { &Read, &Write, &Seek, &Closed });
         if (!file->stream) {
             const int err = errno;
@@ -608,14 +609,20 @@ public:
     FILE* Stream() const { return stream; }
 
 private:
-    explicit RowsFile(int descriptor)
+    RowsFile(int descriptor, const std::atomic<bool>* stop)
         : fd(descriptor)
+        , pStop(stop)
     {
     }
     static ssize_t Read(void* self, char* to, size_t n)
     {
+        auto* file = static_cast<RowsFile*>(self);
+        if (file->pStop && file->pStop->load()) {
+            errno = ECANCELED;
+            return -1;
+        }
         for (;;) {
-            const ssize_t got = read(static_cast<RowsFile*>(self)->fd, to, n);
+            const ssize_t got = read(file->fd, to, n);
             if (got >= 0 || errno != EINTR)
                 return got;
         }
@@ -654,6 +661,7 @@ private:
     }
 
     int fd;
+    const std::atomic<bool>* pStop;
     FILE* stream = nullptr;
 };
 
@@ -794,6 +802,7 @@ bool CWorkbook::Create(const std::string& path)
     Discard();
     ClearError();
     bStopped = false;
+    pProgress = nullptr;
     strPath = path;
     std::string tmp = WorkNames::Beside(path, "tmp");
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
@@ -877,7 +886,7 @@ bool CWorkbook::AddSheet(const std::string& name)
     sheets.push_back(Sheet { sheet, name, nullptr, 0, -1, {} });
     // The rows go to a temporary of the workbook's own in place of the writer's.
     if (FILE* writers = sheet->optimize_tmpfile) {
-        std::unique_ptr<RowsFile> own = RowsFile::Make(strTempFolder);
+        std::unique_ptr<RowsFile> own = RowsFile::Make(strTempFolder, pProgress ? &pProgress->stop : nullptr);
         if (!own)
             return RaiseError(strPath + ": the worksheet \"" + name + "\" could not be added: " + strTempFolder
                 + ": no file can be made there: " + std::strerror(errno));
@@ -909,8 +918,9 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
     };
     if (threads == 0)
         threads = Cores();
+    // Heard to the end of the save too.
+    pProgress = progress;
     if (threads <= 1 || names.size() <= 1) {
-        pProgress = progress;
         for (size_t i = 0; i < names.size(); ++i) {
             if (!stopped() || !AddSheet(names[i]))
                 return false;
@@ -920,7 +930,6 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
             if (progress)
                 progress->done += 2 * WeightOf(weights, i);
         }
-        pProgress = nullptr;
         return true;
     }
 
@@ -983,7 +992,8 @@ bool CWorkbook::AddSheets(const std::vector<std::string>& names, const std::vect
                     continue;
                 }
                 if (!part.Finish()) {
-                    partFailed[k] = 1;
+                    partStopped[k] = part.Stopped();
+                    partFailed[k] = !partStopped[k];
                     continue;
                 }
                 if (progress)
@@ -1044,15 +1054,23 @@ uint64_t CWorkbook::Sheet::Cells() const
     return cells + static_cast<uint64_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
 }
 
+bool CWorkbook::StopAsked() const
+{
+    return pProgress && pProgress->stop.load();
+}
+
+bool CWorkbook::Stop()
+{
+    bStopped = true;
+    return RaiseError(kStoppedText);
+}
+
 bool CWorkbook::GoOn()
 {
     if (!pProgress || ++nCellsSinceCheck < 4096)
         return true;
     nCellsSinceCheck = 0;
-    if (!pProgress->stop.load())
-        return true;
-    bStopped = true;
-    return RaiseError(kStoppedText);
+    return StopAsked() ? Stop() : true;
 }
 
 bool CWorkbook::WriteText(int row, int col, const char* text)
@@ -1089,7 +1107,17 @@ bool CWorkbook::Save()
 {
     if (!Finish())
         return false;
-    if (!SyncFile(strTemp, O_RDONLY) || rename(strTemp.c_str(), strPath.c_str()) != 0) {
+    if (!SyncFile(strTemp, O_RDONLY)) {
+        const std::string why = strPath + ": " + std::strerror(errno);
+        Discard();
+        return RaiseError(why);
+    }
+    // The last point where a stop is heard: after it the workbook is in place.
+    if (StopAsked()) {
+        Discard();
+        return Stop();
+    }
+    if (rename(strTemp.c_str(), strPath.c_str()) != 0) {
         const std::string why = strPath + ": " + std::strerror(errno);
         Discard();
         return RaiseError(why);
@@ -1167,6 +1195,11 @@ bool CWorkbook::Finish()
     book = nullptr;
     sheet = nullptr;
     sheets.clear();
+    // Asked during the close, its rows were no longer copied: the workbook is not whole.
+    if (StopAsked()) {
+        Discard();
+        return Stop();
+    }
     if (written != LXW_NO_ERROR) {
         const std::string why
             = strPath + ": the workbook could not be written: " + lxw_strerror(written) + WriteErrno(err);
@@ -1206,6 +1239,8 @@ bool CWorkbook::Assemble()
     std::vector<unsigned char> directory;
     bool ok = true;
     for (const ZipEntry& member : members) {
+        if (StopAsked())
+            return Stop();
         const ZipEntry* from = &member;
         int fd = index->fdTemp;
         if (const size_t n = SheetNumber(member.name); n >= 1 && n <= sheetsAt.size()) {

@@ -36,7 +36,8 @@ struct WorkbookProgress {
     // Set before the write: the units of the whole job (twice the weights of the sheets).
     std::atomic<uint64_t> total { 0 };
     std::atomic<uint64_t> done { 0 };
-    // Set by the watcher: the write ends at its next cell, and nothing of it stays.
+    // Set by the watcher: the write ends at its next cell, or its next worksheet once the
+    // cells are in, and nothing of it stays.
     std::atomic<bool> stop { false };
 };
 
@@ -117,6 +118,9 @@ private:
     // of `parts`.
     bool Assemble();
     bool Check(int result, const char* what);
+    // A stop was asked through the progress; the write ends at it (false, "Cancelled.").
+    bool StopAsked() const;
+    bool Stop();
     // Before a cell: false once a stop asked through the progress is heard (looked at
     // every few thousand cells).
     bool GoOn();
@@ -138,8 +142,9 @@ private:
     std::unique_ptr<CWorkbook> index;
     std::vector<std::unique_ptr<CWorkbook>> parts;
     std::vector<std::pair<size_t, size_t>> sheetsAt;
-    // A part: its temporary has no name (its file is the descriptor's), and it watches the
-    // stop.
+    // A part: its temporary has no name (its file is the descriptor's). The progress of
+    // AddSheets, whose stop the cells, the close of the worksheets, the assembly and the
+    // save hear.
     bool bPart = false;
     WorkbookProgress* pProgress = nullptr;
     unsigned nCellsSinceCheck = 0;

@@ -580,17 +580,12 @@ void TempFile::Remove()
     fd = -1;
 }
 
-RemovedApart::~RemovedApart()
+void RemoveApart(IProgress* progress, std::initializer_list<TempFile*> files)
 {
-    const auto remove = [this] {
-        for (TempFile* t : temps)
+    RunApartOrHere(progress, [files] {
+        for (TempFile* t : files)
             t->Remove();
-    };
-    try {
-        RunApartOrHere(pProgress, remove);
-    } catch (...) {
-        remove(); // no thread to be had
-    }
+    });
 }
 
 bool WriteAtomic(const std::string& path, const void* data, size_t size, std::string* error, Access access)

@@ -155,24 +155,10 @@ private:
     int fd = -1;
 };
 
-// When it goes, the temporaries named are removed through the progress's RunApart (here
-// without a progress): a large file's pages take a while to be given back. Made after
-// them, so that it goes first.
-class RemovedApart {
-public:
-    RemovedApart(IProgress* progress, std::initializer_list<TempFile*> files)
-        : pProgress(progress)
-        , temps(files)
-    {
-    }
-    ~RemovedApart();
-    RemovedApart(const RemovedApart&) = delete;
-    RemovedApart& operator=(const RemovedApart&) = delete;
-
-private:
-    IProgress* pProgress;
-    std::vector<TempFile*> temps;
-};
+// The temporaries named removed through the progress's RunApart (here without a
+// progress): a large file's pages take a while to be given back. A job's last step over
+// its temporaries; one it leaves otherwise (a throw) goes in place with its TempFile.
+void RemoveApart(IProgress* progress, std::initializer_list<TempFile*> files);
 
 // Writes the data to a temporary file beside `path`, flushes it to disk and renames it
 // over `path`. On any failure the old file stays as it was and the temporary is removed.

@@ -456,15 +456,16 @@ TEST(SerialSensors, AHangUpOrAFloodDuringATrialIsToldAndWhatCameBeforeIsKept)
         std::function<void(SensorEmulator&)> fail;
         SensorFault::Kind fault;
         int64_t withinMs; // the fault is found within this time
+        bool valuesOfTheFault = false; // the failing stream brought values (which go)
     };
     const Case cases[] = {
         { "the ECG unit hangs up", true, [](SensorEmulator& e) { e.HangUp(); }, SensorFault::Silent, 4500 },
         { "the ECG unit falls silent", true, [](SensorEmulator& e) { e.FallSilent(); }, SensorFault::Silent, 4500 },
         { "random bytes flood the ECG unit's line", true, [](SensorEmulator& e) { e.Flood(50); },
-            SensorFault::NotTheSensor, 1500 },
+            SensorFault::NotTheSensor, 1500, true },
         { "the pulse sensor hangs up", false, [](SensorEmulator& e) { e.HangUp(); }, SensorFault::Silent, 4500 },
         { "0x49 floods the pulse sensor's line", false, [](SensorEmulator& e) { e.Flood(10, 0x49); },
-            SensorFault::Silent, 4500 },
+            SensorFault::NotTheSensor, 4500 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,10 +489,11 @@ TEST(SerialSensors, AHangUpOrAFloodDuringATrialIsToldAndWhatCameBeforeIsKept)
         EXPECT_EQ(manager.Fault.kind, c.fault);
         EXPECT_FALSE(manager.Fault.reason.empty());
         EXPECT_LT(took, c.withinMs);
-        // A sensor that stopped keeps what came before; of a stream that is not the
-        // sensor the trial keeps nothing, and what came before it stays (up to the last
-        // quarter second's mark before it, and a tick that was already in the port).
-        if (c.fault == SensorFault::Silent) {
+        // A sensor that stopped, or a line that brought no value, keeps what came before;
+        // of a stream of values that is not the sensor the trial keeps nothing, and what
+        // came before it stays (up to the last quarter second's mark before it, and a tick
+        // that was already in the port).
+        if (!c.valuesOfTheFault) {
             EXPECT_GE(manager.RawSamples.size(), samples);
             EXPECT_GE(manager.RRSeries.size(), beats);
         } else {

@@ -159,6 +159,48 @@ TEST(StreamWatch, ARefusalKeepsWhatCameBeforeTheFastStreamWhichIsToldBeforeTenSe
     }
 }
 
+// A line that goes on bringing bytes while no value comes from them is not the sensor;
+// one that brings nothing, or a few stray bytes, has fallen silent.
+TEST(StreamWatch, BytesWithoutValuesAreNotTheSensorAndNoBytesAreSilence)
+{
+    constexpr int kRate = 250;
+    struct Case {
+        const char* name;
+        int strayBytes;   // on the line once no value comes, from the third second on
+        int bytesPerTake; // and on every take after that
+        int64_t from;     // the line's count when the trial starts
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        { "nothing on the line", 0, 0, 0, Verdict::Silent },
+        { "the rest of a frame", 9, 0, 0, Verdict::Silent },
+        { "a flood of frame starts", 0, 550, 0, Verdict::Unreadable },
+        { "a flood, the line counted since an earlier trial", 0, 550, 1 << 20, Verdict::Unreadable },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStreamWatch watch;
+        int64_t now = 1000000, bytes = c.from;
+        watch.Start(kRate, now);
+        Verdict v = Verdict::Fine;
+        for (const Take& t : Steady(kRate, 2000)) {
+            now += t.afterMs;
+            bytes += 10 * t.count;
+            ASSERT_EQ(watch.Take(t.count, now, bytes), Verdict::Fine);
+        }
+        int64_t silentMs = 0;
+        bytes += c.strayBytes;
+        while (v == Verdict::Fine && silentMs < 10000) {
+            now += 55;
+            silentMs += 55;
+            bytes += c.bytesPerTake;
+            v = watch.Take(0, now, bytes);
+        }
+        EXPECT_EQ(v, c.verdict);
+        EXPECT_LE(silentMs, CStreamWatch::kSilentMs + 55) << "told after the silence's time";
+    }
+}
+
 TEST(StreamWatch, AStartBeginsAfresh)
 {
     CStreamWatch watch;

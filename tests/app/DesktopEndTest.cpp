@@ -206,30 +206,6 @@ INSTANTIATE_TEST_SUITE_P(DesktopEnd, DesktopEndOfAnExport,
 
 namespace {
 
-// An export file of another installation (a pair of its own in `folder`): `sessions`
-// sessions of two trials of Ann Adams under "Rest".
-std::string ForeignExport(const std::string& folder, int sessions)
-{
-    std::filesystem::create_directories(folder);
-    CFFDbase db;
-    db.SetPath(folder + "/zel.mdb");
-    EXPECT_TRUE(db.Open());
-    CECGDatabase ecg;
-    ecg.SetPath(folder + "/zelecg.mdb");
-    const int client = Stored::Client(db, "Adams", "Ann");
-    const int protocol = Stored::Protocol(db, "Rest", 2);
-    std::vector<int32_t> ids;
-    for (int s = 0; s < sessions; ++s) {
-        ids.push_back(Stored::Session(db, client, protocol, COleDateTime(2025, 1, 1, 8, 0, 0).m_dt + s));
-        for (int t = 0; t < 2; ++t)
-            Stored::Trial(db, client, protocol, ids.back(), t, 300, 800.0f);
-    }
-    CExportFile out(&db, &ecg);
-    const std::string path = folder + "/visit.exp";
-    EXPECT_TRUE(out.Write(client, protocol, ids, path)) << out.Error();
-    return path;
-}
-
 // The sessions the program's connection sees, those of the transaction in hand included.
 int StoredSessions()
 {
@@ -245,7 +221,7 @@ TEST(DesktopEnd, ADesktopEndDuringAGetFromFileKeepsTheSessionsAddedWholeAndNoOth
 {
     constexpr int kSessions = 120;
     DesktopEndFixture f(1, 10);
-    const std::string file = ForeignExport(f.app.dir.File("far"), kSessions);
+    const std::string file = Stored::ForeignExport(f.app.dir.File("far"), kSessions);
     int added = 0;
     const int before = StoredSessions();
     f.app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {

@@ -9,6 +9,8 @@
 #include "StoredRecords.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "acquisition/ActiveEcgPort.h"
+#include "acquisition/DevHelper.h"
+#include "acquisition/FakeDevices.h"
 #include "acquisition/OnlineData.h"
 #include "acquisition/PulseSensorPort.h"
 #include "acquisition/serial/PulseSensorStream.h"
@@ -31,10 +33,12 @@
 #include "database/SqlDatabase.h"
 #include "display/Graph.h"
 #include "display/ProgressBarWnd.h"
+#include "platform/CopyDataEvent.h"
+#include "platform/SerialPort.h"
 #include "questionnaire/TestResultView.h"
 #include "questionnaire/TestSheet.h"
-#include "platform/SerialPort.h"
 #include "res/ResourceIds.h"
+#include "support/Becomes.h"
 #include "support/DriverStandIns.h"
 #include "support/SensorEmulators.h"
 #include "support/SyntheticEcg.h"
@@ -369,6 +373,152 @@ TEST_F(ElectrodeCheckRun, TheSimulatorAndTheCirroUnitNeverAsk)
         }
     }
     EXPECT_TRUE(app.prompt.Done());
+}
+
+// ---- Answers from outside that come while something else is in hand
+
+// The electrode check's done and the detection program's reply re-enter Run Session; each
+// waits while a dialog, a job's window or a run is up, and is acted on once they have
+// ended, or is dropped and said when the run it was for has gone by.
+class RunReplyWhileBusy : public RunFixture {
+protected:
+    // Watches for a job's progress window: `act` once when it is first up; whether a run
+    // started while it or anything before it was up goes into ranInside.
+    class JobWatch {
+    public:
+        explicit JobWatch(std::function<void()> act)
+            : onJob(std::move(act))
+        {
+            QObject::connect(&timer, &QTimer::timeout, [this] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == "ProgressDlg" && w->isVisible()) {
+                        if (!seen && onJob)
+                            onJob();
+                        seen = true;
+                        Look();
+                    }
+            });
+            timer.start(1);
+        }
+        void Look() { ranInside = ranInside || theApp.bSessionRunning != 0; }
+        bool seen = false;
+        bool ranInside = false;
+
+    private:
+        std::function<void()> onJob;
+        QTimer timer;
+    };
+
+    // Get from File's dialog with the sessions of `file` read into it, then closed; the
+    // answer comes from the dialog's start, or once the read's progress window is up. True
+    // when a run started while the dialog was up.
+    bool GetDialogWith(const std::string& file, const std::function<void()>& answer, bool inTheJob)
+    {
+        bool ranInside = false;
+        app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            if (!inTheJob)
+                answer();
+            JobWatch watch(inTheJob ? answer : std::function<void()> {});
+            QTest::qWait(300);
+            watch.Look();
+            Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
+            EXPECT_TRUE(Click(d, "retrieve"));
+            EXPECT_EQ(Control<QListWidget>(d, "sessions")->count(), 200);
+            EXPECT_TRUE(watch.seen) << "the read's progress window was up";
+            QTest::qWait(300);
+            watch.Look();
+            ranInside = watch.ranInside;
+            d->reject();
+            return ResultOf(d);
+        });
+        ChooseMenu(app.Frame(), ID_SESSION_GET_FILE);
+        return ranInside;
+    }
+
+    // Database > Backup, the answer coming once its job's window is up (after the question).
+    bool BackupWith(const std::function<void()>& answer)
+    {
+        app.prompt.Expect("Are you sure you want to backup database?", Prompt::IdYes)
+            .ExpectFile(app.dir.File("Archive/monday"))
+            .Expect("Database backup complete.");
+        JobWatch watch(answer);
+        Trigger(ID_DATABASE_BACKUP);
+        EXPECT_TRUE(app.prompt.Done());
+        EXPECT_TRUE(watch.seen) << "the backup's window was up";
+        watch.Look();
+        return watch.ranInside;
+    }
+
+    // Back to Main Mode before anything was recorded.
+    void EndTheRun()
+    {
+        theApp.ClearRecording();
+        Trigger(ID_MODE_BACK_TO_MAIN);
+    }
+
+    CMainFrame& frame = app.Frame();
+};
+
+TEST_F(RunReplyWhileBusy, AnAnswerDuringAGetOrABackupWaitsUntilItHasEndedNeverRunningInsideIt)
+{
+    const std::string file = Stored::ForeignExport(app.dir.File("far"), 200);
+    const struct {
+        const char* what;
+        bool check; // the electrode check's done, else the detection program's reply of no sensor
+    } answers[] = { { "the electrode check's done", true }, { "the detection reply of no sensor", false } };
+    const struct {
+        const char* what;
+        int place; // 0 the Get's dialog, 1 the Get's read behind its progress window, 2 a backup's job
+    } places[] = { { "while the Get's dialog is up", 0 }, { "while the Get's progress window is up", 1 },
+        { "while the backup's window is up", 2 } };
+    for (const auto& a : answers)
+        for (const auto& where : places) {
+            SCOPED_TRACE(std::string(a.what) + " " + where.what);
+            const auto answer = [this, check = a.check] {
+                if (check)
+                    frame.PostFrameMessage(RunCommands::kImpedanceDoneMessage);
+                else
+                    QCoreApplication::postEvent(
+                        &frame, new CopyDataEvent(CDevHelper::kReplyId, ReplyBytes(DevSimulator, 0, 0)));
+            };
+            const bool ranInside
+                = where.place == 2 ? BackupWith(answer) : GetDialogWith(file, answer, where.place == 1);
+            EXPECT_FALSE(ranInside) << "no run starts inside it";
+            EXPECT_TRUE(app.prompt.Done()) << "nothing said inside it";
+            if (a.check) {
+                EXPECT_TRUE(Becomes([] { return theApp.GetViewMode(); }, 2)) << "the run starts once it has ended";
+                EXPECT_EQ(theApp.bOnlineRunning, 1);
+                EndTheRun();
+                ASSERT_EQ(theApp.GetViewMode(), 1);
+            } else {
+                // As the answer says once it has ended: no sensor, no session.
+                app.prompt.Expect("No sensor detected.", Prompt::IdOk, Prompt::Stop);
+                EXPECT_TRUE(Becomes([this] { return app.prompt.Done(); }, true));
+                EXPECT_EQ(theApp.GetViewMode(), 1);
+                theApp.bAutoSearchHardware = 0;
+            }
+        }
+}
+
+TEST_F(RunReplyWhileBusy, ADetectionReplyDuringARunIsDroppedAndSaidOnceTheRunHasEnded)
+{
+    RunSession();
+    ASSERT_EQ(theApp.GetViewMode(), 2);
+    QCoreApplication::postEvent(&frame, new CopyDataEvent(CDevHelper::kReplyId, ReplyBytes(DevActiveEcg, 0, 1)));
+    QTest::qWait(300);
+    EXPECT_EQ(theApp.AcqWnd->GetDeviceType(), DevSimulator) << "the run's sensor stays";
+    EXPECT_EQ(theApp.GetViewMode(), 2);
+    EXPECT_TRUE(app.prompt.Done()) << "nothing said during the run";
+    app.prompt.Expect(RunCommands::kSearchDroppedText, Prompt::IdOk, Prompt::Information);
+    EndTheRun();
+    ASSERT_EQ(theApp.GetViewMode(), 1);
+    EXPECT_TRUE(Becomes([this] { return app.prompt.Done(); }, true));
+    QTest::qWait(300);
+    EXPECT_EQ(theApp.GetViewMode(), 1) << "no run starts";
+    EXPECT_EQ(theApp.AcqWnd->GetDeviceType(), DevSimulator);
+    EXPECT_EQ(theApp.bAutoSearchHardware, 0) << "a reply dropped changes nothing";
+    EXPECT_EQ(frame.bSearchDevices, 1);
 }
 
 // ---- The program started as a user starts it, the run's state put back afterwards
@@ -841,7 +991,7 @@ TEST_F(SerialSensorFault, APulseSensorLineFloodedWith0x49ShowsNoHeartRateAndEnds
         // A frame counts with the next frame's start: the last of a step waits for the next.
         return port && port->LastValue(3) == static_cast<uint16_t>(sensor.LastCount() - 1);
     }, false));
-    app.prompt.Expect("sent nothing for 3 seconds", Prompt::IdOk, Prompt::Stop);
+    app.prompt.Expect("is not the sensor", Prompt::IdOk, Prompt::Stop);
     sensor.Flood(10, 0x49);
     failed = true;
     // The last frame before the flood counts with the flood's first byte, its next start.
@@ -859,6 +1009,7 @@ TEST_F(SerialSensorFault, APulseSensorLineFloodedWith0x49ShowsNoHeartRateAndEnds
     }
     const int64_t told = t + StepUntilTold();
     EXPECT_LE(told, 3000 + 4 * nStepMs);
+    EXPECT_NE(app.prompt.Shown().back().find("what the sensor recorded before that is kept"), std::string::npos);
     const auto trials = SaveTheRun();
     EXPECT_EQ(trials.size(), 2u);
 }

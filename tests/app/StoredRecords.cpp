@@ -6,9 +6,11 @@
 #include "database/FFDbase.h"
 #include "database/TrialDefinition.h"
 #include "exchange/DbBackup.h"
+#include "exchange/ExportFile.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -89,6 +91,28 @@ void RestoredByAnotherInstance(
     ecg.MatchMain(main, FALSE, COleDateTime::GetCurrentTime());
     CDbBackup job(main, ecg);
     ASSERT_EQ(job.Restore(backup, quiet), CDbBackup::Outcome::Done) << job.Message();
+}
+
+std::string ForeignExport(const std::string& folder, int sessions)
+{
+    std::filesystem::create_directories(folder);
+    CFFDbase db;
+    db.SetPath(folder + "/zel.mdb");
+    EXPECT_TRUE(db.Open());
+    CECGDatabase ecg;
+    ecg.SetPath(folder + "/zelecg.mdb");
+    const int client = Client(db, "Adams", "Ann");
+    const int protocol = Protocol(db, "Rest", 2);
+    std::vector<int32_t> ids;
+    for (int s = 0; s < sessions; ++s) {
+        ids.push_back(Session(db, client, protocol, COleDateTime(2025, 1, 1, 8, 0, 0).m_dt + s));
+        for (int t = 0; t < 2; ++t)
+            Trial(db, client, protocol, ids.back(), t, 300, 800.0f);
+    }
+    CExportFile out(&db, &ecg);
+    const std::string path = folder + "/visit.exp";
+    EXPECT_TRUE(out.Write(client, protocol, ids, path)) << out.Error();
+    return path;
 }
 
 } // namespace Stored

@@ -28,4 +28,8 @@ void Trial(CFFDbase& db, int client, int protocol, int session, int trial, int n
 void RestoredByAnotherInstance(
     const std::string& elsewhere, const std::function<void(CFFDbase&, CECGDatabase&)>& fill);
 
+// An export file of another installation (a pair of its own in `folder`): `sessions`
+// sessions of two trials of Ann Adams under "Rest". Its path.
+std::string ForeignExport(const std::string& folder, int sessions);
+
 } // namespace Stored

@@ -703,6 +703,38 @@ TEST(SpreadsheetExport, AStopEndsTheWriteAndLeavesNothing)
     }
 }
 
+// A stop asked once every worksheet's cells are in is heard by the close of the worksheets
+// and the putting together of the workbook: the save writes nothing and leaves no
+// temporary, on one thread or on several.
+TEST(SpreadsheetExport, AStopAfterTheCellsEndsTheSaveAndLeavesNothing)
+{
+    TempFolder dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i)
+        names.push_back("Client " + std::to_string(i + 1));
+    const auto fill = [](size_t sheet, CWorkbook& rows) {
+        for (int row = 0; row < 300; ++row)
+            if (!rows.WriteNumber(row, 0, static_cast<double>(row + sheet)))
+                return false;
+        return true;
+    };
+    for (const unsigned threads : { 1u, 4u }) {
+        SCOPED_TRACE(threads);
+        WorkbookProgress progress;
+        {
+            CWorkbook book;
+            ASSERT_TRUE(book.Create(dir.File("stopped.xlsx")));
+            ASSERT_TRUE(book.AddSheets(names, {}, fill, &progress, threads)) << book.Error();
+            progress.stop = true;
+            EXPECT_FALSE(book.Save());
+            EXPECT_TRUE(book.Stopped());
+            EXPECT_EQ(book.Error(), CWorkbook::kStoppedText);
+        }
+        EXPECT_EQ(ExchangeTest::Entries(dir.Path()), std::set<std::string> {});
+        EXPECT_EQ(RemovedFilesOpen(), 0);
+    }
+}
+
 // A worksheet that fails on a thread of its own fails the write with its reason, told as
 // the failure it is: what it throws, of any kind, and a failure while the user stops the
 // write meanwhile. Nothing is written and no temporary stays.

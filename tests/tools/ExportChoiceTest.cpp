@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -136,7 +137,8 @@ std::vector<ExportRecordData> Clients(int clients, int trials, int intervals)
 
 // The workbook is written apart from the window's thread: the window's timers go on, a
 // progress window shows the write, and its Cancel ends it with no workbook, no temporary
-// and no message; a write let run says where the workbook went.
+// and no message, the window shown and modal, its Cancel greyed, until the write has
+// stopped; a write let run says where the workbook went.
 TEST(ExportWrite, TheWorkbookIsWrittenApartUnderAWindowWhoseCancelLeavesNothing)
 {
     TempFolder dir;
@@ -170,15 +172,33 @@ TEST(ExportWrite, TheWorkbookIsWrittenApartUnderAWindowWhoseCancelLeavesNothing)
         });
         answer.start(20);
         pickWorkbook("stopped");
+        // From the Cancel until SessionExport returns, the window stays the modal one.
+        QPointer<QWidget> window;
+        bool cancelled = false, leftModal = false;
+        QTimer modal;
+        QObject::connect(&modal, &QTimer::timeout, [&] {
+            if (cancelled && window && (!window->isVisible() || QApplication::activeModalWidget() != window))
+                leftModal = true;
+        });
+        modal.start(1);
         WhenShown("ExportProgressDlg", [&](QWidget* w) {
             shown = true;
+            window = w;
             EXPECT_GT(ticks, 0) << "the window's timers go on while the workbook is written";
             QPushButton* cancel = w->findChild<QPushButton*>();
             ASSERT_NE(cancel, nullptr);
             cancel->click();
+            cancelled = true;
+            EXPECT_TRUE(w->isVisible()) << "the Cancel keeps the window up";
+            EXPECT_EQ(QApplication::activeModalWidget(), w);
+            EXPECT_FALSE(cancel->isEnabled()) << "the Cancel greys itself";
         });
         sessionExport(nullptr, view.Records(), view.Count());
+        modal.stop();
         EXPECT_TRUE(shown);
+        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(leftModal) << "the window stays modal until the write has stopped";
+        EXPECT_TRUE(window.isNull()) << "the window goes with the write";
         EXPECT_FALSE(said) << "a cancelled write says nothing";
         EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string> {}) << "no workbook and no temporary";
     }

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <atomic>
 #include <filesystem>
 #include <map>
 
@@ -184,6 +185,34 @@ private:
     QPushButton* ok;
 };
 
+// The window of the write. Its Cancel (the button, Escape, closing the window, or the
+// canceled signal from outside) asks the write to stop and greys itself; the window stays,
+// modal, until the write has stopped and the window goes with it.
+class WriteWindow : public QProgressDialog {
+public:
+    WriteWindow(QWidget* parent, std::atomic<bool>& stop)
+        : QProgressDialog(parent)
+        , stopAsked(stop)
+        , cancel(new QPushButton("Cancel", this))
+    {
+        cancel->setObjectName("cancel");
+        setCancelButton(cancel);
+        // In place of the dialog's own answer, which resets and hides it.
+        QObject::disconnect(this, &QProgressDialog::canceled, nullptr, nullptr);
+        QObject::connect(this, &QProgressDialog::canceled, this, [this] { reject(); });
+    }
+
+    void reject() override
+    {
+        stopAsked = true;
+        cancel->setEnabled(false);
+    }
+
+private:
+    std::atomic<bool>& stopAsked;
+    QPushButton* cancel;
+};
+
 // The workbook written on threads of its own, while a window shows how far the write is
 // and offers its Cancel, which ends it with nothing written; the host's windows go on
 // meanwhile. Whether it was written.
@@ -191,7 +220,7 @@ bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord
 {
     constexpr int kSteps = 1000;
     WorkbookProgress progress;
-    QProgressDialog window(parent);
+    WriteWindow window(parent, progress.stop);
     window.setObjectName("ExportProgressDlg");
     window.setWindowTitle(kTitle);
     window.setWindowModality(Qt::ApplicationModal);
@@ -200,15 +229,12 @@ bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord
     window.setMinimumDuration(0);
     window.setRange(0, kSteps);
     window.setValue(0);
-    QObject::connect(&window, &QProgressDialog::canceled, [&progress] { progress.stop = true; });
     window.show();
     bool written = false;
     std::string failure;
     try {
         ApartJob::Run([&] { written = exporter.Write(records, count, &progress) != FALSE; },
             [&] {
-                if (window.wasCanceled())
-                    progress.stop = true;
                 const uint64_t total = progress.total;
                 if (total > 0 && !progress.stop)
                     window.setValue(static_cast<int>(std::min<uint64_t>(progress.done * kSteps / total, kSteps)));

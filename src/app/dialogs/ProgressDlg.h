@@ -2,6 +2,7 @@
 // "Read Progress Data": the modeless window with one progress bar behind the
 // application's progress services, and the form a long job's progress takes on screen.
 // A job that may be stopped gets a Cancel button.
+#include "platform/JobInHand.h"
 #include "platform/Progress.h"
 #include "res/ResourceIds.h"
 
@@ -87,6 +88,7 @@ public:
 private:
     void TakeEvents() const { events.TakeEvents(); }
 
+    CJobInHand inHand;
     CProgressDlg dialog;
     mutable CEventPacer events;
 };
