@@ -309,7 +309,7 @@ TEST_F(ExchangeDialogs, PutToFileWritesThePathAsTheRuleGivesItAndMailsOneOrTwoFi
     EXPECT_EQ(Files::Size(dir.File("second.exp.bak")), -1);
 }
 
-TEST_F(ExchangeDialogs, AFailedPutIsSaidNamingItsTargetAndTheDialogStaysOpen)
+TEST_F(ExchangeDialogs, AFailedPutIsSaidNamingItsTargetAndTheDialogCloses)
 {
     Recorded(Db(), Ecg(), adams, rest, Day(0), 2, 1);
     MailProgram mail(dir.File("bin"), true, 0);
@@ -330,9 +330,23 @@ TEST_F(ExchangeDialogs, AFailedPutIsSaidNamingItsTargetAndTheDialogStaysOpen)
                 prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::NoIcon);
             }
             EXPECT_TRUE(Click(d, "put"));
-            EXPECT_EQ(d->result(), 0) << "still open";
             EXPECT_TRUE(prompt.Done()) << "one message";
+            return ResultOf(d);
+        });
+        {
+            CPutDataDlg dlg(nullptr, Services());
+            dlg.nMode = mode;
+            EXPECT_EQ(dlg.DoModal(), Prompt::IdOk) << "closed after the Put, whatever its outcome";
+        }
+        EXPECT_TRUE(prompt.Done());
+        if (mode == CPutDataDlg::ModeFile)
+            EXPECT_EQ(mail.Arguments(), std::vector<std::string> {}) << "nothing mailed";
+        prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
             Control<QLineEdit>(d, "path")->setText(QString::fromStdString(good));
+            if (mode == CPutDataDlg::ModeFile)
+                Control<QCheckBox>(d, "sendEmail")->setChecked(true);
             EXPECT_TRUE(Click(d, "put"));
             return ResultOf(d);
         });
@@ -1253,12 +1267,12 @@ TEST_F(ExchangeDialogs, AFailureAsCancelIsPressedIsToldAsTheFailure)
                     SelectRows(Control<QListWidget>(d, "sessions"), 0, 3);
                     Control<QLineEdit>(d, "path")->setText(QString::fromStdString(other));
                     EXPECT_TRUE(Click(d, "put"));
-                    EXPECT_EQ(d->result(), 0) << "the dialog stays open";
-                    return Prompt::IdCancel;
+                    EXPECT_EQ(d->result(), Prompt::IdOk) << "the dialog closes after the Put, whatever its outcome";
+                    return ResultOf(d);
                 });
                 CPutDataDlg dlg(nullptr, Services());
                 dlg.nMode = CPutDataDlg::ModeDatabase;
-                EXPECT_EQ(dlg.DoModal(), Prompt::IdCancel);
+                EXPECT_EQ(dlg.DoModal(), Prompt::IdOk);
                 EXPECT_TRUE(prompt.Done());
             },
             "This session could not be copied to ", "copied" },

@@ -136,10 +136,12 @@ void CPutDataDlg::OnPut()
         if (theApp.Database->GetSession(nClientRecID, nProtocolRecID, id, &session, nullptr))
             sessions.push_back(id);
     }
+    // The dialog closes after a Put whatever its outcome: a failure has been told.
     if (!sessions.empty()) {
-        const BOOL put = nMode == ModeFile ? PutToFile(sessions) : PutToDatabase(sessions);
-        if (!put)
-            return;
+        if (nMode == ModeFile)
+            PutToFile(sessions);
+        else
+            PutToDatabase(sessions);
     }
     accept();
 }
