@@ -204,9 +204,19 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
     }
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_timeout(h, 5000);
+    // Nothing of a file's own schema runs on the program's reads and writes: no trigger,
+    // whenever it was added, and no function with side effects called from a view, a
+    // default or an index. (The connection's own TEMP triggers still run.)
+    int triggers = 1;
+    rc = sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &triggers);
+    if (rc == SQLITE_OK && triggers != 0)
+        rc = SQLITE_ERROR;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
     // The first read of the header: a file of another kind fails here, before anything
     // could be written to it.
-    rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(h, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

@@ -72,8 +72,10 @@ public:
     CSqlDatabase& operator=(const CSqlDatabase&) = delete;
 
     // Opens the file (creating it only with `create`), reads it once so that a file that
-    // is not a database is told apart at once, and turns on foreign keys. On failure the
-    // file is left as it was and LastError() says why.
+    // is not a database is told apart at once, and turns on foreign keys. Nothing of the
+    // file's own schema runs on the connection: its triggers are off, and its views,
+    // defaults and indexes call no function that has effects. On failure the file is left
+    // as it was and LastError() says why.
     bool Open(const std::string& path, bool create);
     // When a write that was cut off (a killed process, a power loss) left its journal
     // beside the file, opens the file once, so that the engine rolls the write back and

@@ -596,7 +596,7 @@ TEST_F(ExchangeDialogs, ANewClientIsAddedOnceAlsoAfterAddsThatFailed)
 {
     const std::string file = ForeignExport("far", "CC", "Carter", "Far", "Walk", 2, 1);
     ASSERT_TRUE(Db().dbDVX->Exec(
-        "CREATE TRIGGER noProtocol BEFORE INSERT ON Protocol BEGIN SELECT RAISE(ABORT, 'protocol refused'); END"));
+        "CREATE TEMP TRIGGER noProtocol BEFORE INSERT ON Protocol BEGIN SELECT RAISE(ABORT, 'protocol refused'); END"));
     GetFromFile(
         file,
         [&](QDialog* d) {
@@ -611,7 +611,7 @@ TEST_F(ExchangeDialogs, ANewClientIsAddedOnceAlsoAfterAddsThatFailed)
             // The sessions refused: client and protocol stay, added once.
             ASSERT_TRUE(Db().dbDVX->Exec("DROP TRIGGER noProtocol"));
             ASSERT_TRUE(Db().dbDVX->Exec(
-                "CREATE TRIGGER noSession BEFORE INSERT ON Session BEGIN SELECT RAISE(ABORT, 'session refused'); END"));
+                "CREATE TEMP TRIGGER noSession BEFORE INSERT ON Session BEGIN SELECT RAISE(ABORT, 'session refused'); END"));
             prompt.Expect("session refused", Prompt::IdOk, Prompt::Stop);
             EXPECT_TRUE(Click(d, "add"));
             EXPECT_EQ(ClientsCalled("CC"), 1);
@@ -648,7 +648,7 @@ TEST_F(ExchangeDialogs, AGetSessionThatFailsLeavesNoRowOfIt)
 {
     const std::string file = ForeignExport("far", "AA", "Adams", "Ann", "Rest", 2, 2);
     // The second session's second trial row is refused.
-    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TRIGGER fourth BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM "
+    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TEMP TRIGGER fourth BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM "
                                  "\"Primary Data\") >= 3 BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     GetFromFile(
         file,

@@ -292,7 +292,7 @@ TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionOn
     EXPECT_TRUE(app.prompt.Done());
 
     // A write that fails: said with its reason; the answers stay in the block.
-    EXPECT_TRUE(theApp.Database->dbDVX->Exec("CREATE TRIGGER no_update BEFORE UPDATE ON Session BEGIN "
+    EXPECT_TRUE(theApp.Database->dbDVX->Exec("CREATE TEMP TRIGGER no_update BEFORE UPDATE ON Session BEGIN "
                                              "SELECT RAISE(ABORT, 'disk full'); END;"));
     Choose(1);
     answer(true, 4);

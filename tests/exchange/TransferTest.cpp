@@ -399,7 +399,7 @@ TEST_F(TransferTest, ACopyRefusedHalfWayLeavesNothingOfItAndTheRetryGoesIn)
     std::unique_ptr<CExportMDB> opened = Opened("refusing.mdb");
     CExportMDB& target = *opened;
     ASSERT_TRUE(target.Database.dbDVX->Exec(
-        "CREATE TRIGGER third BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM \"Primary Data\") >= 2 "
+        "CREATE TEMP TRIGGER third BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM \"Primary Data\") >= 2 "
         "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     EXPECT_FALSE(target.Export(s.client, s.protocol, { s.session }));
     EXPECT_NE(target.Error().find("refused by test"), std::string::npos) << target.Error();
@@ -465,13 +465,12 @@ TEST_F(TransferTest, AGetNeverMakesAFile)
     }
 }
 
-// The pair that sessions are got from or put into holds no trigger: one in either file
-// refuses the pair with its name, and both files stay as they were. Tables, views and
-// indexes of the user's own are left alone: the pair opens beside them.
-TEST_F(TransferTest, APutOrGetRefusesAPairHoldingATriggerAndTakesOneWithTheUsersOwnTables)
+// Triggers in the pair that sessions are got from or put into never run: a Put of two
+// sessions keeps both, with their trial rows and the raw records that were there, and the
+// Get back takes them; the triggers stay in the files. Tables, views and indexes of the
+// user's own are left alone: the pair opens beside them.
+TEST_F(TransferTest, APutOrGetTakesAPairHoldingTriggersWithoutThemAndOneWithTheUsersOwnTables)
 {
-    using ExchangeTest::FileOf;
-    using ExchangeTest::WriteBytes;
     const std::string main = dir.File("other/clinic.mdb");
     const std::string ecgFile = dir.File("other/clinicecg.mdb");
     {
@@ -485,45 +484,36 @@ TEST_F(TransferTest, APutOrGetRefusesAPairHoldingATriggerAndTakesOneWithTheUsers
         otherEcg.SetPath(ecgFile);
         ASSERT_GT(otherEcg.SaveECG(c.ClientRecID, 1, 1, 0, Samples(10, 1.0f)), 0);
     }
-    CheckFixtures::Exec(main, "ANALYZE");
-    ASSERT_TRUE(Opened("clinic.mdb", FALSE)) << "the engine's statistics are its own";
-    const Bytes cleanMain = FileOf(main);
-    const Bytes cleanEcg = FileOf(ecgFile);
-
-    struct Case {
-        const char* what;
-        bool inEcg;
-        const char* sql;
-        const char* named;
-    };
-    const Case cases[] = {
-        { "a trigger", false,
-            "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
-            "SessionRecID<>NEW.SessionRecID; END",
-            "clinic.mdb holds a trigger \"wipe\"" },
-        { "a trigger in the ECG file", true, "CREATE TRIGGER t AFTER DELETE ON \"ECG\" BEGIN SELECT 1; END",
-            "clinicecg.mdb holds a trigger \"t\"" },
-    };
-    for (const Case& c : cases) {
-        for (const BOOL put : { FALSE, TRUE }) {
-            SCOPED_TRACE(std::string(c.what) + (put ? ", Put" : ", Get"));
-            WriteBytes(main, cleanMain);
-            WriteBytes(ecgFile, cleanEcg);
-            CheckFixtures::Exec(c.inEcg ? ecgFile : main, c.sql);
-            const Bytes forgedMain = FileOf(main);
-            const Bytes forgedEcg = FileOf(ecgFile);
-            CExportMDB other(*db, &ecg, main);
-            EXPECT_FALSE(other.OpenTarget(put));
-            EXPECT_EQ(other.OpenFailureText().rfind(kCannotOpen, 0), 0u) << other.OpenFailureText();
-            EXPECT_NE(other.OpenFailureText().find(c.named), std::string::npos) << other.OpenFailureText();
-            EXPECT_FALSE(other.Database.IsOpen());
-            EXPECT_EQ(FileOf(main), forgedMain);
-            EXPECT_EQ(FileOf(ecgFile), forgedEcg);
-        }
+    CheckFixtures::Exec(main,
+        "CREATE TRIGGER wipe AFTER INSERT ON \"Primary Data\" BEGIN DELETE FROM \"Session\" WHERE "
+        "SessionRecID<>NEW.SessionRecID; END; CREATE TRIGGER no AFTER INSERT ON \"Session\" BEGIN "
+        "SELECT RAISE(ABORT, 'refused by the file'); END");
+    CheckFixtures::Exec(ecgFile, "CREATE TRIGGER t AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\" WHERE "
+                                 "ECGID<>NEW.ECGID; END");
+    const Source first = MakeSource("J1", "Jones", "Rest", 3, 2);
+    const Source second = MakeSource("J1", "Jones", "Rest", 3, 2);
+    {
+        std::unique_ptr<CExportMDB> put = Opened("clinic.mdb");
+        EXPECT_TRUE(put->Export(first.client, first.protocol, { first.session, second.session })) << put->Error();
     }
+    EXPECT_EQ(CountIn(main, "Session"), 2);
+    EXPECT_EQ(CountIn(main, "Primary Data"), 6);
+    EXPECT_EQ(CountIn(ecgFile, "ECG"), 5) << "the raw record that was there and those of both sessions";
 
-    WriteBytes(main, cleanMain);
-    WriteBytes(ecgFile, cleanEcg);
+    ASSERT_TRUE(db->DeleteSession(first.client, first.protocol, first.session, FALSE));
+    ecg.DeleteSessionECG(first.session);
+    std::unique_ptr<CExportMDB> get = Opened("clinic.mdb", FALSE);
+    std::vector<CSessionRecord> there;
+    get->Database.GetSessionList(0, 0, there);
+    ASSERT_EQ(there.size(), 2u);
+    EXPECT_TRUE(get->Import(there[0].ClientRecID, there[0].ProtocolRecID, { there[0].SessionRecID })) << get->Error();
+    EXPECT_EQ(Count("Session"), 2);
+    EXPECT_EQ(ecg.GetECGCount(), 4);
+    get.reset();
+    EXPECT_EQ(CountIn(main, "sqlite_master", "type = 'trigger'"), 2);
+    EXPECT_EQ(CountIn(ecgFile, "sqlite_master", "type = 'trigger'"), 1);
+    EXPECT_TRUE(prompt.Done());
+
     CheckFixtures::Exec(main,
         "CREATE VIEW \"Sessions\" AS SELECT * FROM \"Session\"; CREATE TABLE \"Payments\" (\"x\"); "
         "CREATE INDEX \"By city\" ON \"Client\" (\"City\")");
@@ -674,7 +664,7 @@ TEST_F(FileSessionsTest, ASessionRefusedHalfWayLeavesNothingOfItAndKeepsThoseBef
         ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID = " + std::to_string(client)));
         ecg.DeleteClientECG(client);
         // The second trial row of that session is refused.
-        ASSERT_TRUE(db->dbDVX->Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Primary Data\" WHEN NEW.ClientRecID = "
+        ASSERT_TRUE(db->dbDVX->Exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"Primary Data\" WHEN NEW.ClientRecID = "
             + std::to_string(client) + " AND (SELECT count(*) FROM \"Primary Data\" WHERE ClientRecID = "
             + std::to_string(client) + ") >= " + std::to_string(2 * refused + 1)
             + " BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
