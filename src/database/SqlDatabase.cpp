@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,12 +12,38 @@
 #include <filesystem>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace {
+using SteadyClock = std::chrono::steady_clock;
+
 // Statements kept for reuse per connection; more are finalised after use.
 constexpr size_t kCacheLimit = 96;
+
+// How long a call waits for another connection's lock on the file before it fails.
+constexpr auto kBusyWait = std::chrono::milliseconds(5000);
+// A write transaction held at least this long (a job's, one of a run of them) leaves the
+// lock free for a moment before the connection's next one takes it, long enough for a
+// waiting connection to look several times (it looks every millisecond).
+constexpr auto kLongHold = std::chrono::milliseconds(50);
+constexpr auto kLetIn = std::chrono::milliseconds(5);
+
+// The busy handler: looks again every millisecond until the wait is over, so that the
+// moment another connection leaves its lock free is not slept through (the engine's own
+// handler sleeps up to a tenth of a second between looks).
+int WaitWhileBusy(void* since, int count)
+{
+    auto& start = *static_cast<SteadyClock::time_point*>(since);
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (count == 0)
+        start = now;
+    if (now - start >= kBusyWait)
+        return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
 
 CSqlDatabase::IFaults* g_faults = nullptr;
 
@@ -203,7 +230,7 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
         return false;
     }
     sqlite3_extended_result_codes(h, 1);
-    sqlite3_busy_timeout(h, 5000);
+    sqlite3_busy_handler(h, WaitWhileBusy, &busySince);
     // Nothing of a file's own schema runs on the program's reads and writes: no trigger,
     // whenever it was added, and no function with side effects called from a view, a
     // default or an index. (The connection's own TEMP triggers still run.)
@@ -430,6 +457,26 @@ void CSqlDatabase::Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned 
     cache.emplace(sql, stmt);
 }
 
+bool CSqlDatabase::BeginWrite()
+{
+    if (bHeldLong) {
+        bHeldLong = false;
+        const SteadyClock::time_point free = writeEnded + kLetIn;
+        if (SteadyClock::now() < free)
+            std::this_thread::sleep_until(free);
+    }
+    if (!Exec("BEGIN IMMEDIATE"))
+        return false;
+    writeBegan = SteadyClock::now();
+    return true;
+}
+
+void CSqlDatabase::WriteEnded()
+{
+    writeEnded = SteadyClock::now();
+    bHeldLong = writeEnded - writeBegan >= kLongHold;
+}
+
 bool CSqlDatabase::InTransaction() const
 {
     return handle && sqlite3_get_autocommit(handle) == 0;
@@ -495,10 +542,19 @@ void CSqlDatabase::SetFaults(IFaults* faults)
 CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database)
     : db(database)
 {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter { 0 };
     strName = "zel_" + std::to_string(++counter);
     bOutermost = !db.InTransaction();
-    bStarted = db.Exec("SAVEPOINT " + strName);
+    // The outermost takes the write lock as it begins: a transaction that reads first
+    // would be refused at once at its first write while another connection writes, where
+    // one that begins with the lock waits for it (and the other for this one).
+    bStarted = bOutermost ? db.BeginWrite() : db.Exec("SAVEPOINT " + strName);
+    // Nothing waits on the user while the lock is held: a failure reported meanwhile is
+    // shown once the transaction has ended (unless someone holds the messages already).
+    if (bStarted && bOutermost && !db.HoldsMessages()) {
+        pOuterMessages = db.HoldMessages(&strHeld);
+        bHolding = true;
+    }
 }
 
 CSqlSavepoint::~CSqlSavepoint()
@@ -508,16 +564,27 @@ CSqlSavepoint::~CSqlSavepoint()
         const std::string message = db.LastError();
         const int code = db.LastErrorCode();
         if (bOutermost) {
-            // The whole transaction goes. A release after a rollback to the savepoint is
-            // a commit, which a full disk can refuse and so leave the transaction open; a
-            // rollback always ends it (one the engine made itself leaves nothing to end).
+            // The whole transaction goes; a rollback always ends it (one the engine made
+            // itself leaves nothing to end).
             db.Exec("ROLLBACK");
+            db.WriteEnded();
         } else {
             db.Exec("ROLLBACK TO " + strName);
             db.Exec("RELEASE " + strName);
         }
         db.SetError(code, message);
     }
+    ShowHeld();
+}
+
+void CSqlSavepoint::ShowHeld()
+{
+    if (!bHolding)
+        return;
+    bHolding = false;
+    db.HoldMessages(pOuterMessages);
+    if (!strHeld.empty())
+        db.Report(std::exchange(strHeld, {}));
 }
 
 bool CSqlSavepoint::RollBack()
@@ -530,7 +597,10 @@ bool CSqlSavepoint::RollBack()
     const bool undone = bOutermost ? db.Exec("ROLLBACK")
                                    : db.Exec("ROLLBACK TO " + strName) && db.Exec("RELEASE " + strName)
             && db.InTransaction();
+    if (bOutermost)
+        db.WriteEnded();
     db.SetError(code, message);
+    ShowHeld();
     return undone;
 }
 
@@ -538,13 +608,22 @@ bool CSqlSavepoint::Commit(IProgress* apart)
 {
     if (!bStarted || bDone)
         return false;
-    const std::string release = "RELEASE " + strName;
-    if (!(bOutermost && apart ? db.ExecApart(release, *apart) : db.Exec(release)))
+    if (!bOutermost) {
+        if (!db.Exec("RELEASE " + strName))
+            return false;
+        bDone = true;
+        return true;
+    }
+    // A commit that fails (a full disk, readers that stay past the wait) may leave the
+    // transaction open: it is rolled back when this goes.
+    if (!(apart ? db.ExecApart("COMMIT", *apart) : db.Exec("COMMIT")))
         return false;
-    if (bOutermost && db.InTransaction()) {
+    if (db.InTransaction()) {
         db.SetError(SQLITE_ERROR, "The transaction could not be committed.");
         return false;
     }
     bDone = true;
+    db.WriteEnded();
+    ShowHeld();
     return true;
 }

@@ -4,6 +4,7 @@
 // reaches SQL through a bound parameter.
 #include "platform/BinaryIO.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -99,12 +100,18 @@ public:
     const std::string& GetPath() const { return strPath; }
     // A transaction is open on the connection (it is not in autocommit).
     bool InTransaction() const;
+    // Begins the connection's transaction with the write lock on every file of it
+    // (BEGIN IMMEDIATE), waiting for another connection's lock as every call does. After
+    // a long one it has just ended, first leaves the lock free for a moment, so that
+    // another connection that waits for it gets its turn. WriteEnded() marks its end.
+    bool BeginWrite();
+    void WriteEnded();
 
     // Runs statements without parameters (the program's own DDL and transaction control).
     bool Exec(const std::string& sql);
     // As Exec, through `apart` (IProgress::RunApart): a commit whose wait for the disk lets
     // the window's event loop go on. Nothing of this object is used apart, only the engine's
-    // connection, which serializes its calls.
+    // connection, which serializes its calls (and the busy handler's clock under its lock).
     bool ExecApart(const std::string& sql, IProgress& apart);
     // An empty statement on failure.
     CSqlStatement Prepare(const std::string& sql);
@@ -131,6 +138,7 @@ public:
     // From now on reported messages go into `sink` (the first one only) instead of being
     // shown; nullptr shows them again. Answers the sink it replaces.
     std::string* HoldMessages(std::string* sink);
+    bool HoldsMessages() const { return pHeldMessage != nullptr; }
 
     // A seam for tests: asked before a file is opened and before each statement runs; an
     // answer other than 0 (an SQLite result code) makes that call fail as the engine
@@ -158,12 +166,20 @@ private:
     std::string* pHeldMessage = nullptr;
     unsigned nGeneration = 0;
     std::multimap<std::string, sqlite3_stmt*> cache;
+    // The busy handler's start of the wait in hand (it runs under the connection's lock).
+    std::chrono::steady_clock::time_point busySince;
+    std::chrono::steady_clock::time_point writeBegan, writeEnded;
+    bool bHeldLong = false;
 };
 
 // A transaction that nests: SAVEPOINT on construction, RELEASE by Commit(), and when it
 // goes without Commit() everything since it began is rolled back. The outermost one is the
-// connection's transaction: its Commit() is true only once that has ended (the commit is
-// on disk), and without Commit() the connection is back in autocommit when it goes.
+// connection's transaction, begun with the write lock (CSqlDatabase::BeginWrite) and ended
+// by COMMIT: its Commit() is true only once that has ended (the commit is on disk), and
+// without Commit() the connection is back in autocommit when it goes. While the outermost
+// runs, the failures reported on the connection are held and the first is shown once it
+// has ended (so that no message waits on the user while the lock is held), unless the
+// messages were held already.
 class CSqlSavepoint {
 public:
     explicit CSqlSavepoint(CSqlDatabase& db);
@@ -179,9 +195,14 @@ public:
     bool RollBack();
 
 private:
+    void ShowHeld();
+
     CSqlDatabase& db;
     std::string strName;
     bool bOutermost = false;
     bool bStarted = false;
     bool bDone = false;
+    std::string strHeld;
+    std::string* pOuterMessages = nullptr;
+    bool bHolding = false;
 };

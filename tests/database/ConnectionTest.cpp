@@ -1,15 +1,31 @@
 // The program's connection and what reaches it from outside the program: the file's own
-// schema (triggers, views).
+// schema (triggers, views), another instance writing the same file.
 #include "DbFixture.h"
 #include "analysis/TrialData.h"
 #include "database/ECGDatabase.h"
+#include "database/SessionSave.h"
+#include "support/OtherInstance.h"
 
+#include <chrono>
 #include <sqlite3.h>
 #include <string>
 
 using ConnectionTest = DbTest;
 
 namespace {
+
+// Milliseconds since it was made or restarted.
+class SteadyTimer {
+public:
+    void Restart() { start = std::chrono::steady_clock::now(); }
+    long long Ms() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
 
 // A function with an effect (it counts its calls), as an extension or another program
 // could register on a connection; not marked harmless.
@@ -83,5 +99,89 @@ TEST_F(ConnectionTest, NothingOfTheFilesOwnSchemaRunsOnTheProgramsConnection)
     }
     EXPECT_NE(ecg.SaveECG(client, session.SessionRecID, protocol, 1, EcgSampleArray(10)), 0);
     EXPECT_EQ(ecg.GetECGCount(), 2);
+    EXPECT_TRUE(prompt.Done());
+}
+
+// Another instance holds a write for a second: a transaction of the program that reads
+// first and then writes (the Get's client lookup and its new client, the graph settings'
+// save) waits for it and goes in, where it was refused at its first write.
+TEST_F(ConnectionTest, AWriteThatReadsFirstWaitsForAnotherInstancesWrite)
+{
+    const int adams = NewClient("Adams");
+    OtherInstance other(dir.File("zel.mdb"));
+    using std::chrono::milliseconds;
+    ASSERT_TRUE(other.HoldWrite(milliseconds(1000))) << other.Error();
+    SteadyTimer waited;
+    {
+        CSessionSaveTransaction transaction(*db, nullptr);
+        ASSERT_TRUE(transaction.Started()) << transaction.Error();
+        CClientRecord baker;
+        baker.LastName = "Baker";
+        std::vector<IdTextItem> same;
+        EXPECT_FALSE(db->FindSameClients(same, baker, {}));
+        EXPECT_NE(db->AddClient(0, &baker), 0);
+        EXPECT_TRUE(transaction.Commit()) << transaction.Error();
+    }
+    EXPECT_GE(waited.Ms(), 800) << "it waited for the other's write";
+    other.Stop();
+    EXPECT_EQ(Count("Client"), 2);
+
+    ASSERT_TRUE(other.HoldWrite(milliseconds(1000))) << other.Error();
+    waited.Restart();
+    {
+        CSqlSavepoint transaction(*db->dbDVX);
+        ASSERT_TRUE(transaction.Started()) << db->dbDVX->LastError();
+        AdjustBlock block {};
+        EXPECT_FALSE(db->GetAdjust(adams, 0, block));
+        EXPECT_TRUE(db->AddAdjust(adams, 0, block));
+        EXPECT_TRUE(transaction.Commit()) << db->dbDVX->LastError();
+    }
+    EXPECT_GE(waited.Ms(), 800);
+    other.Stop();
+    EXPECT_EQ(other.Error(), "");
+    EXPECT_EQ(Count("Adjust"), 1);
+    EXPECT_TRUE(prompt.Done());
+}
+
+// A write that cannot have the lock within the wait (the other holds it longer) fails
+// then, and says why; nothing of it is written.
+TEST_F(ConnectionTest, AWriteThatCannotHaveTheLockWithinTheWaitFailsAndSaysWhy)
+{
+    OtherInstance other(dir.File("zel.mdb"));
+    ASSERT_TRUE(other.HoldWrite(std::chrono::milliseconds(6500))) << other.Error();
+    SteadyTimer waited;
+    CSessionSaveTransaction transaction(*db, nullptr);
+    EXPECT_FALSE(transaction.Started());
+    EXPECT_GE(waited.Ms(), 4900) << "it waited";
+    EXPECT_NE(transaction.Error().find("database is locked"), std::string::npos) << transaction.Error();
+    other.Stop();
+    EXPECT_EQ(Count("Client"), 0);
+    EXPECT_TRUE(prompt.Done());
+}
+
+// Another instance writes one transaction after another, each holding the lock a tenth of
+// a second (a long Get): the program's writes in the meantime, a single row and a
+// transaction, go in between them, not after the wait has run out.
+TEST_F(ConnectionTest, AnInstanceWritingOneTransactionAfterAnotherLetsTheOtherWriteBetween)
+{
+    OtherInstance other(dir.File("zel.mdb"));
+    ASSERT_TRUE(other.WriteOneAfterAnother(std::chrono::milliseconds(100))) << other.Error();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        SteadyTimer waited;
+        EXPECT_NE(NewClient("Client" + std::to_string(i)), 0);
+        {
+            CSessionSaveTransaction transaction(*db, nullptr);
+            CProtocolRecord p;
+            p.Name = "P" + std::to_string(i);
+            EXPECT_TRUE(transaction.Started() && db->AddProtocol(&p) && transaction.Commit()) << transaction.Error();
+        }
+        EXPECT_LT(waited.Ms(), 2000);
+    }
+    other.Stop();
+    EXPECT_EQ(other.Error(), "");
+    EXPECT_GE(other.Transactions(), 3) << "it wrote all along";
+    EXPECT_EQ(Count("Client"), 5);
+    EXPECT_EQ(Count("Protocol"), 5);
     EXPECT_TRUE(prompt.Done());
 }
