@@ -1,6 +1,7 @@
 #include "database/SqlDatabase.h"
 
 #include "context/AskUser.h"
+#include "platform/EventTurns.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
@@ -146,7 +147,7 @@ void CSqlStatement::BindColumn(int index, const CSqlStatement& from, int column)
 
 CSqlStatement::StepResult CSqlStatement::Step()
 {
-    if (!stmt)
+    if (!stmt || (db && db->RefusesStray()))
         return Error;
     if (const int fault = InjectedStepFault(sql)) {
         if (db)
@@ -202,11 +203,13 @@ Bytes CSqlStatement::Blob(int column) const
 
 CSqlDatabase::~CSqlDatabase()
 {
-    Close();
+    CloseHandle();
 }
 
 bool CSqlDatabase::Open(const std::string& path, bool create)
 {
+    if (RefusesStray())
+        return false;
     Close();
     if (const int fault = g_faults ? g_faults->OpenFault(path) : 0) {
         SetError(fault, sqlite3_errstr(fault));
@@ -273,6 +276,8 @@ bool CSqlDatabase::BackupTo(
 {
     if (cancelled)
         *cancelled = false;
+    if (source.RefusesStray())
+        return Failed(error, source.LastError());
     if (!source.IsOpen())
         return Failed(error, "The database is not open.");
     CSqlDatabase copy;
@@ -364,6 +369,12 @@ bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& targ
 
 void CSqlDatabase::Close()
 {
+    if (!RefusesStray())
+        CloseHandle();
+}
+
+void CSqlDatabase::CloseHandle()
+{
     if (!handle)
         return;
     for (auto& entry : cache)
@@ -378,6 +389,8 @@ void CSqlDatabase::Close()
 
 bool CSqlDatabase::MayRun(const std::string& sql)
 {
+    if (RefusesStray())
+        return false;
     if (!handle) {
         SetError(SQLITE_MISUSE, "The database is not open.");
         return false;
@@ -426,6 +439,8 @@ bool CSqlDatabase::ExecApart(const std::string& sql, IProgress& apart)
 
 CSqlStatement CSqlDatabase::Prepare(const std::string& sql)
 {
+    if (RefusesStray())
+        return {};
     if (!handle) {
         SetError(SQLITE_MISUSE, "The database is not open.");
         return {};
@@ -504,8 +519,9 @@ void CSqlDatabase::TakeError()
 
 void CSqlDatabase::SetError(int code, const std::string& message)
 {
-    nErrorCode = code;
-    strError = message;
+    Outcome& now = Now();
+    now.code = code;
+    now.text = message;
 }
 
 CSqlStatement::StepResult CSqlDatabase::FindTable(const std::string& name)
@@ -519,22 +535,52 @@ CSqlStatement::StepResult CSqlDatabase::FindTable(const std::string& name)
 
 void CSqlDatabase::Report(const std::string& message)
 {
-    if (!pHeldMessage) {
+    std::string* const held = Now().held;
+    if (!held) {
         AskUser::Tell(message);
         return;
     }
-    if (pHeldMessage->empty())
-        *pHeldMessage = message.empty() ? std::string("The database refused the operation.") : message;
+    if (held->empty())
+        *held = message.empty() ? std::string("The database refused the operation.") : message;
 }
 
 std::string* CSqlDatabase::HoldMessages(std::string* sink)
 {
-    return std::exchange(pHeldMessage, sink);
+    return std::exchange(Now().held, sink);
 }
 
 void CSqlDatabase::SetFaults(IFaults* faults)
 {
     g_faults = faults;
+}
+
+bool CSqlDatabase::StrayCall() const
+{
+    return nHolds > 0 && EventTurns::Depth() > nHoldDepth;
+}
+
+bool CSqlDatabase::RefusesStray()
+{
+    if (!StrayCall())
+        return false;
+    stray.code = SQLITE_MISUSE;
+    stray.text = "The database " + strPath + " is in use by " + strJob + ". Try again once it has finished.";
+    EventTurns::Stray(stray.text);
+    return true;
+}
+
+CSqlDatabase::Hold::Hold(CSqlDatabase& database, std::string job)
+    : db(database)
+{
+    if (db.nHolds++ == 0) {
+        db.nHoldDepth = EventTurns::Depth();
+        db.strJob = std::move(job);
+    }
+}
+
+CSqlDatabase::Hold::~Hold()
+{
+    --db.nHolds;
 }
 
 // ---- CSqlSavepoint
@@ -551,9 +597,12 @@ CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database)
     bStarted = bOutermost ? db.BeginWrite() : db.Exec("SAVEPOINT " + strName);
     // Nothing waits on the user while the lock is held: a failure reported meanwhile is
     // shown once the transaction has ended (unless someone holds the messages already).
-    if (bStarted && bOutermost && !db.HoldsMessages()) {
-        pOuterMessages = db.HoldMessages(&strHeld);
-        bHolding = true;
+    if (bStarted && bOutermost) {
+        hold.emplace(db, "a change that is being saved");
+        if (!db.HoldsMessages()) {
+            pOuterMessages = db.HoldMessages(&strHeld);
+            bHolding = true;
+        }
     }
 }
 
@@ -574,11 +623,12 @@ CSqlSavepoint::~CSqlSavepoint()
         }
         db.SetError(code, message);
     }
-    ShowHeld();
+    Ended();
 }
 
-void CSqlSavepoint::ShowHeld()
+void CSqlSavepoint::Ended()
 {
+    hold.reset();
     if (!bHolding)
         return;
     bHolding = false;
@@ -600,7 +650,7 @@ bool CSqlSavepoint::RollBack()
     if (bOutermost)
         db.WriteEnded();
     db.SetError(code, message);
-    ShowHeld();
+    Ended();
     return undone;
 }
 
@@ -624,6 +674,6 @@ bool CSqlSavepoint::Commit(IProgress* apart)
     }
     bDone = true;
     db.WriteEnded();
-    ShowHeld();
+    Ended();
     return true;
 }

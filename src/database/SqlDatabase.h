@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 class IProgress;
@@ -125,8 +126,8 @@ public:
     int64_t MaxBlobBytes() const;
     int64_t LastInsertRowId() const;
     int Changes() const;
-    const std::string& LastError() const { return strError; }
-    int LastErrorCode() const { return nErrorCode; }
+    const std::string& LastError() const { return Now().text; }
+    int LastErrorCode() const { return Now().code; }
     // Records the engine's message for the last failing call (statements use it).
     void TakeError();
     void SetError(int code, const std::string& message);
@@ -134,11 +135,31 @@ public:
     // Shows a failure's message to the user, or, while the messages are held, keeps the
     // first one in the holder's sink.
     void Report(const std::string& message);
-    void ReportLastError() { Report(strError); }
+    void ReportLastError() { Report(LastError()); }
     // From now on reported messages go into `sink` (the first one only) instead of being
     // shown; nullptr shows them again. Answers the sink it replaces.
     std::string* HoldMessages(std::string* sink);
-    bool HoldsMessages() const { return pHeldMessage != nullptr; }
+    bool HoldsMessages() const { return Now().held != nullptr; }
+
+    // A job that holds the connection while it lets the window's event loop turn (the Get
+    // from File's run of transactions; every transaction, which CSqlSavepoint holds while
+    // it runs): a call on the connection from a handler run by such a turn (deeper in
+    // EventTurns than where the hold began) is refused. It fails with the reason, as an
+    // engine failure would, to its caller (whose failures and held messages are kept apart
+    // from the job's) and is told to EventTurns::Stray; it never runs inside the job's
+    // transaction nor reads its rows. The job's own calls go through.
+    class Hold {
+    public:
+        Hold(CSqlDatabase& database, std::string job);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        CSqlDatabase& db;
+    };
+    // A job holds the connection now.
+    bool Held() const { return nHolds > 0; }
 
     // A seam for tests: asked before a file is opened and before each statement runs; an
     // answer other than 0 (an SQLite result code) makes that call fail as the engine
@@ -155,15 +176,30 @@ public:
 
 private:
     friend class CSqlStatement;
+    // What the last failing call left: the engine's code and message, and where reported
+    // messages go (null: shown).
+    struct Outcome {
+        std::string text;
+        int code = 0;
+        std::string* held = nullptr;
+    };
+    // The job's, or a stray call's while a job holds the connection.
+    Outcome& Now() { return StrayCall() ? stray : own; }
+    const Outcome& Now() const { return StrayCall() ? stray : own; }
+    bool StrayCall() const;
+    // True (the call is not to run, its reason set) for a stray call.
+    bool RefusesStray();
+    void CloseHandle();
     // False, the error set, when the connection is closed or a test's fault says so.
     bool MayRun(const std::string& sql);
     void Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned generation);
 
     sqlite3* handle = nullptr;
     std::string strPath;
-    std::string strError;
-    int nErrorCode = 0;
-    std::string* pHeldMessage = nullptr;
+    Outcome own, stray;
+    int nHolds = 0;
+    int nHoldDepth = 0;
+    std::string strJob;
     unsigned nGeneration = 0;
     std::multimap<std::string, sqlite3_stmt*> cache;
     // The busy handler's start of the wait in hand (it runs under the connection's lock).
@@ -195,7 +231,9 @@ public:
     bool RollBack();
 
 private:
-    void ShowHeld();
+    // The transaction has ended: its hold of the connection goes, and the messages held
+    // meanwhile are shown.
+    void Ended();
 
     CSqlDatabase& db;
     std::string strName;
@@ -205,4 +243,5 @@ private:
     std::string strHeld;
     std::string* pOuterMessages = nullptr;
     bool bHolding = false;
+    std::optional<CSqlDatabase::Hold> hold;
 };

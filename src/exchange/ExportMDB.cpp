@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -247,6 +248,10 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
 {
     using Clock = std::chrono::steady_clock;
     outcome = {};
+    // What the window's events run meanwhile (a timer's handler) keeps off the connection.
+    std::optional<CSqlDatabase::Hold> held;
+    if (database.dbDVX)
+        held.emplace(*database.dbDVX, "the Get from File");
     // The raw records of each session of the file, found once.
     std::unordered_map<int32_t, std::vector<size_t>> blocksOf;
     for (size_t i = 0; i < file.EcgRefs.size(); ++i)

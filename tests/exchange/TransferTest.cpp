@@ -10,6 +10,7 @@
 #include "database/TrialDefinition.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
+#include "platform/EventTurns.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
@@ -653,6 +654,70 @@ TEST_F(FileSessionsTest, ACancelWhileASessionIsWrittenKeepsEveryOneBeforeItWhole
     EXPECT_EQ(outcome.stored, kSessions);
     EXPECT_EQ(never.told.back(), kSessions);
     ExpectFirstSessionsWhole(kSessions);
+}
+
+namespace {
+
+// Asks whether to stop as a job's window does, letting the events turn; while the job's
+// transaction is open, the events run `handler` once (a timer's handler reaching the
+// database).
+class EventsDuringTheJob final : public IProgress {
+public:
+    EventsDuringTheJob(CSqlDatabase& database, std::function<void()> handler)
+        : db(database)
+        , onEvents(std::move(handler))
+    {
+    }
+    void SetRange(int) override { nPos = 0; }
+    void SetPos(int pos) override { nPos = pos; }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override
+    {
+        if (onEvents && db.InTransaction()) {
+            const EventTurns::Turn turn;
+            std::exchange(onEvents, {})();
+        }
+        return false;
+    }
+
+private:
+    CSqlDatabase& db;
+    mutable std::function<void()> onEvents;
+    int nPos = 0;
+};
+
+std::vector<std::string> g_strayCalls;
+
+} // namespace
+
+// A handler that the Get's progress lets run while its transaction is open, and that
+// reaches the program's database (a new client, a client read), is refused and told why:
+// its write is not nested in the Get's transaction, and the Get stores every session.
+TEST_F(FileSessionsTest, ACallFromAHandlerWhileTheGetHoldsTheDatabaseIsRefusedAndToldWhy)
+{
+    g_strayCalls.clear();
+    const ScopedStrayHook hook([](const std::string& what) { g_strayCalls.push_back(what); });
+    const int64_t clients = Count("Client");
+    const std::string said = "The database " + db->GetPath() + " is in use by the Get from File. Try again once it has finished.";
+    prompt.Expect(said).Expect(said);
+    bool ran = false;
+    EventsDuringTheJob progress(*db->dbDVX, [&] {
+        ran = true;
+        CClientRecord stray;
+        stray.LastName = "Stray";
+        EXPECT_EQ(db->AddClient(0, &stray), 0);
+        CClientRecord read;
+        EXPECT_FALSE(db->GetClient(client, &read));
+    });
+    FileSessionsStored outcome;
+    EXPECT_TRUE(Store(progress, outcome)) << outcome.reason;
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_GE(g_strayCalls.size(), 2u);
+    EXPECT_EQ(outcome.stored, kSessions);
+    ExpectFirstSessionsWhole(kSessions);
+    EXPECT_EQ(Count("Client"), clients) << "the handler's client is not written with the Get's sessions";
 }
 
 // A session the engine refuses half-way is not kept, and neither is anything after it;
