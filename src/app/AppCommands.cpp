@@ -7,6 +7,7 @@
 #include "app/CommandTable.h"
 #include "app/CommandTargets.h"
 #include "app/DatabaseBackup.h"
+#include "app/DatabaseFollow.h"
 #include "app/MainFrame.h"
 #include "app/PrePostToolBar.h"
 #include "app/RunCommands.h"
@@ -116,25 +117,27 @@ void LoadChosenQuestionnaire()
         static_cast<int>(theApp.nProtocolRecID));
 }
 
-// The initial or final questionnaire of a stored session. A wizard that is cancelled
-// leaves the stored answers, and the block in hand, as they were; answers that cannot be
-// stored stay in the block, and the message says why.
+// The initial or final questionnaire of a stored session. The wizard starts from the stored
+// answers, and what it holds when it closes, finished or cancelled, goes into the session;
+// answers that cannot be stored stay in the block, and the message says why.
 void RunQuestionnaire(bool initial)
 {
     CommandTargets::Dialogs& dialogs = CommandTargets::Get();
     if (dialogs.viewSession() != Prompt::IdOk)
         return;
     LoadChosenQuestionnaire();
-    QuestionnaireData* block = theApp.Questionnaire.get();
-    const QuestionnaireData before = block ? *block : QuestionnaireData {};
-    if (dialogs.questionnaire(initial) == Prompt::IdOk) {
-        std::string reason;
-        if (theApp.Database
-            && !theApp.Database->UpdateQuestionnaire(static_cast<int>(theApp.nClientRecID),
-                static_cast<int>(theApp.nProtocolRecID), static_cast<int>(theApp.nSessionRecID), block, &reason))
-            Prompt::Show(std::string(kQuestionnaireNotSavedText) + reason, "", Prompt::Ok, Prompt::Stop);
-    } else if (block) {
-        *block = before;
+    // Finished or cancelled, the answers go into the session. A write that fails brings the
+    // wizard back with what was typed: finished again, it tries again; cancelled, it gives up.
+    dialogs.questionnaire(initial);
+    std::string reason;
+    while (theApp.Database
+        && !theApp.Database->UpdateQuestionnaire(static_cast<int>(theApp.nClientRecID),
+            static_cast<int>(theApp.nProtocolRecID), static_cast<int>(theApp.nSessionRecID),
+            theApp.Questionnaire.get(), &reason)) {
+        Prompt::Show(std::string(kQuestionnaireNotSavedText) + reason, "", Prompt::Ok, Prompt::Stop);
+        reason.clear();
+        if (dialogs.questionnaire(initial) != Prompt::IdOk)
+            break;
     }
     if (initial)
         theApp.RefreshClientView();
@@ -206,35 +209,18 @@ void BackupDatabases()
     AskBackup(*theApp.Database, *ecg, AppServices::JobProgress);
 }
 
-// The selection and the list pane follow the restored database.
-void ShowRestoredDatabase()
-{
-    if (theApp.bClientSelected && !theApp.Database->GetClient(theApp.curClient.ClientRecID, &theApp.curClient)) {
-        theApp.curClient = {};
-        theApp.nClientRecID = 0;
-        theApp.bClientSelected = 0;
-    }
-    if (theApp.bProtocolSelected
-        && !theApp.Database->GetProtocol(theApp.curProtocol.ProtocolRecID, &theApp.curProtocol)) {
-        theApp.curProtocol = {};
-        theApp.nProtocolRecID = 0;
-        theApp.bProtocolSelected = 0;
-    }
-    theApp.curSession = {};
-    theApp.nSessionRecID = 0;
-    theApp.UpdateTitle(theApp.bClientSelected, theApp.bProtocolSelected, 0);
-    if (theApp.pClientTree)
-        theApp.pClientTree->Refresh();
-    theApp.RefreshClientView();
-}
-
 void RestoreDatabases()
 {
     CECGDatabase* ecg = AppState::EcgDatabase();
     if (!theApp.Database || !ecg)
         return;
-    if (AskRestore(*theApp.Database, *ecg, AppServices::JobProgress))
-        ShowRestoredDatabase();
+    // The selection and the screens follow the restored databases; a run in hand goes on
+    // with them, and what becomes of it is said.
+    if (AskRestore(*theApp.Database, *ecg, AppServices::JobProgress)) {
+        const std::string told = DatabaseFollow::ShowRestoredDatabase();
+        if (const size_t from = told.find_first_not_of(' '); from != std::string::npos)
+            Prompt::Show(told.substr(from), "", Prompt::Ok, Prompt::Information);
+    }
 }
 
 // The ECG database's orphan rows removed and the file compacted, under the progress
@@ -291,7 +277,9 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
 {
     using namespace Rules;
 
-    // Mode menu.
+    // Mode menu. While a run is in hand, Run Session, the summaries and Edit HR Data stay
+    // off: each replaces the session in hand (the next run empties it, the summaries load
+    // stored sessions into it, Edit HR Data a stored raw record over the run's).
     t.Add(
         ID_MODE_RUN_SESSION, [&frame] { frame.RunSession(1); }, RunNoSession);
     t.Add(
@@ -388,9 +376,11 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     frame.SetMessageHandler(kPacerClosedMessage, [&frame](WPARAM, LPARAM) { frame.hPacerDll.Free(); });
 
     // Database, client, protocol and session menus.
-    t.Add(ID_DATABASE_COMPACT, CompactDatabases, IdleNoSession);
-    t.Add(ID_DATABASE_BACKUP, BackupDatabases, IdleNoSession);
-    t.Add(ID_DATABASE_RESTORE, RestoreDatabases, IdleNoSession);
+    t.Add(ID_DATABASE_COMPACT, CompactDatabases, Idle);
+    t.Add(ID_DATABASE_BACKUP, BackupDatabases, Idle);
+    // Not while a run is in hand: the run would be stored into the restored file under the
+    // ids its client and protocol had in the other one.
+    t.Add(ID_DATABASE_RESTORE, RestoreDatabases, Idle);
     // Sent only: no menu item, button or key.
     t.Add(ID_COMPACT_ECG_DATABASE, CompactEcgDatabase);
     t.Add(
@@ -421,17 +411,20 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
         ID_PROTOCOL_EDIT, [] { theApp.EditProtocol(); }, ProtocolChosen);
     t.Add(
         ID_PROTOCOL_DELETE, [] { theApp.DeleteProtocol(); }, ProtocolDeletable);
-    t.Add(ID_SESSION_MOVE, RunMoveSessionDialog, IdleNoSession);
+    t.Add(ID_SESSION_MOVE, RunMoveSessionDialog, Idle);
     t.Add(
-        ID_SESSION_PUT_FILE, [] { RunPutDataDialog(CPutDataDlg::ModeFile); }, IdleNoSession);
+        ID_SESSION_PUT_FILE, [] { RunPutDataDialog(CPutDataDlg::ModeFile); }, Idle);
     t.Add(
-        ID_SESSION_PUT_DATABASE, [] { RunPutDataDialog(CPutDataDlg::ModeDatabase); }, IdleNoSession);
+        ID_SESSION_PUT_DATABASE, [] { RunPutDataDialog(CPutDataDlg::ModeDatabase); }, Idle);
     t.Add(
-        ID_SESSION_GET_FILE, [] { RunGetDataDialog(CGetDataDlg::ModeFile); }, IdleNoSession);
+        ID_SESSION_GET_FILE, [] { RunGetDataDialog(CGetDataDlg::ModeFile); }, Idle);
     t.Add(
-        ID_SESSION_GET_DATABASE, [] { RunGetDataDialog(CGetDataDlg::ModeDatabase); }, IdleNoSession);
+        ID_SESSION_GET_DATABASE, [] { RunGetDataDialog(CGetDataDlg::ModeDatabase); }, Idle);
     t.Add(
         ID_SESSION_EXPORT_DATA, [&frame] { frame.OnExportData(); }, Idle);
+    // Not while a run is in hand: the ASCII import checks its trial on the edit screen, whose
+    // raw records it empties, and loads its session into the session in hand; the batch
+    // import's results make each imported session current and load it there.
     t.Add(ID_SESSION_IMPORT_ASCII, RunImportAsciiDialog, NoSession);
     t.Add(ID_SESSION_IMPORT_COMPLEX, RunComplexImportDialog, NoSession);
     for (UINT id : { ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG })

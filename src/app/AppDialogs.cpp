@@ -25,7 +25,7 @@
 #include "questionnaire/TestSheet.h"
 #include "res/ResourceIds.h"
 
-int RunClientDialog(CClientRecord& record)
+int RunClientDialog(CClientRecord& record, const RecordRules::ClientStore& store)
 {
     CClientInfoDlg dlg(
         [](const std::string& alias) {
@@ -37,7 +37,7 @@ int RunClientDialog(CClientRecord& record)
                 ids.push_back(item.id);
             return ids;
         },
-        theApp.m_pMainWnd);
+        store, theApp.m_pMainWnd);
     dlg.pRecord = &record;
     return dlg.DoModal();
 }

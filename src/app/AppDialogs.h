@@ -1,10 +1,12 @@
 #pragma once
 // The application's dialogs as the commands and the run open them: over the main window,
 // with the services of the windows and workflow they need.
+#include "app/dialogs/RecordRules.h"
 #include "context/Records.h"
 
-// The client dialog on a record: Prompt::IdOk with the record as entered.
-int RunClientDialog(CClientRecord& record);
+// The client dialog on a record: Prompt::IdOk with the record as entered, once `store` (if
+// any) has written it; a write that fails keeps the dialog open.
+int RunClientDialog(CClientRecord& record, const RecordRules::ClientStore& store = {});
 // The protocol dialog: new (protocolRecId 0) or on that stored protocol. Prompt::IdOk
 // once it has stored the protocol, with the stored record in `out`.
 int RunProtocolDialog(int protocolRecId, CProtocolRecord& out);

@@ -7,6 +7,7 @@
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/RowGone.h"
 #include "database/SessionSave.h"
 #include "display/SessionInHand.h"
 #include "platform/Prompt.h"
@@ -14,8 +15,6 @@
 #include "res/Resources.h"
 
 namespace {
-
-constexpr const char* kClientNotSavedText = "The client record could not be saved.";
 
 bool Confirmed(UINT textId)
 {
@@ -29,9 +28,9 @@ BOOL CZelApp::GetClient(int id, CClientRecord& record)
     return Database && Database->GetClient(id, &record) ? TRUE : FALSE;
 }
 
-BOOL CZelApp::UpdateClient(int id, CClientRecord& record)
+BOOL CZelApp::UpdateClient(int id, CClientRecord& record, std::string* refusal)
 {
-    return Database && Database->UpdateClient(id, &record) ? TRUE : FALSE;
+    return Database && Database->UpdateClient(id, &record, refusal) ? TRUE : FALSE;
 }
 
 int CZelApp::AddClient(int id, CClientRecord& record)
@@ -43,17 +42,15 @@ BOOL CZelApp::NewClient()
 {
     CClientRecord record;
     BOOL added = FALSE;
-    if (CommandTargets::Get().client(record) == Prompt::IdOk) {
-        // Nothing of a row that was not written becomes current.
-        if (AddClient(0, record) == 0) {
-            Prompt::Show(kClientNotSavedText, "", Prompt::Ok, Prompt::Stop);
-        } else {
-            if (pClientTree)
-                pClientTree->AddClientItem(record);
-            curClient = record;
-            nClientRecID = record.ClientRecID;
-            added = TRUE;
-        }
+    // The dialog writes the row at OK, and stays open with what was entered when it cannot.
+    const auto add = [this](CClientRecord& r, std::string*) { return AddClient(0, r) != 0; };
+    // Nothing of a row that was not written becomes current.
+    if (CommandTargets::Get().client(record, add) == Prompt::IdOk && record.ClientRecID != 0) {
+        if (pClientTree)
+            pClientTree->AddClientItem(record);
+        curClient = record;
+        nClientRecID = record.ClientRecID;
+        added = TRUE;
     }
     RefreshClientView();
     return added;
@@ -62,13 +59,24 @@ BOOL CZelApp::NewClient()
 void CZelApp::EditClient()
 {
     CClientRecord record = curClient;
-    if (CommandTargets::Get().client(record) != Prompt::IdOk)
-        return;
-    if (!UpdateClient(curClient.ClientRecID, record)) {
-        Prompt::Show(kClientNotSavedText, "", Prompt::Ok, Prompt::Stop);
+    const int id = curClient.ClientRecID;
+    bool gone = false;
+    const auto update = [this, id, &gone](CClientRecord& r, std::string* refusal) {
+        std::string why;
+        if (UpdateClient(id, r, &why))
+            return true;
+        gone = !why.empty();
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
+    if (CommandTargets::Get().client(record, update) != Prompt::IdOk) {
+        // A client removed meanwhile leaves the list.
+        if (gone && pClientTree)
+            pClientTree->Refresh();
         return;
     }
-    record.ClientRecID = curClient.ClientRecID;
+    record.ClientRecID = id;
     curClient = record;
     UpdateTitle(1, 0, 0);
     if (pClientTree) {
@@ -133,6 +141,9 @@ int CZelApp::DeleteProtocol()
     if (!RemoveProtocolRows(*Database, AppState::EcgDatabase(), curProtocol.ProtocolRecID, reason)) {
         if (!reason.empty())
             Prompt::Show(reason, "", Prompt::Ok);
+        // A protocol removed meanwhile leaves the list.
+        if (reason == RowGone::kProtocol && pClientTree)
+            pClientTree->Refresh();
         return FALSE;
     }
     if (pClientTree)

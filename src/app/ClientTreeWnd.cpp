@@ -1,6 +1,7 @@
 #include "app/ClientTreeWnd.h"
 
 #include "app/AppState.h"
+#include "app/DatabaseFollow.h"
 #include "app/MyListView.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
@@ -37,9 +38,10 @@ bool OnListScreen()
 }
 
 // From its start to its end a run keeps the client and protocol it was started on
-// current: it records on that protocol's trials and is stored under it, whatever the
-// list shows or the database tells meanwhile. Only the run changes them (the client
-// chosen in its save, the new protocol of its edited trials).
+// current: it records on that protocol's trials, its summary shows that client, and it is
+// offered for saving under them, whatever the list shows, finds or the database tells
+// meanwhile. Only the run changes them (the client chosen in its save, the new protocol of
+// its edited trials).
 bool RunInHand()
 {
     return theApp.bSessionRunning != 0;
@@ -89,8 +91,16 @@ CClientTreeWnd::CClientTreeWnd(QWidget* parent)
     ApplyBackground();
     wndList->setAutoFillBackground(true);
 
-    connect(wndList, &CMyListView::Clicked, this, &CClientTreeWnd::ApplySelection);
-    connect(wndList, &CMyListView::DoubleClicked, this, &CClientTreeWnd::OnDoubleClick);
+    // Databases another instance put in place since the last step are opened again first;
+    // the list they fill anew takes no click meant for the one it replaced.
+    connect(wndList, &CMyListView::Clicked, this, [this] {
+        if (!DatabaseFollow::FollowReplacedFiles())
+            ApplySelection();
+    });
+    connect(wndList, &CMyListView::DoubleClicked, this, [this] {
+        if (!DatabaseFollow::FollowReplacedFiles())
+            OnDoubleClick();
+    });
 
     theApp.UpdateTitle(0, 0, 0);
     setProperty("helpContextId", static_cast<uint>(HID_LIST_CLIENTS));
@@ -235,6 +245,10 @@ void CClientTreeWnd::ApplySelection()
     // dialog over another screen (the save of a run) leaves that screen's toolbar up.
     const bool listScreen = OnListScreen();
     if (nListKind == kListClients) {
+        // On the screens of a run in hand the run's client stays, whatever item the list
+        // selects (none, when the filter leaves it out; the one Find found).
+        if (RunInHand() && !listScreen)
+            return;
         theApp.bClientSelected = 0;
         if (listScreen && theApp.nToolbarId != IDR_CLIENT_TOOLBAR)
             theApp.SetToolbar(IDR_CLIENT_TOOLBAR);

@@ -1,6 +1,7 @@
 #pragma once
 // The dialogs that the list screen's commands open around their own work, reached
 // through one place, so tests can put theirs in.
+#include "app/dialogs/RecordRules.h"
 #include "context/Records.h"
 
 #include <functional>
@@ -8,8 +9,9 @@
 namespace CommandTargets {
 
 struct Dialogs {
-    // The client dialog (IDD_CLIENT_INFO) on the record: IdOk with the record as entered.
-    std::function<int(CClientRecord& record)> client;
+    // The client dialog (IDD_CLIENT_INFO) on the record: IdOk with the record as entered,
+    // once `store` has written it.
+    std::function<int(CClientRecord& record, const RecordRules::ClientStore& store)> client;
     // The protocol dialog (IDD_PROTOCOL): new (protocolRecId 0) or on that stored protocol.
     // IdOk once it has stored the protocol, with the stored record in `out`.
     std::function<int(int protocolRecId, CProtocolRecord& out)> protocol;

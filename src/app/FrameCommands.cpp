@@ -50,9 +50,9 @@ void RegisterFrameCommands(CCommandTable& t, CMainFrame& frame)
 
     // Mode menu and the list screens.
     t.Add(
-        ID_MODE_CLIENT, [] { ShowList(kListClients); }, IdleNoSession, ClientListShown);
+        ID_MODE_CLIENT, [] { ShowList(kListClients); }, Idle, ClientListShown);
     t.Add(
-        ID_MODE_PROTOCOL, [] { ShowList(kListProtocols); }, IdleNoSession, ProtocolListShown);
+        ID_MODE_PROTOCOL, [] { ShowList(kListProtocols); }, Idle, ProtocolListShown);
     t.Add(
         ID_MODE_PRINT, [view] { view->OnFilePrint(); }, Print);
     t.Add(
@@ -108,7 +108,8 @@ void RegisterFrameCommands(CCommandTable& t, CMainFrame& frame)
     t.Add(
         ID_COMMAND_ADJUST_SCALES, [] { theApp.AdjustScales(); }, Scalable);
     // Not while a session runs: the run ends through its own Back to Main Mode
-    // (ID_MODE_BACK_TO_MAIN).
+    // (ID_MODE_BACK_TO_MAIN). The list screen would come up under the run, where a
+    // double-click edits the protocol the run is stored under.
     t.Add(
         ID_BACK_TO_MAIN, [] { theApp.ReturnToMain(); }, NoSession);
     t.Add(ID_QUESTIONNAIRE_BACK, [] { theApp.ReturnToMain(); });

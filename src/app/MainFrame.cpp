@@ -3,6 +3,7 @@
 #include "acquisition/DevHelper.h"
 #include "app/AppCommands.h"
 #include "app/AppState.h"
+#include "app/DatabaseFollow.h"
 #include "app/FrameCommands.h"
 #include "app/PrePostToolBar.h"
 #include "app/RunCommands.h"
@@ -245,7 +246,16 @@ void CMainFrame::OnCommand(UINT id)
         theApp.WinHelp(HID_BASE_COMMAND + id, HELP_CONTEXT);
         return;
     }
+    // Databases another instance put in place since the last step are opened again first
+    // (never under a command that runs another); a command whose screens changed under it
+    // is not run.
+    if (nCommandsRunning == 0 && DatabaseFollow::FollowReplacedFiles()) {
+        UpdateToolbar();
+        return;
+    }
+    ++nCommandsRunning;
     commands.Execute(id, CurrentUiState());
+    --nCommandsRunning;
     UpdateToolbar();
 }
 

@@ -143,6 +143,7 @@ private:
     CStatusBar* wndStatusBar = nullptr;
     CZelView* pView = nullptr;
     bool bHelpMode = false;
+    int nCommandsRunning = 0; // commands inside OnCommand, one running another
     bool bEatHelpRelease = false; // the release of the click that chose a help topic
     bool bDestroyed = false;
 };

@@ -698,7 +698,6 @@ BOOL CZelApp::EditRunProtocol()
     copy.Questionary = curProtocol.Questionary;
     CProtocolDlg dlg(DialogParent(), CProtocolDlg::ModeNew, 0);
     dlg.Protocol = copy;
-    dlg.bSavesRunCopy = true;
     // The trials the run has stored keep their places.
     dlg.nLastStoredTrial = RecordRules::LastStoredTrial(
         TrialCount(), [this](int trial) { return SessionData && SessionData->HasTrial(trial); });

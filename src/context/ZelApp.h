@@ -343,8 +343,8 @@ public:
     // ---- The database facade's client operations, passed through (app library); the
     // libraries below it call the facade (Database) themselves.
     BOOL GetClient(int id, CClientRecord& record);
-    // The write's result.
-    BOOL UpdateClient(int id, CClientRecord& record);
+    // The write's result; `refusal` as CFFDbase::UpdateClient gives it.
+    BOOL UpdateClient(int id, CClientRecord& record, std::string* refusal = nullptr);
     // The new ClientRecID, 0 when the row was not added.
     int AddClient(int id, CClientRecord& record);
 

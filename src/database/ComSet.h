@@ -65,6 +65,10 @@ public:
     // open (a file attached to the connection is detached only when none is).
     void DetachCursor();
 
+    // The last query found no row because the engine failed (its message reported), not
+    // because there is none.
+    BOOL QueryFailed() const { return bQueryFailed; }
+
     CSqlDatabase* GetDatabase() const { return db; }
     // The table of that name in an attached database (empty: the connection's own).
     void SetSchemaName(const std::string& name) { strSchema = name; }
@@ -83,8 +87,6 @@ protected:
     };
     // Query() on "column = ?" for each id, "column <> ?" for each 0.
     BOOL QueryByIds(std::initializer_list<IdCondition> ids, const std::string& order);
-    // The last Query() found no row because the engine failed (its message reported).
-    BOOL QueryFailed() const { return bQueryFailed; }
     // The number of rows QueryByIds would select (0 after an engine error, which is shown).
     int CountByIds(std::initializer_list<IdCondition> ids);
     // "column = ?" for each id, "column <> ?" for each 0 (no row has key 0), joined by AND.

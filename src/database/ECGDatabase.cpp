@@ -51,6 +51,14 @@ std::string Counted(int64_t n, const char* what)
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
+// What an operation says of an ECG database that another pair's restore put in place.
+std::string OtherPairText(const std::string& path)
+{
+    return "The ECG database " + path + " belongs to other databases than the one this program has open "
+        "(another instance of the program restored a backup meanwhile): its raw records are not used until the "
+        "databases are opened again.";
+}
+
 } // namespace
 
 CECGDatabase::CECGDatabase()
@@ -105,6 +113,9 @@ BOOL CECGDatabase::Open(std::string* reason)
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
         db->Close();
     } else if (table == CSqlStatement::Done && (bReadOnly || !CreateTableIn(*db, nPairMark))) {
+        db->Close();
+    } else if (!BelongsToPair(PairMark::Of(*db))) {
+        db->Report(OtherPairText(strPath));
         db->Close();
     } else {
         opened = TRUE;
@@ -386,8 +397,18 @@ EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const CO
     EcgBesideMain out;
     if (!db || strPath.empty() || pAttached || bReadOnly || !main.IsOpen() || !main.dbDVX)
         return out;
-    // A file made from now on belongs to this main database.
+    // A file made from now on belongs to this main database, and once it is matched only a
+    // file of its mark is used.
     nPairMark = PairMark::Of(*main.dbDVX);
+    bPaired = FALSE;
+    out = MatchFile(main, mainMadeNew, now);
+    bPaired = TRUE;
+    return out;
+}
+
+EcgBesideMain CECGDatabase::MatchFile(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now)
+{
+    EcgBesideMain out;
     const std::string mainName = Files::FileNameOf(main.GetPath());
     if (Files::Size(strPath) <= 0) {
         // A new main database gets its ECG database at once, so that a missing one later

@@ -109,8 +109,24 @@ public:
     EcgBesideMain MatchMain(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now);
 
     // The pair mark (database/PairMark) a file made from now on carries: the main
-    // database's (MatchMain), or a restored pair's.
-    void SetPairMark(int32_t mark) { nPairMark = mark; }
+    // database's (MatchMain), or a restored pair's. From then on a file of another mark (one
+    // that another instance of the program put in place, with the main database this one
+    // has not opened) is neither read nor written: each operation says so and does nothing.
+    void SetPairMark(int32_t mark)
+    {
+        nPairMark = mark;
+        bPaired = TRUE;
+    }
+    int32_t GetPairMark() const { return nPairMark; }
+    BOOL IsPaired() const { return bPaired; }
+    // Back to a state GetPairMark and IsPaired gave.
+    void RestorePairMark(int32_t mark, BOOL paired)
+    {
+        nPairMark = mark;
+        bPaired = paired;
+    }
+    // The file of that mark belongs with the main database (always before MatchMain).
+    BOOL BelongsToPair(int32_t mark) const { return !bPaired || mark == nPairMark; }
     // The dated name beside `path` under which a file of raw records is kept aside
     // ("zelecg-20240601-093000.mdb"), one that no file has.
     static std::string KeptAsideName(const std::string& path, const COleDateTime& now);
@@ -124,6 +140,8 @@ private:
     // Runs one operation on a recordset of its own: opens the file first when it is not
     // open (and not attached) and closes it afterwards. FALSE when it could not run.
     template <typename F> BOOL Run(F&& operation);
+    // MatchMain's look at the file, while any file is used.
+    EcgBesideMain MatchFile(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now);
     // The indexes a file of an earlier version lacks, added to the open file.
     void AddMissingIndexes();
 
@@ -134,4 +152,5 @@ private:
     std::string strSchema;
     BOOL bReadOnly = FALSE;
     int32_t nPairMark = 0;
+    BOOL bPaired = FALSE;
 };

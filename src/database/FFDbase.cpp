@@ -8,6 +8,7 @@
 #include "database/DbText.h"
 #include "database/PrimDataSet.h"
 #include "database/ProtocolSet.h"
+#include "database/RowGone.h"
 #include "database/Schema.h"
 #include "database/SessionSet.h"
 #include "database/SqlDatabase.h"
@@ -192,6 +193,11 @@ void CFFDbase::DetachCursors()
             set->DetachCursor();
 }
 
+BOOL CFFDbase::FileReplaced() const
+{
+    return bOpen && dbDVX && dbDVX->FileReplaced();
+}
+
 void CFFDbase::Close()
 {
     for (CComSet* set : Recordsets())
@@ -303,8 +309,12 @@ int CFFDbase::Compact(std::string* why)
     const std::string compacted = Files::FolderOf(file) + "/" + kCompactedName;
     std::string reason;
     int result = CompactFailed;
-    if (CSqlDatabase::VacuumInto(strPath, compacted, &reason) && Files::Rename(compacted, file, &reason))
-        result = Compacted;
+    // The engine's description is told; a copy back that fails is the error alone.
+    if (CSqlDatabase::VacuumInto(strPath, compacted, &reason)) {
+        reason.clear();
+        if (Files::Rename(compacted, file, nullptr))
+            result = Compacted;
+    }
     Open();
     if (why)
         *why = result == Compacted ? std::string() : reason;
@@ -326,11 +336,15 @@ BOOL CFFDbase::GetClient(int client, CClientRecord* record)
     return guarded ? found : FALSE;
 }
 
-BOOL CFFDbase::UpdateClient(int client, const CClientRecord* record)
+BOOL CFFDbase::UpdateClient(int client, const CClientRecord* record, std::string* refusal)
 {
     Trace::Checkpoint(18010);
+    if (!HasRecordsets())
+        return FALSE;
     // A key of 0 would pick any row: an update names its row.
-    if (!HasRecordsets() || client == 0 || !pClientSet->FindByClientRecID(client) || !pClientSet->EditRecord())
+    if (!RowGone::Found(client != 0 && pClientSet->FindByClientRecID(client), pClientSet->QueryFailed(),
+            RowGone::kClient, refusal)
+        || !pClientSet->EditRecord())
         return FALSE;
     FillClientRow(*pClientSet, *record);
     if (!pClientSet->UpdateRecord())

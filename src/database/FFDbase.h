@@ -62,6 +62,9 @@ public:
     // are reported through the connection (dbDVX->HoldMessages keeps them).
     BOOL Open();
     BOOL IsOpen() const { return bOpen; }
+    // The file at the path is no longer the one open: another instance of the program put
+    // a restored or compacted file in its place since (it is opened again as at a start).
+    BOOL FileReplaced() const;
     void Close();
     // Creates the file at the path with every table; refuses when a file is there.
     BOOL CreateDatabase();
@@ -81,13 +84,16 @@ public:
     static constexpr const char* kCompactQuestion = "Are you sure you want to compact database?";
     // The file is closed, rewritten without its free space into "cmpct.mdb" beside it,
     // which then takes its place; the facade is open again in every case. A compacted
-    // file that could not take its place stays under its own name. Nothing is shown: on
-    // failure `why` (when given) says what failed.
+    // file that could not take its place stays under its own name. Nothing is shown: when
+    // the engine could not compact the file, `why` (when given) gets its description; it
+    // stays empty on success and when only the copy back failed.
     int Compact(std::string* why = nullptr);
 
     // ---- Clients
     BOOL GetClient(int client, CClientRecord* record);
-    BOOL UpdateClient(int client, const CClientRecord* record);
+    // FALSE when the row could not be rewritten; `refusal` (when given) then says when the
+    // client is no longer there (an engine failure has been reported).
+    BOOL UpdateClient(int client, const CClientRecord* record, std::string* refusal = nullptr);
     // The new key (also stored in the record), 0 when the row was not added.
     int AddClient(WORD unused, CClientRecord* record);
     // Appends {key, display name} of every client: listed by alias, the alias where it is
@@ -112,8 +118,10 @@ public:
     void GetProtocolList(std::vector<ProtocolListItem>& list);
     BOOL GetProtocol(int protocol, CProtocolRecord* record);
     BOOL AddProtocol(CProtocolRecord* record);
-    BOOL UpdateProtocol(int protocol, const CProtocolRecord* record);
-    BOOL DeleteProtocol(int protocol);
+    // Both FALSE when they could not; `refusal` (when given) then says when the protocol is
+    // no longer there (an engine failure has been reported).
+    BOOL UpdateProtocol(int protocol, const CProtocolRecord* record, std::string* refusal = nullptr);
+    BOOL DeleteProtocol(int protocol, std::string* refusal = nullptr);
     BOOL HasProtocols();
     // TRUE when fewer than two protocols are stored; a single one becomes the selection
     // (its key goes into `selected`, which else stays as it is).
@@ -132,8 +140,13 @@ public:
     // Fills the record and loads the session's questionnaire answers into `answers` (null:
     // they are not read).
     BOOL GetSession(int client, int protocol, int session, CSessionRecord* out, QuestionnaireData* answers);
-    BOOL CloseSession(int client, int protocol, int session);
-    BOOL MoveSession(int client, int protocol, int session, const CSessionRecord* target);
+    // The session row of these keys is stored. FALSE also when the engine failed (reported);
+    // `refusal` (when given) then stays empty, else it says the session is gone.
+    BOOL HasSession(int client, int protocol, int session, std::string* refusal = nullptr);
+    // Both FALSE when the row could not be written; `refusal` (when given) then says when
+    // the session is no longer there under these keys (an engine failure has been reported).
+    BOOL CloseSession(int client, int protocol, int session, std::string* refusal = nullptr);
+    BOOL MoveSession(int client, int protocol, int session, const CSessionRecord* target, std::string* refusal = nullptr);
     BOOL DeleteSession(int client, int protocol, int session, BOOL bMessage);
     void GetProtocolSessions(int protocol, std::vector<int>& clientIds, std::vector<int>& sessionIds);
     void GetSessionIds(std::vector<int>& sessionIds);

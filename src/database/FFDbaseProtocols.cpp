@@ -1,6 +1,7 @@
 // The database facade: protocols and their trial definitions.
 #include "database/FFDbase.h"
 #include "database/ProtocolSet.h"
+#include "database/RowGone.h"
 
 namespace {
 
@@ -13,6 +14,13 @@ void ReadProtocol(CProtocolSet& set, CProtocolRecord& record)
     record.Descriptor = set.Descriptor;
     record.Questionary = set.Questionary;
     set.ReadTrials(&record);
+}
+
+// The row of the protocol's key (never of 0, which would pick any row) current.
+BOOL FindProtocolRow(CProtocolSet& set, int protocol, std::string* refusal)
+{
+    return RowGone::Found(
+        protocol != 0 && set.Requery(protocol), set.QueryFailed(), RowGone::kProtocol, refusal);
 }
 
 void FillProtocolRow(CProtocolSet& set, const CProtocolRecord& record)
@@ -58,10 +66,10 @@ BOOL CFFDbase::AddProtocol(CProtocolRecord* record)
     return TRUE;
 }
 
-BOOL CFFDbase::UpdateProtocol(int protocol, const CProtocolRecord* record)
+BOOL CFFDbase::UpdateProtocol(int protocol, const CProtocolRecord* record, std::string* refusal)
 {
     // A key of 0 would pick any row: an update names its row.
-    if (!HasRecordsets() || protocol == 0 || !pProtocolSet->Requery(protocol) || !pProtocolSet->EditRecord())
+    if (!HasRecordsets() || !FindProtocolRow(*pProtocolSet, protocol, refusal) || !pProtocolSet->EditRecord())
         return FALSE;
     FillProtocolRow(*pProtocolSet, *record);
     if (!pProtocolSet->UpdateRecord())
@@ -70,9 +78,9 @@ BOOL CFFDbase::UpdateProtocol(int protocol, const CProtocolRecord* record)
     return TRUE;
 }
 
-BOOL CFFDbase::DeleteProtocol(int protocol)
+BOOL CFFDbase::DeleteProtocol(int protocol, std::string* refusal)
 {
-    if (!HasRecordsets() || protocol == 0 || !pProtocolSet->Requery(protocol) || !pProtocolSet->DeleteRecord())
+    if (!HasRecordsets() || !FindProtocolRow(*pProtocolSet, protocol, refusal) || !pProtocolSet->DeleteRecord())
         return FALSE;
     Notify({ DbChange::Protocols });
     return TRUE;

@@ -2,6 +2,7 @@
 #include "context/AskUser.h"
 #include "database/FFDbase.h"
 #include "database/Quest2Set.h"
+#include "database/RowGone.h"
 #include "database/SessionSet.h"
 #include "database/SqlDatabase.h"
 #include "res/ResourceIds.h"
@@ -96,19 +97,28 @@ BOOL CFFDbase::GetSession(int client, int protocol, int session, CSessionRecord*
 
 // Writes and deletions name their row: a session key of 0 (any row) selects none.
 
-BOOL CFFDbase::CloseSession(int client, int protocol, int session)
+BOOL CFFDbase::HasSession(int client, int protocol, int session, std::string* refusal)
 {
-    if (!HasRecordsets() || session == 0 || !pSessionSet->Requery(client, protocol, session) ||
-        !pSessionSet->EditRecord())
+    if (!HasRecordsets())
+        return FALSE;
+    const BOOL found = RowGone::Found(session != 0 && pSessionSet->Requery(client, protocol, session),
+        pSessionSet->QueryFailed(), RowGone::kSession, refusal);
+    pSessionSet->DetachCursor();
+    return found;
+}
+
+BOOL CFFDbase::CloseSession(int client, int protocol, int session, std::string* refusal)
+{
+    if (!HasRecordsets() || !HasSession(client, protocol, session, refusal) || !pSessionSet->EditRecord())
         return FALSE;
     pSessionSet->DateUpdated = pSessionSet->DateCreated.Get();
     return pSessionSet->UpdateRecord();
 }
 
-BOOL CFFDbase::MoveSession(int client, int protocol, int session, const CSessionRecord* target)
+BOOL CFFDbase::MoveSession(
+    int client, int protocol, int session, const CSessionRecord* target, std::string* refusal)
 {
-    if (!HasRecordsets() || session == 0 || !pSessionSet->Requery(client, protocol, session) ||
-        !pSessionSet->EditRecord())
+    if (!HasRecordsets() || !HasSession(client, protocol, session, refusal) || !pSessionSet->EditRecord())
         return FALSE;
     pSessionSet->ClientRecID = target->ClientRecID;
     pSessionSet->ProtocolRecID = target->ProtocolRecID;

@@ -2,6 +2,7 @@
 #include "database/AdjSet.h"
 #include "database/FFDbase.h"
 #include "database/Quest2Set.h"
+#include "database/RowGone.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ BOOL CFFDbase::UpdateQuestionnaire(
     if (questionnaire.Write(client, session, protocol, *answers))
         return TRUE;
     if (reason)
-        *reason = dbDVX->LastError().empty() ? "The session was not found in the database." : dbDVX->LastError();
+        *reason = dbDVX->LastError().empty() ? RowGone::kSession : dbDVX->LastError();
     return FALSE;
 }
 

@@ -22,9 +22,9 @@ int32_t New()
     return any(random);
 }
 
-int32_t Of(CSqlDatabase& db)
+int32_t Of(CSqlDatabase& db, const std::string& schema)
 {
-    CSqlStatement s = db.Prepare("PRAGMA user_version");
+    CSqlStatement s = db.Prepare("PRAGMA " + schema + ".user_version");
     return s && s.Step() == CSqlStatement::Row ? static_cast<int32_t>(s.Int(0)) : 0;
 }
 

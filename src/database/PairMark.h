@@ -13,8 +13,9 @@ namespace PairMark {
 
 // A new mark, never 0.
 int32_t New();
-// The mark of the open database; 0 when it has none or it cannot be read.
-int32_t Of(CSqlDatabase& db);
+// The mark of the open database (or of the one attached to it under `schema`); 0 when it
+// has none or it cannot be read.
+int32_t Of(CSqlDatabase& db, const std::string& schema = "main");
 // FALSE when the engine refused; its LastError() says why.
 bool Set(CSqlDatabase& db, int32_t mark);
 // The mark in the header at the start of a database file (`head`, `size` bytes of it);

@@ -45,8 +45,6 @@ public:
     // when the write failed.
     BOOL SaveIntervals(int client, int protocol, int session, int trial, CCheckedArray<float>* series);
     BOOL HasTrialRow(int client, int protocol, int session, int trial);
-    // The last lookup found no row because the engine failed (reported).
-    using CComSet::QueryFailed;
     // The number of rows of that client and session (0: any), without reading them.
     int CountRows(int client, int session);
     // The number of rows Requery selects with these keys.

@@ -4,6 +4,7 @@
 #include "context/Records.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "platform/Trace.h"
@@ -70,6 +71,11 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
     }
     pDatabase = &database;
     pMain = database.dbDVX.get();
+    // Its writes would go to the file that another instance put a new one in place of.
+    if (pMain->FileReplaced()) {
+        strError = pMain->ReplacedText();
+        return;
+    }
     // Inside a transaction left open the save's commit would commit nothing.
     if (pMain->InTransaction()) {
         strError = "The database " + pMain->GetPath()
@@ -101,6 +107,12 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
         }
         if (!bAttached) {
             strError = "Cannot attach the ECG database " + ecg->GetPath() + ": " + pMain->LastError() + ".";
+            return;
+        }
+        // The file attached is the one looked at, unless another pair's was put in its place
+        // in between.
+        if (!ecg->BelongsToPair(PairMark::Of(*pMain, kEcgSchema))) {
+            strError = "The ECG database " + ecg->GetPath() + " was replaced while it was being opened.";
             return;
         }
         pMain->Exec(std::string("PRAGMA ") + kEcgSchema + ".journal_mode = DELETE");
@@ -257,11 +269,14 @@ BOOL MoveSessionRows(CFFDbase& database, CECGDatabase* ecg, const CSessionRecord
     target.ClientRecID = newClient;
     target.ProtocolRecID = newProtocol;
     const int client = session.ClientRecID, protocol = session.ProtocolRecID, id = session.SessionRecID;
-    const BOOL moved = transaction.Started() && database.MoveSession(client, protocol, id, &target)
+    std::string gone;
+    const BOOL moved = transaction.Started() && database.MoveSession(client, protocol, id, &target, &gone)
         && database.MovePrimaryData(client, protocol, id, newClient, newProtocol)
         && (!raw || raw->MoveSessionECG(client, id, newClient, newProtocol)) && transaction.Commit();
     if (!moved)
-        reason = transaction.Error().empty() ? "The session could not be moved." : transaction.Error();
+        reason = !transaction.Error().empty() ? transaction.Error()
+            : gone.empty()                    ? "The session could not be moved."
+                                              : gone;
     return moved;
 }
 
@@ -306,6 +321,6 @@ BOOL RemoveClientRows(CFFDbase& database, CECGDatabase* ecg, int client, std::st
 BOOL RemoveProtocolRows(CFFDbase& database, CECGDatabase* ecg, int protocol, std::string& reason)
 {
     return RemoveInOneTransaction(
-        database, ecg, reason, [&](std::string&) { return database.DeleteProtocol(protocol); },
+        database, ecg, reason, [&](std::string& refusal) { return database.DeleteProtocol(protocol, &refusal); },
         [&](CECGDatabase& raw) { raw.DeleteProtocolECG(protocol); });
 }

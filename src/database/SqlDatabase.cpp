@@ -472,7 +472,7 @@ void CSqlDatabase::Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned 
     cache.emplace(sql, stmt);
 }
 
-bool CSqlDatabase::BeginWrite()
+bool CSqlDatabase::BeginWrite(bool lockNow)
 {
     if (bHeldLong) {
         bHeldLong = false;
@@ -480,7 +480,7 @@ bool CSqlDatabase::BeginWrite()
         if (SteadyClock::now() < free)
             std::this_thread::sleep_until(free);
     }
-    if (!Exec("BEGIN IMMEDIATE"))
+    if (!Exec(lockNow ? "BEGIN IMMEDIATE" : "BEGIN"))
         return false;
     writeBegan = SteadyClock::now();
     return true;
@@ -490,6 +490,18 @@ void CSqlDatabase::WriteEnded()
 {
     writeEnded = SteadyClock::now();
     bHeldLong = writeEnded - writeBegan >= kLongHold;
+}
+
+bool CSqlDatabase::FileReplaced() const
+{
+    int moved = 0;
+    return handle && sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+std::string CSqlDatabase::ReplacedText() const
+{
+    return "The database " + strPath + " has been replaced since it was opened (another instance of the program "
+           "restored or compacted it): nothing is written to the file it replaced.";
 }
 
 bool CSqlDatabase::InTransaction() const
@@ -513,8 +525,14 @@ int CSqlDatabase::Changes() const
 
 void CSqlDatabase::TakeError()
 {
-    if (handle)
-        SetError(sqlite3_extended_errcode(handle), sqlite3_errmsg(handle));
+    if (!handle)
+        return;
+    const int code = sqlite3_extended_errcode(handle);
+    // The engine's own text ("attempt to write a readonly database") would not say why.
+    if (code == SQLITE_READONLY_DBMOVED)
+        SetError(code, ReplacedText());
+    else
+        SetError(code, sqlite3_errmsg(handle));
 }
 
 void CSqlDatabase::SetError(int code, const std::string& message)
@@ -585,7 +603,7 @@ CSqlDatabase::Hold::~Hold()
 
 // ---- CSqlSavepoint
 
-CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database)
+CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database, Lock lock)
     : db(database)
 {
     static std::atomic<unsigned> counter { 0 };
@@ -594,7 +612,7 @@ CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database)
     // The outermost takes the write lock as it begins: a transaction that reads first
     // would be refused at once at its first write while another connection writes, where
     // one that begins with the lock waits for it (and the other for this one).
-    bStarted = bOutermost ? db.BeginWrite() : db.Exec("SAVEPOINT " + strName);
+    bStarted = bOutermost ? db.BeginWrite(lock == Lock::AtBegin) : db.Exec("SAVEPOINT " + strName);
     // Nothing waits on the user while the lock is held: a failure reported meanwhile is
     // shown once the transaction has ended (unless someone holds the messages already).
     if (bStarted && bOutermost) {
@@ -663,6 +681,12 @@ bool CSqlSavepoint::Commit(IProgress* apart)
             return false;
         bDone = true;
         return true;
+    }
+    // A file renamed over since the transaction began would take the commit to the one it
+    // replaced, where it is lost: the transaction is rolled back instead.
+    if (db.FileReplaced()) {
+        db.SetError(SQLITE_READONLY_DBMOVED, db.ReplacedText());
+        return false;
     }
     // A commit that fails (a full disk, readers that stay past the wait) may leave the
     // transaction open: it is rolled back when this goes.

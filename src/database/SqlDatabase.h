@@ -99,13 +99,19 @@ public:
     void Close();
     bool IsOpen() const { return handle != nullptr; }
     const std::string& GetPath() const { return strPath; }
+    // The file at the path is no longer the one the connection opened: another program
+    // renamed a file over it, or removed it, since. False while it is closed.
+    bool FileReplaced() const;
+    // What a write to such a file is told.
+    std::string ReplacedText() const;
     // A transaction is open on the connection (it is not in autocommit).
     bool InTransaction() const;
     // Begins the connection's transaction with the write lock on every file of it
-    // (BEGIN IMMEDIATE), waiting for another connection's lock as every call does. After
-    // a long one it has just ended, first leaves the lock free for a moment, so that
-    // another connection that waits for it gets its turn. WriteEnded() marks its end.
-    bool BeginWrite();
+    // (BEGIN IMMEDIATE), waiting for another connection's lock as every call does; without
+    // `lockNow` the lock is taken at the first write (BEGIN). After a long one it has just
+    // ended, first leaves the lock free for a moment, so that another connection that
+    // waits for it gets its turn. WriteEnded() marks its end.
+    bool BeginWrite(bool lockNow = true);
     void WriteEnded();
 
     // Runs statements without parameters (the program's own DDL and transaction control).
@@ -211,14 +217,20 @@ private:
 // A transaction that nests: SAVEPOINT on construction, RELEASE by Commit(), and when it
 // goes without Commit() everything since it began is rolled back. The outermost one is the
 // connection's transaction, begun with the write lock (CSqlDatabase::BeginWrite) and ended
-// by COMMIT: its Commit() is true only once that has ended (the commit is on disk), and
-// without Commit() the connection is back in autocommit when it goes. While the outermost
-// runs, the failures reported on the connection are held and the first is shown once it
-// has ended (so that no message waits on the user while the lock is held), unless the
-// messages were held already.
+// by COMMIT: its Commit() is true only once that has ended (the commit is on disk; never
+// into a file another program renamed a new one over meanwhile), and without Commit() the
+// connection is back in autocommit when it goes. While the outermost runs, the failures
+// reported on the connection are held and the first is shown once it has ended (so that
+// no message waits on the user while the lock is held), unless the messages were held
+// already.
 class CSqlSavepoint {
 public:
-    explicit CSqlSavepoint(CSqlDatabase& db);
+    // When the outermost takes the write lock: as it begins, on every file of the
+    // connection (the rule), or at its first write, for a transaction that writes a file
+    // of its own alone and only reads an attached one (whose lock it must not take: the
+    // commit would also be one across both files).
+    enum class Lock { AtBegin, AtFirstWrite };
+    explicit CSqlSavepoint(CSqlDatabase& db, Lock lock = Lock::AtBegin);
     ~CSqlSavepoint();
     CSqlSavepoint(const CSqlSavepoint&) = delete;
     CSqlSavepoint& operator=(const CSqlSavepoint&) = delete;

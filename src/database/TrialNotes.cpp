@@ -1,5 +1,6 @@
 #include "database/TrialNotes.h"
 
+#include "context/AskUser.h"
 #include "database/FFDbase.h"
 #include "database/HeldMessages.h"
 #include "database/PrimDataSet.h"
@@ -63,25 +64,34 @@ void CTrialNotes::RemoveTrial(int trial)
 BOOL CTrialNotes::Save(int session, std::string* reason)
 {
     CSqlDatabase* db = pDatabase && pDatabase->IsOpen() ? pDatabase->dbDVX.get() : nullptr;
-    if (!reason || !db)
-        return SaveAs(ClientRecID, ProtocolRecID, session);
+    std::string gone;
+    if (!reason || !db) {
+        const BOOL saved = SaveAs(ClientRecID, ProtocolRecID, session, &gone);
+        if (!gone.empty())
+            AskUser::Tell(gone, "", AskUser::Icon::Stop);
+        return saved;
+    }
     CHeldMessages<CSqlDatabase> held(db);
-    const BOOL saved = SaveAs(ClientRecID, ProtocolRecID, session);
-    *reason = held.Text();
+    const BOOL saved = SaveAs(ClientRecID, ProtocolRecID, session, &gone);
+    *reason = held.Text().empty() ? gone : held.Text();
     return saved;
 }
 
 BOOL CTrialNotes::SaveNotes(int client, int protocol, int session)
 {
-    return SaveAs(client, protocol, session);
+    return SaveAs(client, protocol, session, nullptr);
 }
 
-BOOL CTrialNotes::SaveAs(int client, int protocol, int session) const
+BOOL CTrialNotes::SaveAs(int client, int protocol, int session, std::string* gone) const
 {
     if (Notes.empty())
         return TRUE;
     CPrimDataSet* rows = TrialRows();
     if (!rows)
+        return FALSE;
+    // The notes of a session another window removed or moved meanwhile have no rows to
+    // go into: none is taken for saved.
+    if (!pDatabase->HasSession(client, protocol, session, gone))
         return FALSE;
     BOOL all = TRUE;
     for (const IdTextItem& n : Notes)

@@ -29,8 +29,9 @@ public:
     // The protocol's trial of that index removed: its note goes, the later ones move down one.
     void RemoveTrial(int trial);
     // Writes every note into its trial's row of that session (under the kept client and
-    // protocol); FALSE when a note could not be written. With `reason` the engine's
-    // message goes there instead of being shown.
+    // protocol); FALSE when a note could not be written, or when the session is no longer
+    // stored under those keys (nothing is written then). With `reason` the engine's
+    // message, or that the session is gone, goes there instead of being shown.
     BOOL Save(int session, std::string* reason = nullptr);
     // The session save writes the notes with the session's trial rows, under that
     // session's keys; the kept keys stay.
@@ -43,7 +44,8 @@ public:
     int SessionRecID = 0;
 
 private:
-    BOOL SaveAs(int client, int protocol, int session) const;
+    // `gone` (when given) says when the session is no longer stored.
+    BOOL SaveAs(int client, int protocol, int session, std::string* gone) const;
     // The trial-row recordset of the database, null while none is open.
     CPrimDataSet* TrialRows() const;
 

@@ -8,6 +8,7 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
+#include "database/RowGone.h"
 #include "database/SessionSave.h"
 #include "platform/Prompt.h"
 #include "platform/Trace.h"
@@ -168,7 +169,8 @@ void CECGCheck::Setup(BOOL bLive)
         SetRecordRate(stored.seconds);
         const EcgRecord* r = GetRecord(nCurRecord);
         const int64_t n = r ? static_cast<int64_t>(r->samples.size()) : 0;
-        nScrollRange = static_cast<int>(std::min<int64_t>(n / StepSamples() + 1, INT_MAX));
+        nScrollRange = static_cast<int>(
+            std::min(std::floor(static_cast<double>(n) / StepSamples()) + 1, static_cast<double>(INT_MAX)));
         RebuildBeats(nCurRecord);
         SetRateRange();
     }
@@ -479,19 +481,39 @@ BOOL CECGCheck::WriteIntervals()
 
 BOOL CECGCheck::Save(BOOL bKeep)
 {
-    const auto write = [&] {
+    // The step whose row was not there: the trial's row, or the raw record to rewrite.
+    const char* missing = nullptr;
+    const auto write = [&]() -> BOOL {
+        CFFDbase* db = theApp.Database.get();
+        CPrimDataSet* rows = db && db->IsOpen() ? db->pPrimDataSet.get() : nullptr;
+        if (!rows)
+            return FALSE;
+        // A trial whose session another window removed or moved meanwhile takes nothing.
+        if (!rows->HasTrialRow(
+                trialKey.ClientRecID, trialKey.ProtocolRecID, trialKey.SessionRecID, trialKey.TrialNmb)) {
+            missing = RowGone::kTrial;
+            return FALSE;
+        }
         const EcgRecord* r = GetRecord(nCurRecord);
         // A record that did not load has nothing to put over the stored one.
-        if (bKeep && r && !r->samples.empty())
-            dbEcg.UpdateECG(nRecordKey, r->samples);
-        WriteIntervals();
+        if (bKeep && r && !r->samples.empty() && !dbEcg.UpdateECG(nRecordKey, r->samples)) {
+            missing = RowGone::kRawRecord;
+            return FALSE;
+        }
+        if (!WriteIntervals()) {
+            missing = RowGone::kTrial;
+            return FALSE;
+        }
+        // A raw record already gone is as good as deleted.
         if (!bKeep)
             dbEcg.DeleteECG(nRecordKey);
+        return TRUE;
     };
     // Inside a save that holds the ECG file (an import's), the writes are part of it and
     // its commit tells how they went.
     if (dbEcg.IsAttached()) {
-        write();
+        if (!write())
+            return FALSE;
         bModified = FALSE;
         return TRUE;
     }
@@ -499,11 +521,12 @@ BOOL CECGCheck::Save(BOOL bKeep)
     std::string reason = "The database is not open.";
     if (CFFDbase* db = theApp.Database.get()) {
         CSessionSaveTransaction transaction(*db, &dbEcg);
-        if (transaction.Started()) {
-            write();
-            saved = transaction.Commit();
-        }
+        if (transaction.Started())
+            saved = write() && transaction.Commit();
         reason = transaction.Error();
+        // No engine failure held: the row was not there.
+        if (!saved && reason.empty() && missing)
+            reason = missing;
     }
     if (!saved) {
         Prompt::Show(
@@ -578,21 +601,24 @@ void CECGCheck::ResetView(BOOL bButtons)
     NotifyView();
 }
 
-int64_t CECGCheck::StepSamples() const
+double CECGCheck::StepSamples() const
 {
-    return std::max<int64_t>(1, std::llround(nStepSeconds * GetRecordRate()));
+    // A record of a fractional rate steps by a fractional number of samples, so that each
+    // step is nStepSeconds whatever the rate.
+    return std::max(1.0, nStepSeconds * GetRecordRate());
 }
 
 void CECGCheck::ScrollTo(int position)
 {
-    const int64_t span = StepSamples();
-    const int64_t first = std::clamp<int64_t>(std::max(position, 0) * span, 0, INT_MAX);
+    const double span = StepSamples();
+    const double first = std::clamp(std::round(std::max(position, 0) * span), 0.0, static_cast<double>(INT_MAX));
     // The last half screen: the picture stays as it is, so that what a click hits is
     // what the user sees.
-    if (first + span >= GetSampleCount())
+    if (first + span >= static_cast<double>(GetSampleCount()))
         return;
     nFirstSample = static_cast<int>(first);
-    nStartSec = static_cast<int>(static_cast<double>(first) / GetRecordRate());
+    // The time of the first sample, to the second it lies nearest.
+    nStartSec = static_cast<int>(std::llround(first / GetRecordRate()));
     nEndSec = nStartSec + 2 * nStepSeconds;
     DisplayGraph();
 }
@@ -607,11 +633,11 @@ void CECGCheck::ExpandTimeScale()
 {
     ResetView(FALSE);
     const int64_t n = GetSampleCount();
-    if (2 * StepSamples() < n) {
+    if (2 * StepSamples() < static_cast<double>(n)) {
         nStepSeconds *= 2;
         bCanShrink = TRUE;
     }
-    if (2 * StepSamples() >= n)
+    if (2 * StepSamples() >= static_cast<double>(n))
         bCanExpand = FALSE;
     DisplayGraph();
     ScrollTo(0);

@@ -110,8 +110,9 @@ public:
     // ---- Saving
     // The intervals into the Primary Data row of trialKey; the raw row nRecordKey is
     // rewritten (bKeep) or deleted; both in one transaction over both files. FALSE, said
-    // to the user: nothing was written and the data stay modified. Inside a save that has
-    // the ECG file attached the writes join it, which tells how they went.
+    // to the user (also when the trial's row, or the raw row to rewrite, is no longer
+    // stored): nothing was written and the data stay modified. Inside a save that has the
+    // ECG file attached the writes join it, which tells how they went.
     BOOL Save(BOOL bKeep);
     // After the row of `trial` was written: that trial's beats found again, flagged, its
     // intervals rewritten and its raw record stored, under a progress window of a step a
@@ -169,8 +170,9 @@ public:
     // How far the picture is scrolled, in pixels: the dots' stored x positions and the
     // click's square carry it.
     int ScrollOffset() const;
-    // Samples per scroll step.
-    int64_t StepSamples() const;
+    // Samples per scroll step: nStepSeconds at the record's rate, a fraction where the
+    // rate is one.
+    double StepSamples() const;
     // Samples per second of the current record, by which its time is shown: the device's
     // rate, or for a stored record whose beats came with the feed (the pulse-wave sensors,
     // the simulator) and whose samples do not fit its trial's duration at that rate, its

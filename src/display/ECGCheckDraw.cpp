@@ -6,6 +6,8 @@
 #include "platform/gui/Dc.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -102,10 +104,8 @@ void CECGCheck::DrawBackground(CDC* dc)
 
 int CECGCheck::ScrollOffset() const
 {
-    const int64_t sps = StepSamples();
-    return sps > 0 ? static_cast<int>(
-               std::clamp<int64_t>(static_cast<int64_t>(rcTrace.Width() / 2) * nFirstSample / sps, INT_MIN, INT_MAX))
-                   : 0;
+    const double offset = std::floor(static_cast<double>(rcTrace.Width() / 2) * nFirstSample / StepSamples());
+    return static_cast<int>(std::clamp(offset, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 BYTE CECGCheck::SetDotPosition(int nSample, int x, int y)
@@ -123,13 +123,13 @@ void CECGCheck::DrawTrace(CDC* dc)
 {
     const EcgRecord* r = GetRecord(nCurRecord);
     const int64_t n = r ? static_cast<int64_t>(r->samples.size()) : 0;
-    const int64_t sps = StepSamples();
-    nLastSample = static_cast<int>(std::min<int64_t>(nFirstSample + 2 * sps, n - 1));
+    const double sps = StepSamples();
+    nLastSample = static_cast<int>(std::min<int64_t>(nFirstSample + static_cast<int64_t>(2 * sps), n - 1));
     if (n == 0 || nFirstSample >= n)
         return;
     const EcgSampleArray& samples = r->samples;
     const int w = rcTrace.Width(), h = rcTrace.Height();
-    const double px = w / (2.0 * static_cast<double>(sps));
+    const double px = w / (2.0 * sps);
     const int offset = ScrollOffset();
     const double signalScale = Scale(h, fSignalMin, fSignalMax);
     const double rateScale = Scale(h, fRateMin, fRateMax);

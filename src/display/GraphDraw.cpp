@@ -781,6 +781,9 @@ void CGraph::DrawTrend(CDC* pDC)
     CDC* mem = dcOffscreen.get();
     mem->SelectObject(*pFillBrush);
     const int bottom = rcPlot.height;
+    // Every bar its number, or every so many bars as keep the numbers apart.
+    const int room = mem->GetTextExtent(std::to_string(nCount)).cx + mem->GetTextExtent(" ").cx;
+    const long long numbered = LabelStep(1, fPxPerValue, room);
     for (int i = 0; i < nCount; ++i) {
         // A value that is no number has no bar.
         if (!std::isfinite(pValues[static_cast<size_t>(i)]))
@@ -799,6 +802,8 @@ void CGraph::DrawTrend(CDC* pDC)
         FillShadedRect(mem, x0, y, x1, bottom, clr, FALSE, 1.0f);
         mem->Draw3dRect(x0, y, x1 - x0, bottom - y, 0x000000, 0x000000);
 
+        if ((i + 1) % numbered != 0)
+            continue;
         const std::string number = std::to_string(i + 1);
         const SIZE ext = mem->GetTextExtent(number);
         mem->SetBkMode(TRANSPARENT);

@@ -46,3 +46,17 @@ inline RECT SegmentBox(POINT a, POINT b, int penWidth)
     const int m = PenMargin(penWidth);
     return { std::min(a.x, b.x) - m, std::min(a.y, b.y) - m, std::max(a.x, b.x) + m + 1, std::max(a.y, b.y) + m + 1 };
 }
+
+// The step of a run of numbered labels whose neighbours stand `pitch` apart for each unit
+// of their numbers: `step` when labels that far apart leave each one its `room` (the
+// widest label and a gap), else the first of 5, 10, 25, 50, 100, 250, ... above it that
+// does, so that the labels never run into one another.
+inline long long LabelStep(long long step, double pitch, int room)
+{
+    if (!(pitch > 0.0) || static_cast<double>(step) * pitch >= room)
+        return step;
+    long long s = 5;
+    for (int k = 0; (static_cast<double>(s) * pitch < room || s <= step) && s < (1LL << 50); ++k)
+        s = k % 3 == 1 ? s / 2 * 5 : s * 2;
+    return s;
+}

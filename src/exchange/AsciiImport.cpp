@@ -195,7 +195,8 @@ BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& targe
     std::string reason;
     {
         CSessionSaveTransaction transaction(db, &check.GetDatabase());
-        if (transaction.Started()) {
+        // A session another window removed or moved meanwhile takes no trial.
+        if (transaction.Started() && db.HasSession(client, protocol, session, &reason)) {
             stored = WriteTrialRow(values, target);
             if (stored && !BuildEcgRecord(client, session, protocol, trial, values)) {
                 stored = FALSE;

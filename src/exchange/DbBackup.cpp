@@ -172,6 +172,108 @@ int32_t MarkOf(const std::string& file)
     return db.Open(file, false) ? PairMark::Of(db) : 0;
 }
 
+// "1 raw record", "12 raw records".
+std::string RawRecords(int64_t n)
+{
+    return std::to_string(n) + (n == 1 ? " raw record" : " raw records");
+}
+
+// A session as a database holds it: its key, client, protocol and start.
+struct SessionKey {
+    int64_t session = 0, client = 0, protocol = 0;
+    double created = 0.0;
+    bool operator==(const SessionKey&) const = default;
+};
+
+// Every session of a database, by key; false when they could not be read.
+bool ReadSessions(CSqlDatabase& db, std::vector<SessionKey>& out)
+{
+    CSqlStatement s
+        = db.Prepare("SELECT \"SessionRecID\", \"ClientRecID\", \"ProtocolRecID\", \"Date Created\" FROM \"Session\" "
+                     "ORDER BY \"SessionRecID\"");
+    if (!s)
+        return false;
+    CSqlStatement::StepResult step;
+    while ((step = s.Step()) == CSqlStatement::Row)
+        out.push_back({ s.Int(0), s.Int(1), s.Int(2), s.Double(3) });
+    return step == CSqlStatement::Done;
+}
+
+// The sessions that the restored database at `restored` holds as the database in use
+// (`live`) does, when the ECG database at `ecgPath` carries the pair mark of `live`: its
+// raw records of those sessions are theirs. None when anything cannot be read.
+std::vector<SessionKey> OwnSessions(CSqlDatabase& live, const std::string& ecgPath, const std::string& restored)
+{
+    int32_t ecgMark = 0;
+    if (!PairMark::InFile(ecgPath, ecgMark) || ecgMark != PairMark::Of(live))
+        return {};
+    std::vector<SessionKey> inUse, back;
+    CSqlDatabase file;
+    if (!ReadSessions(live, inUse) || !file.Open(restored, false) || !ReadSessions(file, back))
+        return {};
+    std::vector<SessionKey> own;
+    auto in = inUse.begin();
+    for (const SessionKey& k : back) {
+        while (in != inUse.end() && in->session < k.session)
+            ++in;
+        if (in != inUse.end() && *in == k)
+            own.push_back(k);
+    }
+    return own;
+}
+
+// Copies into the ECG database at `to` (its table there) the raw records of the ECG
+// database at `from` that belong to the sessions `own` (with `ofOwn`), or all the others,
+// in one transaction; the count copied, or -1 with `why` set. The copy itself, which may
+// be long, runs apart.
+int64_t CopyEcgRows(const std::string& to, const std::string& from, const std::vector<SessionKey>& own, bool ofOwn,
+    IProgress& progress, std::string& why)
+{
+    CSqlDatabase db;
+    const auto failed = [&] {
+        why = db.LastError();
+        return int64_t { -1 };
+    };
+    if (!db.Open(to, false) || !db.Exec("CREATE TEMP TABLE \"Own\" (\"c\" INTEGER, \"p\" INTEGER, \"s\" INTEGER)"))
+        return failed();
+    CSqlStatement attach = db.Prepare("ATTACH DATABASE ?1 AS \"Old\"");
+    if (!attach)
+        return failed();
+    attach.BindText(1, from);
+    if (!attach.Run())
+        return failed();
+    attach = CSqlStatement();
+    int64_t copied = -1;
+    {
+        // The file the rows come from is only read.
+        CSqlSavepoint transaction(db, CSqlSavepoint::Lock::AtFirstWrite);
+        CSqlStatement add = db.Prepare("INSERT INTO temp.\"Own\" VALUES (?1, ?2, ?3)");
+        bool ok = transaction.Started() && add;
+        for (size_t i = 0; ok && i < own.size(); ++i) {
+            add.Reset();
+            add.BindInt(1, own[i].client);
+            add.BindInt(2, own[i].protocol);
+            add.BindInt(3, own[i].session);
+            ok = add.Run();
+        }
+        add = CSqlStatement();
+        const std::string columns
+            = "\"ECGID\", \"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", \"TrialNmb\", \"ECG\"";
+        ok = ok
+            && db.ExecApart("INSERT INTO main.\"ECG\" (" + columns + ") SELECT " + columns
+                    + " FROM \"Old\".\"ECG\" e WHERE " + (ofOwn ? "" : "NOT ")
+                    + "EXISTS (SELECT 1 FROM temp.\"Own\" o WHERE o.\"c\" = e.\"ClientRecID\" "
+                      "AND o.\"p\" = e.\"ProtocolRecID\" AND o.\"s\" = e.\"SessionRecID\")",
+                progress);
+        if (ok)
+            copied = db.Changes();
+        if (!ok || !transaction.Commit(&progress))
+            return failed();
+    }
+    db.Exec("DETACH DATABASE \"Old\"");
+    return copied;
+}
+
 } // namespace
 
 CDbBackup::CDbBackup(CFFDbase& database, CECGDatabase& ecgDatabase)
@@ -524,11 +626,11 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     const int32_t pairMark = PairMark::New();
     if (!SetMark(newMain.Path(), pairMark, why) || (hasEcg && !SetMark(newEcg->Path(), pairMark, why)))
         return RaiseError(why, Outcome::Failed);
-    // Without the backup's ECG file, the raw records beside the database belong to sessions
-    // of another database, whose keys the restored sessions take again: they are kept under
-    // a dated name, as for a main database made anew.
+    // Without the backup's ECG file, the raw records beside the database stay with the
+    // restored sessions that are theirs; the others, of sessions whose keys the restored
+    // ones may take again, are kept under a dated name, as for a main database made anew.
     KeptEcg kept;
-    if (hasEcg && !backupHasEcg && !KeepEcgAside(ecgPath, kept))
+    if (hasEcg && !backupHasEcg && !KeepEcgAside(ecgPath, newMain.Path(), newEcg->Path(), progress, kept))
         return Outcome::Failed;
     if (progress.Cancelled()) {
         kept.Drop();
@@ -545,6 +647,10 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     if (hasEcg)
         swap.Add(ecgPath, newEcg->Path());
     bool ok = swap.Put(why);
+    // The ECG database takes only a file of the pair in place.
+    const int32_t markBefore = ecg.GetPairMark();
+    const BOOL pairedBefore = ecg.IsPaired();
+    ecg.SetPairMark(pairMark);
     if (ok) {
         db.Open();
         ok = db.IsOpen();
@@ -562,19 +668,24 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         db.Close();
         swap.Undo();
         db.Open();
+        ecg.RestorePairMark(markBefore, pairedBefore);
         kept.Drop();
         return RaiseError(why, Outcome::Failed);
     }
     swap.Finish();
-    ecg.SetPairMark(pairMark);
-    if (!kept.path.empty())
+    if (!kept.path.empty()) {
+        const std::string rest = kept.staying > 0
+            ? "the " + RawRecords(kept.staying) + " of the restored sessions stay in " + ecgPath + "."
+            : std::string("a new, empty ECG database is made.");
         strNotice = "The backup holds no ECG database (" + ecgChosen + " is missing). So that the restored "
             "sessions take no raw record of another session, " + kept.held + " of " + ecgPath
-            + " are kept in " + kept.path + "; a new, empty ECG database is made.";
+            + (kept.held == RawRecords(1) ? " is" : " are") + " kept in " + kept.path + "; " + rest;
+    }
     return Outcome::Done;
 }
 
-BOOL CDbBackup::KeepEcgAside(const std::string& ecgPath, KeptEcg& kept)
+BOOL CDbBackup::KeepEcgAside(const std::string& ecgPath, const std::string& restored, const std::string& newEcg,
+    IProgress& progress, KeptEcg& kept)
 {
     if (Files::Size(ecgPath) <= 0)
         return TRUE;
@@ -586,14 +697,47 @@ BOOL CDbBackup::KeepEcgAside(const std::string& ecgPath, KeptEcg& kept)
     // A file that cannot be read may hold them all the same.
     if (rows == 0 && unread.empty())
         return TRUE;
-    kept.held = unread.empty() ? std::to_string(rows) + (rows == 1 ? " raw record" : " raw records") : "the raw records";
+    // The raw records of the restored sessions that are theirs go into the new ECG database.
+    const std::vector<SessionKey> own
+        = unread.empty() && db.dbDVX ? OwnSessions(*db.dbDVX, ecgPath, restored) : std::vector<SessionKey> {};
+    std::string why;
+    if (!own.empty()) {
+        kept.staying = CopyEcgRows(newEcg, ecgPath, own, true, progress, why);
+        if (kept.staying < 0) {
+            kept.staying = 0;
+            return RaiseError(
+                "Cannot keep the raw records of " + ecgPath + " with the restored sessions: " + why + ".");
+        }
+    }
+    if (unread.empty() && kept.staying == rows)
+        return TRUE;
+    kept.held = unread.empty() ? RawRecords(rows - kept.staying) : "the raw records";
     kept.path = CECGDatabase::KeptAsideName(ecgPath, COleDateTime::GetCurrentTime());
-    if (link(ecgPath.c_str(), kept.path.c_str()) != 0) {
-        RaiseError(
-            "Cannot keep the raw records of " + ecgPath + " in " + kept.path + ": " + std::strerror(errno) + ".");
+    // None stay: the whole file is kept, under a second name; else the others alone, in a
+    // file of their own that carries the old file's mark.
+    const auto cannotKeep = [&](const std::string& reason) {
+        RaiseError("Cannot keep the raw records of " + ecgPath + " in " + kept.path + ": " + reason + ".");
         kept.path.clear();
         return FALSE;
+    };
+    std::unique_ptr<Files::TempFile> others;
+    if (kept.staying > 0) {
+        others = std::make_unique<Files::TempFile>(Files::FolderOf(ecgPath), Files::FileNameOf(ecgPath) + ".aside");
+        if (!*others)
+            return cannotKeep(others->Error());
+        CECGDatabase file;
+        file.SetPath(others->Path());
+        const BOOL made = file.Open(&why);
+        file.CloseDb();
+        if (!made || CopyEcgRows(others->Path(), ecgPath, own, false, progress, why) < 0)
+            return cannotKeep(why);
+        int32_t mark = 0;
+        CSqlDatabase marked;
+        if (PairMark::InFile(ecgPath, mark) && (!marked.Open(others->Path(), false) || !PairMark::Set(marked, mark)))
+            return cannotKeep(marked.LastError());
     }
+    if (link((others ? others->Path() : ecgPath).c_str(), kept.path.c_str()) != 0)
+        return cannotKeep(std::strerror(errno));
     return TRUE;
 }
 

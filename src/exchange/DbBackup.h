@@ -11,6 +11,7 @@
 #include "exchange/FormatError.h"
 #include "platform/WinTypes.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ public:
     // Puts the backup `chosen` in place of both databases, once checked, with a pair mark
     // of their own; when it is not Done, both databases are as they were, and open. A
     // backup of an older layout is upgraded only with CCheckMDB::Older::Upgrade, else
-    // NeedsUpgrade. A backup without its ECG file gets a new, empty ECG database; the raw
-    // records the old one held are kept under a dated name beside it (Message() says where).
+    // NeedsUpgrade. A backup without its ECG file keeps the raw records of the ECG database
+    // in use that belong to the restored sessions (those both main databases hold alike,
+    // where the ECG database carries the mark of the one in use); the others are kept
+    // under a dated name beside it (Message() says where and how many).
     Outcome Restore(
         const std::string& chosen, IProgress& progress, CCheckMDB::Older older = CCheckMDB::Older::Leave);
     // What the user is told of the last outcome: "Database backup complete." or
@@ -84,14 +87,19 @@ private:
     // main database, upgraded when `older` says so); else Failed with Error() set, or
     // NeedsUpgrade.
     Outcome CheckMain(const std::string& candidate, IProgress& progress, CCheckMDB::Older older);
-    // The ECG database's raw records kept under a dated name (a second name of the file)
-    // while a restore without the backup's ECG file replaces it.
+    // The ECG database's raw records kept under a dated name while a restore without the
+    // backup's ECG file replaces it: a second name of the file when none stay with the
+    // restored sessions, else a file of the others alone.
     struct KeptEcg {
-        std::string path; // empty: nothing kept
-        std::string held; // "3 raw records", as the user is told
-        void Drop();      // the second name goes again (the restore did not happen)
+        std::string path;    // empty: nothing kept
+        std::string held;    // "3 raw records", as the user is told
+        int64_t staying = 0; // the raw records copied into the new ECG database
+        void Drop();         // the kept file goes again (the restore did not happen)
     };
-    BOOL KeepEcgAside(const std::string& ecgPath, KeptEcg& kept);
+    // The raw records of `ecgPath` that belong to the sessions of the database `restored`
+    // are copied into the new ECG database `newEcg`; the others are kept aside.
+    BOOL KeepEcgAside(const std::string& ecgPath, const std::string& restored, const std::string& newEcg,
+        IProgress& progress, KeptEcg& kept);
     // Message() after the outcome of a backup or a restore.
     Outcome Tell(Outcome outcome, const char* done, const char* failed);
 

@@ -179,6 +179,19 @@ protected:
         : Commands(Data::WithSession)
     {
     }
+
+    // The View Session dialog chooses the stored session.
+    void ViewSessionChoosesTheSession()
+    {
+        const int client = records.client, protocol = records.protocol, session = records.session;
+        CommandTargets::Get().viewSession = [=] {
+            theApp.nClientRecID = client;
+            theApp.nProtocolRecID = protocol;
+            theApp.nSessionRecID = session;
+            theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
+            return Prompt::IdOk;
+        };
+    }
 };
 
 // Every write of a client row fails in the engine.
@@ -340,10 +353,10 @@ TEST_F(Commands, ClientsAndProtocolsAreCreatedEditedAndDeleted)
 {
     CommandTargets::Dialogs& dialogs = CommandTargets::Get();
     Show(Screen::ClientList);
-    dialogs.client = [](CClientRecord& r) {
+    dialogs.client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         r.LastName = "Baker";
         r.FirstName = "Bob";
-        return Prompt::IdOk;
+        return store(r, nullptr) ? Prompt::IdOk : Prompt::IdCancel;
     };
     Trigger(ID_CLIENT_NEW);
     EXPECT_EQ(theApp.curClient.LastName, "Baker");
@@ -351,10 +364,10 @@ TEST_F(Commands, ClientsAndProtocolsAreCreatedEditedAndDeleted)
     EXPECT_EQ(theApp.nClientRecID, theApp.curClient.ClientRecID);
     EXPECT_EQ(theApp.pClientTree->List().count(), 2);
 
-    dialogs.client = [](CClientRecord& r) {
+    dialogs.client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         EXPECT_EQ(r.LastName, "Baker") << "the dialog edits a copy of the current client";
         r.FirstName = "Robert";
-        return Prompt::IdOk;
+        return store(r, nullptr) ? Prompt::IdOk : Prompt::IdCancel;
     };
     Trigger(ID_CLIENT_EDIT);
     CClientRecord stored;
@@ -415,17 +428,19 @@ TEST_F(CommandsOnAFailingDisk, AFailedWriteIsReportedAndNothingOfIdZeroBecomesCu
     Show(Screen::ClientList);
     const CClientRecord before = theApp.curClient;
     const long beforeId = theApp.nClientRecID;
-    dialogs.client = [](CClientRecord& r) {
+    // The dialog's write fails (the dialog stays, and the user cancels it).
+    dialogs.client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         r.LastName = "Lost";
-        return Prompt::IdOk;
+        EXPECT_FALSE(store(r, nullptr));
+        return Prompt::IdCancel;
     };
-    app.prompt.Expect("disk is full").Expect("The client record could not be saved.");
+    app.prompt.Expect("disk is full");
     Trigger(ID_CLIENT_NEW);
     EXPECT_EQ(theApp.curClient.LastName, before.LastName);
     EXPECT_EQ(theApp.nClientRecID, beforeId);
     EXPECT_EQ(theApp.pClientTree->List().count(), 1);
 
-    app.prompt.Expect("disk is full").Expect("The client record could not be saved.");
+    app.prompt.Expect("disk is full");
     Trigger(ID_CLIENT_EDIT);
     EXPECT_EQ(theApp.curClient.LastName, before.LastName) << "an edit that was not written is not taken";
 
@@ -487,18 +502,14 @@ TEST_F(CommandsWithSession, SummariesOpenFromTheChosenSession)
     EXPECT_EQ(theApp.GetViewMode(), 3);
 }
 
-TEST_F(CommandsWithSession, ACancelledQuestionnaireKeepsTheStoredAnswers)
+// The menu's questionnaire writes the wizard's answers into the chosen session whether the
+// wizard was finished or cancelled.
+TEST_F(CommandsWithSession, TheQuestionnaireStoresItsAnswersFinishedOrCancelled)
 {
     CommandTargets::Dialogs& dialogs = CommandTargets::Get();
     Show(Screen::ClientList);
+    ViewSessionChoosesTheSession();
     const int client = records.client, protocol = records.protocol, session = records.session;
-    dialogs.viewSession = [=] {
-        theApp.nClientRecID = client;
-        theApp.nProtocolRecID = protocol;
-        theApp.nSessionRecID = session;
-        theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
-        return Prompt::IdOk;
-    };
     for (bool initial : { true, false }) {
         dialogs.questionnaire = [initial](bool asked) {
             EXPECT_EQ(asked, initial);
@@ -507,23 +518,64 @@ TEST_F(CommandsWithSession, ACancelledQuestionnaireKeepsTheStoredAnswers)
         };
         Trigger(initial ? ID_QUESTIONNAIRE_INITIAL : ID_QUESTIONNAIRE_FINAL);
     }
-    dialogs.questionnaire = [](bool) {
-        theApp.Questionnaire->InitialAnswers[0] = 1;
-        theApp.Questionnaire->FinalAnswers[0] = 1;
-        return Prompt::IdCancel;
-    };
-    Trigger(ID_QUESTIONNAIRE_INITIAL);
-    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3) << "the block in hand is put back";
-    Trigger(ID_QUESTIONNAIRE_FINAL);
     theApp.Questionnaire->Reset();
     theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3);
     EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 3);
+    for (bool initial : { true, false }) {
+        dialogs.questionnaire = [initial](bool) {
+            (initial ? theApp.Questionnaire->InitialAnswers : theApp.Questionnaire->FinalAnswers)[0] = 1;
+            return Prompt::IdCancel;
+        };
+        Trigger(initial ? ID_QUESTIONNAIRE_INITIAL : ID_QUESTIONNAIRE_FINAL);
+    }
+    theApp.Questionnaire->Reset();
+    theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
+    EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 1) << "cancelled, stored all the same";
+    EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 1);
 
     // The results: the session chosen, mode 5.
     Trigger(ID_QUESTIONNAIRE_VIEW);
     EXPECT_EQ(theApp.GetViewMode(), 5);
     EXPECT_EQ(theApp.nToolbarId, IDR_QUESTION_TOOLBAR);
+}
+
+TEST_F(CommandsWithSession, AQuestionnaireWhoseWriteFailsComesBackWithWhatWasTyped)
+{
+    CommandTargets::Dialogs& dialogs = CommandTargets::Get();
+    Show(Screen::ClientList);
+    ViewSessionChoosesTheSession();
+    const int client = records.client, protocol = records.protocol, session = records.session;
+    const auto stored = [&] {
+        theApp.Questionnaire->Reset();
+        theApp.Database->LoadQuestionnaire(client, session, protocol, theApp.Questionnaire.get());
+        return theApp.Questionnaire->InitialAnswers[0];
+    };
+    const int before = stored();
+    // Typed, then the write fails: the wizard comes back with the answer; finished again on a
+    // writable database, the answer is stored. Cancelled there, nothing is written.
+    for (bool tryAgain : { false, true }) {
+        const int typed = tryAgain ? 6 : 5;
+        ASSERT_TRUE(theApp.Database->dbDVX->Exec("PRAGMA query_only = ON"));
+        int shown = 0;
+        dialogs.questionnaire = [&](bool) {
+            if (++shown == 1) {
+                theApp.Questionnaire->InitialAnswers[0] = typed;
+                app.prompt.Expect("attempt to write a readonly database")
+                    .Expect("could not be stored", Prompt::IdOk, Prompt::Stop);
+                return Prompt::IdCancel;
+            }
+            EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], typed) << "what was typed comes back";
+            if (!tryAgain)
+                return Prompt::IdCancel;
+            EXPECT_TRUE(theApp.Database->dbDVX->Exec("PRAGMA query_only = OFF"));
+            return Prompt::IdOk;
+        };
+        Trigger(ID_QUESTIONNAIRE_INITIAL);
+        theApp.Database->dbDVX->Exec("PRAGMA query_only = OFF");
+        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(stored(), tryAgain ? typed : before);
+    }
 }
 
 TEST_F(Commands, TheRunCommandsReachTheRun)
@@ -595,7 +647,10 @@ TEST_F(Commands, TheHeartRateEditScreensCommands)
     Trigger(ID_COMMAND_DETECT_ARTIFACTS);
     Trigger(ID_COMMAND_REMOVE_ARTIFACT_TAGS);
     check.bModified = TRUE;
+    // The screen holds no stored trial: there is no row to save into, and that is said.
+    app.prompt.Expect("The trial being edited is no longer in the database");
     Trigger(ID_HREDIT_SAVE);
+    EXPECT_TRUE(app.prompt.Done());
     // Changed data: the save question; Cancel stays on the screen.
     check.bModified = TRUE;
     app.prompt.ExpectDialog(IDD_SAVE_EDITED, [](void*) { return static_cast<int>(Prompt::IdCancel); });

@@ -4,6 +4,7 @@
 #include "app/dialogs/ClientInfoDlg.h"
 #include "app/dialogs/FindClientDlg.h"
 #include "res/ResourceIds.h"
+#include "support/Becomes.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -14,11 +15,48 @@
 
 namespace {
 
-class ClientDialogs : public RecordsFixture { };
+class ClientDialogs : public RecordsFixture {
+protected:
+    // Client > New with `typing` done in the dialog, then OK: the date of birth as stored,
+    // in ISO form.
+    std::string BirthdayStored(const std::function<void(QDialog*)>& typing)
+    {
+        CClientRecord record;
+        prompt.ExpectDialog(IDD_CLIENT_INFO, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            typing(d);
+            Click(d, "ok");
+            return ResultOf(d);
+        });
+        EXPECT_EQ(RunClientDialog(record), Prompt::IdOk);
+        EXPECT_TRUE(prompt.Done());
+        const QDate stored(record.Birthday.GetYear(), record.Birthday.GetMonth(), record.Birthday.GetDay());
+        return stored.toString(Qt::ISODate).toStdString();
+    }
+};
 
 void Type(QDialog* d, const char* name, const QString& text)
 {
     Control<QLineEdit>(d, name)->setText(text);
+}
+
+// The dialog on the screen, as the user has it, so that keys and clicks reach it, with an
+// alias typed; the date of birth's text field.
+QLineEdit* ShownForTyping(QDialog* d)
+{
+    d->show();
+    d->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    Type(d, "alias", "B1");
+    return Control<QDateEdit>(d, "birthday")->findChild<QLineEdit*>();
+}
+
+// Tab from the last name into the date of birth.
+void TabIntoTheBirthday(QDialog* d)
+{
+    auto* last = Control<QLineEdit>(d, "lastName");
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Tab);
 }
 
 } // namespace
@@ -105,22 +143,12 @@ TEST_F(ClientDialogs, TheDateOfBirthIsTypedInTheLocalesOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
         QLocale::setDefault(QLocale(c.locale));
-        CClientRecord record;
-        prompt.ExpectDialog(IDD_CLIENT_INFO, [&](void* p) {
-            QDialog* d = AsDialog(p);
-            // On the screen, as the user has it, so that keys and clicks reach it.
-            d->show();
-            d->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-            auto* birthday = Control<QDateEdit>(d, "birthday");
-            auto* shown = birthday->findChild<QLineEdit*>();
-            EXPECT_EQ(birthday->displayFormat().toStdString(), c.format);
+        const std::string stored = BirthdayStored([&](QDialog* d) {
+            QLineEdit* shown = ShownForTyping(d);
+            EXPECT_EQ(Control<QDateEdit>(d, "birthday")->displayFormat().toStdString(), c.format);
             EXPECT_TRUE(shown->text().contains(QString::number(thisYear))) << shown->text().toStdString();
-            Type(d, "alias", "B1");
             if (*c.typed) {
-                auto* last = Control<QLineEdit>(d, "lastName");
-                last->setFocus();
-                QTest::keyClick(last, Qt::Key_Tab);
+                TabIntoTheBirthday(d);
                 QTest::keyClicks(QApplication::focusWidget(), c.typed);
             } else {
                 // The press on the year's second digit, as a user clicks it.
@@ -131,15 +159,107 @@ TEST_F(ClientDialogs, TheDateOfBirthIsTypedInTheLocalesOrder)
                 QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(x + 1, shown->height() / 2));
                 QTest::keyClicks(QApplication::focusWidget(), "1980");
             }
-            Click(d, "ok");
-            return ResultOf(d);
         });
-        EXPECT_EQ(RunClientDialog(record), Prompt::IdOk);
-        EXPECT_TRUE(prompt.Done());
-        const QDate stored(record.Birthday.GetYear(), record.Birthday.GetMonth(), record.Birthday.GetDay());
-        EXPECT_EQ(stored.toString(Qt::ISODate).toStdString(), c.date.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(stored, c.date.toString(Qt::ISODate).toStdString());
     }
     QLocale::setDefault(before);
+}
+
+// Client > New: the date of birth typed with real keys, Tab ('>') and Shift+Tab ('<')
+// between the parts, in each locale's order: a part that filled itself and moved on does
+// not make the next Tab skip a part, and each part lands where it was typed. A part left
+// incomplete stays as typed, and OK says that the date is not complete until it is.
+TEST_F(ClientDialogs, EachPartOfTheDateOfBirthLandsWhereItWasTyped)
+{
+    const QLocale before;
+    struct Case {
+        const char* locale;
+        const char* keys; // after Tab from the last name
+        bool incomplete;  // OK first says so, with the year selected; "1975" completes it
+        QDate date;
+    };
+    const Case cases[] = {
+        { "C", "7>8>1975", false, QDate(1975, 8, 7) },
+        { "C", "17>12>1975", false, QDate(1975, 12, 17) },
+        { "C", "1>8>1975", false, QDate(1975, 8, 1) },
+        { "C", "7 8 1975", false, QDate(1975, 8, 7) },
+        { "C", "1/2/1975", false, QDate(1975, 2, 1) }, // a separator other than the locale's
+        { "C", ">>1975<8<7", false, QDate(1975, 8, 7) },
+        { "en_US", "7>8>1975", false, QDate(1975, 7, 8) },
+        { "en_US", "12>31>1975", false, QDate(1975, 12, 31) },
+        { "en_US", ">>1975<8<7", false, QDate(1975, 7, 8) },
+        { "de_DE", "7>8>1975", false, QDate(1975, 8, 7) },
+        { "de_DE", "7.8.1975", false, QDate(1975, 8, 7) },
+        { "de_DE", ">>1975<8<7", false, QDate(1975, 8, 7) },
+        // The year left at "19": by Tab out of the field, by Shift+Tab to another part, or
+        // at OK.
+        { "C", "7>8>19>", true, QDate(1975, 8, 7) },
+        { "en_US", "7>>19<8", true, QDate(1975, 7, 8) },
+        { "de_DE", "7>8>19", true, QDate(1975, 8, 7) },
+    };
+    const auto press = [](const char* keys) {
+        for (const char* k = keys; *k; ++k) {
+            QWidget* w = QApplication::focusWidget();
+            if (!w) {
+                ADD_FAILURE() << "no field has the focus for " << k;
+                return;
+            }
+            if (*k == '>')
+                QTest::keyClick(w, Qt::Key_Tab);
+            else if (*k == '<')
+                QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
+            else
+                QTest::keyClick(w, *k);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
+        QLocale::setDefault(QLocale(c.locale));
+        const std::string stored = BirthdayStored([&](QDialog* d) {
+            QLineEdit* shown = ShownForTyping(d);
+            TabIntoTheBirthday(d);
+            press(c.keys);
+            if (c.incomplete) {
+                const QString typed = shown->text();
+                EXPECT_TRUE(typed.contains("19") && !typed.contains("2026") && !typed.contains("1975"))
+                    << typed.toStdString();
+                prompt.Expect("The date of birth is not complete.", Prompt::IdOk, Prompt::Stop);
+                Click(d, "ok");
+                EXPECT_EQ(ResultOf(d), 0) << "stays open";
+                EXPECT_EQ(shown->text(), typed) << "what was typed is still there";
+                EXPECT_EQ(QApplication::focusWidget(), Control<QDateEdit>(d, "birthday"));
+                EXPECT_EQ(shown->selectedText(), "19") << "the part to complete";
+                press("1975");
+            }
+        });
+        EXPECT_EQ(stored, c.date.toString(Qt::ISODate).toStdString());
+    }
+    QLocale::setDefault(before);
+}
+
+// The calendar dropped down over a date with a part incomplete: closed with Escape it
+// leaves what was typed; a day chosen in it (even the field's last whole date) is taken.
+TEST_F(ClientDialogs, TheCalendarTakesOnlyADayChosenInIt)
+{
+    const int year = QDate::currentDate().year();
+    const std::string stored = BirthdayStored([&](QDialog* d) {
+        QLineEdit* shown = ShownForTyping(d);
+        TabIntoTheBirthday(d);
+        QTest::keyClicks(QApplication::focusWidget(), "7 8 19");
+        auto* birthday = Control<QDateEdit>(d, "birthday");
+        const auto dropDown = [&](Qt::Key key) {
+            QTest::mouseClick(birthday, Qt::LeftButton, {}, QPoint(birthday->width() - 5, birthday->height() / 2));
+            EXPECT_TRUE(Becomes([] { return QApplication::activePopupWidget() != nullptr; }, true));
+            QTest::keyClick(QApplication::focusWidget(), key);
+            EXPECT_TRUE(Becomes([] { return QApplication::activePopupWidget() == nullptr; }, true));
+        };
+        const auto text = [shown] { return shown->text(); };
+        dropDown(Qt::Key_Escape);
+        EXPECT_TRUE(Becomes(text, QString("7 08 19")));
+        dropDown(Qt::Key_Return);
+        EXPECT_TRUE(Becomes(text, QString("7 08 %1").arg(year)));
+    });
+    EXPECT_EQ(stored, QDate(year, 8, 7).toString(Qt::ISODate).toStdString());
 }
 
 TEST_F(ClientDialogs, AnExistingClientOpensWithItsValuesAndCancelKeepsThem)

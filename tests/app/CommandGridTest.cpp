@@ -86,7 +86,8 @@ std::string Describe(const Cell& c)
         + std::to_string(c.access) + " list " + std::to_string(c.listKind);
 }
 
-// The commands that change the selection, the device or the database.
+// The commands that change the selection, the device or the database: off on the on-line
+// screen of a run.
 const std::set<UINT> kChangeWhileRunning = { ID_MODE_CLIENT, ID_MODE_PROTOCOL, ID_MODE_RUN_SESSION,
     ID_MODE_SESSION_SUMMARY, ID_MODE_PROGRESS_SUMMARY, ID_MODE_EDIT_HR_DATA, ID_VIEW_OPTIONS, ID_VIEW_SIGNALS,
     ID_VIEW_FILTER_PROTOCOLS, ID_VIEW_FILTER_CLIENTS, ID_DATABASE_COMPACT, ID_DATABASE_BACKUP, ID_DATABASE_RESTORE,
@@ -94,6 +95,13 @@ const std::set<UINT> kChangeWhileRunning = { ID_MODE_CLIENT, ID_MODE_PROTOCOL, I
     ID_PROTOCOL_DELETE, ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE,
     ID_SESSION_GET_DATABASE, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX, ID_QUESTIONNAIRE_INITIAL,
     ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW, ID_BACK_TO_MAIN };
+
+// The commands that would replace the session in hand, or store it under records it was
+// not recorded with: off wherever a run is in hand.
+const std::set<UINT> kReplaceTheRun = { ID_MODE_RUN_SESSION, ID_MODE_SESSION_SUMMARY, ID_MODE_PROGRESS_SUMMARY,
+    ID_MODE_EDIT_HR_DATA, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX, ID_BACK_TO_MAIN,
+    ID_CLIENT_NEW, ID_CLIENT_EDIT, ID_CLIENT_DELETE, ID_PROTOCOL_NEW, ID_PROTOCOL_EDIT, ID_PROTOCOL_DELETE,
+    ID_QUESTIONNAIRE_INITIAL, ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW };
 
 const UINT kNeverEnabled[] = { ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
     ID_SESSION_GROUP_STATISTICS, ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG };
@@ -119,8 +127,12 @@ TEST_F(CommandGrid, InvariantsOverEveryState)
         ASSERT_TRUE(On(ID_APP_EXIT, s)) << where;
         ASSERT_TRUE(On(ID_TOOLBAR_EXIT, s)) << where;
         if (s.sessionRunning) {
-            for (UINT id : kChangeWhileRunning)
+            for (UINT id : kReplaceTheRun)
                 ASSERT_FALSE(On(id, s)) << id << " while a session runs, " << where;
+        }
+        if (s.sessionRunning && c.tb == 143) {
+            for (UINT id : kChangeWhileRunning)
+                ASSERT_FALSE(On(id, s)) << id << " while a session runs on the on-line screen, " << where;
         }
         if (c.access == 1) {
             for (UINT id : { ID_VIEW_SIGNALS, ID_VIEW_PARAMETER_SCALES, ID_VIEW_AMPLITUDE_SCALE, ID_VIEW_TIME_SCALE })
@@ -262,6 +274,66 @@ TEST_F(CommandGrid, TheRunOfASession)
     EXPECT_FALSE(On(ID_MODE_TRIAL_SUMMARY, s));
 }
 
+// The commands of the session summary (view mode 3) as their rules give them: of a stored
+// session (TB 142), and of a run in hand before its save, finished or not, as it comes up
+// (the on-line toolbar, TB 143) and once the list pane was refreshed (TB 142). With a run
+// in hand only those are off that would replace the session in hand or store it under
+// records it was not recorded with.
+TEST_F(CommandGrid, TheRunsSummaryCommands)
+{
+    struct Row {
+        UINT id;
+        const char* what;
+        bool stored;  // TB 142, no run
+        bool comesUp; // TB 143, a run in hand
+        bool refreshed; // TB 142, a run in hand
+    };
+    const Row rows[] = {
+        { ID_MODE_CLIENT, "Client Mode", true, false, true },
+        { ID_MODE_PROTOCOL, "Protocol Mode", true, false, true },
+        { ID_MODE_RUN_SESSION, "Run Session", true, false, false },
+        { ID_MODE_SESSION_SUMMARY, "Session Summary", true, false, false },
+        { ID_MODE_PROGRESS_SUMMARY, "Progress Summary", true, false, false },
+        { ID_MODE_EDIT_HR_DATA, "Edit HR Data", true, false, false },
+        { ID_FILE_PRINT_SETUP, "Print Setup", true, false, true },
+        { ID_MODE_FULL_COLOR_PRINT, "Print in full-color", true, false, true },
+        { ID_VIEW_FILTER_PROTOCOLS, "Filter Protocols", true, true, true },
+        { ID_VIEW_FILTER_CLIENTS, "Filter Clients", true, true, true },
+        { ID_VIEW_OPTIONS, "Options", false, false, false },
+        { ID_VIEW_SIGNALS, "Signals", true, true, true },
+        { ID_BACK_TO_MAIN, "Back to Main Mode (of the summary's toolbar)", true, false, false },
+        { ID_DATABASE_COMPACT, "Compact", true, false, true },
+        { ID_DATABASE_BACKUP, "Backup", true, false, true },
+        { ID_DATABASE_RESTORE, "Restore", true, false, true },
+        { ID_CLIENT_FIND, "Find", true, true, true },
+        { ID_SESSION_MOVE, "Move", true, false, true },
+        { ID_SESSION_PUT_FILE, "Put to File", true, false, true },
+        { ID_SESSION_GET_FILE, "Get from File", true, false, true },
+        { ID_SESSION_PUT_DATABASE, "Put to Other Database", true, false, true },
+        { ID_SESSION_GET_DATABASE, "Get from Other Database", true, false, true },
+        { ID_SESSION_EXPORT_DATA, "Export data", true, false, true },
+        { ID_SESSION_IMPORT_ASCII, "ASCII import", true, false, false },
+        { ID_SESSION_IMPORT_COMPLEX, "Complex import", true, false, false },
+        { ID_MODE_BACK_TO_RUN_SESSION, "Back to Run Session", false, true, true },
+    };
+    for (const auto run : { Run::SummaryOfRun, Run::FinishedRun }) {
+        const UiState stored = Make({ 142, 0, Run::None, true, 2, 0 });
+        UiState comesUp = Make({ 143, 0, run, true, 2, 0 });
+        comesUp.viewMode = 3;
+        const UiState refreshed = Make({ 142, 0, run, true, 2, 0 });
+        const std::string which = run == Run::SummaryOfRun ? "" : ", the run finished";
+        for (const Row& r : rows) {
+            if (r.id != ID_MODE_BACK_TO_RUN_SESSION || run == Run::SummaryOfRun) {
+                EXPECT_EQ(On(r.id, comesUp), r.comesUp) << r.what << ", as the run's summary comes up" << which;
+                EXPECT_EQ(On(r.id, refreshed), r.refreshed) << r.what << ", the run's summary refreshed" << which;
+            }
+            EXPECT_EQ(On(r.id, stored), r.stored) << r.what << ", a stored session's summary";
+        }
+    }
+    // Find follows the list kind.
+    EXPECT_FALSE(On(ID_CLIENT_FIND, Make({ 142, 0, Run::SummaryOfRun, true, 2, 1 })));
+}
+
 TEST_F(CommandGrid, TheListScreensRecords)
 {
     struct Row {
@@ -278,9 +350,10 @@ TEST_F(CommandGrid, TheListScreensRecords)
         { 128, true, true, 5, 6, 1, false, false, false, false, false, true, true, true, true, false },
         { 128, true, true, 5, 0, 1, false, false, false, false, false, true, true, false, true, false },
         { 128, true, false, 5, 6, 1, false, false, false, false, false, true, false, false, false, false },
-        // Find Client follows the list kind, on any screen, but never during a run.
+        // Find Client follows the list kind, on any screen, the run's summary too, but not
+        // on the on-line screen of a run.
         { 142, true, true, 5, 6, 0, false, false, false, false, true, false, false, false, true, false },
-        { 142, true, true, 5, 6, 0, true, false, false, false, false, false, false, false, false, false },
+        { 142, true, true, 5, 6, 0, true, false, false, false, true, false, false, false, false, false },
         { 143, true, true, 5, 6, 0, true, false, false, false, false, false, false, false, false, false },
     };
     for (const Row& r : rows) {

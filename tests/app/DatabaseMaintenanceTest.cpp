@@ -8,9 +8,11 @@
 #include "display/ECGCheck.h"
 #include "platform/Files.h"
 #include "res/ResourceIds.h"
+#include "support/KillRuns.h"
 #include "support/SqlFaults.h"
 
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -80,6 +82,26 @@ TEST_F(DatabaseMaintenance, ASessionDeletedAfterABackupComesBackWithItsRawRecord
     EXPECT_EQ(EcgRecords(session), recorded);
     EXPECT_TRUE(theApp.Database->IsOpen());
 
+    // A compacted file that cannot take its database's place, for each file: "Database
+    // compacting error!" alone; the databases stay as they were and open, and each
+    // compacted file stays under its temporary name.
+    {
+        const KillRuns::ScopedRenameFails renames({ "cmpct.mdb", "cmpctecg.mdb" }, EIO);
+        app.prompt.Expect(kCompactQuestion, Prompt::IdYes)
+            .Expect("Database compacting error!", Prompt::IdOk, Prompt::NoIcon)
+            .Expect("Database compacting error!", Prompt::IdOk, Prompt::NoIcon);
+        Trigger(ID_DATABASE_COMPACT);
+        EXPECT_TRUE(app.prompt.Done());
+        const std::deque<std::string>& shown = app.prompt.Shown();
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown[shown.size() - 3], kCompactQuestion) << "no reason before the error";
+    }
+    EXPECT_TRUE(theApp.Database->IsOpen());
+    ASSERT_EQ(Sessions().size(), 1u);
+    EXPECT_EQ(EcgRecords(session), recorded);
+    EXPECT_GT(Files::Size(app.dir.File("cmpct.mdb")), 0);
+    EXPECT_GT(Files::Size(app.dir.File("cmpctecg.mdb")), 0);
+
     // A compaction the engine refuses, for each file: the engine's description, then
     // "Database compacting error!".
     {
@@ -110,4 +132,20 @@ TEST_F(DatabaseMaintenance, ASessionDeletedAfterABackupComesBackWithItsRawRecord
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Files::Size(app.dir.File("cmpct.mdb")), -1);
     EXPECT_EQ(Files::Size(app.dir.File("cmpctecg.mdb")), -1);
+
+    // The backup without its ECG file, over an ECG database that has since got a raw record
+    // under the key the restored database gives its next session: the session's own raw
+    // records stay, the other is kept aside and said.
+    ASSERT_EQ(std::remove(app.dir.File("Archive/monday.eeg").c_str()), 0);
+    ASSERT_GT(ecg.SaveECG(clientId, session + 1, protocolId, 0, EcgSampleArray(10)), 0);
+    app.prompt.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
+        .ExpectFile(app.dir.File("Archive/monday.zel"))
+        .Expect("Database restore complete.\n\nThe backup holds no ECG database (" + app.dir.File("Archive/monday.eeg")
+            + " is missing). So that the restored sessions take no raw record of another session, 1 raw record of "
+            + app.dir.File("zelecg.mdb") + " is kept in " + app.dir.File("zelecg-"));
+    Trigger(ID_DATABASE_RESTORE);
+    EXPECT_TRUE(app.prompt.Done());
+    ASSERT_EQ(Sessions().size(), 1u);
+    EXPECT_EQ(EcgRecords(session), recorded);
+    EXPECT_EQ(ecg.GetECGCount(), 2);
 }

@@ -226,6 +226,104 @@ TEST_F(HrDialogs, RawRecordsAreListedCountedRemovedAndOpenedOnTheEditScreen)
     SaveScreenshot(app.Frame().grab().toImage(), "edit_hr_data_screen");
 }
 
+// The raw rows of the ECG file and the trial rows of the main file as they stand: their
+// keys and stored bytes.
+std::vector<std::string> StoredBytes(const std::string& file, const std::string& sql)
+{
+    CSqlDatabase db;
+    std::vector<std::string> rows;
+    if (!db.Open(file, false))
+        return rows;
+    CSqlStatement s = db.Prepare(sql);
+    while (s && s.Step() == CSqlStatement::Row) {
+        const Bytes b = s.Blob(1);
+        rows.push_back(std::to_string(s.Int(0)) + ":" + std::string(b.begin(), b.end()));
+    }
+    return rows;
+}
+
+// Another instance of the program on the same folder restores a backup of other databases
+// while this one has a trial on the heart-rate edit screen (the restore renames its files
+// over the open ones): the next step here opens the databases in place as at the start, the
+// screens follow them, and the edit goes into neither pair. Another instance's compaction
+// (the same pair) is followed without a word.
+TEST_F(HrDialogs, ARestoreByAnotherInstanceIsFollowedBeforeTheNextStep)
+{
+    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<CMyListCtrl>(d, "trials")->SelectItem(0);
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    Trigger(ID_MODE_EDIT_HR_DATA);
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
+    CECGCheck& check = *AppState::EcgCheck();
+    ASSERT_EQ(check.nRecordKey, ids[0]);
+    ASSERT_GT(check.GetBeats().size(), 5u);
+    check.beats[5].x = 100;
+    check.beats[5].y = 50;
+    check.nFirstSample = 0;
+    check.nLastSample = check.GetSampleCount();
+    check.ToggleBeats(RECT { 93, 43, 107, 57 }, 0);
+    ASSERT_TRUE(check.IsModified());
+
+    // Another instance restores a backup of a pair in which another person has Ann's keys,
+    // her session's and her raw record's.
+    Stored::RestoredByAnotherInstance(app.dir.File("elsewhere"), [&](CFFDbase& main, CECGDatabase& ecg) {
+        ASSERT_EQ(Stored::Client(main, "Other", "Person"), ann);
+        ASSERT_EQ(Stored::Protocol(main, "Base", 3, 120.0f), base);
+        ASSERT_EQ(Stored::Session(main, ann, base, COleDateTime(2024, 7, 1, 8, 0, 0)), s1);
+        Stored::Trial(main, ann, base, s1, 0, 150, 650.0f, 120.0f);
+        EcgSampleArray other = RawRecord();
+        for (EcgSample& x : other)
+            x.value += 300.0f;
+        ASSERT_EQ(ecg.SaveECG(ann, s1, base, 0, other), ids[0]);
+    });
+    const std::string ecgFile = app.dir.File("zelecg.mdb"), mainFile = app.dir.File("zel.mdb");
+    const std::vector<std::string> rawRows = StoredBytes(ecgFile, "SELECT ECGID, ECG FROM ECG ORDER BY ECGID");
+    const std::vector<std::string> trialRows
+        = StoredBytes(mainFile, "SELECT TestRecID, HRT FROM \"Primary Data\" ORDER BY TestRecID");
+    ASSERT_EQ(rawRows.size(), 1u);
+    ASSERT_TRUE(theApp.Database->FileReplaced());
+
+    // Here the next step is Save data: the databases are opened again first, and it is said.
+    app.prompt.Expect("Another instance of the program has put other databases in place", Prompt::IdOk);
+    app.Frame().SendCommand(ID_HREDIT_SAVE);
+    EXPECT_TRUE(app.prompt.Done());
+    ASSERT_FALSE(app.prompt.Shown().empty());
+    EXPECT_NE(app.prompt.Shown().back().find("The edits on the heart-rate edit screen were not saved"),
+        std::string::npos)
+        << app.prompt.Shown().back();
+    EXPECT_FALSE(theApp.Database->FileReplaced());
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kListMode);
+    EXPECT_FALSE(check.IsModified());
+    EXPECT_EQ(check.GetRecordCount(), 0);
+    EXPECT_EQ(StoredBytes(ecgFile, "SELECT ECGID, ECG FROM ECG ORDER BY ECGID"), rawRows) << "no raw record crossed";
+    EXPECT_EQ(StoredBytes(mainFile, "SELECT TestRecID, HRT FROM \"Primary Data\" ORDER BY TestRecID"), trialRows);
+    // The selection names who holds its key now, and the raw record is the one of the pair.
+    EXPECT_EQ(theApp.curClient.LastName, "Other");
+    EcgSampleArray shown;
+    Ecg().GetECG(ids[0], shown);
+    ASSERT_EQ(shown.size(), RawRecord().size());
+    EXPECT_EQ(shown[0].value, RawRecord()[0].value + 300.0f);
+
+    // A compaction by the other instance: the same pair, opened again without a word.
+    const size_t said = app.prompt.Shown().size();
+    {
+        CFFDbase main;
+        main.SetPath(mainFile);
+        ASSERT_TRUE(main.Open());
+        ASSERT_EQ(main.Compact(), CFFDbase::Compacted);
+    }
+    ASSERT_TRUE(theApp.Database->FileReplaced());
+    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void*) { return static_cast<int>(Prompt::IdCancel); });
+    Trigger(ID_MODE_EDIT_HR_DATA);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_FALSE(theApp.Database->FileReplaced());
+    EXPECT_EQ(theApp.curClient.LastName, "Other");
+    EXPECT_EQ(app.prompt.Shown().size(), said) << "nothing more said";
+}
+
 // What the simulator stores of a trial: one sample per 55 ms tick, a beat marked every
 // 810 ms at the tick it fell in.
 EcgSampleArray TickRecord(double seconds)

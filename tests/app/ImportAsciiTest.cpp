@@ -264,6 +264,23 @@ TEST_F(AsciiImport, AFailedWriteKeepsRowRawRecordAndTimeAsTheyWere)
     EXPECT_TRUE(prompt.Done());
 }
 
+// Another instance on the same folder removes the session meanwhile: the import says so
+// and writes nothing, neither a trial row nor a raw record.
+TEST_F(AsciiImport, ASessionRemovedMeanwhileTakesNoTrialAndThatIsSaid)
+{
+    {
+        CSqlDatabase other;
+        ASSERT_TRUE(other.Open(dir.File("zel.mdb"), false));
+        ASSERT_TRUE(other.Exec("DELETE FROM Session WHERE SessionRecID = " + std::to_string(session)));
+    }
+    EXPECT_FALSE(Import(WriteFile("calm.txt", CalmIntervals(400)), 0));
+    EXPECT_NE(error.find("could not be imported"), std::string::npos) << error;
+    EXPECT_NE(error.find("The session is no longer in the database"), std::string::npos) << error;
+    EXPECT_EQ(Count("Primary Data"), 0);
+    EXPECT_EQ(EcgRows(), 0);
+    EXPECT_TRUE(prompt.Done());
+}
+
 TEST_F(AsciiImport, FilesThatCannotBeReadOrStoredAreRefusedBeforeAnythingIsWritten)
 {
     // The trial holds an import already: none of these may take its place.
@@ -472,13 +489,13 @@ TEST_F(AsciiImport, TheDialogAndItsEnablingRule)
 TEST_F(AsciiImport, NewClientAppendsTheAddedClientOnlyAndShowsItsSessions)
 {
     int added = 0;
-    CommandTargets::Get().client = [&](CClientRecord& r) {
+    CommandTargets::Get().client = [&](CClientRecord& r, const RecordRules::ClientStore& store) {
         if (added++ == 1)
             return static_cast<int>(Prompt::IdCancel);
         r.LastName = "Cole";
         r.FirstName = "Cy";
         r.ClientId = "CC";
-        return static_cast<int>(Prompt::IdOk);
+        return static_cast<int>(store(r, nullptr) ? Prompt::IdOk : Prompt::IdCancel);
     };
     const std::string file = WriteFile("calm.txt", CalmIntervals(100));
     prompt.ExpectDialog(IDD_IMPORT_ASCII, [&](void* p) {

@@ -420,10 +420,10 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
     EXPECT_EQ(theApp.bClientSelected, 1);
 
     // Import ASCII's New client, while the import dialog is up.
-    CommandTargets::Get().client = [](CClientRecord& record) {
+    CommandTargets::Get().client = [](CClientRecord& record, const RecordRules::ClientStore& store) {
         record.LastName = "Cole";
         record.FirstName = "Cy";
-        return static_cast<int>(Prompt::IdOk);
+        return static_cast<int>(store(record, nullptr) ? Prompt::IdOk : Prompt::IdCancel);
     };
     app.prompt.ExpectDialog(IDD_IMPORT_ASCII, [&](void* p) {
         EXPECT_TRUE(Click(AsDialog(p), "newClient"));

@@ -251,6 +251,43 @@ TEST_F(ProtocolDialogs, ANewProtocolOrARenameMayShareAName)
     EXPECT_EQ(Protocol(base).Name, "Base");
 }
 
+// The protocol of a run's changed trials is stored as a new protocol from a copy of the
+// running one: it keeps its name unless its trial duration is changed in the dialog,
+// which asks for a name no other protocol has.
+TEST_F(ProtocolDialogs, ARunsProtocolSavedAsNewIsAskedForAnotherNameOnlyWhenItsDurationChanged)
+{
+    const int base = AddProtocol("Base", { 300, 300 });
+    for (const bool changed : { false, true }) {
+        SCOPED_TRACE(changed ? "duration changed" : "duration kept");
+        Select(0, base);
+        prompt.ExpectDialog(IDD_PROTOCOL, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            EXPECT_EQ(Control<QLineEdit>(d, "name")->text(), "Base");
+            if (changed) {
+                Check(*d, "minutes10");
+                prompt.Expect("Protocol is updated and will be saved as new !", Prompt::IdOk)
+                    .Expect("You need to change Protocol Name.");
+                Click(d, "ok");
+                EXPECT_EQ(ResultOf(d), 0) << "stays open";
+                Control<QLineEdit>(d, "name")->setText("Base 10");
+                prompt.Expect("Protocol is updated and will be saved as new !", Prompt::IdOk);
+            }
+            Click(d, "ok");
+            return ResultOf(d);
+        });
+        const size_t before = Protocols().size();
+        ASSERT_TRUE(theApp.EditRunProtocol());
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_EQ(Protocols().size(), before + 1);
+        EXPECT_NE(theApp.curProtocol.ProtocolRecID, base);
+        const CProtocolRecord stored = Protocol(theApp.curProtocol.ProtocolRecID);
+        EXPECT_EQ(stored.Name, changed ? "Base 10" : "Base");
+        EXPECT_EQ(Durations(stored), changed ? (std::vector<float> { 600, 600 }) : (std::vector<float> { 300, 300 }));
+    }
+    EXPECT_EQ(Protocol(base).Name, "Base");
+    EXPECT_EQ(Durations(Protocol(base)), (std::vector<float> { 300, 300 })) << "the running protocol stays";
+}
+
 TEST_F(ProtocolDialogs, OtherDurationsOpenAsTheirWholeMinutes)
 {
     for (float first : { 420.0f, 450.0f }) {

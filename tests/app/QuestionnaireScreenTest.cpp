@@ -232,7 +232,8 @@ TEST_F(QuestionnaireScreen, ThePrePostControlsShowOnlyOnTheResultsToolbar)
     EXPECT_EQ(shown(), 0);
 }
 
-TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionOnlyWhenFinished)
+// Finished or cancelled, the menu's wizard writes its answers into the chosen session.
+TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionFinishedOrCancelled)
 {
     ShowClients();
     const auto answer = [this](bool finish, int value) {
@@ -273,11 +274,12 @@ TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionOn
     answer(true, 1);
     Trigger(ID_QUESTIONNAIRE_FINAL);
     EXPECT_EQ(stored(1).FinalAnswers[0], 0);
-    // Cancelled: the stored answers and the block in hand stay.
+    // Cancelled: what the pages stored goes into the session all the same.
     answer(false, 5);
     Trigger(ID_QUESTIONNAIRE_FINAL);
-    EXPECT_EQ(stored(1).FinalAnswers[0], 0);
-    EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 0);
+    EXPECT_EQ(stored(1).FinalAnswers[0], 4);
+    EXPECT_EQ(theApp.Questionnaire->FinalAnswers[0], 4);
+    EXPECT_EQ(stored(1).InitialAnswers[0], 8) << "the other side as it was stored";
 
     // The session's answers after it are NULL: the wizard shows none of another's.
     Choose(2);
@@ -291,12 +293,20 @@ TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionOn
     Trigger(ID_QUESTIONNAIRE_FINAL);
     EXPECT_TRUE(app.prompt.Done());
 
-    // A write that fails: said with its reason; the answers stay in the block.
+    // A write that fails: said with its reason; the wizard comes back with the answers typed,
+    // and a Cancel there leaves them in the block.
     EXPECT_TRUE(theApp.Database->dbDVX->Exec("CREATE TEMP TRIGGER no_update BEFORE UPDATE ON Session BEGIN "
                                              "SELECT RAISE(ABORT, 'disk full'); END;"));
     Choose(1);
     answer(true, 4);
     app.prompt.Expect("disk full").Expect("The questionnaire answers could not be stored in the session: disk full");
+    app.prompt.ExpectDialog(IDD_QUEST_PAGE2, [](void* d) {
+        auto* sheet = static_cast<CTestSheet*>(static_cast<QDialog*>(d));
+        EXPECT_TRUE(Click(sheet, "next"));
+        EXPECT_EQ(sheet->QuestionPages[0]->nAnswer, 3) << "the answer typed";
+        EXPECT_TRUE(Click(sheet, "cancel"));
+        return ResultOf(sheet);
+    });
     Trigger(ID_QUESTIONNAIRE_INITIAL);
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 3);

@@ -8,6 +8,7 @@
 #include "app/dialogs/FindClientDlg.h"
 #include "app/dialogs/UiState.h"
 #include "database/FFDbase.h"
+#include "database/SqlDatabase.h"
 #include "res/ResourceIds.h"
 #include "support/OtherInstance.h"
 
@@ -161,6 +162,84 @@ TEST_F(RecordCommands, AClientMadeWhileAnotherInstanceWritesIsSavedWithoutAWord)
     EXPECT_TRUE(theApp.GetClient(theApp.curClient.ClientRecID, stored));
     EXPECT_EQ(ListTexts().size(), 2u);
     EXPECT_TRUE(theApp.Database->GetAdjust(ann, 0, block)) << "the graph settings of the client that was current";
+}
+
+// On a database that cannot be written, OK in a record dialog shows the engine's text and
+// that the record could not be saved, and the dialog stays with what was typed: OK again,
+// once the write goes through, stores it; Cancel leaves the records as they were.
+TEST_F(RecordCommands, ARecordDialogKeepsWhatWasTypedWhenItsWriteFails)
+{
+    ASSERT_TRUE(app.started);
+    struct Case {
+        const char* what;
+        bool clients;
+        UINT command;
+        UINT dialog;
+        const char* field; // typed into
+        const char* notSaved;
+        bool tryAgain; // else Cancel
+    };
+    const Case cases[] = {
+        { "new client", true, ID_CLIENT_NEW, IDD_CLIENT_INFO, "lastName", "The client record could not be saved.",
+            false },
+        { "new client", true, ID_CLIENT_NEW, IDD_CLIENT_INFO, "lastName", "The client record could not be saved.",
+            true },
+        { "edited client", true, ID_CLIENT_EDIT, IDD_CLIENT_INFO, "lastName", "The client record could not be saved.",
+            false },
+        { "edited client", true, ID_CLIENT_EDIT, IDD_CLIENT_INFO, "lastName", "The client record could not be saved.",
+            true },
+        { "new protocol", false, ID_PROTOCOL_NEW, IDD_PROTOCOL, "name", "The protocol could not be saved.", false },
+        { "edited protocol", false, ID_PROTOCOL_EDIT, IDD_PROTOCOL, "name", "The protocol could not be saved.", true },
+    };
+    CFFDbase& db = *theApp.Database;
+    const auto count = [&](const char* table) {
+        CSqlStatement s = db.dbDVX->Prepare(std::string("SELECT count(*) FROM \"") + table + "\"");
+        return s && s.Step() == CSqlStatement::Row ? s.Int(0) : -1;
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.tryAgain ? ", tried again" : ", cancelled"));
+        ShowList(c.clients);
+        if (!c.clients && theApp.curProtocol.ProtocolRecID == 0) {
+            ASSERT_TRUE(db.GetProtocol(base, &theApp.curProtocol));
+            theApp.nProtocolRecID = base;
+            theApp.bProtocolSelected = 1;
+        }
+        const char* table = c.clients ? "Client" : "Protocol";
+        const int rows = count(table);
+        const std::string typed = "Typed " + std::to_string(++n);
+        ASSERT_TRUE(db.dbDVX->Exec("PRAGMA query_only = ON"));
+        ExpectDialog(c.dialog, [&](QDialog* d) {
+            if (c.command == ID_CLIENT_NEW)
+                Control<QLineEdit>(d, "alias")->setText(QString::fromStdString("A" + typed));
+            Control<QLineEdit>(d, c.field)->setText(QString::fromStdString(typed));
+            app.prompt.Expect("attempt to write a readonly database").Expect(c.notSaved, Prompt::IdOk, Prompt::Stop);
+            Click(d, "ok");
+            EXPECT_EQ(ResultOf(d), 0) << "the dialog stays";
+            EXPECT_EQ(Control<QLineEdit>(d, c.field)->text().toStdString(), typed);
+            if (c.tryAgain) {
+                EXPECT_TRUE(db.dbDVX->Exec("PRAGMA query_only = OFF"));
+                Click(d, "ok");
+            } else {
+                Click(d, "cancel");
+            }
+        });
+        Trigger(c.command);
+        db.dbDVX->Exec("PRAGMA query_only = OFF");
+        const bool isNew = c.command == ID_CLIENT_NEW || c.command == ID_PROTOCOL_NEW;
+        EXPECT_EQ(count(table), rows + (c.tryAgain && isNew ? 1 : 0));
+        const std::string current = c.clients ? theApp.curClient.LastName : theApp.curProtocol.Name;
+        EXPECT_EQ(current == typed, c.tryAgain) << current;
+        if (c.clients) {
+            CClientRecord stored;
+            ASSERT_TRUE(theApp.GetClient(theApp.curClient.ClientRecID, stored));
+            EXPECT_EQ(stored.LastName, current) << "the current client is the stored one";
+        } else {
+            CProtocolRecord stored;
+            ASSERT_TRUE(db.GetProtocol(theApp.curProtocol.ProtocolRecID, &stored));
+            EXPECT_EQ(stored.Name, current);
+        }
+    }
 }
 
 TEST_F(RecordCommands, AProtocolIsCreatedAndTheSignalsSetByADeveloper)

@@ -18,8 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 
 namespace {
 
@@ -471,10 +473,10 @@ TEST_F(RunDialogs, SaveSessionDataCreatesANewClientToSaveTo)
 {
     const int adams = AddClient("Adams", "Ann");
     Select(adams, 0);
-    CommandTargets::Get().client = [](CClientRecord& r) {
+    CommandTargets::Get().client = [](CClientRecord& r, const RecordRules::ClientStore& store) {
         r.LastName = "Carter";
         r.FirstName = "Cid";
-        return static_cast<int>(Prompt::IdOk);
+        return static_cast<int>(store(r, nullptr) ? Prompt::IdOk : Prompt::IdCancel);
     };
     CSaveSessionDlg dlg(adams, nullptr, [] { theApp.NewClient(); });
     dlg.OnInitDialog();
@@ -503,6 +505,28 @@ TEST_F(RunDialogs, EndSessionOptionsAndTheEditScreensSaveQuestion)
         dlg.reject();
         EXPECT_EQ(CModalDialog::AnswerOf(dlg.result()), Prompt::IdCancel) << "Escape: saved complete";
         EXPECT_EQ(dlg.nChoice, CEndSessionDlg::kComplete);
+    }
+    {
+        // Its texts, top to bottom, the check box between the question and the note.
+        CSaveEditedDlg dlg;
+        dlg.layout()->activate();
+        std::vector<std::pair<int, std::string>> placed;
+        for (const QWidget* w : dlg.findChildren<QWidget*>()) {
+            if (const auto* label = qobject_cast<const QLabel*>(w))
+                placed.emplace_back(w->y(), label->text().toStdString());
+            else if (const auto* box = qobject_cast<const QCheckBox*>(w))
+                placed.emplace_back(w->y(), "[" + box->text().toStdString() + "]");
+        }
+        std::sort(placed.begin(), placed.end());
+        std::vector<std::string> texts;
+        for (const auto& [y, text] : placed)
+            texts.push_back(text);
+        EXPECT_EQ(texts,
+            (std::vector<std::string> { "Save edited data to permanent client record?", "Click 'Yes' to save data.",
+                "Click 'No' to quit edit mode without saving edited data.", "Click 'Cancel' to stay here.",
+                "[Keep this trial data editable.]",
+                "If you decide that current editing is final, clear the above checkbox.",
+                "The trial data will no longer be editable, but a lot of disk space will be released." }));
     }
     {
         CSaveEditedDlg dlg;

@@ -2,6 +2,7 @@
 // scripted answers: which trials are stored, how a run ends, what the databases hold.
 #include "ElectrodeCheck.h"
 #include "RunFixture.h"
+#include "StoredRecords.h"
 #include "acquisition/AcquisitionWnd.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
@@ -896,6 +897,61 @@ TEST_F(ShortRun, AContinuedSessionRemovedMeanwhileIsSavedAsANewSessionAndSaidSo)
     EXPECT_EQ(theApp.bContinueSession, 0);
 }
 
+// Another instance restores a backup of other databases while a run is in hand here. Its
+// next step opens the databases in place and says so; the run keeps its data and is saved
+// as a new session of those databases: their protocol of the run's key holds other trials,
+// so the run's protocol is saved as a new one, and their client of that key is another
+// person, so the client is chosen anew.
+TEST_F(ShortRun, ARunInHandWhenAnotherInstanceRestoresIsSavedAsANewSessionThere)
+{
+    RunSession();
+    FeedTrial(45);
+    FeedTrial(45);
+    ASSERT_EQ(theApp.GetViewMode(), 3);
+    Stored::RestoredByAnotherInstance(app.dir.File("elsewhere"), [&](CFFDbase& main, CECGDatabase&) {
+        ASSERT_EQ(Stored::Client(main, "Other", "Person"), clientId);
+        ASSERT_EQ(Stored::Protocol(main, "Three trials", 3, 120.0f), protocolId);
+    });
+
+    // Back to Main Mode: said first, then the protocol is stored as a new one and the session
+    // under the client chosen (the list's first, the only one there).
+    std::string said;
+    app.prompt.Expect("Another instance of the program has put other databases in place", Prompt::IdOk, [&] {
+        said = app.prompt.Shown().back();
+        EXPECT_EQ(theApp.bSessionRunning, 1);
+        EXPECT_EQ(theApp.curClient.ClientRecID, 0);
+        EXPECT_EQ(theApp.bProtocolEdited, 1);
+    });
+    app.prompt.Expect("Protocol is updated and will be saved as new !");
+    int newProtocol = 0;
+    app.prompt.ExpectDialog(IDD_PROTOCOL, [&newProtocol](void* d) {
+        auto* dlg = static_cast<CProtocolDlg*>(static_cast<QDialog*>(d));
+        EXPECT_EQ(dlg->Protocol.Trials.size(), 2u) << "the run's trials";
+        dlg->findChild<QLineEdit*>("name")->setText("Two trials");
+        dlg->OnOK();
+        newProtocol = dlg->Protocol.ProtocolRecID;
+        return dlg->result();
+    });
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_NE(said.find("The run in hand is kept and will be saved as a new session."), std::string::npos) << said;
+    EXPECT_NE(said.find("saved as a new protocol"), std::string::npos) << said;
+    EXPECT_NE(said.find("choose the client when you save the run"), std::string::npos) << said;
+    EXPECT_EQ(theApp.GetViewMode(), 1);
+    ASSERT_NE(newProtocol, 0);
+    ASSERT_NE(newProtocol, protocolId);
+    std::vector<CSessionRecord> saved;
+    theApp.Database->GetSessionList(clientId, newProtocol, saved);
+    ASSERT_EQ(saved.size(), 1u);
+    std::vector<CTrialData> rows;
+    TrialRowState read;
+    theApp.Database->LoadExportTrials(clientId, saved[0].SessionRecID, rows, read);
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(StoredEcgRecords(clientId, newProtocol, saved[0].SessionRecID).size(), 2u);
+    EXPECT_TRUE(Sessions().empty()) << "nothing under the other protocol of the old key";
+}
+
 // The old session's raw rows of trials the continued run does not hold (here a row of trial
 // 5, which its protocol lacks) go with the old session, whether or not the run has raw
 // records of its own to store; a held trial's row that was not saved again (its record did
@@ -1275,7 +1331,7 @@ TEST_F(ThreeTrialRun, EachTrialsNoteStandsUnderItOnScreenAndOnPaper)
 // The trials a continued run has stored, one of them run again, keep their places in the
 // protocol the end of the run saves as new: Delete and Insert are offered only after the
 // last stored trial, a rename is free, the later trials move with their notes, and the
-// protocol takes the name the user types, one no other protocol has.
+// protocol keeps the running one's name, its duration unchanged.
 TEST_F(ThreeTrialRun, TheEndOfRunsProtocolKeepsTheStoredTrialsInTheirPlaces)
 {
     // Trials 0, 1 and 2 stored; kept open.
@@ -1346,14 +1402,8 @@ TEST_F(ThreeTrialRun, TheEndOfRunsProtocolKeepsTheStoredTrialsInTheirPlaces)
             return ResultOf(AsDialog(t));
         });
         Click(d, "insert");
-        // The copy's name is the running protocol's: the user types another.
-        auto* name = Control<QLineEdit>(d, "name");
-        EXPECT_EQ(name->text(), "Two trials");
-        app.prompt.Expect("You need to change Protocol Name.");
-        Click(d, "ok");
-        EXPECT_EQ(ResultOf(d), 0) << "stays open";
-        name->selectAll();
-        QTest::keyClicks(name, "Three stored");
+        // The copy keeps the running protocol's name: its duration is unchanged.
+        EXPECT_EQ(Control<QLineEdit>(d, "name")->text(), "Two trials");
         Click(d, "ok");
         app.prompt.ExpectDialog(IDD_SAVE_SESSION, [](void* s) {
             EXPECT_EQ(theApp.TrialNotes->GetNote(4), "six breaths a minute") << "the note moved with its trial";
@@ -1370,8 +1420,16 @@ TEST_F(ThreeTrialRun, TheEndOfRunsProtocolKeepsTheStoredTrialsInTheirPlaces)
     Trigger(ID_MODE_BACK_TO_MAIN);
     ASSERT_TRUE(app.prompt.Done());
 
+    std::vector<ProtocolListItem> protocols;
+    theApp.Database->GetProtocolList(protocols);
+    ASSERT_EQ(protocols.size(), 2u);
     CProtocolRecord stored;
-    ASSERT_TRUE(theApp.Database->FindProtocolByName("Three stored", &stored));
+    for (const ProtocolListItem& p : protocols) {
+        if (p.ProtocolRecID != protocolId) {
+            ASSERT_TRUE(theApp.Database->GetProtocol(p.ProtocolRecID, &stored));
+        }
+    }
+    EXPECT_EQ(stored.Name, "Two trials");
     std::vector<std::string> names;
     for (const CTrialDefinition& t : stored.Trials)
         names.push_back(GetTrialName(t));

@@ -2,10 +2,15 @@
 
 #include "analysis/TrialData.h"
 #include "context/ZelApp.h"
+#include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/TrialDefinition.h"
+#include "exchange/DbBackup.h"
+#include "platform/Files.h"
+#include "platform/Progress.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace Stored {
 
@@ -56,6 +61,34 @@ void Trial(CFFDbase& db, int client, int protocol, int session, int trial, int n
     for (int i = 0; i < n; ++i)
         t.Ibi.Add(i % 2 ? ms - 20.0f : ms + 20.0f);
     EXPECT_TRUE(db.AddPrimaryData(client, session, protocol, &t, FALSE, theApp.GetRowState()));
+}
+
+void RestoredByAnotherInstance(
+    const std::string& elsewhere, const std::function<void(CFFDbase&, CECGDatabase&)>& fill)
+{
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    const std::string backup = elsewhere + "/other.zel";
+    CNoProgress quiet;
+    {
+        CFFDbase main;
+        main.SetPath(elsewhere + "/zel.mdb");
+        ASSERT_TRUE(main.Open());
+        CECGDatabase ecg;
+        ecg.SetPath(elsewhere + "/zelecg.mdb");
+        fill(main, ecg);
+        CDbBackup job(main, ecg);
+        ASSERT_EQ(job.MakeArchiveFolder(), CDbBackup::Outcome::Done) << job.Message();
+        ASSERT_EQ(job.Backup(backup, quiet), CDbBackup::Outcome::Done) << job.Message();
+    }
+    const std::string here = Files::WorkingFolder();
+    CFFDbase main;
+    main.SetPath(here + "/zel.mdb");
+    ASSERT_TRUE(main.Open());
+    CECGDatabase ecg;
+    ecg.SetPath(here + "/zelecg.mdb");
+    ecg.MatchMain(main, FALSE, COleDateTime::GetCurrentTime());
+    CDbBackup job(main, ecg);
+    ASSERT_EQ(job.Restore(backup, quiet), CDbBackup::Outcome::Done) << job.Message();
 }
 
 } // namespace Stored

@@ -2,9 +2,11 @@
 // Records put straight into a database, for the tests of the started program.
 #include "platform/OleDateTime.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
+class CECGDatabase;
 class CFFDbase;
 
 namespace Stored {
@@ -19,5 +21,11 @@ int Session(CFFDbase& db, int client, int protocol, COleDateTime when);
 // A trial row of `n` intervals of ms + 20 and ms - 20 by turns, started `trial` minutes
 // after 10:00 on 1 May 2024.
 void Trial(CFFDbase& db, int client, int protocol, int session, int trial, int n, float ms, float seconds = 300.0f);
+
+// Another instance of the program on the working folder restores a backup of the pair
+// that `fill` makes in `elsewhere` (a folder made for it): the restore renames its files
+// over the databases that this instance has open.
+void RestoredByAnotherInstance(
+    const std::string& elsewhere, const std::function<void(CFFDbase&, CECGDatabase&)>& fill);
 
 } // namespace Stored

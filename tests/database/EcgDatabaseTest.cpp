@@ -6,6 +6,9 @@
 #include "DbFixture.h"
 #include "context/ZelApp.h"
 #include "database/ECGSet.h"
+#include "database/FFDbase.h"
+#include "database/PairMark.h"
+#include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -343,4 +346,113 @@ TEST_F(EcgDatabaseTest, AFileWithoutTheSessionIndexGetsItAndKeepsItsRows)
         plan += s.Text(3);
     EXPECT_NE(plan.find("USING COVERING INDEX ECG Session"), std::string::npos) << plan;
     EXPECT_TRUE(prompt.Done());
+}
+
+// Another instance of the program on the same folder puts a restored pair in place (the
+// restore renames its files over the ones open here): the ECG file of the other pair, which
+// holds other raw records under the same keys, is neither read nor written with the main
+// database this instance has open, until that one is the pair's too.
+TEST_F(EcgDatabaseTest, AnEcgFileOfAnotherPairPutInPlaceIsNeitherReadNorWritten)
+{
+    CFFDbase main;
+    main.SetPath(dir.File("zel.mdb"));
+    ASSERT_TRUE(main.Open());
+    ecg.MatchMain(main, TRUE, COleDateTime::GetCurrentTime());
+    const EcgSampleArray mine = Samples({ { 1.0f, 0.0f, 1 }, { 2.0f, 75.0f, 1 } });
+    const EcgSampleArray theirs = Samples({ { 9.0f, 0.0f, 1 }, { 8.0f, 95.0f, 1 }, { 7.0f, 0.0f, 1 } });
+    const int id = ecg.SaveECG(4, 5, 2, 0, mine);
+    ASSERT_NE(id, 0);
+    {
+        // The other pair's file, under another mark, with another record of the same keys.
+        CECGDatabase other;
+        other.SetPath(dir.File("restored.mdb"));
+        other.SetPairMark(PairMark::Of(*main.dbDVX) + 77);
+        ASSERT_EQ(other.SaveECG(4, 5, 2, 0, theirs), id);
+        ASSERT_TRUE(Files::Rename(dir.File("restored.mdb"), dir.File("zelecg.mdb")));
+    }
+    std::string said;
+    std::string* shown = ecg.HoldMessages(&said);
+    EcgSampleArray read;
+    ecg.GetECG(id, read);
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(ecg.FindECG(4, 2, 5, 0), 0);
+    std::vector<EcgTrialRef> rows;
+    ecg.GetSessionECGs(4, 2, 5, rows);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_FALSE(ecg.UpdateECG(id, mine));
+    EXPECT_EQ(ecg.SaveECG(4, 5, 2, 1, mine), 0);
+    EXPECT_EQ(ecg.DeleteECG(id), 0);
+    ecg.HoldMessages(shown);
+    EXPECT_NE(said.find("belongs to other databases than the one this program has open"), std::string::npos)
+        << said;
+    {
+        // Nor does a save attach it to the main database.
+        CSessionSaveTransaction save(main, &ecg);
+        EXPECT_FALSE(save.Started());
+        EXPECT_NE(save.Error().find("belongs to other databases"), std::string::npos) << save.Error();
+    }
+    CSqlStatement count = Sql("SELECT count(*), length(ECG) FROM ECG");
+    ASSERT_EQ(count.Step(), CSqlStatement::Row);
+    EXPECT_EQ(count.Int(0), 1) << "the other pair's record as it was";
+    EXPECT_EQ(count.Int(1), 36);
+    EXPECT_TRUE(prompt.Done());
+
+    // Once the main database is the pair's too, its records are read.
+    ASSERT_TRUE(PairMark::Set(*main.dbDVX, PairMark::Of(*main.dbDVX) + 77));
+    ecg.MatchMain(main, FALSE, COleDateTime::GetCurrentTime());
+    ecg.GetECG(id, read);
+    EXPECT_TRUE(SameSamples(read, theirs));
+}
+
+// The main database renamed over by another instance: the facade tells, and a save neither
+// starts on the file it replaced nor is taken for done.
+TEST_F(EcgDatabaseTest, AMainFileReplacedSinceItWasOpenedTakesNoSave)
+{
+    CFFDbase main;
+    main.SetPath(dir.File("zel.mdb"));
+    ASSERT_TRUE(main.Open());
+    EXPECT_FALSE(main.FileReplaced());
+    {
+        CFFDbase other;
+        other.SetPath(dir.File("other.mdb"));
+        ASSERT_TRUE(other.Open());
+        other.Close();
+        ASSERT_TRUE(Files::Rename(dir.File("other.mdb"), dir.File("zel.mdb")));
+    }
+    EXPECT_TRUE(main.FileReplaced());
+    CSessionSaveTransaction save(main, nullptr);
+    EXPECT_FALSE(save.Started());
+    EXPECT_NE(save.Error().find("has been replaced since it was opened"), std::string::npos) << save.Error();
+    // A write outside a save is refused by the engine and says why.
+    std::string said;
+    std::string* shown = main.dbDVX->HoldMessages(&said);
+    CClientRecord client;
+    client.LastName = "Lost";
+    EXPECT_EQ(main.AddClient(0, &client), 0);
+    main.dbDVX->HoldMessages(shown);
+    EXPECT_NE(said.find("has been replaced since it was opened"), std::string::npos) << said;
+    EXPECT_TRUE(prompt.Done());
+}
+
+// A write under way when another instance renames its file over the one open: its commit
+// would go to the file replaced, where nothing reads it again. It is not taken for done.
+TEST_F(EcgDatabaseTest, AWriteUnderWayWhenItsFileIsReplacedIsNotCommittedAsDone)
+{
+    CSqlDatabase db;
+    ASSERT_TRUE(db.Open(dir.File("zel.mdb"), true));
+    ASSERT_TRUE(db.Exec("CREATE TABLE t (x)"));
+    {
+        CSqlSavepoint transaction(db);
+        ASSERT_TRUE(transaction.Started());
+        ASSERT_TRUE(db.Exec("INSERT INTO t VALUES (1)"));
+        {
+            CSqlDatabase other;
+            ASSERT_TRUE(other.Open(dir.File("other.mdb"), true));
+            ASSERT_TRUE(other.Exec("CREATE TABLE t (x)"));
+        }
+        ASSERT_TRUE(Files::Rename(dir.File("other.mdb"), dir.File("zel.mdb")));
+        EXPECT_FALSE(transaction.Commit());
+        EXPECT_NE(db.LastError().find("has been replaced since it was opened"), std::string::npos) << db.LastError();
+    }
+    EXPECT_FALSE(db.InTransaction()) << "rolled back";
 }

@@ -165,7 +165,7 @@ TEST_F(QuestionnaireTest, ABlockRoundTripsThroughItsSession)
     EXPECT_EQ(q.InitialAnswers[5], -1);
     std::string reason;
     EXPECT_FALSE(db->UpdateQuestionnaire(client, protocol, 999, theApp.Questionnaire.get(), &reason));
-    EXPECT_EQ(reason, "The session was not found in the database.");
+    EXPECT_EQ(reason, "The session is no longer in the database (it was removed or moved meanwhile).");
 }
 
 TEST_F(QuestionnaireTest, StoredColumnsAreReadWithinTheirWidths)

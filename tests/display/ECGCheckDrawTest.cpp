@@ -2,6 +2,8 @@
 // the dots and their stored positions, and the signal line by device type.
 #include "EcgCheckFixture.h"
 #include "acquisition/AcquisitionWnd.h"
+#include "database/ECGDatabase.h"
+#include "database/SqlDatabase.h"
 #include "display/GraphMath.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/FontMap.h"
@@ -181,6 +183,75 @@ TEST_F(ECGCheckDraw, TimeLabelsOfTheSpanAndOfTheWholeRecord)
         (Strings { "00:15", "00:17", "00:19", "00:21", "00:23", "00:25" }));
 }
 
+// A stored record whose rate is a fraction (7581 samples over its trial's 300 s: 25.27 Hz,
+// a session made editable): each time label stands at the time of the sample under it,
+// at every scroll step, and so each dot between two labels at its beat's time.
+TEST_F(ECGCheckDraw, TheTimeLabelsOfARecordOfAFractionalRateAreTheTimesOfTheirSamples)
+{
+    world.SelectClientAndProtocol(1);
+    LiveTrial live;
+    for (int i = 0; i < 7581; ++i)
+        live.samples.push_back(500.0f + 300.0f * static_cast<float>(std::sin(i * 0.05)));
+    for (int i = 20; i < 7581; i += 25)
+        live.beats.emplace_back(i, 60.0f + static_cast<float>(i % 7));
+    world.RecordTrial(0, live);
+    ASSERT_TRUE(world.SaveSession()) << world.strReason;
+    {
+        CSqlDatabase raw;
+        ASSERT_TRUE(raw.Open(dir.File("zel.mdb"), false));
+        ASSERT_TRUE(raw.Exec("UPDATE \"Primary Data\" SET \"Time\" = -300"));
+    }
+    const EcgInfo key { theApp.curClient.ClientRecID, theApp.curProtocol.ProtocolRecID, theApp.curSession.SessionRecID,
+        0 };
+    check().ClearRecords();
+    check().SetRecordKey(check().dbEcg.FindECG(key.ClientRecID, key.ProtocolRecID, key.SessionRecID, 0));
+    check().SetTrialKey(key);
+    check().SetTitle("");
+    check().Setup(FALSE);
+    ASSERT_EQ(check().GetSampleCount(), 7581);
+    const double rate = check().GetRecordRate();
+    ASSERT_NEAR(rate, 25.27, 1e-9);
+
+    for (int position : { 0, 1, 2, 3, 7, 40, 58 }) {
+        SCOPED_TRACE(position);
+        check().ScrollTo(position);
+        Draw();
+        const RECT tr = check().rcTrace;
+        const auto labels = Column(tr.left, 1000, tr.bottom, tr.bottom + 30);
+        ASSERT_EQ(labels.size(), 6u);
+        std::vector<int> xs, seconds;
+        for (const DcRecord* r : dc.Log().Find("Text"))
+            if (r->color == 0x000000 && r->v[1] == tr.bottom + 5 && r->text.size() == 5 && r->text[2] == ':') {
+                xs.push_back(r->v[0]);
+                seconds.push_back(std::stoi(r->text.substr(0, 2)) * 60 + std::stoi(r->text.substr(3)));
+            }
+        ASSERT_EQ(seconds.size(), 6u);
+        EXPECT_EQ(seconds[0], 5 * position) << "a scroll step is five seconds";
+        // The time of the sample under each label, and of each dot between two of them.
+        const double first = check().nFirstSample, span = 2.0 * 5.0 * rate;
+        for (size_t j = 0; j < 6; ++j) {
+            const double t = (first + (xs[j] - tr.left) * span / tr.Width()) / rate;
+            EXPECT_NEAR(seconds[j], t, 0.1) << j;
+        }
+        int dots = 0;
+        for (const BeatRecord& b : check().GetBeats()) {
+            if (b.nSample <= check().nFirstSample || b.nSample >= check().nLastSample)
+                continue;
+            const int x = b.x - check().ScrollOffset();
+            const size_t j = static_cast<size_t>(std::min<int64_t>(4, (x - tr.left) * 5LL / tr.Width()));
+            const double shown = seconds[j] + (seconds[j + 1] - seconds[j]) * double(x - xs[j]) / (xs[j + 1] - xs[j]);
+            EXPECT_NEAR(shown, b.nSample / rate, 0.1) << "the beat at sample " << b.nSample;
+            ++dots;
+        }
+        EXPECT_GT(dots, 0);
+    }
+    check().ScrollTo(2);
+    Draw();
+    const RECT tr = check().rcTrace;
+    EXPECT_EQ(Texts(Column(tr.left, 1000, tr.bottom, tr.bottom + 30)),
+        (Strings { "00:10", "00:12", "00:14", "00:16", "00:18", "00:20" }));
+}
+
 TEST_F(ECGCheckDraw, EveryBeatInsideTheSpanHasADotAtItsRateAndNoneAtTheEnds)
 {
     // The span of the first picture is samples 0 to 620 (10 s at 62 Hz).
@@ -261,7 +332,7 @@ TEST_F(ECGCheckDraw, EachShownBeatStoresItsPositionInsideItsDotsHitSquare)
             check().ScrollTo(position);
             Draw();
             const RECT tr = check().rcTrace;
-            const int64_t sps = check().StepSamples();
+            const auto sps = static_cast<int64_t>(check().StepSamples()); // a whole number at 62 Hz
             const int offset = static_cast<int>(static_cast<int64_t>(tr.Width() / 2) * check().nFirstSample / sps);
             EXPECT_EQ(check().ScrollOffset(), offset);
             const std::vector<const DcRecord*> dots = Dots();

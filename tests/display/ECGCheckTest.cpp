@@ -230,6 +230,64 @@ TEST_F(ECGCheckTest, AnEditIsSavedToBothFilesTogetherOrNotAtAllAndAFailureIsTold
     EXPECT_TRUE(prompt.Done());
 }
 
+// Another window on the same folder removes what the edit goes into meanwhile: the save
+// says which row is gone, writes nothing and keeps the edit in hand.
+TEST_F(ECGCheckTest, AnEditWhoseRowsAnotherWindowRemovedIsNotToldSaved)
+{
+    struct Case {
+        const char* what;
+        const char* mainSql; // on the main file, by the client's key (empty: none)
+        const char* ecgSql;  // on the ECG file, by the raw row's key
+        BOOL keep;
+        const char* told;
+    };
+    const Case cases[] = {
+        { "the client deleted", "DELETE FROM Client WHERE ClientRecID = ", "DELETE FROM ECG WHERE ECGID = ", TRUE,
+            "The trial being edited is no longer in the database" },
+        { "the client deleted, the record not kept", "DELETE FROM Client WHERE ClientRecID = ",
+            "DELETE FROM ECG WHERE ECGID = ", FALSE, "The trial being edited is no longer in the database" },
+        { "the session moved to another client", "UPDATE Session SET ClientRecID = 0 WHERE ClientRecID = ", "", TRUE,
+            "The trial being edited is no longer in the database" },
+        { "the raw record removed", "", "DELETE FROM ECG WHERE ECGID = ", TRUE,
+            "The raw record of the trial being edited is no longer in the database" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int id = 0;
+        const EcgInfo key = StoredTrial(id);
+        ASSERT_NE(id, 0);
+        OpenAndToggleBeat5(key, id);
+        {
+            CSqlDatabase other;
+            ASSERT_TRUE(other.Open(dir.File("zel.mdb"), false));
+            const bool moved = std::string(c.mainSql).rfind("UPDATE", 0) == 0;
+            if (moved) {
+                // The session and its trial rows under the key of a client that is not there.
+                ASSERT_TRUE(other.Exec("PRAGMA foreign_keys = OFF"));
+                ASSERT_TRUE(other.Exec("UPDATE \"Primary Data\" SET ClientRecID = 0 WHERE ClientRecID = "
+                    + std::to_string(key.ClientRecID)));
+            }
+            if (*c.mainSql) {
+                ASSERT_TRUE(other.Exec(c.mainSql + std::to_string(key.ClientRecID)));
+            }
+            CSqlDatabase otherEcg;
+            ASSERT_TRUE(otherEcg.Open(dir.File("zelecg.mdb"), false));
+            if (*c.ecgSql) {
+                ASSERT_TRUE(otherEcg.Exec(c.ecgSql + std::to_string(id)));
+            }
+        }
+        const int64_t rawRows = CountRows(dir.File("zelecg.mdb"), "ECG");
+        prompt.Expect("The edited data could not be saved.", Prompt::IdOk, Prompt::Stop);
+        EXPECT_FALSE(check().Save(c.keep));
+        EXPECT_TRUE(prompt.Done());
+        ASSERT_FALSE(prompt.Shown().empty());
+        EXPECT_NE(prompt.Shown().back().find(c.told), std::string::npos) << prompt.Shown().back();
+        EXPECT_TRUE(check().IsModified()) << "the edit stays in hand";
+        EXPECT_EQ(CountRows(dir.File("zelecg.mdb"), "ECG"), rawRows) << "no raw row written or removed";
+        EXPECT_FALSE(check().dbEcg.IsAttached());
+    }
+}
+
 // An ECG unit's raw record keeps the live detector's learning beats among its marks (T
 // waves taken for beats in its first seconds); the beats its trial's analysis uses are
 // found again in its signal. A pulse sensor's record keeps the beats the sensor reported.

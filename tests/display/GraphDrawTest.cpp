@@ -342,6 +342,37 @@ TEST_F(GraphDraw, ALiveTrendFillsFromTheRightEdgeThenScrolls)
     }
 }
 
+// The progress graph of a hundred sessions (150 places): every bar its number where the
+// numbers fit, else every fifth or tenth bar its number, each clear of the next.
+TEST_F(GraphDraw, BarNumbersThatWouldRunIntoOneAnotherStandEveryFewBars)
+{
+    const struct {
+        int width; // of the plot
+        int bars;
+        int every;
+    } cases[] = { { 400, 20, 1 }, { 1200, 100, 5 }, { 600, 100, 10 } };
+    for (const auto& c : cases) {
+        CGraph g(2);
+        g.bMarks = 1;
+        CRecordingDC dc;
+        Lay(g, dc, RECT { 40, 20, 40 + c.width, 220 }, c.bars < 50 ? 20.0f : 150.0f, 1.0f, 0, 200);
+        for (int i = 0; i < c.bars; ++i)
+            g.AddValue(static_cast<float>(50 + i % 3));
+        g.DrawTrend(&dc);
+        const int mem = g.dcOffscreen->GetTargetNumber();
+        EXPECT_EQ(dc.Log().Find("3dRect", mem).size(), static_cast<size_t>(c.bars)) << "every bar drawn";
+        const auto numbers = TextsOf(dc.Log(), mem);
+        ASSERT_EQ(numbers.size(), static_cast<size_t>(c.bars / c.every)) << c.width;
+        for (size_t k = 0; k < numbers.size(); ++k) {
+            EXPECT_EQ(numbers[k]->text, std::to_string((k + 1) * static_cast<size_t>(c.every))) << c.width;
+            if (k > 0) {
+                EXPECT_LT(numbers[k - 1]->box.right, numbers[k]->box.left)
+                    << c.width << ": " << numbers[k - 1]->text << " and " << numbers[k]->text;
+            }
+        }
+    }
+}
+
 TEST_F(GraphDraw, BarsCarryTheirNumberAboveOrInsideAtTheTop)
 {
     CGraph g(2);

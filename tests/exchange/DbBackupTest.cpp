@@ -15,6 +15,7 @@
 #include "support/RecordingProgress.h"
 #include "support/SqlFaults.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -37,6 +38,15 @@ EcgSampleArray Samples(int n, float base)
     for (int i = 0; i < n; ++i)
         s[static_cast<size_t>(i)].value = base + static_cast<float>(i % 97);
     return s;
+}
+
+// The values of a raw record.
+std::vector<float> ValuesOf(const EcgSampleArray& samples)
+{
+    std::vector<float> out;
+    for (const EcgSample& e : samples)
+        out.push_back(e.value);
+    return out;
 }
 
 // A job's progress that stops the job at its ask number `at` (from 0).
@@ -205,14 +215,15 @@ TEST_F(BackupTest, ABackupHoldsBothDatabasesAndARestorePutsThemBack)
     EXPECT_EQ(Entries(dir.File("Archive")), (std::set<std::string> { "monday.zel", "monday.eeg" }));
 }
 
-// A backup made without an ECG database is its main file alone. Restored, its sessions take
-// keys again that the raw records beside it are filed under: those are kept aside under a
-// dated name (said with the outcome), and a new, empty ECG database of the restored pair's
-// mark takes their place, so that no session meets another's raw records.
+// A backup made without an ECG database is its main file alone. Restored, its sessions
+// take keys again that raw records beside it may be filed under: those of sessions it holds
+// as the database in use does stay with them; the others (here those of a session deleted
+// after the backup, which the database in use can no longer vouch for) are kept aside
+// under a dated name, said with the outcome, so that no session meets another's raw
+// records.
 TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreKeepsTheRawRecordsAside)
 {
     WriteBackup("both");
-    const Bytes ecgBefore = FileOf(dir.File("zelecg.mdb"));
     ASSERT_EQ(std::rename(dir.File("zelecg.mdb").c_str(), dir.File("kept.mdb").c_str()), 0);
     // An older ECG file of that name goes, or it would be restored with this backup.
     WriteBytes(dir.File("Archive/alone.eeg"), Bytes(100, 1));
@@ -228,14 +239,22 @@ TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreK
     ASSERT_EQ(left.size(), 1u);
     const std::string aside = *left.begin();
     EXPECT_EQ(aside.rfind("zelecg-", 0), 0u) << aside;
-    EXPECT_EQ(FileOf(dir.File(aside)), ecgBefore) << "the raw records, whole";
+    EXPECT_EQ(CheckFixtures::Query(dir.File(aside),
+                  "SELECT count(*) FROM \"ECG\" WHERE \"SessionRecID\" = " + std::to_string(sessions[0])),
+        "2")
+        << "the raw records of the deleted session, and no other";
+    EXPECT_EQ(CheckFixtures::Query(dir.File(aside), "SELECT count(*) FROM \"ECG\""), "2");
     EXPECT_NE(told.find("The backup holds no ECG database (" + dir.File("Archive/alone.eeg") + " is missing)"),
         std::string::npos)
         << told;
-    EXPECT_NE(told.find("4 raw records of " + dir.File("zelecg.mdb") + " are kept in " + dir.File(aside)),
+    EXPECT_NE(told.find("2 raw records of " + dir.File("zelecg.mdb") + " are kept in " + dir.File(aside)
+                  + "; the 2 raw records of the restored sessions stay in " + dir.File("zelecg.mdb") + "."),
         std::string::npos)
         << told;
-    EXPECT_EQ(EcgRows(), 0);
+    EXPECT_EQ(EcgRows(), 2);
+    EcgSampleArray back;
+    ecg.GetECG(ecg.FindECG(client, protocol, sessions[1], 1), back);
+    EXPECT_EQ(ValuesOf(back), ValuesOf(Samples(5000, 1.0f))) << "the other session keeps its raw records";
     const std::string mark = CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version");
     EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"), mark) << "one pair";
     // The restored database's next session meets no raw record.
@@ -245,6 +264,108 @@ TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreK
     EXPECT_TRUE(refs.empty());
     EXPECT_TRUE(prompt.Done());
 }
+
+// A backup without its ECG file restored over databases that went on after it. The raw
+// records of the restored sessions stay with them where the ECG database carries the mark
+// of the database in use and that database holds each such session as the backup does
+// (key, client, protocol and start); the others go aside, whole when none stay.
+struct EcgLessRestore {
+    enum After { Nothing, SessionRecorded, KeyOfAnotherSession, EcgOfAnotherPair } after;
+    const char* name;
+    std::vector<size_t> staying; // the sessions whose raw records stay
+    int aside;                   // raw records kept aside
+};
+
+void PrintTo(const EcgLessRestore& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RestoreWithoutEcg : public BackupTest, public ::testing::WithParamInterface<EcgLessRestore> { };
+
+TEST_P(RestoreWithoutEcg, KeepsTheRawRecordsOfItsOwnSessionsOnly)
+{
+    const EcgLessRestore& c = GetParam();
+    ASSERT_EQ(std::rename(dir.File("zelecg.mdb").c_str(), dir.File("kept.mdb").c_str()), 0);
+    WriteBackup("alone");
+    ASSERT_EQ(std::rename(dir.File("kept.mdb").c_str(), dir.File("zelecg.mdb").c_str()), 0);
+    switch (c.after) {
+    case EcgLessRestore::Nothing:
+        break;
+    case EcgLessRestore::SessionRecorded:
+        // Of one trial; its key is the one the restored database gives its next session.
+        sessions.push_back(NewSession(client, protocol, COleDateTime(2024, 3, 5, 9, 0, 0)));
+        NewTrialRow(client, protocol, sessions.back(), 0, -60.0f);
+        ASSERT_GT(ecg.SaveECG(client, sessions.back(), protocol, 0, Samples(3000, 7.0f)), 0);
+        break;
+    case EcgLessRestore::KeyOfAnotherSession: {
+        // The database in use holds another session under the second one's key (as after
+        // the restore of an older backup, whose next sessions took keys again).
+        CSqlDatabase raw;
+        ASSERT_TRUE(raw.Open(dir.File("zel.mdb"), false));
+        ASSERT_TRUE(raw.Exec("UPDATE \"Session\" SET \"Date Created\" = \"Date Created\" + 3 WHERE \"SessionRecID\" = "
+            + std::to_string(sessions[1])));
+        break;
+    }
+    case EcgLessRestore::EcgOfAnotherPair: {
+        CSqlDatabase raw;
+        ASSERT_TRUE(raw.Open(dir.File("zelecg.mdb"), false));
+        ASSERT_TRUE(raw.Exec("PRAGMA user_version = 4242"));
+        break;
+    }
+    }
+    const Bytes ecgBefore = FileOf(dir.File("zelecg.mdb"));
+    EXPECT_TRUE(RestoreFrom(dir.File("Archive/alone.zel"), kRestoreDone));
+    EXPECT_EQ(Sessions(), 2);
+    EXPECT_EQ(EcgRows(), static_cast<int>(2 * c.staying.size()));
+    for (const size_t k : c.staying)
+        for (int t = 0; t < 2; ++t) {
+            EcgSampleArray back;
+            ecg.GetECG(ecg.FindECG(client, protocol, sessions[k], t), back);
+            EXPECT_EQ(ValuesOf(back), ValuesOf(Samples(5000, static_cast<float>(t))))
+                << "session " << k << " trial " << t;
+        }
+    const std::set<std::string> left = Leftovers();
+    if (c.aside == 0) {
+        EXPECT_TRUE(left.empty());
+        EXPECT_EQ(told, kRestoreDone) << "as the ECG database was";
+    } else {
+        ASSERT_EQ(left.size(), 1u);
+        const std::string aside = dir.File(*left.begin());
+        EXPECT_EQ(CheckFixtures::Query(aside, "SELECT count(*) FROM \"ECG\""), std::to_string(c.aside));
+        if (c.staying.empty()) {
+            EXPECT_EQ(FileOf(aside), ecgBefore) << "the whole file";
+        }
+        const std::string tail = c.staying.empty() ? std::string("; a new, empty ECG database is made.")
+                                                   : "; the " + std::to_string(2 * c.staying.size())
+                + " raw records of the restored sessions stay in " + dir.File("zelecg.mdb") + ".";
+        const std::string kept = c.aside == 1 ? " raw record of " + dir.File("zelecg.mdb") + " is kept in "
+                                              : " raw records of " + dir.File("zelecg.mdb") + " are kept in ";
+        EXPECT_NE(told.find(std::to_string(c.aside) + kept + aside + tail), std::string::npos) << told;
+    }
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"),
+        CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version"))
+        << "one pair";
+    // No session the restored database makes from now on meets a raw record.
+    const int next = NewSession(client, protocol, COleDateTime(2024, 3, 9, 9, 0, 0));
+    std::vector<EcgTrialRef> refs;
+    ecg.GetSessionECGs(client, protocol, next, refs);
+    EXPECT_TRUE(refs.empty());
+    EXPECT_TRUE(prompt.Done());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreWithoutEcg,
+    ::testing::Values(EcgLessRestore { EcgLessRestore::Nothing, "nothing changed since", { 0, 1 }, 0 },
+        EcgLessRestore { EcgLessRestore::SessionRecorded, "a session recorded since", { 0, 1 }, 1 },
+        EcgLessRestore { EcgLessRestore::KeyOfAnotherSession, "another session under a key", { 0 }, 2 },
+        EcgLessRestore { EcgLessRestore::EcgOfAnotherPair, "the ECG database of another pair", {}, 4 }),
+    [](const ::testing::TestParamInfo<EcgLessRestore>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p)))
+                name += *p;
+        return name;
+    });
 
 TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
 {

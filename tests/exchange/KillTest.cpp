@@ -172,6 +172,8 @@ void PrepareRestore(const std::string& folder)
     AddSessions(folder, 2);
 }
 
+// The restore of Archive/kill.zel; without kill.eeg its outcome goes on to say where the
+// raw records of the later sessions are kept.
 bool RestoreJob(const std::function<void()>& start)
 {
     start();
@@ -183,13 +185,17 @@ bool RestoreJob(const std::function<void()>& start)
     CNoProgress none;
     CDbBackup restore(pair.db, pair.ecg);
     const bool done = restore.Restore(folder + "/Archive/kill.zel", none) == CDbBackup::Outcome::Done;
-    EXPECT_EQ(restore.Message(), "Database restore complete.");
+    const std::string told = restore.Message();
+    if (Files::Size(folder + "/Archive/kill.eeg") >= 0)
+        EXPECT_EQ(told, "Database restore complete.");
+    else
+        EXPECT_EQ(told.rfind("Database restore complete.\n\nThe backup holds no ECG database", 0), 0u) << told;
     return done;
 }
 
-// After the next start: both databases sound and both of before (5 sessions) or both of
-// the backup (3), what a plan left said, and nothing else beside them.
-bool RestoreKeptTheOldPair(const std::string& folder, int run)
+// After the next start, which tells what a plan left: both databases sound, and both of
+// before (5 sessions, a raw record each) or both of the backup (3). Answers the sessions.
+int SessionsAfterTheNextStart(const std::string& folder, int run)
 {
     NextStartTells(
         folder, CDbBackup::RestorePlan(folder), "The database restore that was cut off last time has been", run);
@@ -197,9 +203,15 @@ bool RestoreKeptTheOldPair(const std::string& folder, int run)
     EXPECT_EQ(Integrity(main), "ok") << run;
     EXPECT_EQ(Integrity(ecg), "ok") << run;
     const int sessions = Rows(main, "Session");
-    const int records = Rows(ecg, "ECG");
     EXPECT_TRUE(sessions == 5 || sessions == 3) << run << ": " << sessions;
-    EXPECT_EQ(records, sessions) << run << ": never one database of each";
+    EXPECT_EQ(Rows(ecg, "ECG"), sessions) << run << ": never one database of each";
+    return sessions;
+}
+
+// The pair of before or the backup's, and nothing else beside them.
+bool RestoreKeptTheOldPair(const std::string& folder, int run)
+{
+    const int sessions = SessionsAfterTheNextStart(folder, run);
     EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "Archive" })) << run;
     EXPECT_EQ(Entries(folder + "/Archive"), (std::set<std::string> { "kill.zel", "kill.eeg" })) << run;
     return sessions == 5;
@@ -270,6 +282,43 @@ void KillAnywhere(const std::string& name, const std::function<void(const std::s
 TEST(KillTest, ARestoreKilledAnywhereLeavesBothDatabasesOldOrBothNew)
 {
     KillAnywhere("restore", PrepareRestore, RestoreJob, RestoreKeptTheOldPair);
+}
+
+namespace {
+
+// A backup of 3 sessions without its ECG file; the databases then get 2 more.
+void PrepareRestoreWithoutEcg(const std::string& folder)
+{
+    PrepareRestore(folder);
+    std::remove((folder + "/Archive/kill.eeg").c_str());
+}
+
+// The pair of before, or the backup's 3 sessions with their 3 raw records and the 2
+// others kept aside; a file kept aside holds those 2 alone, and no raw record is lost.
+bool RestoreWithoutEcgKeptTheOldPair(const std::string& folder, int run)
+{
+    const int sessions = SessionsAfterTheNextStart(folder, run);
+    std::set<std::string> left = Entries(folder);
+    for (const char* n : { "zel.mdb", "zelecg.mdb", "Archive" })
+        EXPECT_EQ(left.erase(n), 1u) << run;
+    EXPECT_LE(left.size(), 1u) << run;
+    if (sessions == 3) {
+        EXPECT_EQ(left.size(), 1u) << run << ": the others are kept";
+    }
+    for (const std::string& aside : left) {
+        EXPECT_EQ(aside.rfind("zelecg-", 0), 0u) << run << ": " << aside;
+        EXPECT_EQ(Integrity(folder + "/" + aside), "ok") << run;
+        EXPECT_EQ(Query(folder + "/" + aside, "SELECT count(*) FROM \"ECG\" WHERE \"SessionRecID\" > 3"), "2") << run;
+        EXPECT_EQ(Rows(folder + "/" + aside, "ECG"), 2) << run;
+    }
+    return sessions == 5;
+}
+
+} // namespace
+
+TEST(KillTest, ARestoreWithoutItsEcgFileKilledAnywhereLosesNoRawRecord)
+{
+    KillAnywhere("restore-no-ecg", PrepareRestoreWithoutEcg, RestoreJob, RestoreWithoutEcgKeptTheOldPair);
 }
 
 namespace {

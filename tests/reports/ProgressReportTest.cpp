@@ -237,6 +237,78 @@ TEST_F(ProgressReport, TwelveSessionsStandBetweenTheBoundariesOfAnAxisToFifty)
     }
 }
 
+// A hundred sessions on paper: 150 points, whose labels every fifth would run into one
+// another; they stand every tenth (a multiple of 5) instead, each clear of the next, and
+// the step of 5 stays where the labels fit.
+TEST_F(ProgressReport, TheSessionAxisOfAHundredSessionsKeepsItsLabelsApartOnPaper)
+{
+    const struct {
+        const char* name;
+        DeviceCaps caps;
+        bool printing;
+        int sessions;
+        long long step; // the step the labels take
+    } pages[] = {
+        { "A4 at 600 dpi", A4Printer(), true, 100, 10 },
+        { "Letter", kLetter300, true, 100, 10 },
+        { "A4, twelve sessions", A4Printer(), true, 12, 5 },
+    };
+    for (const auto& page : pages) {
+        theApp.SessionData->Clear();
+        LoadSessions(page.sessions);
+        const auto dc = Draw(1, page.caps, page.printing);
+        const RECT rect { 0, 0, page.caps.horzRes, page.caps.vertRes };
+        for (int c = 0; c < 4; ++c) {
+            const Chart chart = ChartOf(*dc, rect, c);
+            std::vector<const DcRecord*> labels;
+            for (const DcRecord* t : dc->Log().Find("Text"))
+                if (t->style == static_cast<int>(TA_CENTER | TA_TOP) && t->v[1] > chart.r.bottom
+                    && t->v[1] < chart.r.bottom + 6 * chart.u && t->v[0] >= chart.box.left
+                    && t->v[0] <= chart.box.right)
+                    labels.push_back(t);
+            const long long points = page.sessions / 50 * 50 + 50;
+            ASSERT_EQ(static_cast<long long>(labels.size()), points / page.step + 1) << page.name << " chart " << c;
+            for (size_t k = 0; k < labels.size(); ++k) {
+                EXPECT_EQ(labels[k]->text, std::to_string(static_cast<long long>(k) * page.step)) << page.name;
+                if (k > 0) {
+                    EXPECT_LT(labels[k - 1]->box.right, labels[k]->box.left)
+                        << page.name << " chart " << c << ": " << labels[k - 1]->text << " and " << labels[k]->text;
+                }
+            }
+        }
+    }
+
+    // Printed to PDF on A4, each label is a word of its own.
+    theApp.SessionData->Clear();
+    LoadSessions(100);
+    const std::string pdf = folder->File("progress-100.pdf");
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(300);
+        CPrinterDC dc(writer);
+        ASSERT_GE(dc.StartDoc("ZEL Document"), 0);
+        dc.StartPage();
+        CReportPainter painter;
+        painter.DrawProgressReport(&dc, RECT { 0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES) }, 1);
+        dc.EndPage();
+        dc.EndDoc();
+    }
+    const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
+    std::map<std::string, int> words;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = text.find_first_not_of(" \n\f", at);
+        if (start == std::string::npos)
+            break;
+        const size_t end = text.find_first_of(" \n\f", start);
+        ++words[text.substr(start, end - start)];
+        at = end;
+    }
+    for (int n = 0; n <= 150; n += 10)
+        EXPECT_GE(words[std::to_string(n)], 4) << n << ", under each of the four charts\n" << text;
+}
+
 TEST_F(ProgressReport, ASessionWithoutTheTrialIsZeroUnlessItIsTheLast)
 {
     theApp.bShowLn = 0; // every result above the axis' 0

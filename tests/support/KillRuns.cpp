@@ -2,15 +2,19 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <mutex>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
@@ -25,6 +29,25 @@ std::atomic<int> g_stepsLeft { 0 };
 std::atomic<bool> g_noLinks { false };
 // Every file system taken for FAT.
 std::atomic<bool> g_noOwners { false };
+// Renames of files of these names refused with that error (0: none).
+std::atomic<bool> g_renamesFail { false };
+std::mutex g_renameMutex;
+std::vector<std::string> g_failingRenames;
+int g_renameError = 0;
+
+// The error a rename from `from` is refused with, 0 when it goes through.
+int RenameFault(const char* from)
+{
+    if (!g_renamesFail.load())
+        return 0;
+    const std::lock_guard<std::mutex> lock(g_renameMutex);
+    if (g_renameError == 0 || !from)
+        return 0;
+    const char* slash = std::strrchr(from, '/');
+    const std::string name = slash ? slash + 1 : from;
+    return std::find(g_failingRenames.begin(), g_failingRenames.end(), name) != g_failingRenames.end() ? g_renameError
+                                                                                                       : 0;
+}
 
 void Step()
 {
@@ -45,6 +68,10 @@ extern "C" int rename(const char* from, const char* to)
 {
     static const auto real = Real<int (*)(const char*, const char*)>("rename");
     Step();
+    if (const int error = RenameFault(from); error != 0) {
+        errno = error;
+        return -1;
+    }
     return real(from, to);
 }
 
@@ -92,6 +119,22 @@ ScopedNoHardLinks::ScopedNoHardLinks()
 ScopedNoHardLinks::~ScopedNoHardLinks()
 {
     g_noLinks = false;
+}
+
+ScopedRenameFails::ScopedRenameFails(std::vector<std::string> names, int error)
+{
+    const std::lock_guard<std::mutex> lock(g_renameMutex);
+    g_failingRenames = std::move(names);
+    g_renameError = error;
+    g_renamesFail = true;
+}
+
+ScopedRenameFails::~ScopedRenameFails()
+{
+    const std::lock_guard<std::mutex> lock(g_renameMutex);
+    g_renamesFail = false;
+    g_failingRenames.clear();
+    g_renameError = 0;
 }
 
 ScopedNoOwners::ScopedNoOwners()

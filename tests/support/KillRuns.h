@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class TempFolder;
 
@@ -34,6 +35,16 @@ public:
     ~ScopedNoHardLinks();
     ScopedNoHardLinks(const ScopedNoHardLinks&) = delete;
     ScopedNoHardLinks& operator=(const ScopedNoHardLinks&) = delete;
+};
+
+// While it lives, every rename of a file with one of these names (the last part of its
+// path) fails with `error`, as on a disk that refuses the write of its folder.
+class ScopedRenameFails {
+public:
+    ScopedRenameFails(std::vector<std::string> names, int error);
+    ~ScopedRenameFails();
+    ScopedRenameFails(const ScopedRenameFails&) = delete;
+    ScopedRenameFails& operator=(const ScopedRenameFails&) = delete;
 };
 
 // While it lives, every file system answers fstatfs as FAT does, which records no owner

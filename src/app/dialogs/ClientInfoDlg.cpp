@@ -15,6 +15,8 @@ namespace {
 
 constexpr const char* kAliasMissingText = "A unique alias name must be specified!";
 constexpr const char* kAliasTakenText = "Duplicated alias name! Enter unique name";
+constexpr const char* kBirthdayIncompleteText = "The date of birth is not complete.";
+constexpr const char* kNotSavedText = "The client record could not be saved.";
 
 // The Text(20) columns keep 20 characters, Street 19; the memo columns any number.
 constexpr int kTextWidth = 20;
@@ -84,9 +86,10 @@ QDate ToQDate(const COleDateTime& date)
 
 } // namespace
 
-CClientInfoDlg::CClientInfoDlg(RecordRules::AliasLookup aliasOwners, QWidget* parent)
+CClientInfoDlg::CClientInfoDlg(RecordRules::AliasLookup aliasOwners, RecordRules::ClientStore store, QWidget* parent)
     : CModalDialog(IDD, parent)
     , AliasOwners(std::move(aliasOwners))
+    , Store(std::move(store))
 {
     setObjectName("ClientInfoDlg");
     setWindowTitle("Client's Personal Information");
@@ -176,10 +179,12 @@ void CClientInfoDlg::UpdateData(BOOL bSaveAndValidate)
     if (bSaveAndValidate) {
         for (size_t i = 0; i < kTextCount; ++i)
             Entry.*kTexts[i].field = edits[i]->text().toStdString();
-        const QDate d = pBirthday->date();
+        // A date with a part left incomplete is not read (OK refuses it).
+        const QDate d = pBirthday->TypedDate();
         const COleDateTime kept = Entry.Birthday;
-        Entry.Birthday = COleDateTime(d.year(), d.month(), d.day(), kept.IsValid() ? kept.GetHour() : 0,
-            kept.IsValid() ? kept.GetMinute() : 0, kept.IsValid() ? kept.GetSecond() : 0);
+        if (d.isValid())
+            Entry.Birthday = COleDateTime(d.year(), d.month(), d.day(), kept.IsValid() ? kept.GetHour() : 0,
+                kept.IsValid() ? kept.GetMinute() : 0, kept.IsValid() ? kept.GetSecond() : 0);
         Entry.Sex = pSex->checkedId();
         Entry.Marital = pMarital->checkedId();
         return;
@@ -206,6 +211,12 @@ void CClientInfoDlg::OnInitDialog()
 void CClientInfoDlg::OnOK()
 {
     UpdateData(TRUE);
+    if (!pBirthday->TypedDate().isValid()) {
+        Prompt::Show(kBirthdayIncompleteText, "", Prompt::Ok, Prompt::Stop);
+        pBirthday->setFocus(Qt::OtherFocusReason);
+        pBirthday->SelectIncompletePart();
+        return;
+    }
     const std::string stored = pRecord ? pRecord->ClientId : std::string();
     const int id = pRecord ? pRecord->ClientRecID : 0;
     const RecordRules::AliasLookup none = [](const std::string&) { return std::vector<int>(); };
@@ -219,7 +230,17 @@ void CClientInfoDlg::OnOK()
     case RecordRules::AliasVerdict::Accept:
         break;
     }
+    CClientRecord entered = pRecord ? *pRecord : CClientRecord {};
+    CopyPersonalData(Entry, entered);
+    std::string refusal;
+    if (Store && !Store(entered, &refusal)) {
+        // The engine has said why, or the client is gone; what was entered stays for another
+        // try or Cancel.
+        Prompt::Show(refusal.empty() ? std::string(kNotSavedText) : kNotSavedText + ("\n\n" + refusal), "",
+            Prompt::Ok, Prompt::Stop);
+        return;
+    }
     if (pRecord)
-        CopyPersonalData(Entry, *pRecord);
+        *pRecord = entered;
     accept();
 }

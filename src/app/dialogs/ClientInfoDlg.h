@@ -1,7 +1,8 @@
 #pragma once
 // "Client's Personal Information" (IDD_CLIENT_INFO): one client record for the New and Edit
-// client commands. OK checks the alias (present, and no other client's) and copies the
-// entries into the record; the caller stores it.
+// client commands. OK checks the alias (present, and no other client's) and the date of
+// birth (whole), has the caller's store write the entries and copies them into the record;
+// a write that fails keeps the dialog open with what was entered.
 #include "app/dialogs/RecordRules.h"
 #include "context/Records.h"
 #include "platform/gui/ModalDialog.h"
@@ -16,8 +17,10 @@ class CClientInfoDlg : public CModalDialog {
 public:
     enum { IDD = IDD_CLIENT_INFO };
 
-    // `aliasOwners` finds the clients that have an alias (the alias check of OK).
-    explicit CClientInfoDlg(RecordRules::AliasLookup aliasOwners, QWidget* parent = nullptr);
+    // `aliasOwners` finds the clients that have an alias (the alias check of OK); `store`
+    // writes the record at OK (none: the record only takes the entries).
+    explicit CClientInfoDlg(
+        RecordRules::AliasLookup aliasOwners, RecordRules::ClientStore store = {}, QWidget* parent = nullptr);
     ~CClientInfoDlg() override;
     Q_DISABLE_COPY(CClientInfoDlg)
 
@@ -41,4 +44,5 @@ private:
     QButtonGroup* pSex;
     QButtonGroup* pMarital;
     RecordRules::AliasLookup AliasOwners;
+    RecordRules::ClientStore Store;
 };

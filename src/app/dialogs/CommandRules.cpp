@@ -116,9 +116,9 @@ bool NoSession(const UiState& s)
 {
     return !s.sessionRunning;
 }
-bool IdleNoSession(const UiState& s)
+bool OnlineRun(const UiState& s)
 {
-    return Idle(s) && NoSession(s);
+    return s.sessionRunning && s.viewMode == ScreenModes::kOnlineMode;
 }
 bool RunNoSession(const UiState& s)
 {
@@ -126,7 +126,7 @@ bool RunNoSession(const UiState& s)
 }
 bool FilterAllowed(const UiState& s)
 {
-    return s.permitFilter && NoSession(s);
+    return s.permitFilter && !OnlineRun(s);
 }
 
 bool BackToRun(const UiState& s)
@@ -201,7 +201,7 @@ bool Developer(const UiState& s)
 }
 bool Signals(const UiState& s)
 {
-    return Developer(s) && NoSession(s);
+    return Developer(s) && !OnlineRun(s);
 }
 bool AmplitudeScale(const UiState& s)
 {
@@ -235,7 +235,7 @@ bool ClientDeletable(const UiState& s)
 }
 bool FindClient(const UiState& s)
 {
-    return s.listKind == 0 && NoSession(s);
+    return s.listKind == 0 && !OnlineRun(s);
 }
 bool ProtocolList(const UiState& s)
 {

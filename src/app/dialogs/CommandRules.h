@@ -43,14 +43,18 @@ bool FilterProtocols(const UiState& s);
 bool ToolbarVisible(const UiState& s);
 bool StatusBarVisible(const UiState& s);
 
-// ---- While a session runs (from its start until its end, whatever the screen), every
-// command that changes the selection, the device or the database is disabled.
+// ---- A run in hand (from its start until its end, whatever the screen). On its on-line
+// screen every command that changes the selection, the device or the database is
+// disabled; on its summary (which keeps the on-line toolbar until the list pane is
+// refreshed) only those that would replace the session in hand, or store it under records
+// it was not recorded with.
 bool NoSession(const UiState& s);
-// Idle and no session: list kinds, database maintenance, session exchange.
-bool IdleNoSession(const UiState& s);
-// Run and no session: Run Session, the summaries, Edit HR Data.
+// The run is on its on-line screen (view mode 2).
+bool OnlineRun(const UiState& s);
+// Run and no session: Run Session, the summaries, Edit HR Data, which replace the session
+// in hand or its raw records.
 bool RunNoSession(const UiState& s);
-// The list filters: permitted and no session.
+// The list filters: permitted, and not on the on-line screen of a run.
 bool FilterAllowed(const UiState& s);
 
 // ---- The run of a session
@@ -85,7 +89,7 @@ bool Options(const UiState& s);
 
 // ---- Access level
 bool Developer(const UiState& s);
-// Signals (ID_VIEW_SIGNALS): the developer, no session.
+// Signals (ID_VIEW_SIGNALS): the developer, not on the on-line screen of a run.
 bool Signals(const UiState& s);
 bool AmplitudeScale(const UiState& s);
 // Time Scale (ID_VIEW_TIME_SCALE): also only for the graphs 0, 1, 2, 21, 22 and 23.
@@ -97,7 +101,7 @@ bool PacerAvailable(const UiState& s);
 bool ClientList(const UiState& s);      // TB IDR_CLIENT_TOOLBAR
 bool ClientChosen(const UiState& s);    // and a client selected
 bool ClientDeletable(const UiState& s); // and its key not 0
-bool FindClient(const UiState& s);      // the list pane lists clients
+bool FindClient(const UiState& s);      // the list pane lists clients, not on a run's on-line screen
 bool ProtocolList(const UiState& s);    // TB IDR_PROTOCOL_TOOLBAR
 bool ProtocolChosen(const UiState& s);
 bool ProtocolDeletable(const UiState& s);

@@ -181,7 +181,13 @@ BOOL CExchangeDlg::RunTransfer(CExportMDB& transfer, const std::function<BOOL()>
             return copy();
         },
         [&transfer] { return transfer.EndedAtCancel(); }, cancelled);
-    theApp.SetRowState(transfer.RowState);
+    KeepRowsRead(transfer.RowState);
     transfer.SetDuplicateSink({});
     return copied;
+}
+
+void CExchangeDlg::KeepRowsRead(const TrialRowState& rows)
+{
+    if (!theApp.bSessionRunning)
+        theApp.SetRowState(rows);
 }

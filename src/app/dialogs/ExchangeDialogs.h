@@ -2,6 +2,7 @@
 // What the Put, Get and Move dialogs share: the services they need of the windows above
 // them, the file picker of Change File, what a transfer to or from another database
 // tells, and the set-up of the Put and Get dialogs (CExchangeDlg).
+#include "context/Records.h"
 #include "platform/Prompt.h"
 #include "platform/gui/ModalDialog.h"
 #include "res/ResourceIds.h"
@@ -116,8 +117,13 @@ protected:
         const std::function<BOOL(IProgress&)>& job, const std::function<bool()>& endedAtCancel, bool& cancelled);
     // `copy`, a transfer between the databases, so run with the transfer reporting to the
     // window. The rows read set the application's update intervals and row format, as a
-    // load does, and the sessions left out as the receiving database has them are told.
+    // load does (KeepRowsRead), and the sessions left out as the receiving database has
+    // them are told.
     BOOL RunTransfer(CExportMDB& transfer, const std::function<BOOL()>& copy, bool& cancelled);
+    // The update intervals and row format of the rows a job read become the application's,
+    // as a load makes them, except while a run is in hand: its trials are shown and stored
+    // with those they were recorded under.
+    static void KeepRowsRead(const TrialRowState& rows);
 
     QLineEdit* pPath = nullptr;
     QPushButton* pChangeFile = nullptr;

@@ -11,6 +11,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 
+namespace {
+constexpr const char* kNotMovedText = "The session could not be moved.\n\n";
+}
+
 CMoveSessionDlg::CMoveSessionDlg(QWidget* parent, ExchangeServices services)
     : CModalDialog(IDD, parent)
     , Services(std::move(services))
@@ -122,17 +126,25 @@ void CMoveSessionDlg::OnMoveSession()
     if (!theApp.Database || session == 0 || nDestClient == 0 || nDestProtocol == 0)
         return;
     CSessionRecord record;
-    if (!theApp.Database->GetSession(nSourceClient, nSourceProtocol, session, &record, nullptr))
-        return;
     std::string why;
     BOOL moved = FALSE;
+    // A session another window removed or moved meanwhile is said so; the lists follow.
+    if (!theApp.Database->HasSession(nSourceClient, nSourceProtocol, session, &why)) {
+        if (!why.empty())
+            Prompt::Show(kNotMovedText + why, "", Prompt::Ok, Prompt::Stop);
+        FillDestSessions();
+        FillSourceSessions();
+        return;
+    }
+    if (!theApp.Database->GetSession(nSourceClient, nSourceProtocol, session, &record, nullptr))
+        return;
     {
         const CWaitCursor wait;
         CECGDatabase* ecg = Services.EcgDatabase();
         moved = MoveSessionRows(*theApp.Database, ecg, record, nDestClient, nDestProtocol, why);
     }
     if (!moved)
-        Prompt::Show("The session could not be moved.\n\n" + why, "", Prompt::Ok, Prompt::Stop);
+        Prompt::Show(kNotMovedText + why, "", Prompt::Ok, Prompt::Stop);
     FillDestSessions();
     FillSourceSessions();
 }

@@ -313,22 +313,18 @@ void CProtocolDlg::OnOK()
             break;
         }
     }
-    // A run's edited protocol is stored as a new one beside the one it was copied from, so
-    // it needs a name of its own.
-    if (bSavesRunCopy && NameTaken(strName, 0)) {
-        Prompt::Show(kRenameText, "", Prompt::Ok, Prompt::Stop);
-        return;
-    }
     Protocol.Name = strName;
     Protocol.ProtocolRecID = nProtocolId;
     Protocol.Questionary = bQuestionnaire ? 1 : 0;
     BOOL stored = FALSE;
+    std::string gone;
     if (theApp.Database)
         stored = nMode == ModeNew ? theApp.Database->AddProtocol(&Protocol)
-                                  : theApp.Database->UpdateProtocol(nProtocolId, &Protocol);
+                                  : theApp.Database->UpdateProtocol(nProtocolId, &Protocol, &gone);
     if (!stored) {
-        // The engine has said why; nothing entered is lost.
-        Prompt::Show(kNotSavedText, "", Prompt::Ok, Prompt::Stop);
+        // The engine has said why, or the protocol is gone; nothing entered is lost.
+        Prompt::Show(gone.empty() ? std::string(kNotSavedText) : kNotSavedText + ("\n\n" + gone), "", Prompt::Ok,
+            Prompt::Stop);
         return;
     }
     accept();

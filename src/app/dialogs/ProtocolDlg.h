@@ -56,8 +56,6 @@ public:
     // The last trial stored by the run in hand whose trials the dialog edits (-1: none): the
     // trials up to it keep their places.
     int nLastStoredTrial = -1;
-    // The dialog stores a run's edited copy of a stored protocol as a new protocol.
-    bool bSavesRunCopy = false;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -147,7 +147,8 @@ void CPutDataDlg::OnPut()
 BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
 {
     CExportFile file(theApp.Database.get(), Services.EcgDatabase());
-    // The rows read set the application's update intervals and row format, as a load does.
+    // The rows read set the application's update intervals and row format, as a load does
+    // (KeepRowsRead).
     file.RowState = theApp.GetRowState();
     // The sessions are read here a step at a time and packed apart, the windows going on;
     // Cancel writes nothing.
@@ -155,7 +156,7 @@ BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
     const BOOL written
         = RunJob([&](IProgress& job) { return file.Write(nClientRecID, nProtocolRecID, sessions, strPath, &job); },
             [&file] { return file.EndedAtCancel(); }, cancelled);
-    theApp.SetRowState(file.RowState);
+    KeepRowsRead(file.RowState);
     if (cancelled)
         return FALSE;
     if (!written) {

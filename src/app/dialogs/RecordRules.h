@@ -21,6 +21,9 @@ using AliasLookup = std::function<std::vector<int>(const std::string& alias)>;
 // looked up, and refused when another client has it. `clientRecId` 0: a new client.
 AliasVerdict CheckAlias(const std::string& alias, bool aliasEdited, const std::string& storedAlias, int clientRecId,
     const AliasLookup& lookup);
+// Writes the client record as entered (a new one gets its key); false when the write
+// failed, the engine having said why, or with `refusal` set when the stored row is gone.
+using ClientStore = std::function<bool(CClientRecord& record, std::string* refusal)>;
 
 // ---- Trial duration of a protocol (all its trials share it)
 enum DurationChoice { Duration5Minutes = 0, Duration10Minutes = 1, DurationOther = 2 };

@@ -20,11 +20,9 @@ CSaveEditedDlg::CSaveEditedDlg(QWidget* parent)
              "Click 'No' to quit edit mode without saving edited data.", "Click 'Cancel' to stay here." })
         body->addWidget(new QLabel(text, this));
     body->addWidget(ctlKeepEditable);
-    auto* note = new QLabel(
-        "Clear this box to make the edit final: the trial's raw data are then removed and their disk space released.",
-        this);
-    note->setWordWrap(true);
-    body->addWidget(note);
+    for (const char* text : { "If you decide that current editing is final, clear the above checkbox.",
+             "The trial data will no longer be editable, but a lot of disk space will be released." })
+        body->addWidget(new QLabel(text, this));
     QPushButton* yes = Button("&Yes", "yes", Prompt::IdYes, &CSaveEditedDlg::OnYes);
     yes->setDefault(true);
     auto* buttons = new QVBoxLayout;

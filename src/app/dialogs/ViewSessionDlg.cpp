@@ -205,10 +205,21 @@ void CViewSessionDlg::OnSessionButton()
     const int session = SelectedSession();
     if (session == 0)
         return;
+    if (!theApp.Database)
+        return;
+    // A session another window removed or moved meanwhile is said so, and leaves the list.
+    std::string gone;
     if (bCloseMode) {
-        if (theApp.Database)
-            theApp.Database->CloseSession(nClientRecID, nProtocolRecID, session);
+        if (!theApp.Database->CloseSession(nClientRecID, nProtocolRecID, session, &gone) && !gone.empty())
+            Prompt::Show(gone, "", Prompt::Ok, Prompt::Stop);
         FillSessions(nClientRecID, nProtocolRecID);
+        return;
+    }
+    if (!theApp.Database->HasSession(nClientRecID, nProtocolRecID, session, &gone)) {
+        if (!gone.empty()) {
+            Prompt::Show(gone, "", Prompt::Ok, Prompt::Stop);
+            FillSessions(nClientRecID, nProtocolRecID);
+        }
         return;
     }
     MakeSessionEditable(nClientRecID, nProtocolRecID, session);

@@ -1,8 +1,12 @@
 #pragma once
 // A date field that takes the date as a user types it: day, month and a four-digit year
 // in the locale's order. A click on a part selects it, so that what is typed replaces it;
-// a separator typed after a part that was complete (and moved on by itself) does not skip
-// the next part. The calendar drops down at the right.
+// any separator moves to the next part. After a part that was complete and moved on by
+// itself, a separator or Tab does not skip the next part, and Shift+Tab goes to the part
+// before the one typed. A part left
+// incomplete stays as typed: the field never goes back to its last whole date by itself,
+// and `TypedDate` says that there is none. The calendar drops down at the right.
+#include <QDate>
 #include <QDateEdit>
 
 class QLocale;
@@ -18,11 +22,25 @@ public:
     // digits ("M/d/yy" becomes "M/d/yyyy", "d MMM yyyy" "d MM yyyy").
     static QString TypedFormat(const QLocale& locale);
 
+    // The date the field shows; invalid while a part of it is incomplete.
+    QDate TypedDate() const;
+    // Selects the first part left incomplete (the first part when none is).
+    void SelectIncompletePart();
+
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    bool IsWhole(const QString& text) const;
+    void OnTextChanged(const QString& text);
+    // Puts the text typed back where the edit has shown its last whole date in its place.
+    void KeepTyped();
+
     bool bMovedOn = false; // the last digit completed its part and the next one is current
+    QString strTyped;      // the text as typed while it is no whole date; empty when it is
+    QDate dBeforeTyped;    // the last whole date then
 };

@@ -1,0 +1,159 @@
+#include "app/DatabaseFollow.h"
+
+#include "app/AppState.h"
+#include "app/ClientTreeWnd.h"
+#include "res/ResourceIds.h"
+#include "context/ZelApp.h"
+#include "database/ClientRecord.h"
+#include "database/ECGDatabase.h"
+#include "database/FFDbase.h"
+#include "database/PairMark.h"
+#include "display/ECGCheck.h"
+#include "platform/Prompt.h"
+
+#include <QApplication>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kRestoredElsewhereText
+    = "Another instance of the program has put other databases in place of the ones open here (it restored a "
+      "backup). They have been opened again, as at the start, and the list shows what they hold.";
+constexpr const char* kEditsLetGoText
+    = " The edits on the heart-rate edit screen were not saved: they belong to the databases as they were.";
+constexpr const char* kRunKeptText = " The run in hand is kept and will be saved as a new session.";
+constexpr const char* kRunProtocolText
+    = " Its protocol is not among the protocols there: it will be saved as a new protocol.";
+constexpr const char* kRunClientText
+    = " Its client is not among the clients there: choose the client when you save the run.";
+
+// The same trials, in the same order, as the run was started with.
+bool SameTrials(const CProtocolRecord& a, const CProtocolRecord& b)
+{
+    if (a.Name != b.Name || a.Trials.size() != b.Trials.size())
+        return false;
+    for (size_t i = 0; i < a.Trials.size(); ++i) {
+        const CTrialDefinition& x = a.Trials[i];
+        const CTrialDefinition& y = b.Trials[i];
+        if (x.DurationSec != y.DurationSec || x.Name != y.Name || x.ShowAtStart != y.ShowAtStart
+            || x.ShowAtEnd != y.ShowAtEnd)
+            return false;
+    }
+    return true;
+}
+
+// The run in hand, whose session, protocol and client keys are those of the databases as
+// they were: only what the restored ones hold as the same records keeps its key.
+std::string KeepRunForRestoredDatabase(CFFDbase& db)
+{
+    std::string told = kRunKeptText;
+    theApp.bContinueSession = 0;
+    theApp.curSession = {};
+    theApp.nSessionRecID = 0;
+    theApp.bSessionSelected = 0;
+    CProtocolRecord stored;
+    if (!theApp.bProtocolEdited
+        && !(db.GetProtocol(theApp.curProtocol.ProtocolRecID, &stored) && SameTrials(stored, theApp.curProtocol))) {
+        theApp.bProtocolEdited = 1;
+        told += kRunProtocolText;
+    }
+    CClientRecord client;
+    if (!(db.GetClient(theApp.curClient.ClientRecID, &client) && IsSameClient(client, theApp.curClient))) {
+        theApp.curClient = {};
+        theApp.nClientRecID = 0;
+        theApp.bClientSelected = 0;
+        told += kRunClientText;
+    }
+    return told;
+}
+
+// No dialog up and no command running: nothing of the facade is in use.
+bool AtRest()
+{
+    return QApplication::activeModalWidget() == nullptr;
+}
+
+} // namespace
+
+namespace DatabaseFollow {
+
+std::string ShowRestoredDatabase()
+{
+    CFFDbase& db = *theApp.Database;
+    if (theApp.bSessionRunning) {
+        const std::string told = KeepRunForRestoredDatabase(db);
+        theApp.UpdateTitle(theApp.bClientSelected, theApp.bProtocolSelected, 0);
+        if (theApp.pClientTree)
+            theApp.pClientTree->Refresh();
+        return told;
+    }
+    if (theApp.bClientSelected && !db.GetClient(theApp.curClient.ClientRecID, &theApp.curClient)) {
+        theApp.curClient = {};
+        theApp.nClientRecID = 0;
+        theApp.bClientSelected = 0;
+    }
+    if (theApp.bProtocolSelected && !db.GetProtocol(theApp.curProtocol.ProtocolRecID, &theApp.curProtocol)) {
+        theApp.curProtocol = {};
+        theApp.nProtocolRecID = 0;
+        theApp.bProtocolSelected = 0;
+    }
+    theApp.curSession = {};
+    theApp.nSessionRecID = 0;
+    // The records the heart-rate edit screen held belong to the databases as they were.
+    if (CECGCheck* check = AppState::EcgCheck()) {
+        check->ClearRecords();
+        check->bModified = FALSE;
+    }
+    theApp.UpdateTitle(theApp.bClientSelected, theApp.bProtocolSelected, 0);
+    if (theApp.GetViewMode() != ScreenModes::kListMode)
+        theApp.ReturnToMain();
+    else if (theApp.pClientTree)
+        theApp.pClientTree->Refresh();
+    theApp.RefreshClientView();
+    return {};
+}
+
+bool FollowReplacedFiles()
+{
+    static bool following = false;
+    CFFDbase* db = theApp.Database.get();
+    if (following || !AtRest() || !db || !db->FileReplaced())
+        return false;
+    following = true;
+    const bool edited = theApp.GetViewMode() == ScreenModes::kHeartRateEditMode && AppState::EcgCheck()
+        && AppState::EcgCheck()->IsModified();
+    const bool runInHand = theApp.bSessionRunning != 0;
+    const int32_t before = PairMark::Of(*db->dbDVX);
+    db->Close();
+    // The opening tells the list pane, which fills itself anew; one that fails has said why.
+    db->Open();
+    std::string told;
+    Prompt::Icon icon = Prompt::Information;
+    const bool restored = !db->IsOpen() || PairMark::Of(*db->dbDVX) != before;
+    if (CECGCheck* check = AppState::EcgCheck(); check && db->IsOpen()) {
+        CECGDatabase& ecg = check->GetDatabase();
+        const EcgBesideMain match = ecg.MatchMain(*db, FALSE, COleDateTime::GetCurrentTime());
+        if (match.refusal != EcgBesideMain::None) {
+            // As at the start, neither database is used.
+            db->Close();
+            icon = Prompt::Stop;
+        } else if (match.makeNew && ecg.Open()) {
+            ecg.CloseDb();
+        }
+        told = match.notice;
+    }
+    if (restored) {
+        std::string said = kRestoredElsewhereText;
+        if (edited)
+            said += kEditsLetGoText;
+        said += ShowRestoredDatabase();
+        told = told.empty() ? said : said + "\n\n" + told;
+    }
+    if (!told.empty())
+        Prompt::Show(told, "", Prompt::Ok, icon);
+    following = false;
+    // A run in hand keeps its screen: its step goes on with what the restored databases hold.
+    return restored && !runInHand;
+}
+
+} // namespace DatabaseFollow
