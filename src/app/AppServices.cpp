@@ -10,6 +10,7 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "display/ECGCheck.h"
+#include "platform/EventTurns.h"
 #include "platform/Files.h"
 #include "platform/JobInHand.h"
 #include "platform/Prompt.h"
@@ -58,6 +59,7 @@ public:
         // the job keeps the event loop waiting.
         QElapsedTimer waited;
         waited.start();
+        const EventTurns::Turn turn;
         while (pDialog && pDialog->windowHandle() && !pDialog->windowHandle()->isExposed() && waited.elapsed() < 250)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 25);
         if (!pDialog)

@@ -167,12 +167,8 @@ BOOL CZelApp::OpenDatabase()
             checked = check.Verify(CCheckMDB::Older::Upgrade);
         if (!checked) {
             // A file that could not be read has had its own message.
-            if (!check.FileRefused()) {
-                const std::string why = check.Error();
-                Prompt::Show(why.empty() ? std::string(kObsoleteDatabaseText)
-                                         : kObsoleteDatabaseText + std::string("\n\n") + why,
-                    "", Prompt::Ok, Prompt::Stop);
-            }
+            if (!check.FileRefused())
+                Prompt::Show(kObsoleteDatabaseText, "", Prompt::Ok, Prompt::Stop);
             return FALSE;
         }
     }
@@ -195,10 +191,7 @@ BOOL CZelApp::OpenDatabase()
         CECGDatabase& ecg = check->GetDatabase();
         const EcgBesideMain match = ecg.MatchMain(*Database, madeNew, COleDateTime::GetCurrentTime());
         if (match.refusal != EcgBesideMain::None) {
-            Prompt::Show(match.refusal == EcgBesideMain::ForeignObject
-                    ? kObsoleteDatabaseText + std::string("\n\n") + match.notice
-                    : match.notice,
-                "", Prompt::Ok, Prompt::Stop);
+            Prompt::Show(match.notice, "", Prompt::Ok, Prompt::Stop);
             return FALSE;
         }
         if (!match.notice.empty())

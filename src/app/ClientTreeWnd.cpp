@@ -5,6 +5,7 @@
 #include "app/MyListView.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
+#include "database/SqlDatabase.h"
 #include "platform/gui/QtColor.h"
 #include "platform/gui/WaitCursor.h"
 #include "res/ResourceIds.h"
@@ -135,8 +136,10 @@ void CClientTreeWnd::FollowDatabase()
 {
     if (!bFollowPending)
         return;
-    // A dialog that changes the database (an import, a Get) finishes its work first.
-    if (QApplication::activeModalWidget()) {
+    // A dialog that changes the database (an import, a Get) finishes its work first, and
+    // so does a job that holds the connection (a save under its progress window).
+    const CFFDbase* db = theApp.Database.get();
+    if (QApplication::activeModalWidget() || (db && db->dbDVX && db->dbDVX->Held())) {
         followTimer.start(kFollowRetryMs);
         return;
     }

@@ -5,7 +5,6 @@
 #include "database/ClientRecord.h"
 #include "database/DbText.h"
 #include "database/FFDbase.h"
-#include "database/ForeignObjects.h"
 #include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
@@ -171,8 +170,6 @@ BOOL CCheckMDB::Check(Older older)
 {
     Trace::Checkpoint(50001);
     Tables.clear();
-    strError.clear();
-    strForeign.clear();
     bFileRefused = FALSE;
     bNeedsUpgrade = FALSE;
     if (!db.FileExists())
@@ -201,15 +198,6 @@ BOOL CCheckMDB::Check(Older older)
     }
     Trace::Checkpoint(50002);
     const bool old = IsOlderLayout(conn, Tables);
-    // A file of the current layout that holds a trigger, which would run on the program's
-    // writes, is refused before anything is written to it.
-    if (!old) {
-        strForeign = FindForeignObject(conn);
-        if (!strForeign.empty()) {
-            strError = ForeignObjectText(path, strForeign);
-            return FALSE;
-        }
-    }
     // The one change made without asking: a table Adjust of its own for a current file
     // that lacks only it. It takes no part in the comparison.
     if (!Has(Tables, "Adjust")) {

@@ -32,9 +32,9 @@ public:
     BOOL Verify(Older older = Older::Leave);
     // TRUE when there is no file, it has the current layout, or it was upgraded; FALSE
     // when it cannot be opened (the engine's message shown), it is of an older layout
-    // that is left (NeedsUpgrade(); nothing changed), the upgrade failed, or a file of
-    // the current layout holds a trigger (Error() says which; nothing was shown or
-    // changed). Tables, views and indexes of other names are left as they are.
+    // that is left (NeedsUpgrade(); nothing changed), or the upgrade failed. Tables,
+    // views and indexes of other names, and triggers (which never run), are left as they
+    // are.
     BOOL Check(Older older = Older::Leave);
     // The last check found a file of an older layout and left it as it is.
     BOOL NeedsUpgrade() const { return bNeedsUpgrade; }
@@ -52,10 +52,6 @@ public:
     // The user tables the last check found, in the engine's order.
     std::vector<std::string> Tables;
 
-    // Why the last check refused the file without showing it; empty otherwise.
-    const std::string& Error() const { return strError; }
-    // The object not of the schema that made it refuse ("a trigger \"wipe\""), if any.
-    const std::string& ForeignObject() const { return strForeign; }
 
 private:
     BOOL CopyTables(CSqlDatabase& old, CSqlDatabase& target);
@@ -63,8 +59,6 @@ private:
 
     CFFDbase& db;
     IProgress* pProgress;
-    std::string strError;
-    std::string strForeign;
     BOOL bFileRefused = FALSE;
     BOOL bNeedsUpgrade = FALSE;
 };

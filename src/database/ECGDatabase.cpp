@@ -3,7 +3,6 @@
 #include "context/Records.h"
 #include "database/ECGSet.h"
 #include "database/FFDbase.h"
-#include "database/ForeignObjects.h"
 #include "database/HeldMessages.h"
 #include "database/PairMark.h"
 #include "database/Schema.h"
@@ -60,14 +59,6 @@ std::string OtherPairText(const std::string& path)
         "databases are opened again.";
 }
 
-// The first trigger of the file at `path`; empty also when
-// the file cannot be read (which is said when it is used).
-std::string ForeignObjectIn(const std::string& path)
-{
-    CSqlDatabase file;
-    return file.Open(path, false) ? FindForeignObject(file) : std::string();
-}
-
 } // namespace
 
 CECGDatabase::CECGDatabase()
@@ -117,10 +108,6 @@ BOOL CECGDatabase::Open(std::string* reason)
     } else if (!db->Open(strPath, false)) {
         // Never created over: the file may hold the only copy of the raw records.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
-    } else if (const std::string foreign = FindForeignObject(*db); !foreign.empty()) {
-        // A trigger would run on the program's own writes: nothing is done.
-        db->Report(ForeignObjectText("The ECG database " + strPath, foreign));
-        db->Close();
     } else if (const CSqlStatement::StepResult table = db->FindTable("ECG"); table == CSqlStatement::Error) {
         // Not known to be missing: making the table would drop one the engine could not read.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
@@ -435,11 +422,6 @@ EcgBesideMain CECGDatabase::MatchFile(CFFDbase& main, BOOL mainMadeNew, const CO
         return out;
     }
     // A file that cannot be read says so when it is used, as before.
-    if (const std::string foreign = ForeignObjectIn(strPath); !foreign.empty()) {
-        out.notice = ForeignObjectText(strPath, foreign);
-        out.refusal = EcgBesideMain::ForeignObject;
-        return out;
-    }
     std::string unread;
     std::string* outer = db->HoldMessages(&unread);
     const int64_t rows = GetECGCount();

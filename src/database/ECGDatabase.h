@@ -27,7 +27,7 @@ struct EcgBesideMain {
     // Why the file is not to be used at all (the notice says so); the start ends.
     // OtherPair: the file holds raw records and carries another pair's mark than the main
     // database (a restore cut off between them, files put together by hand).
-    enum Refusal { None, ForeignObject, OtherPair } refusal = None;
+    enum Refusal { None, OtherPair } refusal = None;
 };
 
 class CECGDatabase {
@@ -96,9 +96,8 @@ public:
     // both were done.
     BOOL Compact(CFFDbase& database, IProgress& progress);
 
-    // Matches this ECG database to the main database just opened. A file holding a trigger
-    // is refused (ForeignObject) and left as it is, and so is one
-    // that holds raw records under another pair's mark (OtherPair); one without raw records
+    // Matches this ECG database to the main database just opened. A file that holds raw
+    // records under another pair's mark is refused (OtherPair); one without raw records
     // takes the main database's mark. A main database made anew
     // (`mainMadeNew`: its file was missing or empty) while this file holds raw records
     // would hand them to its new sessions, whose keys start again: the file is kept aside

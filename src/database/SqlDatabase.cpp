@@ -1,9 +1,11 @@
 #include "database/SqlDatabase.h"
 
 #include "context/AskUser.h"
+#include "platform/EventTurns.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,12 +13,38 @@
 #include <filesystem>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace {
+using SteadyClock = std::chrono::steady_clock;
+
 // Statements kept for reuse per connection; more are finalised after use.
 constexpr size_t kCacheLimit = 96;
+
+// How long a call waits for another connection's lock on the file before it fails.
+constexpr auto kBusyWait = std::chrono::milliseconds(5000);
+// A write transaction held at least this long (a job's, one of a run of them) leaves the
+// lock free for a moment before the connection's next one takes it, long enough for a
+// waiting connection to look several times (it looks every millisecond).
+constexpr auto kLongHold = std::chrono::milliseconds(50);
+constexpr auto kLetIn = std::chrono::milliseconds(5);
+
+// The busy handler: looks again every millisecond until the wait is over, so that the
+// moment another connection leaves its lock free is not slept through (the engine's own
+// handler sleeps up to a tenth of a second between looks).
+int WaitWhileBusy(void* since, int count)
+{
+    auto& start = *static_cast<SteadyClock::time_point*>(since);
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (count == 0)
+        start = now;
+    if (now - start >= kBusyWait)
+        return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
 
 CSqlDatabase::IFaults* g_faults = nullptr;
 
@@ -119,7 +147,7 @@ void CSqlStatement::BindColumn(int index, const CSqlStatement& from, int column)
 
 CSqlStatement::StepResult CSqlStatement::Step()
 {
-    if (!stmt)
+    if (!stmt || (db && db->RefusesStray()))
         return Error;
     if (const int fault = InjectedStepFault(sql)) {
         if (db)
@@ -175,11 +203,13 @@ Bytes CSqlStatement::Blob(int column) const
 
 CSqlDatabase::~CSqlDatabase()
 {
-    Close();
+    CloseHandle();
 }
 
 bool CSqlDatabase::Open(const std::string& path, bool create)
 {
+    if (RefusesStray())
+        return false;
     Close();
     if (const int fault = g_faults ? g_faults->OpenFault(path) : 0) {
         SetError(fault, sqlite3_errstr(fault));
@@ -203,10 +233,20 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
         return false;
     }
     sqlite3_extended_result_codes(h, 1);
-    sqlite3_busy_timeout(h, 5000);
+    sqlite3_busy_handler(h, WaitWhileBusy, &busySince);
+    // Nothing of a file's own schema runs on the program's reads and writes: no trigger,
+    // whenever it was added, and no function with side effects called from a view, a
+    // default or an index. (The connection's own TEMP triggers still run.)
+    int triggers = 1;
+    rc = sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &triggers);
+    if (rc == SQLITE_OK && triggers != 0)
+        rc = SQLITE_ERROR;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
     // The first read of the header: a file of another kind fails here, before anything
     // could be written to it.
-    rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(h, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -236,6 +276,8 @@ bool CSqlDatabase::BackupTo(
 {
     if (cancelled)
         *cancelled = false;
+    if (source.RefusesStray())
+        return Failed(error, source.LastError());
     if (!source.IsOpen())
         return Failed(error, "The database is not open.");
     CSqlDatabase copy;
@@ -327,6 +369,12 @@ bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& targ
 
 void CSqlDatabase::Close()
 {
+    if (!RefusesStray())
+        CloseHandle();
+}
+
+void CSqlDatabase::CloseHandle()
+{
     if (!handle)
         return;
     for (auto& entry : cache)
@@ -341,6 +389,8 @@ void CSqlDatabase::Close()
 
 bool CSqlDatabase::MayRun(const std::string& sql)
 {
+    if (RefusesStray())
+        return false;
     if (!handle) {
         SetError(SQLITE_MISUSE, "The database is not open.");
         return false;
@@ -389,6 +439,8 @@ bool CSqlDatabase::ExecApart(const std::string& sql, IProgress& apart)
 
 CSqlStatement CSqlDatabase::Prepare(const std::string& sql)
 {
+    if (RefusesStray())
+        return {};
     if (!handle) {
         SetError(SQLITE_MISUSE, "The database is not open.");
         return {};
@@ -418,6 +470,26 @@ void CSqlDatabase::Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned 
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     cache.emplace(sql, stmt);
+}
+
+bool CSqlDatabase::BeginWrite(bool lockNow)
+{
+    if (bHeldLong) {
+        bHeldLong = false;
+        const SteadyClock::time_point free = writeEnded + kLetIn;
+        if (SteadyClock::now() < free)
+            std::this_thread::sleep_until(free);
+    }
+    if (!Exec(lockNow ? "BEGIN IMMEDIATE" : "BEGIN"))
+        return false;
+    writeBegan = SteadyClock::now();
+    return true;
+}
+
+void CSqlDatabase::WriteEnded()
+{
+    writeEnded = SteadyClock::now();
+    bHeldLong = writeEnded - writeBegan >= kLongHold;
 }
 
 bool CSqlDatabase::FileReplaced() const
@@ -465,8 +537,9 @@ void CSqlDatabase::TakeError()
 
 void CSqlDatabase::SetError(int code, const std::string& message)
 {
-    nErrorCode = code;
-    strError = message;
+    Outcome& now = Now();
+    now.code = code;
+    now.text = message;
 }
 
 CSqlStatement::StepResult CSqlDatabase::FindTable(const std::string& name)
@@ -480,17 +553,18 @@ CSqlStatement::StepResult CSqlDatabase::FindTable(const std::string& name)
 
 void CSqlDatabase::Report(const std::string& message)
 {
-    if (!pHeldMessage) {
+    std::string* const held = Now().held;
+    if (!held) {
         AskUser::Tell(message);
         return;
     }
-    if (pHeldMessage->empty())
-        *pHeldMessage = message.empty() ? std::string("The database refused the operation.") : message;
+    if (held->empty())
+        *held = message.empty() ? std::string("The database refused the operation.") : message;
 }
 
 std::string* CSqlDatabase::HoldMessages(std::string* sink)
 {
-    return std::exchange(pHeldMessage, sink);
+    return std::exchange(Now().held, sink);
 }
 
 void CSqlDatabase::SetFaults(IFaults* faults)
@@ -498,15 +572,56 @@ void CSqlDatabase::SetFaults(IFaults* faults)
     g_faults = faults;
 }
 
-// ---- CSqlSavepoint
+bool CSqlDatabase::StrayCall() const
+{
+    return nHolds > 0 && EventTurns::Depth() > nHoldDepth;
+}
 
-CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database)
+bool CSqlDatabase::RefusesStray()
+{
+    if (!StrayCall())
+        return false;
+    stray.code = SQLITE_MISUSE;
+    stray.text = "The database " + strPath + " is in use by " + strJob + ". Try again once it has finished.";
+    EventTurns::Stray(stray.text);
+    return true;
+}
+
+CSqlDatabase::Hold::Hold(CSqlDatabase& database, std::string job)
     : db(database)
 {
-    static unsigned counter = 0;
+    if (db.nHolds++ == 0) {
+        db.nHoldDepth = EventTurns::Depth();
+        db.strJob = std::move(job);
+    }
+}
+
+CSqlDatabase::Hold::~Hold()
+{
+    --db.nHolds;
+}
+
+// ---- CSqlSavepoint
+
+CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database, Lock lock)
+    : db(database)
+{
+    static std::atomic<unsigned> counter { 0 };
     strName = "zel_" + std::to_string(++counter);
     bOutermost = !db.InTransaction();
-    bStarted = db.Exec("SAVEPOINT " + strName);
+    // The outermost takes the write lock as it begins: a transaction that reads first
+    // would be refused at once at its first write while another connection writes, where
+    // one that begins with the lock waits for it (and the other for this one).
+    bStarted = bOutermost ? db.BeginWrite(lock == Lock::AtBegin) : db.Exec("SAVEPOINT " + strName);
+    // Nothing waits on the user while the lock is held: a failure reported meanwhile is
+    // shown once the transaction has ended (unless someone holds the messages already).
+    if (bStarted && bOutermost) {
+        hold.emplace(db, "a change that is being saved");
+        if (!db.HoldsMessages()) {
+            pOuterMessages = db.HoldMessages(&strHeld);
+            bHolding = true;
+        }
+    }
 }
 
 CSqlSavepoint::~CSqlSavepoint()
@@ -516,16 +631,28 @@ CSqlSavepoint::~CSqlSavepoint()
         const std::string message = db.LastError();
         const int code = db.LastErrorCode();
         if (bOutermost) {
-            // The whole transaction goes. A release after a rollback to the savepoint is
-            // a commit, which a full disk can refuse and so leave the transaction open; a
-            // rollback always ends it (one the engine made itself leaves nothing to end).
+            // The whole transaction goes; a rollback always ends it (one the engine made
+            // itself leaves nothing to end).
             db.Exec("ROLLBACK");
+            db.WriteEnded();
         } else {
             db.Exec("ROLLBACK TO " + strName);
             db.Exec("RELEASE " + strName);
         }
         db.SetError(code, message);
     }
+    Ended();
+}
+
+void CSqlSavepoint::Ended()
+{
+    hold.reset();
+    if (!bHolding)
+        return;
+    bHolding = false;
+    db.HoldMessages(pOuterMessages);
+    if (!strHeld.empty())
+        db.Report(std::exchange(strHeld, {}));
 }
 
 bool CSqlSavepoint::RollBack()
@@ -538,7 +665,10 @@ bool CSqlSavepoint::RollBack()
     const bool undone = bOutermost ? db.Exec("ROLLBACK")
                                    : db.Exec("ROLLBACK TO " + strName) && db.Exec("RELEASE " + strName)
             && db.InTransaction();
+    if (bOutermost)
+        db.WriteEnded();
     db.SetError(code, message);
+    Ended();
     return undone;
 }
 
@@ -546,19 +676,28 @@ bool CSqlSavepoint::Commit(IProgress* apart)
 {
     if (!bStarted || bDone)
         return false;
+    if (!bOutermost) {
+        if (!db.Exec("RELEASE " + strName))
+            return false;
+        bDone = true;
+        return true;
+    }
     // A file renamed over since the transaction began would take the commit to the one it
     // replaced, where it is lost: the transaction is rolled back instead.
-    if (bOutermost && db.FileReplaced()) {
+    if (db.FileReplaced()) {
         db.SetError(SQLITE_READONLY_DBMOVED, db.ReplacedText());
         return false;
     }
-    const std::string release = "RELEASE " + strName;
-    if (!(bOutermost && apart ? db.ExecApart(release, *apart) : db.Exec(release)))
+    // A commit that fails (a full disk, readers that stay past the wait) may leave the
+    // transaction open: it is rolled back when this goes.
+    if (!(apart ? db.ExecApart("COMMIT", *apart) : db.Exec("COMMIT")))
         return false;
-    if (bOutermost && db.InTransaction()) {
+    if (db.InTransaction()) {
         db.SetError(SQLITE_ERROR, "The transaction could not be committed.");
         return false;
     }
     bDone = true;
+    db.WriteEnded();
+    Ended();
     return true;
 }

@@ -4,8 +4,10 @@
 // reaches SQL through a bound parameter.
 #include "platform/BinaryIO.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 class IProgress;
@@ -72,8 +74,10 @@ public:
     CSqlDatabase& operator=(const CSqlDatabase&) = delete;
 
     // Opens the file (creating it only with `create`), reads it once so that a file that
-    // is not a database is told apart at once, and turns on foreign keys. On failure the
-    // file is left as it was and LastError() says why.
+    // is not a database is told apart at once, and turns on foreign keys. Nothing of the
+    // file's own schema runs on the connection: its triggers are off, and its views,
+    // defaults and indexes call no function that has effects. On failure the file is left
+    // as it was and LastError() says why.
     bool Open(const std::string& path, bool create);
     // When a write that was cut off (a killed process, a power loss) left its journal
     // beside the file, opens the file once, so that the engine rolls the write back and
@@ -102,12 +106,19 @@ public:
     std::string ReplacedText() const;
     // A transaction is open on the connection (it is not in autocommit).
     bool InTransaction() const;
+    // Begins the connection's transaction with the write lock on every file of it
+    // (BEGIN IMMEDIATE), waiting for another connection's lock as every call does; without
+    // `lockNow` the lock is taken at the first write (BEGIN). After a long one it has just
+    // ended, first leaves the lock free for a moment, so that another connection that
+    // waits for it gets its turn. WriteEnded() marks its end.
+    bool BeginWrite(bool lockNow = true);
+    void WriteEnded();
 
     // Runs statements without parameters (the program's own DDL and transaction control).
     bool Exec(const std::string& sql);
     // As Exec, through `apart` (IProgress::RunApart): a commit whose wait for the disk lets
     // the window's event loop go on. Nothing of this object is used apart, only the engine's
-    // connection, which serializes its calls.
+    // connection, which serializes its calls (and the busy handler's clock under its lock).
     bool ExecApart(const std::string& sql, IProgress& apart);
     // An empty statement on failure.
     CSqlStatement Prepare(const std::string& sql);
@@ -121,8 +132,8 @@ public:
     int64_t MaxBlobBytes() const;
     int64_t LastInsertRowId() const;
     int Changes() const;
-    const std::string& LastError() const { return strError; }
-    int LastErrorCode() const { return nErrorCode; }
+    const std::string& LastError() const { return Now().text; }
+    int LastErrorCode() const { return Now().code; }
     // Records the engine's message for the last failing call (statements use it).
     void TakeError();
     void SetError(int code, const std::string& message);
@@ -130,10 +141,31 @@ public:
     // Shows a failure's message to the user, or, while the messages are held, keeps the
     // first one in the holder's sink.
     void Report(const std::string& message);
-    void ReportLastError() { Report(strError); }
+    void ReportLastError() { Report(LastError()); }
     // From now on reported messages go into `sink` (the first one only) instead of being
     // shown; nullptr shows them again. Answers the sink it replaces.
     std::string* HoldMessages(std::string* sink);
+    bool HoldsMessages() const { return Now().held != nullptr; }
+
+    // A job that holds the connection while it lets the window's event loop turn (the Get
+    // from File's run of transactions; every transaction, which CSqlSavepoint holds while
+    // it runs): a call on the connection from a handler run by such a turn (deeper in
+    // EventTurns than where the hold began) is refused. It fails with the reason, as an
+    // engine failure would, to its caller (whose failures and held messages are kept apart
+    // from the job's) and is told to EventTurns::Stray; it never runs inside the job's
+    // transaction nor reads its rows. The job's own calls go through.
+    class Hold {
+    public:
+        Hold(CSqlDatabase& database, std::string job);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        CSqlDatabase& db;
+    };
+    // A job holds the connection now.
+    bool Held() const { return nHolds > 0; }
 
     // A seam for tests: asked before a file is opened and before each statement runs; an
     // answer other than 0 (an SQLite result code) makes that call fail as the engine
@@ -150,27 +182,55 @@ public:
 
 private:
     friend class CSqlStatement;
+    // What the last failing call left: the engine's code and message, and where reported
+    // messages go (null: shown).
+    struct Outcome {
+        std::string text;
+        int code = 0;
+        std::string* held = nullptr;
+    };
+    // The job's, or a stray call's while a job holds the connection.
+    Outcome& Now() { return StrayCall() ? stray : own; }
+    const Outcome& Now() const { return StrayCall() ? stray : own; }
+    bool StrayCall() const;
+    // True (the call is not to run, its reason set) for a stray call.
+    bool RefusesStray();
+    void CloseHandle();
     // False, the error set, when the connection is closed or a test's fault says so.
     bool MayRun(const std::string& sql);
     void Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned generation);
 
     sqlite3* handle = nullptr;
     std::string strPath;
-    std::string strError;
-    int nErrorCode = 0;
-    std::string* pHeldMessage = nullptr;
+    Outcome own, stray;
+    int nHolds = 0;
+    int nHoldDepth = 0;
+    std::string strJob;
     unsigned nGeneration = 0;
     std::multimap<std::string, sqlite3_stmt*> cache;
+    // The busy handler's start of the wait in hand (it runs under the connection's lock).
+    std::chrono::steady_clock::time_point busySince;
+    std::chrono::steady_clock::time_point writeBegan, writeEnded;
+    bool bHeldLong = false;
 };
 
 // A transaction that nests: SAVEPOINT on construction, RELEASE by Commit(), and when it
 // goes without Commit() everything since it began is rolled back. The outermost one is the
-// connection's transaction: its Commit() is true only once that has ended (the commit is
-// on disk; never into a file another program renamed a new one over meanwhile), and
-// without Commit() the connection is back in autocommit when it goes.
+// connection's transaction, begun with the write lock (CSqlDatabase::BeginWrite) and ended
+// by COMMIT: its Commit() is true only once that has ended (the commit is on disk; never
+// into a file another program renamed a new one over meanwhile), and without Commit() the
+// connection is back in autocommit when it goes. While the outermost runs, the failures
+// reported on the connection are held and the first is shown once it has ended (so that
+// no message waits on the user while the lock is held), unless the messages were held
+// already.
 class CSqlSavepoint {
 public:
-    explicit CSqlSavepoint(CSqlDatabase& db);
+    // When the outermost takes the write lock: as it begins, on every file of the
+    // connection (the rule), or at its first write, for a transaction that writes a file
+    // of its own alone and only reads an attached one (whose lock it must not take: the
+    // commit would also be one across both files).
+    enum class Lock { AtBegin, AtFirstWrite };
+    explicit CSqlSavepoint(CSqlDatabase& db, Lock lock = Lock::AtBegin);
     ~CSqlSavepoint();
     CSqlSavepoint(const CSqlSavepoint&) = delete;
     CSqlSavepoint& operator=(const CSqlSavepoint&) = delete;
@@ -183,9 +243,17 @@ public:
     bool RollBack();
 
 private:
+    // The transaction has ended: its hold of the connection goes, and the messages held
+    // meanwhile are shown.
+    void Ended();
+
     CSqlDatabase& db;
     std::string strName;
     bool bOutermost = false;
     bool bStarted = false;
     bool bDone = false;
+    std::string strHeld;
+    std::string* pOuterMessages = nullptr;
+    bool bHolding = false;
+    std::optional<CSqlDatabase::Hold> hold;
 };

@@ -349,8 +349,12 @@ void CGraphAdjust::SaveClient()
         return;
     // All 42 rows or none: a write that fails rolls the others back.
     CSqlSavepoint transaction(*db->dbDVX);
-    if (!transaction.Started())
+    if (!transaction.Started()) {
+        // The lock was not had within the wait (another program writes): said, as a
+        // write's failure is.
+        db->dbDVX->ReportLastError();
         return;
+    }
     for (int t = 0; t < kGraphTypes; ++t) {
         AdjustBlock scratch {};
         const AdjustBlock row = ToRow(Working[t]);

@@ -3,7 +3,6 @@
 #include "database/CheckMDB.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
-#include "database/ForeignObjects.h"
 #include "database/PairMark.h"
 #include "database/SqlDatabase.h"
 #include "exchange/ExportFile.h"
@@ -246,7 +245,8 @@ int64_t CopyEcgRows(const std::string& to, const std::string& from, const std::v
     attach = CSqlStatement();
     int64_t copied = -1;
     {
-        CSqlSavepoint transaction(db);
+        // The file the rows come from is only read.
+        CSqlSavepoint transaction(db, CSqlSavepoint::Lock::AtFirstWrite);
         CSqlStatement add = db.Prepare("INSERT INTO temp.\"Own\" VALUES (?1, ?2, ?3)");
         bool ok = transaction.Started() && add;
         for (size_t i = 0; ok && i < own.size(); ++i) {
@@ -452,20 +452,7 @@ CDbBackup::Outcome CDbBackup::CheckMain(const std::string& candidate, IProgress&
         return Outcome::Done;
     if (check.NeedsUpgrade())
         return Outcome::NeedsUpgrade;
-    return RaiseError(check.ForeignObject().empty() ? "The backup's database cannot be used by this program."
-                                                    : ForeignObjectText("The backup's database", check.ForeignObject()),
-        Outcome::Failed);
-}
-
-BOOL CDbBackup::CheckEcg(const std::string& candidate)
-{
-    CSqlDatabase file;
-    if (!file.Open(candidate, false))
-        return RaiseError(kEcgTexts.unreadable + file.LastError() + ".");
-    const std::string found = FindForeignObject(file);
-    if (!found.empty())
-        return RaiseError(ForeignObjectText(kEcgTexts.name, found));
-    return TRUE;
+    return RaiseError("The backup's database cannot be used by this program.", Outcome::Failed);
 }
 
 std::string CDbBackup::BackupPlan(const std::string& workingFolder)
@@ -634,9 +621,6 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         // The two files of one backup, or none of them.
         if (MarkOf(newEcg->Path()) != mark)
             return RaiseError(chosen + " and " + ecgChosen + " were not written by the same backup.", Outcome::Failed);
-        progress.SetText("Checking the ECG database");
-        if (!CheckEcg(newEcg->Path()))
-            return Outcome::Failed;
     } else if (hasEcg) {
         CECGDatabase empty;
         empty.SetPath(newEcg->Path());

@@ -4,7 +4,7 @@
 // "Archive" of the working folder. The copies are the engine's (never the live file) and
 // both files of a backup carry one mark. A pair goes in place only when both files are
 // complete, and a restore puts a pair back only once it has been checked (the engine's
-// check, the layout, no trigger, the two marks alike); in both
+// check, the layout, the two marks alike); in both
 // the two files are swapped in together (exchange/FileSwap), so that after a kill at
 // any moment the next start finds, or makes, both old or both new.
 #include "database/CheckMDB.h"
@@ -90,10 +90,9 @@ private:
     Outcome WriteBackupVia(const Pair& pair, IProgress& progress, Files::TempFile& mainCopy, Files::TempFile& ecgCopy);
     Outcome PutBack(const std::string& chosen, IProgress& progress, CCheckMDB::Older older);
     // An unpacked candidate that passed the engine's check has the current layout (the
-    // main database, upgraded when `older` says so) and holds only the schema's objects;
-    // else Failed with Error() set, or NeedsUpgrade.
+    // main database, upgraded when `older` says so); else Failed with Error() set, or
+    // NeedsUpgrade.
     Outcome CheckMain(const std::string& candidate, IProgress& progress, CCheckMDB::Older older);
-    BOOL CheckEcg(const std::string& candidate);
     // The ECG database's raw records kept under a dated name while a restore without the
     // backup's ECG file replaces it: a second name of the file when none stay with the
     // restored sessions, else a file of the others alone.

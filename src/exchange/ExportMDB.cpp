@@ -1,6 +1,5 @@
 #include "exchange/ExportMDB.h"
 
-#include "database/ForeignObjects.h"
 #include "database/HeldMessages.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
@@ -14,18 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace {
 
 constexpr const char* kTables[] = { "Client", "Protocol", "Session", "Primary Data" };
-
-// What the user is told of a file holding a trigger; empty when it holds none.
-std::string ForeignObjectIn(const std::string& path, CSqlDatabase& file)
-{
-    const std::string found = FindForeignObject(file);
-    return found.empty() ? std::string() : ForeignObjectText(path, found);
-}
 
 } // namespace
 
@@ -70,21 +63,6 @@ BOOL CExportMDB::OpenTarget(BOOL create)
                 reason = strPath + " is not a database of this program: it holds no table " + table + ".";
                 Database.Close();
             }
-        }
-        // A pair that sessions are got from or put into holds no trigger, which would run on
-        // the writes.
-        if (Database.IsOpen()) {
-            reason = ForeignObjectIn(strPath, *Database.dbDVX);
-            if (!reason.empty())
-                Database.Close();
-        }
-        const std::string ecgPath = EcgPathFor(strPath);
-        if (Database.IsOpen() && ecgPath != strPath && Files::Size(ecgPath) >= 0) {
-            CSqlDatabase ecgFile;
-            if (ecgFile.Open(ecgPath, false))
-                reason = ForeignObjectIn(ecgPath, ecgFile);
-            if (!reason.empty())
-                Database.Close();
         }
     }
     if (!Database.IsOpen())
@@ -275,6 +253,10 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
 {
     using Clock = std::chrono::steady_clock;
     outcome = {};
+    // What the window's events run meanwhile (a timer's handler) keeps off the connection.
+    std::optional<CSqlDatabase::Hold> held;
+    if (database.dbDVX)
+        held.emplace(*database.dbDVX, "the Get from File");
     // The raw records of each session of the file, found once.
     std::unordered_map<int32_t, std::vector<size_t>> blocksOf;
     for (size_t i = 0; i < file.EcgRefs.size(); ++i)

@@ -46,8 +46,8 @@ public:
 
     // Opens the other main database; with `create` a missing one is made with the whole
     // schema (its ECG file comes with the first raw record), without it nothing is ever
-    // made and that pair's ECG file is only read. Neither file may hold a trigger. FALSE:
-    // Error() says why, OpenFailureText() is what the user is told.
+    // made and that pair's ECG file is only read. FALSE: Error() says why,
+    // OpenFailureText() is what the user is told.
     BOOL OpenTarget(BOOL create = TRUE);
     // "Unable to open or create database!" with the reason OpenTarget failed.
     std::string OpenFailureText() const;

@@ -206,10 +206,14 @@ INSTANTIATE_TEST_SUITE_P(DesktopEnd, DesktopEndOfAnExport,
 
 namespace {
 
-// The sessions the program's connection sees, those of the transaction in hand included.
+// The sessions on the disk, read through a connection of the test's own: the program's
+// is the Get's while it runs.
 int StoredSessions()
 {
-    CSqlStatement count = theApp.Database->dbDVX->Prepare("SELECT count(*) FROM \"Session\"");
+    CSqlDatabase own;
+    if (!own.Open(theApp.Database->GetPath(), false))
+        return 0;
+    CSqlStatement count = own.Prepare("SELECT count(*) FROM \"Session\"");
     return count && count.Step() == CSqlStatement::Row ? static_cast<int>(count.Int(0)) : 0;
 }
 

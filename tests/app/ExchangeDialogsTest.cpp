@@ -610,7 +610,7 @@ TEST_F(ExchangeDialogs, ANewClientIsAddedOnceAlsoAfterAddsThatFailed)
 {
     const std::string file = ForeignExport("far", "CC", "Carter", "Far", "Walk", 2, 1);
     ASSERT_TRUE(Db().dbDVX->Exec(
-        "CREATE TRIGGER noProtocol BEFORE INSERT ON Protocol BEGIN SELECT RAISE(ABORT, 'protocol refused'); END"));
+        "CREATE TEMP TRIGGER noProtocol BEFORE INSERT ON Protocol BEGIN SELECT RAISE(ABORT, 'protocol refused'); END"));
     GetFromFile(
         file,
         [&](QDialog* d) {
@@ -625,7 +625,7 @@ TEST_F(ExchangeDialogs, ANewClientIsAddedOnceAlsoAfterAddsThatFailed)
             // The sessions refused: client and protocol stay, added once.
             ASSERT_TRUE(Db().dbDVX->Exec("DROP TRIGGER noProtocol"));
             ASSERT_TRUE(Db().dbDVX->Exec(
-                "CREATE TRIGGER noSession BEFORE INSERT ON Session BEGIN SELECT RAISE(ABORT, 'session refused'); END"));
+                "CREATE TEMP TRIGGER noSession BEFORE INSERT ON Session BEGIN SELECT RAISE(ABORT, 'session refused'); END"));
             prompt.Expect("session refused", Prompt::IdOk, Prompt::Stop);
             EXPECT_TRUE(Click(d, "add"));
             EXPECT_EQ(ClientsCalled("CC"), 1);
@@ -664,7 +664,7 @@ TEST_F(ExchangeDialogs, AGetSessionThatFailsLeavesNoRowOfIt)
 {
     const std::string file = ForeignExport("far", "AA", "Adams", "Ann", "Rest", 2, 2);
     // The second session's second trial row is refused.
-    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TRIGGER fourth BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM "
+    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TEMP TRIGGER fourth BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM "
                                  "\"Primary Data\") >= 3 BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     GetFromFile(
         file,
@@ -1193,6 +1193,56 @@ TEST_F(ExchangeDialogs, AReadRunsApartAndItsCancelLeavesNothing)
 
 // Cancel while sessions are added stops before the next one: those added before it are
 // there whole, the rest are not, and the user is told how many went in.
+namespace {
+std::vector<std::string> g_refused; // what the stray calls were told
+} // namespace
+
+// While a Get from File holds the database, a timer's handler that reaches the program's
+// connection (a read, a write) is refused with the reason: it neither reads the sessions
+// of the transaction in hand nor nests its write in it. The Get takes every session, and
+// the calls go through again once it has ended.
+TEST_F(ExchangeDialogs, ATimersCallsDuringAGetAreRefusedAndNeverNestedInIt)
+{
+    constexpr int kSessions = 60;
+    const std::string file = ForeignExport("far", "ZZ", "Zeta", "Far", "Rest", kSessions, 1);
+    g_refused.clear();
+    const ScopedStrayHook hook([](const std::string& what) { g_refused.push_back(what); });
+    int duringTransaction = 0, read = 0, written = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        CSqlDatabase& db = *Db().dbDVX;
+        if (!db.InTransaction())
+            return;
+        ++duringTransaction;
+        CSqlStatement count = db.Prepare("SELECT count(*) FROM \"Session\"");
+        read += count && count.Step() == CSqlStatement::Row ? 1 : 0;
+        count = CSqlStatement();
+        written += db.Exec("INSERT INTO \"Protocol\" (\"Name\") VALUES ('Stray')") ? 1 : 0;
+        EXPECT_NE(db.LastError().find(" is in use by "), std::string::npos) << db.LastError();
+    });
+    timer.start(1);
+    GetFromFile(
+        file,
+        [&](QDialog* d) {
+            SelectRows(Control<QListWidget>(d, "sessions"), 0, kSessions);
+            prompt.Expect(kComplete);
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    timer.stop();
+    EXPECT_GT(duringTransaction, 0) << "the timer ran while the Get's transaction was open";
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(g_refused.size(), static_cast<size_t>(2 * duringTransaction));
+    std::vector<IdTextItem> zeta;
+    Db().FindClientsByAlias(zeta, "ZZ");
+    ASSERT_EQ(zeta.size(), 1u);
+    EXPECT_EQ(SessionsOf(zeta[0].id), kSessions);
+    CSqlStatement stray = Db().dbDVX->Prepare("SELECT count(*) FROM \"Protocol\" WHERE \"Name\" = 'Stray'");
+    ASSERT_TRUE(stray && stray.Step() == CSqlStatement::Row) << "a call after the Get goes through";
+    EXPECT_EQ(stray.Int(0), 0);
+}
+
 TEST_F(ExchangeDialogs, ACancelledAddKeepsTheSessionsBeforeItWholeAndSaysHowMany)
 {
     const std::string file = ForeignExport("far", "AA", "Adams", "Ann", "Rest", 3, 2, 10);

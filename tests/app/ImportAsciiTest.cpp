@@ -200,24 +200,30 @@ TEST_F(AsciiImport, AFileBecomesTheTrialItsBeatsFoundAgainAndItsDurationAnalysed
     EXPECT_TRUE(prompt.Done());
 }
 
-// A trigger planted in the ECG database while the program runs (one that wipes every raw
-// record at the next write) is never fired: the import refuses, naming what the file holds.
-TEST_F(AsciiImport, AnEcgDatabaseHoldingATriggerIsRefusedAndKeepsItsRawRecords)
+// Triggers planted in both databases while the program runs (one that removes every
+// session at the next trial row, one that wipes every raw record at the next write) never
+// fire: the import goes in, and every session and raw record stays.
+TEST_F(AsciiImport, TriggersPlantedWhileTheProgramRunsNeverFireOnTheImport)
 {
     ASSERT_TRUE(Import(WriteFile("calm.txt", CalmIntervals(400)), 0)) << error;
     ASSERT_TRUE(Import(WriteFile("calm2.txt", CalmIntervals(300)), 1)) << error;
     ASSERT_EQ(EcgRows(), 2);
+    const int64_t sessions = Count("Session");
+    ASSERT_GT(sessions, 0);
     AppState::EcgCheck()->GetDatabase().CloseDb();
-    {
-        CSqlDatabase ecg;
-        ASSERT_TRUE(ecg.Open(dir.File("zelecg.mdb"), false));
-        ASSERT_TRUE(ecg.Exec("CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\"; END"));
+    for (const char* file : { "zel.mdb", "zelecg.mdb" }) {
+        CSqlDatabase other;
+        ASSERT_TRUE(other.Open(dir.File(file), false));
+        ASSERT_TRUE(other.Exec(std::string(file) == "zel.mdb"
+                ? "CREATE TRIGGER wipe AFTER INSERT ON \"Primary Data\" BEGIN DELETE FROM \"Session\"; END"
+                : "CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\"; END"))
+            << other.LastError();
     }
-    EXPECT_FALSE(Import(WriteFile("other.txt", CalmIntervals(200, 50)), 2));
-    EXPECT_NE(error.find("could not be imported"), std::string::npos) << error;
-    EXPECT_NE(error.find(dir.File("zelecg.mdb") + " holds a trigger \"wipe\""), std::string::npos) << error;
-    EXPECT_EQ(EcgRows(), 2) << "every raw record kept";
-    EXPECT_EQ(Count("Primary Data"), 2);
+    EXPECT_TRUE(Import(WriteFile("other.txt", CalmIntervals(200, 50)), 2)) << error;
+    EXPECT_EQ(Count("Session"), sessions);
+    EXPECT_EQ(Count("Primary Data"), 3);
+    EXPECT_EQ(EcgRows(), 3) << "every raw record kept";
+    EXPECT_TRUE(prompt.Done());
 }
 
 TEST_F(AsciiImport, AFailedWriteKeepsRowRawRecordAndTimeAsTheyWere)
@@ -230,7 +236,7 @@ TEST_F(AsciiImport, AFailedWriteKeepsRowRawRecordAndTimeAsTheyWere)
     ASSERT_NE(time, -300.0f);
 
     // The reload's rewrite of Time is refused: the import is undone whole.
-    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TRIGGER refuse BEFORE UPDATE OF Time ON \"Primary Data\" "
+    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF Time ON \"Primary Data\" "
                                  "WHEN NEW.Time <> -300 BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     EXPECT_FALSE(Import(WriteFile("other.txt", CalmIntervals(200, 50)), 0));
     EXPECT_NE(error.find("other.txt"), std::string::npos) << error;
@@ -249,7 +255,7 @@ TEST_F(AsciiImport, AFailedWriteKeepsRowRawRecordAndTimeAsTheyWere)
     EXPECT_EQ(AnalysedIntervals(0).size(), hrt.size());
 
     // A refused new row leaves no raw record behind.
-    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TRIGGER refuseNew BEFORE INSERT ON \"Primary Data\" "
+    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TEMP TRIGGER refuseNew BEFORE INSERT ON \"Primary Data\" "
                                  "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     EXPECT_FALSE(Import(file, 2));
     EXPECT_EQ(Count("Primary Data"), 1);

@@ -120,7 +120,7 @@ TEST_F(ComplexImport, ImportWaitsForAFolderAndTakesOnlyItsBatchFiles)
 
 TEST_F(ComplexImport, AFileThatCannotBeStoredIsSaidOnce)
 {
-    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TRIGGER refuse BEFORE INSERT ON Session "
+    ASSERT_TRUE(Db().dbDVX->Exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Session "
                                  "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     prompt.ExpectDialog(IDD_IMPORT_COMPLEX, [&](void* p) -> int {
         QDialog* d = AsDialog(p);

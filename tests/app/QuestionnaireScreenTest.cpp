@@ -295,7 +295,7 @@ TEST_F(QuestionnaireScreen, TheMenusWizardWritesItsAnswersIntoTheChosenSessionFi
 
     // A write that fails: said with its reason; the wizard comes back with the answers typed,
     // and a Cancel there leaves them in the block.
-    EXPECT_TRUE(theApp.Database->dbDVX->Exec("CREATE TRIGGER no_update BEFORE UPDATE ON Session BEGIN "
+    EXPECT_TRUE(theApp.Database->dbDVX->Exec("CREATE TEMP TRIGGER no_update BEFORE UPDATE ON Session BEGIN "
                                              "SELECT RAISE(ABORT, 'disk full'); END;"));
     Choose(1);
     answer(true, 4);

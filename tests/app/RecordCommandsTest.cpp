@@ -7,8 +7,10 @@
 #include "app/MyListView.h"
 #include "app/dialogs/FindClientDlg.h"
 #include "app/dialogs/UiState.h"
+#include "database/FFDbase.h"
 #include "database/SqlDatabase.h"
 #include "res/ResourceIds.h"
+#include "support/OtherInstance.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -132,6 +134,34 @@ TEST_F(RecordCommands, ClientsAreEnteredFoundAndListedByAlias)
     });
     Trigger(ID_VIEW_OPTIONS);
     EXPECT_EQ(ListTexts(), (std::vector<std::string> { "Bee", "Zed" })) << "the list shows the aliases at once";
+}
+
+// Another instance writes one transaction after another (a long Get) while a client is
+// made here: the client is saved, and so are the graph settings of the one that was
+// current, without a word; nothing is told as failed.
+TEST_F(RecordCommands, AClientMadeWhileAnotherInstanceWritesIsSavedWithoutAWord)
+{
+    ASSERT_TRUE(app.started);
+    ShowList(true);
+    theApp.pClientTree->SelectById(ann);
+    ASSERT_EQ(theApp.curClient.ClientRecID, ann);
+    AdjustBlock block {};
+    ASSERT_FALSE(theApp.Database->GetAdjust(ann, 0, block)) << "no graph settings stored yet";
+    OtherInstance other(theApp.Database->GetPath());
+    ASSERT_TRUE(other.WriteOneAfterAnother(std::chrono::milliseconds(100))) << other.Error();
+    ExpectDialog(IDD_CLIENT_INFO, [](QDialog* d) {
+        Control<QLineEdit>(d, "alias")->setText("Bee");
+        Control<QLineEdit>(d, "lastName")->setText("Baker");
+        Click(d, "ok");
+    });
+    Trigger(ID_CLIENT_NEW);
+    other.Stop();
+    EXPECT_EQ(other.Error(), "");
+    EXPECT_EQ(theApp.curClient.LastName, "Baker");
+    CClientRecord stored;
+    EXPECT_TRUE(theApp.GetClient(theApp.curClient.ClientRecID, stored));
+    EXPECT_EQ(ListTexts().size(), 2u);
+    EXPECT_TRUE(theApp.Database->GetAdjust(ann, 0, block)) << "the graph settings of the client that was current";
 }
 
 // On a database that cannot be written, OK in a record dialog shows the engine's text and

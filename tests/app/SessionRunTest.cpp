@@ -94,7 +94,7 @@ std::map<int, std::vector<float>> HeldResults()
 // Every later insert of a trial row fails in the engine, until the trigger goes.
 void FailTrialRows(bool fail)
 {
-    const char* sql = fail ? "CREATE TRIGGER no_rows BEFORE INSERT ON \"Primary Data\" BEGIN SELECT RAISE(ABORT, "
+    const char* sql = fail ? "CREATE TEMP TRIGGER no_rows BEFORE INSERT ON \"Primary Data\" BEGIN SELECT RAISE(ABORT, "
                              "'disk full'); END;"
                            : "DROP TRIGGER no_rows;";
     EXPECT_TRUE(theApp.Database->dbDVX->Exec(sql));

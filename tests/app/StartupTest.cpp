@@ -144,22 +144,6 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedEndsTheStart)
     EXPECT_EQ(ReadText("zel.mdb"), std::string(2048, 'J'));
 }
 
-// A database holding a trigger of another maker (one that deletes every older session at
-// the next New Session) is not opened: the start ends, saying what the file holds.
-TEST_F(StartupTest, ADatabaseHoldingATriggerEndsTheStartAndStaysAsItIs)
-{
-    CheckFixtures::MakeCurrent(dir.File("zel.mdb"));
-    CheckFixtures::Exec(dir.File("zel.mdb"),
-        "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
-        "SessionRecID<>NEW.SessionRecID; END");
-    const std::string before = ReadText("zel.mdb");
-    prompt.Expect("Unable to run program with obsolete database.", Prompt::IdOk, Prompt::Stop);
-    EXPECT_FALSE(theApp.InitInstance(0, nullptr));
-    EXPECT_NE(prompt.Shown().back().find(dir.File("zel.mdb") + " holds a trigger \"wipe\""), std::string::npos)
-        << prompt.Shown().back();
-    EXPECT_EQ(ReadText("zel.mdb"), before);
-}
-
 TEST_F(StartupTest, ADatabaseOfAnOlderLayoutIsUpgradedWithTheUsersLeaveOrEndsTheStart)
 {
     CheckFixtures::MakeOld(dir.File("zel.mdb"), 3);
@@ -386,22 +370,29 @@ TEST_F(StartupTest, ADatabaseOrAFolderThatCannotBeWrittenIsSaidAtTheStart)
     EXPECT_EQ(prompt.Shown().size(), std::size(cases));
 }
 
-// The ECG database gets the same check: one holding a trigger (one that wipes every raw
-// record at the next import) ends the start, saying what it holds, and stays as it is.
-TEST_F(StartupTest, AnEcgDatabaseHoldingATriggerEndsTheStartAndStaysAsItIs)
+// Databases holding triggers of another maker (one that deletes every older session at the
+// next New Session, one that wipes every raw record at the next write) start as any other,
+// and the triggers never run on the program's writes; they stay in the files.
+TEST_F(StartupTest, DatabasesHoldingTriggersStartAndTheTriggersNeverRun)
 {
     StoredPair(dir.Path());
+    CheckFixtures::Exec(dir.File("zel.mdb"),
+        "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
+        "SessionRecID<>NEW.SessionRecID; END");
     CheckFixtures::Exec(dir.File("zelecg.mdb"), "CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\"; END");
-    const std::string main = ReadText("zel.mdb");
-    const std::string ecg = ReadText("zelecg.mdb");
-    prompt.Expect("Unable to run program with obsolete database.", Prompt::IdOk, Prompt::Stop);
-    EXPECT_FALSE(theApp.InitInstance(0, nullptr));
-    EXPECT_TRUE(prompt.Done());
-    ASSERT_EQ(prompt.Shown().size(), 1u);
-    EXPECT_NE(prompt.Shown().back().find(dir.File("zelecg.mdb") + " holds a trigger \"wipe\""), std::string::npos)
-        << prompt.Shown().back();
-    EXPECT_EQ(ReadText("zel.mdb"), main);
-    EXPECT_EQ(ReadText("zelecg.mdb"), ecg);
+    ASSERT_TRUE(theApp.InitInstance(0, nullptr));
+    EXPECT_TRUE(prompt.Shown().empty()) << prompt.Shown().front();
+    CSessionRecord added;
+    ASSERT_TRUE(theApp.Database->AddSession(1, 1, &added, COleDateTime(2024, 5, 3, 10, 0, 0), FALSE, nullptr));
+    CECGCheck* check = AppState::EcgCheck();
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(check->GetDatabase().SaveECG(1, added.SessionRecID, 1, 0, EcgSampleArray(500)), 0);
+    check->GetDatabase().CloseDb();
+    EXPECT_EQ(RowsOf(dir.File("zel.mdb"), "Session"), 3);
+    EXPECT_EQ(RowsOf(dir.File("zelecg.mdb"), "ECG"), 3);
+    for (const char* file : { "zel.mdb", "zelecg.mdb" })
+        EXPECT_EQ(CheckFixtures::Query(dir.File(file), "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), "1")
+            << file;
 }
 
 // Tables, views and indexes of the user's own, in either database, act on nothing the

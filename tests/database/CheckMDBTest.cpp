@@ -86,37 +86,27 @@ TEST_F(CheckTest, FilesOfTheCurrentLayoutPassWithoutAQuestion)
     EXPECT_TRUE(prompt.Done());
 }
 
-// A trigger would run on the program's own writes: a file of the current layout holding
-// one is refused as it is, without a question; an older file is upgraded into a new one
-// that holds none.
-TEST_F(CheckTest, ACurrentFileHoldingATriggerIsRefusedAndLeftAsItIs)
+// Triggers never run on the program's connections: a file of the current layout holding
+// one is taken as any other (its table Adjust added as usual) and the trigger stays in it;
+// an older file is upgraded into a new one that holds none.
+TEST_F(CheckTest, AFileHoldingATriggerIsTakenAndTheTriggerLeftInIt)
 {
-    struct Case {
-        const char* what;
-        const char* sql;
-        const char* named;
+    const char* const cases[] = {
+        "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
+        "SessionRecID<>NEW.SessionRecID; END",
+        "CREATE TABLE \"Notes\" (\"y\" TEXT); CREATE VIEW \"Everyone\" AS SELECT * FROM \"Client\"; "
+        "CREATE TRIGGER \"keep\" INSTEAD OF DELETE ON \"Everyone\" BEGIN SELECT 1; END",
     };
-    const Case cases[] = {
-        { "on the program's table",
-            "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
-            "SessionRecID<>NEW.SessionRecID; END",
-            "a trigger \"wipe\"" },
-        { "beside tables and views of the user's own",
-            "CREATE TABLE \"Notes\" (\"y\" TEXT); CREATE VIEW \"Everyone\" AS SELECT * FROM \"Client\"; "
-            "CREATE TRIGGER \"keep\" INSTEAD OF DELETE ON \"Everyone\" BEGIN SELECT 1; END",
-            "a trigger \"keep\"" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
         std::remove(dir.File("zel.mdb").c_str());
         MakeCurrent(dir.File("zel.mdb"));
-        Exec(dir.File("zel.mdb"), std::string("DROP TABLE \"Adjust\"; ") + c.sql);
-        const Bytes before = FileOf(dir.File("zel.mdb"));
+        Exec(dir.File("zel.mdb"), std::string("DROP TABLE \"Adjust\"; ") + sql);
         CCheckMDB check(db);
-        EXPECT_FALSE(check.Verify());
-        EXPECT_EQ(check.ForeignObject(), c.named);
-        EXPECT_NE(check.Error().find(dir.File("zel.mdb") + " holds " + c.named), std::string::npos) << check.Error();
-        EXPECT_EQ(FileOf(dir.File("zel.mdb")), before) << "not even Adjust is added";
+        EXPECT_TRUE(check.Verify());
+        EXPECT_FALSE(check.NeedsUpgrade());
+        EXPECT_EQ(Query(dir.File("zel.mdb"), "SELECT count(*) FROM sqlite_master WHERE name = 'Adjust'"), "1");
+        EXPECT_EQ(Query(dir.File("zel.mdb"), "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), "1");
         EXPECT_TRUE(prompt.Done()) << "nothing is asked or shown";
     }
 
@@ -446,7 +436,6 @@ TEST_F(CheckTest, TablesViewsAndIndexesOfTheUsersOwnAreLeftAlone)
     const std::string before = objects();
     CCheckMDB check(db);
     EXPECT_TRUE(check.Verify());
-    EXPECT_TRUE(check.ForeignObject().empty()) << check.ForeignObject();
     EXPECT_EQ(ColumnCount(path, "Adjust"), 8) << "the one change the check makes";
     EXPECT_EQ(objects(), before);
     const std::set<std::string> indexes = IndexNames(path);

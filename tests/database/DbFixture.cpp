@@ -85,7 +85,7 @@ int64_t DbTest::Count(const std::string& table, const std::string& where)
 
 void DbTest::Refuse(const std::string& table, const std::string& what)
 {
-    ASSERT_TRUE(db->dbDVX->Exec("CREATE TRIGGER \"refuse " + what + "\" BEFORE " + what + " ON \"" + table
+    ASSERT_TRUE(db->dbDVX->Exec("CREATE TEMP TRIGGER \"refuse " + what + "\" BEFORE " + what + " ON \"" + table
         + "\" BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
 }
 

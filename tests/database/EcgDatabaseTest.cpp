@@ -221,20 +221,15 @@ TEST_F(EcgDatabaseTest, AFileThatIsNoDatabaseIsLeftAsItIs)
 }
 
 // A trigger in the file (one that wipes every raw record at the next write) never runs:
-// each use refuses the file, says what it holds, and changes nothing. Tables, views and
-// indexes of the user's own are left alone and the file is used beside them.
-TEST_F(EcgDatabaseTest, AFileHoldingATriggerIsRefusedAtEachUseAndOtherObjectsAreLeftAlone)
+// the file is used as any other and the trigger stays in it. Tables, views and indexes of
+// the user's own are left alone and the file is used beside them.
+TEST_F(EcgDatabaseTest, AFileHoldingATriggerIsUsedWithoutItAndOtherObjectsAreLeftAlone)
 {
-    struct Case {
-        const char* what;
-        const char* sql;
-        const char* named;
-    };
-    const Case cases[] = {
-        { "a trigger", "CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\" WHERE ECGID<>NEW.ECGID; END",
-            "a trigger \"wipe\"" },
-        { "a trigger beside a view", "CREATE VIEW \"Everything\" AS SELECT * FROM \"ECG\"; CREATE TRIGGER \"t\" "
-            "INSTEAD OF INSERT ON \"Everything\" BEGIN SELECT 1; END", "a trigger \"t\"" },
+    const char* const cases[] = {
+        "CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\" WHERE ECGID<>NEW.ECGID; END",
+        "CREATE VIEW \"Everything\" AS SELECT * FROM \"ECG\"; CREATE TRIGGER \"t\" "
+        "INSTEAD OF INSERT ON \"Everything\" BEGIN SELECT 1; END; CREATE TRIGGER \"u\" BEFORE UPDATE ON \"ECG\" "
+        "BEGIN SELECT RAISE(ABORT, 'refused by the file'); END",
     };
     // A file of one raw record, then `sql` run on it.
     const auto fileWith = [&](const char* sql) {
@@ -247,20 +242,21 @@ TEST_F(EcgDatabaseTest, AFileHoldingATriggerIsRefusedAtEachUseAndOtherObjectsAre
         ASSERT_TRUE(raw.Exec(sql)) << raw.LastError();
         raw.Close();
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fileWith(c.sql);
-        const std::string before = ReadText(ecg.GetPath());
-        const std::string said = ecg.GetPath() + " holds " + c.named + ", which is not part of this program's databases.";
-        prompt.Expect(said).Expect(said);
-        EXPECT_EQ(ecg.SaveECG(1, 3, 3, 0, Samples({ { 2.0f, 0.0f, 1 } })), 0);
-        EXPECT_EQ(ecg.GetECGCount(), 0);
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
+        fileWith(sql);
+        const int second = ecg.SaveECG(1, 3, 3, 0, Samples({ { 2.0f, 0.0f, 1 } }));
+        EXPECT_NE(second, 0);
+        EXPECT_TRUE(ecg.UpdateECG(second, Samples({ { 3.0f, 0.0f, 1 } })));
+        EXPECT_EQ(ecg.GetECGCount(), 2);
         EXPECT_TRUE(prompt.Done());
-        EXPECT_EQ(ReadText(ecg.GetPath()), before);
-        // The reason goes to the caller's sink when it holds the messages.
-        std::string reason;
-        EXPECT_FALSE(ecg.Open(&reason));
-        EXPECT_NE(reason.find(said), std::string::npos) << reason;
+        ecg.CloseDb();
+        ASSERT_TRUE(raw.Open(ecg.GetPath(), false));
+        CSqlStatement triggers = raw.Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'");
+        ASSERT_TRUE(triggers && triggers.Step() == CSqlStatement::Row);
+        EXPECT_GE(triggers.Int(0), 1) << "the file's trigger stays";
+        triggers = CSqlStatement();
+        raw.Close();
     }
 
     fileWith("CREATE VIEW \"Everything\" AS SELECT * FROM \"ECG\"; CREATE TABLE \"Mine\" (\"x\"); "

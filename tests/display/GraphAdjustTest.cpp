@@ -367,7 +367,7 @@ TEST_F(ClientAdjustTest, StoredRowsAreReadWholeAndCheckedAndWrittenInOneTransact
     EXPECT_EQ(rec.TimeScale.nSteps, 20);
 
     // A write refused half-way leaves none of the new rows.
-    ASSERT_TRUE(db->dbDVX->Exec("CREATE TRIGGER refuse30 BEFORE INSERT ON Adjust WHEN NEW.Graph = 30 "
+    ASSERT_TRUE(db->dbDVX->Exec("CREATE TEMP TRIGGER refuse30 BEFORE INSERT ON Adjust WHEN NEW.Graph = 30 "
                                 "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     prompt.Expect("refused by test");
     store.SaveClient();

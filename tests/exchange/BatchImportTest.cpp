@@ -349,7 +349,7 @@ TEST_F(BatchImportTest, ARefusedTrialRowLeavesNoSessionWithoutItAndEndsTheComman
     WriteFile("b.txt", "File for Horse 2\n[HRData]\n800\n[Params]\nFile for Horse 3\n[HRData]\n900\n");
     WriteFile("c.txt", "File for Horse 4\n[HRData]\n800\n");
     // The second trial row is refused: a.txt stays stored, b.txt's record is gone whole.
-    ASSERT_TRUE(db->dbDVX->Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Primary Data\" "
+    ASSERT_TRUE(db->dbDVX->Exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"Primary Data\" "
                                 "WHEN (SELECT count(*) FROM \"Primary Data\") >= 1 "
                                 "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     std::vector<ImportRecordItem> stored;

@@ -702,56 +702,46 @@ TEST_F(BackupTest, ARestoreTakesTwoFilesOnlyWhenOneBackupWroteBoth)
     EXPECT_NE(restored, markOf("second.zel"));
 }
 
-// A backup whose database holds a trigger (one that deletes every older session at the
-// next New Session) is refused: the databases stay as they were. Tables, views and
-// indexes of the user's own are restored with the rest.
-TEST_F(BackupTest, ARestoreRefusesADatabaseHoldingATriggerAndTakesTheUsersOwnTables)
+// A backup whose databases hold triggers (one that deletes every older session at the
+// next New Session, one that wipes every raw record at the next write) is restored as any
+// other, and the triggers never run on the program's writes; they stay in the files, and so
+// do the tables, views and indexes of the user's own.
+TEST_F(BackupTest, ARestoreTakesDatabasesHoldingTriggersWithoutThemAndTheUsersOwnTables)
 {
     WriteBackup("good");
     CZelZip zip;
     ASSERT_EQ(zip.Unpack(dir.File("Archive/good.zel"), dir.File("plain.mdb")), 0);
     ASSERT_EQ(zip.Unpack(dir.File("Archive/good.eeg"), dir.File("plainecg.mdb")), 0);
-    struct Case {
-        const char* what;
-        const char* file; // of the pair that gets the object
-        const char* sql;
-        const char* reason;
-    };
-    const Case cases[] = {
-        { "a trigger", "plain.mdb",
-            "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
-            "SessionRecID<>NEW.SessionRecID; END",
-            "The backup's database holds a trigger \"wipe\"" },
-        { "a trigger in the ECG database", "plainecg.mdb",
-            "CREATE TRIGGER t AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\"; END",
-            "The backup's ECG database holds a trigger \"t\"" },
-    };
-    const Bytes main = FileOf(dir.File("zel.mdb"));
-    const Bytes ecgFile = FileOf(dir.File("zelecg.mdb"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const char* f : { "plain.mdb", "plainecg.mdb" })
-            WriteBytes(dir.File(std::string("forged-") + f), FileOf(dir.File(f)));
-        CheckFixtures::Exec(dir.File(std::string("forged-") + c.file), c.sql);
-        ASSERT_EQ(zip.Pack(dir.File("forged-plain.mdb"), dir.File("Archive/forged.zel")), 0);
-        ASSERT_EQ(zip.Pack(dir.File("forged-plainecg.mdb"), dir.File("Archive/forged.eeg")), 0);
-        EXPECT_FALSE(RestoreFrom(dir.File("Archive/forged.zel"), kRestoreError));
-        EXPECT_NE(told.find(c.reason), std::string::npos) << told;
-        ExpectUnchanged(main, ecgFile, c.what);
-    }
-
-    for (const char* f : { "plain.mdb", "plainecg.mdb" })
-        WriteBytes(dir.File(std::string("forged-") + f), FileOf(dir.File(f)));
-    CheckFixtures::Exec(dir.File("forged-plain.mdb"),
+    CheckFixtures::Exec(dir.File("plain.mdb"),
+        "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
+        "SessionRecID<>NEW.SessionRecID; END; "
         "CREATE VIEW \"v\" AS SELECT 1; CREATE TABLE \"Extra\" (\"x\"); INSERT INTO \"Extra\" VALUES (5)");
-    CheckFixtures::Exec(dir.File("forged-plainecg.mdb"), "CREATE INDEX \"mine\" ON \"ECG\" (\"TrialNmb\")");
-    ASSERT_EQ(zip.Pack(dir.File("forged-plain.mdb"), dir.File("Archive/own.zel")), 0);
-    ASSERT_EQ(zip.Pack(dir.File("forged-plainecg.mdb"), dir.File("Archive/own.eeg")), 0);
+    CheckFixtures::Exec(dir.File("plainecg.mdb"),
+        "CREATE TRIGGER t AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\" WHERE ECGID<>NEW.ECGID; END; "
+        "CREATE INDEX \"mine\" ON \"ECG\" (\"TrialNmb\")");
+    ASSERT_EQ(zip.Pack(dir.File("plain.mdb"), dir.File("Archive/own.zel")), 0);
+    ASSERT_EQ(zip.Pack(dir.File("plainecg.mdb"), dir.File("Archive/own.eeg")), 0);
     EXPECT_TRUE(RestoreFrom(dir.File("Archive/own.zel"), kRestoreDone)) << told;
     EXPECT_EQ(CheckFixtures::Query(dir.File("zel.mdb"), "SELECT \"x\" FROM \"Extra\""), "5");
     EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "SELECT count(*) FROM sqlite_master WHERE \"name\" = 'mine'"),
         "1");
-    for (const char* f : { "plain.mdb", "plainecg.mdb", "forged-plain.mdb", "forged-plainecg.mdb" })
+
+    const int64_t sessions = Count("Session");
+    ASSERT_GT(sessions, 0);
+    std::vector<CSessionRecord> list;
+    db->GetSessionList(0, 0, list);
+    ASSERT_FALSE(list.empty());
+    CSessionRecord added;
+    ASSERT_TRUE(db->AddSession(list[0].ClientRecID, list[0].ProtocolRecID, &added, COleDateTime(2025, 1, 2, 3, 4, 5),
+        FALSE, nullptr));
+    EXPECT_GT(ecg.SaveECG(added.ClientRecID, added.SessionRecID, added.ProtocolRecID, 0, Samples(10, 1.0f)), 0);
+    EXPECT_EQ(Count("Session"), sessions + 1);
+    EXPECT_EQ(EcgRows(), 5);
+    ecg.CloseDb();
+    for (const char* file : { "zel.mdb", "zelecg.mdb" })
+        EXPECT_EQ(CheckFixtures::Query(dir.File(file), "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), "1")
+            << file;
+    for (const char* f : { "plain.mdb", "plainecg.mdb" })
         std::remove(dir.File(f).c_str());
     EXPECT_TRUE(Leftovers().empty());
 }

@@ -10,6 +10,7 @@
 #include "database/TrialDefinition.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
+#include "platform/EventTurns.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "support/SqlFaults.h"
@@ -407,7 +408,7 @@ TEST_F(TransferTest, ACopyRefusedHalfWayLeavesNothingOfItAndTheRetryGoesIn)
     std::unique_ptr<CExportMDB> opened = Opened("refusing.mdb");
     CExportMDB& target = *opened;
     ASSERT_TRUE(target.Database.dbDVX->Exec(
-        "CREATE TRIGGER third BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM \"Primary Data\") >= 2 "
+        "CREATE TEMP TRIGGER third BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM \"Primary Data\") >= 2 "
         "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     EXPECT_FALSE(target.Export(s.client, s.protocol, { s.session }));
     EXPECT_NE(target.Error().find("refused by test"), std::string::npos) << target.Error();
@@ -512,13 +513,12 @@ TEST_F(TransferTest, AGetNeverMakesAFile)
     }
 }
 
-// The pair that sessions are got from or put into holds no trigger: one in either file
-// refuses the pair with its name, and both files stay as they were. Tables, views and
-// indexes of the user's own are left alone: the pair opens beside them.
-TEST_F(TransferTest, APutOrGetRefusesAPairHoldingATriggerAndTakesOneWithTheUsersOwnTables)
+// Triggers in the pair that sessions are got from or put into never run: a Put of two
+// sessions keeps both, with their trial rows and the raw records that were there, and the
+// Get back takes them; the triggers stay in the files. Tables, views and indexes of the
+// user's own are left alone: the pair opens beside them.
+TEST_F(TransferTest, APutOrGetTakesAPairHoldingTriggersWithoutThemAndOneWithTheUsersOwnTables)
 {
-    using ExchangeTest::FileOf;
-    using ExchangeTest::WriteBytes;
     const std::string main = dir.File("other/clinic.mdb");
     const std::string ecgFile = dir.File("other/clinicecg.mdb");
     {
@@ -532,45 +532,36 @@ TEST_F(TransferTest, APutOrGetRefusesAPairHoldingATriggerAndTakesOneWithTheUsers
         otherEcg.SetPath(ecgFile);
         ASSERT_GT(otherEcg.SaveECG(c.ClientRecID, 1, 1, 0, Samples(10, 1.0f)), 0);
     }
-    CheckFixtures::Exec(main, "ANALYZE");
-    ASSERT_TRUE(Opened("clinic.mdb", FALSE)) << "the engine's statistics are its own";
-    const Bytes cleanMain = FileOf(main);
-    const Bytes cleanEcg = FileOf(ecgFile);
-
-    struct Case {
-        const char* what;
-        bool inEcg;
-        const char* sql;
-        const char* named;
-    };
-    const Case cases[] = {
-        { "a trigger", false,
-            "CREATE TRIGGER wipe AFTER INSERT ON \"Session\" BEGIN DELETE FROM \"Session\" WHERE "
-            "SessionRecID<>NEW.SessionRecID; END",
-            "clinic.mdb holds a trigger \"wipe\"" },
-        { "a trigger in the ECG file", true, "CREATE TRIGGER t AFTER DELETE ON \"ECG\" BEGIN SELECT 1; END",
-            "clinicecg.mdb holds a trigger \"t\"" },
-    };
-    for (const Case& c : cases) {
-        for (const BOOL put : { FALSE, TRUE }) {
-            SCOPED_TRACE(std::string(c.what) + (put ? ", Put" : ", Get"));
-            WriteBytes(main, cleanMain);
-            WriteBytes(ecgFile, cleanEcg);
-            CheckFixtures::Exec(c.inEcg ? ecgFile : main, c.sql);
-            const Bytes forgedMain = FileOf(main);
-            const Bytes forgedEcg = FileOf(ecgFile);
-            CExportMDB other(*db, &ecg, main);
-            EXPECT_FALSE(other.OpenTarget(put));
-            EXPECT_EQ(other.OpenFailureText().rfind(kCannotOpen, 0), 0u) << other.OpenFailureText();
-            EXPECT_NE(other.OpenFailureText().find(c.named), std::string::npos) << other.OpenFailureText();
-            EXPECT_FALSE(other.Database.IsOpen());
-            EXPECT_EQ(FileOf(main), forgedMain);
-            EXPECT_EQ(FileOf(ecgFile), forgedEcg);
-        }
+    CheckFixtures::Exec(main,
+        "CREATE TRIGGER wipe AFTER INSERT ON \"Primary Data\" BEGIN DELETE FROM \"Session\" WHERE "
+        "SessionRecID<>NEW.SessionRecID; END; CREATE TRIGGER no AFTER INSERT ON \"Session\" BEGIN "
+        "SELECT RAISE(ABORT, 'refused by the file'); END");
+    CheckFixtures::Exec(ecgFile, "CREATE TRIGGER t AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\" WHERE "
+                                 "ECGID<>NEW.ECGID; END");
+    const Source first = MakeSource("J1", "Jones", "Rest", 3, 2);
+    const Source second = MakeSource("J1", "Jones", "Rest", 3, 2);
+    {
+        std::unique_ptr<CExportMDB> put = Opened("clinic.mdb");
+        EXPECT_TRUE(put->Export(first.client, first.protocol, { first.session, second.session })) << put->Error();
     }
+    EXPECT_EQ(CountIn(main, "Session"), 2);
+    EXPECT_EQ(CountIn(main, "Primary Data"), 6);
+    EXPECT_EQ(CountIn(ecgFile, "ECG"), 5) << "the raw record that was there and those of both sessions";
 
-    WriteBytes(main, cleanMain);
-    WriteBytes(ecgFile, cleanEcg);
+    ASSERT_TRUE(db->DeleteSession(first.client, first.protocol, first.session, FALSE));
+    ecg.DeleteSessionECG(first.session);
+    std::unique_ptr<CExportMDB> get = Opened("clinic.mdb", FALSE);
+    std::vector<CSessionRecord> there;
+    get->Database.GetSessionList(0, 0, there);
+    ASSERT_EQ(there.size(), 2u);
+    EXPECT_TRUE(get->Import(there[0].ClientRecID, there[0].ProtocolRecID, { there[0].SessionRecID })) << get->Error();
+    EXPECT_EQ(Count("Session"), 2);
+    EXPECT_EQ(ecg.GetECGCount(), 4);
+    get.reset();
+    EXPECT_EQ(CountIn(main, "sqlite_master", "type = 'trigger'"), 2);
+    EXPECT_EQ(CountIn(ecgFile, "sqlite_master", "type = 'trigger'"), 1);
+    EXPECT_TRUE(prompt.Done());
+
     CheckFixtures::Exec(main,
         "CREATE VIEW \"Sessions\" AS SELECT * FROM \"Session\"; CREATE TABLE \"Payments\" (\"x\"); "
         "CREATE INDEX \"By city\" ON \"Client\" (\"City\")");
@@ -725,6 +716,70 @@ TEST_F(FileSessionsTest, ACancelWhileASessionIsWrittenKeepsEveryOneBeforeItWhole
     ExpectFirstSessionsWhole(kSessions);
 }
 
+namespace {
+
+// Asks whether to stop as a job's window does, letting the events turn; while the job's
+// transaction is open, the events run `handler` once (a timer's handler reaching the
+// database).
+class EventsDuringTheJob final : public IProgress {
+public:
+    EventsDuringTheJob(CSqlDatabase& database, std::function<void()> handler)
+        : db(database)
+        , onEvents(std::move(handler))
+    {
+    }
+    void SetRange(int) override { nPos = 0; }
+    void SetPos(int pos) override { nPos = pos; }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override
+    {
+        if (onEvents && db.InTransaction()) {
+            const EventTurns::Turn turn;
+            std::exchange(onEvents, {})();
+        }
+        return false;
+    }
+
+private:
+    CSqlDatabase& db;
+    mutable std::function<void()> onEvents;
+    int nPos = 0;
+};
+
+std::vector<std::string> g_strayCalls;
+
+} // namespace
+
+// A handler that the Get's progress lets run while its transaction is open, and that
+// reaches the program's database (a new client, a client read), is refused and told why:
+// its write is not nested in the Get's transaction, and the Get stores every session.
+TEST_F(FileSessionsTest, ACallFromAHandlerWhileTheGetHoldsTheDatabaseIsRefusedAndToldWhy)
+{
+    g_strayCalls.clear();
+    const ScopedStrayHook hook([](const std::string& what) { g_strayCalls.push_back(what); });
+    const int64_t clients = Count("Client");
+    const std::string said = "The database " + db->GetPath() + " is in use by the Get from File. Try again once it has finished.";
+    prompt.Expect(said).Expect(said);
+    bool ran = false;
+    EventsDuringTheJob progress(*db->dbDVX, [&] {
+        ran = true;
+        CClientRecord stray;
+        stray.LastName = "Stray";
+        EXPECT_EQ(db->AddClient(0, &stray), 0);
+        CClientRecord read;
+        EXPECT_FALSE(db->GetClient(client, &read));
+    });
+    FileSessionsStored outcome;
+    EXPECT_TRUE(Store(progress, outcome)) << outcome.reason;
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_GE(g_strayCalls.size(), 2u);
+    EXPECT_EQ(outcome.stored, kSessions);
+    ExpectFirstSessionsWhole(kSessions);
+    EXPECT_EQ(Count("Client"), clients) << "the handler's client is not written with the Get's sessions";
+}
+
 // A session the engine refuses half-way is not kept, and the Get goes on with the next;
 // those before it in its transaction are kept, whole, and the failure names the sessions
 // refused (here every one from that session on) with the first reason.
@@ -735,7 +790,7 @@ TEST_F(FileSessionsTest, ASessionRefusedHalfWayLeavesNothingOfItAndKeepsThoseBef
         ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID = " + std::to_string(client)));
         ecg.DeleteClientECG(client);
         // The second trial row of that session is refused.
-        ASSERT_TRUE(db->dbDVX->Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Primary Data\" WHEN NEW.ClientRecID = "
+        ASSERT_TRUE(db->dbDVX->Exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"Primary Data\" WHEN NEW.ClientRecID = "
             + std::to_string(client) + " AND (SELECT count(*) FROM \"Primary Data\" WHERE ClientRecID = "
             + std::to_string(client) + ") >= " + std::to_string(2 * refused + 1)
             + " BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));

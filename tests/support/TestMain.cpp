@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "C.UTF-8");
     std::setlocale(LC_NUMERIC, "C");
     testing::InitGoogleTest(&argc, argv);
+    FailStrayCalls();
     return RUN_ALL_TESTS();
 }

@@ -11,5 +11,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     testing::InitGoogleTest(&argc, argv);
+    FailStrayCalls();
     return RUN_ALL_TESTS();
 }

@@ -149,6 +149,13 @@ std::string BinPath(const std::string& name)
     return FolderOf("ZEL_BIN_DIR", ZEL_BUILT_BIN_DIR) + "/" + name;
 }
 
+void FailStrayCalls()
+{
+    EventTurns::SetStrayHook([](const std::string& what) {
+        ADD_FAILURE() << "a call from outside the job that holds the database: " << what;
+    });
+}
+
 void PinTestEnvironment()
 {
     // As ctest runs the tests: the same locale, time zone, font resolution and headless

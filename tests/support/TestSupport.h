@@ -1,6 +1,7 @@
 #pragma once
 // What every test uses: a scripted prompt that fails the test on any message it did not
 // expect, and a fresh temporary working folder.
+#include "platform/EventTurns.h"
 #include "platform/Prompt.h"
 
 #include <atomic>
@@ -99,6 +100,23 @@ std::string BinPath(const std::string& name);
 // TZ and QT_FONT_DPI, the offscreen platform unless one is named, and an empty serial
 // port map.
 void PinTestEnvironment();
+// Every call refused because it came from outside the job that held what it called (a
+// handler run while a job's progress let the events turn) fails the test in hand; a test
+// that makes one on purpose sets a hook of its own meanwhile (ScopedStrayHook).
+void FailStrayCalls();
+class ScopedStrayHook {
+public:
+    explicit ScopedStrayHook(EventTurns::StrayHook hook)
+        : previous(EventTurns::SetStrayHook(hook))
+    {
+    }
+    ~ScopedStrayHook() { EventTurns::SetStrayHook(previous); }
+    ScopedStrayHook(const ScopedStrayHook&) = delete;
+    ScopedStrayHook& operator=(const ScopedStrayHook&) = delete;
+
+private:
+    EventTurns::StrayHook previous;
+};
 
 // Maps the serial ports COM1 to COM8 for the lifetime of the guard (ZEL_SERIAL_PORTS's
 // form: paths separated by ':'); afterwards no port is mapped again.

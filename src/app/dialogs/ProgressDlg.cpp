@@ -1,6 +1,7 @@
 #include "app/dialogs/ProgressDlg.h"
 
 #include "platform/ApartJob.h"
+#include "platform/EventTurns.h"
 #include "platform/Prompt.h"
 #include "platform/gui/DialogUnits.h"
 #include "platform/gui/ModalDialog.h"
@@ -166,6 +167,7 @@ void CEventPacer::TakeEvents()
 {
     if (sinceEvents.elapsed() < kEventsEveryMs)
         return;
+    const EventTurns::Turn turn;
     QCoreApplication::processEvents(eventFlags);
     sinceEvents.restart();
 }

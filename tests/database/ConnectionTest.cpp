@@ -1,0 +1,187 @@
+// The program's connection and what reaches it from outside the program: the file's own
+// schema (triggers, views), another instance writing the same file.
+#include "DbFixture.h"
+#include "analysis/TrialData.h"
+#include "database/ECGDatabase.h"
+#include "database/SessionSave.h"
+#include "support/OtherInstance.h"
+
+#include <chrono>
+#include <sqlite3.h>
+#include <string>
+
+using ConnectionTest = DbTest;
+
+namespace {
+
+// Milliseconds since it was made or restarted.
+class SteadyTimer {
+public:
+    void Restart() { start = std::chrono::steady_clock::now(); }
+    long long Ms() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+// A function with an effect (it counts its calls), as an extension or another program
+// could register on a connection; not marked harmless.
+void CountCalls(sqlite3_context* context, int, sqlite3_value**)
+{
+    ++*static_cast<int*>(sqlite3_user_data(context));
+    sqlite3_result_int(context, 1);
+}
+
+} // namespace
+
+// Triggers made in the file by another connection after the program's connection opened
+// (one that removes every session at the next trial row, one that refuses every new
+// client, one that rewrites every client's name) never run on the program's writes; and
+// a view of the file calls no function that has effects, even one the connection knows.
+TEST_F(ConnectionTest, NothingOfTheFilesOwnSchemaRunsOnTheProgramsConnection)
+{
+    const int client = NewClient("Adams");
+    const int protocol = NewProtocol("P", 2);
+    NewSession(client, protocol, COleDateTime(2024, 5, 1, 10, 0, 0));
+    {
+        CSqlDatabase other;
+        ASSERT_TRUE(other.Open(dir.File("zel.mdb"), false));
+        ASSERT_TRUE(other.Exec(
+            "CREATE TRIGGER wipe AFTER INSERT ON \"Primary Data\" BEGIN DELETE FROM \"Session\"; END; "
+            "CREATE TRIGGER refuse BEFORE INSERT ON \"Client\" BEGIN SELECT RAISE(ABORT, 'refused by the file'); END; "
+            "CREATE TRIGGER rename AFTER UPDATE ON \"Client\" BEGIN UPDATE \"Client\" SET \"LastName\" = 'X'; END; "
+            "CREATE VIEW \"Touch\" AS SELECT touch() AS t"))
+            << other.LastError();
+    }
+    CSessionRecord session;
+    ASSERT_TRUE(db->AddSession(client, protocol, &session, COleDateTime(2024, 5, 2, 10, 0, 0), FALSE, nullptr));
+    CTrialData trial;
+    trial.nTrial = 0;
+    trial.fDuration = 60.0f;
+    trial.Ibi.Add(800.0f);
+    EXPECT_TRUE(db->AddPrimaryData(client, session.SessionRecID, protocol, &trial, FALSE, theApp.GetRowState()));
+    EXPECT_NE(NewClient("Baker"), 0);
+    CClientRecord adams;
+    ASSERT_TRUE(db->GetClient(client, &adams));
+    adams.City = "Bath";
+    EXPECT_TRUE(db->UpdateClient(client, &adams));
+    EXPECT_EQ(Count("Session"), 2);
+    EXPECT_EQ(Count("Client", "\"LastName\" IN ('Adams', 'Baker')"), 2);
+    EXPECT_TRUE(prompt.Done());
+
+    int calls = 0;
+    ASSERT_EQ(sqlite3_create_function_v2(
+                  db->dbDVX->Handle(), "touch", 0, SQLITE_UTF8, &calls, CountCalls, nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    CSqlStatement direct = db->dbDVX->Prepare("SELECT touch()");
+    ASSERT_TRUE(direct && direct.Step() == CSqlStatement::Row) << "the program's own statement may call it";
+    direct = CSqlStatement();
+    EXPECT_EQ(calls, 1);
+    CSqlStatement view = db->dbDVX->Prepare("SELECT t FROM \"Touch\"");
+    EXPECT_FALSE(view && view.Step() == CSqlStatement::Row);
+    EXPECT_NE(db->dbDVX->LastError().find("unsafe use of touch()"), std::string::npos) << db->dbDVX->LastError();
+    EXPECT_EQ(calls, 1) << "the view called nothing";
+
+    // The ECG database's own connection alike.
+    CECGDatabase ecg;
+    ecg.SetPath(dir.File("zelecg.mdb"));
+    ASSERT_NE(ecg.SaveECG(client, session.SessionRecID, protocol, 0, EcgSampleArray(10)), 0);
+    ecg.CloseDb();
+    {
+        CSqlDatabase other;
+        ASSERT_TRUE(other.Open(dir.File("zelecg.mdb"), false));
+        ASSERT_TRUE(other.Exec("CREATE TRIGGER wipe AFTER INSERT ON \"ECG\" BEGIN DELETE FROM \"ECG\" WHERE "
+                               "ECGID <> NEW.ECGID; END"))
+            << other.LastError();
+    }
+    EXPECT_NE(ecg.SaveECG(client, session.SessionRecID, protocol, 1, EcgSampleArray(10)), 0);
+    EXPECT_EQ(ecg.GetECGCount(), 2);
+    EXPECT_TRUE(prompt.Done());
+}
+
+// Another instance holds a write for a second: a transaction of the program that reads
+// first and then writes (the Get's client lookup and its new client, the graph settings'
+// save) waits for it and goes in, where it was refused at its first write.
+TEST_F(ConnectionTest, AWriteThatReadsFirstWaitsForAnotherInstancesWrite)
+{
+    const int adams = NewClient("Adams");
+    OtherInstance other(dir.File("zel.mdb"));
+    using std::chrono::milliseconds;
+    ASSERT_TRUE(other.HoldWrite(milliseconds(1000))) << other.Error();
+    SteadyTimer waited;
+    {
+        CSessionSaveTransaction transaction(*db, nullptr);
+        ASSERT_TRUE(transaction.Started()) << transaction.Error();
+        CClientRecord baker;
+        baker.LastName = "Baker";
+        std::vector<IdTextItem> same;
+        EXPECT_FALSE(db->FindSameClients(same, baker, {}));
+        EXPECT_NE(db->AddClient(0, &baker), 0);
+        EXPECT_TRUE(transaction.Commit()) << transaction.Error();
+    }
+    EXPECT_GE(waited.Ms(), 800) << "it waited for the other's write";
+    other.Stop();
+    EXPECT_EQ(Count("Client"), 2);
+
+    ASSERT_TRUE(other.HoldWrite(milliseconds(1000))) << other.Error();
+    waited.Restart();
+    {
+        CSqlSavepoint transaction(*db->dbDVX);
+        ASSERT_TRUE(transaction.Started()) << db->dbDVX->LastError();
+        AdjustBlock block {};
+        EXPECT_FALSE(db->GetAdjust(adams, 0, block));
+        EXPECT_TRUE(db->AddAdjust(adams, 0, block));
+        EXPECT_TRUE(transaction.Commit()) << db->dbDVX->LastError();
+    }
+    EXPECT_GE(waited.Ms(), 800);
+    other.Stop();
+    EXPECT_EQ(other.Error(), "");
+    EXPECT_EQ(Count("Adjust"), 1);
+    EXPECT_TRUE(prompt.Done());
+}
+
+// A write that cannot have the lock within the wait (the other holds it longer) fails
+// then, and says why; nothing of it is written.
+TEST_F(ConnectionTest, AWriteThatCannotHaveTheLockWithinTheWaitFailsAndSaysWhy)
+{
+    OtherInstance other(dir.File("zel.mdb"));
+    ASSERT_TRUE(other.HoldWrite(std::chrono::milliseconds(6500))) << other.Error();
+    SteadyTimer waited;
+    CSessionSaveTransaction transaction(*db, nullptr);
+    EXPECT_FALSE(transaction.Started());
+    EXPECT_GE(waited.Ms(), 4900) << "it waited";
+    EXPECT_NE(transaction.Error().find("database is locked"), std::string::npos) << transaction.Error();
+    other.Stop();
+    EXPECT_EQ(Count("Client"), 0);
+    EXPECT_TRUE(prompt.Done());
+}
+
+// Another instance writes one transaction after another, each holding the lock a tenth of
+// a second (a long Get): the program's writes in the meantime, a single row and a
+// transaction, go in between them, not after the wait has run out.
+TEST_F(ConnectionTest, AnInstanceWritingOneTransactionAfterAnotherLetsTheOtherWriteBetween)
+{
+    OtherInstance other(dir.File("zel.mdb"));
+    ASSERT_TRUE(other.WriteOneAfterAnother(std::chrono::milliseconds(100))) << other.Error();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        SteadyTimer waited;
+        EXPECT_NE(NewClient("Client" + std::to_string(i)), 0);
+        {
+            CSessionSaveTransaction transaction(*db, nullptr);
+            CProtocolRecord p;
+            p.Name = "P" + std::to_string(i);
+            EXPECT_TRUE(transaction.Started() && db->AddProtocol(&p) && transaction.Commit()) << transaction.Error();
+        }
+        EXPECT_LT(waited.Ms(), 2000);
+    }
+    other.Stop();
+    EXPECT_EQ(other.Error(), "");
+    EXPECT_GE(other.Transactions(), 3) << "it wrote all along";
+    EXPECT_EQ(Count("Client"), 5);
+    EXPECT_EQ(Count("Protocol"), 5);
+    EXPECT_TRUE(prompt.Done());
+}
