@@ -46,7 +46,9 @@ bool SameTrials(const CProtocolRecord& a, const CProtocolRecord& b)
 // they were: only what the restored ones hold as the same records keeps its key.
 std::string KeepRunForRestoredDatabase(CFFDbase& db)
 {
-    std::string told = kRunKeptText;
+    // Said when the run loses a key it had: the session it continued, its protocol or its client.
+    std::string told;
+    const bool continued = theApp.bContinueSession != 0;
     theApp.bContinueSession = 0;
     theApp.curSession = {};
     theApp.nSessionRecID = 0;
@@ -64,7 +66,7 @@ std::string KeepRunForRestoredDatabase(CFFDbase& db)
         theApp.bClientSelected = 0;
         told += kRunClientText;
     }
-    return told;
+    return continued || !told.empty() ? kRunKeptText + told : told;
 }
 
 // No dialog up and no command running: nothing of the facade is in use.
