@@ -378,8 +378,8 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     // Database, client, protocol and session menus.
     t.Add(ID_DATABASE_COMPACT, CompactDatabases, Idle);
     t.Add(ID_DATABASE_BACKUP, BackupDatabases, Idle);
-    // Not while a run is in hand: the run would be stored into the restored file under the
-    // ids its client and protocol had in the other one.
+    // On a run's summary too: the run goes on with the restored databases, saved there as a
+    // new session under only what they hold as its own client and protocol.
     t.Add(ID_DATABASE_RESTORE, RestoreDatabases, Idle);
     // Sent only: no menu item, button or key.
     t.Add(ID_COMPACT_ECG_DATABASE, CompactEcgDatabase);

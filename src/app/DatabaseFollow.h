@@ -8,11 +8,12 @@
 namespace DatabaseFollow {
 
 // After a restore: the selection as the restored databases hold it, what the screens held
-// of the databases as they were let go, the list screen up. A run in hand (only another
-// instance's restore meets one) keeps its screen and its data and is saved as a new
-// session; where the restored databases hold no protocol or client of the run's under its
-// key, its protocol is saved as a new one and its client is chosen anew. Answers what the
-// user is told of the run (empty: nothing).
+// of the databases as they were let go, the list screen up. A run in hand (one's own
+// restore on the run's summary, or another instance's) keeps its screen and its data and
+// is saved as a new session; where what the restored databases hold under its protocol's
+// or client's key is not the run's own (the same trials, the same person), its protocol is
+// saved as a new one and its client is chosen anew. Answers what the user is told of the
+// run (empty: nothing).
 std::string ShowRestoredDatabase();
 
 // Before a command or a click of the list pane, on the window's own event loop (no dialog
