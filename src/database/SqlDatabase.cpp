@@ -472,7 +472,7 @@ void CSqlDatabase::Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned 
     cache.emplace(sql, stmt);
 }
 
-bool CSqlDatabase::BeginWrite(bool lockNow)
+bool CSqlDatabase::BeginWrite()
 {
     if (bHeldLong) {
         bHeldLong = false;
@@ -480,7 +480,7 @@ bool CSqlDatabase::BeginWrite(bool lockNow)
         if (SteadyClock::now() < free)
             std::this_thread::sleep_until(free);
     }
-    if (!Exec(lockNow ? "BEGIN IMMEDIATE" : "BEGIN"))
+    if (!Exec("BEGIN IMMEDIATE"))
         return false;
     writeBegan = SteadyClock::now();
     return true;
@@ -603,7 +603,7 @@ CSqlDatabase::Hold::~Hold()
 
 // ---- CSqlSavepoint
 
-CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database, Lock lock)
+CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database)
     : db(database)
 {
     static std::atomic<unsigned> counter { 0 };
@@ -612,7 +612,7 @@ CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database, Lock lock)
     // The outermost takes the write lock as it begins: a transaction that reads first
     // would be refused at once at its first write while another connection writes, where
     // one that begins with the lock waits for it (and the other for this one).
-    bStarted = bOutermost ? db.BeginWrite(lock == Lock::AtBegin) : db.Exec("SAVEPOINT " + strName);
+    bStarted = bOutermost ? db.BeginWrite() : db.Exec("SAVEPOINT " + strName);
     // Nothing waits on the user while the lock is held: a failure reported meanwhile is
     // shown once the transaction has ended (unless someone holds the messages already).
     if (bStarted && bOutermost) {

@@ -107,11 +107,10 @@ public:
     // A transaction is open on the connection (it is not in autocommit).
     bool InTransaction() const;
     // Begins the connection's transaction with the write lock on every file of it
-    // (BEGIN IMMEDIATE), waiting for another connection's lock as every call does; without
-    // `lockNow` the lock is taken at the first write (BEGIN). After a long one it has just
-    // ended, first leaves the lock free for a moment, so that another connection that
-    // waits for it gets its turn. WriteEnded() marks its end.
-    bool BeginWrite(bool lockNow = true);
+    // (BEGIN IMMEDIATE), waiting for another connection's lock as every call does. After a
+    // long one it has just ended, first leaves the lock free for a moment, so that another
+    // connection that waits for it gets its turn. WriteEnded() marks its end.
+    bool BeginWrite();
     void WriteEnded();
 
     // Runs statements without parameters (the program's own DDL and transaction control).
@@ -225,12 +224,7 @@ private:
 // already.
 class CSqlSavepoint {
 public:
-    // When the outermost takes the write lock: as it begins, on every file of the
-    // connection (the rule), or at its first write, for a transaction that writes a file
-    // of its own alone and only reads an attached one (whose lock it must not take: the
-    // commit would also be one across both files).
-    enum class Lock { AtBegin, AtFirstWrite };
-    explicit CSqlSavepoint(CSqlDatabase& db, Lock lock = Lock::AtBegin);
+    explicit CSqlSavepoint(CSqlDatabase& db);
     ~CSqlSavepoint();
     CSqlSavepoint(const CSqlSavepoint&) = delete;
     CSqlSavepoint& operator=(const CSqlSavepoint&) = delete;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <zlib.h>
 
 namespace {
@@ -222,13 +223,23 @@ std::vector<SessionKey> OwnSessions(CSqlDatabase& live, const std::string& ecgPa
     return own;
 }
 
-// Copies into the ECG database at `to` (its table there) the raw records of the ECG
-// database at `from` that belong to the sessions `own` (with `ofOwn`), or all the others,
-// in one transaction; the count copied, or -1 with `why` set. The copy itself, which may
-// be long, runs apart.
-int64_t CopyEcgRows(const std::string& to, const std::string& from, const std::vector<SessionKey>& own, bool ofOwn,
-    IProgress& progress, std::string& why)
+// The ECG database at `from` copied whole into `to` (every table, row and column of it, and
+// its mark), then without the raw records of the sessions `own` (`keepOwn` false; the room
+// they took is given back) or without all the others (`keepOwn` true). The raw records it
+// keeps, or -1 with `why` set (and `cancelled` at the progress's Cancel). The long steps run
+// apart or take the window's events.
+int64_t CopyEcgKeeping(const std::string& to, const std::string& from, const std::vector<SessionKey>& own, bool keepOwn,
+    IProgress& progress, std::string& why, bool& cancelled)
 {
+    {
+        CSqlDatabase source;
+        if (!source.Open(from, false)) {
+            why = source.LastError();
+            return -1;
+        }
+        if (!CSqlDatabase::BackupTo(source, to, &progress, &why, &cancelled))
+            return -1;
+    }
     CSqlDatabase db;
     const auto failed = [&] {
         why = db.LastError();
@@ -236,17 +247,8 @@ int64_t CopyEcgRows(const std::string& to, const std::string& from, const std::v
     };
     if (!db.Open(to, false) || !db.Exec("CREATE TEMP TABLE \"Own\" (\"c\" INTEGER, \"p\" INTEGER, \"s\" INTEGER)"))
         return failed();
-    CSqlStatement attach = db.Prepare("ATTACH DATABASE ?1 AS \"Old\"");
-    if (!attach)
-        return failed();
-    attach.BindText(1, from);
-    if (!attach.Run())
-        return failed();
-    attach = CSqlStatement();
-    int64_t copied = -1;
     {
-        // The file the rows come from is only read.
-        CSqlSavepoint transaction(db, CSqlSavepoint::Lock::AtFirstWrite);
+        CSqlSavepoint transaction(db);
         CSqlStatement add = db.Prepare("INSERT INTO temp.\"Own\" VALUES (?1, ?2, ?3)");
         bool ok = transaction.Started() && add;
         for (size_t i = 0; ok && i < own.size(); ++i) {
@@ -257,21 +259,20 @@ int64_t CopyEcgRows(const std::string& to, const std::string& from, const std::v
             ok = add.Run();
         }
         add = CSqlStatement();
-        const std::string columns
-            = "\"ECGID\", \"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", \"TrialNmb\", \"ECG\"";
         ok = ok
-            && db.ExecApart("INSERT INTO main.\"ECG\" (" + columns + ") SELECT " + columns
-                    + " FROM \"Old\".\"ECG\" e WHERE " + (ofOwn ? "" : "NOT ")
-                    + "EXISTS (SELECT 1 FROM temp.\"Own\" o WHERE o.\"c\" = e.\"ClientRecID\" "
-                      "AND o.\"p\" = e.\"ProtocolRecID\" AND o.\"s\" = e.\"SessionRecID\")",
+            && db.ExecApart(std::string("DELETE FROM main.\"ECG\" WHERE ") + (keepOwn ? "NOT " : "")
+                    + "EXISTS (SELECT 1 FROM temp.\"Own\" o WHERE o.\"c\" = \"ECG\".\"ClientRecID\" "
+                      "AND o.\"p\" = \"ECG\".\"ProtocolRecID\" AND o.\"s\" = \"ECG\".\"SessionRecID\")",
                 progress);
-        if (ok)
-            copied = db.Changes();
         if (!ok || !transaction.Commit(&progress))
             return failed();
     }
-    db.Exec("DETACH DATABASE \"Old\"");
-    return copied;
+    if (!keepOwn && !db.ExecApart("VACUUM", progress))
+        return failed();
+    CSqlStatement count = db.Prepare("SELECT count(*) FROM main.\"ECG\"");
+    if (!count || count.Step() != CSqlStatement::Row)
+        return failed();
+    return count.Int(0);
 }
 
 } // namespace
@@ -628,17 +629,22 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         if (!empty.Open(&reason))
             return RaiseError("Cannot make a new ECG database beside " + ecgPath + ": " + reason, Outcome::Failed);
     }
-    // The restored pair carries a mark of its own, so that a start never takes one of its
-    // files with one of another pair.
-    const int32_t pairMark = PairMark::New();
-    if (!SetMark(newMain.Path(), pairMark, why) || (hasEcg && !SetMark(newEcg->Path(), pairMark, why)))
-        return RaiseError(why, Outcome::Failed);
     // Without the backup's ECG file, the raw records beside the database stay with the
     // restored sessions that are theirs; the others, of sessions whose keys the restored
     // ones may take again, are kept under a dated name, as for a main database made anew.
     KeptEcg kept;
-    if (hasEcg && !backupHasEcg && !KeepEcgAside(ecgPath, newMain.Path(), newEcg->Path(), progress, kept))
-        return Outcome::Failed;
+    if (hasEcg && !backupHasEcg) {
+        if (const Outcome aside = KeepEcgAside(ecgPath, newMain.Path(), newEcg->Path(), progress, kept);
+            aside != Outcome::Done)
+            return aside;
+    }
+    // The restored pair carries a mark of its own, so that a start never takes one of its
+    // files with one of another pair.
+    const int32_t pairMark = PairMark::New();
+    if (!SetMark(newMain.Path(), pairMark, why) || (hasEcg && !SetMark(newEcg->Path(), pairMark, why))) {
+        kept.Drop();
+        return RaiseError(why, Outcome::Failed);
+    }
     if (progress.Cancelled()) {
         kept.Drop();
         return Outcome::Cancelled;
@@ -691,11 +697,11 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     return Outcome::Done;
 }
 
-BOOL CDbBackup::KeepEcgAside(const std::string& ecgPath, const std::string& restored, const std::string& newEcg,
-    IProgress& progress, KeptEcg& kept)
+CDbBackup::Outcome CDbBackup::KeepEcgAside(const std::string& ecgPath, const std::string& restored,
+    const std::string& newEcg, IProgress& progress, KeptEcg& kept)
 {
     if (Files::Size(ecgPath) <= 0)
-        return TRUE;
+        return Outcome::Done;
     std::string unread;
     std::string* outer = ecg.HoldMessages(&unread);
     const int rows = ecg.GetECGCount();
@@ -703,49 +709,46 @@ BOOL CDbBackup::KeepEcgAside(const std::string& ecgPath, const std::string& rest
     ecg.CloseDb();
     // A file that cannot be read may hold them all the same.
     if (rows == 0 && unread.empty())
-        return TRUE;
-    // The raw records of the restored sessions that are theirs go into the new ECG database.
+        return Outcome::Done;
+    // The raw records of the restored sessions that are theirs stay, in a copy of the ECG
+    // database that takes its place.
     const std::vector<SessionKey> own
         = unread.empty() && db.dbDVX ? OwnSessions(*db.dbDVX, ecgPath, restored) : std::vector<SessionKey> {};
     std::string why;
+    bool cancelled = false;
     if (!own.empty()) {
-        kept.staying = CopyEcgRows(newEcg, ecgPath, own, true, progress, why);
+        kept.staying = CopyEcgKeeping(newEcg, ecgPath, own, true, progress, why, cancelled);
         if (kept.staying < 0) {
             kept.staying = 0;
-            return RaiseError(
-                "Cannot keep the raw records of " + ecgPath + " with the restored sessions: " + why + ".");
+            return cancelled
+                ? Outcome::Cancelled
+                : RaiseError("Cannot keep the raw records of " + ecgPath + " with the restored sessions: " + why + ".",
+                    Outcome::Failed);
         }
     }
     if (unread.empty() && kept.staying == rows)
-        return TRUE;
+        return Outcome::Done;
     kept.held = unread.empty() ? RawRecords(rows - kept.staying) : "the raw records";
     kept.path = CECGDatabase::KeptAsideName(ecgPath, COleDateTime::GetCurrentTime());
-    // None stay: the whole file is kept, under a second name; else the others alone, in a
-    // file of their own that carries the old file's mark.
+    // None stay: the whole file is kept, under a second name; else a copy of it without
+    // those that stay.
     const auto cannotKeep = [&](const std::string& reason) {
-        RaiseError("Cannot keep the raw records of " + ecgPath + " in " + kept.path + ": " + reason + ".");
-        kept.path.clear();
-        return FALSE;
+        const std::string path = std::exchange(kept.path, {});
+        return cancelled ? Outcome::Cancelled
+                         : RaiseError("Cannot keep the raw records of " + ecgPath + " in " + path + ": " + reason + ".",
+                             Outcome::Failed);
     };
     std::unique_ptr<Files::TempFile> others;
     if (kept.staying > 0) {
         others = std::make_unique<Files::TempFile>(Files::FolderOf(ecgPath), Files::FileNameOf(ecgPath) + ".aside");
         if (!*others)
             return cannotKeep(others->Error());
-        CECGDatabase file;
-        file.SetPath(others->Path());
-        const BOOL made = file.Open(&why);
-        file.CloseDb();
-        if (!made || CopyEcgRows(others->Path(), ecgPath, own, false, progress, why) < 0)
+        if (CopyEcgKeeping(others->Path(), ecgPath, own, false, progress, why, cancelled) < 0)
             return cannotKeep(why);
-        int32_t mark = 0;
-        CSqlDatabase marked;
-        if (PairMark::InFile(ecgPath, mark) && (!marked.Open(others->Path(), false) || !PairMark::Set(marked, mark)))
-            return cannotKeep(marked.LastError());
     }
     if (link((others ? others->Path() : ecgPath).c_str(), kept.path.c_str()) != 0)
         return cannotKeep(std::strerror(errno));
-    return TRUE;
+    return Outcome::Done;
 }
 
 void CDbBackup::KeptEcg::Drop()

@@ -95,16 +95,17 @@ private:
     Outcome CheckMain(const std::string& candidate, IProgress& progress, CCheckMDB::Older older);
     // The ECG database's raw records kept under a dated name while a restore without the
     // backup's ECG file replaces it: a second name of the file when none stay with the
-    // restored sessions, else a file of the others alone.
+    // restored sessions, else a copy of the file without those that stay.
     struct KeptEcg {
         std::string path;    // empty: nothing kept
         std::string held;    // "3 raw records", as the user is told
-        int64_t staying = 0; // the raw records copied into the new ECG database
+        int64_t staying = 0; // the raw records that stay, in the new ECG database
         void Drop();         // the kept file goes again (the restore did not happen)
     };
-    // The raw records of `ecgPath` that belong to the sessions of the database `restored`
-    // are copied into the new ECG database `newEcg`; the others are kept aside.
-    BOOL KeepEcgAside(const std::string& ecgPath, const std::string& restored, const std::string& newEcg,
+    // The new ECG database `newEcg` becomes a copy of `ecgPath` (all it holds) that keeps of
+    // its raw records those of the sessions of the database `restored`; the others are
+    // kept aside. Done, Failed (Error() says why) or Cancelled.
+    Outcome KeepEcgAside(const std::string& ecgPath, const std::string& restored, const std::string& newEcg,
         IProgress& progress, KeptEcg& kept);
     // Message() after the outcome of a backup or a restore.
     Outcome Tell(Outcome outcome, const char* done, const char* failed);

@@ -1159,12 +1159,8 @@ BOOL CExportFile::ReadEcgFrom(
     EcgBlockSink sink(Sessions, most);
     std::ostream out(&sink);
     // A companion that cannot be unpacked is left out: no failure of the read.
-    const uint64_t cap = packed > CZelZip::kNoCap / CZelZip::kLargestRatio ? CZelZip::kNoCap
-                                                                           : packed * CZelZip::kLargestRatio;
-    const int unpacked = Zip.Unpack(in, out, cap, progress, { companion, "memory" });
-    EcgBlockSink::Verdict read = sink.Stopped() ? sink.Finish()
-        : unpacked == 0                         ? sink.Finish()
-                                                : EcgBlockSink::Verdict::Damaged;
+    const int unpacked = Zip.Unpack(in, out, CZelZip::RatioCap(packed), progress, { companion, "memory" });
+    EcgBlockSink::Verdict read = sink.Stopped() || unpacked == 0 ? sink.Finish() : EcgBlockSink::Verdict::Damaged;
     if (read == EcgBlockSink::Verdict::NoMemory)
         return RaiseError("There is not enough memory to read the raw records of " + companion + ".");
     if (read == EcgBlockSink::Verdict::TooLarge) {

@@ -48,12 +48,6 @@ private:
     uint64_t nTotal;
 };
 
-// What zlib can make of that many packed bytes at most.
-uint64_t RatioCap(uint64_t packedSize)
-{
-    return packedSize > UINT64_MAX / CZelZip::kLargestRatio ? UINT64_MAX : packedSize * CZelZip::kLargestRatio;
-}
-
 std::string ZlibText(int code, const z_stream& z)
 {
     if (z.msg)

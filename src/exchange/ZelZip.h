@@ -49,6 +49,11 @@ public:
     static constexpr uint64_t kNoCap = UINT64_MAX;
     // zlib never expands data by more than this factor.
     static constexpr uint64_t kLargestRatio = 1032;
+    // What zlib can make of that many packed bytes at most.
+    static uint64_t RatioCap(uint64_t packedSize)
+    {
+        return packedSize > kNoCap / kLargestRatio ? kNoCap : packedSize * kLargestRatio;
+    }
     // The largest file a packed file can hold: its header's length field has 32 bits.
     static constexpr uint64_t kLargestSource = UINT32_MAX;
 

@@ -370,6 +370,22 @@ bool Fail(std::string* error, const char* what)
     return false;
 }
 
+// All of the data written to the descriptor; false (errno says why) when a write failed.
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        p += static_cast<size_t>(n);
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // The folder's entry is on disk too, so a renamed file survives a power loss.
 void SyncFolder(const std::string& folder)
 {
@@ -476,21 +492,12 @@ bool AtomicFile::Write(const void* data, size_t size, std::string* error)
         errno = EBADF;
         return Fail(error, "cannot write");
     }
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int saved = errno;
-            Discard();
-            errno = saved;
-            return Fail(error, "cannot write");
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    if (WriteAll(fd, data, size))
+        return true;
+    const int saved = errno;
+    Discard();
+    errno = saved;
+    return Fail(error, "cannot write");
 }
 
 bool AtomicFile::Flush(std::string* error)
@@ -557,17 +564,9 @@ TempFile::~TempFile()
 
 bool TempFile::Write(const void* data, size_t size, std::string* error)
 {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = fd < 0 ? (errno = EBADF, -1) : write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Fail(error, "cannot write");
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    if (fd < 0)
+        errno = EBADF;
+    return (fd >= 0 && WriteAll(fd, data, size)) || Fail(error, "cannot write");
 }
 
 void TempFile::Remove()

@@ -367,6 +367,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreWithoutEcg,
         return name;
     });
 
+// The raw records that stay with the restored sessions, and those kept aside, keep every
+// column of their rows (their dates, what an older program kept in Free), and the ECG
+// database keeps what the user added to it (a table of their own and its rows, an index).
+TEST_F(BackupTest, ARestoreWithoutEcgKeepsTheRowsOfTheRawRecordsWholeAndTheUsersOwnTables)
+{
+    ASSERT_EQ(std::rename(dir.File("zelecg.mdb").c_str(), dir.File("kept.mdb").c_str()), 0);
+    WriteBackup("alone");
+    ASSERT_EQ(std::rename(dir.File("kept.mdb").c_str(), dir.File("zelecg.mdb").c_str()), 0);
+    for (const bool recordedSince : { false, true }) {
+        SCOPED_TRACE(recordedSince ? "a session recorded since, kept aside" : "every raw record stays");
+        if (recordedSince) {
+            sessions.push_back(NewSession(client, protocol, COleDateTime(2024, 3, 5, 9, 0, 0)));
+            NewTrialRow(client, protocol, sessions.back(), 0, -60.0f);
+            ASSERT_GT(ecg.SaveECG(client, sessions.back(), protocol, 0, Samples(30, 7.0f)), 0);
+        }
+        ecg.CloseDb();
+        CheckFixtures::Exec(dir.File("zelecg.mdb"),
+            "UPDATE \"ECG\" SET \"Free\" = x'0102'; CREATE TABLE IF NOT EXISTS \"Mine\" (\"y\"); "
+            "INSERT INTO \"Mine\" VALUES (7); CREATE INDEX IF NOT EXISTS \"by trial\" ON \"ECG\" (\"TrialNmb\")");
+        const auto rows = [](const std::string& file, const std::string& where) {
+            return CheckFixtures::Query(file,
+                "SELECT group_concat(r, ';') FROM (SELECT \"ECGID\" || ',' || \"ClientRecID\" || ',' || "
+                "\"SessionRecID\" "
+                "|| ',' || \"TrialNmb\" || ',' || quote(\"Free\") || ',' || quote(\"Date Created\") || ',' || "
+                "quote(\"Date Updated\") || ',' || length(\"ECG\") AS r FROM \"ECG\" WHERE "
+                    + where + " ORDER BY \"ECGID\")");
+        };
+        const std::string own
+            = "\"SessionRecID\" IN (" + std::to_string(sessions[0]) + ", " + std::to_string(sessions[1]) + ")";
+        const std::string ownBefore = rows(dir.File("zelecg.mdb"), own);
+        const std::string othersBefore = rows(dir.File("zelecg.mdb"), "NOT " + own);
+        ASSERT_NE(ownBefore.find(",X'0102',"), std::string::npos) << ownBefore;
+        ASSERT_EQ(ownBefore.find(",NULL,"), std::string::npos) << ownBefore;
+        EXPECT_TRUE(RestoreFrom(dir.File("Archive/alone.zel"), kRestoreDone));
+        ecg.CloseDb();
+        EXPECT_EQ(rows(dir.File("zelecg.mdb"), "1"), ownBefore);
+        EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "SELECT group_concat(\"y\") FROM \"Mine\""),
+            recordedSince ? "7,7" : "7");
+        EXPECT_EQ(
+            CheckFixtures::Query(dir.File("zelecg.mdb"), "SELECT count(*) FROM sqlite_master WHERE name = 'by trial'"),
+            "1");
+        EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"),
+            CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version"))
+            << "one pair";
+        const std::set<std::string> left = Leftovers();
+        ASSERT_EQ(left.size(), recordedSince ? 1u : 0u);
+        for (const std::string& aside : left) {
+            EXPECT_EQ(rows(dir.File(aside), "1"), othersBefore);
+            std::remove(dir.File(aside).c_str());
+        }
+        EXPECT_TRUE(prompt.Done());
+        // The next round starts from the restored pair: its sessions are those of the backup.
+        if (recordedSince)
+            sessions.pop_back();
+    }
+}
+
 TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
 {
     WriteBackup("monday");
