@@ -339,8 +339,9 @@ TEST_F(ExchangeDialogs, AFailedPutIsSaidNamingItsTargetAndTheDialogCloses)
             EXPECT_EQ(dlg.DoModal(), Prompt::IdOk) << "closed after the Put, whatever its outcome";
         }
         EXPECT_TRUE(prompt.Done());
-        if (mode == CPutDataDlg::ModeFile)
+        if (mode == CPutDataDlg::ModeFile) {
             EXPECT_EQ(mail.Arguments(), std::vector<std::string> {}) << "nothing mailed";
+        }
         prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
             QDialog* d = AsDialog(p);
             Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
