@@ -1178,6 +1178,24 @@ BOOL CExportFile::ReadEcgFrom(
     if (read == EcgBlockSink::Verdict::NotThisFile)
         strEcgNotice = companion + " does not hold the raw records written with " + path
             + "; the sessions are read without raw records.";
+    // Damage: a companion that does not unpack gives none; in an older writer's, whose
+    // records nothing vouches for as a whole, the records before a damaged one are read.
+    if (read == EcgBlockSink::Verdict::Damaged) {
+        const bool unpackFailed = unpacked != 0 && !sink.Stopped();
+        const size_t before = unpackFailed ? 0 : sink.records.size();
+        std::string why = unpackFailed ? Zip.Error() : std::string();
+        if (!why.empty() && why.back() == '.')
+            why.pop_back();
+        strEcgNotice = companion + " is damaged" + (why.empty() ? "" : " (" + why + ")");
+        if (before == 0)
+            strEcgNotice += "; the sessions are read without raw records.";
+        else if (before == 1)
+            strEcgNotice += "; only the raw record before the damage is read.";
+        else
+            strEcgNotice += "; only the " + std::to_string(before) + " raw records before the damage are read.";
+        if (before > 0)
+            read = EcgBlockSink::Verdict::Whole;
+    }
     if (read == EcgBlockSink::Verdict::Whole) {
         EcgRecords = std::move(sink.records);
         EcgRefs = std::move(sink.refs);

@@ -127,11 +127,12 @@ public:
     // The same from streams: the packed export file from `in`, its companion from `ecgIn`
     // (none: nullptr); `name`, the export file's name, stands for them in messages.
     BOOL Read(std::istream& in, std::istream* ecgIn, const std::string& name, IProgress* progress = nullptr);
-    // The raw records of the companion of `path`; none when there is no companion or it
-    // is damaged, or when it is not the companion written with the file read last (its
-    // mark in the header differs, or, in a file without the mark, it holds a record of a
-    // session the file does not have): EcgNotice() then says so. None either, Error()
-    // saying why, when the memory for them runs out.
+    // The raw records of the companion of `path`; none when there is no companion, when it
+    // is damaged (in a file without the mark: those before the damage), or when it is not
+    // the companion written with the file read last (its mark in the header differs, or,
+    // in a file without the mark, it holds a record of a session the file does not have):
+    // EcgNotice() then says so, unless there is no companion. None either, Error() saying
+    // why, when the memory for them runs out.
     void ReadEcg(const std::string& path);
 
     // The plan of the swap that puts an export file and its companion in place, in the

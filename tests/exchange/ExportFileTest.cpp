@@ -366,13 +366,52 @@ TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTem
         EXPECT_TRUE(in.EcgRecords.empty() && in.EcgRefs.empty()) << c.what;
         EXPECT_NE(in.EcgNotice().find("does not hold the raw records written with"), std::string::npos) << c.what;
     }
-    PackImage("badecg.ex_", Bytes(companion.begin(), companion.end() - 5));
-    CExportFile in;
-    ASSERT_TRUE(in.Read(dir.File("bad.exp")));
-    EXPECT_TRUE(in.EcgRecords.empty());
-    WriteText(dir.File("badecg.ex_"), "damaged");
-    ASSERT_TRUE(in.Read(dir.File("bad.exp")));
-    EXPECT_TRUE(in.EcgRecords.empty());
+    // Damage is told. In an older writer's file (no mark) the raw records before the
+    // damage are read; a companion that does not unpack gives none.
+    Bytes older = image;
+    std::fill(older.begin() + 292, older.begin() + 292 + 8 + 4 + 4 + 32, 0);
+    const std::string badEcg = dir.File("badecg.ex_");
+    struct DamageCase {
+        const char* what;
+        bool marked;
+        bool packedCut; // the packed data cut short, else the last record
+        size_t kept;
+        std::string notice;
+    };
+    const DamageCase damage[] = {
+        { "marked, the last record cut short", true, false, 0, " does not hold the raw records written with " },
+        { "marked, the packed data cut short", true, true, 0,
+            " is damaged (" + badEcg + " ends within its packed data); the sessions are read without raw records." },
+        { "an older writer's, the last record cut short", false, false, 2,
+            " is damaged; only the 2 raw records before the damage are read." },
+        { "an older writer's, the packed data cut short", false, true, 0,
+            " ends within its packed data); the sessions are read without raw records." },
+    };
+    for (const DamageCase& c : damage) {
+        PackImage("bad.exp", c.marked ? image : older);
+        if (c.packedCut) {
+            PackImage("badecg.ex_", companion);
+            ASSERT_EQ(truncate(badEcg.c_str(), Files::Size(badEcg) - 10), 0);
+        } else {
+            PackImage("badecg.ex_", Bytes(companion.begin(), companion.end() - 5));
+        }
+        CExportFile in;
+        ASSERT_TRUE(in.Read(dir.File("bad.exp"))) << c.what;
+        EXPECT_EQ(in.Sessions.size(), 2u) << c.what;
+        EXPECT_EQ(in.EcgRecords.size(), c.kept) << c.what;
+        EXPECT_EQ(in.EcgRefs.size(), c.kept) << c.what;
+        if (c.kept == 2) {
+            EXPECT_EQ(in.EcgRecords[0]->size(), 5u);
+            EXPECT_EQ(in.EcgRecords[1]->size(), 3u);
+        }
+        EXPECT_NE(in.EcgNotice().find(c.notice), std::string::npos) << c.what << ": " << in.EcgNotice();
+        EXPECT_EQ(in.EcgNotice().rfind(badEcg, 0), 0u) << in.EcgNotice();
+    }
+    // None at all stays unsaid.
+    std::remove(badEcg.c_str());
+    CExportFile alone;
+    ASSERT_TRUE(alone.Read(dir.File("bad.exp")));
+    EXPECT_EQ(alone.EcgNotice(), "");
 
     std::set<std::string> after = Entries(dir.Path());
     after.erase("bad.exp");
