@@ -1,5 +1,6 @@
 // Reading the raw records of a companion that is the input, beside an export file of
-// three sessions (1, 2 and 3): whole records of those sessions, or none.
+// three sessions (1, 2 and 3) of an older writer (no mark): whole records of those
+// sessions, all the companion holds or, told, those before its damage.
 #include "FuzzSupport.h"
 #include "exchange/ExportFile.h"
 #include "platform/BinaryIO.h"
@@ -45,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         bytes += 12 + 12 * file.EcgRecords[i]->size();
     }
-    // Records without samples are passed over: each is a head of 12 bytes.
-    if (!file.EcgRefs.empty() && (bytes > size || (size - bytes) % 12 != 0))
+    // Records without samples are passed over: each is a head of 12 bytes. Read without a
+    // notice, the records are the whole companion.
+    if (bytes > size || (!file.EcgRefs.empty() && file.EcgNotice().empty() && (size - bytes) % 12 != 0))
         std::abort();
     return 0;
 }
