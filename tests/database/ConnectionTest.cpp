@@ -9,6 +9,7 @@
 #include <chrono>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 
 using ConnectionTest = DbTest;
 
@@ -178,9 +179,16 @@ TEST_F(ConnectionTest, AnInstanceWritingOneTransactionAfterAnotherLetsTheOtherWr
         }
         EXPECT_LT(waited.Ms(), 2000);
     }
+    // The other goes on writing (ours left it its turns); our writes may have been quicker
+    // than its three first transactions.
+    const int before = other.Transactions();
+    SteadyTimer more;
+    while (other.Transactions() <= before && other.Error().empty() && more.Ms() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     other.Stop();
     EXPECT_EQ(other.Error(), "");
-    EXPECT_GE(other.Transactions(), 3) << "it wrote all along";
+    EXPECT_GT(other.Transactions(), before) << "it wrote all along";
+    EXPECT_GE(before, 1) << "it wrote while ours went in";
     EXPECT_EQ(Count("Client"), 5);
     EXPECT_EQ(Count("Protocol"), 5);
     EXPECT_TRUE(prompt.Done());
