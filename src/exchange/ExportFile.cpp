@@ -435,7 +435,7 @@ public:
     bool IsOpen() const { return file != nullptr; }
     const std::string& Path() const { return strPath; }
 
-    // From now on every byte written or read goes into the digest as well.
+    // From now on every byte written goes into the digest as well.
     void Digest(CSha256* digest) { pDigest = digest; }
 
     bool Write(const void* data, size_t size)
@@ -470,8 +470,6 @@ public:
         if (!file || size > Remaining() || std::fread(out, 1, size, file) != size)
             return false;
         nPos += size;
-        if (pDigest)
-            pDigest->Add(out, size);
         return true;
     }
     bool Read(Bytes& out, size_t size)
