@@ -215,9 +215,8 @@ bool NamesNothing(const uint8_t* header)
 // whatever size its packed file claims, is not unpacked for nothing.
 class HeaderWatch final : public std::streambuf {
 public:
-    HeaderWatch(std::ostream& target, bool watching)
+    explicit HeaderWatch(std::ostream& target)
         : out(target)
-        , bWatching(watching)
     {
     }
     bool HoldsNothing() const { return bNothing; }
@@ -227,7 +226,7 @@ protected:
     {
         if (bNothing)
             return 0;
-        if (bWatching && head.size() < ExportHeader::kSize) {
+        if (head.size() < ExportHeader::kSize) {
             const size_t take = std::min(ExportHeader::kSize - head.size(), static_cast<size_t>(n));
             head.insert(head.end(), data, data + take);
             if (head.size() == ExportHeader::kSize && NamesNothing(head.data())) {
@@ -248,7 +247,6 @@ protected:
 
 private:
     std::ostream& out;
-    bool bWatching;
     bool bNothing = false;
     Bytes head;
 };
@@ -943,11 +941,10 @@ std::string ExportSessionFault(const CExportFile& file, size_t position, size_t 
     return {};
 }
 
-BOOL CExportFile::UnpackToTemp(
-    std::istream& in, const std::string& name, Files::TempFile& temp, IProgress* progress, bool exportFile)
+BOOL CExportFile::UnpackToTemp(std::istream& in, const std::string& name, Files::TempFile& temp, IProgress* progress)
 {
     Files::TempStream out(temp);
-    HeaderWatch watch(out, exportFile);
+    HeaderWatch watch(out);
     std::ostream watched(&watch);
     if (Zip.UnpackSafely(in, watched, Files::FolderOf(temp.Path()), progress, { name, temp.Path() }) != 0)
         return RaiseError(watch.HoldsNothing() ? kNothingText : Zip.Error());
@@ -977,7 +974,7 @@ BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string&
     Files::TempFile temp(Files::WorkingFolder(), "zel-import");
     if (!temp)
         return RaiseError("Cannot make a temporary file: " + temp.Error());
-    if (!UnpackToTemp(in, name, temp, progress, true))
+    if (!UnpackToTemp(in, name, temp, progress))
         return FALSE;
     ImageFile image(temp.Path(), false);
     if (!image.IsOpen())

@@ -196,11 +196,10 @@ private:
         Files::TempFile& ecgTemp);
     // Its Cancel ends the read (FALSE, Error() "Cancelled.").
     BOOL ReadImage(ImageFile& image, IProgress* progress);
-    // Unpacks into the temporary (of the working folder), at most what the packed size can
-    // hold and the folder's free space. With `exportFile` the unpacking stops as soon as
-    // the header is in when that names no client, no protocol and no session.
-    BOOL UnpackToTemp(std::istream& in, const std::string& name, Files::TempFile& temp, IProgress* progress = nullptr,
-        bool exportFile = false);
+    // Unpacks the export file into the temporary (of the working folder), at most what the
+    // packed size can hold and the folder's free space; the unpacking stops as soon as the
+    // header is in when that names no client, no protocol and no session.
+    BOOL UnpackToTemp(std::istream& in, const std::string& name, Files::TempFile& temp, IProgress* progress);
     // The raw records of the companion read from `in`, of the export file `path`, parsed as
     // it unpacks (nothing of it is written to the disk); its Cancel leaves them out (the
     // caller ends the read). FALSE (Error() says why) only when the memory for them runs
