@@ -41,6 +41,9 @@ TEST_F(GoneRowsTest, AWriteWhoseRowAnotherInstanceRemovedFailsAndSaysSo)
     const auto byClient = [](const char* sql) {
         return [sql](const Keys& k) { return sql + std::to_string(k.client); };
     };
+    const auto byProtocol = [](const char* sql) {
+        return [sql](const Keys& k) { return sql + std::to_string(k.protocol); };
+    };
     const auto bySession = [](const char* sql) {
         return [sql](const Keys& k) { return sql + std::to_string(k.session); };
     };
@@ -52,14 +55,14 @@ TEST_F(GoneRowsTest, AWriteWhoseRowAnotherInstanceRemovedFailsAndSaysSo)
                 return db.UpdateClient(k.client, &r, &reason);
             },
             "The client is no longer in the database", nullptr },
-        { "a protocol's edit", [](const Keys& k) { return "DELETE FROM Protocol WHERE ProtocolRecID = " + std::to_string(k.protocol); },
+        { "a protocol's edit", byProtocol("DELETE FROM Protocol WHERE ProtocolRecID = "),
             [](CFFDbase& db, const Keys& k, std::string& reason) {
                 CProtocolRecord p;
                 p.Name = "Renamed";
                 return db.UpdateProtocol(k.protocol, &p, &reason);
             },
             "The protocol is no longer in the database", nullptr },
-        { "a protocol's removal", [](const Keys& k) { return "DELETE FROM Protocol WHERE ProtocolRecID = " + std::to_string(k.protocol); },
+        { "a protocol's removal", byProtocol("DELETE FROM Protocol WHERE ProtocolRecID = "),
             [](CFFDbase& db, const Keys& k, std::string& reason) {
                 return RemoveProtocolRows(db, nullptr, k.protocol, reason);
             },
