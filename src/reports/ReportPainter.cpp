@@ -463,19 +463,20 @@ void CReportPainter::DrawTrendChart(CDC* dc, const std::vector<ChartSeries>* ser
 
     DrawYAxis(dc, r, xL, u, nDivY, range.fMin, range.fMax, format, "1");
 
-    // Point boundaries counted from 0, a label every fifth, or every so many more as keep
-    // the labels apart (a hundred sessions on paper).
+    // Point boundaries counted from 0, a tick every fifth; a label at each tick, or every
+    // so many ticks as keep the labels apart (a hundred sessions on paper).
     dc->SetTextAlign(TA_CENTER | TA_TOP);
     const int tickEnd = TruncToInt(static_cast<float>(r.bottom) + 2.0f * u);
     const int labelY = TruncToInt(static_cast<float>(r.bottom) + 2.2f * u);
     const int room = dc->GetTextExtent(ReportPrintf("%d", range.nPoints)).cx + dc->GetTextExtent(" ").cx;
     const long long step = LabelStep(5, static_cast<double>(W) / static_cast<double>(range.nPoints), room);
-    for (long long i = 0; i <= range.nPoints; i += step) {
+    for (long long i = 0; i <= range.nPoints; i += 5) {
         int x = 0;
         if (!ReportPixel(static_cast<double>(i) * W / range.nPoints + xL, x))
             continue;
         Line(dc, x, r.bottom, x, tickEnd);
-        dc->TextOut(x, labelY, ReportPrintf("%lld", i));
+        if (i % step == 0)
+            dc->TextOut(x, labelY, ReportPrintf("%lld", i));
     }
     dc->RestoreDC(saved);
 }

@@ -268,6 +268,13 @@ TEST_F(ProgressReport, TheSessionAxisOfAHundredSessionsKeepsItsLabelsApartOnPape
                     labels.push_back(t);
             const long long points = page.sessions / 50 * 50 + 50;
             ASSERT_EQ(static_cast<long long>(labels.size()), points / page.step + 1) << page.name << " chart " << c;
+            // The ticks stay at every fifth boundary, under the labels and between them.
+            int ticks = 0;
+            for (const DcRecord* l : dc->Log().Find("Line"))
+                if (l->v[0] == l->v[2] && l->v[0] >= chart.box.left && l->v[0] <= chart.box.right
+                    && l->v[1] == chart.r.bottom && l->v[3] > chart.r.bottom && l->v[3] < chart.r.bottom + 3 * chart.u)
+                    ++ticks;
+            EXPECT_EQ(ticks, points / 5 + 1) << page.name << " chart " << c;
             for (size_t k = 0; k < labels.size(); ++k) {
                 EXPECT_EQ(labels[k]->text, std::to_string(static_cast<long long>(k) * page.step)) << page.name;
                 if (k > 0) {

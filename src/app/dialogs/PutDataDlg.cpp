@@ -146,7 +146,7 @@ void CPutDataDlg::OnPut()
     accept();
 }
 
-BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
+void CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
 {
     CExportFile file(theApp.Database.get(), Services.EcgDatabase());
     // The rows read set the application's update intervals and row format, as a load does
@@ -160,10 +160,10 @@ BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
             [&file] { return file.EndedAtCancel(); }, cancelled);
     KeepRowsRead(file.RowState);
     if (cancelled)
-        return FALSE;
+        return;
     if (!written) {
         SayNotPut(strPath, file.Error());
-        return FALSE;
+        return;
     }
     if (bSendEmail && !file.strFileName.empty()) {
         std::vector<std::string> paths { file.strFilePath }, names { file.strFileName };
@@ -176,16 +176,15 @@ BOOL CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
         if (!MailDocuments(mail, this, paths, names, message))
             Prompt::Show(message, "", Prompt::Ok, Prompt::Stop);
     }
-    return TRUE;
 }
 
-BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
+void CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
 {
     CExportMDB transfer(*theApp.Database, Services.EcgDatabase(), strPath);
     {
         const CWaitCursor wait;
         if (!OpenOtherDatabase(transfer, true))
-            return FALSE;
+            return;
     }
     bool cancelled = false;
     const BOOL copied = RunTransfer(
@@ -193,12 +192,8 @@ BOOL CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
     const bool told = SayNotCopied(transfer, static_cast<int>(sessions.size()), "copied", " to " + strPath);
     if (cancelled) {
         SayCancelled(transfer.Copied(), static_cast<int>(sessions.size()), "copied");
-        return FALSE;
+        return;
     }
-    if (!copied) {
-        if (!told)
-            SayNotPut(strPath, transfer.Error());
-        return FALSE;
-    }
-    return TRUE;
+    if (!copied && !told)
+        SayNotPut(strPath, transfer.Error());
 }

@@ -41,10 +41,10 @@ private:
     void UpdateData();
     void FillSessions();
     void UpdatePutButton();
-    // FALSE (said) when the export file was not written; the mail step after it.
-    BOOL PutToFile(const std::vector<int32_t>& sessions);
-    // FALSE (said) when the other pair could not be opened or a session not stored.
-    BOOL PutToDatabase(const std::vector<int32_t>& sessions);
+    // The export file written, then the mail step; a failure or a Cancel is said.
+    void PutToFile(const std::vector<int32_t>& sessions);
+    // The sessions copied into the other pair; a failure or a Cancel is said.
+    void PutToDatabase(const std::vector<int32_t>& sessions);
 
     QCheckBox* pSendEmail;
     QPushButton* pPut;
