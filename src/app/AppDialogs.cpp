@@ -123,7 +123,14 @@ void RunEditHrDataDialog()
 void RunTrialNoteDialog()
 {
     CTrialNoteDlg dlg(theApp.m_pMainWnd);
-    if (dlg.DoModal() == Prompt::IdOk)
+    if (dlg.DoModal() != Prompt::IdOk)
+        return;
+    // The run's summary is shown again as a summary of the run in hand. A stored
+    // session's is only rebuilt: marked as a run's, its next notes would stay in hand
+    // unwritten, and Back to Run Session would start a trial with no run.
+    if (theApp.bSessionRunning && theApp.bSummaryFromRun)
+        theApp.FinishSession(FALSE);
+    else
         theApp.SetViewMode(ScreenModes::kSummaryMode);
 }
 

@@ -119,14 +119,8 @@ CClientTreeWnd::~CClientTreeWnd()
         theApp.pClientTree = nullptr;
 }
 
-void CClientTreeWnd::OnDatabaseChanged(const DbChange& change)
+void CClientTreeWnd::OnDatabaseChanged(const DbChange&)
 {
-    if (change.added) {
-        if (change.client != 0)
-            nAddedClient = change.client;
-        if (change.protocol != 0)
-            nAddedProtocol = change.protocol;
-    }
     bFollowPending = true;
     if (!followTimer.isActive())
         followTimer.start(0);
@@ -144,20 +138,9 @@ void CClientTreeWnd::FollowDatabase()
         return;
     }
     bFollowPending = false;
-    // What was added becomes current on the list screen only, and never while a run is
-    // in hand: another screen up keeps showing, and its title naming, the client and
-    // protocol it was opened on.
-    if (!OnListScreen() || RunInHand())
-        nAddedClient = nAddedProtocol = 0;
-    if (nAddedClient != 0)
-        MakeClientCurrent(nAddedClient);
-    if (nAddedProtocol != 0 && MakeProtocolCurrent(nAddedProtocol))
-        theApp.bProtocolSelected = 1;
-    const bool made = nAddedClient != 0 || nAddedProtocol != 0;
-    nAddedClient = nAddedProtocol = 0;
+    // The selection stays: only a client or protocol the user made in its own dialog
+    // (New client, New protocol) becomes current, through AddClientItem or AddProtocolItem.
     Reload();
-    if (made)
-        theApp.UpdateTitle(theApp.bClientSelected, theApp.bProtocolSelected, theApp.bSessionSelected);
 }
 
 void CClientTreeWnd::Reload()

@@ -3,8 +3,9 @@
 // A click makes an item the current client or protocol of the application object; a
 // double click opens it for editing. The main toolbar follows what the pane shows, and
 // the list follows the database: every change the facade tells is shown once the
-// dialog that made it has closed, and a record added becomes the current one. A run in
-// hand keeps its protocol current whatever the list does.
+// dialog that made it has closed, the selection kept; a client or protocol the user makes
+// in its own dialog becomes the current one. A run in hand keeps its protocol current
+// whatever the list does.
 #include "context/Records.h"
 #include "platform/WinTypes.h"
 
@@ -40,9 +41,8 @@ public:
     void ApplyBackground();
     // The keyboard focus goes to the list.
     void SetListFocus();
-    // A change the database told: the list is filled anew when no dialog is open; an
-    // added client or protocol, or the client and protocol of an added session, become
-    // the current ones.
+    // A change the database told: the list is filled anew when no dialog is open, the
+    // current records selected.
     void OnDatabaseChanged(const DbChange& change);
     // The pending change shown now (unless a dialog is still open).
     void FollowDatabase();
@@ -66,6 +66,4 @@ private:
     CMyListView* wndList = nullptr;
     QTimer followTimer;
     bool bFollowPending = false;
-    int nAddedClient = 0;
-    int nAddedProtocol = 0;
 };

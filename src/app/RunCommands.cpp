@@ -275,6 +275,9 @@ void EndSession()
 
 void BackToRun()
 {
+    // The on-line screen comes with its own toolbar, whatever the summary's refresh left
+    // up: every command's rule reads the screen from it.
+    theApp.SetToolbar(IDR_ONLINE_TOOLBAR);
     theApp.SetViewMode(kOnlineMode);
     theApp.bSummaryFromRun = 0;
     if (theApp.bSessionFinished) {

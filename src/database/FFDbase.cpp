@@ -363,7 +363,7 @@ int CFFDbase::AddClient(WORD, CClientRecord* record)
     if (!pClientSet->UpdateRecord())
         return 0;
     record->ClientRecID = static_cast<int>(pClientSet->GetLastModifiedKey());
-    Notify({ DbChange::Clients, true, record->ClientRecID });
+    Notify({ DbChange::Clients });
     return record->ClientRecID;
 }
 

@@ -30,14 +30,10 @@ struct TableDesc;
 // Session rows dated in this year are kept open to be continued.
 constexpr int kOpenSessionYear = 1990;
 
-// A change of the stored records, told to whoever shows them. An added record carries its
-// keys: a client's, a protocol's, or a session's client and protocol.
+// A change of the stored records, told to whoever shows them.
 struct DbChange {
     enum Kind { Clients, Protocols, Sessions, Reopened };
     Kind kind = Reopened;
-    bool added = false;
-    int client = 0;
-    int protocol = 0;
 };
 
 // Where a session's rows go in the model for the screen of that view mode: the summary

@@ -62,7 +62,7 @@ BOOL CFFDbase::AddProtocol(CProtocolRecord* record)
     if (!pProtocolSet->UpdateRecord())
         return FALSE;
     record->ProtocolRecID = static_cast<int>(pProtocolSet->GetLastModifiedKey());
-    Notify({ DbChange::Protocols, true, 0, record->ProtocolRecID });
+    Notify({ DbChange::Protocols });
     return TRUE;
 }
 

@@ -59,7 +59,7 @@ BOOL CFFDbase::AddSession(
     out->ClientRecID = client;
     out->ProtocolRecID = protocol;
     out->DateCreated = start;
-    Notify({ DbChange::Sessions, true, client, protocol });
+    Notify({ DbChange::Sessions });
     return TRUE;
 }
 

@@ -554,12 +554,21 @@ CSqlStatement::StepResult CSqlDatabase::FindTable(const std::string& name)
 void CSqlDatabase::Report(const std::string& message)
 {
     std::string* const held = Now().held;
-    if (!held) {
+    // A call that a job's events made waits with its message until the job's transaction
+    // has ended, as the job's own do: a box up now would keep the files locked.
+    std::string* const sink = held ? held : StrayCall() ? &strStrayHeld : nullptr;
+    if (!sink) {
         AskUser::Tell(message);
         return;
     }
-    if (held->empty())
-        *held = message.empty() ? std::string("The database refused the operation.") : message;
+    if (sink->empty())
+        *sink = message.empty() ? std::string("The database refused the operation.") : message;
+}
+
+void CSqlDatabase::ShowHeldRefusal()
+{
+    if (!strStrayHeld.empty() && !StrayCall())
+        AskUser::Tell(std::exchange(strStrayHeld, {}));
 }
 
 std::string* CSqlDatabase::HoldMessages(std::string* sink)
@@ -598,7 +607,8 @@ CSqlDatabase::Hold::Hold(CSqlDatabase& database, std::string job)
 
 CSqlDatabase::Hold::~Hold()
 {
-    --db.nHolds;
+    if (--db.nHolds == 0)
+        db.ShowHeldRefusal();
 }
 
 // ---- CSqlSavepoint
@@ -647,12 +657,15 @@ CSqlSavepoint::~CSqlSavepoint()
 void CSqlSavepoint::Ended()
 {
     hold.reset();
-    if (!bHolding)
-        return;
-    bHolding = false;
-    db.HoldMessages(pOuterMessages);
-    if (!strHeld.empty())
-        db.Report(std::exchange(strHeld, {}));
+    if (bHolding) {
+        bHolding = false;
+        db.HoldMessages(pOuterMessages);
+        if (!strHeld.empty())
+            db.Report(std::exchange(strHeld, {}));
+    }
+    // Also once a job that holds the connection longer (a Get) has ended a transaction.
+    if (bOutermost && bStarted)
+        db.ShowHeldRefusal();
 }
 
 bool CSqlSavepoint::RollBack()

@@ -138,8 +138,11 @@ public:
     void SetError(int code, const std::string& message);
 
     // Shows a failure's message to the user, or, while the messages are held, keeps the
-    // first one in the holder's sink.
+    // first one in the holder's sink. The message of a call refused while a job holds the
+    // connection (below) is kept too, unless its caller holds the messages.
     void Report(const std::string& message);
+    // The first refusal kept so, shown once the job's transaction or its hold has ended.
+    void ShowHeldRefusal();
     void ReportLastError() { Report(LastError()); }
     // From now on reported messages go into `sink` (the first one only) instead of being
     // shown; nullptr shows them again. Answers the sink it replaces.
@@ -152,7 +155,8 @@ public:
     // EventTurns than where the hold began) is refused. It fails with the reason, as an
     // engine failure would, to its caller (whose failures and held messages are kept apart
     // from the job's) and is told to EventTurns::Stray; it never runs inside the job's
-    // transaction nor reads its rows. The job's own calls go through.
+    // transaction nor reads its rows. What its caller reports of it is shown once the
+    // job's transaction has ended (ShowHeldRefusal). The job's own calls go through.
     class Hold {
     public:
         Hold(CSqlDatabase& database, std::string job);
@@ -202,6 +206,7 @@ private:
     sqlite3* handle = nullptr;
     std::string strPath;
     Outcome own, stray;
+    std::string strStrayHeld;
     int nHolds = 0;
     int nHoldDepth = 0;
     std::string strJob;

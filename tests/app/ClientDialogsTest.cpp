@@ -59,6 +59,25 @@ void TabIntoTheBirthday(QDialog* d)
     QTest::keyClick(last, Qt::Key_Tab);
 }
 
+// Real keys to the widget with the focus: Tab for '>', Shift+Tab for '<', else the
+// character.
+void PressKeys(const char* keys)
+{
+    for (const char* k = keys; *k; ++k) {
+        QWidget* w = QApplication::focusWidget();
+        if (!w) {
+            ADD_FAILURE() << "no field has the focus for " << k;
+            return;
+        }
+        if (*k == '>')
+            QTest::keyClick(w, Qt::Key_Tab);
+        else if (*k == '<')
+            QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(w, *k);
+    }
+}
+
 } // namespace
 
 TEST_F(ClientDialogs, ANewClientIsEnteredAndItsAliasIsRequired)
@@ -166,51 +185,57 @@ TEST_F(ClientDialogs, TheDateOfBirthIsTypedInTheLocalesOrder)
 }
 
 // Client > New: the date of birth typed with real keys, Tab ('>') and Shift+Tab ('<')
-// between the parts, in each locale's order: a part that filled itself and moved on does
-// not make the next Tab skip a part, and each part lands where it was typed. A part left
-// incomplete stays as typed, and OK says that the date is not complete until it is.
+// between the parts or in one go, in each locale's order: a part that filled itself and
+// moved on does not make the next Tab skip a part, and each part lands where it was typed,
+// a day beyond its month in the year the field shows (29 February typed before its leap
+// year, 31 April) too. A part left incomplete stays as typed, and OK says that the date is
+// not complete until it is; parts that name no day stay as typed, and OK says that the
+// date is not valid, the day selected for its correction.
 TEST_F(ClientDialogs, EachPartOfTheDateOfBirthLandsWhereItWasTyped)
 {
     const QLocale before;
+    enum class Said { Nothing, Incomplete, NoSuchDay };
     struct Case {
         const char* locale;
-        const char* keys; // after Tab from the last name
-        bool incomplete;  // OK first says so, with the year selected; "1975" completes it
+        const char* keys;  // after Tab from the last name
+        const char* shown; // the field's text after them (empty: not looked at)
+        Said said;         // by OK first, the dialog kept open
+        const char* mend;  // typed after it
         QDate date;
     };
     const Case cases[] = {
-        { "C", "7>8>1975", false, QDate(1975, 8, 7) },
-        { "C", "17>12>1975", false, QDate(1975, 12, 17) },
-        { "C", "1>8>1975", false, QDate(1975, 8, 1) },
-        { "C", "7 8 1975", false, QDate(1975, 8, 7) },
-        { "C", "1/2/1975", false, QDate(1975, 2, 1) }, // a separator other than the locale's
-        { "C", ">>1975<8<7", false, QDate(1975, 8, 7) },
-        { "en_US", "7>8>1975", false, QDate(1975, 7, 8) },
-        { "en_US", "12>31>1975", false, QDate(1975, 12, 31) },
-        { "en_US", ">>1975<8<7", false, QDate(1975, 7, 8) },
-        { "de_DE", "7>8>1975", false, QDate(1975, 8, 7) },
-        { "de_DE", "7.8.1975", false, QDate(1975, 8, 7) },
-        { "de_DE", ">>1975<8<7", false, QDate(1975, 8, 7) },
+        { "C", "7>8>1975", "", Said::Nothing, "", QDate(1975, 8, 7) },
+        { "C", "17>12>1975", "", Said::Nothing, "", QDate(1975, 12, 17) },
+        { "C", "1>8>1975", "", Said::Nothing, "", QDate(1975, 8, 1) },
+        { "C", "7 8 1975", "", Said::Nothing, "", QDate(1975, 8, 7) },
+        { "C", "1/2/1975", "", Said::Nothing, "", QDate(1975, 2, 1) }, // a separator other than the locale's
+        { "C", ">>1975<8<7", "", Said::Nothing, "", QDate(1975, 8, 7) },
+        { "en_US", "7>8>1975", "", Said::Nothing, "", QDate(1975, 7, 8) },
+        { "en_US", "12>31>1975", "", Said::Nothing, "", QDate(1975, 12, 31) },
+        { "en_US", ">>1975<8<7", "", Said::Nothing, "", QDate(1975, 7, 8) },
+        { "de_DE", "7>8>1975", "", Said::Nothing, "", QDate(1975, 8, 7) },
+        { "de_DE", "7.8.1975", "", Said::Nothing, "", QDate(1975, 8, 7) },
+        { "de_DE", ">>1975<8<7", "", Said::Nothing, "", QDate(1975, 8, 7) },
         // The year left at "19": by Tab out of the field, by Shift+Tab to another part, or
         // at OK.
-        { "C", "7>8>19>", true, QDate(1975, 8, 7) },
-        { "en_US", "7>>19<8", true, QDate(1975, 7, 8) },
-        { "de_DE", "7>8>19", true, QDate(1975, 8, 7) },
-    };
-    const auto press = [](const char* keys) {
-        for (const char* k = keys; *k; ++k) {
-            QWidget* w = QApplication::focusWidget();
-            if (!w) {
-                ADD_FAILURE() << "no field has the focus for " << k;
-                return;
-            }
-            if (*k == '>')
-                QTest::keyClick(w, Qt::Key_Tab);
-            else if (*k == '<')
-                QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
-            else
-                QTest::keyClick(w, *k);
-        }
+        { "C", "7>8>19>", "", Said::Incomplete, "1975", QDate(1975, 8, 7) },
+        { "en_US", "7>>19<8", "", Said::Incomplete, "1975", QDate(1975, 7, 8) },
+        { "de_DE", "7>8>19", "", Said::Incomplete, "1975", QDate(1975, 8, 7) },
+        // 29 February while the year shown is a common one.
+        { "C", "29>2>1976", "29 02 1976", Said::Nothing, "", QDate(1976, 2, 29) },
+        { "C", "29021976", "29 02 1976", Said::Nothing, "", QDate(1976, 2, 29) },
+        { "C", "29 2 1976", "29 02 1976", Said::Nothing, "", QDate(1976, 2, 29) },
+        { "en_US", "2>29>1976", "2/29/1976", Said::Nothing, "", QDate(1976, 2, 29) },
+        { "en_US", "02291976", "02/29/1976", Said::Nothing, "", QDate(1976, 2, 29) },
+        { "de_DE", "29>2>1976", "29.02.1976", Said::Nothing, "", QDate(1976, 2, 29) },
+        { "de_DE", "29021976", "29.02.1976", Said::Nothing, "", QDate(1976, 2, 29) },
+        { "de_DE", "29.2.1976", "29.02.1976", Said::Nothing, "", QDate(1976, 2, 29) },
+        // No such day.
+        { "C", "31>4>1980", "31 04 1980", Said::NoSuchDay, "30", QDate(1980, 4, 30) },
+        { "C", "31>2>1975", "31 02 1975", Said::NoSuchDay, "28", QDate(1975, 2, 28) },
+        { "C", "29>2>1975", "29 02 1975", Said::NoSuchDay, "1", QDate(1975, 2, 1) },
+        { "en_US", "4>31>1980", "4/31/1980", Said::NoSuchDay, "30", QDate(1980, 4, 30) },
+        { "de_DE", "31.4.1980", "31.04.1980", Said::NoSuchDay, "30", QDate(1980, 4, 30) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
@@ -218,19 +243,28 @@ TEST_F(ClientDialogs, EachPartOfTheDateOfBirthLandsWhereItWasTyped)
         const std::string stored = BirthdayStored([&](QDialog* d) {
             QLineEdit* shown = ShownForTyping(d);
             TabIntoTheBirthday(d);
-            press(c.keys);
-            if (c.incomplete) {
-                const QString typed = shown->text();
+            PressKeys(c.keys);
+            if (*c.shown)
+                EXPECT_EQ(shown->text().toStdString(), c.shown);
+            if (c.said == Said::Nothing)
+                return;
+            const QString typed = shown->text();
+            if (c.said == Said::Incomplete) {
                 EXPECT_TRUE(typed.contains("19") && !typed.contains("2026") && !typed.contains("1975"))
                     << typed.toStdString();
                 prompt.Expect("The date of birth is not complete.", Prompt::IdOk, Prompt::Stop);
-                Click(d, "ok");
-                EXPECT_EQ(ResultOf(d), 0) << "stays open";
-                EXPECT_EQ(shown->text(), typed) << "what was typed is still there";
-                EXPECT_EQ(QApplication::focusWidget(), Control<QDateEdit>(d, "birthday"));
-                EXPECT_EQ(shown->selectedText(), "19") << "the part to complete";
-                press("1975");
+            } else {
+                prompt.Expect("The date of birth is not a valid date.", Prompt::IdOk, Prompt::Stop);
             }
+            Click(d, "ok");
+            EXPECT_EQ(ResultOf(d), 0) << "stays open";
+            EXPECT_EQ(shown->text(), typed) << "what was typed is still there";
+            EXPECT_EQ(QApplication::focusWidget(), Control<QDateEdit>(d, "birthday"));
+            if (c.said == Said::Incomplete)
+                EXPECT_EQ(shown->selectedText(), "19") << "the part to complete";
+            else
+                EXPECT_EQ(Control<QDateEdit>(d, "birthday")->currentSection(), QDateTimeEdit::DaySection);
+            PressKeys(c.mend);
         });
         EXPECT_EQ(stored, c.date.toString(Qt::ISODate).toStdString());
     }

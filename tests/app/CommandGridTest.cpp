@@ -1,12 +1,17 @@
 // The enable and mark rules of the command table, over a grid of states (screens, pages,
 // run states, selections, access levels and list kinds) and in the cases the rules turn
 // on. The table is the started frame's own; the states are made up, no window changes.
+// Last, the commands of a run in its own states, reached as a user reaches them.
+#include "RunFixture.h"
 #include "StartedApp.h"
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
+#include "app/ScreenModes.h"
+#include "app/dialogs/RunProtocolDlg.h"
 #include "res/ResourceIds.h"
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -433,4 +438,103 @@ TEST_F(CommandGrid, SettingsTogglesAndTheHeartRateEditScreen)
     // Trial notes on the session summary only.
     EXPECT_TRUE(On(ID_COMMAND_EDIT_TRIAL_NOTES, Make({ 142, 0, Run::None, true, 1, 1 })));
     EXPECT_FALSE(On(ID_COMMAND_EDIT_TRIAL_NOTES, Make({ 150, 0, Run::None, true, 1, 1 })));
+}
+
+namespace {
+
+// A run with the trial dialog on, started from the client list: the first trial recorded,
+// its summary asked for in the Run Protocol dialog.
+class RecordingAfterTheSummary : public RunFixture {
+protected:
+    RecordingAfterTheSummary()
+    {
+        theApp.bPermitFilter = 1;
+        theApp.nAccessLevel = 2;
+        theApp.bTrialDialog = 1;
+    }
+
+    bool On(UINT id) const { return app.Frame().Commands().IsEnabled(id, CurrentUiState()); }
+    // The enabling of every command the frame has.
+    std::map<UINT, bool> EveryCommand() const
+    {
+        std::map<UINT, bool> all;
+        for (const auto& [first, last] : { std::pair<UINT, UINT> { 32700, 33100 }, { 57600, 57700 }, { 59392, 59400 } })
+            for (UINT id = first; id <= last; ++id)
+                if (app.Frame().Commands().Has(id))
+                    all[id] = On(id);
+        return all;
+    }
+    void AnswerRunProtocol(void (CRunProtocolDlg::*button)())
+    {
+        app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [button](void* d) {
+            auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+            (dlg->*button)();
+            return dlg->result();
+        });
+    }
+};
+
+} // namespace
+
+// The second trial, recorded on the on-line screen reached through Back to Run Session
+// from the run's summary, after the client filter refreshed the list pane there (which
+// brings up the summary's own toolbar): the on-line toolbar is up, and every command is as
+// while the first trial recorded on the screen the run came up on.
+TEST_F(RecordingAfterTheSummary, TheOnLineScreenComesWithItsToolbarWhateverTheWayBack)
+{
+    Trigger(ID_MODE_CLIENT);
+    RunSession();
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kOnlineMode);
+    ASSERT_EQ(theApp.IsRecording(), 1) << "the simulator records from the start";
+    const std::map<UINT, bool> firstTrial = EveryCommand();
+
+    AnswerRunProtocol(&CRunProtocolDlg::OnSummary);
+    FeedTrial(45);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    ASSERT_EQ(theApp.nToolbarId, IDR_ONLINE_TOOLBAR);
+    Trigger(ID_VIEW_FILTER_CLIENTS);
+    ASSERT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    Trigger(ID_VIEW_FILTER_CLIENTS);
+
+    AnswerRunProtocol(&CRunProtocolDlg::OnNext);
+    Trigger(ID_MODE_BACK_TO_RUN_SESSION);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kOnlineMode);
+    ASSERT_EQ(theApp.curProtocol.nCurTrial, 1);
+    ASSERT_EQ(theApp.bOnlineRunning, 1);
+    ASSERT_EQ(theApp.IsRecording(), 1) << "the second trial records";
+    EXPECT_EQ(theApp.nToolbarId, IDR_ONLINE_TOOLBAR);
+
+    ExpectEnabled(app.Frame(),
+        {
+            { ID_DATABASE_COMPACT, "Compact", false },
+            { ID_DATABASE_BACKUP, "Backup", false },
+            { ID_DATABASE_RESTORE, "Restore", false },
+            { ID_SESSION_MOVE, "Move", false },
+            { ID_SESSION_PUT_FILE, "Put to File", false },
+            { ID_SESSION_GET_FILE, "Get from File", false },
+            { ID_SESSION_PUT_DATABASE, "Put to Other Database", false },
+            { ID_SESSION_GET_DATABASE, "Get from Other Database", false },
+            { ID_SESSION_EXPORT_DATA, "Export data", false },
+            { ID_FILE_PRINT_SETUP, "Print Setup", false },
+            { ID_MODE_FULL_COLOR_PRINT, "Print in full-color", false },
+            { ID_MODE_CLIENT, "Client Mode", false },
+            { ID_MODE_PROTOCOL, "Protocol Mode", false },
+            { ID_COMMAND_EDIT_TRIAL_NOTES, "Edit Trial Notes", false },
+            { ID_MODE_PRINT, "Print", false },
+            { ID_MODE_BACK_TO_MAIN, "Back to Main Mode", false },
+            { ID_MODE_BACK_TO_RUN_SESSION, "Back to Run Session", false },
+            { ID_MODE_TRIAL_SUMMARY, "Trial Summary", false },
+            { ID_ONLINE_END_SESSION, "End Session", false },
+            { ID_COMMAND_START_TRIAL, "Start Trial", false },
+            { ID_COMMAND_STOP_TRIAL, "Stop Trial", true },
+            { ID_COMMAND_RESTART_TRIAL, "Restart Trial", true },
+            { ID_COMMAND_ZOOM, "Zoom", true },
+            { ID_COMMAND_ADJUST_SCALES, "Adjust Scales", true },
+            { ID_APP_EXIT, "Exit", true },
+        });
+    const std::map<UINT, bool> secondTrial = EveryCommand();
+    for (const auto& [id, enabled] : firstTrial)
+        EXPECT_EQ(secondTrial.at(id), enabled) << id;
 }

@@ -8,6 +8,7 @@
 #include "analysis/TrialData.h"
 #include "app/AppDialogs.h"
 #include "app/AppServices.h"
+#include "app/ClientTreeWnd.h"
 #include "app/ReviewWnd.h"
 #include "app/ZelView.h"
 #include "app/dialogs/EditHRDataDlg.h"
@@ -489,13 +490,50 @@ TEST_F(HrDialogs, NotesAreTakenOverOnATrialChangeAndOnEnterAndCancelKeepsTheStor
     EXPECT_EQ(StoredNotes(ann, base, s1).size(), 2u);
 }
 
-// On a run's summary the notes stay with the run until its save, which stores them.
+// A note typed on a stored session's summary: OK writes it and draws the summary again,
+// which stays a stored session's: nothing of a run is offered, and the next note is
+// written too.
+TEST_F(HrDialogs, OnAStoredSessionsSummaryTheNotesOkKeepsItAStoredSessionsSummary)
+{
+    ShowStoredSummary(s1);
+    const auto typeNote = [this](const char* text) {
+        app.prompt.ExpectDialog(IDD_TRIAL_NOTE, [text](void* p) {
+            QDialog* d = AsDialog(p);
+            Control<QPlainTextEdit>(d, "note")->setPlainText(text);
+            Click(d, "ok");
+            return ResultOf(d);
+        });
+        Trigger(ID_COMMAND_EDIT_TRIAL_NOTES);
+        ASSERT_TRUE(app.prompt.Done());
+    };
+    typeNote("first");
+    EXPECT_EQ(StoredNotes(ann, base, s1), (std::map<int, std::string> { { 0, "first" } }));
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    EXPECT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    EXPECT_EQ(theApp.bSummaryFromRun, 0);
+    ExpectEnabled(app.Frame(),
+        {
+            { ID_MODE_BACK_TO_RUN_SESSION, "Back to Run Session", false },
+            { ID_ONLINE_END_SESSION, "End Session", false },
+            { ID_MODE_BACK_TO_MAIN, "Back to Main Mode of the run", false },
+            { ID_BACK_TO_MAIN, "Back to Main Mode", true },
+            { ID_COMMAND_EDIT_TRIAL_NOTES, "Edit Trial Notes", true },
+        });
+    typeNote("second");
+    EXPECT_EQ(StoredNotes(ann, base, s1), (std::map<int, std::string> { { 0, "second" } }));
+}
+
+// On a run's summary the notes stay with the run until its save, which stores them. The
+// note's OK shows the summary of the run again as one of a run not finished: Back to Run
+// Session is offered, End Session is not, and the run is ended from the on-line screen.
 class RunNotes : public RunFixture {
 protected:
     RunNotes()
         : RunFixture(60.0f, 2)
     {
+        theApp.bPermitFilter = 1;
     }
+    bool On(UINT id) const { return app.Frame().Commands().IsEnabled(id, CurrentUiState()); }
 };
 
 TEST_F(RunNotes, ARunsNotesAreKeptForItsSave)
@@ -504,9 +542,31 @@ TEST_F(RunNotes, ARunsNotesAreKeptForItsSave)
     FeedTrial(80);
     FeedTrial(80);
     ASSERT_EQ(theApp.bSummaryFromRun, 1);
-    const int finished = theApp.bSessionFinished;
-    const int recording = theApp.IsRecording();
-    const bool backToRun = app.Frame().Commands().IsEnabled(ID_MODE_BACK_TO_RUN_SESSION, CurrentUiState());
+    ASSERT_EQ(theApp.bSessionFinished, 1);
+    // The run's summary keeps the on-line toolbar, where the command is disabled, until
+    // the list pane is refreshed (the protocol filter, on and off).
+    EXPECT_EQ(theApp.nToolbarId, IDR_ONLINE_TOOLBAR);
+    EXPECT_FALSE(On(ID_COMMAND_EDIT_TRIAL_NOTES));
+    ASSERT_EQ(theApp.pClientTree->nListKind, 1);
+    Trigger(ID_VIEW_FILTER_PROTOCOLS);
+    Trigger(ID_VIEW_FILTER_PROTOCOLS);
+    ASSERT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    struct Row {
+        UINT id;
+        const char* what;
+        bool before, after;
+    };
+    const Row rows[] = {
+        { ID_COMMAND_EDIT_TRIAL_NOTES, "Edit Trial Notes", true, true },
+        { ID_MODE_BACK_TO_RUN_SESSION, "Back to Run Session", false, true },
+        { ID_ONLINE_END_SESSION, "End Session", true, false },
+        { ID_MODE_BACK_TO_MAIN, "Back to Main Mode of the run", true, false },
+        { ID_BACK_TO_MAIN, "Back to Main Mode", false, false },
+        { ID_COMMAND_START_TRIAL, "Start Trial", false, false },
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(On(r.id), r.before) << r.what << " before the note";
+
     app.prompt.ExpectDialog(IDD_TRIAL_NOTE, [&](void* p) {
         QDialog* d = AsDialog(p);
         EXPECT_EQ(Control<QComboBox>(d, "trial")->count(), 2);
@@ -514,18 +574,28 @@ TEST_F(RunNotes, ARunsNotesAreKeptForItsSave)
         Click(d, "ok");
         return ResultOf(d);
     });
-    // The run's summary keeps the on-line toolbar, where the command is disabled; the
-    // dialog itself keeps a run's notes for its save.
-    EXPECT_EQ(theApp.nToolbarId, IDR_ONLINE_TOOLBAR);
-    EXPECT_FALSE(app.Frame().Commands().IsEnabled(ID_COMMAND_EDIT_TRIAL_NOTES, CurrentUiState()));
-    RunTrialNoteDialog();
+    Trigger(ID_COMMAND_EDIT_TRIAL_NOTES);
     ASSERT_TRUE(app.prompt.Done());
     EXPECT_EQ(theApp.TrialNotes->GetNote(0), "calm breathing");
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
     EXPECT_EQ(theApp.bSummaryFromRun, 1);
-    EXPECT_EQ(theApp.bSessionFinished, finished);
-    EXPECT_EQ(theApp.IsRecording(), recording);
-    EXPECT_EQ(app.Frame().Commands().IsEnabled(ID_MODE_BACK_TO_RUN_SESSION, CurrentUiState()), backToRun);
+    EXPECT_EQ(theApp.bSessionFinished, 0);
+    EXPECT_EQ(theApp.IsRecording(), 0);
+    for (const Row& r : rows)
+        EXPECT_EQ(On(r.id), r.after) << r.what << " after the note";
+    EXPECT_TRUE(Sessions().empty()) << "nothing stored before the run's end";
 
+    // Back on the on-line screen (the Run Protocol dialog cancelled), the run ends and is
+    // saved with its note.
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void* d) {
+        static_cast<QDialog*>(d)->reject();
+        return static_cast<QDialog*>(d)->result();
+    });
+    Trigger(ID_MODE_BACK_TO_RUN_SESSION);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kOnlineMode);
+    EXPECT_EQ(theApp.nToolbarId, IDR_ONLINE_TOOLBAR);
+    app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
     ExpectSave(Prompt::IdYes);
     Trigger(ID_MODE_BACK_TO_MAIN);
     ASSERT_TRUE(app.prompt.Done());

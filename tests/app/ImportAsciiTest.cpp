@@ -1,10 +1,16 @@
 // The ASCII import on the program's own heart-rate edit screen and databases: the data
-// side as a table, a refused write, and the dialog (217) with its enabling rule.
+// side as a table, a refused write, and the dialog (217) with its enabling rule; last, in
+// the started program, the selection a new session leaves.
 #include "DialogFixture.h"
+#include "StartedApp.h"
+#include "StoredRecords.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
 #include "app/AppDialogs.h"
+#include "app/ClientTreeWnd.h"
 #include "app/CommandTargets.h"
+#include "app/MyListView.h"
+#include "app/ZelView.h"
 #include "app/dialogs/ImportAsciiDlg.h"
 #include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
@@ -14,6 +20,7 @@
 #include "display/ECGCheck.h"
 #include "exchange/AsciiImport.h"
 #include "res/ResourceIds.h"
+#include "support/Becomes.h"
 #include "support/MemoryDevice.h"
 
 #include <QComboBox>
@@ -520,4 +527,65 @@ TEST_F(AsciiImport, NewClientAppendsTheAddedClientOnlyAndShowsItsSessions)
     dlg.DoModal();
     EXPECT_EQ(added, 2);
     EXPECT_TRUE(prompt.Done());
+}
+
+// New Session adds a session of the client and protocol chosen in the import dialog, and
+// nothing else changes: the list screen keeps its selection, the application its current
+// client and protocol, and the title names them still.
+TEST(AsciiImportSelection, ANewSessionLeavesTheSelectionAsItWas)
+{
+    int adams = 0, baker = 0, base = 0, walk = 0;
+    StartedApp app([&](CFFDbase& db) {
+        adams = Stored::Client(db, "Adams", "Ann");
+        baker = Stored::Client(db, "Baker", "Bob");
+        base = Stored::Protocol(db, "Base", 2, 60.0f);
+        walk = Stored::Protocol(db, "Walk", 2, 60.0f);
+    });
+    ASSERT_TRUE(app.started);
+    CMainFrame& frame = app.Frame();
+    CClientTreeWnd* pane = frame.View()->ListPane();
+    ASSERT_TRUE(frame.SendCommand(ID_MODE_PROTOCOL));
+    pane->SelectById(base);
+    ASSERT_TRUE(frame.SendCommand(ID_MODE_CLIENT));
+    pane->SelectById(adams);
+    ASSERT_EQ(theApp.curClient.ClientRecID, adams);
+    ASSERT_EQ(theApp.curProtocol.ProtocolRecID, base);
+    const QString title = frame.windowTitle();
+    const auto selected = [pane] {
+        const int i = pane->List().GetSelectedIndex();
+        return i < 0 ? QString() : pane->List().item(i)->text();
+    };
+    ASSERT_EQ(selected(), "Adams, Ann");
+    const std::string file = app.dir.File("calm.txt");
+    WriteText(file, "800\n810\n790\n");
+
+    app.prompt.ExpectDialog(IDD_IMPORT_ASCII, [&](void* p) {
+        const Dlg d { AsDialog(p) };
+        QComboBox* protocol = d.Combo("protocol");
+        protocol->setCurrentIndex(protocol->findText("Walk"));
+        emit protocol->activated(protocol->currentIndex());
+        d.Choose("clients", "Baker, Bob");
+        d.Edit("fileName")->setText(QString::fromStdString(file));
+        app.prompt.ExpectFile("");
+        EXPECT_TRUE(Click(d.d, "browse"));
+        EXPECT_TRUE(Click(d.d, "newSession"));
+        EXPECT_EQ(d.List("sessions")->count(), 1);
+        EXPECT_TRUE(Click(d.d, "exit"));
+        return ResultOf(d.d);
+    });
+    ASSERT_TRUE(frame.SendCommand(ID_SESSION_IMPORT_ASCII));
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_TRUE(Becomes([pane] { return pane->IsFollowPending(); }, false));
+    std::vector<CSessionRecord> sessions;
+    theApp.Database->GetSessionList(baker, walk, sessions);
+    EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(theApp.curClient.ClientRecID, adams);
+    EXPECT_EQ(theApp.nClientRecID, adams);
+    EXPECT_EQ(theApp.curProtocol.ProtocolRecID, base);
+    EXPECT_EQ(theApp.nProtocolRecID, base);
+    EXPECT_EQ(selected(), "Adams, Ann");
+    EXPECT_EQ(frame.windowTitle(), title);
+    // The protocol list too.
+    ASSERT_TRUE(frame.SendCommand(ID_MODE_PROTOCOL));
+    EXPECT_EQ(selected(), "Base");
 }

@@ -395,8 +395,9 @@ TEST_F(ListPane, AfterADeleteTheFirstItemBecomesCurrent)
     EXPECT_EQ(theApp.curProtocol.Name, "Baseline");
 }
 
-// The pane shows what the database holds after every change, wherever it was made, and
-// the record a change added is the one selected.
+// The pane shows what the database holds after every change, wherever it was made. The
+// selection stays as it was; only the client the user makes in its own dialog (here the
+// ASCII import's New client) becomes current.
 TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
 {
     ASSERT_TRUE(app.started);
@@ -406,7 +407,6 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
         const int i = list.GetSelectedIndex();
         return i < 0 ? QString() : list.item(i)->text();
     };
-    const auto summaryOffered = [&] { return frame.Commands().IsEnabled(ID_MODE_SESSION_SUMMARY, CurrentUiState()); };
 
     // A client stored by another road than the pane's own.
     CClientRecord dale;
@@ -415,8 +415,8 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
     ASSERT_NE(theApp.Database->AddClient(0, &dale), 0);
     EXPECT_TRUE(
         Becomes([&] { return Texts(list); }, QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Dale, Di" })));
-    EXPECT_EQ(selected(), "Dale, Di");
-    EXPECT_EQ(theApp.curClient.ClientRecID, dale.ClientRecID);
+    EXPECT_EQ(selected(), "Adams, Ann");
+    EXPECT_EQ(theApp.curClient.ClientRecID, r.clients["Adams"]);
     EXPECT_EQ(theApp.bClientSelected, 1);
 
     // Import ASCII's New client, while the import dialog is up.
@@ -433,23 +433,25 @@ TEST_F(ListPane, FollowsTheDatabaseAfterAnAddAnImportAndAGet)
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_TRUE(Becomes(selected, QString("Cole, Cy")));
     EXPECT_EQ(Texts(list), QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Cole, Cy", "Dale, Di" }));
+    EXPECT_EQ(theApp.curClient.LastName, "Cole");
     CommandTargets::Reset();
 
-    // Get from File: a new client with a session of a new protocol.
+    // Get from File: a new client with a session of a new protocol, listed; the current
+    // client and protocol stay.
+    const int protocolBefore = theApp.curProtocol.ProtocolRecID;
     const std::string file = ForeignExport(app.dir);
     GetFirstSession(app, file);
-    EXPECT_TRUE(Becomes(selected, QString("East, Far")));
-    EXPECT_EQ(Texts(list),
-        QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Cole, Cy", "Dale, Di", "East, Far" }));
-    EXPECT_EQ(theApp.curClient.LastName, "East");
-    EXPECT_EQ(theApp.curProtocol.Name, "Walk") << "the protocol of the session got";
-    EXPECT_TRUE(summaryOffered()) << "Session Summary offers the session got";
+    EXPECT_TRUE(Becomes([&] { return Texts(list); },
+        QStringList({ "Adams, Ann", "baker, Bob", "Carter, Cleo", "Cole, Cy", "Dale, Di", "East, Far" })));
+    EXPECT_EQ(selected(), "Cole, Cy");
+    EXPECT_EQ(theApp.curClient.LastName, "Cole");
+    EXPECT_EQ(theApp.curProtocol.ProtocolRecID, protocolBefore);
 
-    // The protocol list shows the protocol added, selected.
+    // The protocol list shows the protocol added; the user selects it.
     ShowList(frame, ID_MODE_PROTOCOL);
     EXPECT_EQ(Texts(list), QStringList({ "Baseline", "Relaxation", "Walk" }));
-    EXPECT_EQ(selected(), "Walk");
-    EXPECT_TRUE(summaryOffered());
+    ClickItem(list, 2);
+    EXPECT_EQ(theApp.curProtocol.Name, "Walk");
 
     // The file opened again (as after a restore or a compaction) with a protocol less:
     // the list is the file's, the current protocol kept.

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,18 @@ inline void ChooseMenu(CMainFrame& frame, UINT id)
     UpdateMenusOf(frame, id);
     ASSERT_TRUE(frame.Action(id)->isEnabled()) << id;
     frame.Action(id)->trigger();
+}
+
+// A command, and whether it is to be enabled in the state at hand.
+struct CommandEnabled {
+    UINT id;
+    const char* what;
+    bool enabled;
+};
+inline void ExpectEnabled(CMainFrame& frame, std::initializer_list<CommandEnabled> rows)
+{
+    for (const CommandEnabled& r : rows)
+        EXPECT_EQ(frame.Commands().IsEnabled(r.id, CurrentUiState()), r.enabled) << r.what;
 }
 
 class StartedApp {

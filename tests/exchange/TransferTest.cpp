@@ -753,14 +753,25 @@ std::vector<std::string> g_strayCalls;
 
 // A handler that the Get's progress lets run while its transaction is open, and that
 // reaches the program's database (a new client, a client read), is refused and told why:
-// its write is not nested in the Get's transaction, and the Get stores every session.
+// its write is not nested in the Get's transaction, and the Get stores every session. The
+// refusal is told once the transaction has ended: while it is on the screen another
+// instance writes to the file without waiting.
 TEST_F(FileSessionsTest, ACallFromAHandlerWhileTheGetHoldsTheDatabaseIsRefusedAndToldWhy)
 {
     g_strayCalls.clear();
     const ScopedStrayHook hook([](const std::string& what) { g_strayCalls.push_back(what); });
     const int64_t clients = Count("Client");
     const std::string said = "The database " + db->GetPath() + " is in use by the Get from File. Try again once it has finished.";
-    prompt.Expect(said).Expect(said);
+    bool inTransaction = true;
+    int otherWrite = -1;
+    prompt.Expect(said, Prompt::IdOk, [&] {
+        inTransaction = db->dbDVX->InTransaction();
+        // Another instance, which does not wait for a lock.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(db->GetPath().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        otherWrite = sqlite3_exec(other, "INSERT INTO Client (LastName) VALUES ('Other')", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    });
     bool ran = false;
     EventsDuringTheJob progress(*db->dbDVX, [&] {
         ran = true;
@@ -775,9 +786,13 @@ TEST_F(FileSessionsTest, ACallFromAHandlerWhileTheGetHoldsTheDatabaseIsRefusedAn
     EXPECT_TRUE(ran);
     EXPECT_TRUE(prompt.Done());
     EXPECT_GE(g_strayCalls.size(), 2u);
+    EXPECT_FALSE(inTransaction) << "told while the Get's transaction held the files";
+    EXPECT_EQ(otherWrite, SQLITE_OK) << "the other instance's write";
     EXPECT_EQ(outcome.stored, kSessions);
     ExpectFirstSessionsWhole(kSessions);
-    EXPECT_EQ(Count("Client"), clients) << "the handler's client is not written with the Get's sessions";
+    EXPECT_EQ(Count("Client", "LastName = 'Stray'"), 0)
+        << "the handler's client is not written with the Get's sessions";
+    EXPECT_EQ(Count("Client"), clients + 1) << "the other instance's client";
 }
 
 // A session the engine refuses half-way is not kept, and the Get goes on with the next;

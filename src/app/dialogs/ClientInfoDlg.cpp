@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kAliasMissingText = "A unique alias name must be specified!";
 constexpr const char* kAliasTakenText = "Duplicated alias name! Enter unique name";
 constexpr const char* kBirthdayIncompleteText = "The date of birth is not complete.";
+constexpr const char* kBirthdayNoSuchDayText = "The date of birth is not a valid date.";
 constexpr const char* kNotSavedText = "The client record could not be saved.";
 
 // The Text(20) columns keep 20 characters, Street 19; the memo columns any number.
@@ -211,6 +212,13 @@ void CClientInfoDlg::OnInitDialog()
 void CClientInfoDlg::OnOK()
 {
     UpdateData(TRUE);
+    // A day its month has not (31 April) is said and left as typed, for the user to mend.
+    if (pBirthday->TypedNoSuchDay()) {
+        Prompt::Show(kBirthdayNoSuchDayText, "", Prompt::Ok, Prompt::Stop);
+        pBirthday->setFocus(Qt::OtherFocusReason);
+        pBirthday->setSelectedSection(QDateTimeEdit::DaySection);
+        return;
+    }
     if (!pBirthday->TypedDate().isValid()) {
         Prompt::Show(kBirthdayIncompleteText, "", Prompt::Ok, Prompt::Stop);
         pBirthday->setFocus(Qt::OtherFocusReason);

@@ -1,8 +1,9 @@
 #pragma once
 // "Client's Personal Information" (IDD_CLIENT_INFO): one client record for the New and Edit
 // client commands. OK checks the alias (present, and no other client's) and the date of
-// birth (whole), has the caller's store write the entries and copies them into the record;
-// a write that fails keeps the dialog open with what was entered.
+// birth (whole, and a day that exists), has the caller's store write the entries and
+// copies them into the record; a write that fails keeps the dialog open with what was
+// entered.
 #include "app/dialogs/RecordRules.h"
 #include "context/Records.h"
 #include "platform/gui/ModalDialog.h"

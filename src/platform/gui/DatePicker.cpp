@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,13 @@ bool IsDigit(const QString& text)
 bool IsSeparator(const QString& text)
 {
     return text.size() == 1 && text[0].isPrint() && !text[0].isLetterOrNumber();
+}
+
+// The runs of digits of a date's text, one per part.
+const QRegularExpression& Digits()
+{
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    return digits;
 }
 
 bool IsModifierKey(int key)
@@ -64,6 +72,105 @@ QString CDatePicker::TypedFormat(const QLocale& locale)
     format.replace(shortYear, QStringLiteral("yyyy"));
     format.replace(monthName, QStringLiteral("MM"));
     return format;
+}
+
+CDatePicker::Parts CDatePicker::PartsOf(const QString& text) const
+{
+    // The parts in the order of the format, each a run of digits between separators.
+    std::vector<QString> runs;
+    for (auto it = Digits().globalMatch(text); it.hasNext();)
+        runs.push_back(it.next().captured());
+    Parts parts;
+    if (runs.size() != static_cast<size_t>(sectionCount()))
+        return parts;
+    for (int i = 0; i < sectionCount(); ++i) {
+        const QString& run = runs[static_cast<size_t>(i)];
+        const int value = run.toInt();
+        switch (sectionAt(i)) {
+        case DaySection:
+            if (run.size() <= 2 && value >= 1 && value <= 31)
+                parts.day = value;
+            break;
+        case MonthSection:
+            if (run.size() <= 2 && value >= 1 && value <= 12)
+                parts.month = value;
+            break;
+        case YearSection:
+            if (run.size() == 4 && value >= 1)
+                parts.year = value;
+            break;
+        default:
+            break;
+        }
+    }
+    return parts;
+}
+
+QRegularExpressionMatch CDatePicker::DayDigits(const QString& text) const
+{
+    int part = 0;
+    for (auto it = Digits().globalMatch(text); it.hasNext(); ++part) {
+        const QRegularExpressionMatch match = it.next();
+        if (part < sectionCount() && sectionAt(part) == DaySection)
+            return match;
+    }
+    return {};
+}
+
+bool CDatePicker::NoSuchDay(const QString& text) const
+{
+    const Parts parts = PartsOf(text);
+    return parts.Complete() && !QDate::isValid(parts.year, parts.month, parts.day);
+}
+
+bool CDatePicker::TypedNoSuchDay() const
+{
+    return NoSuchDay(lineEdit()->text());
+}
+
+bool CDatePicker::CurrentPartFull() const
+{
+    const QString text = sectionText(currentSection()).trimmed();
+    const int value = text.toInt();
+    switch (currentSection()) {
+    case DaySection:
+        return text.size() >= 2 || value * 10 > 31;
+    case MonthSection:
+        return text.size() >= 2 || value * 10 > 12;
+    default:
+        return false;
+    }
+}
+
+QValidator::State CDatePicker::validate(QString& input, int& pos) const
+{
+    const QString typed = input;
+    const int typedPos = pos;
+    const QValidator::State state = QDateEdit::validate(input, pos);
+    // The edit cuts a day beyond its month to the month's last (29 February as the month
+    // is typed while the year shown is a common one): the day stays as typed, and the
+    // date is not whole until it exists.
+    if (state == QValidator::Acceptable && input != typed && NoSuchDay(typed)) {
+        const Parts was = PartsOf(typed);
+        const Parts now = PartsOf(input);
+        const QString day = QString::number(was.day);
+        const QRegularExpressionMatch at = DayDigits(input);
+        if (now.day != was.day && now.month == was.month && now.year == was.year && at.capturedLength() == day.size()) {
+            // The text as the edit lays it out (its parts where it looks for them), with
+            // the day typed.
+            input.replace(at.capturedStart(), at.capturedLength(), day);
+            pos = typedPos;
+            return QValidator::Intermediate;
+        }
+    }
+    return state;
+}
+
+void CDatePicker::fixup(QString& input) const
+{
+    // A day the month has not is left as typed, never cut to the month's last.
+    if (!NoSuchDay(input))
+        QDateEdit::fixup(input);
 }
 
 bool CDatePicker::IsWhole(const QString& text) const
@@ -171,6 +278,11 @@ void CDatePicker::keyPressEvent(QKeyEvent* event)
     // Shift, say, comes before the key it modifies: a Shift+Tab or a shifted separator.
     if (IsModifierKey(event->key()))
         return;
+    // A part completed by its digit moves on by itself, also while the parts name no day
+    // yet (the edit moves on only from a whole date).
+    if (IsDigit(text) && currentSection() == before && currentSectionIndex() + 1 < sectionCount() && TypedNoSuchDay()
+        && CurrentPartFull())
+        QDateEdit::focusNextPrevChild(true);
     bMovedOn = IsDigit(text) && currentSection() != before;
 }
 
