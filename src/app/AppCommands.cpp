@@ -214,6 +214,10 @@ void RestoreDatabases()
     CECGDatabase* ecg = AppState::EcgDatabase();
     if (!theApp.Database || !ecg)
         return;
+    // The restore takes the screens back to the list: changed data of the heart-rate edit
+    // screen are saved or dropped first, as the user answers, or the screen stays.
+    if (theApp.GetViewMode() == ScreenModes::kHeartRateEditMode && !RunCommands::LeaveHeartRateEdit())
+        return;
     // The selection and the screens follow the restored databases; a run in hand goes on
     // with them, and what becomes of it is said.
     if (AskRestore(*theApp.Database, *ecg, AppServices::JobProgress)) {

@@ -2,16 +2,18 @@
 
 #include "app/AppState.h"
 #include "app/ClientTreeWnd.h"
-#include "res/ResourceIds.h"
 #include "context/ZelApp.h"
 #include "database/ClientRecord.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/PairMark.h"
+#include "database/SqlDatabase.h"
 #include "display/ECGCheck.h"
 #include "platform/Prompt.h"
+#include "res/ResourceIds.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -19,6 +21,15 @@ namespace {
 constexpr const char* kRestoredElsewhereText
     = "Another instance of the program has put other databases in place of the ones open here (it restored a "
       "backup). They have been opened again, as at the start, and the list shows what they hold.";
+constexpr const char* kMadeAnewText
+    = " open here has been removed or emptied (by another instance of the program, or by hand). A new, empty "
+      "database has been made in its place, as at the start, and the list shows what it holds.";
+constexpr const char* kNotReopenedText
+    = " open here has been replaced (by another instance of the program, or by hand) with a file that cannot be "
+      "opened:\n";
+constexpr const char* kNoneOpenText
+    = "\nNo database is open now. Restore a backup (Database, Restore), or put the database back and start the "
+      "program again.";
 constexpr const char* kEditsLetGoText
     = " The edits on the heart-rate edit screen were not saved: they belong to the databases as they were.";
 constexpr const char* kRunKeptText = " The run in hand is kept and will be saved as a new session.";
@@ -119,7 +130,7 @@ bool FollowReplacedFiles()
 {
     static bool following = false;
     CFFDbase* db = theApp.Database.get();
-    if (following || !AtRest() || !db || !db->FileReplaced())
+    if (following || !AtRest() || !db || !db->dbDVX || !db->FileReplaced())
         return false;
     following = true;
     const bool edited = theApp.GetViewMode() == ScreenModes::kHeartRateEditMode && AppState::EcgCheck()
@@ -127,14 +138,23 @@ bool FollowReplacedFiles()
     const bool runInHand = theApp.bSessionRunning != 0;
     const int32_t before = PairMark::Of(*db->dbDVX);
     db->Close();
-    // The opening tells the list pane, which fills itself anew; one that fails has said why.
+    // A missing or empty file is made anew by the opening, as at the start.
+    const bool madeNew = !db->FileExists();
+    // The opening tells the list pane, which fills itself anew; why one fails is said
+    // below, once.
+    std::string unopened;
+    std::string* outer = db->dbDVX->HoldMessages(&unopened);
     db->Open();
+    db->dbDVX->HoldMessages(outer);
+    const bool open = db->IsOpen();
+    if (!open && unopened.empty())
+        unopened = db->dbDVX->LastError();
+    const bool otherMark = open && PairMark::Of(*db->dbDVX) != before;
     std::string told;
     Prompt::Icon icon = Prompt::Information;
-    const bool restored = !db->IsOpen() || PairMark::Of(*db->dbDVX) != before;
-    if (CECGCheck* check = AppState::EcgCheck(); check && db->IsOpen()) {
+    if (CECGCheck* check = AppState::EcgCheck(); check && open) {
         CECGDatabase& ecg = check->GetDatabase();
-        const EcgBesideMain match = ecg.MatchMain(*db, FALSE, COleDateTime::GetCurrentTime());
+        const EcgBesideMain match = ecg.MatchMain(*db, madeNew ? TRUE : FALSE, COleDateTime::GetCurrentTime());
         if (match.refusal != EcgBesideMain::None) {
             // As at the start, neither database is used.
             db->Close();
@@ -144,12 +164,30 @@ bool FollowReplacedFiles()
         }
         told = match.notice;
     }
+    // Another pair: a restore (its mark changed), a database made anew, or none in use.
+    const bool inUse = db->IsOpen();
+    const bool restored = !inUse || madeNew || otherMark;
     if (restored) {
-        std::string said = kRestoredElsewhereText;
+        // What happened; an ECG database refused beside it says so itself.
+        std::string said;
+        if (!open) {
+            said = "The database " + db->GetPath() + kNotReopenedText + unopened + kNoneOpenText;
+            icon = Prompt::Stop;
+        } else if (inUse && madeNew) {
+            said = "The database " + db->GetPath() + kMadeAnewText;
+        } else if (inUse) {
+            said = kRestoredElsewhereText;
+        }
         if (edited)
             said += kEditsLetGoText;
+        // The screens let go of what they held; a database not in use has been said.
+        std::string closed;
+        std::string* shown = inUse ? nullptr : db->dbDVX->HoldMessages(&closed);
         said += ShowRestoredDatabase();
-        told = told.empty() ? said : said + "\n\n" + told;
+        if (!inUse)
+            db->dbDVX->HoldMessages(shown);
+        said.erase(0, std::min(said.size(), said.find_first_not_of(' ')));
+        told = told.empty() ? said : said.empty() ? told : said + "\n\n" + told;
     }
     if (!told.empty())
         Prompt::Show(told, "", Prompt::Ok, icon);

@@ -18,11 +18,13 @@ std::string ShowRestoredDatabase();
 
 // Before a command or a click of the list pane, on the window's own event loop (no dialog
 // up, no command running): when another instance has put a file in place of the main
-// database since it was opened, both databases are opened again as at the start and the
-// list pane fills itself anew. When the pair is another one (a restore: its mark changed)
-// the screens follow it (ShowRestoredDatabase) and the user is told; a compacted file of
-// the same pair changes nothing else. TRUE when the screens changed (not for a run in
-// hand, which keeps its screen): the step that asked is not taken.
+// database since it was opened (or removed it), both databases are opened again as at the
+// start (a missing or empty file made anew, the raw records beside it kept aside) and the
+// list pane fills itself anew. When the pair is another one (a restore: its mark changed;
+// a database made anew; one that cannot be opened, and then none is open) the screens
+// follow it (ShowRestoredDatabase) and the user is told what happened, once; a compacted
+// file of the same pair changes nothing else. TRUE when the screens changed (not for a run
+// in hand, which keeps its screen): the step that asked is not taken.
 bool FollowReplacedFiles();
 
 } // namespace DatabaseFollow

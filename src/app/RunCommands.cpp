@@ -300,19 +300,25 @@ void TrialSummary()
     theApp.FinishSession(FALSE);
 }
 
-void HeartRateBack()
+bool LeaveHeartRateEdit()
 {
     CECGCheck* check = AppState::EcgCheck();
     if (check && check->IsModified()) {
         CSaveEditedDlg dlg(theApp.m_pMainWnd);
         const int answer = dlg.DoModal();
         if (answer == Prompt::IdCancel)
-            return;
+            return false;
         // A save that failed (and said so) keeps the screen and its edits.
         if (answer == Prompt::IdYes && !check->Save(dlg.bKeepEditable))
-            return;
+            return false;
     }
     theApp.ReturnToMain();
+    return true;
+}
+
+void HeartRateBack()
+{
+    LeaveHeartRateEdit();
 }
 
 } // namespace RunCommands

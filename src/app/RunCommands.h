@@ -54,5 +54,8 @@ void TrialSummary();
 // Back to Main Mode (ID_HREDIT_BACK) of the heart-rate edit screen: changed data are saved or
 // dropped first, or the screen stays.
 void HeartRateBack();
+// The same for a command that leaves the screen: true once the list screen is up, false
+// when the screen stays (Cancel, or a save that failed and said so).
+bool LeaveHeartRateEdit();
 
 } // namespace RunCommands

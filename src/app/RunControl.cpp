@@ -595,7 +595,10 @@ int CZelApp::EndSession(BOOL stop)
         int chosenClient = 0;
         do {
             Checkpoint(20004);
-            CSaveSessionDlg save(curClient.ClientRecID, DialogParent(), [this] { NewClient(); });
+            // A run starts with its client; it has none once databases were put in place
+            // that do not hold it (DatabaseFollow): no entry is offered then.
+            const int offered = curClient.ClientRecID != 0 ? curClient.ClientRecID : CSaveSessionDlg::kNoClient;
+            CSaveSessionDlg save(offered, DialogParent(), [this] { NewClient(); });
             answer = save.DoModal();
             Checkpoint(20005);
             if (answer == Prompt::IdCancel)

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,35 +201,70 @@ bool ReadSessions(CSqlDatabase& db, std::vector<SessionKey>& out)
     return step == CSqlStatement::Done;
 }
 
-// The sessions that the restored database at `restored` holds as the database in use
-// (`live`) does, when the ECG database at `ecgPath` carries the pair mark of `live`: its
-// raw records of those sessions are theirs. None when anything cannot be read.
-std::vector<SessionKey> OwnSessions(CSqlDatabase& live, const std::string& ecgPath, const std::string& restored)
+// A trial row as a database holds it: the keys of its session, client and protocol, its
+// trial number and its start.
+struct TrialKey {
+    int64_t client = 0, protocol = 0, session = 0, trial = 0;
+    double start = 0.0;
+    auto operator<=>(const TrialKey&) const = default;
+};
+
+// Every trial row of a database, in order; false when they could not be read.
+bool ReadTrials(CSqlDatabase& db, std::vector<TrialKey>& out)
+{
+    CSqlStatement s = db.Prepare("SELECT \"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\", \"TrialNmb\", "
+                                 "\"Date Created\" FROM \"Primary Data\"");
+    if (!s)
+        return false;
+    CSqlStatement::StepResult step;
+    while ((step = s.Step()) == CSqlStatement::Row)
+        out.push_back({ s.Int(0), s.Int(1), s.Int(2), s.Int(3), s.Double(4) });
+    std::sort(out.begin(), out.end());
+    return step == CSqlStatement::Done;
+}
+
+// The trials that the restored database at `restored` holds as the database in use
+// (`live`) does, of the sessions it holds as that one does, when the ECG database at
+// `ecgPath` carries the pair mark of `live`: its raw records of those trials are theirs.
+// None when anything cannot be read.
+std::vector<TrialKey> OwnTrials(CSqlDatabase& live, const std::string& ecgPath, const std::string& restored)
 {
     int32_t ecgMark = 0;
     if (!PairMark::InFile(ecgPath, ecgMark) || ecgMark != PairMark::Of(live))
         return {};
     std::vector<SessionKey> inUse, back;
+    std::vector<TrialKey> trialsInUse, trialsBack;
     CSqlDatabase file;
-    if (!ReadSessions(live, inUse) || !file.Open(restored, false) || !ReadSessions(file, back))
+    if (!ReadSessions(live, inUse) || !ReadTrials(live, trialsInUse) || !file.Open(restored, false)
+        || !ReadSessions(file, back) || !ReadTrials(file, trialsBack))
         return {};
-    std::vector<SessionKey> own;
+    std::vector<SessionKey> sessions;
     auto in = inUse.begin();
     for (const SessionKey& k : back) {
         while (in != inUse.end() && in->session < k.session)
             ++in;
         if (in != inUse.end() && *in == k)
-            own.push_back(k);
+            sessions.push_back(k);
+    }
+    std::vector<TrialKey> both;
+    std::set_intersection(
+        trialsBack.begin(), trialsBack.end(), trialsInUse.begin(), trialsInUse.end(), std::back_inserter(both));
+    std::vector<TrialKey> own;
+    for (const TrialKey& t : both) {
+        const auto at = std::lower_bound(sessions.begin(), sessions.end(), t.session,
+            [](const SessionKey& k, int64_t session) { return k.session < session; });
+        if (at != sessions.end() && at->session == t.session && at->client == t.client && at->protocol == t.protocol)
+            own.push_back(t);
     }
     return own;
 }
 
 // The ECG database at `from` copied whole into `to` (every table, row and column of it, and
-// its mark), then without the raw records of the sessions `own` (`keepOwn` false; the room
+// its mark), then without the raw records of the trials `own` (`keepOwn` false; the room
 // they took is given back) or without all the others (`keepOwn` true). The raw records it
 // keeps, or -1 with `why` set (and `cancelled` at the progress's Cancel). The long steps run
 // apart or take the window's events.
-int64_t CopyEcgKeeping(const std::string& to, const std::string& from, const std::vector<SessionKey>& own, bool keepOwn,
+int64_t CopyEcgKeeping(const std::string& to, const std::string& from, const std::vector<TrialKey>& own, bool keepOwn,
     IProgress& progress, std::string& why, bool& cancelled)
 {
     {
@@ -245,24 +281,27 @@ int64_t CopyEcgKeeping(const std::string& to, const std::string& from, const std
         why = db.LastError();
         return int64_t { -1 };
     };
-    if (!db.Open(to, false) || !db.Exec("CREATE TEMP TABLE \"Own\" (\"c\" INTEGER, \"p\" INTEGER, \"s\" INTEGER)"))
+    if (!db.Open(to, false)
+        || !db.Exec("CREATE TEMP TABLE \"Own\" (\"c\" INTEGER, \"p\" INTEGER, \"s\" INTEGER, \"t\" INTEGER)"))
         return failed();
     {
         CSqlSavepoint transaction(db);
-        CSqlStatement add = db.Prepare("INSERT INTO temp.\"Own\" VALUES (?1, ?2, ?3)");
+        CSqlStatement add = db.Prepare("INSERT INTO temp.\"Own\" VALUES (?1, ?2, ?3, ?4)");
         bool ok = transaction.Started() && add;
         for (size_t i = 0; ok && i < own.size(); ++i) {
             add.Reset();
             add.BindInt(1, own[i].client);
             add.BindInt(2, own[i].protocol);
             add.BindInt(3, own[i].session);
+            add.BindInt(4, own[i].trial);
             ok = add.Run();
         }
         add = CSqlStatement();
-        ok = ok
+        ok = ok && db.Exec("CREATE INDEX temp.\"OwnTrial\" ON \"Own\" (\"c\", \"p\", \"s\", \"t\")")
             && db.ExecApart(std::string("DELETE FROM main.\"ECG\" WHERE ") + (keepOwn ? "NOT " : "")
                     + "EXISTS (SELECT 1 FROM temp.\"Own\" o WHERE o.\"c\" = \"ECG\".\"ClientRecID\" "
-                      "AND o.\"p\" = \"ECG\".\"ProtocolRecID\" AND o.\"s\" = \"ECG\".\"SessionRecID\")",
+                      "AND o.\"p\" = \"ECG\".\"ProtocolRecID\" AND o.\"s\" = \"ECG\".\"SessionRecID\" "
+                      "AND o.\"t\" = \"ECG\".\"TrialNmb\")",
                 progress);
         if (!ok || !transaction.Commit(&progress))
             return failed();
@@ -710,10 +749,10 @@ CDbBackup::Outcome CDbBackup::KeepEcgAside(const std::string& ecgPath, const std
     // A file that cannot be read may hold them all the same.
     if (rows == 0 && unread.empty())
         return Outcome::Done;
-    // The raw records of the restored sessions that are theirs stay, in a copy of the ECG
+    // The raw records of the restored trials that are theirs stay, in a copy of the ECG
     // database that takes its place.
-    const std::vector<SessionKey> own
-        = unread.empty() && db.dbDVX ? OwnSessions(*db.dbDVX, ecgPath, restored) : std::vector<SessionKey> {};
+    const std::vector<TrialKey> own
+        = unread.empty() && db.dbDVX ? OwnTrials(*db.dbDVX, ecgPath, restored) : std::vector<TrialKey> {};
     std::string why;
     bool cancelled = false;
     if (!own.empty()) {

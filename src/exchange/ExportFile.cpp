@@ -287,16 +287,18 @@ public:
     std::vector<EcgTrialRef> refs;
 
 protected:
+    // Once stopped, the rest of the stream is taken and let go: the unpacking runs to its
+    // end, so that it tells whether the packed file itself is damaged.
     std::streamsize xsputn(const char* data, std::streamsize n) override
     {
         if (Stopped())
-            return 0;
+            return n;
         try {
             Take(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(n));
         } catch (const std::bad_alloc&) {
             verdict = Verdict::NoMemory;
         }
-        return Stopped() ? 0 : n;
+        return n;
     }
     int_type overflow(int_type c) override
     {
@@ -1153,9 +1155,12 @@ BOOL CExportFile::ReadEcgFrom(
         most = std::min<uint64_t>(most, h.U32(H::CompanionLength));
     EcgBlockSink sink(Sessions, most);
     std::ostream out(&sink);
-    // A companion that cannot be unpacked is left out: no failure of the read.
+    // A companion that cannot be unpacked is left out: no failure of the read. It is
+    // damaged, whatever the sink made of the bytes it gave before the damage showed.
     const int unpacked = Zip.Unpack(in, out, CZelZip::RatioCap(packed), progress, { companion, "memory" });
-    EcgBlockSink::Verdict read = sink.Stopped() || unpacked == 0 ? sink.Finish() : EcgBlockSink::Verdict::Damaged;
+    EcgBlockSink::Verdict read = sink.Finish();
+    if (unpacked != 0 && read != EcgBlockSink::Verdict::NoMemory)
+        read = EcgBlockSink::Verdict::Damaged;
     if (read == EcgBlockSink::Verdict::NoMemory)
         return RaiseError("There is not enough memory to read the raw records of " + companion + ".");
     if (read == EcgBlockSink::Verdict::TooLarge) {
@@ -1163,7 +1168,7 @@ BOOL CExportFile::ReadEcgFrom(
             + " samples, more than a raw record can hold; the sessions are read without raw records.";
         return TRUE;
     }
-    if (marked && (unpacked == 0 || sink.Stopped())) {
+    if (marked && unpacked == 0) {
         CSha256::Digest expected {};
         h.Bytes(H::CompanionDigest, expected.data(), kDigestSize);
         const bool same = read == EcgBlockSink::Verdict::Whole && h.U32(H::CompanionBlocks) == sink.Blocks()
@@ -1176,7 +1181,7 @@ BOOL CExportFile::ReadEcgFrom(
     // Damage: a companion that does not unpack gives none; in an older writer's, whose
     // records nothing vouches for as a whole, the records before a damaged one are read.
     if (read == EcgBlockSink::Verdict::Damaged) {
-        const bool unpackFailed = unpacked != 0 && !sink.Stopped();
+        const bool unpackFailed = unpacked != 0;
         const size_t before = unpackFailed ? 0 : sink.records.size();
         std::string why = unpackFailed ? Zip.Error() : std::string();
         if (!why.empty() && why.back() == '.')

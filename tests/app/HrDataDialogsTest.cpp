@@ -24,6 +24,7 @@
 #include "display/ECGCheck.h"
 #include "display/ECGCheckWnd.h"
 #include "display/MyListCtrl.h"
+#include "platform/Files.h"
 #include "platform/gui/Dc.h"
 #include "reports/ReportScrView.h"
 #include "reports/ReportView.h"
@@ -33,9 +34,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -43,7 +46,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +141,28 @@ protected:
             + Control<QLabel>(d, "total")->text().toStdString();
     }
     static bool Enabled(QDialog* d) { return Control<QPushButton>(d, "ok")->isEnabled(); }
+    // Session 1's first trial opened on the edit screen through Edit HR Data, and a beat
+    // toggled there (to an artifact, or back).
+    void EditAndToggleABeat()
+    {
+        app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void* p) {
+            QDialog* d = AsDialog(p);
+            Control<CMyListCtrl>(d, "trials")->SelectItem(0);
+            Click(d, "ok");
+            return ResultOf(d);
+        });
+        Trigger(ID_MODE_EDIT_HR_DATA);
+        ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
+        CECGCheck& check = *AppState::EcgCheck();
+        ASSERT_EQ(check.nRecordKey, ids[0]);
+        ASSERT_GT(check.GetBeats().size(), 5u);
+        check.beats[5].x = 100;
+        check.beats[5].y = 50;
+        check.nFirstSample = 0;
+        check.nLastSample = check.GetSampleCount();
+        check.ToggleBeats(RECT { 93, 43, 107, 57 }, check.beats[5].bFlag ? 0 : 1);
+        ASSERT_TRUE(check.IsModified());
+    }
 
     int ann = 0, bob = 0, base = 0, s1 = 0, s2 = 0, s3 = 0;
     std::vector<int> ids;
@@ -250,23 +278,8 @@ std::vector<std::string> StoredBytes(const std::string& file, const std::string&
 // (the same pair) is followed without a word.
 TEST_F(HrDialogs, ARestoreByAnotherInstanceIsFollowedBeforeTheNextStep)
 {
-    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void* p) {
-        QDialog* d = AsDialog(p);
-        Control<CMyListCtrl>(d, "trials")->SelectItem(0);
-        Click(d, "ok");
-        return ResultOf(d);
-    });
-    Trigger(ID_MODE_EDIT_HR_DATA);
-    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
+    EditAndToggleABeat();
     CECGCheck& check = *AppState::EcgCheck();
-    ASSERT_EQ(check.nRecordKey, ids[0]);
-    ASSERT_GT(check.GetBeats().size(), 5u);
-    check.beats[5].x = 100;
-    check.beats[5].y = 50;
-    check.nFirstSample = 0;
-    check.nLastSample = check.GetSampleCount();
-    check.ToggleBeats(RECT { 93, 43, 107, 57 }, 0);
-    ASSERT_TRUE(check.IsModified());
 
     // Another instance restores a backup of a pair in which another person has Ann's keys,
     // her session's and her raw record's.
@@ -324,6 +337,184 @@ TEST_F(HrDialogs, ARestoreByAnotherInstanceIsFollowedBeforeTheNextStep)
     EXPECT_EQ(theApp.curClient.LastName, "Other");
     EXPECT_EQ(app.prompt.Shown().size(), said) << "nothing more said";
 }
+
+// One's own Restore on the edit screen with a beat toggled leaves the screen as Back to
+// Main Mode does: it asks first whether to save the edit (Cancel stays, and nothing is
+// restored), then asks for the restore from the list screen.
+TEST_F(HrDialogs, OnesOwnRestoreOnTheEditScreenAsksFirstWhatBecomesOfTheEdit)
+{
+    const std::string mainFile = app.dir.File("zel.mdb"), ecgFile = app.dir.File("zelecg.mdb");
+    app.prompt.Expect("Are you sure you want to backup database?", Prompt::IdYes)
+        .ExpectFile(app.dir.File("Archive/before"))
+        .Expect("Database backup complete.");
+    Trigger(ID_DATABASE_BACKUP);
+    ASSERT_TRUE(app.prompt.Done());
+    const auto trialRows
+        = [&] { return StoredBytes(mainFile, "SELECT TestRecID, HRT FROM \"Primary Data\" ORDER BY TestRecID"); };
+    const auto rawRows = [&] { return StoredBytes(ecgFile, "SELECT ECGID, ECG FROM ECG ORDER BY ECGID"); };
+    const std::vector<std::string> rowsBefore = trialRows(), rawBefore = rawRows();
+    CECGCheck& check = *AppState::EcgCheck();
+    const auto answer = [this](const char* button, bool keep) {
+        app.prompt.ExpectDialog(IDD_SAVE_EDITED, [button, keep](void* p) {
+            QDialog* d = AsDialog(p);
+            Control<QCheckBox>(d, "keepEditable")->setChecked(keep);
+            EXPECT_TRUE(Click(d, button));
+            return ResultOf(d);
+        });
+    };
+
+    // Cancel: the screen and its edit stay, and no restore is asked for.
+    EditAndToggleABeat();
+    answer("cancel", true);
+    Trigger(ID_DATABASE_RESTORE);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
+    EXPECT_TRUE(check.IsModified());
+    EXPECT_EQ(trialRows(), rowsBefore);
+
+    // Yes: the edit is saved, the list screen comes up, then the restore is asked (No).
+    answer("yes", true);
+    app.prompt.Expect("Are you sure you want to restore database from backup file?", Prompt::IdNo);
+    Trigger(ID_DATABASE_RESTORE);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kListMode);
+    EXPECT_FALSE(check.IsModified());
+    EXPECT_NE(trialRows(), rowsBefore) << "the edited trial's intervals saved";
+    EXPECT_NE(rawRows(), rawBefore) << "the raw record keeps the beat's artifact mark";
+
+    // No: the edit goes, as the user chose, and the restore puts the backup in place.
+    EditAndToggleABeat();
+    answer("no", true);
+    app.prompt.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
+        .ExpectFile(app.dir.File("Archive/before.zel"))
+        .Expect("Database restore complete.");
+    Trigger(ID_DATABASE_RESTORE);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kListMode);
+    EXPECT_FALSE(check.IsModified());
+    EXPECT_EQ(trialRows(), rowsBefore);
+    EXPECT_EQ(rawRows(), rawBefore);
+}
+
+namespace {
+
+// A database file put in place of the open one (by another instance, or by hand).
+struct PutInPlace {
+    const char* name;
+    std::function<void(const std::string&)> put; // given the database's path
+};
+
+void PrintTo(const PutInPlace& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+} // namespace
+
+class HrDialogsMainGone : public HrDialogs, public ::testing::WithParamInterface<PutInPlace> { };
+
+// zel.mdb removed or emptied under the running program: the next command's follow opens
+// the pair as the start does. A new database is made; the raw records beside it, of the
+// sessions that went with the old one, are kept aside under a dated name and that is said;
+// the screens let go of the old records (the edit on the screen with them). A Get then
+// stores its sessions under keys that start again, and nothing of the old raw records is
+// touched.
+TEST_P(HrDialogsMainGone, TheFollowMakesANewDatabaseAndKeepsTheOldRawRecordsAside)
+{
+    const std::string mainFile = app.dir.File("zel.mdb"), ecgFile = app.dir.File("zelecg.mdb");
+    const std::vector<std::string> rawBefore = StoredBytes(ecgFile, "SELECT ECGID, ECG FROM ECG ORDER BY ECGID");
+    ASSERT_EQ(rawBefore.size(), 5u);
+    EditAndToggleABeat();
+    GetParam().put(mainFile);
+    ASSERT_TRUE(theApp.Database->FileReplaced());
+
+    std::string said;
+    app.prompt.Expect("The database " + mainFile + " open here has been removed or emptied", Prompt::IdOk,
+        [&] { said = app.prompt.Shown().back(); });
+    app.Frame().SendCommand(ID_HREDIT_SAVE);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_NE(said.find("The edits on the heart-rate edit screen were not saved"), std::string::npos) << said;
+    EXPECT_EQ(said.find("restored a backup"), std::string::npos) << said;
+    std::string aside;
+    for (const auto& entry : std::filesystem::directory_iterator(app.dir.Path()))
+        if (entry.path().filename().string().rfind("zelecg-", 0) == 0)
+            aside = entry.path().string();
+    ASSERT_FALSE(aside.empty()) << "no file kept aside";
+    EXPECT_NE(said.find("held 5 raw records of sessions of an earlier zel.mdb"), std::string::npos) << said;
+    EXPECT_NE(said.find("they are kept in " + aside + "; a new, empty ECG database is made."), std::string::npos)
+        << said;
+    EXPECT_EQ(StoredBytes(aside, "SELECT ECGID, ECG FROM ECG ORDER BY ECGID"), rawBefore);
+    EXPECT_EQ(Ecg().GetECGCount(), 0);
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kListMode);
+    EXPECT_EQ(theApp.bClientSelected, 0);
+    EXPECT_FALSE(AppState::EcgCheck()->IsModified());
+
+    // A Get of another installation's file: its session takes keys the old ones had.
+    const std::string file = Stored::ForeignExport(app.dir.File("far"), 1, true);
+    app.prompt.ExpectDialog(IDD_GET_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
+        EXPECT_TRUE(Click(d, "retrieve"));
+        auto* sessions = Control<QListWidget>(d, "sessions");
+        EXPECT_EQ(sessions->count(), 1);
+        sessions->item(0)->setSelected(true);
+        app.prompt.Expect("Adding session complete.");
+        EXPECT_TRUE(Click(d, "add"));
+        return ResultOf(d);
+    });
+    Trigger(ID_SESSION_GET_FILE);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(Ecg().GetECGCount(), 2) << "the file's raw records, in the new ECG database";
+    EXPECT_NE(Ecg().FindECG(ann, base, s1, 0), 0) << "under the keys the old ones had";
+    EXPECT_EQ(StoredBytes(aside, "SELECT ECGID, ECG FROM ECG ORDER BY ECGID"), rawBefore) << "the old ones untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Follow, HrDialogsMainGone,
+    ::testing::Values(PutInPlace { "Removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); } },
+        PutInPlace { "Emptied",
+            [](const std::string& path) {
+                ASSERT_EQ(unlink(path.c_str()), 0);
+                WriteText(path, "");
+            } }),
+    [](const ::testing::TestParamInfo<PutInPlace>& info) { return std::string(info.param.name); });
+
+class HrDialogsNotReopened : public HrDialogs, public ::testing::WithParamInterface<PutInPlace> { };
+
+// A file put in place of zel.mdb that cannot be opened: the follow says so once, with the
+// engine's reason, and no database is open; the screens let go of what they held.
+TEST_P(HrDialogsNotReopened, TheFollowSaysOnceThatNoDatabaseIsOpen)
+{
+    const std::string mainFile = app.dir.File("zel.mdb");
+    EditAndToggleABeat();
+    const std::string elsewhere = app.dir.File("moved.mdb");
+    ASSERT_EQ(std::rename(mainFile.c_str(), elsewhere.c_str()), 0);
+    GetParam().put(mainFile);
+    ASSERT_TRUE(theApp.Database->FileReplaced());
+    const size_t shown = app.prompt.Shown().size();
+    std::string said;
+    app.prompt.Expect("The database " + mainFile + " open here has been replaced", Prompt::IdOk, Prompt::Stop,
+        [&] { said = app.prompt.Shown().back(); });
+    app.Frame().SendCommand(ID_HREDIT_SAVE);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(app.prompt.Shown().size(), shown + 1) << "said once";
+    EXPECT_NE(said.find("with a file that cannot be opened:\nCannot open the database " + mainFile), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("No database is open now."), std::string::npos) << said;
+    EXPECT_NE(said.find("The edits on the heart-rate edit screen were not saved"), std::string::npos) << said;
+    EXPECT_EQ(said.find("opened again"), std::string::npos) << said;
+    EXPECT_EQ(said.find("The database is not open."), std::string::npos) << said;
+    EXPECT_FALSE(theApp.Database->IsOpen());
+    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kListMode);
+    EXPECT_EQ(theApp.bClientSelected, 0);
+    EXPECT_FALSE(AppState::EcgCheck()->IsModified());
+    EXPECT_GT(Files::Size(elsewhere), 0) << "the database that was moved is as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Follow, HrDialogsNotReopened,
+    ::testing::Values(
+        PutInPlace { "ATextFile", [](const std::string& path) { WriteText(path, std::string(4096, 't')); } },
+        PutInPlace { "AFolder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); } }),
+    [](const ::testing::TestParamInfo<PutInPlace>& info) { return std::string(info.param.name); });
 
 // What the simulator stores of a trial: one sample per 55 ms tick, a beat marked every
 // 810 ms at the tick it fell in.

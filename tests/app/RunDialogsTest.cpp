@@ -441,7 +441,8 @@ TEST_F(RunDialogs, SaveSessionDataPreselectsTheClientAndAnswersYesNoOrCancel)
         int client;
         int selected; // the entry chosen at opening, -1 for none
     };
-    for (const Case& c : { Case { baker, 1 }, Case { 0, 0 }, Case { 999, -1 } }) {
+    for (const Case& c :
+        { Case { baker, 1 }, Case { 0, 0 }, Case { 999, -1 }, Case { CSaveSessionDlg::kNoClient, -1 } }) {
         CSaveSessionDlg dlg(c.client);
         dlg.OnInitDialog();
         ASSERT_EQ(dlg.ctlClients->count(), 2);
@@ -450,7 +451,7 @@ TEST_F(RunDialogs, SaveSessionDataPreselectsTheClientAndAnswersYesNoOrCancel)
     // A client the list does not hold (a deleted one): Yes needs a choice first.
     CSaveSessionDlg deleted(999);
     deleted.OnInitDialog();
-    prompt.Expect("Select the client record to save the session data to.");
+    prompt.Expect("Select the client record to save the session data to, or create one with New client.");
     deleted.OnYes();
     EXPECT_EQ(deleted.result(), 0);
     deleted.ctlClients->setCurrentIndex(0);

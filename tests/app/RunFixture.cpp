@@ -14,6 +14,7 @@
 #include "res/ResourceIds.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -156,8 +157,25 @@ void RunFixture::ExpectSave(int answer, bool keepOpen)
             dlg->reject();
         return dlg->result();
     });
-    if (answer != Prompt::IdYes)
-        return;
+    if (answer == Prompt::IdYes)
+        ExpectEndOptions(keepOpen);
+}
+
+void RunFixture::ExpectSaveChoosing(int entry, bool keepOpen)
+{
+    app.prompt.ExpectDialog(IDD_SAVE_SESSION, [entry](void* d) {
+        auto* dlg = static_cast<CSaveSessionDlg*>(static_cast<QDialog*>(d));
+        EXPECT_EQ(dlg->ctlClients->currentIndex(), -1) << "offered: " << dlg->ctlClients->currentText().toStdString();
+        dlg->ctlClients->setCurrentIndex(entry);
+        dlg->OnSelEndOk(entry);
+        dlg->OnYes();
+        return dlg->result();
+    });
+    ExpectEndOptions(keepOpen);
+}
+
+void RunFixture::ExpectEndOptions(bool keepOpen)
+{
     app.prompt.ExpectDialog(IDD_END_SESSION, [keepOpen](void* d) {
         auto* dlg = static_cast<CEndSessionDlg*>(static_cast<QDialog*>(d));
         (keepOpen ? dlg->ctlResume : dlg->ctlComplete)->setChecked(true);

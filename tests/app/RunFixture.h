@@ -37,6 +37,11 @@ protected:
     // preselected), then, after Yes, End Session Options with the session kept open or
     // complete.
     void ExpectSave(int answer, bool keepOpen = false);
+    // The same with Yes, where the dialog offers no client: the user chooses the entry of
+    // that index first.
+    void ExpectSaveChoosing(int entry, bool keepOpen = false);
+    // End Session Options answered with the session kept open or complete.
+    void ExpectEndOptions(bool keepOpen);
 
     // "Session to continue": the first session offered is chosen and the dialog ends
     // with OK; a handler for the scripted dialog.

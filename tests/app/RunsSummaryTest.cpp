@@ -18,6 +18,7 @@
 #include "app/dialogs/RecordRules.h"
 #include "database/FFDbase.h"
 #include "database/ECGDatabase.h"
+#include "database/SqlDatabase.h"
 #include "display/ECGCheck.h"
 #include "display/MyListCtrl.h"
 #include "res/ResourceIds.h"
@@ -156,6 +157,50 @@ protected:
         entry->handler();
     }
 
+    // One's own Restore of `backup` on the run's summary, which keeps the run: what is
+    // said of it.
+    std::string RestoreKeepingTheRun(const std::string& backup)
+    {
+        std::string said;
+        app.prompt.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
+            .ExpectFile(backup)
+            .Expect("Database restore complete.")
+            .Expect("The run in hand is kept and will be saved as a new session.", Prompt::IdOk,
+                [&] { said = app.prompt.Shown().back(); });
+        Trigger(ID_DATABASE_RESTORE);
+        EXPECT_TRUE(app.prompt.Done());
+        EXPECT_NE(said.find("choose the client when you save the run"), std::string::npos) << said;
+        EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+        return said;
+    }
+    // The End Session Options answer: the session is complete.
+    void ExpectComplete()
+    {
+        app.prompt.ExpectDialog(IDD_END_SESSION, [](void* p) {
+            auto* dlg = static_cast<CEndSessionDlg*>(AsDialog(p));
+            dlg->ctlComplete->setChecked(true);
+            dlg->OnOK();
+            return 1;
+        });
+    }
+    // The run is saved whole, as one session of the current client (of that last name)
+    // under the run's protocol: its two trials and the raw records it held.
+    void ExpectSavedUnderTheCurrentClient(const std::string& lastName, const InHand& before)
+    {
+        CFFDbase& db = *theApp.Database;
+        CClientRecord chosen;
+        ASSERT_TRUE(db.GetClient(theApp.curClient.ClientRecID, &chosen));
+        EXPECT_EQ(chosen.LastName, lastName);
+        std::vector<CSessionRecord> saved;
+        db.GetSessionList(chosen.ClientRecID, protocolId, saved);
+        ASSERT_EQ(saved.size(), 1u);
+        std::vector<CTrialData> rows;
+        TrialRowState read;
+        db.LoadExportTrials(chosen.ClientRecID, saved[0].SessionRecID, rows, read);
+        EXPECT_EQ(rows.size(), 2u);
+        EXPECT_EQ(StoredEcgRecords(chosen.ClientRecID, protocolId, saved[0].SessionRecID).size(), before.raw.size());
+    }
+
     int storedId = 0;
 };
 
@@ -270,17 +315,8 @@ TEST_F(RunsSummary, ARestoreTakesTheRunIntoTheRestoredDatabasesWhole)
     ASSERT_TRUE(db.UpdateClient(clientId, &adams));
     ASSERT_TRUE(app.prompt.Done());
 
-    std::string said;
-    app.prompt.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
-        .ExpectFile(app.dir.File("Archive/other.zel"))
-        .Expect("Database restore complete.")
-        .Expect("The run in hand is kept and will be saved as a new session.", Prompt::IdOk,
-            [&] { said = app.prompt.Shown().back(); });
-    Trigger(ID_DATABASE_RESTORE);
-    ASSERT_TRUE(app.prompt.Done());
-    EXPECT_NE(said.find("choose the client when you save the run"), std::string::npos) << said;
+    RestoreKeepingTheRun(app.dir.File("Archive/other.zel"));
     EXPECT_EQ(theApp.curClient.ClientRecID, 0) << "Carter is not the run's client";
-    EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
     const InHand after = TakeInHand();
     EXPECT_EQ(after.results, before.results);
     EXPECT_EQ(after.raw, before.raw);
@@ -296,29 +332,96 @@ TEST_F(RunsSummary, ARestoreTakesTheRunIntoTheRestoredDatabasesWhole)
         EXPECT_TRUE(Click(d, "yes"));
         return ResultOf(d);
     });
-    app.prompt.ExpectDialog(IDD_END_SESSION, [](void* p) {
-        auto* dlg = static_cast<CEndSessionDlg*>(AsDialog(p));
-        dlg->ctlComplete->setChecked(true);
-        dlg->OnOK();
-        return 1;
-    });
+    ExpectComplete();
     Trigger(ID_MODE_BACK_TO_MAIN);
     ASSERT_TRUE(app.prompt.Done());
-    CClientRecord baker;
-    ASSERT_TRUE(db.GetClient(theApp.curClient.ClientRecID, &baker));
-    EXPECT_EQ(baker.LastName, "Baker");
-    std::vector<CSessionRecord> saved;
-    db.GetSessionList(baker.ClientRecID, protocolId, saved);
-    ASSERT_EQ(saved.size(), 1u);
-    std::vector<CTrialData> rows;
-    TrialRowState read;
-    db.LoadExportTrials(baker.ClientRecID, saved[0].SessionRecID, rows, read);
-    EXPECT_EQ(rows.size(), 2u);
-    EXPECT_EQ(StoredEcgRecords(baker.ClientRecID, protocolId, saved[0].SessionRecID).size(), before.raw.size());
+    ExpectSavedUnderTheCurrentClient("Baker", before);
     std::vector<CSessionRecord> carters;
     db.GetSessionList(clientId, protocolId, carters);
     EXPECT_EQ(carters.size(), 1u) << "Carter keeps the one stored session";
 }
+
+// A restore on the run's summary of a backup that lacks the run's client (its key held by
+// another person there, or by no one): the save offers no client, Yes saves nothing until
+// one is chosen or made with New client, and the run is saved whole under that one, no
+// one else taking a session.
+struct LostClient {
+    const char* name;
+    bool keyOfAnother; // the run's client key names another person in the backup
+    bool newClient;    // the run is saved to a client made in the save, else to Baker
+};
+
+void PrintTo(const LostClient& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RunsClientGone : public RunsSummary, public ::testing::WithParamInterface<LostClient> { };
+
+TEST_P(RunsClientGone, TheSaveOffersNoClientAndSavesWhereTheUserChooses)
+{
+    const LostClient& c = GetParam();
+    RecordRun();
+    RefreshThePane();
+    const InHand before = TakeInHand();
+    const std::string backup = Stored::BackupOf(app.dir.File("elsewhere"), [&](CFFDbase& main, CECGDatabase&) {
+        ASSERT_EQ(Stored::Client(main, c.keyOfAnother ? "Carter" : "Gone", "Cleo"), clientId);
+        ASSERT_GT(Stored::Client(main, "Baker", "Bob"), clientId);
+        if (!c.keyOfAnother) {
+            ASSERT_TRUE(main.dbDVX->Exec("DELETE FROM \"Client\" WHERE \"ClientRecID\" = " + std::to_string(clientId)));
+        }
+        // The run's protocol, as it is here.
+        ASSERT_EQ(Stored::Protocol(main, "Two trials", 2, 60.0f), protocolId);
+    });
+    const std::string said = RestoreKeepingTheRun(backup);
+    EXPECT_EQ(said.find("protocol"), std::string::npos) << said;
+    EXPECT_EQ(TakeInHand().results, before.results);
+
+    app.prompt.ExpectDialog(IDD_SAVE_SESSION, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        auto* clients = Control<QComboBox>(d, "client");
+        EXPECT_EQ(clients->count(), c.keyOfAnother ? 2 : 1);
+        EXPECT_EQ(clients->currentIndex(), -1) << "offered: " << clients->currentText().toStdString();
+        app.prompt.Expect("Select the client record to save the session data to, or create one with New client.",
+            Prompt::IdOk, Prompt::Stop);
+        EXPECT_TRUE(Click(d, "yes"));
+        EXPECT_TRUE(app.prompt.Done());
+        EXPECT_EQ(d->result(), 0) << "Yes without a client saves nothing";
+        if (c.newClient) {
+            app.prompt.ExpectDialog(IDD_CLIENT_INFO, [](void* q) {
+                QDialog* info = AsDialog(q);
+                Control<QLineEdit>(info, "alias")->setText("DD");
+                Control<QLineEdit>(info, "lastName")->setText("Doyle");
+                Control<QLineEdit>(info, "firstName")->setText("Dan");
+                EXPECT_TRUE(Click(info, "ok"));
+                return ResultOf(info);
+            });
+            EXPECT_TRUE(Click(d, "newClient"));
+            EXPECT_EQ(clients->currentText().toStdString(), "Doyle, Dan");
+        } else {
+            const int baker = clients->findText("Baker", Qt::MatchStartsWith);
+            EXPECT_GE(baker, 0);
+            clients->setCurrentIndex(baker);
+            emit clients->activated(baker);
+        }
+        ExpectComplete();
+        EXPECT_TRUE(Click(d, "yes"));
+        return ResultOf(d);
+    });
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    ExpectSavedUnderTheCurrentClient(c.newClient ? "Doyle" : "Baker", before);
+    // No one else has a session: the database holds the one saved.
+    EXPECT_TRUE(Sessions().empty()) << "nothing under the run's old client key";
+    CSqlStatement count = theApp.Database->dbDVX->Prepare("SELECT count(*) FROM \"Session\"");
+    ASSERT_TRUE(count && count.Step() == CSqlStatement::Row);
+    EXPECT_EQ(count.Int(0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheRunsSummary, RunsClientGone,
+    ::testing::Values(LostClient { "TheKeyOfNoOneThereSavedToAClientChosen", false, false },
+        LostClient { "TheKeyOfAnotherThereSavedToANewClient", true, true }),
+    [](const ::testing::TestParamInfo<LostClient>& info) { return std::string(info.param.name); });
 
 class KeptFromTheRun;
 

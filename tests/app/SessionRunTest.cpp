@@ -914,7 +914,8 @@ TEST_F(ShortRun, ARunInHandWhenAnotherInstanceRestoresIsSavedAsANewSessionThere)
     });
 
     // Back to Main Mode: said first, then the protocol is stored as a new one and the session
-    // under the client chosen (the list's first, the only one there).
+    // under the client the user chooses (nothing is offered: the client of the run's key is
+    // another person there), here the only one there.
     std::string said;
     app.prompt.Expect("Another instance of the program has put other databases in place", Prompt::IdOk, [&] {
         said = app.prompt.Shown().back();
@@ -932,7 +933,7 @@ TEST_F(ShortRun, ARunInHandWhenAnotherInstanceRestoresIsSavedAsANewSessionThere)
         newProtocol = dlg->Protocol.ProtocolRecID;
         return dlg->result();
     });
-    ExpectSave(Prompt::IdYes);
+    ExpectSaveChoosing(0);
     Trigger(ID_MODE_BACK_TO_MAIN);
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_NE(said.find("The run in hand is kept and will be saved as a new session."), std::string::npos) << said;

@@ -65,23 +65,28 @@ void Trial(CFFDbase& db, int client, int protocol, int session, int trial, int n
     EXPECT_TRUE(db.AddPrimaryData(client, session, protocol, &t, FALSE, theApp.GetRowState()));
 }
 
+std::string BackupOf(const std::string& elsewhere, const std::function<void(CFFDbase&, CECGDatabase&)>& fill)
+{
+    EXPECT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    const std::string backup = elsewhere + "/other.zel";
+    CNoProgress quiet;
+    CFFDbase main;
+    main.SetPath(elsewhere + "/zel.mdb");
+    EXPECT_TRUE(main.Open());
+    CECGDatabase ecg;
+    ecg.SetPath(elsewhere + "/zelecg.mdb");
+    fill(main, ecg);
+    CDbBackup job(main, ecg);
+    EXPECT_EQ(job.MakeArchiveFolder(), CDbBackup::Outcome::Done) << job.Message();
+    EXPECT_EQ(job.Backup(backup, quiet), CDbBackup::Outcome::Done) << job.Message();
+    return backup;
+}
+
 void RestoredByAnotherInstance(
     const std::string& elsewhere, const std::function<void(CFFDbase&, CECGDatabase&)>& fill)
 {
-    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
-    const std::string backup = elsewhere + "/other.zel";
+    const std::string backup = BackupOf(elsewhere, fill);
     CNoProgress quiet;
-    {
-        CFFDbase main;
-        main.SetPath(elsewhere + "/zel.mdb");
-        ASSERT_TRUE(main.Open());
-        CECGDatabase ecg;
-        ecg.SetPath(elsewhere + "/zelecg.mdb");
-        fill(main, ecg);
-        CDbBackup job(main, ecg);
-        ASSERT_EQ(job.MakeArchiveFolder(), CDbBackup::Outcome::Done) << job.Message();
-        ASSERT_EQ(job.Backup(backup, quiet), CDbBackup::Outcome::Done) << job.Message();
-    }
     const std::string here = Files::WorkingFolder();
     CFFDbase main;
     main.SetPath(here + "/zel.mdb");
@@ -93,7 +98,7 @@ void RestoredByAnotherInstance(
     ASSERT_EQ(job.Restore(backup, quiet), CDbBackup::Outcome::Done) << job.Message();
 }
 
-std::string ForeignExport(const std::string& folder, int sessions)
+std::string ForeignExport(const std::string& folder, int sessions, bool raw)
 {
     std::filesystem::create_directories(folder);
     CFFDbase db;
@@ -106,8 +111,14 @@ std::string ForeignExport(const std::string& folder, int sessions)
     std::vector<int32_t> ids;
     for (int s = 0; s < sessions; ++s) {
         ids.push_back(Session(db, client, protocol, COleDateTime(2025, 1, 1, 8, 0, 0).m_dt + s));
-        for (int t = 0; t < 2; ++t)
+        for (int t = 0; t < 2; ++t) {
             Trial(db, client, protocol, ids.back(), t, 300, 800.0f);
+            if (raw) {
+                EXPECT_GT(
+                    ecg.SaveECG(client, ids.back(), protocol, t, EcgSampleArray(600, EcgSample { 500.0f, 0.0f, 1 })),
+                    0);
+            }
+        }
     }
     CExportFile out(&db, &ecg);
     const std::string path = folder + "/visit.exp";

@@ -22,6 +22,9 @@ int Session(CFFDbase& db, int client, int protocol, COleDateTime when);
 // after 10:00 on 1 May 2024.
 void Trial(CFFDbase& db, int client, int protocol, int session, int trial, int n, float ms, float seconds = 300.0f);
 
+// A backup of the pair that `fill` makes in `elsewhere` (a folder made for it): its path.
+std::string BackupOf(const std::string& elsewhere, const std::function<void(CFFDbase&, CECGDatabase&)>& fill);
+
 // Another instance of the program on the working folder restores a backup of the pair
 // that `fill` makes in `elsewhere` (a folder made for it): the restore renames its files
 // over the databases that this instance has open.
@@ -29,7 +32,8 @@ void RestoredByAnotherInstance(
     const std::string& elsewhere, const std::function<void(CFFDbase&, CECGDatabase&)>& fill);
 
 // An export file of another installation (a pair of its own in `folder`): `sessions`
-// sessions of two trials of Ann Adams under "Rest". Its path.
-std::string ForeignExport(const std::string& folder, int sessions);
+// sessions of two trials of Ann Adams under "Rest", with a raw record of each trial when
+// `raw`. Its path.
+std::string ForeignExport(const std::string& folder, int sessions, bool raw = false);
 
 } // namespace Stored

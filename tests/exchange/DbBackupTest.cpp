@@ -9,6 +9,7 @@
 #include "ExchangeSupport.h"
 #include "database/ECGDatabase.h"
 #include "database/SqlDatabase.h"
+#include "exchange/ExportFile.h"
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
@@ -268,12 +269,20 @@ TEST_F(BackupTest, WithoutAnEcgDatabaseTheBackupIsTheMainFileAloneAndItsRestoreK
 // A backup without its ECG file restored over databases that went on after it. The raw
 // records of the restored sessions stay with them where the ECG database carries the mark
 // of the database in use and that database holds each such session as the backup does
-// (key, client, protocol and start); the others go aside, whole when none stay.
+// (key, client, protocol and start), and the trial too (its row, of the same start); the
+// others go aside, whole when none stay. A Put to File afterwards carries those that stay.
 struct EcgLessRestore {
-    enum After { Nothing, SessionRecorded, KeyOfAnotherSession, EcgOfAnotherPair } after;
+    enum After {
+        Nothing,
+        SessionRecorded,
+        TrialRecorded,
+        TrialRecordedAgain,
+        KeyOfAnotherSession,
+        EcgOfAnotherPair
+    } after;
     const char* name;
-    std::vector<size_t> staying; // the sessions whose raw records stay
-    int aside;                   // raw records kept aside
+    std::vector<std::pair<size_t, int>> staying; // the sessions and trials whose raw records stay
+    int aside;                                   // raw records kept aside
 };
 
 void PrintTo(const EcgLessRestore& c, std::ostream* os)
@@ -281,7 +290,16 @@ void PrintTo(const EcgLessRestore& c, std::ostream* os)
     *os << c.name;
 }
 
-class RestoreWithoutEcg : public BackupTest, public ::testing::WithParamInterface<EcgLessRestore> { };
+class RestoreWithoutEcg : public BackupTest, public ::testing::WithParamInterface<EcgLessRestore> {
+protected:
+    // The statement run on the file of that name, through a connection of its own.
+    void ExecOn(const std::string& file, const std::string& sql)
+    {
+        CSqlDatabase raw;
+        ASSERT_TRUE(raw.Open(dir.File(file), false));
+        ASSERT_TRUE(raw.Exec(sql)) << raw.LastError();
+    }
+};
 
 TEST_P(RestoreWithoutEcg, KeepsTheRawRecordsOfItsOwnSessionsOnly)
 {
@@ -298,33 +316,41 @@ TEST_P(RestoreWithoutEcg, KeepsTheRawRecordsOfItsOwnSessionsOnly)
         NewTrialRow(client, protocol, sessions.back(), 0, -60.0f);
         ASSERT_GT(ecg.SaveECG(client, sessions.back(), protocol, 0, Samples(3000, 7.0f)), 0);
         break;
-    case EcgLessRestore::KeyOfAnotherSession: {
+    case EcgLessRestore::TrialRecorded:
+        // A third trial of the first session (as an import of a trial into it stores it):
+        // the restored session has no row of it.
+        NewTrialRow(client, protocol, sessions[0], 2, -60.0f);
+        ASSERT_GT(ecg.SaveECG(client, sessions[0], protocol, 2, Samples(3000, 7.0f)), 0);
+        break;
+    case EcgLessRestore::TrialRecordedAgain:
+        // The second trial of the second session recorded anew (its row takes the new
+        // start, its raw record the new samples): the restored row is the older trial's.
+        ExecOn("zel.mdb",
+            "UPDATE \"Primary Data\" SET \"Date Created\" = coalesce(\"Date Created\", 0) + 1 WHERE "
+            "\"TrialNmb\" = 1 AND \"SessionRecID\" = "
+                + std::to_string(sessions[1]));
+        ASSERT_GT(ecg.SaveECG(client, sessions[1], protocol, 1, Samples(3000, 7.0f)), 0);
+        break;
+    case EcgLessRestore::KeyOfAnotherSession:
         // The database in use holds another session under the second one's key (as after
         // the restore of an older backup, whose next sessions took keys again).
-        CSqlDatabase raw;
-        ASSERT_TRUE(raw.Open(dir.File("zel.mdb"), false));
-        ASSERT_TRUE(raw.Exec("UPDATE \"Session\" SET \"Date Created\" = \"Date Created\" + 3 WHERE \"SessionRecID\" = "
-            + std::to_string(sessions[1])));
+        ExecOn("zel.mdb",
+            "UPDATE \"Session\" SET \"Date Created\" = \"Date Created\" + 3 WHERE \"SessionRecID\" = "
+                + std::to_string(sessions[1]));
         break;
-    }
-    case EcgLessRestore::EcgOfAnotherPair: {
-        CSqlDatabase raw;
-        ASSERT_TRUE(raw.Open(dir.File("zelecg.mdb"), false));
-        ASSERT_TRUE(raw.Exec("PRAGMA user_version = 4242"));
+    case EcgLessRestore::EcgOfAnotherPair:
+        ExecOn("zelecg.mdb", "PRAGMA user_version = 4242");
         break;
-    }
     }
     const Bytes ecgBefore = FileOf(dir.File("zelecg.mdb"));
     EXPECT_TRUE(RestoreFrom(dir.File("Archive/alone.zel"), kRestoreDone));
     EXPECT_EQ(Sessions(), 2);
-    EXPECT_EQ(EcgRows(), static_cast<int>(2 * c.staying.size()));
-    for (const size_t k : c.staying)
-        for (int t = 0; t < 2; ++t) {
-            EcgSampleArray back;
-            ecg.GetECG(ecg.FindECG(client, protocol, sessions[k], t), back);
-            EXPECT_EQ(ValuesOf(back), ValuesOf(Samples(5000, static_cast<float>(t))))
-                << "session " << k << " trial " << t;
-        }
+    EXPECT_EQ(EcgRows(), static_cast<int>(c.staying.size()));
+    for (const auto& [k, t] : c.staying) {
+        EcgSampleArray back;
+        ecg.GetECG(ecg.FindECG(client, protocol, sessions[k], t), back);
+        EXPECT_EQ(ValuesOf(back), ValuesOf(Samples(5000, static_cast<float>(t)))) << "session " << k << " trial " << t;
+    }
     const std::set<std::string> left = Leftovers();
     if (c.aside == 0) {
         EXPECT_TRUE(left.empty());
@@ -337,7 +363,7 @@ TEST_P(RestoreWithoutEcg, KeepsTheRawRecordsOfItsOwnSessionsOnly)
             EXPECT_EQ(FileOf(aside), ecgBefore) << "the whole file";
         }
         const std::string tail = c.staying.empty() ? std::string("; a new, empty ECG database is made.")
-                                                   : "; the " + std::to_string(2 * c.staying.size())
+                                                   : "; the " + std::to_string(c.staying.size())
                 + " raw records of the restored sessions stay in " + dir.File("zelecg.mdb") + ".";
         const std::string kept = c.aside == 1 ? " raw record of " + dir.File("zelecg.mdb") + " is kept in "
                                               : " raw records of " + dir.File("zelecg.mdb") + " are kept in ";
@@ -351,13 +377,30 @@ TEST_P(RestoreWithoutEcg, KeepsTheRawRecordsOfItsOwnSessionsOnly)
     std::vector<EcgTrialRef> refs;
     ecg.GetSessionECGs(client, protocol, next, refs);
     EXPECT_TRUE(refs.empty());
+    // A Put to File of the restored sessions carries the raw records that stayed, no more.
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(client, protocol, { sessions[0], sessions[1] }, dir.File("Archive/put.exp"))) << out.Error();
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("Archive/put.exp"))) << in.Error();
+    std::vector<std::pair<size_t, int>> carried;
+    for (const EcgTrialRef& r : in.EcgRefs)
+        carried.emplace_back(r.SessionRecID == sessions[0] ? 0u : 1u, r.TrialNmb);
+    std::sort(carried.begin(), carried.end());
+    EXPECT_EQ(carried, c.staying);
     EXPECT_TRUE(prompt.Done());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreWithoutEcg,
-    ::testing::Values(EcgLessRestore { EcgLessRestore::Nothing, "nothing changed since", { 0, 1 }, 0 },
-        EcgLessRestore { EcgLessRestore::SessionRecorded, "a session recorded since", { 0, 1 }, 1 },
-        EcgLessRestore { EcgLessRestore::KeyOfAnotherSession, "another session under a key", { 0 }, 2 },
+    ::testing::Values(EcgLessRestore { EcgLessRestore::Nothing, "nothing changed since",
+                          { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 } }, 0 },
+        EcgLessRestore { EcgLessRestore::SessionRecorded, "a session recorded since",
+            { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 } }, 1 },
+        EcgLessRestore { EcgLessRestore::TrialRecorded, "a trial recorded since in a restored session",
+            { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 } }, 1 },
+        EcgLessRestore { EcgLessRestore::TrialRecordedAgain, "a trial of a restored session recorded anew",
+            { { 0, 0 }, { 0, 1 }, { 1, 0 } }, 1 },
+        EcgLessRestore {
+            EcgLessRestore::KeyOfAnotherSession, "another session under a key", { { 0, 0 }, { 0, 1 } }, 2 },
         EcgLessRestore { EcgLessRestore::EcgOfAnotherPair, "the ECG database of another pair", {}, 4 }),
     [](const ::testing::TestParamInfo<EcgLessRestore>& info) {
         std::string name;

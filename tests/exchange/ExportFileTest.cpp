@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 using namespace ExchangeTest;
@@ -417,6 +418,72 @@ TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTem
     after.erase("bad.exp");
     after.erase("badecg.ex_");
     EXPECT_EQ(after, before) << "no temporary left";
+}
+
+// A companion damaged on its way (a byte of its packed file changed) is told damaged, with
+// the reason the unpacking gives, and gives no raw records, marked or not: what the damage
+// made of the bytes unpacked before it showed (a record of another session, a count beyond
+// the file) never makes it the companion of another export. A change that leaves the
+// records as they were (the header's length, the padding bits of the stream's last byte)
+// reads them whole. The records are larger than a piece of the unpacking, so that bytes
+// the damage changed reach the reader before the stream's check fails.
+TEST_F(ExportFileTest, ACompanionDamagedInItsPackedBytesIsToldDamaged)
+{
+    const int client = NewClient("Damage", "Dora", "dd");
+    const int protocol = NewProtocol("Long", 4);
+    std::vector<int32_t> sessions;
+    uint32_t noise = 12345;
+    for (int k = 0; k < 2; ++k) {
+        sessions.push_back(NewSession(client, protocol, COleDateTime(2024, 6, 1 + k, 9, 0, 0)));
+        for (int t = 0; t < 4; ++t) {
+            EcgSampleArray record = Samples(8000, static_cast<float>(t));
+            for (EcgSample& e : record) {
+                noise = noise * 1103515245u + 12345u;
+                e.value += static_cast<float>(noise >> 24);
+            }
+            ASSERT_GT(ecg.SaveECG(client, sessions.back(), protocol, t, record), 0);
+        }
+    }
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(client, protocol, sessions, dir.File("long.exp"))) << out.Error();
+    const Bytes image = Unpacked(dir.File("long.exp"));
+    Bytes older = image;
+    std::fill(older.begin() + 292, older.begin() + 292 + 8 + 4 + 4 + 32, 0);
+    const std::string badEcg = dir.File("badecg.ex_");
+    const Bytes packed = FileOf(dir.File("longecg.ex_"));
+    ASSERT_GT(packed.size(), 100000u);
+    for (const bool marked : { true, false }) {
+        PackImage("bad.exp", marked ? image : older);
+        WriteBytes(badEcg, packed);
+        CExportFile whole;
+        ASSERT_TRUE(whole.Read(dir.File("bad.exp")));
+        ASSERT_EQ(whole.EcgRecords.size(), 8u);
+        std::map<std::string, int> told; // the notices other than damage, by how often
+        for (size_t at = 0; at < packed.size(); at += at < 64 ? 1 : packed.size() / 150) {
+            if (at == 7)
+                continue; // the padding byte, which no reader looks at
+            Bytes bad = packed;
+            bad[at] ^= 0x5A;
+            WriteBytes(badEcg, bad);
+            CExportFile in;
+            ASSERT_TRUE(in.Read(dir.File("bad.exp"))) << at;
+            ASSERT_EQ(in.Sessions.size(), 2u) << at;
+            if (in.EcgRecords.size() == whole.EcgRecords.size() && in.EcgNotice().empty()) {
+                for (size_t r = 0; r < in.EcgRecords.size(); ++r)
+                    EXPECT_TRUE(SameSamples(*in.EcgRecords[r], *whole.EcgRecords[r])) << at << ", record " << r;
+                continue;
+            }
+            EXPECT_TRUE(in.EcgRecords.empty() && in.EcgRefs.empty()) << (marked ? "marked" : "older") << ", " << at;
+            const std::string notice = in.EcgNotice();
+            if (notice.rfind(badEcg + " is damaged (", 0) != 0
+                || notice.find("; the sessions are read without raw records.") == std::string::npos)
+                ++told[notice];
+        }
+        std::string others;
+        for (const auto& [notice, n] : told)
+            others += std::to_string(n) + " x " + notice + "\n";
+        EXPECT_TRUE(told.empty()) << (marked ? "marked" : "older") << ":\n" << others;
+    }
 }
 
 // AsCarried gives each text of a client as an export file carries it, as a file written

@@ -6,6 +6,7 @@
 // of each is refused or said, never taken as one). The start leaves no temporary.
 #include "../database/CheckFixtures.h"
 #include "ExchangeSupport.h"
+#include "analysis/TrialData.h"
 #include "context/ZelApp.h"
 #include "database/CheckMDB.h"
 #include "database/ECGDatabase.h"
@@ -146,6 +147,14 @@ void AddSessions(const std::string& folder, int n)
         const int minute = static_cast<int>(had.size()) + s;
         ASSERT_TRUE(pair.db.AddSession(client, p.ProtocolRecID, &session, COleDateTime(2024, 1, 1, 9, minute, 0), FALSE,
             theApp.Questionnaire.get()));
+        CTrialData trial;
+        trial.nTrial = 0;
+        trial.fDuration = 300.0f;
+        trial.Start = COleDateTime(2024, 1, 1, 9, minute, 0);
+        for (int i = 0; i < 300; ++i)
+            trial.Ibi.Add(i % 2 ? 780.0f : 820.0f);
+        ASSERT_TRUE(
+            pair.db.AddPrimaryData(client, session.SessionRecID, p.ProtocolRecID, &trial, FALSE, theApp.GetRowState()));
         ASSERT_GT(pair.ecg.SaveECG(client, session.SessionRecID, p.ProtocolRecID, 0, samples), 0);
     }
 }

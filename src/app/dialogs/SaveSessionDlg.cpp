@@ -13,7 +13,8 @@
 #include <vector>
 
 namespace {
-constexpr const char* kChooseClientText = "Select the client record to save the session data to.";
+constexpr const char* kChooseClientText
+    = "Select the client record to save the session data to, or create one with New client.";
 }
 
 CSaveSessionDlg::CSaveSessionDlg(int clientRecId, QWidget* parent, std::function<void()> newClient)
@@ -59,7 +60,7 @@ void CSaveSessionDlg::OnInitDialog()
     int at = -1;
     if (nClientRecID == 0 && !clients.empty())
         at = 0;
-    for (size_t i = 0; at < 0 && i < clients.size(); ++i)
+    for (size_t i = 0; at < 0 && nClientRecID != kNoClient && i < clients.size(); ++i)
         if (clients[i].id == nClientRecID)
             at = static_cast<int>(i);
     ctlClients->setCurrentIndex(at);

@@ -15,6 +15,10 @@ class CSaveSessionDlg : public CModalDialog {
 public:
     enum { IDD = IDD_SAVE_SESSION };
 
+    // A client that no entry of the list can be: nothing is chosen until the user chooses
+    // (a run whose client the databases no longer hold, whose key may be another's now).
+    static constexpr int kNoClient = -1;
+
     // `newClient` runs the New Client command; the client it made is then current.
     explicit CSaveSessionDlg(int clientRecId, QWidget* parent = nullptr, std::function<void()> newClient = {});
     ~CSaveSessionDlg() override;
@@ -24,7 +28,7 @@ public:
     int GetClientID() const { return nClientRecID; }
 
     // Every client in the list, the constructor's selected (the first when it is 0, none
-    // when the client is not there).
+    // when the client is not there or is kNoClient).
     void OnInitDialog() override;
     // An entry of the list was chosen.
     void OnSelEndOk(int index);
