@@ -36,7 +36,8 @@ bool SameFile(const std::string& a, const std::string& b)
     return a == b || std::filesystem::equivalent(a, b, error);
 }
 
-// Table ECG in the main file, made there (inside the running transaction) when missing.
+// Table ECG in the main file, of the program's layout, made there (inside the running
+// transaction) when missing.
 bool HasEcgTableIn(CSqlDatabase& db, std::string& error)
 {
     const CSqlStatement::StepResult step = db.FindTable("ECG");
@@ -44,6 +45,12 @@ bool HasEcgTableIn(CSqlDatabase& db, std::string& error)
         || (step == CSqlStatement::Done && !CFFDbase::CreateTable(&db, Schema::kEcgTable))) {
         if (error.empty())
             error = db.LastError();
+        return false;
+    }
+    if (const std::string layout = step == CSqlStatement::Row ? EcgLayoutMismatch(db) : std::string();
+        !layout.empty()) {
+        if (error.empty())
+            error = "Cannot open the ECG database " + db.GetPath() + ": " + layout;
         return false;
     }
     return true;

@@ -235,11 +235,17 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_handler(h, WaitWhileBusy, &busySince);
     // Nothing of a file's own schema runs on the program's reads and writes: no trigger,
-    // whenever it was added, and no function with side effects called from a view, a
-    // default or an index. (The connection's own TEMP triggers still run.)
+    // whenever it was added, no action of a foreign key (a file's ON DELETE SET DEFAULT
+    // would move rows to another owner), and no function with side effects called from a
+    // view, a default or an index. (The connection's own TEMP triggers still run.)
     int triggers = 1;
     rc = sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &triggers);
     if (rc == SQLITE_OK && triggers != 0)
+        rc = SQLITE_ERROR;
+    int foreignKeys = 1;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_FKEY, 0, &foreignKeys);
+    if (rc == SQLITE_OK && foreignKeys != 0)
         rc = SQLITE_ERROR;
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(h, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
@@ -247,8 +253,6 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
     // could be written to it.
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(h, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         SetError(rc, sqlite3_errmsg(h));
         sqlite3_close(h);

@@ -73,9 +73,10 @@ public:
     CSqlDatabase(const CSqlDatabase&) = delete;
     CSqlDatabase& operator=(const CSqlDatabase&) = delete;
 
-    // Opens the file (creating it only with `create`), reads it once so that a file that
-    // is not a database is told apart at once, and turns on foreign keys. Nothing of the
-    // file's own schema runs on the connection: its triggers are off, and its views,
+    // Opens the file (creating it only with `create`) and reads it once so that a file that
+    // is not a database is told apart at once. Nothing of the file's own schema runs on the
+    // connection: its triggers and its foreign keys' actions are off (the program's own
+    // writes say what goes with a row and which rows need another), and its views,
     // defaults and indexes call no function that has effects. On failure the file is left
     // as it was and LastError() says why.
     bool Open(const std::string& path, bool create);

@@ -249,7 +249,7 @@ int64_t CopyEcgKeeping(const std::string& to, const std::string& from, const std
         return failed();
     {
         CSqlSavepoint transaction(db);
-        CSqlStatement add = db.Prepare("INSERT INTO temp.\"Own\" VALUES (?1, ?2, ?3)");
+        CSqlStatement add = db.Prepare("INSERT OR ABORT INTO temp.\"Own\" VALUES (?1, ?2, ?3)");
         bool ok = transaction.Started() && add;
         for (size_t i = 0; ok && i < own.size(); ++i) {
             add.Reset();

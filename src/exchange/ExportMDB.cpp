@@ -1,6 +1,8 @@
 #include "exchange/ExportMDB.h"
 
+#include "database/CheckMDB.h"
 #include "database/HeldMessages.h"
+#include "database/Schema.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "exchange/AsciiImport.h"
@@ -58,11 +60,20 @@ BOOL CExportMDB::OpenTarget(BOOL create)
         CHeldMessages<CSqlDatabase> held(Database.dbDVX.get());
         Database.Open();
         reason = held.Text();
+        // The tables a transfer reads and writes, by their columns and keys: one of another
+        // layout would take the writes other than as they are meant.
         for (const char* table : kTables) {
-            if (Database.IsOpen() && !Database.dbDVX->HasTable(table)) {
+            if (!Database.IsOpen())
+                break;
+            std::string layout;
+            if (!Database.dbDVX->HasTable(table))
                 reason = strPath + " is not a database of this program: it holds no table " + table + ".";
-                Database.Close();
-            }
+            else if (layout = CCheckMDB::LayoutMismatch(*Database.dbDVX, *Schema::FindTable(table)); !layout.empty())
+                reason = strPath + " is not a database of this program's layout: its table " + table + " " + layout
+                    + ".";
+            else
+                continue;
+            Database.Close();
         }
     }
     if (!Database.IsOpen())
