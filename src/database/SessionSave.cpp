@@ -4,6 +4,7 @@
 #include "context/Records.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/NoMemory.h"
 #include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
@@ -223,12 +224,12 @@ void CSessionSavePart::Drop()
     savepoint.reset();
 }
 
-BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const RunToSave& run,
-    CSessionRecord& saved, std::string& reason, std::string* notice)
+namespace {
+
+// The rows of SaveSessionRows in one transaction; `said` what the user is to be told of it.
+BOOL WriteSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const RunToSave& run,
+    CSessionRecord& saved, std::string& said, std::string& reason)
 {
-    reason.clear();
-    std::string said;
-    const CSessionRecord before = saved;
     const CSessionRecord* continued = run.continued;
     BOOL written = FALSE;
     {
@@ -259,6 +260,19 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
         if (!written)
             reason = transaction.Error();
     }
+    return written;
+}
+
+} // namespace
+
+BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const RunToSave& run,
+    CSessionRecord& saved, std::string& reason, std::string* notice)
+{
+    reason.clear();
+    std::string said;
+    const CSessionRecord before = saved;
+    const BOOL written = NoMemory::Run(
+        [&] { return WriteSessionRows(database, ecg, data, run, saved, said, reason); }, FALSE, reason);
     if (!written)
         saved = before;
     else if (notice)

@@ -2,6 +2,7 @@
 
 #include "database/CheckMDB.h"
 #include "database/HeldMessages.h"
+#include "database/NoMemory.h"
 #include "database/Schema.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
@@ -126,6 +127,7 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
         return RaiseError("The protocol " + std::to_string(protocol) + " cannot be read.");
     if (pProgress)
         pProgress->SetRange(static_cast<int>(sessions.size()));
+    int unread = 0; // sessions the memory ran out for before they were read
     for (const int32_t id : sessions) {
         if (pProgress && pProgress->Cancelled()) {
             bCancelled = true;
@@ -134,15 +136,30 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
         if (pProgress)
             pProgress->Step();
         // Each session with its own answers: one that has none gets none.
-        Answers.Reset();
-        if (!from.db.GetSession(client, protocol, id, &Session, &Answers))
-            continue;
-        from.db.LoadExportTrials(client, Session.SessionRecID, Trials, RowState);
+        bool read = false;
+        std::string noMemory;
+        const BOOL copied = NoMemory::Run(
+            [&] {
+                Answers.Reset();
+                if (!from.db.GetSession(client, protocol, id, &Session, &Answers))
+                    return TRUE;
+                read = true;
+                from.db.LoadExportTrials(client, Session.SessionRecID, Trials, RowState);
+                return CopySession(from, to, client, protocol, Session.SessionRecID);
+            },
+            FALSE, noMemory);
+        if (!noMemory.empty()) {
+            // What it held goes; the next session may still fit.
+            std::vector<CTrialData>().swap(Trials);
+            RaiseError((read ? "The session of " + Session.DateCreated.FormatLocale() : "The session " + std::to_string(id))
+                + " could not be copied: " + noMemory);
+            unread += read ? 0 : 1;
+        }
         // One that cannot be stored is left out whole; the others still go.
-        if (!CopySession(from, to, client, protocol, Session.SessionRecID))
+        if (!copied && read)
             notCopied.push_back(Session.DateCreated);
     }
-    return notCopied.empty();
+    return notCopied.empty() && unread == 0;
 }
 
 BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int session)
