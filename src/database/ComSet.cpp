@@ -416,10 +416,12 @@ BOOL CComSet::UpdateRecord()
     }
     bool failed = false;
     if (ok && mode == Adding) {
-        nLastModified = db->LastInsertRowId();
         // A key the engine does not give (one that is no row key) would leave the row
         // unnamed.
-        if (!LoadByKey(nLastModified, failed)) {
+        const int64_t added = db->LastInsertRowId();
+        if (LoadByKey(added, failed)) {
+            nLastModified = added;
+        } else {
             if (!failed)
                 db->SetError(0, "The new row cannot be found under the key it was given.");
             ok = false;
