@@ -5,18 +5,14 @@
 #include "../database/CheckFixtures.h"
 #include "PairSupport.h"
 #include "analysis/SessionData.h"
-#include "analysis/TrialData.h"
 #include "context/ZelApp.h"
 #include "database/CheckMDB.h"
-#include "database/EcgStore.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
 #include "database/HeldMessages.h"
-#include "database/QuestionnaireData.h"
 #include "database/Schema.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
-#include "database/TrialDefinition.h"
 #include "exchange/AsciiImport.h"
 #include "exchange/DbBackup.h"
 #include "exchange/ExportFile.h"
@@ -29,7 +25,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
