@@ -73,19 +73,14 @@ bool Has(const std::vector<std::string>& names, const char* name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// A checked table whose field count differs or that has a field of another name.
+// A checked table whose field count differs, that has a field of another name, or whose
+// key is not its row key.
 bool IsOlderLayout(CSqlDatabase& conn, const std::vector<std::string>& tables)
 {
     for (const std::string& name : tables) {
         const auto known = std::find_if(
             std::begin(kCheckedTables), std::end(kCheckedTables), [&name](const char* t) { return name == t; });
-        if (known == std::end(kCheckedTables))
-            continue;
-        const TableDesc& table = *Schema::FindTable(*known);
-        const std::vector<std::string> columns = ColumnsOf(conn, table.name);
-        if (static_cast<int>(columns.size()) != table.nFields
-            || std::any_of(columns.begin(), columns.end(),
-                [&table](const std::string& c) { return Schema::FindField(table, c) == nullptr; }))
+        if (known != std::end(kCheckedTables) && !CCheckMDB::LayoutMismatch(conn, *Schema::FindTable(*known)).empty())
             return true;
     }
     return false;
@@ -223,6 +218,56 @@ BOOL CCheckMDB::Check(Older older)
     return Upgrade();
 }
 
+std::string CCheckMDB::LayoutMismatch(CSqlDatabase& conn, const TableDesc& table, const std::string& schema)
+{
+    // Names from the file are only compared and told.
+    CSqlStatement info = conn.Prepare("SELECT \"name\", \"pk\" FROM pragma_table_info(?1, ?2)");
+    CSqlStatement keys = conn.Prepare("SELECT 1 FROM pragma_index_list(?1, ?2) WHERE \"origin\" = 'pk'");
+    if (!info || !keys)
+        return "cannot be read: " + conn.LastError();
+    info.BindText(1, table.name);
+    info.BindText(2, schema);
+    keys.BindText(1, table.name);
+    keys.BindText(2, schema);
+    std::vector<std::string> columns;
+    std::vector<int64_t> inKey;
+    CSqlStatement::StepResult step;
+    while ((step = info.Step()) == CSqlStatement::Row) {
+        columns.push_back(info.Text(0));
+        inKey.push_back(info.Int(1));
+    }
+    if (step == CSqlStatement::Error)
+        return "cannot be read: " + conn.LastError();
+    for (const std::string& c : columns)
+        if (!Schema::FindField(table, c))
+            return "has a column \"" + c + "\" this program does not know";
+    for (int i = 0; i < table.nFields; ++i)
+        if (!Has(columns, table.fields[i].name))
+            return std::string("lacks the column \"") + table.fields[i].name + "\"";
+    if (static_cast<int>(columns.size()) != table.nFields)
+        return "has " + std::to_string(columns.size()) + " columns, not " + std::to_string(table.nFields);
+    // The key alone in the primary key, and the row key itself: one that is not (INT
+    // PRIMARY KEY, a table WITHOUT ROWID) has an index of its own, and a row added
+    // without a key value gets none.
+    for (int i = 0; i < table.nFields; ++i) {
+        const FieldDesc& f = table.fields[i];
+        const auto at = std::find(columns.begin(), columns.end(), f.name) - columns.begin();
+        const bool keyed = inKey[static_cast<size_t>(at)] != 0;
+        if (keyed != f.autoIncrement)
+            return f.autoIncrement ? std::string("has no key \"") + f.name + "\""
+                                   : std::string("has the column \"") + f.name + "\" in its key";
+    }
+    switch (keys.Step()) {
+    case CSqlStatement::Done:
+        return {};
+    case CSqlStatement::Row:
+        return "has a key that is not the row key (INTEGER PRIMARY KEY)";
+    case CSqlStatement::Error:
+        break;
+    }
+    return "cannot be read: " + conn.LastError();
+}
+
 std::string CCheckMDB::BackupPath(const std::string& folder)
 {
     std::string path = folder + "/zelold.mdb";
@@ -257,9 +302,9 @@ BOOL CCheckMDB::Upgrade()
         Show(target.LastError());
         return FALSE;
     }
-    // Rows are copied as they are, also those whose client or protocol has gone; the new
-    // file keeps the old one's pair mark, so that its ECG database still goes with it.
-    target.Exec("PRAGMA foreign_keys = OFF");
+    // Rows are copied as they are, also those whose client or protocol has gone (the
+    // connection runs no foreign key); the new file keeps the old one's pair mark, so that
+    // its ECG database still goes with it.
     if (!PairMark::Set(target, PairMark::Of(old))) {
         Show(target.LastError());
         return FALSE;
@@ -368,7 +413,7 @@ BOOL CCheckMDB::CopyTable(CSqlDatabase& old, CSqlDatabase& target, const std::st
         useTarget(sources.back().target);
     }
 
-    std::string select = "SELECT ", insert = "INSERT INTO " + Schema::Quote(table.name) + " (", values;
+    std::string select = "SELECT ", insert = "INSERT OR ABORT INTO " + Schema::Quote(table.name) + " (", values;
     for (size_t i = 0; i < sources.size(); ++i)
         select += (i ? ", " : "") + Schema::Quote(sources[i].column);
     select += " FROM " + Schema::Quote(table.name);
@@ -424,6 +469,11 @@ BOOL CCheckMDB::CopyTable(CSqlDatabase& old, CSqlDatabase& target, const std::st
                 write.BindNull(param);
         }
         if (!write.Run()) {
+            target.ReportLastError();
+            return FALSE;
+        }
+        if (target.Changes() != 1) {
+            target.SetError(0, "A row of the table " + name + " was not copied.");
             target.ReportLastError();
             return FALSE;
         }

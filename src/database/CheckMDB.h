@@ -14,6 +14,7 @@
 class CFFDbase;
 class CSqlDatabase;
 class IProgress;
+struct TableDesc;
 
 class CCheckMDB {
 public:
@@ -43,6 +44,12 @@ public:
     BOOL FileRefused() const { return bFileRefused; }
     // Converts the file; TRUE when every table was copied and the new file is in place.
     BOOL Upgrade();
+
+    // How the table in the file (in its schema `schema`) differs from the program's layout
+    // of it, what follows "its table <name> " in a message: by its columns (their number
+    // and names) and by its key, which must be the table's row key (INTEGER PRIMARY KEY)
+    // where the layout has one. Empty when it does not differ.
+    static std::string LayoutMismatch(CSqlDatabase& conn, const TableDesc& table, const std::string& schema = "main");
 
     // The old client block's ten values; FALSE when the block is too short to hold them.
     static BOOL ReadOldClientBlock(const Bytes& block, CClientRecord& record);

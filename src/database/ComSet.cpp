@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <sqlite3.h>
 
 // ---- The exchange of one column
 
@@ -187,8 +188,7 @@ int CComSet::CountByIds(std::initializer_list<IdCondition> ids)
 
 std::string CComSet::TableRef() const
 {
-    const std::string table = Schema::Quote(strTable);
-    return strSchema.empty() ? table : Schema::Quote(strSchema.c_str()) + "." + table;
+    return Qualified(strTable);
 }
 
 void CComSet::ReportError() const
@@ -353,25 +353,43 @@ BOOL CComSet::UpdateRecord()
     editMode = NoEdit;
     CFieldExchange dirty(CFieldExchange::DirtyNames);
     DoFieldExchange(dirty);
+    if (mode == Editing && dirty.names.empty())
+        return TRUE;
+    // The values are bound in the order of the names, ?1 on; a condition below names its
+    // value again by number.
+    const auto param = [](size_t i) { return "?" + std::to_string(i + 1); };
+    // A row that names a row of another table (the many side of a relation) is written only
+    // while that row is there, as the layout's relations ask: the file's own foreign keys
+    // never run.
+    std::string parents;
+    for (size_t i = 0; i < dirty.names.size(); ++i) {
+        const RelationDesc* r = ParentOf(dirty.names[i]);
+        if (!r)
+            continue;
+        parents += (parents.empty() ? "" : " AND ") + std::string("(") + param(i) + " IS NULL OR EXISTS (SELECT 1 FROM "
+            + Qualified(r->table) + " WHERE " + Schema::Quote(r->field) + " = " + param(i) + "))";
+    }
+    // Every write names its own conflict resolution, over any a table's constraints name:
+    // a clash fails the write, never drops its row (IGNORE) or deletes others (REPLACE).
     std::string sql;
     if (mode == Adding) {
         if (dirty.names.empty()) {
-            sql = "INSERT INTO " + TableRef() + " DEFAULT VALUES";
+            sql = "INSERT OR ABORT INTO " + TableRef() + " DEFAULT VALUES";
         } else {
             std::string names, values;
-            for (const char* n : dirty.names) {
-                names += (names.empty() ? "" : ", ") + Schema::Quote(n);
-                values += values.empty() ? "?" : ", ?";
+            for (size_t i = 0; i < dirty.names.size(); ++i) {
+                names += (i ? ", " : "") + Schema::Quote(dirty.names[i]);
+                values += i ? ", ?" : "?";
             }
-            sql = "INSERT INTO " + TableRef() + " (" + names + ") VALUES (" + values + ")";
+            sql = "INSERT OR ABORT INTO " + TableRef() + " (" + names + ") "
+                + (parents.empty() ? "VALUES (" + values + ")" : "SELECT " + values + " WHERE " + parents);
         }
     } else {
-        if (dirty.names.empty())
-            return TRUE;
         std::string set;
-        for (const char* n : dirty.names)
-            set += (set.empty() ? "" : ", ") + Schema::Quote(n) + " = ?";
-        sql = "UPDATE " + TableRef() + " SET " + set + " WHERE " + Schema::Quote(strKey) + " = ?";
+        for (size_t i = 0; i < dirty.names.size(); ++i)
+            set += (i ? ", " : "") + Schema::Quote(dirty.names[i]) + " = ?";
+        sql = "UPDATE OR ABORT " + TableRef() + " SET " + set + " WHERE " + Schema::Quote(strKey) + " = ?"
+            + (parents.empty() ? "" : " AND " + parents);
     }
 
     CSqlStatement s = db->Prepare(sql);
@@ -385,11 +403,30 @@ BOOL CComSet::UpdateRecord()
             s.BindInt(bind.nBound + 1, *current);
         ok = s.Run();
     }
-    if (ok && mode == Editing && db->Changes() == 0) {
-        db->SetError(0, "Record is deleted.");
+    // The one row it meant, and no other.
+    if (ok && db->Changes() != 1) {
+        const int changed = db->Changes();
         ok = false;
+        if (changed == 0 && mode == Editing && !HasRow(*current))
+            db->SetError(0, "Record is deleted.");
+        else if (changed == 0 && !parents.empty())
+            db->SetError(SQLITE_CONSTRAINT_FOREIGNKEY, "FOREIGN KEY constraint failed");
+        else
+            db->SetError(0, "The row was not written: the table took " + std::to_string(changed) + " rows for it.");
     }
     bool failed = false;
+    if (ok && mode == Adding) {
+        // A key the engine does not give (one that is no row key) would leave the row
+        // unnamed.
+        const int64_t added = db->LastInsertRowId();
+        if (LoadByKey(added, failed)) {
+            nLastModified = added;
+        } else {
+            if (!failed)
+                db->SetError(0, "The new row cannot be found under the key it was given.");
+            ok = false;
+        }
+    }
     if (!ok) {
         ReportError();
         // The buffer goes back to the row as it is stored.
@@ -399,12 +436,34 @@ BOOL CComSet::UpdateRecord()
             LoadByKey(*back, failed);
         return FALSE;
     }
-    nLastModified = mode == Adding ? db->LastInsertRowId() : *current;
-    if (mode == Adding)
-        LoadByKey(nLastModified, failed);
-    else
+    if (mode == Editing) {
+        nLastModified = *current;
         Fields(CFieldExchange::Clean);
+    }
     return TRUE;
+}
+
+const RelationDesc* CComSet::ParentOf(const char* column) const
+{
+    for (const RelationDesc& r : Schema::kRelations)
+        if (std::strcmp(r.foreignTable, strTable) == 0 && std::strcmp(r.field, column) == 0)
+            return &r;
+    return nullptr;
+}
+
+std::string CComSet::Qualified(const char* table) const
+{
+    const std::string name = Schema::Quote(table);
+    return strSchema.empty() ? name : Schema::Quote(strSchema.c_str()) + "." + name;
+}
+
+bool CComSet::HasRow(int64_t key)
+{
+    CSqlStatement s = db->Prepare("SELECT 1 FROM " + TableRef() + " WHERE " + Schema::Quote(strKey) + " = ?1");
+    if (!s)
+        return true;
+    s.BindInt(1, key);
+    return s.Step() != CSqlStatement::Done;
 }
 
 BOOL CComSet::DeleteRecord()

@@ -22,6 +22,8 @@
 #include <variant>
 #include <vector>
 
+struct RelationDesc;
+
 using SqlParam = std::variant<int64_t, double, std::string>;
 
 class CComSet {
@@ -35,8 +37,11 @@ public:
     BOOL EditRecord();
     // Starts a new row: every column NULL until set.
     BOOL AddNewRecord();
-    // Writes the columns set since EditRecord / AddNewRecord. After an insert the new
-    // row is current and is the last modified row; a refused insert leaves neither.
+    // Writes the columns set since EditRecord / AddNewRecord, the one row and no other
+    // whatever the table's own constraints say: a clash with them fails the write, and so
+    // does a row that names a row of another table (the many side of a relation) that is
+    // not there. After an insert the new row is current and is the last modified row; a
+    // refused insert leaves neither.
     BOOL UpdateRecord();
     // TRUE while the new current row is not past the end.
     BOOL MoveNextRecord();
@@ -96,6 +101,12 @@ protected:
     const std::string& GetSort() const { return strSort; }
 
 private:
+    // The relation in which this table's column names the row of another table.
+    const RelationDesc* ParentOf(const char* column) const;
+    // A table of the recordset's schema, as statements name it.
+    std::string Qualified(const char* table) const;
+    // The row of that key is there (also when the engine could not tell).
+    bool HasRow(int64_t key);
     void EnsureColumns();
     std::string SelectList();
     void LoadRow(const CSqlStatement& row);

@@ -1,6 +1,7 @@
 #include "database/ECGDatabase.h"
 
 #include "context/Records.h"
+#include "database/CheckMDB.h"
 #include "database/ECGSet.h"
 #include "database/FFDbase.h"
 #include "database/HeldMessages.h"
@@ -44,6 +45,17 @@ bool CreateTableIn(CSqlDatabase& db, int32_t pairMark)
     }
     return true;
 }
+
+} // namespace
+
+std::string EcgLayoutMismatch(CSqlDatabase& db, const std::string& schema)
+{
+    const std::string how = CCheckMDB::LayoutMismatch(db, Schema::kEcgTable, schema);
+    return how.empty() ? how
+                       : "its table ECG " + how + ", which is not this program's layout. The file has been left as it is.";
+}
+
+namespace {
 
 // "1 session", "5 sessions".
 std::string Counted(int64_t n, const char* what)
@@ -113,6 +125,12 @@ BOOL CECGDatabase::Open(std::string* reason)
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
         db->Close();
     } else if (table == CSqlStatement::Done && (bReadOnly || !CreateTableIn(*db, nPairMark))) {
+        db->Close();
+    } else if (const std::string layout = table == CSqlStatement::Row ? EcgLayoutMismatch(*db) : std::string();
+               !layout.empty()) {
+        // A table whose key or columns are not the program's would take the writes other
+        // than as they are meant: it is not used.
+        db->Report("Cannot open the ECG database " + strPath + ": " + layout);
         db->Close();
     } else if (!BelongsToPair(PairMark::Of(*db))) {
         db->Report(OtherPairText(strPath));

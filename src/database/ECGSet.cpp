@@ -243,9 +243,11 @@ int CECGSet::DeleteReplaced(const CSessionRecord& old, const CSessionRecord& rep
     return RowsChanged(s);
 }
 
+// The moves name their conflict resolution: a clash with a constraint of the file's own
+// fails the move, never deletes the rows it clashes with.
 int CECGSet::MoveToReplacement(const CSessionRecord& old, const CSessionRecord& replacement)
 {
-    CSqlStatement s = Statement("UPDATE $T SET \"ClientRecID\" = ?, \"ProtocolRecID\" = ?, \"SessionRecID\" = ? "
+    CSqlStatement s = Statement("UPDATE OR ABORT $T SET \"ClientRecID\" = ?, \"ProtocolRecID\" = ?, \"SessionRecID\" = ? "
                                 "WHERE \"ClientRecID\" = ? AND \"ProtocolRecID\" = ? AND \"SessionRecID\" = ?",
         { replacement.ClientRecID, replacement.ProtocolRecID, replacement.SessionRecID, old.ClientRecID,
             old.ProtocolRecID, old.SessionRecID });
@@ -254,7 +256,7 @@ int CECGSet::MoveToReplacement(const CSessionRecord& old, const CSessionRecord& 
 
 int CECGSet::MoveSession(int client, int session, int newClient, int newProtocol)
 {
-    CSqlStatement s = Statement("UPDATE $T SET \"ClientRecID\" = ?, \"ProtocolRecID\" = ? "
+    CSqlStatement s = Statement("UPDATE OR ABORT $T SET \"ClientRecID\" = ?, \"ProtocolRecID\" = ? "
                                 "WHERE \"ClientRecID\" = ? AND \"SessionRecID\" = ?",
         { newClient, newProtocol, client, session });
     return RowsChanged(s);

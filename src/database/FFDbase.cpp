@@ -423,9 +423,36 @@ BOOL CFFDbase::DeleteClient(int client, std::string* refusal)
             *refusal = LoadString(IDS_CANNOT_DELETE_USER);
         return FALSE;
     }
-    if (!pClientSet->DeleteRecord())
+    if (!DeleteWithDependents(*pClientSet, *Schema::FindTable("Client"), client))
         return FALSE;
     Notify({ DbChange::Clients });
+    return TRUE;
+}
+
+BOOL CFFDbase::DeleteWithDependents(CComSet& set, const TableDesc& table, int key)
+{
+    CSqlSavepoint transaction(*dbDVX);
+    if (!transaction.Started()) {
+        dbDVX->ReportLastError();
+        return FALSE;
+    }
+    // No walk of a recordset stays on the rows that go.
+    DetachCursors();
+    for (const std::string& sql : Schema::DeleteDependentsSql(table)) {
+        CSqlStatement s = dbDVX->Prepare(sql);
+        if (s)
+            s.BindInt(1, key);
+        if (!s || !s.Run()) {
+            dbDVX->ReportLastError();
+            return FALSE;
+        }
+    }
+    if (!set.DeleteRecord())
+        return FALSE;
+    if (!transaction.Commit()) {
+        dbDVX->ReportLastError();
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -220,6 +220,10 @@ private:
             onChange(change);
     }
     std::function<void(const DbChange&)> onChange;
+    // Deletes the current row of `set`, a row of `table` of that key, with the rows that go
+    // with it in the layout's relations (its sessions, their trial rows, ...), all or none.
+    // The file's own foreign keys do not run: only these rows go.
+    BOOL DeleteWithDependents(CComSet& set, const TableDesc& table, int key);
     // The trial's row added, or with bReplace rewritten when the session has one.
     BOOL StoreTrialRow(int client, int session, int protocol, CTrialData* trial, BOOL bReplace, BOOL bSaveEcg,
         const TrialRowState& rows);

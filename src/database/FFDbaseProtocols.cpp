@@ -2,6 +2,7 @@
 #include "database/FFDbase.h"
 #include "database/ProtocolSet.h"
 #include "database/RowGone.h"
+#include "database/Schema.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ BOOL CFFDbase::UpdateProtocol(int protocol, const CProtocolRecord* record, std::
 
 BOOL CFFDbase::DeleteProtocol(int protocol, std::string* refusal)
 {
-    if (!HasRecordsets() || !FindProtocolRow(*pProtocolSet, protocol, refusal) || !pProtocolSet->DeleteRecord())
+    if (!HasRecordsets() || !FindProtocolRow(*pProtocolSet, protocol, refusal)
+        || !DeleteWithDependents(*pProtocolSet, *Schema::FindTable("Protocol"), protocol))
         return FALSE;
     Notify({ DbChange::Protocols });
     return TRUE;

@@ -3,6 +3,7 @@
 #include "database/FFDbase.h"
 #include "database/Quest2Set.h"
 #include "database/RowGone.h"
+#include "database/Schema.h"
 #include "database/SessionSet.h"
 #include "database/SqlDatabase.h"
 #include "res/ResourceIds.h"
@@ -137,7 +138,7 @@ BOOL CFFDbase::DeleteSession(int client, int protocol, int session, BOOL bMessag
             AskUser::Tell(std::string(LoadString(IDS_CANNOT_DELETE_SESSION)));
         return FALSE;
     }
-    if (!pSessionSet->DeleteRecord())
+    if (!DeleteWithDependents(*pSessionSet, *Schema::FindTable("Session"), session))
         return FALSE;
     Notify({ DbChange::Sessions });
     if (bMessage)

@@ -74,6 +74,21 @@ const char* SqlType(FieldType type)
     return "";
 }
 
+// The deletions of the rows that go with the rows of `table` that meet `rows`, deepest
+// first.
+void AddDependentDeletes(const char* table, const std::string& rows, std::vector<std::string>& out)
+{
+    for (const RelationDesc& r : Schema::kRelations) {
+        if (std::strcmp(r.table, table) != 0)
+            continue;
+        const std::string field = Schema::Quote(r.field);
+        const std::string children
+            = field + " IN (SELECT " + field + " FROM " + Schema::Quote(table) + " WHERE " + rows + ")";
+        AddDependentDeletes(r.foreignTable, children, out);
+        out.push_back("DELETE FROM " + Schema::Quote(r.foreignTable) + " WHERE " + children);
+    }
+}
+
 } // namespace
 
 namespace Schema {
@@ -158,6 +173,15 @@ std::string CreateTableSql(const TableDesc& table)
                Quote(r.table) + " (" + Quote(r.field) + ") ON DELETE CASCADE";
     }
     return sql + "\n)";
+}
+
+std::vector<std::string> DeleteDependentsSql(const TableDesc& table)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < table.nFields; ++i)
+        if (table.fields[i].autoIncrement)
+            AddDependentDeletes(table.name, Quote(table.fields[i].name) + " = ?1", out);
+    return out;
 }
 
 std::string CreateIndexSql(const TableDesc& table)

@@ -3,6 +3,7 @@
 // and so does the schema check that compares an existing file with them.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 enum class FieldType { Long, Integer, Single, Date, Text, Memo, LongBinary };
 
@@ -60,6 +61,10 @@ const FieldDesc* FindField(const TableDesc& table, const std::string& field);
 // "CREATE TABLE ..." of one table, with the foreign keys of the relations in which it is
 // the many side.
 std::string CreateTableSql(const TableDesc& table);
+// The statements that delete the rows going with the row of `table` whose key is ?1 (the
+// rows of the relations in which it is the one side, and theirs), the deepest first; the
+// row itself is not among them.
+std::vector<std::string> DeleteDependentsSql(const TableDesc& table);
 // The extra indexes of one table.
 std::string CreateIndexSql(const TableDesc& table);
 // One extra index.

@@ -4,6 +4,7 @@
 #include "context/Records.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/NoMemory.h"
 #include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
@@ -36,7 +37,8 @@ bool SameFile(const std::string& a, const std::string& b)
     return a == b || std::filesystem::equivalent(a, b, error);
 }
 
-// Table ECG in the main file, made there (inside the running transaction) when missing.
+// Table ECG in the main file, of the program's layout, made there (inside the running
+// transaction) when missing.
 bool HasEcgTableIn(CSqlDatabase& db, std::string& error)
 {
     const CSqlStatement::StepResult step = db.FindTable("ECG");
@@ -44,6 +46,12 @@ bool HasEcgTableIn(CSqlDatabase& db, std::string& error)
         || (step == CSqlStatement::Done && !CFFDbase::CreateTable(&db, Schema::kEcgTable))) {
         if (error.empty())
             error = db.LastError();
+        return false;
+    }
+    if (const std::string layout = step == CSqlStatement::Row ? EcgLayoutMismatch(db) : std::string();
+        !layout.empty()) {
+        if (error.empty())
+            error = "Cannot open the ECG database " + db.GetPath() + ": " + layout;
         return false;
     }
     return true;
@@ -216,12 +224,12 @@ void CSessionSavePart::Drop()
     savepoint.reset();
 }
 
-BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const RunToSave& run,
-    CSessionRecord& saved, std::string& reason, std::string* notice)
+namespace {
+
+// The rows of SaveSessionRows in one transaction; `said` what the user is to be told of it.
+BOOL WriteSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const RunToSave& run,
+    CSessionRecord& saved, std::string& said, std::string& reason)
 {
-    reason.clear();
-    std::string said;
-    const CSessionRecord before = saved;
     const CSessionRecord* continued = run.continued;
     BOOL written = FALSE;
     {
@@ -252,6 +260,19 @@ BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, 
         if (!written)
             reason = transaction.Error();
     }
+    return written;
+}
+
+} // namespace
+
+BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const RunToSave& run,
+    CSessionRecord& saved, std::string& reason, std::string* notice)
+{
+    reason.clear();
+    std::string said;
+    const CSessionRecord before = saved;
+    const BOOL written = NoMemory::Run(
+        [&] { return WriteSessionRows(database, ecg, data, run, saved, said, reason); }, FALSE, reason);
     if (!written)
         saved = before;
     else if (notice)

@@ -114,7 +114,8 @@ struct RunToSave {
 // (when given) holds what the user should be told of the save, empty mostly (a continued
 // session that is no longer there: the run is saved as a new session). FALSE: neither
 // file keeps anything of the save, `saved` is as it was, the session data are untouched
-// and `reason` holds the engine's message (nothing has been shown).
+// and `reason` holds the engine's message, or that the memory ran out (nothing has been
+// shown).
 BOOL SaveSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data, const RunToSave& run,
     CSessionRecord& saved, std::string& reason, std::string* notice = nullptr);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
@@ -90,6 +91,7 @@ CSqlStatement::CSqlStatement(CSqlStatement&& other) noexcept
     , stmt(std::exchange(other.stmt, nullptr))
     , sql(std::move(other.sql))
     , nGeneration(other.nGeneration)
+    , nBindError(std::exchange(other.nBindError, 0))
 {
 }
 
@@ -101,12 +103,14 @@ CSqlStatement& CSqlStatement::operator=(CSqlStatement&& other) noexcept
         stmt = std::exchange(other.stmt, nullptr);
         sql = std::move(other.sql);
         nGeneration = other.nGeneration;
+        nBindError = std::exchange(other.nBindError, 0);
     }
     return *this;
 }
 
 void CSqlStatement::Release()
 {
+    nBindError = 0;
     if (!stmt)
         return;
     if (db)
@@ -117,38 +121,50 @@ void CSqlStatement::Release()
     db = nullptr;
 }
 
+void CSqlStatement::Bound(int rc)
+{
+    if (rc != SQLITE_OK && nBindError == 0)
+        nBindError = rc;
+}
+
 void CSqlStatement::BindInt(int index, int64_t value)
 {
-    sqlite3_bind_int64(stmt, index, value);
+    Bound(sqlite3_bind_int64(stmt, index, value));
 }
 void CSqlStatement::BindDouble(int index, double value)
 {
-    sqlite3_bind_double(stmt, index, value);
+    Bound(sqlite3_bind_double(stmt, index, value));
 }
 void CSqlStatement::BindText(int index, const std::string& utf8)
 {
-    sqlite3_bind_text(stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    Bound(sqlite3_bind_text64(stmt, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 void CSqlStatement::BindBlob(int index, const Bytes& data)
 {
     if (data.empty())
-        sqlite3_bind_zeroblob(stmt, index, 0);
+        Bound(sqlite3_bind_zeroblob(stmt, index, 0));
     else
-        sqlite3_bind_blob(stmt, index, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+        Bound(sqlite3_bind_blob64(stmt, index, data.data(), data.size(), SQLITE_TRANSIENT));
 }
 void CSqlStatement::BindNull(int index)
 {
-    sqlite3_bind_null(stmt, index);
+    Bound(sqlite3_bind_null(stmt, index));
 }
 void CSqlStatement::BindColumn(int index, const CSqlStatement& from, int column)
 {
-    sqlite3_bind_value(stmt, index, sqlite3_column_value(from.stmt, column));
+    Bound(sqlite3_bind_value(stmt, index, sqlite3_column_value(from.stmt, column)));
 }
 
 CSqlStatement::StepResult CSqlStatement::Step()
 {
     if (!stmt || (db && db->RefusesStray()))
         return Error;
+    // A value that was not bound would go in as NULL: the statement does not run.
+    if (const int refused = std::exchange(nBindError, 0)) {
+        if (db)
+            db->SetError(refused, sqlite3_errstr(refused));
+        return Error;
+    }
     if (const int fault = InjectedStepFault(sql)) {
         if (db)
             db->SetError(fault, sqlite3_errstr(fault));
@@ -185,9 +201,19 @@ double CSqlStatement::Double(int column) const
     return sqlite3_column_double(stmt, column);
 }
 
+void CSqlStatement::Handed(const void* p, int column) const
+{
+    // Null stands for a NULL and for an empty value, and for one the engine had no memory
+    // to convert.
+    if (!p && sqlite3_column_type(stmt, column) != SQLITE_NULL
+        && sqlite3_errcode(sqlite3_db_handle(stmt)) == SQLITE_NOMEM)
+        throw std::bad_alloc();
+}
+
 std::string CSqlStatement::Text(int column) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    Handed(p, column);
     const int n = sqlite3_column_bytes(stmt, column);
     return p ? std::string(p, static_cast<size_t>(n)) : std::string();
 }
@@ -195,6 +221,7 @@ std::string CSqlStatement::Text(int column) const
 Bytes CSqlStatement::Blob(int column) const
 {
     const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, column));
+    Handed(p, column);
     const int n = sqlite3_column_bytes(stmt, column);
     return p && n > 0 ? Bytes(p, p + n) : Bytes();
 }
@@ -235,11 +262,17 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_handler(h, WaitWhileBusy, &busySince);
     // Nothing of a file's own schema runs on the program's reads and writes: no trigger,
-    // whenever it was added, and no function with side effects called from a view, a
-    // default or an index. (The connection's own TEMP triggers still run.)
+    // whenever it was added, no action of a foreign key (a file's ON DELETE SET DEFAULT
+    // would move rows to another owner), and no function with side effects called from a
+    // view, a default or an index. (The connection's own TEMP triggers still run.)
     int triggers = 1;
     rc = sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &triggers);
     if (rc == SQLITE_OK && triggers != 0)
+        rc = SQLITE_ERROR;
+    int foreignKeys = 1;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_FKEY, 0, &foreignKeys);
+    if (rc == SQLITE_OK && foreignKeys != 0)
         rc = SQLITE_ERROR;
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(h, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
@@ -247,8 +280,6 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
     // could be written to it.
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(h, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         SetError(rc, sqlite3_errmsg(h));
         sqlite3_close(h);

@@ -30,7 +30,9 @@ public:
 
     explicit operator bool() const { return stmt != nullptr; }
 
-    // Parameters count from 1.
+    // Parameters count from 1. A value the engine refuses (a text or block longer than it
+    // stores, no memory for its copy) is not bound: the next Step() fails with the
+    // engine's reason for the first such value, and nothing is written.
     void BindInt(int index, int64_t value);
     void BindDouble(int index, double value);
     void BindText(int index, const std::string& utf8);
@@ -47,7 +49,8 @@ public:
     bool Run() { return Step() == Done; }
     void Reset();
 
-    // Columns count from 0.
+    // Columns count from 0. A text or block the engine has no memory to hand over throws
+    // std::bad_alloc, as a copy of it here would: it never reads as an empty one.
     int Kind(int column) const;
     bool IsNull(int column) const { return Kind(column) == KindNull; }
     int64_t Int(int column) const;
@@ -59,11 +62,16 @@ private:
     friend class CSqlDatabase;
     CSqlStatement(CSqlDatabase* owner, sqlite3_stmt* handle, std::string text, unsigned generation);
     void Release();
+    // Keeps the first bind the engine refused.
+    void Bound(int rc);
+    // Throws when the engine handed `p` null for a value it had no memory to give.
+    void Handed(const void* p, int column) const;
 
     CSqlDatabase* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
     std::string sql;
     unsigned nGeneration = 0;
+    int nBindError = 0;
 };
 
 class CSqlDatabase {
@@ -73,9 +81,10 @@ public:
     CSqlDatabase(const CSqlDatabase&) = delete;
     CSqlDatabase& operator=(const CSqlDatabase&) = delete;
 
-    // Opens the file (creating it only with `create`), reads it once so that a file that
-    // is not a database is told apart at once, and turns on foreign keys. Nothing of the
-    // file's own schema runs on the connection: its triggers are off, and its views,
+    // Opens the file (creating it only with `create`) and reads it once so that a file that
+    // is not a database is told apart at once. Nothing of the file's own schema runs on the
+    // connection: its triggers and its foreign keys' actions are off (the program's own
+    // writes say what goes with a row and which rows need another), and its views,
     // defaults and indexes call no function that has effects. On failure the file is left
     // as it was and LastError() says why.
     bool Open(const std::string& path, bool create);

@@ -6,6 +6,7 @@
 #include "context/DeviceTypes.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/NoMemory.h"
 #include "database/QuestionnaireData.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
@@ -153,6 +154,28 @@ BOOL CAsciiImport::ImportIntervals(std::istream& in, const std::string& fileName
 
 BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& target)
 {
+    bool rechecked = false;
+    std::string noMemory;
+    const BOOL imported = NoMemory::Run([&] { return Import(file, target, rechecked); }, FALSE, noMemory);
+    if (noMemory.empty())
+        return imported;
+    if (rechecked)
+        ShowStored(target);
+    return RaiseError("The file " + file.GetFileName() + " could not be imported.\n\n" + noMemory);
+}
+
+void CAsciiImport::ShowStored(const AsciiImportTarget& target)
+{
+    // The screen and the session data hold what was rolled back: the record goes and the
+    // session is loaded as it is stored.
+    check.ClearRecords();
+    if (inHand.model)
+        db.LoadSession(target.ClientRecID, target.SessionRecID, *inHand.model, inHand.rows, inHand.load,
+            inHand.bRewriteTime);
+}
+
+BOOL CAsciiImport::Import(CIntListFile& file, const AsciiImportTarget& target, bool& rechecked)
+{
     const std::string& fileName = file.GetFileName();
     std::vector<int32_t> values;
     {
@@ -190,7 +213,6 @@ BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& targe
     const int session = target.SessionRecID;
     const int protocol = target.ProtocolRecID;
     const int trial = target.nTrial;
-    bool rechecked = false;
     BOOL stored = FALSE;
     std::string reason;
     {
@@ -214,13 +236,8 @@ BOOL CAsciiImport::ImportFrom(CIntListFile& file, const AsciiImportTarget& targe
     }
     if (stored)
         return TRUE;
-    if (rechecked) {
-        // The screen and the session data hold what was rolled back: the record goes and
-        // the session is loaded as it is stored.
-        check.ClearRecords();
-        if (inHand.model)
-            db.LoadSession(client, session, *inHand.model, inHand.rows, inHand.load, inHand.bRewriteTime);
-    }
+    if (rechecked)
+        ShowStored(target);
     if (reason.empty())
         reason = "The trial row could not be written.";
     return RaiseError("The file " + fileName + " could not be imported.\n\n" + reason);

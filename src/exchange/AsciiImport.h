@@ -114,7 +114,12 @@ public:
     size_t MaxIntervals() const;
 
 private:
+    // Import() with a failed allocation as its failure.
     BOOL ImportFrom(CIntListFile& file, const AsciiImportTarget& target);
+    // `rechecked`: the edit screen has taken the stored record.
+    BOOL Import(CIntListFile& file, const AsciiImportTarget& target, bool& rechecked);
+    // The screen and the session data as the target's session is stored.
+    void ShowStored(const AsciiImportTarget& target);
 
     CFFDbase& db;
     IEcgRecheck& check;

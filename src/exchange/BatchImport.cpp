@@ -4,6 +4,7 @@
 #include "context/Records.h"
 #include "database/DbText.h"
 #include "database/FFDbase.h"
+#include "database/NoMemory.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "exchange/AsciiImport.h"
@@ -232,6 +233,16 @@ BOOL CBatchImport::ImportFile(std::istream& in, const std::string& path, const I
 }
 
 BOOL CBatchImport::ImportFrom(CIntListFile& reader, const ImportRecordItem& file)
+{
+    std::string noMemory;
+    const BOOL imported = NoMemory::Run([&] { return ImportRecords(reader, file); }, FALSE, noMemory);
+    if (noMemory.empty())
+        return imported;
+    return RaiseError("The file " + reader.GetFileName() + " could not be imported to its end: " + noMemory
+        + " The import ended there; the records before it are stored.");
+}
+
+BOOL CBatchImport::ImportRecords(CIntListFile& reader, const ImportRecordItem& file)
 {
     const std::string& path = reader.GetFileName();
     std::vector<ImportRecordItem> stored;

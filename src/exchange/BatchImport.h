@@ -122,7 +122,9 @@ public:
 private:
     BOOL StoreRecord(const std::string& path, const ImportRecordItem& file, const BatchRecord& record,
         std::vector<ImportRecordItem>& stored);
+    // ImportRecords() with a failed allocation as its failure.
     BOOL ImportFrom(CIntListFile& reader, const ImportRecordItem& file);
+    BOOL ImportRecords(CIntListFile& reader, const ImportRecordItem& file);
 
     CFFDbase& db;
     ResultHook hook;

@@ -3,6 +3,7 @@
 #include "database/CheckMDB.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/NoMemory.h"
 #include "database/PairMark.h"
 #include "database/SqlDatabase.h"
 #include "exchange/ExportFile.h"
@@ -286,7 +287,7 @@ int64_t CopyEcgKeeping(const std::string& to, const std::string& from, const std
         return failed();
     {
         CSqlSavepoint transaction(db);
-        CSqlStatement add = db.Prepare("INSERT INTO temp.\"Own\" VALUES (?1, ?2, ?3, ?4)");
+        CSqlStatement add = db.Prepare("INSERT OR ABORT INTO temp.\"Own\" VALUES (?1, ?2, ?3, ?4)");
         bool ok = transaction.Started() && add;
         for (size_t i = 0; ok && i < own.size(); ++i) {
             add.Reset();
@@ -372,7 +373,12 @@ CDbBackup::Outcome CDbBackup::Backup(const std::string& chosen, IProgress& progr
 {
     ClearError();
     strNotice.clear();
-    return Tell(WriteBackup(BackupPair(chosen), progress), kBackupDone, kBackupError);
+    std::string noMemory;
+    const Outcome outcome
+        = NoMemory::Run([&] { return WriteBackup(BackupPair(chosen), progress); }, Outcome::Failed, noMemory);
+    if (!noMemory.empty())
+        RaiseError(noMemory);
+    return Tell(outcome, kBackupDone, kBackupError);
 }
 
 CDbBackup::Outcome CDbBackup::WriteBackup(const Pair& pair, IProgress& progress)
@@ -480,7 +486,20 @@ CDbBackup::Outcome CDbBackup::Restore(const std::string& chosen, IProgress& prog
 {
     ClearError();
     strNotice.clear();
-    return Tell(PutBack(chosen, progress, older), kRestoreDone, kRestoreError);
+    std::string noMemory;
+    const Outcome outcome
+        = NoMemory::Run([&] { return PutBack(chosen, progress, older); }, Outcome::Failed, noMemory);
+    if (!noMemory.empty()) {
+        // Ended between the close of the databases and their opening again: without a plan
+        // on the disk the files are those in use before, and open again; with one, the
+        // next start finishes or undoes it first.
+        if (!db.IsOpen() && Files::Size(RestorePlan(Files::FolderOf(db.GetPath()))) < 0)
+            db.Open();
+        RaiseError(db.IsOpen() ? noMemory
+                               : noMemory + "\nThe databases stay closed until the program is started again, which "
+                                            "finishes or undoes the restore.");
+    }
+    return Tell(outcome, kRestoreDone, kRestoreError);
 }
 
 CDbBackup::Outcome CDbBackup::CheckMain(const std::string& candidate, IProgress& progress, CCheckMDB::Older older)

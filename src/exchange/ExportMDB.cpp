@@ -1,6 +1,9 @@
 #include "exchange/ExportMDB.h"
 
+#include "database/CheckMDB.h"
 #include "database/HeldMessages.h"
+#include "database/NoMemory.h"
+#include "database/Schema.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "exchange/AsciiImport.h"
@@ -58,11 +61,20 @@ BOOL CExportMDB::OpenTarget(BOOL create)
         CHeldMessages<CSqlDatabase> held(Database.dbDVX.get());
         Database.Open();
         reason = held.Text();
+        // The tables a transfer reads and writes, by their columns and keys: one of another
+        // layout would take the writes other than as they are meant.
         for (const char* table : kTables) {
-            if (Database.IsOpen() && !Database.dbDVX->HasTable(table)) {
+            if (!Database.IsOpen())
+                break;
+            std::string layout;
+            if (!Database.dbDVX->HasTable(table))
                 reason = strPath + " is not a database of this program: it holds no table " + table + ".";
-                Database.Close();
-            }
+            else if (layout = CCheckMDB::LayoutMismatch(*Database.dbDVX, *Schema::FindTable(table)); !layout.empty())
+                reason = strPath + " is not a database of this program's layout: its table " + table + " " + layout
+                    + ".";
+            else
+                continue;
+            Database.Close();
         }
     }
     if (!Database.IsOpen())
@@ -115,6 +127,7 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
         return RaiseError("The protocol " + std::to_string(protocol) + " cannot be read.");
     if (pProgress)
         pProgress->SetRange(static_cast<int>(sessions.size()));
+    int unread = 0; // sessions the memory ran out for before they were read
     for (const int32_t id : sessions) {
         if (pProgress && pProgress->Cancelled()) {
             bCancelled = true;
@@ -123,15 +136,30 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
         if (pProgress)
             pProgress->Step();
         // Each session with its own answers: one that has none gets none.
-        Answers.Reset();
-        if (!from.db.GetSession(client, protocol, id, &Session, &Answers))
-            continue;
-        from.db.LoadExportTrials(client, Session.SessionRecID, Trials, RowState);
+        bool read = false;
+        std::string noMemory;
+        const BOOL copied = NoMemory::Run(
+            [&] {
+                Answers.Reset();
+                if (!from.db.GetSession(client, protocol, id, &Session, &Answers))
+                    return TRUE;
+                read = true;
+                from.db.LoadExportTrials(client, Session.SessionRecID, Trials, RowState);
+                return CopySession(from, to, client, protocol, Session.SessionRecID);
+            },
+            FALSE, noMemory);
+        if (!noMemory.empty()) {
+            // What it held goes; the next session may still fit.
+            std::vector<CTrialData>().swap(Trials);
+            RaiseError((read ? "The session of " + Session.DateCreated.FormatLocale() : "The session " + std::to_string(id))
+                + " could not be copied: " + noMemory);
+            unread += read ? 0 : 1;
+        }
         // One that cannot be stored is left out whole; the others still go.
-        if (!CopySession(from, to, client, protocol, Session.SessionRecID))
+        if (!copied && read)
             notCopied.push_back(Session.DateCreated);
     }
-    return notCopied.empty();
+    return notCopied.empty() && unread == 0;
 }
 
 BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int session)

@@ -58,9 +58,10 @@ public:
     // receiving database has already (same client, protocol name and Date Created) is
     // left out, told to the duplicate sink and counted in Duplicates(), and the copy goes on
     // with the next. So does it past a session that could not be stored: nothing of that
-    // one is there, and it is listed in NotCopied(). FALSE: a session could not be stored
-    // (Error() says which was the first and why), the client or the protocol could not be
-    // read, or the copy stopped at the Cancel (Cancelled()).
+    // one is there, and it is listed in NotCopied(); and past one the memory ran out for
+    // ("Unable to allocate memory!"). FALSE: a session could not be stored (Error() says
+    // which was the first and why), the client or the protocol could not be read, or the
+    // copy stopped at the Cancel (Cancelled()).
     BOOL Export(int client, int protocol, const std::vector<int32_t>& sessions);
     BOOL Import(int client, int protocol, const std::vector<int32_t>& sessions);
     // The session held (Client, Protocol, Session, Answers, Trials) into the other pair or

@@ -199,8 +199,8 @@ class CommandsOnAFailingDisk : public Commands {
 protected:
     CommandsOnAFailingDisk()
     {
-        faults.FailStep("INSERT INTO \"Client\"", SQLITE_FULL);
-        faults.FailStep("UPDATE \"Client\"", SQLITE_FULL);
+        faults.FailStep("INSERT OR ABORT INTO \"Client\"", SQLITE_FULL);
+        faults.FailStep("UPDATE OR ABORT \"Client\"", SQLITE_FULL);
     }
 
     SqlFaults faults;

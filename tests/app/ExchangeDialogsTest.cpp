@@ -1333,7 +1333,7 @@ TEST_F(ExchangeDialogs, AFailureAsCancelIsPressedIsToldAsTheFailure)
         const int before = Db().GetTrialCount(adams, 0);
         FailsAsCancelIsPressed faults;
         // The second session's first trial row.
-        faults.FailStep("INSERT INTO \"Primary Data\"", SQLITE_FULL, 3);
+        faults.FailStep("INSERT OR ABORT INTO \"Primary Data\"", SQLITE_FULL, 3);
         prompt.Expect(c.failure, Prompt::IdOk, Prompt::Stop)
             .Expect(std::string("Cancelled: 1 of the 3 sessions chosen was ") + c.verb + ", each whole",
                 Prompt::IdOk, Prompt::Information);

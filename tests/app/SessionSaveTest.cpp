@@ -91,11 +91,11 @@ TEST_F(SessionSave, AFaultAnywhereKeepsNothingSaysWhyOnceAndTheRunIsSavedWhenItI
         { "the attach refused", [](SqlFaults& f) { f.FailStep("ATTACH DATABASE", SQLITE_CANTOPEN); }, ClearFaults,
             "unable to open database file" },
         { "the second raw row refused",
-            [](SqlFaults& f) { f.FailStep("INSERT INTO \"zelecg\".\"ECG\"", SQLITE_FULL, 2); }, ClearFaults,
+            [](SqlFaults& f) { f.FailStep("INSERT OR ABORT INTO \"zelecg\".\"ECG\"", SQLITE_FULL, 2); }, ClearFaults,
             "database or disk is full" },
         { "the note refused", [](SqlFaults& f) { f.FailStep("SET \"ZEL\"", SQLITE_IOERR); }, ClearFaults,
             "disk I/O error" },
-        { "the session row refused", [](SqlFaults& f) { f.FailStep("INSERT INTO \"Session\"", SQLITE_FULL); },
+        { "the session row refused", [](SqlFaults& f) { f.FailStep("INSERT OR ABORT INTO \"Session\"", SQLITE_FULL); },
             ClearFaults, "database or disk is full" },
     };
     for (const FaultCase& c : cases) {

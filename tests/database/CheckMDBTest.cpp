@@ -267,7 +267,7 @@ TEST_F(CheckTest, AnUpgradeRefusedHalfWayLeavesTheFileAsItWasAndNothingBeside)
     const Bytes before = FileOf(dir.File("zel.mdb"));
     {
         SqlFaults faults;
-        faults.FailStep("INSERT INTO \"Primary Data\"", SQLITE_FULL, 1000);
+        faults.FailStep("INSERT OR ABORT INTO \"Primary Data\"", SQLITE_FULL, 1000);
         prompt.Expect("database or disk is full");
         EXPECT_FALSE(Upgrade());
         EXPECT_TRUE(prompt.Done());

@@ -1,12 +1,15 @@
 // The program's connection and what reaches it from outside the program: the file's own
 // schema (triggers, views), another instance writing the same file.
 #include "DbFixture.h"
+#include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
+#include "database/EcgStore.h"
 #include "database/ECGDatabase.h"
 #include "database/SessionSave.h"
 #include "support/OtherInstance.h"
 
 #include <chrono>
+#include <functional>
 #include <sqlite3.h>
 #include <string>
 #include <thread>
@@ -192,4 +195,87 @@ TEST_F(ConnectionTest, AnInstanceWritingOneTransactionAfterAnotherLetsTheOtherWr
     EXPECT_EQ(Count("Client"), 5);
     EXPECT_EQ(Count("Protocol"), 5);
     EXPECT_TRUE(prompt.Done());
+}
+
+namespace {
+
+// The heart-rate edit screen as the save meets it: each trial's raw record.
+struct RawRecordOf final : IEcgStore {
+    RawRecordOf(CECGDatabase& database, size_t samples)
+        : ecg(database)
+        , record(samples, EcgSample { 1.0f, 0.0f, 1 })
+    {
+    }
+    BOOL SaveEcgData(int client, int session, int protocol, int trial) override
+    {
+        return ecg.SaveECG(client, session, protocol, trial, record) != 0;
+    }
+    CECGDatabase& ecg;
+    EcgSampleArray record;
+};
+
+} // namespace
+
+// A value the engine does not bind (longer than the connection stores: its limit lowered
+// here) is never written as NULL in its place: the statement fails with the engine's
+// reason and writes nothing, a text, a block and another row's value alike, and the
+// statement takes the next values. So a session save whose raw record is too long for the
+// connection fails with that reason and stores none of its rows.
+TEST_F(ConnectionTest, AValueTheEngineDoesNotBindFailsItsStatementWithTheReason)
+{
+    CSqlDatabase& conn = *db->dbDVX;
+    ASSERT_TRUE(conn.Exec("CREATE TEMP TABLE \"Kept\" (\"v\")"));
+    CSqlStatement row = conn.Prepare("SELECT ?1");
+    row.BindBlob(1, Bytes(5000, 7));
+    ASSERT_EQ(row.Step(), CSqlStatement::Row);
+    sqlite3_limit(conn.Handle(), SQLITE_LIMIT_LENGTH, 4000);
+    const struct {
+        const char* what;
+        std::function<void(CSqlStatement&)> bind;
+    } cases[] = {
+        { "a text", [](CSqlStatement& s) { s.BindText(1, std::string(5000, 'x')); } },
+        { "a block", [](CSqlStatement& s) { s.BindBlob(1, Bytes(5000, 1)); } },
+        { "another row's value", [&row](CSqlStatement& s) { s.BindColumn(1, row, 0); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSqlStatement insert = conn.Prepare("INSERT INTO temp.\"Kept\" VALUES (?1)");
+        c.bind(insert);
+        EXPECT_EQ(insert.Step(), CSqlStatement::Error);
+        EXPECT_EQ(conn.LastError(), "string or blob too big");
+        EXPECT_EQ(Count("Kept"), 0) << "nothing in its place";
+        insert.Reset();
+        insert.BindInt(1, 12);
+        EXPECT_TRUE(insert.Run()) << conn.LastError();
+        EXPECT_TRUE(conn.Exec("DELETE FROM temp.\"Kept\""));
+    }
+    row = CSqlStatement();
+
+    const int client = NewClient("Adams");
+    const int protocol = NewProtocol("P", 1);
+    CECGDatabase ecg;
+    ecg.SetPath(dir.File("zelecg.mdb"));
+    RawRecordOf raw(ecg, 500);
+    db->SetEcgStore(&raw);
+    CSessionData run;
+    run.Links.pRows = db;
+    CTrialData trial;
+    trial.Start = COleDateTime(2025, 2, 1, 9, 0, 0);
+    trial.fDuration = 60.0f;
+    for (int i = 0; i < 80; ++i)
+        trial.Ibi.Add(800.0f);
+    run.AddTrialFromRecord(trial, 0, RowLoad::Append);
+    RunToSave save;
+    save.client = client;
+    save.protocol = protocol;
+    save.start = trial.Start;
+    CSessionRecord saved;
+    std::string reason;
+    EXPECT_FALSE(SaveSessionRows(*db, &ecg, run, save, saved, reason));
+    EXPECT_NE(reason.find("string or blob too big"), std::string::npos) << reason;
+    EXPECT_EQ(saved.SessionRecID, 0);
+    EXPECT_EQ(Count("Session"), 0);
+    EXPECT_EQ(Count("Primary Data"), 0);
+    EXPECT_EQ(ecg.GetECGCount(), 0);
+    db->SetEcgStore(nullptr);
 }

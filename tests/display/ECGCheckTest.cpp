@@ -6,6 +6,7 @@
 #include "analysis/TrialData.h"
 #include "context/DeviceTypes.h"
 #include "database/ECGDatabase.h"
+#include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
 #include "support/RecordingProgressWindow.h"
 #include "support/SqlFaults.h"
@@ -236,16 +237,17 @@ TEST_F(ECGCheckTest, AnEditWhoseRowsAnotherWindowRemovedIsNotToldSaved)
 {
     struct Case {
         const char* what;
-        const char* mainSql; // on the main file, by the client's key (empty: none)
+        const char* mainSql; // on the main file, by the client's key (empty: none; "delete":
+                             // the client deleted as the program deletes one)
         const char* ecgSql;  // on the ECG file, by the raw row's key
         BOOL keep;
         const char* told;
     };
     const Case cases[] = {
-        { "the client deleted", "DELETE FROM Client WHERE ClientRecID = ", "DELETE FROM ECG WHERE ECGID = ", TRUE,
+        { "the client deleted", "delete", "DELETE FROM ECG WHERE ECGID = ", TRUE,
             "The trial being edited is no longer in the database" },
-        { "the client deleted, the record not kept", "DELETE FROM Client WHERE ClientRecID = ",
-            "DELETE FROM ECG WHERE ECGID = ", FALSE, "The trial being edited is no longer in the database" },
+        { "the client deleted, the record not kept", "delete", "DELETE FROM ECG WHERE ECGID = ", FALSE,
+            "The trial being edited is no longer in the database" },
         { "the session moved to another client", "UPDATE Session SET ClientRecID = 0 WHERE ClientRecID = ", "", TRUE,
             "The trial being edited is no longer in the database" },
         { "the raw record removed", "", "DELETE FROM ECG WHERE ECGID = ", TRUE,
@@ -267,7 +269,13 @@ TEST_F(ECGCheckTest, AnEditWhoseRowsAnotherWindowRemovedIsNotToldSaved)
                 ASSERT_TRUE(other.Exec("UPDATE \"Primary Data\" SET ClientRecID = 0 WHERE ClientRecID = "
                     + std::to_string(key.ClientRecID)));
             }
-            if (*c.mainSql) {
+            if (std::string(c.mainSql) == "delete") {
+                // Another instance's Client > Delete: the client with its sessions and their rows.
+                CFFDbase instance;
+                instance.SetPath(dir.File("zel.mdb"));
+                ASSERT_TRUE(instance.Open());
+                ASSERT_TRUE(instance.DeleteClient(key.ClientRecID));
+            } else if (*c.mainSql) {
                 ASSERT_TRUE(other.Exec(c.mainSql + std::to_string(key.ClientRecID)));
             }
             CSqlDatabase otherEcg;

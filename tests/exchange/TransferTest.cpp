@@ -674,9 +674,12 @@ protected:
             first.push_back(i);
         ExpectSessionsWhole(first);
     }
+    // The client's sessions go with their trial rows and raw records (the connection runs
+    // no foreign key: each table is named).
     void RemoveGot()
     {
-        ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID = " + std::to_string(client)));
+        const std::string of = " WHERE ClientRecID = " + std::to_string(client);
+        ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Primary Data\"" + of + "; DELETE FROM \"Session\"" + of));
         ecg.DeleteClientECG(client);
     }
 
@@ -693,8 +696,7 @@ TEST_F(FileSessionsTest, ACancelWhileASessionIsWrittenKeepsEveryOneBeforeItWhole
 {
     for (int stopAt = 0; stopAt < kSessions; ++stopAt) {
         SCOPED_TRACE(stopAt);
-        ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID = " + std::to_string(client)));
-        ecg.DeleteClientECG(client);
+        RemoveGot();
         StopWhileStoring progress(*db, client, stopAt + 1);
         FileSessionsStored outcome;
         EXPECT_FALSE(Store(progress, outcome));
@@ -707,8 +709,7 @@ TEST_F(FileSessionsTest, ACancelWhileASessionIsWrittenKeepsEveryOneBeforeItWhole
         ExpectFirstSessionsWhole(stopAt);
     }
     StopWhileStoring never(*db, client, -1);
-    ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID = " + std::to_string(client)));
-    ecg.DeleteClientECG(client);
+    RemoveGot();
     FileSessionsStored outcome;
     EXPECT_TRUE(Store(never, outcome)) << outcome.reason;
     EXPECT_EQ(outcome.stored, kSessions);
@@ -802,8 +803,7 @@ TEST_F(FileSessionsTest, ASessionRefusedHalfWayLeavesNothingOfItAndKeepsThoseBef
 {
     for (int refused = 0; refused < kSessions; ++refused) {
         SCOPED_TRACE(refused);
-        ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Session\" WHERE ClientRecID = " + std::to_string(client)));
-        ecg.DeleteClientECG(client);
+        RemoveGot();
         // The second trial row of that session is refused.
         ASSERT_TRUE(db->dbDVX->Exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"Primary Data\" WHEN NEW.ClientRecID = "
             + std::to_string(client) + " AND (SELECT count(*) FROM \"Primary Data\" WHERE ClientRecID = "
