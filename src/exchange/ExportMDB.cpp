@@ -1,6 +1,7 @@
 #include "exchange/ExportMDB.h"
 
 #include "database/HeldMessages.h"
+#include "database/PairMark.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "exchange/AsciiImport.h"
@@ -70,6 +71,9 @@ BOOL CExportMDB::OpenTarget(BOOL create)
     EcgDatabase.CloseDb();
     EcgDatabase.SetPath(EcgPathFor(strPath));
     EcgDatabase.SetReadOnly(!create);
+    // Only the raw records of that database's pair: an ECG file made there takes its mark,
+    // and one of another pair is neither read nor written.
+    EcgDatabase.SetPairMark(PairMark::Of(*Database.dbDVX));
     return TRUE;
 }
 

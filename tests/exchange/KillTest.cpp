@@ -10,6 +10,7 @@
 #include "database/CheckMDB.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/PairMark.h"
 #include "database/QuestionnaireData.h"
 #include "exchange/DbBackup.h"
 #include "exchange/ExportFile.h"
@@ -66,6 +67,9 @@ struct Pair {
         db.SetPath(folder + "/zel.mdb");
         bOpen = db.Open();
         ecg.SetPath(folder + "/zelecg.mdb");
+        // A file made takes the main database's pair mark, as the start makes it.
+        if (bOpen)
+            ecg.RestorePairMark(PairMark::Of(*db.dbDVX), FALSE);
     }
     CFFDbase db;
     CECGDatabase ecg;
@@ -212,7 +216,7 @@ int SessionsAfterTheNextStart(const std::string& folder, int run)
 bool RestoreKeptTheOldPair(const std::string& folder, int run)
 {
     const int sessions = SessionsAfterTheNextStart(folder, run);
-    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "Archive" })) << run;
+    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zel.mdb.lock", "zelecg.mdb", "Archive" })) << run;
     EXPECT_EQ(Entries(folder + "/Archive"), (std::set<std::string> { "kill.zel", "kill.eeg" })) << run;
     return sessions == 5;
 }
@@ -299,7 +303,7 @@ bool RestoreWithoutEcgKeptTheOldPair(const std::string& folder, int run)
 {
     const int sessions = SessionsAfterTheNextStart(folder, run);
     std::set<std::string> left = Entries(folder);
-    for (const char* n : { "zel.mdb", "zelecg.mdb", "Archive" })
+    for (const char* n : { "zel.mdb", "zel.mdb.lock", "zelecg.mdb", "Archive" })
         EXPECT_EQ(left.erase(n), 1u) << run;
     EXPECT_LE(left.size(), 1u) << run;
     if (sessions == 3) {
@@ -357,7 +361,7 @@ bool BackupKeptTheOldPair(const std::string& folder, int run)
     EXPECT_EQ(ecgFile.rows, main.rows) << run << ": never one file of each";
     EXPECT_EQ(ecgFile.mark, main.mark) << run;
     EXPECT_NE(main.mark, "0") << run;
-    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "Archive" })) << run;
+    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zel.mdb.lock", "zelecg.mdb", "Archive" })) << run;
     EXPECT_EQ(Entries(folder + "/Archive"), (std::set<std::string> { "kill.zel", "kill.eeg" })) << run;
     return main.rows == 3;
 }
@@ -416,7 +420,9 @@ bool ExportKeptTheOldPair(const std::string& folder, int run)
     EXPECT_TRUE(sessions == 1 || sessions == 2) << run;
     EXPECT_EQ(in.EcgNotice(), "") << run << ": never one file of each";
     EXPECT_EQ(in.EcgRecords.size(), sessions) << run << ": the raw records of the file's own sessions";
-    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "out.exp", "outecg.ex_" })) << run;
+    EXPECT_EQ(Entries(folder),
+        (std::set<std::string> { "zel.mdb", "zel.mdb.lock", "zelecg.mdb", "out.exp", "outecg.ex_" }))
+        << run;
     return sessions == 1;
 }
 

@@ -5,6 +5,7 @@
 #include "../database/CheckFixtures.h"
 #include "../database/DbFixture.h"
 #include "ExchangeSupport.h"
+#include "database/PairMark.h"
 #include "database/QuestionnaireData.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
@@ -528,8 +529,10 @@ TEST_F(TransferTest, APutOrGetTakesAPairHoldingTriggersWithoutThemAndOneWithTheU
         CClientRecord c;
         c.LastName = "Far";
         other.AddClient(0, &c);
+        // The pair's ECG file, made with its main database's mark.
         CECGDatabase otherEcg;
         otherEcg.SetPath(ecgFile);
+        otherEcg.RestorePairMark(PairMark::Of(*other.dbDVX), FALSE);
         ASSERT_GT(otherEcg.SaveECG(c.ClientRecID, 1, 1, 0, Samples(10, 1.0f)), 0);
     }
     CheckFixtures::Exec(main,
