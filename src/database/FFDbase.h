@@ -65,8 +65,9 @@ public:
     // it alone (a compaction, a restore) waits for it a while, then fails and says why.
     BOOL Open();
     BOOL IsOpen() const { return bOpen; }
-    // The file at the path is no longer the one open: another instance of the program put
-    // a restored or compacted file in its place since (it is opened again as at a start).
+    // The file at the path is no longer the one open: a file was put in its place since, by
+    // hand or by another program (it is opened again as at a start). The program's own
+    // instances never replace a file another one has open.
     BOOL FileReplaced() const;
     // Closes the file; the hold on the pair goes with it (unless a job holds it alone).
     void Close();

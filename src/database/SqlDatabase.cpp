@@ -531,7 +531,7 @@ std::string CSqlDatabase::ReplacedFile() const
 std::string CSqlDatabase::ReplacedText(const std::string& file) const
 {
     return "The database " + (file.empty() ? strPath : file)
-        + " has been replaced since it was opened (another instance of the program restored or compacted it): "
+        + " has been replaced since it was opened (a file was put in its place by hand or by another program): "
           "nothing is written to the file it replaced.";
 }
 

@@ -278,6 +278,29 @@ TEST_F(CheckTest, AnUpgradeRefusedHalfWayLeavesTheFileAsItWasAndNothingBeside)
     EXPECT_EQ(Names(dir.Path()), (std::set<std::string> { "zel.mdb", "zel.mdb.lock" })) << "no new file, no backup copy";
 }
 
+// While another instance has the pair open, an upgrade would put the new file in place of
+// the one it uses: it is refused, saying why, and the file stays as it was, with nothing
+// beside it; the opening then ends as for any failed upgrade. Once the other has closed the
+// pair, it runs.
+TEST_F(CheckTest, AnUpgradeWhileAnotherInstanceHasThePairOpenIsRefusedAndTheFileLeft)
+{
+    MakeOld(dir.File("zel.mdb"), 2);
+    const Bytes before = FileOf(dir.File("zel.mdb"));
+    {
+        CFFDbase instance;
+        instance.SetPath(dir.File("zel.mdb"));
+        ASSERT_TRUE(instance.Open());
+        prompt.Expect("The database " + dir.File("zel.mdb")
+            + " is open in another instance of the program; close it first.");
+        EXPECT_FALSE(Upgrade());
+        EXPECT_TRUE(prompt.Done());
+    }
+    EXPECT_EQ(FileOf(dir.File("zel.mdb")), before);
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string> { "zel.mdb", "zel.mdb.lock" }));
+    EXPECT_TRUE(Upgrade());
+    EXPECT_EQ(ColumnCount(dir.File("zel.mdb"), "Client"), Schema::FindTable("Client")->nFields);
+}
+
 namespace {
 
 // Every table's definition and every row of it, column by column, as the engine holds it.

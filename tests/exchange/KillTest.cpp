@@ -288,6 +288,42 @@ TEST(KillTest, ARestoreKilledAnywhereLeavesBothDatabasesOldOrBothNew)
     KillAnywhere("restore", PrepareRestore, RestoreJob, RestoreKeptTheOldPair);
 }
 
+// A restore cut off leaves its plan; when another instance has the pair open by the next
+// start (it opened the files as they were left), carrying the plan out would rename files
+// under it: the start leaves the plan and both files as they are, and says nothing. A
+// later start, with no other instance, carries it out and says so.
+TEST(KillTest, ARestorePlanIsCarriedOutOnlyWhenNoOtherInstanceHasThePairOpen)
+{
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    theApp.Questionnaire.Create();
+    std::string folder;
+    for (int step = 1; step < 40 && folder.empty(); ++step) {
+        const std::string run = dir.File("step" + std::to_string(step));
+        ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+        PrepareRestore(run);
+        ASSERT_TRUE(KillRuns::RunChildToStep(run, RestoreJob, step).killed);
+        if (Exists(CDbBackup::RestorePlan(run)))
+            folder = run;
+    }
+    ASSERT_FALSE(folder.empty()) << "no kill left the plan";
+    const Bytes main = FileOf(folder + "/zel.mdb"), ecg = FileOf(folder + "/zelecg.mdb");
+    {
+        Pair other(folder);
+        ASSERT_TRUE(other.bOpen);
+        EXPECT_EQ(NextStart(folder), "");
+        EXPECT_TRUE(Exists(CDbBackup::RestorePlan(folder)));
+        EXPECT_EQ(FileOf(folder + "/zel.mdb"), main);
+        EXPECT_EQ(FileOf(folder + "/zelecg.mdb"), ecg);
+    }
+    EXPECT_NE(NextStart(folder).find("The database restore that was cut off last time has been"), std::string::npos);
+    EXPECT_FALSE(Exists(CDbBackup::RestorePlan(folder)));
+    EXPECT_EQ(Integrity(folder + "/zel.mdb"), "ok");
+    EXPECT_EQ(Rows(folder + "/zelecg.mdb", "ECG"), Rows(folder + "/zel.mdb", "Session"));
+    EXPECT_TRUE(prompt.Done());
+    theApp.Questionnaire.reset();
+}
+
 namespace {
 
 // A backup of 3 sessions without its ECG file; the databases then get 2 more.

@@ -911,3 +911,23 @@ TEST_F(FileSessionsTest, ATransactionWhoseCommitFailsIsTakenAgainSessionBySessio
         ExpectSessionsWhole(stored);
     }
 }
+
+// The other database of a Put or a Get is held as its own installation's program holds it:
+// while the transfer has it open, that program's compaction is refused; once it is closed,
+// the compaction runs.
+TEST_F(TransferTest, TheOtherPairCannotBeCompactedUnderATransfer)
+{
+    const Source source = MakeSource("J1", "Jones", "Rest", 2, 1);
+    const std::string other = dir.File("other/clinic.mdb");
+    std::unique_ptr<CExportMDB> put = Opened("clinic.mdb");
+    ASSERT_TRUE(put->Export(source.client, source.protocol, { source.session })) << put->Error();
+    CFFDbase installation;
+    installation.SetPath(other);
+    ASSERT_TRUE(installation.Open());
+    std::string why;
+    EXPECT_EQ(installation.Compact(&why), CFFDbase::CompactFailed);
+    EXPECT_EQ(why, "The database " + other + " is open in another instance of the program; close it first.");
+    put.reset();
+    EXPECT_EQ(installation.Compact(&why), CFFDbase::Compacted) << why;
+    EXPECT_EQ(CountIn(other, "Session"), 1);
+}
