@@ -547,7 +547,8 @@ void CSqlDatabase::InterruptWhen(const IProgress* stop)
 {
     if (!handle)
         return;
-    constexpr int kStepsBetweenLooks = 10000;
+    // Often enough that a statement copying large blobs (a few steps each) is stopped soon.
+    constexpr int kStepsBetweenLooks = 100;
     if (stop)
         sqlite3_progress_handler(handle, kStepsBetweenLooks, StopWhenCancelled, const_cast<IProgress*>(stop));
     else
