@@ -11,10 +11,15 @@
 // - Get Data From File of an export file of 1,000 sessions (three trials each, each with
 //   a raw record of 30 s), read and the sessions the dialog takes added to the database,
 //   and Put Data To File of those;
-// - Database > Backup of both databases into Archive;
+// - Database > Backup of both databases into Archive, and Database > Restore of that backup;
+// - Database > Compact of both databases, once the raw records of the first 1,000 sessions
+//   have been given their realistic size (three five-minute trials of 250 samples a second,
+//   12 bytes a sample: 2.7 GB; the sessions after them keep their one-second records, as
+//   the raw records of 10,000 or 30,000 such sessions would not fit on a disk here);
 // - a step of a job run apart behind its window, as each flush, packing and commit of the
 //   backup, the Put and the Get runs, with nothing to do: the wait the window adds to it;
-// and for the export, the Get, the Put and the backup, the longest time the window's event
+// and for the export, the Get, the Put, the backup, the restore and the compaction, the
+// longest time the window's event
 // loop went without a turn (a 2 ms timer on the window's thread), a gap over 50 ms said on
 // standard error with where the window's thread was in it.
 //
@@ -28,6 +33,7 @@
 #include "app/dialogs/GetDataDlg.h"
 #include "app/dialogs/PutDataDlg.h"
 #include "app/dialogs/ViewSessionDlg.h"
+#include "database/ECGDatabase.h"
 #include "database/SessionSave.h"
 #include "exchange/ExportFile.h"
 #include "context/ZelApp.h"
@@ -341,27 +347,91 @@ void GetAndPutFile(benchmark::State& state, Practice& practice)
     state.counters["put_gap_ms"] = putGap;
 }
 
+// The maintenance command `id` as the user gives it: Yes to its question, `file` at its
+// picker; the iteration fails unless the command ends saying `told` first. The longest
+// gap of the window's event loop meanwhile.
+double AnsweredCommand(benchmark::State& state, Practice& practice, UINT id, const std::string& file,
+    const char* job, const std::string& told)
+{
+    EventLoopGaps gaps;
+    practice.answers.yes = true;
+    practice.answers.file = file;
+    practice.answers.last.clear();
+    gaps.Start();
+    practice.Frame().SendCommand(id);
+    const double gap = GapOf(gaps, job);
+    practice.answers.yes = false;
+    practice.answers.file.clear();
+    if (practice.answers.last.rfind(told, 0) != 0)
+        state.SkipWithError((std::string("the ") + job + " said: " + practice.answers.last).c_str());
+    return gap;
+}
+
 // Database > Backup as the user does it: Yes to its question, the pair named in Archive
 // (an older one of that name replaced).
 void BackupDatabase(benchmark::State& state, Practice& practice)
 {
-    EventLoopGaps gaps;
     double gap = 0.0;
     const std::string chosen = practice.folder + "/Archive/scale.zel";
-    for (auto _ : state) {
-        practice.answers.yes = true;
-        practice.answers.file = chosen;
-        practice.answers.last.clear();
-        gaps.Start();
-        practice.Frame().SendCommand(ID_DATABASE_BACKUP);
-        gap = GapOf(gaps, "backup");
-        practice.answers.yes = false;
-        practice.answers.file.clear();
-        if (practice.answers.last != "Database backup complete.")
-            state.SkipWithError(("the backup said: " + practice.answers.last).c_str());
-    }
+    for (auto _ : state)
+        gap = AnsweredCommand(state, practice, ID_DATABASE_BACKUP, chosen, "backup", "Database backup complete.");
     state.counters["zel_MB"] = static_cast<double>(Files::Size(chosen)) / 1e6;
     state.counters["eeg_MB"] = static_cast<double>(Files::Size(practice.folder + "/Archive/scale.eeg")) / 1e6;
+    state.counters["longest_gap_ms"] = gap;
+}
+
+// Database > Restore of the backup BackupDatabase wrote (written first when it is not
+// there): Yes to its question, the backup chosen.
+void RestoreDatabase(benchmark::State& state, Practice& practice)
+{
+    double gap = 0.0;
+    const std::string chosen = practice.folder + "/Archive/scale.zel";
+    if (Files::Size(chosen) < 0)
+        AnsweredCommand(state, practice, ID_DATABASE_BACKUP, chosen, "backup", "Database backup complete.");
+    for (auto _ : state)
+        gap = AnsweredCommand(state, practice, ID_DATABASE_RESTORE, chosen, "restore", "Database restore complete.");
+    state.counters["zel_MB"] = static_cast<double>(Files::Size(practice.folder + "/zel.mdb")) / 1e6;
+    state.counters["longest_gap_ms"] = gap;
+}
+
+constexpr int kRealisticSessions = 1000;
+
+// The raw records of the first kRealisticSessions sessions (in the order of their rows)
+// given their realistic size, a hundred a transaction.
+void MakeRawRecordsRealistic(Practice& practice)
+{
+    static std::string done;
+    if (done == practice.folder)
+        return;
+    done = practice.folder;
+    CECGDatabase& ecg = *AppState::EcgDatabase();
+    std::vector<int> ids;
+    ecg.GetAllECGIds(ids);
+    ids.resize(std::min(ids.size(), static_cast<size_t>(kRealisticSessions * kPracticeTrials)));
+    const auto started = Clock::now();
+    std::vector<EcgSampleArray> records;
+    for (uint32_t seed = 0; seed < 8; ++seed)
+        records.push_back(Record(seed));
+    for (size_t first = 0; first < ids.size(); first += 100) {
+        CSessionSaveTransaction transaction(*theApp.Database, &ecg);
+        for (size_t i = first; i < std::min(ids.size(), first + 100); ++i)
+            if (!transaction.CoversEcg() || !ecg.UpdateECG(ids[i], records[i % records.size()]))
+                std::exit(1);
+        if (!transaction.Commit())
+            std::exit(1);
+    }
+    std::printf("%zu raw records of five minutes written in %.1f s (zelecg.mdb %.0f MB)\n", ids.size(),
+        Seconds(started), static_cast<double>(Files::Size(practice.folder + "/zelecg.mdb")) / 1e6);
+}
+
+// Database > Compact as the user does it: Yes to its question; both files compacted.
+void CompactDatabases(benchmark::State& state, Practice& practice)
+{
+    MakeRawRecordsRealistic(practice);
+    double gap = 0.0;
+    for (auto _ : state)
+        gap = AnsweredCommand(state, practice, ID_DATABASE_COMPACT, {}, "compaction", "Database compacting complete.");
+    state.counters["ecg_MB"] = static_cast<double>(Files::Size(practice.folder + "/zelecg.mdb")) / 1e6;
     state.counters["longest_gap_ms"] = gap;
 }
 
@@ -465,7 +535,7 @@ private:
     static std::string Job(const std::string& name) { return name.substr(0, name.find('/')); }
     // Shown under their job's times.
     static constexpr const char* kShownCounters[] = { "peak_MiB", "with_ticks_s", "longest_gap_ms", "added", "read_s",
-        "add_s", "put_s", "read_gap_ms", "add_gap_ms", "put_gap_ms" };
+        "add_s", "put_s", "read_gap_ms", "add_gap_ms", "put_gap_ms", "ecg_MB" };
     struct Row {
         std::map<int, double> seconds;
         std::map<std::string, std::map<int, double>> counters;
@@ -524,7 +594,10 @@ int main(int argc, char** argv)
         add("ViewSessionLoad", ViewSessionLoad, benchmark::kMillisecond, 30, 5, false);
         add("GetAndPutFile", GetAndPutFile, benchmark::kSecond, 1, 1, true);
         add("BackupDatabase", BackupDatabase, benchmark::kSecond, 1, repeats, false);
+        add("Restore", RestoreDatabase, benchmark::kSecond, 1, repeats, false);
         add("ApartStep", ApartStep, benchmark::kMillisecond, 50, 3, false);
+        // Last: it makes the raw records of the database large.
+        add("Compact", CompactDatabases, benchmark::kSecond, 1, repeats, false);
         benchmark::RunSpecifiedBenchmarks(&collector);
         benchmark::ClearRegisteredBenchmarks();
     }

@@ -29,6 +29,7 @@ Pair::Pair(const std::string& folder)
     db.SetPath(folder + "/zel.mdb");
     db.Open();
     ecg.SetPath(folder + "/zelecg.mdb");
+    ecg.MatchMain(db, FALSE, COleDateTime::GetCurrentTime());
 }
 
 // Five minutes of ECG in device units (whole numbers, as the unit's converter gives them).

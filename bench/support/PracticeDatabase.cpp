@@ -120,6 +120,7 @@ bool MakePracticeDatabase(const std::string& folder, int sessions, PracticeDatab
     }
     CECGDatabase ecg;
     ecg.SetPath(folder + "/" + CECGDatabase::FileNameFor("zel.mdb"));
+    ecg.MatchMain(db, TRUE, COleDateTime::GetCurrentTime());
     const PracticeDatabase filled = FillPracticeDatabase(db, ecg, sessions);
     if (filled.sessions != sessions) {
         std::fprintf(stderr, "%s/zel.mdb: the sessions could not be stored\n", folder.c_str());

@@ -32,7 +32,6 @@
 #include "interfaces/PacerExports.h"
 #include "platform/Prompt.h"
 #include "platform/gui/QtColor.h"
-#include "platform/gui/WaitCursor.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -228,15 +227,18 @@ void RestoreDatabases()
 }
 
 // The ECG database's orphan rows removed and the file compacted, under the progress
-// window "Compact....". With `why` the engine's message goes there instead of being shown.
-BOOL CompactEcg(CECGDatabase& ecg, std::string* why = nullptr)
+// window "Compact....", whose Cancel stops it with nothing changed (`cancelled` set). With
+// `why` the engine's message goes there instead of being shown.
+BOOL CompactEcg(CECGDatabase& ecg, std::string* why = nullptr, bool* cancelled = nullptr)
 {
-    theApp.ProgressOpen("Compact....", 11);
+    const std::unique_ptr<IProgress> progress = AppServices::JobProgress("Compact....");
+    progress->SetRange(11);
     std::string* previous = why ? ecg.HoldMessages(why) : nullptr;
-    const BOOL done = ecg.Compact(*theApp.Database, theApp.ProgressWindow());
+    const BOOL done = ecg.Compact(*theApp.Database, *progress);
     if (why)
         ecg.HoldMessages(previous);
-    theApp.ProgressClose();
+    if (cancelled)
+        *cancelled = !done && progress->Cancelled();
     return done;
 }
 
@@ -249,6 +251,8 @@ void TellCompactError(const std::string& why)
     Prompt::Show(kCompactError);
 }
 
+// Each file is compacted under a window "Compact...." of its own, gone before its outcome
+// is told; a Cancel ends the command there without a word.
 void CompactDatabases()
 {
     CECGDatabase* ecg = AppState::EcgDatabase();
@@ -256,23 +260,29 @@ void CompactDatabases()
         return;
     if (Prompt::Show(CFFDbase::kCompactQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
         return;
-    CWaitCursor wait;
     std::string why;
-    if (theApp.Database->Compact(&why) != CFFDbase::Compacted)
+    int compacted = CFFDbase::CompactFailed;
+    {
+        const std::unique_ptr<IProgress> progress = AppServices::JobProgress("Compact....");
+        progress->SetRange(0);
+        compacted = theApp.Database->Compact(&why, progress.get());
+    }
+    if (compacted == CFFDbase::CompactCancelled)
+        return;
+    if (compacted != CFFDbase::Compacted)
         TellCompactError(why);
     std::string ecgWhy;
-    if (CompactEcg(*ecg, &ecgWhy))
+    bool cancelled = false;
+    if (CompactEcg(*ecg, &ecgWhy, &cancelled))
         Prompt::Show(kCompactDone, "", Prompt::Ok);
-    else
+    else if (!cancelled)
         TellCompactError(ecgWhy);
 }
 
 void CompactEcgDatabase()
 {
-    if (CECGDatabase* ecg = AppState::EcgDatabase(); ecg && theApp.Database) {
-        CWaitCursor wait;
+    if (CECGDatabase* ecg = AppState::EcgDatabase(); ecg && theApp.Database)
         CompactEcg(*ecg);
-    }
 }
 
 } // namespace

@@ -106,11 +106,14 @@ std::string ReadOnlyNotice(const std::string& folder, const std::vector<std::str
 }
 
 // The ECG database of an older version takes the new name, unless a file of the new name
-// is there already (a rename would replace it).
-void AdoptOlderEcgDatabase(const std::string& newPath)
+// is there already (a rename would replace it), or another instance has the pair open.
+void AdoptOlderEcgDatabase(const std::string& newPath, CFFDbase& database)
 {
     const std::string older = Files::Find(kOlderEcgName);
     if (older.empty() || Files::Size(newPath) >= 0)
+        return;
+    const CPairAlone alone(database);
+    if (!alone)
         return;
     int rc = renameat2(AT_FDCWD, older.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && errno == EINVAL) // a file system without the no-replace rename
@@ -142,7 +145,8 @@ void CZelApp::LoadConfigFiles(const std::string& databaseName)
     // The ECG database beside the main one, once the heart-rate edit screen is there.
     if (CECGCheck* check = AppState::EcgCheck()) {
         const std::string path = Files::Resolve(CECGDatabase::FileNameFor(databaseName));
-        AdoptOlderEcgDatabase(path);
+        if (Database)
+            AdoptOlderEcgDatabase(path, *Database);
         check->SetDatabasePath(path);
         // A save cut off last time is rolled back now, not when the file is next used:
         // no journal outlives this run. (The main database is opened at start-up anyway.)

@@ -170,6 +170,14 @@ BOOL CCheckMDB::Check(Older older)
     if (!db.FileExists())
         return TRUE;
     const std::string& path = db.GetPath();
+    // Never under another instance's compaction or restore; from here on the facade holds
+    // the pair.
+    std::string held;
+    if (!db.HoldPair(&held)) {
+        Show(held);
+        bFileRefused = TRUE;
+        return FALSE;
+    }
     CSqlDatabase conn;
     if (!conn.Open(path, false)) {
         Show(CFFDbase::CannotOpenText(path, conn));
@@ -282,6 +290,12 @@ std::string CCheckMDB::BackupPath(const std::string& folder)
 BOOL CCheckMDB::Upgrade()
 {
     Trace::Checkpoint(50005);
+    // The new file takes the old one's place only while no other instance has it open.
+    CPairAlone alone(db);
+    if (!alone) {
+        Show(alone.Refusal());
+        return FALSE;
+    }
     const std::string path = db.GetPath();
     const std::string folder = Files::FolderOf(path);
     // The new file is built beside the old one and takes its place only when complete; a

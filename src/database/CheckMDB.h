@@ -32,7 +32,8 @@ public:
     // Check under the fatal-error guard: FALSE also when the check faulted.
     BOOL Verify(Older older = Older::Leave);
     // TRUE when there is no file, it has the current layout, or it was upgraded; FALSE
-    // when it cannot be opened (the engine's message shown), it is of an older layout
+    // when it cannot be opened (the engine's message shown; also while another instance
+    // compacts or restores the pair: the facade's hold, HoldPair), it is of an older layout
     // that is left (NeedsUpgrade(); nothing changed), or the upgrade failed. Tables,
     // views and indexes of other names, and triggers (which never run), are left as they
     // are.
@@ -42,7 +43,8 @@ public:
     // The last check could not read the file, or not add its table Adjust: the engine's
     // reason has been shown, and the file is not known to be of an older layout.
     BOOL FileRefused() const { return bFileRefused; }
-    // Converts the file; TRUE when every table was copied and the new file is in place.
+    // Converts the file, with the pair alone (CPairAlone: refused, and said, while another
+    // instance has it open); TRUE when every table was copied and the new file is in place.
     BOOL Upgrade();
 
     // How the table in the file (in its schema `schema`) differs from the program's layout

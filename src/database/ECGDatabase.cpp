@@ -7,6 +7,7 @@
 #include "database/HeldMessages.h"
 #include "database/PairMark.h"
 #include "database/Schema.h"
+#include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
@@ -17,7 +18,9 @@
 #include <cctype>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -341,6 +344,15 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
     progress.SetText("Compact....");
     progress.SetRange(11);
     progress.Step();
+    if (!db || pAttached)
+        return FALSE;
+    // Nothing is deleted or replaced while another instance has the pair open: a session it
+    // saves would lose its raw records, a commit would go to the file replaced.
+    CPairAlone alone(database);
+    if (!alone) {
+        db->Report(alone.Refusal());
+        return FALSE;
+    }
     // The owners of the rows. A list that could not be read would look empty and make
     // every row an orphan, so nothing is deleted then.
     std::vector<IdTextItem> clients;
@@ -357,57 +369,71 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
         progress.Step();
         listed = held.Text().empty();
     }
-    if (!db || pAttached)
-        return FALSE;
     BOOL cleaned = FALSE;
+    bool cancelled = false;
+    // The rows without owner go on a connection of the job's own, apart; the file is the
+    // pair's (Open looks), and no one else has it open meanwhile.
     if (listed && (db->IsOpen() || Open())) {
-        CHeldMessages<CSqlDatabase> held(db.get());
-        const std::string& failure = held.Text();
-        {
-            CSqlSavepoint transaction(*db);
-            CECGSet set(db.get());
-            std::vector<int> rowClients, rowProtocols, rowSessions;
-            if (transaction.Started())
-                set.GetDistinctIds(rowClients, rowProtocols, rowSessions);
-            progress.Step();
-            auto listedClient = [&clients](int id) {
-                return std::any_of(clients.begin(), clients.end(), [id](const IdTextItem& c) { return c.id == id; });
-            };
-            auto listedProtocol = [&protocols](int id) {
-                return std::any_of(protocols.begin(), protocols.end(),
-                    [id](const ProtocolListItem& p) { return p.ProtocolRecID == id; });
-            };
-            auto listedSession
-                = [&sessions](int id) { return std::find(sessions.begin(), sessions.end(), id) != sessions.end(); };
-            for (const int id : rowClients)
-                if (failure.empty() && !listedClient(id))
-                    set.DeleteByClient(id);
-            progress.Step();
-            for (const int id : rowProtocols)
-                if (failure.empty() && !listedProtocol(id))
-                    set.DeleteByProtocol(id);
-            progress.Step();
-            for (const int id : rowSessions)
-                if (failure.empty() && !listedSession(id))
-                    set.DeleteBySession(id);
-            cleaned = transaction.Started() && failure.empty() && transaction.Commit() ? TRUE : FALSE;
-        }
+        CloseDb();
+        std::unordered_set<int> clientIds, protocolIds, sessionIds(sessions.begin(), sessions.end());
+        for (const IdTextItem& c : clients)
+            clientIds.insert(c.id);
+        for (const ProtocolListItem& p : protocols)
+            protocolIds.insert(p.ProtocolRecID);
+        CSqlDatabase own;
+        // Made and gone on this thread (its destructor traces); used apart only.
+        std::optional<CECGSet> set(std::in_place, &own);
+        progress.RunApart([&](IProgress& apart) {
+            if (!own.Open(strPath, false))
+                return;
+            {
+                CHeldMessages<CSqlDatabase> held(&own);
+                const std::string& reported = held.Text();
+                CSqlSavepoint transaction(own);
+                std::vector<int> rowClients, rowProtocols, rowSessions;
+                if (transaction.Started())
+                    set->GetDistinctIds(rowClients, rowProtocols, rowSessions);
+                apart.Step();
+                const auto goOn = [&] { return reported.empty() && !(cancelled = apart.Cancelled()); };
+                for (const int id : rowClients)
+                    if (goOn() && !clientIds.count(id))
+                        set->DeleteByClient(id);
+                apart.Step();
+                for (const int id : rowProtocols)
+                    if (goOn() && !protocolIds.count(id))
+                        set->DeleteByProtocol(id);
+                apart.Step();
+                for (const int id : rowSessions)
+                    if (goOn() && !sessionIds.count(id))
+                        set->DeleteBySession(id);
+                // A failure keeps everything (its message is not shown: the compaction's
+                // outcome says it).
+                cleaned = transaction.Started() && goOn() && transaction.Commit() ? TRUE : FALSE;
+            }
+            own.Close();
+        });
+        set.reset();
     }
+    if (cancelled)
+        return FALSE;
     CloseDb();
     progress.Step();
     // Through a link, in its own file's place: the link stays.
     const std::string file = Files::LinkTarget(strPath);
     const std::string compacted = Files::FolderOf(file) + "/cmpctecg.mdb";
     std::string why;
-    BOOL done = FALSE;
-    if (!CSqlDatabase::VacuumInto(strPath, compacted, &why)) {
+    bool rewritten = false, renamed = false;
+    progress.RunApart([&](IProgress& apart) {
+        rewritten = CSqlDatabase::VacuumInto(strPath, compacted, &why, &apart, &cancelled);
+        if (!rewritten)
+            return;
+        apart.Step();
+        renamed = Files::Rename(compacted, file, &why);
+    });
+    if (!rewritten && !cancelled)
         db->Report(why);
-    } else {
-        progress.Step();
-        done = Files::Rename(compacted, file, &why) ? TRUE : FALSE;
-    }
     progress.Step();
-    return done && cleaned;
+    return renamed && cleaned ? TRUE : FALSE;
 }
 
 EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now)
@@ -420,8 +446,34 @@ EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const CO
     nPairMark = PairMark::Of(*main.dbDVX);
     bPaired = FALSE;
     out = MatchFile(main, mainMadeNew, now);
+    if (out.refusal == EcgBesideMain::None && nPairMark == 0)
+        MarkPair(main);
     bPaired = TRUE;
     return out;
+}
+
+void CECGDatabase::MarkPair(CFFDbase& main)
+{
+    // Only with the pair alone: an instance that has it open would refuse its own raw
+    // records under the new mark. Without, the pair stays as it is until a later start.
+    CPairAlone alone(main);
+    if (!alone)
+        return;
+    const int32_t mark = PairMark::New();
+    CSqlDatabase& connection = *main.dbDVX;
+    bool marked = false;
+    if (Files::Size(strPath) > 0) {
+        // Both files in one transaction: after a kill both carry the mark or neither does.
+        const bool inMain = Files::LinkTarget(strPath) == Files::LinkTarget(main.GetPath());
+        CSessionSaveTransaction both(main, this);
+        marked = both.CoversEcg() && PairMark::Set(connection, mark)
+            && (inMain || PairMark::Set(connection, mark, CSessionSaveTransaction::kEcgSchema)) && both.Commit();
+    } else {
+        // The ECG database made from now on takes the mark.
+        marked = PairMark::Set(connection, mark);
+    }
+    if (marked)
+        nPairMark = mark;
 }
 
 EcgBesideMain CECGDatabase::MatchFile(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now)
@@ -470,7 +522,11 @@ EcgBesideMain CECGDatabase::MatchFile(CFFDbase& main, BOOL mainMadeNew, const CO
     const std::string aside = KeptAsideName(strPath, now);
     std::string why;
     CloseDb();
-    if (!Files::Rename(strPath, aside, &why)) {
+    // Renamed only while no other instance has the pair open (it would go on with it).
+    CPairAlone alone(main);
+    if (!alone)
+        why = alone.Refusal();
+    if (!alone || !Files::Rename(strPath, aside, &why)) {
         out.notice = mainName + " was made anew, but " + strPath + " holds " + held
             + ", and it could not be kept aside: " + why
             + "\nMove that file away before recording, so that no new session takes those records.";

@@ -95,15 +95,18 @@ public:
     // engine failed.
     BOOL MoveSessionECG(int client, int session, int newClient, int newProtocol);
     int GetECGCount();
-    // Removes the rows whose client, protocol or session the main database does not have
-    // (in one transaction; none when those lists could not be read), then rewrites the
-    // file without its free space ("cmpctecg.mdb" beside it takes its place). TRUE when
-    // both were done.
+    // With the pair alone (CPairAlone: refused, and said, while another instance has it
+    // open), removes the rows whose client, protocol or session the main database does not
+    // have (in one transaction; none when those lists could not be read), then rewrites the
+    // file without its free space ("cmpctecg.mdb" beside it takes its place). The removal,
+    // the rewrite and the rename run through the progress's RunApart; its Cancel stops
+    // them with nothing changed (FALSE, the progress cancelled). TRUE when both were done.
     BOOL Compact(CFFDbase& database, IProgress& progress);
 
     // Matches this ECG database to the main database just opened. A file that holds raw
     // records under another pair's mark is refused (OtherPair); one without raw records
-    // takes the main database's mark. A main database made anew
+    // takes the main database's mark; a pair without a mark gets one (MarkPair). A main
+    // database made anew
     // (`mainMadeNew`: its file was missing or empty) while this file holds raw records
     // would hand them to its new sessions, whose keys start again: the file is kept aside
     // under a dated name beside it ("zelecg-20240601-093000.mdb"). A missing or empty file
@@ -147,6 +150,9 @@ private:
     template <typename F> BOOL Run(F&& operation);
     // MatchMain's look at the file, while any file is used.
     EcgBesideMain MatchFile(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now);
+    // A pair without a mark (of an earlier version) gets one, in both files at once, when
+    // no other instance has it open; nothing is said either way.
+    void MarkPair(CFFDbase& main);
     // The indexes a file of an earlier version lacks, added to the open file.
     void AddMissingIndexes();
 

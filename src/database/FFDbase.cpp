@@ -6,6 +6,8 @@
 #include "database/ClientRecord.h"
 #include "database/ClientSet.h"
 #include "database/DbText.h"
+#include "database/PairLock.h"
+#include "database/PairMark.h"
 #include "database/PrimDataSet.h"
 #include "database/ProtocolSet.h"
 #include "database/RowGone.h"
@@ -13,6 +15,7 @@
 #include "database/SessionSet.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
+#include "platform/Progress.h"
 #include "platform/Trace.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -140,18 +144,28 @@ BOOL CFFDbase::Open()
 {
     if (!dbDVX)
         return FALSE;
+    // Never under another instance's compaction or restore.
+    std::string why;
+    if (!HoldPair(&why)) {
+        dbDVX->Report(why);
+        bOpen = FALSE;
+        return bOpen;
+    }
     if (FileExists()) {
         if (!dbDVX->IsOpen() && !dbDVX->Open(strPath, false)) {
             dbDVX->Report(CannotOpenText(strPath, *dbDVX));
             bOpen = FALSE;
+            LetPairGo();
             return bOpen;
         }
         bOpen = TRUE;
     } else {
         CreateDatabase();
     }
-    if (!bOpen)
+    if (!bOpen) {
+        LetPairGo();
         return bOpen;
+    }
 
     try {
         pClientSet = std::make_unique<CCSet>(dbDVX.get());
@@ -206,6 +220,57 @@ void CFFDbase::Close()
     if (dbDVX)
         dbDVX->Close();
     bOpen = FALSE;
+    LetPairGo();
+}
+
+BOOL CFFDbase::HoldPair(std::string* why)
+{
+    if (bWorkingCopy)
+        return TRUE;
+    // A hold of another path (the facade has been given a new one since) goes first.
+    if (pPairLock && nAlone == 0 && pPairLock->MainDatabase() != strPath)
+        pPairLock.reset();
+    if (!pPairLock)
+        pPairLock = std::make_unique<CPairLock>(strPath);
+    return pPairLock->Share(why) ? TRUE : FALSE;
+}
+
+void CFFDbase::LetPairGo()
+{
+    if (pPairLock && nAlone == 0)
+        pPairLock->Release();
+}
+
+CPairAlone::CPairAlone(CFFDbase& database)
+    : db(database)
+{
+    if (db.bWorkingCopy || db.nAlone > 0) {
+        bAlone = true;
+        if (!db.bWorkingCopy)
+            ++db.nAlone;
+        return;
+    }
+    if (db.pPairLock && db.pPairLock->MainDatabase() != db.strPath)
+        db.pPairLock.reset();
+    if (!db.pPairLock)
+        db.pPairLock = std::make_unique<CPairLock>(db.strPath);
+    db.bSharedBeforeAlone = db.pPairLock->Held() != CPairLock::Hold::None;
+    db.bOpenBeforeAlone = db.bOpen;
+    bAlone = db.pPairLock->TakeAlone(&strRefusal);
+    if (bAlone)
+        ++db.nAlone;
+}
+
+CPairAlone::~CPairAlone()
+{
+    if (!bAlone || db.bWorkingCopy || --db.nAlone > 0)
+        return;
+    // Shared again while the facade is open, or as the hold was before a job that found the
+    // facade closed; else let go.
+    if (db.bOpen || (db.bSharedBeforeAlone && !db.bOpenBeforeAlone))
+        db.pPairLock->BackToShared();
+    else
+        db.pPairLock->Release();
 }
 
 BOOL CFFDbase::CreateTable(CSqlDatabase* database, const TableDesc& table)
@@ -269,6 +334,11 @@ BOOL CFFDbase::CreateDatabase()
         dbDVX->Report("Cannot create the database " + strPath + ": a file of that name exists.");
         return bOpen;
     }
+    std::string held;
+    if (!HoldPair(&held)) {
+        dbDVX->Report(held);
+        return bOpen;
+    }
     dbDVX->Close();
     const bool hadEmptyFile = Files::Size(strPath) == 0;
     if (!dbDVX->Open(strPath, true)) {
@@ -283,6 +353,12 @@ BOOL CFFDbase::CreateDatabase()
             dbDVX->ReportLastError();
         for (const TableDesc& t : Schema::kTables)
             ok = ok && CreateTable(dbDVX.get(), t);
+        // A pair of its own from the start, so that no other folder's ECG database is
+        // taken for its own.
+        if (ok && !PairMark::Set(*dbDVX, PairMark::New())) {
+            dbDVX->ReportLastError();
+            ok = false;
+        }
         if (ok && !transaction.Commit()) {
             dbDVX->ReportLastError();
             ok = false;
@@ -301,24 +377,40 @@ BOOL CFFDbase::CreateDatabase()
 
 // ---- Compaction
 
-int CFFDbase::Compact(std::string* why)
+int CFFDbase::Compact(std::string* why, IProgress* progress)
 {
+    if (why)
+        why->clear();
+    // Nothing is touched while another instance has the pair open: its commits would go to
+    // the file the compacted one replaces.
+    CPairAlone alone(*this);
+    if (!alone) {
+        if (why)
+            *why = alone.Refusal();
+        return CompactFailed;
+    }
+    CNoProgress none;
+    IProgress& job = progress ? *progress : none;
+    // A handler that the job's turns of the event loop run is refused the closed facade.
+    std::optional<CSqlDatabase::Hold> hold;
+    if (dbDVX)
+        hold.emplace(*dbDVX, "the compaction");
     Close();
     // A database reached through a link is compacted in its own file's place: the link stays.
     const std::string file = Files::LinkTarget(strPath);
     const std::string compacted = Files::FolderOf(file) + "/" + kCompactedName;
     std::string reason;
-    int result = CompactFailed;
-    // The engine's description is told; a copy back that fails is the error alone.
-    if (CSqlDatabase::VacuumInto(strPath, compacted, &reason)) {
-        reason.clear();
-        if (Files::Rename(compacted, file, nullptr))
-            result = Compacted;
-    }
+    bool rewritten = false, renamed = false, cancelled = false;
+    job.RunApart([&](IProgress& apart) {
+        rewritten = CSqlDatabase::VacuumInto(strPath, compacted, &reason, &apart, &cancelled);
+        renamed = rewritten && Files::Rename(compacted, file, nullptr);
+    });
+    hold.reset();
     Open();
-    if (why)
-        *why = result == Compacted ? std::string() : reason;
-    return result;
+    // The engine's description is told; a copy back that fails is the error alone.
+    if (why && !rewritten && !cancelled)
+        *why = reason;
+    return cancelled ? CompactCancelled : renamed ? Compacted : CompactFailed;
 }
 
 // ---- Clients

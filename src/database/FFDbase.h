@@ -21,6 +21,7 @@ enum class RowLoad;
 struct QuestionnaireData;
 class IProgress;
 class CCSet;
+class CPairLock;
 class CPrimDataSet;
 class CProtocolSet;
 class CSessionSet;
@@ -55,13 +56,26 @@ public:
     BOOL FileExists() const;
     // Opens the file, or creates it with the schema when it is missing; IsOpen() tells
     // the outcome. A file that exists but cannot be opened is never replaced. Failures
-    // are reported through the connection (dbDVX->HoldMessages keeps them).
+    // are reported through the connection (dbDVX->HoldMessages keeps them). The pair is
+    // held (HoldPair) while the facade is open; an opening while another instance holds
+    // it alone (a compaction, a restore) waits for it a while, then fails and says why.
     BOOL Open();
     BOOL IsOpen() const { return bOpen; }
-    // The file at the path is no longer the one open: another instance of the program put
-    // a restored or compacted file in its place since (it is opened again as at a start).
+    // The file at the path is no longer the one open: a file was put in its place since, by
+    // hand or by another program (it is opened again as at a start). The program's own
+    // instances never replace a file another one has open.
     BOOL FileReplaced() const;
+    // Closes the file; the hold on the pair goes with it (unless a job holds it alone).
     void Close();
+    // The hold shared with the other instances of the program on the pair of the file at
+    // the path (database/PairLock), taken now where it is not held yet (the check of the
+    // file at the start runs under it) and kept while the facade is open. FALSE, `why`
+    // saying why, when another instance's job keeps the pair alone past the wait or the
+    // lock file cannot be used.
+    BOOL HoldPair(std::string* why = nullptr);
+    // A working copy the program made for itself (a restore's unpacked backup), which no
+    // other instance knows: it takes no hold and leaves no lock file.
+    void SetWorkingCopy(BOOL workingCopy) { bWorkingCopy = workingCopy; }
     // Creates the file at the path with every table; refuses when a file is there.
     BOOL CreateDatabase();
     // Replaces the table of that name in the database with an empty one.
@@ -75,15 +89,18 @@ public:
     static std::string CannotOpenText(const std::string& path, const CSqlDatabase& database);
 
     // ---- Compaction
-    enum CompactResult { CompactFailed = FALSE, Compacted = TRUE };
+    enum CompactResult { CompactFailed = FALSE, Compacted = TRUE, CompactCancelled };
     // What the windows ask before they call Compact.
     static constexpr const char* kCompactQuestion = "Are you sure you want to compact database?";
-    // The file is closed, rewritten without its free space into "cmpct.mdb" beside it,
-    // which then takes its place; the facade is open again in every case. A compacted
-    // file that could not take its place stays under its own name. Nothing is shown: when
-    // the engine could not compact the file, `why` (when given) gets its description; it
-    // stays empty on success and when only the copy back failed.
-    int Compact(std::string* why = nullptr);
+    // With the pair alone (CPairAlone), the file is closed, rewritten without its free
+    // space into "cmpct.mdb" beside it, which then takes its place; the facade is open
+    // again in every case. A compacted file that could not take its place stays under its
+    // own name. The rewrite and the rename run through the progress's RunApart, and its
+    // Cancel stops the rewrite with nothing changed (CompactCancelled). Nothing is shown:
+    // when another instance has the pair open, or the engine could not compact the file,
+    // `why` (when given) gets the reason; it stays empty on success and when only the copy
+    // back failed.
+    int Compact(std::string* why = nullptr, IProgress* progress = nullptr);
 
     // ---- Clients
     BOOL GetClient(int client, CClientRecord* record);
@@ -213,7 +230,10 @@ public:
     IEcgStore* pEcgStore = nullptr;
 
 private:
+    friend class CPairAlone;
     BOOL HasRecordsets() const { return pClientSet != nullptr; }
+    // The hold let go, unless a job holds the pair alone.
+    void LetPairGo();
     void Notify(const DbChange& change) const
     {
         if (onChange)
@@ -228,4 +248,33 @@ private:
     BOOL StoreTrialRow(int client, int session, int protocol, CTrialData* trial, BOOL bReplace, BOOL bSaveEcg,
         const TrialRowState& rows);
     std::vector<CComSet*> Recordsets() const;
+
+    BOOL bWorkingCopy = FALSE;
+    std::unique_ptr<CPairLock> pPairLock;
+    int nAlone = 0;
+    // How the facade held the pair when the outermost CPairAlone began.
+    BOOL bSharedBeforeAlone = FALSE;
+    BOOL bOpenBeforeAlone = FALSE;
+};
+
+// While it lives, the pair of the facade's file is this instance's alone, for a job that
+// replaces a file of the pair or deletes rows of it: no other instance has the pair open,
+// and none opens it meanwhile. Taken at once or not at all; when it goes, the facade holds
+// the pair as it did before (shared while it is open). A working copy is always alone.
+class CPairAlone {
+public:
+    explicit CPairAlone(CFFDbase& database);
+    ~CPairAlone();
+    CPairAlone(const CPairAlone&) = delete;
+    CPairAlone& operator=(const CPairAlone&) = delete;
+
+    explicit operator bool() const { return bAlone; }
+    // Why it could not be taken ("... is open in another instance of the program; close it
+    // first.").
+    const std::string& Refusal() const { return strRefusal; }
+
+private:
+    CFFDbase& db;
+    bool bAlone = false;
+    std::string strRefusal;
 };

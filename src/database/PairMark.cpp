@@ -28,9 +28,9 @@ int32_t Of(CSqlDatabase& db, const std::string& schema)
     return s && s.Step() == CSqlStatement::Row ? static_cast<int32_t>(s.Int(0)) : 0;
 }
 
-bool Set(CSqlDatabase& db, int32_t mark)
+bool Set(CSqlDatabase& db, int32_t mark, const std::string& schema)
 {
-    return db.Exec("PRAGMA user_version = " + std::to_string(mark));
+    return db.Exec("PRAGMA " + schema + ".user_version = " + std::to_string(mark));
 }
 
 bool InHeader(const uint8_t* head, size_t size, int32_t& mark)

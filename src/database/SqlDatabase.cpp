@@ -350,8 +350,11 @@ bool CSqlDatabase::BackupTo(
     return true;
 }
 
-bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& target, std::string* error)
+bool CSqlDatabase::VacuumInto(
+    const std::string& source, const std::string& target, std::string* error, const IProgress* stop, bool* cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     // A file left by an earlier compaction would make the engine refuse; an empty one it
     // fills, so the copy is made here, never readable by others while it is written. Only in
     // the folder of the database's own name is a file there one the program left; in
@@ -365,11 +368,18 @@ bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& targ
     struct stat st;
     if (stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         Files::TakeOwnModeOf(target, st.st_mode);
+    const auto stopped = [&] {
+        std::remove(target.c_str());
+        if (cancelled)
+            *cancelled = true;
+        return Failed(error, "Cancelled.");
+    };
     CSqlDatabase db;
     if (!db.Open(source, false)) {
         std::remove(target.c_str());
         return Failed(error, db.LastError());
     }
+    db.InterruptWhen(stop);
     CSqlStatement s = db.Prepare("VACUUM INTO ?1");
     if (!s) {
         const std::string failure = db.LastError();
@@ -379,13 +389,18 @@ bool CSqlDatabase::VacuumInto(const std::string& source, const std::string& targ
     s.BindText(1, target);
     if (!s.Run()) {
         const std::string why = db.LastError();
+        const bool interrupted = (db.LastErrorCode() & 0xFF) == SQLITE_INTERRUPT;
         s = CSqlStatement();
         db.Close();
+        if (interrupted && stop && stop->Cancelled())
+            return stopped();
         std::remove(target.c_str());
         return Failed(error, why);
     }
     s = CSqlStatement();
     db.Close();
+    if (stop && stop->Cancelled())
+        return stopped();
     const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && fsync(fd) == 0;
     if (fd >= 0)
@@ -529,10 +544,46 @@ bool CSqlDatabase::FileReplaced() const
     return handle && sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
 }
 
-std::string CSqlDatabase::ReplacedText() const
+std::string CSqlDatabase::ReplacedFile() const
 {
-    return "The database " + strPath + " has been replaced since it was opened (another instance of the program "
-           "restored or compacted it): nothing is written to the file it replaced.";
+    if (!handle)
+        return {};
+    // Every schema but the connection's own temporary one, which has no file of a name.
+    for (int i = 0; const char* schema = sqlite3_db_name(handle, i); ++i) {
+        int moved = 0;
+        if (i != 1 && sqlite3_file_control(handle, schema, SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0) {
+            const char* file = i == 0 ? nullptr : sqlite3_db_filename(handle, schema);
+            return file && *file ? std::string(file) : strPath;
+        }
+    }
+    return {};
+}
+
+std::string CSqlDatabase::ReplacedText(const std::string& file) const
+{
+    return "The database " + (file.empty() ? strPath : file)
+        + " has been replaced since it was opened (a file was put in its place by hand or by another program): "
+          "nothing is written to the file it replaced.";
+}
+
+namespace {
+// The engine's look between steps of a long statement: nonzero stops it.
+int StopWhenCancelled(void* stop)
+{
+    return static_cast<const IProgress*>(stop)->Cancelled() ? 1 : 0;
+}
+} // namespace
+
+void CSqlDatabase::InterruptWhen(const IProgress* stop)
+{
+    if (!handle)
+        return;
+    // Often enough that a statement copying large blobs (a few steps each) is stopped soon.
+    constexpr int kStepsBetweenLooks = 100;
+    if (stop)
+        sqlite3_progress_handler(handle, kStepsBetweenLooks, StopWhenCancelled, const_cast<IProgress*>(stop));
+    else
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
 }
 
 bool CSqlDatabase::InTransaction() const
@@ -561,7 +612,7 @@ void CSqlDatabase::TakeError()
     const int code = sqlite3_extended_errcode(handle);
     // The engine's own text ("attempt to write a readonly database") would not say why.
     if (code == SQLITE_READONLY_DBMOVED)
-        SetError(code, ReplacedText());
+        SetError(code, ReplacedText(ReplacedFile()));
     else
         SetError(code, sqlite3_errmsg(handle));
 }
@@ -726,10 +777,11 @@ bool CSqlSavepoint::Commit(IProgress* apart)
         bDone = true;
         return true;
     }
-    // A file renamed over since the transaction began would take the commit to the one it
-    // replaced, where it is lost: the transaction is rolled back instead.
-    if (db.FileReplaced()) {
-        db.SetError(SQLITE_READONLY_DBMOVED, db.ReplacedText());
+    // A file of the transaction (the main one or an attached one) renamed over since it
+    // began would take the commit to the one it replaced, where it is lost: the
+    // transaction is rolled back instead.
+    if (const std::string replaced = db.ReplacedFile(); !replaced.empty()) {
+        db.SetError(SQLITE_READONLY_DBMOVED, db.ReplacedText(replaced));
         return false;
     }
     // A commit that fails (a full disk, readers that stay past the wait) may leave the

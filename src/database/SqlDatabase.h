@@ -103,16 +103,25 @@ public:
         bool* cancelled = nullptr);
     // The file at `source` rewritten without its free space into `target` (VACUUM INTO),
     // flushed to disk. An older file at `target` is removed first when `target` lies in the
-    // folder `source` is named in; in another folder it stays, and the rewrite fails.
-    static bool VacuumInto(const std::string& source, const std::string& target, std::string* error);
+    // folder `source` is named in; in another folder it stays, and the rewrite fails. It
+    // touches nothing of the program's connections (it may run apart). Once `stop` is
+    // cancelled the rewrite stops (`*cancelled` set) and no file is left at `target`.
+    static bool VacuumInto(const std::string& source, const std::string& target, std::string* error,
+        const IProgress* stop = nullptr, bool* cancelled = nullptr);
     void Close();
     bool IsOpen() const { return handle != nullptr; }
     const std::string& GetPath() const { return strPath; }
     // The file at the path is no longer the one the connection opened: another program
     // renamed a file over it, or removed it, since. False while it is closed.
     bool FileReplaced() const;
-    // What a write to such a file is told.
-    std::string ReplacedText() const;
+    // The first file of the connection, the main one or one attached to it, that is no
+    // longer the one opened under its name; empty when none is.
+    std::string ReplacedFile() const;
+    // What a write to such a file is told (the main file's when none is named).
+    std::string ReplacedText(const std::string& file = {}) const;
+    // From now on a statement of the connection stops (SQLITE_INTERRUPT) once `stop` is
+    // cancelled, however long it runs; nullptr: none is stopped.
+    void InterruptWhen(const IProgress* stop);
     // A transaction is open on the connection (it is not in autocommit).
     bool InTransaction() const;
     // Begins the connection's transaction with the write lock on every file of it

@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -91,9 +92,10 @@ constexpr CopyTexts kEcgTexts = { "The backup's ECG database is a Jet database, 
     "The backup's ECG database cannot be read: ", "The backup's ECG database" };
 
 // An unpacked file is an SQLite file that passes the engine's check and holds the tables;
-// else false with the reason in `why`.
-bool CheckCopy(
-    const std::string& candidate, const CopyTexts& texts, std::initializer_list<const char*> tables, std::string& why)
+// else false with the reason in `why`. It uses a connection of its own (it may run apart),
+// and the check stops once `stop` is cancelled.
+bool CheckCopy(const std::string& candidate, const CopyTexts& texts, std::initializer_list<const char*> tables,
+    std::string& why, const IProgress& stop)
 {
     if (IsJetFile(candidate)) {
         why = texts.jet;
@@ -104,6 +106,7 @@ bool CheckCopy(
         why = texts.unreadable + file.LastError() + ".";
         return false;
     }
+    file.InterruptWhen(&stop);
     const std::string result = Integrity(file);
     if (result != "ok") {
         why = std::string(texts.name) + " is damaged: " + result;
@@ -486,6 +489,14 @@ CDbBackup::Outcome CDbBackup::Restore(const std::string& chosen, IProgress& prog
 {
     ClearError();
     strNotice.clear();
+    // Nothing is touched while another instance has the pair open: it would go on writing
+    // to the files replaced. Its cause is said first, then the error.
+    CPairAlone alone(db);
+    if (!alone) {
+        RaiseError(alone.Refusal());
+        strMessage = alone.Refusal() + "\n\n" + kRestoreError;
+        return Outcome::Failed;
+    }
     std::string noMemory;
     const Outcome outcome
         = NoMemory::Run([&] { return PutBack(chosen, progress, older); }, Outcome::Failed, noMemory);
@@ -504,7 +515,9 @@ CDbBackup::Outcome CDbBackup::Restore(const std::string& chosen, IProgress& prog
 
 CDbBackup::Outcome CDbBackup::CheckMain(const std::string& candidate, IProgress& progress, CCheckMDB::Older older)
 {
+    // The program's own copy, which no other instance knows.
     CFFDbase restored;
+    restored.SetWorkingCopy(TRUE);
     restored.SetPath(candidate);
     CCheckMDB check(restored, &progress);
     if (check.Verify(older))
@@ -557,7 +570,8 @@ bool DatabaseMark(const std::string& path, int32_t& mark)
 
 } // namespace
 
-std::string CDbBackup::RecoverCutOff(const std::string& folder, const std::vector<std::string>& databases)
+std::string CDbBackup::RecoverCutOff(
+    const std::string& folder, const std::vector<std::string>& databases, bool pairAlone)
 {
     // A restore's plan names the databases of its folder, each once.
     const CFileSwap::TargetCheck restored = [&](const std::vector<CFileSwap::Entry>& entries, bool forward) {
@@ -607,6 +621,9 @@ std::string CDbBackup::RecoverCutOff(const std::string& folder, const std::vecto
     };
     std::string told;
     for (const Job& job : jobs) {
+        // Files another instance has open are never renamed under it.
+        if (&job.check == &restored && !pairAlone)
+            continue;
         std::string why;
         const char* text = nullptr;
         switch (CFileSwap::Recover(job.plan, why, job.check)) {
@@ -647,15 +664,27 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     Files::TempFile newMain(Files::FolderOf(mainPath), Files::FileNameOf(mainPath) + ".restore");
     if (!newMain)
         return RaiseError(newMain.Error(), Outcome::Failed);
+    // The long steps on files only (the unpacking, the engine's check of a copy, the marks,
+    // the swap's renames and removals) run apart, the window's event loop going on.
+    const auto unpacked = [&](const std::string& from, const std::string& to) {
+        int rc = 0;
+        progress.RunApart([&](IProgress& apart) { rc = zip.UnpackSafely(from, to, &apart); });
+        return rc;
+    };
+    std::string why;
+    const auto usable = [&](const std::string& copy, const CopyTexts& texts, std::initializer_list<const char*> tables) {
+        bool checked = false;
+        progress.RunApart([&](IProgress& apart) { checked = CheckCopy(copy, texts, tables, why, apart); });
+        return checked;
+    };
     progress.SetText("Unpacking the database");
-    int rc = zip.UnpackSafely(chosen, newMain.Path(), &progress);
+    int rc = unpacked(chosen, newMain.Path());
     if (rc == CZelZip::kCancelled)
         return Outcome::Cancelled;
     if (rc != 0)
         return RaiseError(zip.Error(), Outcome::Failed);
-    std::string why;
-    if (!CheckCopy(newMain.Path(), kMainTexts, { "Client", "Protocol", "Session", "Primary Data" }, why))
-        return RaiseError(why, Outcome::Failed);
+    if (!usable(newMain.Path(), kMainTexts, { "Client", "Protocol", "Session", "Primary Data" }))
+        return progress.Cancelled() ? Outcome::Cancelled : RaiseError(why, Outcome::Failed);
     // The mark before an upgrade makes the file anew.
     const int32_t mark = MarkOf(newMain.Path());
     // Before anything else is unpacked: a layout that needs the user's leave is said first.
@@ -670,13 +699,13 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     }
     if (hasEcg && backupHasEcg) {
         progress.SetText("Unpacking the ECG database");
-        rc = zip.UnpackSafely(ecgChosen, newEcg->Path(), &progress);
+        rc = unpacked(ecgChosen, newEcg->Path());
         if (rc == CZelZip::kCancelled)
             return Outcome::Cancelled;
         if (rc != 0)
             return RaiseError(zip.Error(), Outcome::Failed);
-        if (!CheckCopy(newEcg->Path(), kEcgTexts, { "ECG" }, why))
-            return RaiseError(why, Outcome::Failed);
+        if (!usable(newEcg->Path(), kEcgTexts, { "ECG" }))
+            return progress.Cancelled() ? Outcome::Cancelled : RaiseError(why, Outcome::Failed);
         // The two files of one backup, or none of them.
         if (MarkOf(newEcg->Path()) != mark)
             return RaiseError(chosen + " and " + ecgChosen + " were not written by the same backup.", Outcome::Failed);
@@ -699,7 +728,10 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     // The restored pair carries a mark of its own, so that a start never takes one of its
     // files with one of another pair.
     const int32_t pairMark = PairMark::New();
-    if (!SetMark(newMain.Path(), pairMark, why) || (hasEcg && !SetMark(newEcg->Path(), pairMark, why))) {
+    bool marked = false;
+    RunApartOrHere(&progress,
+        [&] { marked = SetMark(newMain.Path(), pairMark, why) && (!hasEcg || SetMark(newEcg->Path(), pairMark, why)); });
+    if (!marked) {
         kept.Drop();
         return RaiseError(why, Outcome::Failed);
     }
@@ -711,13 +743,19 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     // From here on the work runs to its end: both files are replaced, or neither, also
     // across a kill (the next start finishes or undoes what the plan names).
     progress.SetText("Replacing the databases");
+    // A handler that the job's turns of the event loop run is refused the closed facade.
+    std::optional<CSqlDatabase::Hold> hold;
+    if (db.dbDVX)
+        hold.emplace(*db.dbDVX, "the restore");
     db.Close();
     ecg.CloseDb();
     CFileSwap swap(RestorePlan(Files::FolderOf(db.GetPath())));
     swap.Add(mainPath, newMain.Path());
     if (hasEcg)
         swap.Add(ecgPath, newEcg->Path());
-    bool ok = swap.Put(why);
+    bool ok = false;
+    RunApartOrHere(&progress, [&] { ok = swap.Put(why); });
+    hold.reset();
     // The ECG database takes only a file of the pair in place.
     const int32_t markBefore = ecg.GetPairMark();
     const BOOL pairedBefore = ecg.IsPaired();
@@ -736,14 +774,17 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
             why = "The restored ECG database does not open: " + reason;
     }
     if (!ok) {
+        if (db.dbDVX)
+            hold.emplace(*db.dbDVX, "the restore");
         db.Close();
-        swap.Undo();
+        RunApartOrHere(&progress, [&] { swap.Undo(); });
+        hold.reset();
         db.Open();
         ecg.RestorePairMark(markBefore, pairedBefore);
         kept.Drop();
         return RaiseError(why, Outcome::Failed);
     }
-    swap.Finish();
+    RunApartOrHere(&progress, [&] { swap.Finish(); });
     if (!kept.path.empty()) {
         const std::string rest = kept.staying > 0
             ? "the " + RawRecords(kept.staying) + " of the restored sessions stay in " + ecgPath + "."

@@ -79,8 +79,11 @@ public:
     // restore's for those databases (or the files their links lead to), a backup's for one
     // pair name.zel and name.eeg, the new files of one pair mark, a Put's for one export
     // file and its companion; any other is refused, naming what it names, and nothing is
-    // renamed or removed. Answers what the user is told of it.
-    static std::string RecoverCutOff(const std::string& folder, const std::vector<std::string>& databases);
+    // renamed or removed. A restore's is carried out only with `pairAlone` (the pair of the
+    // databases held alone, CPairLock: no other instance has them open); else it waits for
+    // a later start, unsaid. Answers what the user is told of it.
+    static std::string RecoverCutOff(
+        const std::string& folder, const std::vector<std::string>& databases, bool pairAlone = true);
 
     // Error(): why the last backup or restore failed; empty after a success or a cancel.
 

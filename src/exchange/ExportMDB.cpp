@@ -3,6 +3,7 @@
 #include "database/CheckMDB.h"
 #include "database/HeldMessages.h"
 #include "database/NoMemory.h"
+#include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
@@ -82,6 +83,9 @@ BOOL CExportMDB::OpenTarget(BOOL create)
     EcgDatabase.CloseDb();
     EcgDatabase.SetPath(EcgPathFor(strPath));
     EcgDatabase.SetReadOnly(!create);
+    // Only the raw records of that database's pair: an ECG file made there takes its mark,
+    // and one of another pair is neither read nor written.
+    EcgDatabase.SetPairMark(PairMark::Of(*Database.dbDVX));
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/Leftovers.h"
 
 #include "database/Journals.h"
+#include "database/PairLock.h"
 #include "exchange/DbBackup.h"
 #include "exchange/ExportFile.h"
 #include "platform/StaleFiles.h"
@@ -21,11 +22,15 @@ bool IsTemporaryName(const std::string& name)
 
 std::string Tidy(const std::string& folder, const std::string& mainDb, const std::string& ecgDb)
 {
-    const std::string told = CDbBackup::RecoverCutOff(folder, { mainDb, ecgDb });
+    // A restore cut off is carried out only while no other instance has the pair open.
+    struct stat st;
+    CPairLock pair(mainDb);
+    const bool alone = lstat(CDbBackup::RestorePlan(folder).c_str(), &st) != 0 || pair.TakeAlone();
+    const std::string told = CDbBackup::RecoverCutOff(folder, { mainDb, ecgDb }, alone);
+    pair.Release();
     Journals::Tidy({ mainDb, ecgDb });
     // A plan still there belongs to a run at work (or could not be carried out): the
     // files it names stay.
-    struct stat st;
     if (lstat(CDbBackup::BackupPlan(folder).c_str(), &st) == 0
         || lstat(CDbBackup::RestorePlan(folder).c_str(), &st) == 0
         || lstat(CExportFile::PutPlan(folder).c_str(), &st) == 0)

@@ -13,8 +13,9 @@ namespace Leftovers {
 bool IsTemporaryName(const std::string& name);
 
 // In the working folder `folder`, where the databases `mainDb` and `ecgDb` are: the
-// interrupted backup or restore first, then the journals, then the temporaries there and
-// in its Archive that no process holds. Answers what the user is told (empty: nothing).
+// interrupted backup or restore first (a restore only while no other instance has the pair
+// open), then the journals, then the temporaries there and in its Archive that no process
+// holds. Answers what the user is told (empty: nothing).
 std::string Tidy(const std::string& folder, const std::string& mainDb, const std::string& ecgDb);
 
 } // namespace Leftovers

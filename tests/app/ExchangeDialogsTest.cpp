@@ -13,6 +13,7 @@
 #include "app/dialogs/PutDataDlg.h"
 #include "app/dialogs/RecordPickers.h"
 #include "database/ECGDatabase.h"
+#include "database/PairMark.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
 #include "display/ECGCheck.h"
@@ -446,6 +447,8 @@ void MakeOtherPair(const std::string& main, const std::string& ecg, std::vector<
     ASSERT_TRUE(other.Open());
     CECGDatabase otherEcg;
     otherEcg.SetPath(ecg);
+    // Made with the main database's pair mark, as that installation's program makes it.
+    otherEcg.RestorePairMark(PairMark::Of(*other.dbDVX), FALSE);
     CProtocolRecord p;
     p.Name = "Rest";
     other.AddProtocol(&p);

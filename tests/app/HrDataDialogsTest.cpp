@@ -22,6 +22,7 @@
 #include "database/TrialDefinition.h"
 #include "database/TrialNotes.h"
 #include "display/ECGCheck.h"
+#include "platform/Files.h"
 #include "display/ECGCheckWnd.h"
 #include "display/MyListCtrl.h"
 #include "platform/Files.h"
@@ -271,19 +272,18 @@ std::vector<std::string> StoredBytes(const std::string& file, const std::string&
     return rows;
 }
 
-// Another instance of the program on the same folder restores a backup of other databases
-// while this one has a trial on the heart-rate edit screen (the restore renames its files
-// over the open ones): the next step here opens the databases in place as at the start, the
-// screens follow them, and the edit goes into neither pair. Another instance's compaction
-// (the same pair) is followed without a word.
-TEST_F(HrDialogs, ARestoreByAnotherInstanceIsFollowedBeforeTheNextStep)
+// Other databases are put in place of the open ones while this instance has a trial on
+// the heart-rate edit screen: another instance's restore of them is refused, so they are
+// moved in by hand, renamed over the open files. The next step here opens the databases in
+// place as at the start, the screens follow them, and the edit goes into neither pair.
+// Another instance's compaction of the pair is refused, and changes nothing here.
+TEST_F(HrDialogs, OtherDatabasesPutInPlaceAreFollowedBeforeTheNextStep)
 {
     EditAndToggleABeat();
     CECGCheck& check = *AppState::EcgCheck();
 
-    // Another instance restores a backup of a pair in which another person has Ann's keys,
-    // her session's and her raw record's.
-    Stored::RestoredByAnotherInstance(app.dir.File("elsewhere"), [&](CFFDbase& main, CECGDatabase& ecg) {
+    // A pair in which another person has Ann's keys, her session's and her raw record's.
+    const std::string refused = Stored::OtherPairMovedIn(app.dir.File("elsewhere"), [&](CFFDbase& main, CECGDatabase& ecg) {
         ASSERT_EQ(Stored::Client(main, "Other", "Person"), ann);
         ASSERT_EQ(Stored::Protocol(main, "Base", 3, 120.0f), base);
         ASSERT_EQ(Stored::Session(main, ann, base, COleDateTime(2024, 7, 1, 8, 0, 0)), s1);
@@ -298,6 +298,9 @@ TEST_F(HrDialogs, ARestoreByAnotherInstanceIsFollowedBeforeTheNextStep)
     const std::vector<std::string> trialRows
         = StoredBytes(mainFile, "SELECT TestRecID, HRT FROM \"Primary Data\" ORDER BY TestRecID");
     ASSERT_EQ(rawRows.size(), 1u);
+    EXPECT_EQ(refused,
+        "The database " + mainFile + " is open in another instance of the program; close it first.\n\n"
+        "Database restore error!");
     ASSERT_TRUE(theApp.Database->FileReplaced());
 
     // Here the next step is Save data: the databases are opened again first, and it is said.
@@ -321,15 +324,21 @@ TEST_F(HrDialogs, ARestoreByAnotherInstanceIsFollowedBeforeTheNextStep)
     ASSERT_EQ(shown.size(), RawRecord().size());
     EXPECT_EQ(shown[0].value, RawRecord()[0].value + 300.0f);
 
-    // A compaction by the other instance: the same pair, opened again without a word.
+    // A compaction by the other instance is refused: nothing is replaced here.
     const size_t said = app.prompt.Shown().size();
+    Bytes before, after;
+    ASSERT_TRUE(Files::Read(mainFile, before));
     {
         CFFDbase main;
         main.SetPath(mainFile);
         ASSERT_TRUE(main.Open());
-        ASSERT_EQ(main.Compact(), CFFDbase::Compacted);
+        std::string why;
+        ASSERT_EQ(main.Compact(&why), CFFDbase::CompactFailed);
+        EXPECT_EQ(why, "The database " + mainFile + " is open in another instance of the program; close it first.");
     }
-    ASSERT_TRUE(theApp.Database->FileReplaced());
+    EXPECT_FALSE(theApp.Database->FileReplaced());
+    ASSERT_TRUE(Files::Read(mainFile, after));
+    EXPECT_EQ(after, before);
     app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void*) { return static_cast<int>(Prompt::IdCancel); });
     Trigger(ID_MODE_EDIT_HR_DATA);
     EXPECT_TRUE(app.prompt.Done());

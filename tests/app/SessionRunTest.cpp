@@ -897,18 +897,19 @@ TEST_F(ShortRun, AContinuedSessionRemovedMeanwhileIsSavedAsANewSessionAndSaidSo)
     EXPECT_EQ(theApp.bContinueSession, 0);
 }
 
-// Another instance restores a backup of other databases while a run is in hand here. Its
-// next step opens the databases in place and says so; the run keeps its data and is saved
-// as a new session of those databases: their protocol of the run's key holds other trials,
-// so the run's protocol is saved as a new one, and their client of that key is another
-// person, so the client is chosen anew.
-TEST_F(ShortRun, ARunInHandWhenAnotherInstanceRestoresIsSavedAsANewSessionThere)
+// Other databases are moved in place of the open ones while a run is in hand here
+// (another instance's restore of them is refused). The next step opens the databases in
+// place and says so; the run keeps its data and is saved as a new session of those
+// databases: their protocol of the run's key holds other trials, so the run's protocol is
+// saved as a new one, and their client of that key is another person, so the client is
+// chosen anew.
+TEST_F(ShortRun, ARunInHandWhenOtherDatabasesArePutInPlaceIsSavedAsANewSessionThere)
 {
     RunSession();
     FeedTrial(45);
     FeedTrial(45);
     ASSERT_EQ(theApp.GetViewMode(), 3);
-    Stored::RestoredByAnotherInstance(app.dir.File("elsewhere"), [&](CFFDbase& main, CECGDatabase&) {
+    Stored::OtherPairMovedIn(app.dir.File("elsewhere"), [&](CFFDbase& main, CECGDatabase&) {
         ASSERT_EQ(Stored::Client(main, "Other", "Person"), clientId);
         ASSERT_EQ(Stored::Protocol(main, "Three trials", 3, 120.0f), protocolId);
     });

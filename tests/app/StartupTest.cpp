@@ -9,6 +9,7 @@
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/PairMark.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialNotes.h"
@@ -226,6 +227,7 @@ void SaveKilledAtItsCommit(const std::string& folder)
         db.Open();
         CECGDatabase ecg;
         ecg.SetPath(folder + "/zelecg.mdb");
+        ecg.RestorePairMark(PairMark::Of(*db.dbDVX), FALSE);
         CSessionSaveTransaction save(db, &ecg);
         CClientRecord client;
         client.LastName = "Cut off";
@@ -259,6 +261,8 @@ void StoredPair(const std::string& folder)
     ASSERT_TRUE(db.Open());
     CECGDatabase ecg;
     ecg.SetPath(folder + "/zelecg.mdb");
+    // Made with the main database's pair mark, as the program makes it.
+    ecg.RestorePairMark(PairMark::Of(*db.dbDVX), FALSE);
     CClientRecord client;
     client.LastName = "Adams";
     ASSERT_EQ(db.AddClient(0, &client), 1);
@@ -517,6 +521,7 @@ void MakePair(const std::string& main, const std::string& ecg, const std::string
     ASSERT_TRUE(db.AddProtocol(&p));
     CECGDatabase ecgDb;
     ecgDb.SetPath(ecg);
+    ecgDb.RestorePairMark(PairMark::Of(*db.dbDVX), FALSE);
     ASSERT_GT(ecgDb.SaveECG(c.ClientRecID, 1, p.ProtocolRecID, 0, EcgSampleArray(client.size())), 0);
 }
 

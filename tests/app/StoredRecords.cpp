@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -75,27 +76,37 @@ std::string BackupOf(const std::string& elsewhere, const std::function<void(CFFD
     EXPECT_TRUE(main.Open());
     CECGDatabase ecg;
     ecg.SetPath(elsewhere + "/zelecg.mdb");
+    ecg.MatchMain(main, TRUE, COleDateTime::GetCurrentTime());
     fill(main, ecg);
+    // The pair has its ECG file, empty when `fill` stored no raw record.
+    EXPECT_TRUE(ecg.Open());
+    ecg.CloseDb();
     CDbBackup job(main, ecg);
     EXPECT_EQ(job.MakeArchiveFolder(), CDbBackup::Outcome::Done) << job.Message();
     EXPECT_EQ(job.Backup(backup, quiet), CDbBackup::Outcome::Done) << job.Message();
     return backup;
 }
 
-void RestoredByAnotherInstance(
+std::string OtherPairMovedIn(
     const std::string& elsewhere, const std::function<void(CFFDbase&, CECGDatabase&)>& fill)
 {
     const std::string backup = BackupOf(elsewhere, fill);
     CNoProgress quiet;
     const std::string here = Files::WorkingFolder();
-    CFFDbase main;
-    main.SetPath(here + "/zel.mdb");
-    ASSERT_TRUE(main.Open());
-    CECGDatabase ecg;
-    ecg.SetPath(here + "/zelecg.mdb");
-    ecg.MatchMain(main, FALSE, COleDateTime::GetCurrentTime());
-    CDbBackup job(main, ecg);
-    ASSERT_EQ(job.Restore(backup, quiet), CDbBackup::Outcome::Done) << job.Message();
+    std::string told;
+    {
+        CFFDbase main;
+        main.SetPath(here + "/zel.mdb");
+        EXPECT_TRUE(main.Open());
+        CECGDatabase ecg;
+        ecg.SetPath(here + "/zelecg.mdb");
+        CDbBackup job(main, ecg);
+        EXPECT_EQ(job.Restore(backup, quiet), CDbBackup::Outcome::Failed) << job.Message();
+        told = job.Message();
+    }
+    for (const char* name : { "/zel.mdb", "/zelecg.mdb" })
+        EXPECT_EQ(std::rename((elsewhere + name).c_str(), (here + name).c_str()), 0) << name;
+    return told;
 }
 
 std::string ForeignExport(const std::string& folder, int sessions, bool raw)

@@ -25,10 +25,11 @@ void Trial(CFFDbase& db, int client, int protocol, int session, int trial, int n
 // A backup of the pair that `fill` makes in `elsewhere` (a folder made for it): its path.
 std::string BackupOf(const std::string& elsewhere, const std::function<void(CFFDbase&, CECGDatabase&)>& fill);
 
-// Another instance of the program on the working folder restores a backup of the pair
-// that `fill` makes in `elsewhere` (a folder made for it): the restore renames its files
-// over the databases that this instance has open.
-void RestoredByAnotherInstance(
+// The pair that `fill` makes in `elsewhere` (a folder made for it) is moved by hand over the
+// databases that this instance has open in the working folder, as a user or another
+// program may do. Another instance's restore of a backup of that pair is refused first
+// (this one has the pair open); answers what that restore told.
+std::string OtherPairMovedIn(
     const std::string& elsewhere, const std::function<void(CFFDbase&, CECGDatabase&)>& fill);
 
 // An export file of another installation (a pair of its own in `folder`): `sessions`

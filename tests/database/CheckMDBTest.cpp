@@ -147,7 +147,7 @@ TEST_F(CheckTest, AnOlderLayoutIsToldAsNeedingAnUpgradeAndLeftAsItWas)
         EXPECT_TRUE(bNeedsUpgrade) << c.what;
         EXPECT_TRUE(prompt.Done()) << c.what << ": nothing asked or shown";
         EXPECT_EQ(FileOf(dir.File("zel.mdb")), before) << c.what;
-        EXPECT_EQ(Names(dir.Path()), std::set<std::string> { "zel.mdb" }) << c.what;
+        EXPECT_EQ(Names(dir.Path()), (std::set<std::string> { "zel.mdb", "zel.mdb.lock" })) << c.what;
     }
 }
 
@@ -164,7 +164,8 @@ TEST_F(CheckTest, TheUpgradeKeepsEveryRowAndItsKeyAndTheOldFileUnderTheNextFreeN
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(FileOf(dir.File("zelold02.mdb")), old);
     EXPECT_EQ(ReadText(dir.File("zelold.mdb")), "an older backup");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string> { "zel.mdb", "zelold.mdb", "zelold01.mdb", "zelold02.mdb" }));
+    EXPECT_EQ(Names(dir.Path()),
+        (std::set<std::string> { "zel.mdb", "zel.mdb.lock", "zelold.mdb", "zelold01.mdb", "zelold02.mdb" }));
     // The progress: one step per table of the old file, the copied tables named.
     EXPECT_EQ(progress.ranges, std::vector<int> { 5 });
     EXPECT_EQ(progress.positions, (std::vector<int> { 1, 2, 3, 4, 5 }));
@@ -217,7 +218,8 @@ TEST_F(CheckTest, ADatabaseReachedThroughALinkIsUpgradedInItsOwnFile)
     EXPECT_EQ(ColumnCount(dir.File("data/clinic.mdb"), "Client"), Schema::FindTable("Client")->nFields);
     EXPECT_TRUE(Check()) << "the file the link leads to is of the current layout";
     EXPECT_EQ(FileOf(dir.File("zelold.mdb")), old) << "the older file kept beside the link, as before";
-    EXPECT_EQ(Names(dir.File("data")), std::set<std::string> { "clinic.mdb" });
+    // The pair's lock file lies where the file is, as its compacted and upgraded copies do.
+    EXPECT_EQ(Names(dir.File("data")), (std::set<std::string> { "clinic.mdb", "clinic.mdb.lock" }));
 }
 
 TEST_F(CheckTest, ClientBlocksThatCannotBeReadLeaveTheirRowWithoutTheTenColumns)
@@ -258,7 +260,7 @@ TEST_F(CheckTest, AFileThatIsNotSQLiteIsNamedAndLeftAsItIs)
     prompt.Expect("not a database");
     EXPECT_FALSE(Check());
     EXPECT_EQ(ReadText(dir.File("zel.mdb")), jet);
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string> { "zel.mdb" });
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string> { "zel.mdb", "zel.mdb.lock" }));
 }
 
 TEST_F(CheckTest, AnUpgradeRefusedHalfWayLeavesTheFileAsItWasAndNothingBeside)
@@ -273,7 +275,30 @@ TEST_F(CheckTest, AnUpgradeRefusedHalfWayLeavesTheFileAsItWasAndNothingBeside)
         EXPECT_TRUE(prompt.Done());
     }
     EXPECT_EQ(FileOf(dir.File("zel.mdb")), before);
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string> { "zel.mdb" }) << "no new file, no backup copy";
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string> { "zel.mdb", "zel.mdb.lock" })) << "no new file, no backup copy";
+}
+
+// While another instance has the pair open, an upgrade would put the new file in place of
+// the one it uses: it is refused, saying why, and the file stays as it was, with nothing
+// beside it; the opening then ends as for any failed upgrade. Once the other has closed the
+// pair, it runs.
+TEST_F(CheckTest, AnUpgradeWhileAnotherInstanceHasThePairOpenIsRefusedAndTheFileLeft)
+{
+    MakeOld(dir.File("zel.mdb"), 2);
+    const Bytes before = FileOf(dir.File("zel.mdb"));
+    {
+        CFFDbase instance;
+        instance.SetPath(dir.File("zel.mdb"));
+        ASSERT_TRUE(instance.Open());
+        prompt.Expect("The database " + dir.File("zel.mdb")
+            + " is open in another instance of the program; close it first.");
+        EXPECT_FALSE(Upgrade());
+        EXPECT_TRUE(prompt.Done());
+    }
+    EXPECT_EQ(FileOf(dir.File("zel.mdb")), before);
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string> { "zel.mdb", "zel.mdb.lock" }));
+    EXPECT_TRUE(Upgrade());
+    EXPECT_EQ(ColumnCount(dir.File("zel.mdb"), "Client"), Schema::FindTable("Client")->nFields);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -455,4 +456,167 @@ TEST_F(EcgDatabaseTest, AWriteUnderWayWhenItsFileIsReplacedIsNotCommittedAsDone)
         EXPECT_NE(db.LastError().find("has been replaced since it was opened"), std::string::npos) << db.LastError();
     }
     EXPECT_FALSE(db.InTransaction()) << "rolled back";
+}
+
+// A save over both files whose attached ECG file another program renamed a copy over before
+// the commit: the commit would put the raw record into the file replaced while the main
+// row is kept. It is rolled back instead, naming the file, and neither file keeps anything.
+TEST_F(EcgDatabaseTest, ASaveWhoseAttachedEcgFileIsReplacedBeforeItsCommitIsRolledBackAndSaid)
+{
+    CFFDbase main;
+    main.SetPath(dir.File("zel.mdb"));
+    ASSERT_TRUE(main.Open());
+    ecg.MatchMain(main, TRUE, COleDateTime::GetCurrentTime());
+    ASSERT_GT(ecg.SaveECG(1, 1, 1, 0, Samples({ { 1.0f, 0.0f, 1 } })), 0);
+    {
+        CSessionSaveTransaction save(main, &ecg);
+        ASSERT_TRUE(save.CoversEcg());
+        CClientRecord client;
+        client.LastName = "Kept";
+        ASSERT_GT(main.AddClient(0, &client), 0);
+        ASSERT_GT(ecg.SaveECG(client.ClientRecID, 2, 1, 0, Samples({ { 2.0f, 75.0f, 1 } })), 0);
+        ASSERT_TRUE(Files::Copy(dir.File("zelecg.mdb"), dir.File("copy.mdb")));
+        ASSERT_TRUE(Files::Rename(dir.File("copy.mdb"), dir.File("zelecg.mdb")));
+        EXPECT_FALSE(save.Commit());
+        EXPECT_EQ(save.Error(),
+            "The database " + dir.File("zelecg.mdb")
+                + " has been replaced since it was opened (a file was put in its place by hand or by another "
+                  "program): nothing is written to the file it replaced.");
+    }
+    EXPECT_FALSE(main.dbDVX->InTransaction());
+    CSqlStatement clients = main.dbDVX->Prepare("SELECT count(*) FROM \"Client\"");
+    ASSERT_EQ(clients.Step(), CSqlStatement::Row);
+    EXPECT_EQ(clients.Int(0), 0) << "the main row went with the raw record";
+    CSqlStatement rows = Sql("SELECT count(*) FROM ECG");
+    ASSERT_EQ(rows.Step(), CSqlStatement::Row);
+    EXPECT_EQ(rows.Int(0), 1);
+    EXPECT_TRUE(prompt.Done());
+}
+
+// Every pair the program makes carries a mark of its own from the start: an ECG database
+// of another folder's pair put beside the main database (a user copying one file between
+// installations) is refused at the next start instead of being taken for its own.
+TEST_F(EcgDatabaseTest, APairMadeHereIsMarkedAndAnotherFoldersEcgFileBesideItIsRefused)
+{
+    const auto makePair = [](const std::string& folder, float value) {
+        CFFDbase main;
+        main.SetPath(folder + "/zel.mdb");
+        EXPECT_TRUE(main.Open());
+        CECGDatabase raw;
+        raw.SetPath(folder + "/zelecg.mdb");
+        const EcgBesideMain match = raw.MatchMain(main, TRUE, COleDateTime::GetCurrentTime());
+        EXPECT_TRUE(match.makeNew && raw.Open());
+        raw.CloseDb();
+        EXPECT_GT(raw.SaveECG(1, 1, 1, 0, Samples({ { value, 0.0f, 1 } })), 0);
+        const int32_t mark = PairMark::Of(*main.dbDVX);
+        int32_t ecgMark = -1;
+        EXPECT_NE(mark, 0);
+        EXPECT_TRUE(PairMark::InFile(folder + "/zelecg.mdb", ecgMark));
+        EXPECT_EQ(ecgMark, mark) << "the new ECG database takes the new main database's mark";
+        return mark;
+    };
+    ASSERT_EQ(mkdir(dir.File("here").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.File("there").c_str(), 0700), 0);
+    const int32_t here = makePair(dir.File("here"), 1.0f);
+    const int32_t there = makePair(dir.File("there"), 9.0f);
+    EXPECT_NE(here, there);
+    ASSERT_TRUE(Files::Copy(dir.File("there/zelecg.mdb"), dir.File("here/zelecg.mdb")));
+
+    CFFDbase main;
+    main.SetPath(dir.File("here/zel.mdb"));
+    ASSERT_TRUE(main.Open());
+    CECGDatabase beside;
+    beside.SetPath(dir.File("here/zelecg.mdb"));
+    const EcgBesideMain match = beside.MatchMain(main, FALSE, COleDateTime::GetCurrentTime());
+    EXPECT_EQ(match.refusal, EcgBesideMain::OtherPair);
+    EXPECT_NE(match.notice.find("do not belong together"), std::string::npos) << match.notice;
+    EXPECT_TRUE(prompt.Done());
+}
+
+// A pair of an earlier version carries no mark, and so cannot be told from another: at
+// its next start both files get one, in one transaction, and the raw records stay its own;
+// while another instance has the pair open (its ECG database would refuse them under the
+// new mark) nothing is marked or said; a mark the ECG file cannot take leaves both as they
+// were. From then on another folder's unmarked ECG file beside it is refused.
+TEST_F(EcgDatabaseTest, AnUnmarkedPairIsMarkedInBothFilesAtAStartWhenNoOtherInstanceHasItOpen)
+{
+    const auto unmarked = [this](const std::string& folder) {
+        CFFDbase main;
+        main.SetPath(folder + "/zel.mdb");
+        EXPECT_TRUE(main.Open());
+        EXPECT_TRUE(PairMark::Set(*main.dbDVX, 0));
+        CECGDatabase raw;
+        raw.SetPath(folder + "/zelecg.mdb");
+        EXPECT_GT(raw.SaveECG(1, 1, 1, 0, Samples({ { 3.0f, 0.0f, 1 } })), 0);
+        CSqlDatabase file;
+        EXPECT_TRUE(file.Open(folder + "/zelecg.mdb", false) && PairMark::Set(file, 0));
+    };
+    const auto marks = [this] {
+        int32_t main = -1, raw = -1;
+        EXPECT_TRUE(PairMark::InFile(dir.File("zel.mdb"), main));
+        EXPECT_TRUE(PairMark::InFile(dir.File("zelecg.mdb"), raw));
+        return std::make_pair(main, raw);
+    };
+    unmarked(dir.Path());
+    CFFDbase main;
+    main.SetPath(dir.File("zel.mdb"));
+    ASSERT_TRUE(main.Open());
+    {
+        CFFDbase other;
+        other.SetPath(dir.File("zel.mdb"));
+        ASSERT_TRUE(other.Open());
+        const EcgBesideMain match = ecg.MatchMain(main, FALSE, COleDateTime::GetCurrentTime());
+        EXPECT_TRUE(match.notice.empty()) << match.notice;
+        EXPECT_EQ(marks(), std::make_pair(0, 0)) << "left for a later start";
+    }
+    {
+        SqlFaults faults;
+        faults.FailStep("zelecg.user_version", SQLITE_IOERR);
+        EXPECT_TRUE(ecg.MatchMain(main, FALSE, COleDateTime::GetCurrentTime()).notice.empty());
+        EXPECT_EQ(marks(), std::make_pair(0, 0)) << "both or neither";
+    }
+    const EcgBesideMain match = ecg.MatchMain(main, FALSE, COleDateTime::GetCurrentTime());
+    EXPECT_TRUE(match.notice.empty()) << match.notice;
+    const auto [mainMark, ecgMark] = marks();
+    EXPECT_NE(mainMark, 0);
+    EXPECT_EQ(ecgMark, mainMark);
+    EXPECT_EQ(ecg.GetPairMark(), mainMark);
+    EcgSampleArray read;
+    ecg.GetECG(ecg.FindECG(1, 1, 1, 0), read);
+    EXPECT_TRUE(SameSamples(read, Samples({ { 3.0f, 0.0f, 1 } }))) << "its raw records are still its own";
+
+    ASSERT_EQ(mkdir(dir.File("old").c_str(), 0700), 0);
+    unmarked(dir.File("old"));
+    ASSERT_TRUE(Files::Copy(dir.File("old/zelecg.mdb"), dir.File("zelecg.mdb")));
+    EXPECT_EQ(ecg.MatchMain(main, FALSE, COleDateTime::GetCurrentTime()).refusal, EcgBesideMain::OtherPair);
+    EXPECT_TRUE(prompt.Done());
+}
+
+// A main database made anew beside raw records of an earlier one: the ECG file is kept
+// aside under a dated name, but not while another instance has the pair open (it would
+// go on with the file renamed under it): it stays, and the start says why and what to do.
+TEST_F(EcgDatabaseTest, TheRawRecordsOfAnEarlierMainDatabaseAreKeptAsideOnlyWhenNoOtherInstanceHasThePairOpen)
+{
+    ASSERT_GT(ecg.SaveECG(1, 1, 1, 0, Samples({ { 5.0f, 0.0f, 1 } })), 0);
+    CFFDbase main;
+    main.SetPath(dir.File("zel.mdb"));
+    ASSERT_TRUE(main.Open());
+    const COleDateTime now(2024, 6, 1, 9, 30, 0);
+    {
+        CFFDbase other;
+        other.SetPath(dir.File("zel.mdb"));
+        ASSERT_TRUE(other.Open());
+        const EcgBesideMain match = ecg.MatchMain(main, TRUE, now);
+        EXPECT_FALSE(match.makeNew);
+        EXPECT_NE(match.notice.find("could not be kept aside: The database " + dir.File("zel.mdb")
+                      + " is open in another instance of the program; close it first."),
+            std::string::npos)
+            << match.notice;
+        EXPECT_GT(Files::Size(dir.File("zelecg.mdb")), 0);
+        EXPECT_EQ(Files::Size(dir.File("zelecg-20240601-093000.mdb")), -1);
+    }
+    const EcgBesideMain match = ecg.MatchMain(main, TRUE, now);
+    EXPECT_TRUE(match.makeNew);
+    EXPECT_GT(Files::Size(dir.File("zelecg-20240601-093000.mdb")), 0);
+    EXPECT_TRUE(prompt.Done());
 }

@@ -8,6 +8,7 @@
 #include "../database/DbFixture.h"
 #include "ExchangeSupport.h"
 #include "database/ECGDatabase.h"
+#include "database/PairMark.h"
 #include "database/SqlDatabase.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ZelZip.h"
@@ -75,7 +76,9 @@ class BackupTest : public DbTest {
 protected:
     BackupTest()
     {
+        // Its file is made with the main database's pair mark, as the start makes it.
         ecg.SetPath(dir.File("zelecg.mdb"));
+        ecg.RestorePairMark(PairMark::Of(*db->dbDVX), FALSE);
         client = NewClient("Backup", "Ann", "ann");
         protocol = NewProtocol("Two trials", 2);
         for (int s = 0; s < 2; ++s) {
@@ -131,11 +134,11 @@ protected:
         EXPECT_EQ(EcgRows(), 4) << what;
     }
 
-    // What is left beside the databases besides them and the backups.
+    // What is left beside the databases besides them, their lock file and the backups.
     std::set<std::string> Leftovers()
     {
         std::set<std::string> names = Entries(dir.Path());
-        for (const char* n : { "zel.mdb", "zelecg.mdb", "Archive", "other" })
+        for (const char* n : { "zel.mdb", "zelecg.mdb", "zel.mdb.lock", "Archive", "other" })
             names.erase(n);
         return names;
     }
@@ -607,6 +610,8 @@ TEST_F(BackupTest, AWriteFailingHalfWayLeavesTheOlderPairAndBothDatabases)
         { "the unpacked ECG database", ecgSize / 2, true, kRestoreError, "File too large" },
     };
     const std::string folder = dir.Path();
+    // The child is the one instance that has the pair open.
+    db->Close();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int result = WithFileSizeLimit(c.limit, [&] {
@@ -631,6 +636,7 @@ TEST_F(BackupTest, AWriteFailingHalfWayLeavesTheOlderPairAndBothDatabases)
         EXPECT_EQ(FileOf(dir.File("zel.mdb")), main);
         EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgFile);
     }
+    ASSERT_TRUE(db->Open());
 
     // The packing of the ECG database fails at its third block, once the database's file
     // has been packed whole: neither goes in place.

@@ -225,7 +225,8 @@ TEST_F(ExportFileTest, TheFixtureIsWrittenByteForByteAndReadBack)
     EXPECT_EQ(companion, FileOf(TestDataPath("exchange/visitecg.img")));
     EXPECT_EQ(image.size(), kPool + 4 + 4 * (3 + 2 + 1 + 2 + 13));
     EXPECT_EQ(companion.size(), 3 * 12 + 12 * (5 + 3 + 4));
-    EXPECT_EQ(Entries(dir.Path()), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "visit.exp", "visitecg.ex_" }));
+    EXPECT_EQ(Entries(dir.Path()),
+        (std::set<std::string> { "zel.mdb", "zel.mdb.lock", "zelecg.mdb", "visit.exp", "visitecg.ex_" }));
 
     CExportFile in;
     ASSERT_TRUE(in.Read(dir.File("visit.exp"))) << in.Error();
@@ -283,7 +284,7 @@ TEST_F(ExportFileTest, TheFixtureIsWrittenByteForByteAndReadBack)
     ASSERT_EQ(in.Sessions.size(), 1u);
     EXPECT_TRUE(in.Sessions[0].Trials.empty());
     EXPECT_EQ(in.EcgRecords.size(), 1u);
-    EXPECT_EQ(Entries(dir.Path()).size(), 6u) << "no temporary left";
+    EXPECT_EQ(Entries(dir.Path()).size(), 7u) << "no temporary left";
 }
 
 TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTemporaryLeft)

@@ -11,6 +11,7 @@
 #include "database/CheckMDB.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/PairMark.h"
 #include "database/QuestionnaireData.h"
 #include "exchange/DbBackup.h"
 #include "exchange/ExportFile.h"
@@ -67,6 +68,9 @@ struct Pair {
         db.SetPath(folder + "/zel.mdb");
         bOpen = db.Open();
         ecg.SetPath(folder + "/zelecg.mdb");
+        // A file made takes the main database's pair mark, as the start makes it.
+        if (bOpen)
+            ecg.RestorePairMark(PairMark::Of(*db.dbDVX), FALSE);
     }
     CFFDbase db;
     CECGDatabase ecg;
@@ -221,7 +225,7 @@ int SessionsAfterTheNextStart(const std::string& folder, int run)
 bool RestoreKeptTheOldPair(const std::string& folder, int run)
 {
     const int sessions = SessionsAfterTheNextStart(folder, run);
-    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "Archive" })) << run;
+    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zel.mdb.lock", "zelecg.mdb", "Archive" })) << run;
     EXPECT_EQ(Entries(folder + "/Archive"), (std::set<std::string> { "kill.zel", "kill.eeg" })) << run;
     return sessions == 5;
 }
@@ -293,6 +297,42 @@ TEST(KillTest, ARestoreKilledAnywhereLeavesBothDatabasesOldOrBothNew)
     KillAnywhere("restore", PrepareRestore, RestoreJob, RestoreKeptTheOldPair);
 }
 
+// A restore cut off leaves its plan; when another instance has the pair open by the next
+// start (it opened the files as they were left), carrying the plan out would rename files
+// under it: the start leaves the plan and both files as they are, and says nothing. A
+// later start, with no other instance, carries it out and says so.
+TEST(KillTest, ARestorePlanIsCarriedOutOnlyWhenNoOtherInstanceHasThePairOpen)
+{
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    theApp.Questionnaire.Create();
+    std::string folder;
+    for (int step = 1; step < 40 && folder.empty(); ++step) {
+        const std::string run = dir.File("step" + std::to_string(step));
+        ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+        PrepareRestore(run);
+        ASSERT_TRUE(KillRuns::RunChildToStep(run, RestoreJob, step).killed);
+        if (Exists(CDbBackup::RestorePlan(run)))
+            folder = run;
+    }
+    ASSERT_FALSE(folder.empty()) << "no kill left the plan";
+    const Bytes main = FileOf(folder + "/zel.mdb"), ecg = FileOf(folder + "/zelecg.mdb");
+    {
+        Pair other(folder);
+        ASSERT_TRUE(other.bOpen);
+        EXPECT_EQ(NextStart(folder), "");
+        EXPECT_TRUE(Exists(CDbBackup::RestorePlan(folder)));
+        EXPECT_EQ(FileOf(folder + "/zel.mdb"), main);
+        EXPECT_EQ(FileOf(folder + "/zelecg.mdb"), ecg);
+    }
+    EXPECT_NE(NextStart(folder).find("The database restore that was cut off last time has been"), std::string::npos);
+    EXPECT_FALSE(Exists(CDbBackup::RestorePlan(folder)));
+    EXPECT_EQ(Integrity(folder + "/zel.mdb"), "ok");
+    EXPECT_EQ(Rows(folder + "/zelecg.mdb", "ECG"), Rows(folder + "/zel.mdb", "Session"));
+    EXPECT_TRUE(prompt.Done());
+    theApp.Questionnaire.reset();
+}
+
 namespace {
 
 // A backup of 3 sessions without its ECG file; the databases then get 2 more.
@@ -308,7 +348,7 @@ bool RestoreWithoutEcgKeptTheOldPair(const std::string& folder, int run)
 {
     const int sessions = SessionsAfterTheNextStart(folder, run);
     std::set<std::string> left = Entries(folder);
-    for (const char* n : { "zel.mdb", "zelecg.mdb", "Archive" })
+    for (const char* n : { "zel.mdb", "zel.mdb.lock", "zelecg.mdb", "Archive" })
         EXPECT_EQ(left.erase(n), 1u) << run;
     EXPECT_LE(left.size(), 1u) << run;
     if (sessions == 3) {
@@ -366,7 +406,7 @@ bool BackupKeptTheOldPair(const std::string& folder, int run)
     EXPECT_EQ(ecgFile.rows, main.rows) << run << ": never one file of each";
     EXPECT_EQ(ecgFile.mark, main.mark) << run;
     EXPECT_NE(main.mark, "0") << run;
-    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "Archive" })) << run;
+    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zel.mdb.lock", "zelecg.mdb", "Archive" })) << run;
     EXPECT_EQ(Entries(folder + "/Archive"), (std::set<std::string> { "kill.zel", "kill.eeg" })) << run;
     return main.rows == 3;
 }
@@ -425,7 +465,9 @@ bool ExportKeptTheOldPair(const std::string& folder, int run)
     EXPECT_TRUE(sessions == 1 || sessions == 2) << run;
     EXPECT_EQ(in.EcgNotice(), "") << run << ": never one file of each";
     EXPECT_EQ(in.EcgRecords.size(), sessions) << run << ": the raw records of the file's own sessions";
-    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zelecg.mdb", "out.exp", "outecg.ex_" })) << run;
+    EXPECT_EQ(Entries(folder),
+        (std::set<std::string> { "zel.mdb", "zel.mdb.lock", "zelecg.mdb", "out.exp", "outecg.ex_" }))
+        << run;
     return sessions == 1;
 }
 

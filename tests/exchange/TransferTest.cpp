@@ -5,6 +5,7 @@
 #include "../database/CheckFixtures.h"
 #include "../database/DbFixture.h"
 #include "ExchangeSupport.h"
+#include "database/PairMark.h"
 #include "database/QuestionnaireData.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
@@ -528,8 +529,10 @@ TEST_F(TransferTest, APutOrGetTakesAPairHoldingTriggersWithoutThemAndOneWithTheU
         CClientRecord c;
         c.LastName = "Far";
         other.AddClient(0, &c);
+        // The pair's ECG file, made with its main database's mark.
         CECGDatabase otherEcg;
         otherEcg.SetPath(ecgFile);
+        otherEcg.RestorePairMark(PairMark::Of(*other.dbDVX), FALSE);
         ASSERT_GT(otherEcg.SaveECG(c.ClientRecID, 1, 1, 0, Samples(10, 1.0f)), 0);
     }
     CheckFixtures::Exec(main,
@@ -922,4 +925,24 @@ TEST_F(FileSessionsTest, ATransactionWhoseCommitFailsIsTakenAgainSessionBySessio
                 stored.push_back(i);
         ExpectSessionsWhole(stored);
     }
+}
+
+// The other database of a Put or a Get is held as its own installation's program holds it:
+// while the transfer has it open, that program's compaction is refused; once it is closed,
+// the compaction runs.
+TEST_F(TransferTest, TheOtherPairCannotBeCompactedUnderATransfer)
+{
+    const Source source = MakeSource("J1", "Jones", "Rest", 2, 1);
+    const std::string other = dir.File("other/clinic.mdb");
+    std::unique_ptr<CExportMDB> put = Opened("clinic.mdb");
+    ASSERT_TRUE(put->Export(source.client, source.protocol, { source.session })) << put->Error();
+    CFFDbase installation;
+    installation.SetPath(other);
+    ASSERT_TRUE(installation.Open());
+    std::string why;
+    EXPECT_EQ(installation.Compact(&why), CFFDbase::CompactFailed);
+    EXPECT_EQ(why, "The database " + other + " is open in another instance of the program; close it first.");
+    put.reset();
+    EXPECT_EQ(installation.Compact(&why), CFFDbase::Compacted) << why;
+    EXPECT_EQ(CountIn(other, "Session"), 1);
 }

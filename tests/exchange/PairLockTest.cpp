@@ -1,0 +1,482 @@
+// Two instances of the program on one pair of databases: while one has the pair open, the
+// other's compaction, ECG compaction and restore are refused, saying why, and touch
+// nothing; while one of those jobs runs, the other does not open the pair. Played by two
+// facades in one process, and by a second process that writes one transaction after
+// another.
+#include "../database/CheckFixtures.h"
+#include "../database/DbFixture.h"
+#include "ExchangeSupport.h"
+#include "database/ECGDatabase.h"
+#include "database/HeldMessages.h"
+#include "database/PairLock.h"
+#include "database/SessionSave.h"
+#include "exchange/DbBackup.h"
+#include "platform/Files.h"
+#include "platform/Progress.h"
+
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ExchangeTest;
+
+namespace {
+
+constexpr const char* kOpenElsewhere = "is open in another instance of the program; close it first.";
+constexpr const char* kBusyElsewhere = "is being compacted or restored by another instance of the program";
+
+// A job's progress that runs `step` at each report the job makes (a range, a position, a
+// text) and at the first question whether to stop, and the first after each report.
+class SteppingProgress final : public IProgress {
+public:
+    explicit SteppingProgress(std::function<void()> step)
+        : onStep(std::move(step))
+    {
+    }
+    void SetRange(int) override { Stepped(); }
+    void SetPos(int pos) override
+    {
+        nPos = pos;
+        Stepped();
+    }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { Stepped(); }
+    bool Cancelled() const override
+    {
+        if (bAsk) {
+            bAsk = false;
+            onStep();
+        }
+        return false;
+    }
+    int steps = 0;
+
+private:
+    void Stepped()
+    {
+        ++steps;
+        bAsk = true;
+        onStep();
+    }
+    std::function<void()> onStep;
+    int nPos = 0;
+    mutable bool bAsk = true;
+};
+
+// The inode of a file: the same file, not one renamed over it.
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class PairLockTest : public DbTest {
+protected:
+    PairLockTest()
+    {
+        ecg.SetPath(dir.File("zelecg.mdb"));
+        ecg.MatchMain(*db, TRUE, COleDateTime::GetCurrentTime());
+        client = NewClient("Adams", "Ann");
+        protocol = NewProtocol("Rest", 1);
+        const int session = NewSession(client, protocol, COleDateTime(2024, 5, 1, 9, 0, 0));
+        EXPECT_GT(ecg.SaveECG(client, session, protocol, 0, EcgSampleArray(500)), 0);
+        // The raw record of a session that is gone: the ECG compaction's to remove.
+        EXPECT_GT(ecg.SaveECG(client, session + 40, protocol, 0, EcgSampleArray(500)), 0);
+        EXPECT_EQ(mkdir(dir.File("Archive").c_str(), 0700), 0);
+        CNoProgress quiet;
+        CDbBackup backup(*db, ecg);
+        EXPECT_EQ(backup.Backup(dir.File("Archive/pair"), quiet), CDbBackup::Outcome::Done) << backup.Message();
+    }
+    ~PairLockTest() override { CPairLock::SetShareWait(std::chrono::milliseconds(5000)); }
+
+    // Compaction, ECG compaction and restore by this instance, each refused, saying why,
+    // with both files as they were.
+    void ExpectEveryJobRefused(const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        const ino_t main = InodeOf(dir.File("zel.mdb")), raw = InodeOf(dir.File("zelecg.mdb"));
+        const Bytes ecgBytes = FileOf(dir.File("zelecg.mdb"));
+        const std::string refused = "The database " + dir.File("zel.mdb") + " " + kOpenElsewhere;
+        std::string why;
+        EXPECT_EQ(db->Compact(&why), CFFDbase::CompactFailed);
+        EXPECT_EQ(why, refused);
+        EXPECT_TRUE(db->IsOpen());
+        {
+            CHeldMessages<CECGDatabase> held(&ecg);
+            CNoProgress quiet;
+            EXPECT_FALSE(ecg.Compact(*db, quiet));
+            EXPECT_EQ(held.Text(), refused);
+        }
+        CNoProgress quiet;
+        CDbBackup restore(*db, ecg);
+        EXPECT_EQ(restore.Restore(dir.File("Archive/pair.zel"), quiet), CDbBackup::Outcome::Failed);
+        EXPECT_EQ(restore.Message(), refused + "\n\nDatabase restore error!");
+        EXPECT_TRUE(db->IsOpen());
+        EXPECT_EQ(InodeOf(dir.File("zel.mdb")), main);
+        EXPECT_EQ(InodeOf(dir.File("zelecg.mdb")), raw);
+        EXPECT_EQ(FileOf(dir.File("zelecg.mdb")), ecgBytes) << "no raw record deleted";
+        EXPECT_TRUE(prompt.Done());
+    }
+
+    CECGDatabase ecg;
+    int client = 0, protocol = 0;
+};
+
+// ---- Another instance as a process of its own, driven through two pipes: one command a
+// line, one answer a line.
+
+class WriterProcess {
+public:
+    // Forks the writer on the pair of `folder`; it opens nothing until told.
+    explicit WriterProcess(const std::string& folder)
+    {
+        int commands[2], answers[2];
+        if (pipe(commands) != 0 || pipe(answers) != 0)
+            return;
+        std::fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            close(commands[1]);
+            close(answers[0]);
+            Serve(folder, commands[0], answers[1]);
+            _exit(0);
+        }
+        close(commands[0]);
+        close(answers[1]);
+        toChild = commands[1];
+        fromChild = answers[0];
+    }
+    ~WriterProcess()
+    {
+        if (pid > 0) {
+            Ask("q");
+            int status = 0;
+            if (waitpid(pid, &status, 0) != pid)
+                kill(pid, SIGKILL);
+        }
+        close(toChild);
+        close(fromChild);
+    }
+    WriterProcess(const WriterProcess&) = delete;
+    WriterProcess& operator=(const WriterProcess&) = delete;
+
+    // Sends a command and answers the writer's reply ("" when it gave none in 20 s).
+    std::string Ask(const std::string& command)
+    {
+        const std::string line = command + "\n";
+        if (write(toChild, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return {};
+        std::string reply;
+        pollfd p { fromChild, POLLIN, 0 };
+        char c = 0;
+        while (poll(&p, 1, 20000) == 1 && read(fromChild, &c, 1) == 1 && c != '\n')
+            reply += c;
+        return reply;
+    }
+
+private:
+    // The writer: "o" opens the pair (waiting a tenth of a second for a job elsewhere),
+    // "b" begins a save of a new session with a raw record, "c" commits it, "w" does both,
+    // "x" closes the pair, "q" ends. Each is answered: "open", "in", "done <session>",
+    // "closed", "ended", or "refused <why>" / "failed <why>".
+    static void Serve(const std::string& folder, int in, int out)
+    {
+        CPairLock::SetShareWait(std::chrono::milliseconds(100));
+        CFFDbase db;
+        db.SetPath(folder + "/zel.mdb");
+        CECGDatabase ecg;
+        ecg.SetPath(folder + "/zelecg.mdb");
+        std::unique_ptr<CSessionSaveTransaction> save;
+        CSessionRecord session;
+        int client = 0, protocol = 0;
+        const auto answer = [out](const std::string& text) {
+            const std::string line = text + "\n";
+            return write(out, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        };
+        const auto begin = [&]() -> std::string {
+            save = std::make_unique<CSessionSaveTransaction>(db, &ecg);
+            if (!save->CoversEcg())
+                return "failed " + save->Error();
+            if (client == 0) {
+                CClientRecord c;
+                c.LastName = "Writer";
+                client = db.AddClient(0, &c);
+                CProtocolRecord p;
+                p.Name = "Written";
+                p.Trials.resize(1);
+                db.AddProtocol(&p);
+                protocol = p.ProtocolRecID;
+            }
+            if (!db.AddSession(client, protocol, &session, COleDateTime::GetCurrentTime(), FALSE, nullptr)
+                || ecg.SaveECG(client, session.SessionRecID, protocol, 0, EcgSampleArray(300)) == 0)
+                return "failed " + save->Error();
+            return "in";
+        };
+        const auto commit = [&]() -> std::string {
+            const bool done = save && save->Commit();
+            const std::string why = save ? save->Error() : std::string("no save");
+            save.reset();
+            return done ? "done " + std::to_string(session.SessionRecID) : "failed " + why;
+        };
+        std::string line;
+        char c = 0;
+        while (read(in, &c, 1) == 1) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            std::string reply;
+            if (line == "o") {
+                std::string why;
+                CHeldMessages<CSqlDatabase> held(db.dbDVX.get());
+                reply = db.Open() ? "open" : "refused " + held.Text();
+                if (db.IsOpen())
+                    ecg.MatchMain(db, FALSE, COleDateTime::GetCurrentTime());
+            } else if (line == "b") {
+                reply = begin();
+            } else if (line == "c") {
+                reply = commit();
+            } else if (line == "w") {
+                reply = begin();
+                if (reply == "in")
+                    reply = commit();
+            } else if (line == "x") {
+                save.reset();
+                db.Close();
+                reply = "closed";
+            } else if (line == "q") {
+                save.reset();
+                db.Close();
+                answer("ended");
+                return;
+            }
+            line.clear();
+            if (!answer(reply))
+                return;
+        }
+    }
+
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+};
+
+// The session id of a writer's "done <session>".
+int DoneSession(const std::string& reply)
+{
+    return reply.rfind("done ", 0) == 0 ? std::stoi(reply.substr(5)) : 0;
+}
+
+} // namespace
+
+// Two facades on one pair in one process count as two instances: while the other has the
+// pair open, each job that replaces its files or deletes rows is refused; once it has
+// closed them, they run.
+TEST_F(PairLockTest, AJobThatReplacesTheFilesWaitsUntilNoOtherInstanceHasThePairOpen)
+{
+    {
+        CFFDbase other;
+        other.SetPath(dir.File("zel.mdb"));
+        ASSERT_TRUE(other.Open());
+        ExpectEveryJobRefused("the other instance's pair open");
+        // A refused attempt keeps this one's hold: the other's job is refused in turn.
+        std::string why;
+        EXPECT_EQ(other.Compact(&why), CFFDbase::CompactFailed);
+        EXPECT_EQ(why, "The database " + dir.File("zel.mdb") + " " + kOpenElsewhere);
+        CClientRecord c;
+        c.LastName = "Later";
+        EXPECT_GT(other.AddClient(0, &c), 0) << "the other instance goes on writing";
+    }
+    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    CNoProgress quiet;
+    EXPECT_TRUE(ecg.Compact(*db, quiet));
+    EXPECT_EQ(ecg.GetECGCount(), 1) << "the raw record without a session went";
+    EXPECT_EQ(Count("Client"), 2);
+    EXPECT_TRUE(prompt.Done());
+}
+
+// While a job holds the pair alone, another instance's opening waits a while and then
+// fails, saying why; at each step of the compaction, the ECG compaction and the restore,
+// the other either did not open (the job held the pair) or opened before the job took the
+// pair, and then the job was refused: never both.
+TEST_F(PairLockTest, AnOpeningNeverHappensUnderAJobAndSaysWhyWhileItRuns)
+{
+    CPairLock::SetShareWait(std::chrono::milliseconds(50));
+    const std::string busy = "The database " + dir.File("zel.mdb") + " " + kBusyElsewhere;
+    int refusals = 0, openings = 0;
+    CFFDbase other;
+    other.SetPath(dir.File("zel.mdb"));
+    const auto tryToOpen = [&] {
+        CHeldMessages<CSqlDatabase> held(other.dbDVX.get());
+        if (other.Open()) {
+            ++openings;
+            other.Close();
+        } else {
+            ++refusals;
+            EXPECT_EQ(held.Text().rfind(busy, 0), 0u) << held.Text();
+        }
+    };
+    {
+        SteppingProgress steps(tryToOpen);
+        EXPECT_EQ(db->Compact(nullptr, &steps), CFFDbase::Compacted);
+    }
+    {
+        SteppingProgress steps(tryToOpen);
+        const int before = openings;
+        CHeldMessages<CECGDatabase> held(&ecg);
+        const BOOL compacted = ecg.Compact(*db, steps);
+        // The first step comes before the pair is taken.
+        EXPECT_GT(openings, before);
+        EXPECT_TRUE(compacted) << held.Text();
+        EXPECT_GT(steps.steps, 5);
+    }
+    {
+        SteppingProgress steps(tryToOpen);
+        CDbBackup restore(*db, ecg);
+        EXPECT_EQ(restore.Restore(dir.File("Archive/pair.zel"), steps), CDbBackup::Outcome::Done) << restore.Message();
+        EXPECT_GT(steps.steps, 3);
+    }
+    EXPECT_GT(refusals, 8);
+    ASSERT_TRUE(other.Open()) << "open once no job runs";
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(prompt.Done());
+}
+
+// Another instance in a process of its own writes session after session, each with its raw
+// record: the compaction, the ECG compaction and the restore started while it is inside a
+// transaction and between two are refused, saying why; every session it was told is saved
+// is there with its raw record after the jobs run once it has closed the pair. While the
+// jobs run, it does not open the pair at any of their steps (it is told why), and what it
+// saves before a job takes the pair stays.
+TEST_F(PairLockTest, EveryCommitAnotherProcessIsToldIsDoneOutlivesTheCompactionsAndTheRestoreIsRefusedUnderIt)
+{
+    std::vector<int> done;
+    {
+        WriterProcess writer(dir.Path());
+        ASSERT_EQ(writer.Ask("o"), "open");
+        for (int round = 0; round < 4; ++round) {
+            ASSERT_EQ(writer.Ask("b"), "in");
+            ExpectEveryJobRefused("the other inside a transaction, round " + std::to_string(round));
+            const std::string reply = writer.Ask("c");
+            ASSERT_NE(DoneSession(reply), 0) << reply;
+            done.push_back(DoneSession(reply));
+            ExpectEveryJobRefused("the other between transactions, round " + std::to_string(round));
+        }
+        ASSERT_EQ(writer.Ask("x"), "closed");
+    }
+    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    CNoProgress quiet;
+    EXPECT_TRUE(ecg.Compact(*db, quiet));
+    for (const int session : done) {
+        EXPECT_TRUE(db->HasSession(0, 0, session)) << session;
+        EXPECT_TRUE(ecg.HasSessionECG(session)) << session;
+    }
+
+    // At each step of the jobs the other process tries to open the pair and, when it can,
+    // saves a session and closes it again.
+    const std::string busy = "refused The database " + dir.File("zel.mdb") + " " + kBusyElsewhere;
+    WriterProcess writer(dir.Path());
+    int refusals = 0, openings = 0;
+    const auto tryToWrite = [&] {
+        const std::string opened = writer.Ask("o");
+        if (opened != "open") {
+            ++refusals;
+            EXPECT_EQ(opened.rfind(busy, 0), 0u) << opened;
+            return;
+        }
+        ++openings;
+        const std::string reply = writer.Ask("w");
+        EXPECT_NE(DoneSession(reply), 0) << reply;
+        done.push_back(DoneSession(reply));
+        EXPECT_EQ(writer.Ask("x"), "closed");
+    };
+    {
+        SteppingProgress steps(tryToWrite);
+        EXPECT_EQ(db->Compact(nullptr, &steps), CFFDbase::Compacted);
+    }
+    {
+        SteppingProgress steps(tryToWrite);
+        EXPECT_TRUE(ecg.Compact(*db, steps));
+    }
+    EXPECT_GT(refusals, 3);
+    for (const int session : done) {
+        EXPECT_TRUE(db->HasSession(0, 0, session)) << session;
+        EXPECT_TRUE(ecg.HasSessionECG(session)) << session;
+    }
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA integrity_check"), "ok");
+    {
+        SteppingProgress steps(tryToWrite);
+        const int before = refusals, opened = openings;
+        CDbBackup restore(*db, ecg);
+        EXPECT_EQ(restore.Restore(dir.File("Archive/pair.zel"), steps), CDbBackup::Outcome::Done) << restore.Message();
+        EXPECT_EQ(openings, opened) << "refused at every step";
+        EXPECT_GT(refusals, before + steps.steps / 2);
+    }
+    EXPECT_EQ(Count("Session"), 1) << "the backup's";
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(prompt.Done());
+}
+
+// The lock is a file of its own beside the file the main database's name leads to, this
+// user's alone, never removed; two folders whose databases link to one file share it. A
+// link or a FIFO at its name is not followed nor waited on: the opening says so.
+TEST_F(PairLockTest, TheLockFileLiesBesideTheFileALinkLeadsToAndNothingElseIsTakenForIt)
+{
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.File("zel.mdb.lock").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    db->Close();
+    EXPECT_EQ(lstat(dir.File("zel.mdb.lock").c_str(), &st), 0) << "never removed";
+
+    ASSERT_EQ(mkdir(dir.File("a").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.File("b").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("../zel.mdb", dir.File("a/zel.mdb").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("zel.mdb").c_str(), dir.File("b/zel.mdb").c_str()), 0);
+    {
+        CFFDbase a, b;
+        a.SetPath(dir.File("a/zel.mdb"));
+        b.SetPath(dir.File("b/zel.mdb"));
+        ASSERT_TRUE(a.Open());
+        ASSERT_TRUE(b.Open());
+        std::string why;
+        EXPECT_EQ(b.Compact(&why), CFFDbase::CompactFailed);
+        EXPECT_EQ(why, "The database " + dir.File("b/zel.mdb") + " " + kOpenElsewhere);
+    }
+    EXPECT_EQ(lstat(dir.File("a/zel.mdb.lock").c_str(), &st), -1);
+    EXPECT_EQ(lstat(dir.File("b/zel.mdb.lock").c_str(), &st), -1);
+
+    const std::string lock = dir.File("zel.mdb.lock");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "a symbolic link", [&] { ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), lock.c_str()), 0); },
+            "is a symbolic link, not a file of its own; remove it." },
+        { "a FIFO", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); },
+            "is a FIFO (named pipe), not a file of its own; remove it." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(unlink(lock.c_str()), 0);
+        c.plant();
+        std::string said;
+        std::string* shown = db->dbDVX->HoldMessages(&said);
+        EXPECT_FALSE(db->Open());
+        db->dbDVX->HoldMessages(shown);
+        EXPECT_EQ(said, "Cannot lock the database " + dir.File("zel.mdb") + ": " + lock + " " + c.said);
+        EXPECT_EQ(lstat(dir.File("elsewhere").c_str(), &st), -1) << "nothing made through the link";
+    }
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+    EXPECT_TRUE(db->Open());
+    EXPECT_TRUE(prompt.Done());
+}
