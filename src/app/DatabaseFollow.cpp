@@ -19,13 +19,13 @@
 namespace {
 
 constexpr const char* kRestoredElsewhereText
-    = "Another instance of the program has put other databases in place of the ones open here (it restored a "
-      "backup). They have been opened again, as at the start, and the list shows what they hold.";
+    = "Other databases have been put in place of the ones open here (by hand, or by another program). They have "
+      "been opened again, as at the start, and the list shows what they hold.";
 constexpr const char* kMadeAnewText
-    = " open here has been removed or emptied (by another instance of the program, or by hand). A new, empty "
+    = " open here has been removed or emptied (by hand, or by another program). A new, empty "
       "database has been made in its place, as at the start, and the list shows what it holds.";
 constexpr const char* kNotReopenedText
-    = " open here has been replaced (by another instance of the program, or by hand) with a file that cannot be "
+    = " open here has been replaced (by hand, or by another program) with a file that cannot be "
       "opened:\n";
 constexpr const char* kNoneOpenText
     = "\nNo database is open now. Restore a backup (Database, Restore), or put the database back and start the "

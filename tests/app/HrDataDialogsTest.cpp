@@ -304,7 +304,7 @@ TEST_F(HrDialogs, OtherDatabasesPutInPlaceAreFollowedBeforeTheNextStep)
     ASSERT_TRUE(theApp.Database->FileReplaced());
 
     // Here the next step is Save data: the databases are opened again first, and it is said.
-    app.prompt.Expect("Another instance of the program has put other databases in place", Prompt::IdOk);
+    app.prompt.Expect("Other databases have been put in place of the ones open here", Prompt::IdOk);
     app.Frame().SendCommand(ID_HREDIT_SAVE);
     EXPECT_TRUE(app.prompt.Done());
     ASSERT_FALSE(app.prompt.Shown().empty());

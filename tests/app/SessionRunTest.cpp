@@ -918,7 +918,7 @@ TEST_F(ShortRun, ARunInHandWhenOtherDatabasesArePutInPlaceIsSavedAsANewSessionTh
     // under the client the user chooses (nothing is offered: the client of the run's key is
     // another person there), here the only one there.
     std::string said;
-    app.prompt.Expect("Another instance of the program has put other databases in place", Prompt::IdOk, [&] {
+    app.prompt.Expect("Other databases have been put in place of the ones open here", Prompt::IdOk, [&] {
         said = app.prompt.Shown().back();
         EXPECT_EQ(theApp.bSessionRunning, 1);
         EXPECT_EQ(theApp.curClient.ClientRecID, 0);

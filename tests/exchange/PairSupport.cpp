@@ -28,8 +28,11 @@ void Copy(const std::string& from, const std::string& to)
 Opened::Opened(const Paths& p)
 {
     db.SetPath(p.main);
+    const BOOL madeNew = !db.FileExists();
     db.Open();
     ecg.SetPath(p.ecg);
+    // As the program's start matches them: the ECG file takes the pair's mark.
+    ecg.MatchMain(db, madeNew, COleDateTime::GetCurrentTime());
 }
 
 EcgSampleArray Samples(int n, float base)
