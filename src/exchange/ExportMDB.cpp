@@ -205,7 +205,8 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
             && to.ecg->SaveECG(targetClient, added.SessionRecID, targetProtocol.ProtocolRecID, ref.TrialNmb, samples)
                 != 0;
     }
-    ok = ok && transaction.Commit();
+    // The commit's wait for the disk runs apart, the window's event loop going on.
+    ok = ok && transaction.Commit(pProgress);
     if (!ok) {
         const std::string& why = !sourceMessages.Text().empty() ? sourceMessages.Text() : transaction.Error();
         return RaiseError(which + " could not be copied" + (why.empty() ? std::string(".") : ": " + why));

@@ -463,6 +463,87 @@ TEST_F(TransferTest, ASessionRefusedInTheMiddleIsLeftOutAndTheCopyGoesOn)
     EXPECT_TRUE(prompt.Done()) << "nothing shown: the caller says it";
 }
 
+namespace {
+
+// A job's window as the transfers see it: what it runs apart it runs here, noting for each
+// run whether the receiving database was inside a transaction before it and after it.
+class ApartRuns final : public IProgress {
+public:
+    explicit ApartRuns(CSqlDatabase*& target)
+        : db(target)
+    {
+    }
+    void SetRange(int) override { nPos = 0; }
+    void SetPos(int pos) override { nPos = pos; }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override { return false; }
+    void RunApart(const std::function<void(IProgress&)>& work) override
+    {
+        const bool before = db && db->InTransaction();
+        work(*this);
+        runs.push_back({ before, db && db->InTransaction() });
+    }
+    struct Run {
+        bool inBefore;
+        bool inAfter;
+    };
+    std::vector<Run> runs;
+
+private:
+    CSqlDatabase*& db;
+    int nPos = 0;
+};
+
+} // namespace
+
+// Each session a transfer copies is committed apart, the window's event loop going on while
+// the commit waits for the disk: the run apart ends the receiving database's transaction.
+TEST_F(TransferTest, EachSessionCopiedIsCommittedApart)
+{
+    std::vector<int32_t> sessions;
+    Source s;
+    for (int i = 0; i < 3; ++i) {
+        s = MakeSource("A1", "Apart", "Rest", 2, 1);
+        sessions.push_back(s.session);
+    }
+    for (const bool put : { true, false }) {
+        SCOPED_TRACE(put ? "Put to Other Database" : "Get from Other Database");
+        std::unique_ptr<CExportMDB> opened = Opened("apart.mdb", TRUE);
+        CExportMDB& transfer = *opened;
+        CSqlDatabase* receiving = put ? transfer.Database.dbDVX.get() : db->dbDVX.get();
+        ApartRuns window(receiving);
+        transfer.SetProgress(&window);
+        std::vector<int32_t> ids = sessions;
+        BOOL copied = FALSE;
+        if (put) {
+            copied = transfer.Export(s.client, s.protocol, ids);
+        } else {
+            // Back from the other pair into a client of its own here.
+            ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Client\""));
+            ecg.DeleteClientECG(s.client);
+            std::vector<IdTextItem> there;
+            ASSERT_TRUE(transfer.Database.FindClientsByAlias(there, "A1"));
+            std::vector<CSessionRecord> list;
+            transfer.Database.GetSessionList(there.at(0).id, 0, list);
+            ids.clear();
+            for (const CSessionRecord& r : list)
+                ids.push_back(r.SessionRecID);
+            copied = transfer.Import(there.at(0).id, list.at(0).ProtocolRecID, ids);
+        }
+        EXPECT_TRUE(copied) << transfer.Error();
+        EXPECT_EQ(transfer.Copied(), 3);
+        ASSERT_EQ(window.runs.size(), 3u) << "one run apart a session";
+        for (const ApartRuns::Run& r : window.runs) {
+            EXPECT_TRUE(r.inBefore);
+            EXPECT_FALSE(r.inAfter);
+        }
+        transfer.SetProgress(nullptr);
+    }
+    EXPECT_EQ(Count("Session"), 3);
+    EXPECT_EQ(ecg.GetECGCount(), 3);
+}
+
 TEST_F(TransferTest, AGetNeverMakesAFile)
 {
     // A mistyped path: the message, and nothing made.
