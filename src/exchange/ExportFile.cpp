@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -249,9 +250,8 @@ private:
     Bytes head;
 };
 
-// A check of bytes taken in pieces, which the checks of runs of bytes one after another
-// join into (zlib's CRC-32 and Adler-32, together): it tells whether raw records read again
-// are those read first.
+// The CRC-32 of bytes taken in pieces, which those of runs of bytes one after another join
+// into: it tells whether raw records read again are those read first.
 class RunCheck {
 public:
     void Add(const uint8_t* p, size_t n)
@@ -259,7 +259,6 @@ public:
         for (size_t done = 0; done < n;) {
             const uInt piece = static_cast<uInt>(std::min<size_t>(n - done, UINT32_MAX));
             nCrc = crc32(nCrc, p + done, piece);
-            nAdler = adler32(nAdler, p + done, piece);
             done += piece;
         }
         nBytes += n;
@@ -268,14 +267,12 @@ public:
     void Join(const RunCheck& next)
     {
         nCrc = crc32_combine(nCrc, next.nCrc, static_cast<z_off_t>(next.nBytes));
-        nAdler = adler32_combine(nAdler, next.nAdler, static_cast<z_off_t>(next.nBytes));
         nBytes += next.nBytes;
     }
-    uint64_t Value() const { return (uint64_t { nCrc } << 32) | nAdler; }
+    uint32_t Value() const { return static_cast<uint32_t>(nCrc); }
 
 private:
     uLong nCrc = crc32(0L, Z_NULL, 0);
-    uLong nAdler = adler32(0L, Z_NULL, 0);
     uint64_t nBytes = 0;
 };
 
@@ -451,12 +448,15 @@ private:
     }
     void AddSample(const uint8_t* p)
     {
-        StreamReader s(p, EcgSample::kSize);
         EcgSample sample;
-        sample.value = s.F32();
-        sample.beat = s.F32();
-        sample.state = s.U8();
+        sample.value = std::bit_cast<float>(LittleEndian32(p));
+        sample.beat = std::bit_cast<float>(LittleEndian32(p + 4));
+        sample.state = p[8];
         samples.push_back(sample);
+    }
+    static uint32_t LittleEndian32(const uint8_t* p)
+    {
+        return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
     }
 
     std::unordered_set<int32_t> known;
@@ -502,7 +502,7 @@ public:
         e.nSamples += record.count;
         e.nLast = record.index;
         check.Join(recordCheck);
-        e.nCheck = check.Value();
+        e.nCrc = check.Value();
         ++nRecords;
         return true;
     }
@@ -1491,7 +1491,7 @@ BOOL CExportEcgRecords::ReadSession(int32_t session, const Take& take, IProgress
             }
             if (p.bLastDone) {
                 p.pWanted = nullptr;
-                return p.nHanded == of->nRecords && p.check.Value() == of->nCheck ? TRUE : fail(changed);
+                return p.nHanded == of->nRecords && p.check.Value() == of->nCrc ? TRUE : fail(changed);
             }
         }
         if (p.nNext > of->nLast)

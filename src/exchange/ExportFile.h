@@ -92,9 +92,8 @@ struct ExportEcgOfSession {
     // The first and the last of them among the companion's raw records with samples, from 0.
     uint64_t nFirst = 0;
     uint64_t nLast = 0;
-    // The check of their blocks' bytes (heads and samples), in the companion's order:
-    // zlib's CRC-32 in the high half, its Adler-32 in the low.
-    uint64_t nCheck = 0;
+    // The CRC-32 (zlib's) of their blocks' bytes, heads and samples, in the companion's order.
+    uint32_t nCrc = 0;
 };
 
 class CExportFile;
