@@ -488,7 +488,8 @@ int SessionsIn(const std::string& path, const std::string& lastName)
 
 // Get from Other Database, then Put to Other Database, each through its dialog as the user
 // does it. The other database is a copy of the pair whose client of 100 sessions is called
-// "Visitor" there: a client this database has not, so that its sessions come in; the Put
+// "Visitor" there: a client this database has not, so that its sessions come in (after the
+// Retrieve the list of its client of 1,000 sessions is shown, when it has one); the Put
 // writes the client of 100 sessions into a new database. The client got and the new
 // database are removed afterwards, so that the next run does it all again.
 void OtherDatabase(benchmark::State& state, Practice& practice)
@@ -514,8 +515,9 @@ void OtherDatabase(benchmark::State& state, Practice& practice)
         gap = GapOf(gaps, job);
         return Seconds(started);
     };
-    double retrieve = 0.0, get = 0.0, putting = 0.0, retrieveGap = 0.0, getGap = 0.0, putGap = 0.0;
-    int got = 0, sent = 0;
+    double retrieve = 0.0, get = 0.0, putting = 0.0, list = 0.0, retrieveGap = 0.0, getGap = 0.0, putGap = 0.0,
+           listGap = 0.0;
+    int got = 0, sent = 0, listed = 0;
     for (auto _ : state) {
         CGetDataDlg in(theApp.m_pMainWnd, AppExchangeServices());
         in.nMode = CGetDataDlg::ModeDatabase;
@@ -524,6 +526,17 @@ void OtherDatabase(benchmark::State& state, Practice& practice)
         in.show();
         retrieve = timed("other database, retrieve", [&] { in.OnRetrieve(); }, retrieveGap);
         auto* client = in.findChild<QComboBox*>("client");
+        // The list of the other database's client of 1,000 sessions, each with its trials.
+        if (const int putter = client->findText("Putter", Qt::MatchStartsWith); putter >= 0) {
+            list = timed(
+                "other database, a long client's list",
+                [&] {
+                    client->setCurrentIndex(putter);
+                    in.OnSelChangeClient();
+                },
+                listGap);
+            listed = in.findChild<QListWidget*>("sessions")->count();
+        }
         const int visitor = client->findText("Visitor", Qt::MatchStartsWith);
         if (visitor < 0) {
             state.SkipWithError("the other database's client is not offered");
@@ -558,6 +571,9 @@ void OtherDatabase(benchmark::State& state, Practice& practice)
         state.SkipWithError("the sessions did not all arrive");
     state.counters["got"] = got;
     state.counters["put"] = sent;
+    state.counters["listed"] = listed;
+    state.counters["list_s"] = list;
+    state.counters["list_gap_ms"] = listGap;
     state.counters["retrieve_s"] = retrieve;
     state.counters["get_s"] = get;
     state.counters["put_s"] = putting;
@@ -612,7 +628,7 @@ private:
     // Shown under their job's times.
     static constexpr const char* kShownCounters[] = { "peak_MiB", "with_ticks_s", "longest_gap_ms", "added", "read_s",
         "add_s", "put_s", "read_gap_ms", "add_gap_ms", "put_gap_ms", "retrieve_s", "get_s", "retrieve_gap_ms",
-        "get_gap_ms", "gap_ms" };
+        "get_gap_ms", "list_s", "list_gap_ms", "gap_ms" };
     struct Row {
         std::map<int, double> seconds;
         std::map<std::string, std::map<int, double>> counters;
@@ -672,8 +688,8 @@ int main(int argc, char** argv)
         add("GetAndPutFile", GetAndPutFile, benchmark::kSecond, 1, 1, true);
         add("BackupDatabase", BackupDatabase, benchmark::kSecond, 1, repeats, false);
         add("ApartStep", ApartStep, benchmark::kMillisecond, 50, 3, false);
-        add("OtherDatabase", OtherDatabase, benchmark::kSecond, 1, repeats, true);
         add("PutDialog", PutDialog, benchmark::kMillisecond, 1, repeats, false);
+        add("OtherDatabase", OtherDatabase, benchmark::kSecond, 1, repeats, true);
         benchmark::RunSpecifiedBenchmarks(&collector);
         benchmark::ClearRegisteredBenchmarks();
     }
