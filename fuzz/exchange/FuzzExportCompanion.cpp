@@ -52,10 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     // Read again, the companion gives what the read found, record by record.
     CExportEcgRecords again(file);
-    for (const auto& [session, of] : file.EcgOf) {
+    for (const auto& entry : file.EcgOf) {
+        const ExportEcgOfSession& of = entry.second;
         uint32_t records = 0;
         uint64_t samples = 0;
-        const BOOL whole = again.ReadSession(session, [&](int32_t trial, const EcgSampleArray& s) {
+        const BOOL whole = again.ReadSession(entry.first, [&](int32_t trial, const EcgSampleArray& s) {
             if (trial < of.nLowestTrial || trial > of.nHighestTrial)
                 std::abort();
             ++records;
