@@ -133,12 +133,13 @@ public:
     // to write). FALSE: Error() says why.
     BOOL WriteEcg(int client, int protocol, const std::vector<int32_t>& sessions, std::string path,
         IProgress* progress = nullptr);
-    // Reads the export file at `path` whole, then its companion. FALSE (and an empty
-    // object) when the file cannot be unpacked or any part of it is not what its counts
-    // say, or its companion is there but cannot be read into memory here. Its texts are
-    // read without control characters. The progress follows the unpacking and its Cancel,
-    // heard through the whole read, ends it with an empty object (Error() "Cancelled.").
-    // The read touches no database: it may run apart.
+    // Reads the export file at `path` whole, then its companion through (ReadEcg: which
+    // sessions and trials have raw records, no sample kept). FALSE (and an empty object)
+    // when the file cannot be unpacked or any part of it is not what its counts say, or
+    // when the memory runs out. Its texts are read without control characters. The
+    // progress follows the unpacking and its Cancel, heard through the whole read, ends it
+    // with an empty object (Error() "Cancelled."). The read touches no database: it may
+    // run apart.
     BOOL Read(const std::string& path, IProgress* progress = nullptr);
     // The same from streams: the packed export file from `in`, its companion from `ecgIn`
     // (none: nullptr); `name`, the export file's name, stands for them in messages.
