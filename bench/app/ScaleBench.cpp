@@ -18,8 +18,13 @@
 //   the raw records of 10,000 or 30,000 such sessions would not fit on a disk here);
 // - a step of a job run apart behind its window, as each flush, packing and commit of the
 //   backup, the Put and the Get runs, with nothing to do: the wait the window adds to it;
-// and for the export, the Get, the Put, the backup, the restore and the compaction, the
-// longest time the window's event
+// - Get from Other Database (a copy of the pair, its client of 100 sessions one this
+//   database has not: Retrieve, that client chosen, its sessions added) and Put to Other
+//   Database (the client of 100 sessions into a new database), through their dialogs;
+// - the Put dialog of a client of 1,000 sessions (added to the database for it): its lists
+//   filled and shown;
+// and for the export, the Get, the Put, the backup, the restore, the other database's jobs,
+// the Put dialog and the compaction, the longest time the window's event
 // loop went without a turn (a 2 ms timer on the window's thread), a gap over 50 ms said on
 // standard error with where the window's thread was in it.
 //
@@ -34,7 +39,9 @@
 #include "app/dialogs/PutDataDlg.h"
 #include "app/dialogs/ViewSessionDlg.h"
 #include "database/ECGDatabase.h"
+#include "database/FFDbase.h"
 #include "database/SessionSave.h"
+#include "database/SqlDatabase.h"
 #include "exchange/ExportFile.h"
 #include "context/ZelApp.h"
 #include "platform/Files.h"
@@ -45,6 +52,7 @@
 #include "support/PracticeDatabase.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -207,6 +215,7 @@ public:
     PracticeDatabase made;
     std::string folder;
     Answers answers;
+    int putClient = 0; // the client of the Put dialog's 1,000 sessions, once added
 };
 
 void ExportEveryClient(benchmark::State& state, Practice& practice)
@@ -490,6 +499,158 @@ void ViewSessionLoad(benchmark::State& state, Practice&)
     state.counters["sessions"] = listed;
 }
 
+constexpr int kPutClientSessions = 1000;
+
+// The client of 1,000 sessions, added to the database the first time it is asked for.
+int PutDialogClient(Practice& practice)
+{
+    if (practice.putClient == 0) {
+        const auto started = Clock::now();
+        practice.putClient = AddPracticeClient(
+            *theApp.Database, *AppState::EcgDatabase(), practice.made.protocol, kPutClientSessions, "Putter");
+        if (practice.putClient == 0) {
+            std::fprintf(stderr, "the client of %d sessions could not be added\n", kPutClientSessions);
+            std::exit(1);
+        }
+        std::printf("a client of %d sessions added in %.1f s\n", kPutClientSessions, Seconds(started));
+    }
+    return practice.putClient;
+}
+
+// The Put Data dialog of the client of 1,000 sessions as Put to File opens it: its lists
+// filled (each session with its trial count) and shown.
+void PutDialog(benchmark::State& state, Practice& practice)
+{
+    const int client = PutDialogClient(practice);
+    AppState::ReadClient(client, theApp.curClient);
+    EventLoopGaps gaps;
+    double gap = 0.0;
+    int listed = 0;
+    for (auto _ : state) {
+        gaps.Start();
+        CPutDataDlg dialog(theApp.m_pMainWnd, AppExchangeServices());
+        dialog.OnInitDialog();
+        dialog.show();
+        QCoreApplication::processEvents();
+        gap = GapOf(gaps, "put dialog");
+        listed = dialog.findChild<QListWidget*>("sessions")->count();
+        dialog.hide();
+    }
+    AppState::ReadClient(practice.made.bigClient, theApp.curClient);
+    if (listed != kPutClientSessions)
+        state.SkipWithError("the dialog did not list the client's sessions");
+    state.counters["sessions"] = listed;
+    state.counters["gap_ms"] = gap;
+}
+
+// A client's row count of a database file, read through a connection of its own.
+int SessionsIn(const std::string& path, const std::string& lastName)
+{
+    CSqlDatabase file;
+    if (!file.Open(path, false))
+        return -1;
+    CSqlStatement s = file.Prepare("SELECT count(*) FROM \"Session\" JOIN \"Client\" USING (\"ClientRecID\") "
+                                   "WHERE \"Client\".\"LastName\" = ?");
+    s.BindText(1, lastName);
+    return s && s.Step() == CSqlStatement::Row ? static_cast<int>(s.Int(0)) : -1;
+}
+
+// Get from Other Database, then Put to Other Database, each through its dialog as the user
+// does it. The other database is a copy of the pair whose client of 100 sessions is called
+// "Visitor" there: a client this database has not, so that its sessions come in (after the
+// Retrieve the list of its client of 1,000 sessions is shown, when it has one); the Put
+// writes the client of 100 sessions into a new database. The client got and the new
+// database are removed afterwards, so that the next run does it all again.
+void OtherDatabase(benchmark::State& state, Practice& practice)
+{
+    const std::string folder = practice.folder + "/other";
+    const std::string clinic = folder + "/clinic.mdb", put = folder + "/put.mdb";
+    if (!std::filesystem::exists(clinic)) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(practice.folder + "/zel.mdb", clinic);
+        std::filesystem::copy_file(practice.folder + "/zelecg.mdb", folder + "/clinicecg.mdb");
+        CSqlDatabase copy;
+        if (!copy.Open(clinic, false)
+            || !copy.Exec("UPDATE \"Client\" SET \"LastName\" = 'Visitor' WHERE \"ClientRecID\" = "
+                + std::to_string(practice.made.bigClient)))
+            std::exit(1);
+    }
+    EventLoopGaps gaps;
+    // The seconds a step takes, and the longest gap of the window's event loop meanwhile.
+    const auto timed = [&gaps](const char* job, const std::function<void()>& step, double& gap) {
+        const auto started = Clock::now();
+        gaps.Start();
+        step();
+        gap = GapOf(gaps, job);
+        return Seconds(started);
+    };
+    double retrieve = 0.0, get = 0.0, putting = 0.0, list = 0.0, retrieveGap = 0.0, getGap = 0.0, putGap = 0.0,
+           listGap = 0.0;
+    int got = 0, sent = 0, listed = 0;
+    for (auto _ : state) {
+        CGetDataDlg in(theApp.m_pMainWnd, AppExchangeServices());
+        in.nMode = CGetDataDlg::ModeDatabase;
+        in.strPath = clinic;
+        in.OnInitDialog();
+        in.show();
+        retrieve = timed("other database, retrieve", [&] { in.OnRetrieve(); }, retrieveGap);
+        auto* client = in.findChild<QComboBox*>("client");
+        // The list of the other database's client of 1,000 sessions, each with its trials.
+        if (const int putter = client->findText("Putter", Qt::MatchStartsWith); putter >= 0) {
+            list = timed(
+                "other database, a long client's list",
+                [&] {
+                    client->setCurrentIndex(putter);
+                    in.OnSelChangeClient();
+                },
+                listGap);
+            listed = in.findChild<QListWidget*>("sessions")->count();
+        }
+        const int visitor = client->findText("Visitor", Qt::MatchStartsWith);
+        if (visitor < 0) {
+            state.SkipWithError("the other database's client is not offered");
+            break;
+        }
+        client->setCurrentIndex(visitor);
+        in.OnSelChangeClient();
+        SelectAll(in);
+        get = timed("other database, get", [&] { in.OnAddSession(); }, getGap);
+        in.hide();
+        got = SessionsIn(practice.folder + "/zel.mdb", "Visitor");
+
+        CPutDataDlg out(theApp.m_pMainWnd, AppExchangeServices());
+        out.nMode = CPutDataDlg::ModeDatabase;
+        out.strPath = put;
+        out.OnInitDialog();
+        SelectAll(out);
+        putting = timed("other database, put", [&] { out.OnPut(); }, putGap);
+        sent = SessionsIn(put, "Client0");
+        state.SetIterationTime(retrieve + get + putting);
+
+        std::vector<IdTextItem> clients;
+        theApp.Database->GetClientList(clients, false);
+        std::string why;
+        for (const IdTextItem& c : clients)
+            if (c.text.rfind("Visitor", 0) == 0)
+                RemoveClientRows(*theApp.Database, AppState::EcgDatabase(), c.id, why);
+        std::filesystem::remove(put);
+        std::filesystem::remove(folder + "/putecg.mdb");
+    }
+    if (got != kBigClientSessions || sent != kBigClientSessions)
+        state.SkipWithError("the sessions did not all arrive");
+    state.counters["got"] = got;
+    state.counters["put"] = sent;
+    state.counters["listed"] = listed;
+    state.counters["list_s"] = list;
+    state.counters["list_gap_ms"] = listGap;
+    state.counters["retrieve_s"] = retrieve;
+    state.counters["get_s"] = get;
+    state.counters["put_s"] = putting;
+    state.counters["retrieve_gap_ms"] = retrieveGap;
+    state.counters["get_gap_ms"] = getGap;
+    state.counters["put_gap_ms"] = putGap;
+}
+
 // The runs of every size, for the table at the end.
 class Collector : public benchmark::ConsoleReporter {
 public:
@@ -535,7 +696,8 @@ private:
     static std::string Job(const std::string& name) { return name.substr(0, name.find('/')); }
     // Shown under their job's times.
     static constexpr const char* kShownCounters[] = { "peak_MiB", "with_ticks_s", "longest_gap_ms", "added", "read_s",
-        "add_s", "put_s", "read_gap_ms", "add_gap_ms", "put_gap_ms", "ecg_MB" };
+        "add_s", "put_s", "read_gap_ms", "add_gap_ms", "put_gap_ms", "ecg_MB", "retrieve_s", "get_s",
+        "retrieve_gap_ms", "get_gap_ms", "list_s", "list_gap_ms", "gap_ms" };
     struct Row {
         std::map<int, double> seconds;
         std::map<std::string, std::map<int, double>> counters;
@@ -596,6 +758,8 @@ int main(int argc, char** argv)
         add("BackupDatabase", BackupDatabase, benchmark::kSecond, 1, repeats, false);
         add("Restore", RestoreDatabase, benchmark::kSecond, 1, repeats, false);
         add("ApartStep", ApartStep, benchmark::kMillisecond, 50, 3, false);
+        add("PutDialog", PutDialog, benchmark::kMillisecond, 1, repeats, false);
+        add("OtherDatabase", OtherDatabase, benchmark::kSecond, 1, repeats, true);
         // Last: it makes the raw records of the database large.
         add("Compact", CompactDatabases, benchmark::kSecond, 1, repeats, false);
         benchmark::RunSpecifiedBenchmarks(&collector);

@@ -211,7 +211,7 @@ void BM_ExportWriteAndRead(benchmark::State& state)
                 state.SkipWithError(out.Error().c_str());
         } else {
             CExportFile in;
-            if (!in.Read(folder + "/visit.exp") || in.EcgRecords.size() != 1000)
+            if (!in.Read(folder + "/visit.exp") || in.EcgRecordCount() != 1000)
                 state.SkipWithError("the export file did not read");
         }
     }

@@ -1,8 +1,12 @@
 // Sessions carried between installations: Put and Get of 100 sessions of 10 trials with
 // 30 s raw records at 250 Hz, through an export file and through another database pair,
-// each into a fresh receiving pair; and the Move of a 10-trial session with raw records of
-// 30 s or five minutes to another client in a database of 1,000 clients and 10,000 sessions.
-// The files are made in a temporary folder of the build tree and removed at the end.
+// each into a fresh receiving pair; the Get of an export file of 300 and 1,000 realistic
+// sessions (three five-minute trials, each with its raw record at 250 Hz: 2.7 GB of raw
+// records at 1,000), its read and its add timed apart with the process's peak resident
+// memory during each; and the Move of a 10-trial session with raw records of 30 s or five
+// minutes to another client in a database of 1,000 clients and 10,000 sessions. The files
+// are made in a temporary folder of the build tree and removed at the end (the realistic
+// ones as soon as they have served).
 #include "BenchPair.h"
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
@@ -14,11 +18,14 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "support/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -107,6 +114,26 @@ void BM_PutToFile(benchmark::State& state)
     state.counters["sessions"] = static_cast<double>(chosen.sessions.size());
 }
 
+// The client and the protocol of the file read, then every one of its sessions, added to
+// the pair's database as the Get dialog adds them; empty, or why not.
+std::string AddEverySession(Pair& target, const CExportFile& in)
+{
+    CClientRecord client = in.Client;
+    CProtocolRecord protocol = in.Protocol;
+    const int clientId = target.db.AddClient(0, &client);
+    if (clientId == 0 || !target.db.AddProtocol(&protocol))
+        return "the client or protocol was not added";
+    std::vector<size_t> positions(in.Sessions.size());
+    std::iota(positions.begin(), positions.end(), size_t { 0 });
+    std::vector<CSessionRecord> there;
+    CNoProgress none;
+    FileSessionsStored outcome;
+    if (!StoreFileSessions(target.db, &target.ecg, in, positions, clientId, protocol.ProtocolRecID,
+            theApp.GetRowState(), there, none, {}, outcome))
+        return outcome.reason.empty() ? std::string("the sessions were not all stored") : outcome.reason;
+    return {};
+}
+
 // Read the file, add its client and protocol, then its sessions, as the Get dialog does.
 void BM_GetFromFile(benchmark::State& state)
 {
@@ -128,21 +155,8 @@ void BM_GetFromFile(benchmark::State& state)
             state.SkipWithError(in.Error().c_str());
             break;
         }
-        CClientRecord client = in.Client;
-        CProtocolRecord protocol = in.Protocol;
-        const int clientId = target->db.AddClient(0, &client);
-        if (clientId == 0 || !target->db.AddProtocol(&protocol)) {
-            state.SkipWithError("the client or protocol was not added");
-            break;
-        }
-        std::vector<size_t> positions(in.Sessions.size());
-        std::iota(positions.begin(), positions.end(), size_t { 0 });
-        std::vector<CSessionRecord> there;
-        CNoProgress none;
-        FileSessionsStored outcome;
-        if (!StoreFileSessions(target->db, &target->ecg, in, positions, clientId, protocol.ProtocolRecID,
-                theApp.GetRowState(), there, none, {}, outcome)) {
-            state.SkipWithError(outcome.reason.c_str());
+        if (const std::string why = AddEverySession(*target, in); !why.empty()) {
+            state.SkipWithError(why.c_str());
             break;
         }
     }
@@ -190,6 +204,82 @@ void BM_GetFromDatabase(benchmark::State& state)
     Count(state, folder);
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point started)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// Get from an export file of range(0) realistic sessions of one client into a fresh pair,
+// as the Get dialog does it: the read (Retrieve), then the file's client and protocol and
+// its sessions added (Add). The peaks are the process's whole resident memory during each,
+// the kernel's high-water mark reset as each begins (what was freed given back first).
+void BM_GetRealisticSessions(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string source = g_root + "/realistic" + std::to_string(n);
+    const std::string path = g_root + "/realistic" + std::to_string(n) + ".exp";
+    {
+        std::filesystem::create_directories(source);
+        Populate(source, 1, n, 3, kFiveMinuteSamples, 1);
+        Pair pair(source);
+        const Chosen chosen = AllSessions(pair.db);
+        CExportFile out(&pair.db, &pair.ecg);
+        if (!out.Write(chosen.client, chosen.protocol, chosen.sessions, path)) {
+            state.SkipWithError(out.Error().c_str());
+            return;
+        }
+    }
+    // Only the files travel: the source pair's room goes back to the disk.
+    std::filesystem::remove_all(source);
+    const double expMB = static_cast<double>(Files::Size(path)) / (1024.0 * 1024.0);
+    const double companionMB = static_cast<double>(Files::Size(CExportFile::CompanionPath(path))) / (1024.0 * 1024.0);
+    double read = 0.0, add = 0.0, readPeak = 0.0, addPeak = 0.0, base = 0.0;
+    size_t stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = FreshFolder();
+        state.ResumeTiming();
+        {
+            auto target = std::make_unique<Pair>(folder);
+            malloc_trim(0);
+            PeakMemory peak;
+            peak.Reset();
+            base = peak.PeakWholeMB();
+            auto started = std::chrono::steady_clock::now();
+            CExportFile in;
+            if (!in.Read(path)) {
+                state.SkipWithError(in.Error().c_str());
+                break;
+            }
+            read = SecondsSince(started);
+            readPeak = peak.PeakWholeMB();
+            peak.Reset();
+            started = std::chrono::steady_clock::now();
+            if (const std::string why = AddEverySession(*target, in); !why.empty()) {
+                state.SkipWithError(why.c_str());
+                break;
+            }
+            add = SecondsSince(started);
+            addPeak = peak.PeakWholeMB();
+            stored = static_cast<size_t>(target->ecg.GetECGCount());
+        }
+        state.PauseTiming();
+        std::filesystem::remove_all(folder);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(CExportFile::CompanionPath(path));
+    state.counters["sessions"] = n;
+    state.counters["raw_records"] = static_cast<double>(stored);
+    state.counters["exp_MB"] = expMB;
+    state.counters["companion_MB"] = companionMB;
+    state.counters["read_s"] = read;
+    state.counters["add_s"] = add;
+    state.counters["base_MB"] = base;
+    state.counters["read_peak_MB"] = readPeak;
+    state.counters["add_peak_MB"] = addPeak;
+}
+
 // Back and forth between the first two clients; the raw records last range(0) seconds.
 void BM_MoveSession(benchmark::State& state)
 {
@@ -226,6 +316,7 @@ BENCHMARK(BM_PutToFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 BENCHMARK(BM_GetFromFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PutToDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GetFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_GetRealisticSessions)->Arg(300)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MoveSession)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -106,6 +106,27 @@ PracticeDatabase FillPracticeDatabase(CFFDbase& db, CECGDatabase& ecg, int sessi
     return made;
 }
 
+int AddPracticeClient(CFFDbase& db, CECGDatabase& ecg, int protocol, int sessions, const std::string& lastName)
+{
+    CClientRecord r;
+    r.LastName = lastName;
+    r.FirstName = "First";
+    r.Birthday = COleDateTime(1970, 6, 15, 0, 0, 0);
+    const int client = db.AddClient(0, &r);
+    if (client == 0)
+        return 0;
+    // Days of their own, after those of the other clients.
+    for (int first = 0; first < sessions; first += kSessionsATransaction) {
+        CSessionSaveTransaction transaction(db, &ecg);
+        for (int n = first; n < std::min(sessions, first + kSessionsATransaction); ++n)
+            if (!transaction.CoversEcg() || !AddSession(db, ecg, client, protocol, 100000 + n))
+                return 0;
+        if (!transaction.Commit())
+            return 0;
+    }
+    return client;
+}
+
 bool MakePracticeDatabase(const std::string& folder, int sessions, PracticeDatabase* made)
 {
     CFFDbase db;

@@ -23,6 +23,9 @@ constexpr int kBigClientSessions = 100;
 // Fills the open, empty database and its ECG database with `sessions` sessions (at least
 // 100), a few hundred sessions a transaction. The sessions made, 0 on a failure.
 PracticeDatabase FillPracticeDatabase(CFFDbase& db, CECGDatabase& ecg, int sessions);
+// Adds a client of `sessions` sessions of the protocol, as the others are, to the open
+// database, in transactions of a few hundred sessions; the new client, 0 on a failure.
+int AddPracticeClient(CFFDbase& db, CECGDatabase& ecg, int protocol, int sessions, const std::string& lastName);
 // Makes "zel.mdb" and "zelecg.mdb" of `sessions` sessions in `folder` (which must hold
 // none yet); false on a failure, said on standard error.
 bool MakePracticeDatabase(const std::string& folder, int sessions, PracticeDatabase* made = nullptr);

@@ -38,17 +38,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)written;
     FuzzExchange::WritePacked("inputecg.ex_", data, size);
     CExportFile file;
-    if (!file.Read("input.exp") || file.EcgRecords.size() != file.EcgRefs.size())
+    if (!file.Read("input.exp"))
         std::abort();
     size_t bytes = 0;
-    for (size_t i = 0; i < file.EcgRefs.size(); ++i) {
-        if (file.EcgRefs[i].SessionRecID < 1 || file.EcgRefs[i].SessionRecID > 3)
+    for (const auto& [session, of] : file.EcgOf) {
+        if (session < 1 || session > 3 || of.nRecords == 0 || of.nLowestTrial > of.nHighestTrial)
             std::abort();
-        bytes += 12 + 12 * file.EcgRecords[i]->size();
+        bytes += 12 * of.nRecords + 12 * of.nSamples;
     }
     // Records without samples are passed over: each is a head of 12 bytes. Read without a
     // notice, the records are the whole companion.
-    if (bytes > size || (!file.EcgRefs.empty() && file.EcgNotice().empty() && (size - bytes) % 12 != 0))
+    if (bytes > size || (!file.EcgOf.empty() && file.EcgNotice().empty() && (size - bytes) % 12 != 0))
         std::abort();
+    // Read again, the companion gives what the read found, record by record.
+    CExportEcgRecords again(file);
+    for (const auto& entry : file.EcgOf) {
+        const ExportEcgOfSession& of = entry.second;
+        uint32_t records = 0;
+        uint64_t samples = 0;
+        const BOOL whole = again.ReadSession(entry.first, [&](int32_t trial, const EcgSampleArray& s) {
+            if (trial < of.nLowestTrial || trial > of.nHighestTrial)
+                std::abort();
+            ++records;
+            samples += s.size();
+            return TRUE;
+        });
+        if (!whole || records != of.nRecords || samples != of.nSamples)
+            std::abort();
+    }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CAdjSet;
@@ -208,6 +209,9 @@ public:
     // FALSE when the session has no rows.
     BOOL LoadExportTrials(int client, int session, std::vector<CTrialData>& trials, TrialRowState& rows);
     int GetTrialCount(int client, int session);
+    // The trial count of each session of the client, as GetTrialCount gives it, by
+    // SessionRecID, read at once (a session without rows has none here).
+    void GetTrialCounts(int client, std::unordered_map<int, int>& counts);
     // Every row of the session gets the new keys, all or none; a session key of 0 names
     // no session here.
     BOOL MovePrimaryData(int client, int protocol, int session, int newClient, int newProtocol);

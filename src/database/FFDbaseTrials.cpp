@@ -208,6 +208,13 @@ int CFFDbase::GetTrialCount(int client, int session)
     return HasRecordsets() ? pPrimDataSet->CountRows(client, session) : 0;
 }
 
+void CFFDbase::GetTrialCounts(int client, std::unordered_map<int, int>& counts)
+{
+    counts.clear();
+    if (HasRecordsets())
+        pPrimDataSet->CountRowsBySession(client, counts);
+}
+
 BOOL CFFDbase::MovePrimaryData(int client, int, int session, int newClient, int newProtocol)
 {
     if (!HasRecordsets() || session == 0)

@@ -131,6 +131,25 @@ int CPrimDataSet::CountRows(int client, int session)
     return CountByIds({ { "ClientRecID", client }, { "SessionRecID", session } });
 }
 
+void CPrimDataSet::CountRowsBySession(int client, std::unordered_map<int, int>& counts)
+{
+    counts.clear();
+    CSqlStatement s = GetDatabase()->Prepare("SELECT \"SessionRecID\", count(*) FROM " + TableRef() + " WHERE "
+        + WhereOfIds({ { "ClientRecID", client } }) + " GROUP BY \"SessionRecID\"");
+    if (!s) {
+        ReportError();
+        return;
+    }
+    s.BindInt(1, client);
+    CSqlStatement::StepResult step;
+    while ((step = s.Step()) == CSqlStatement::Row)
+        counts[static_cast<int>(s.Int(0))] = static_cast<int>(s.Int(1));
+    if (step == CSqlStatement::Error) {
+        counts.clear();
+        ReportError();
+    }
+}
+
 int CPrimDataSet::CountRows(int client, int session, int test, int protocol)
 {
     return CountByIds(

@@ -5,6 +5,7 @@
 #include "database/DbTypes.h"
 #include "platform/CheckedArray.h"
 
+#include <unordered_map>
 #include <vector>
 
 class CPrimDataSet : public CComSet {
@@ -49,6 +50,10 @@ public:
     int CountRows(int client, int session);
     // The number of rows Requery selects with these keys.
     int CountRows(int client, int session, int test, int protocol);
+    // The number of rows of each session of that client (0: any), by SessionRecID, in one
+    // query: `counts` is emptied first and holds no session without rows. After an engine
+    // error (shown) it stays empty.
+    void CountRowsBySession(int client, std::unordered_map<int, int>& counts);
 
     // A row of the current format carries minus the trial's duration in Time.
     BOOL IsNewFormat() const { return !Time.IsNull() && Time.Get() < 0.0f; }

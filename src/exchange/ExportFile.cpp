@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -65,10 +66,8 @@ constexpr size_t kDigestSize = CSha256::kSize;
 constexpr size_t kTextWidth = ExportHeader::kTextWidth;
 constexpr size_t kLongWidth = ExportHeader::kProtocolTextWidth;
 constexpr size_t kBlockHead = 12;         // SessionRecID, TrialNmb, n of a raw-record block
-constexpr size_t kSamplesPerRead = 65536; // raw samples parsed per piece
-// The most a raw record can hold: what one row of the ECG database stores (the engine's
-// largest blob, as a long binary of the older databases was).
-constexpr uint64_t kLargestRecordBytes = 1000000000;
+// Room for a row's other columns beside its blob, within the engine's largest row.
+constexpr int64_t kRowOverheadBytes = 1024;
 constexpr size_t kValuesPerRead = 65536;  // pool values parsed per piece
 constexpr uint64_t kLargestImage = UINT32_MAX;
 
@@ -251,103 +250,137 @@ private:
     Bytes head;
 };
 
-// The companion's raw-record blocks parsed as it unpacks, into memory: nothing of it is
-// written anywhere. It stops the unpacking at the first block that is not one of the
-// export file's (a session the file does not hold), that claims more samples than the
-// rest of the companion can hold (`most` bytes in all) or than a raw record can, or when
-// the memory for its samples runs out; what came before stays parsed.
-class EcgBlockSink final : public std::streambuf {
+// The CRC-32 of bytes taken in pieces, which those of runs of bytes one after another join
+// into: it tells whether raw records read again are those read first.
+class RunCheck {
+public:
+    void Add(const uint8_t* p, size_t n)
+    {
+        for (size_t done = 0; done < n;) {
+            const uInt piece = static_cast<uInt>(std::min<size_t>(n - done, UINT32_MAX));
+            nCrc = crc32(nCrc, p + done, piece);
+            done += piece;
+        }
+        nBytes += n;
+    }
+    // The check of these bytes followed by those of `next`.
+    void Join(const RunCheck& next)
+    {
+        nCrc = crc32_combine(nCrc, next.nCrc, static_cast<z_off_t>(next.nBytes));
+        nBytes += next.nBytes;
+    }
+    uint32_t Value() const { return static_cast<uint32_t>(nCrc); }
+
+private:
+    uLong nCrc = crc32(0L, Z_NULL, 0);
+    uint64_t nBytes = 0;
+};
+
+// The raw-record blocks of a companion's unpacked bytes, taken piece by piece. Each
+// block's head is checked: a session the export file holds, no more samples than the rest
+// of the companion can hold (`most` bytes in all) nor than a raw record can (`largest`
+// bytes). The first block that fails stops the parse; what came before stays taken. With
+// `digestAll` every byte taken goes into the digest (Digest()). The listener hears of each
+// block with samples (a raw record) as it begins, may have its samples kept and its bytes
+// checked, and hears of it as it ends.
+class EcgBlocks {
 public:
     enum class Verdict { Whole, Damaged, NotThisFile, TooLarge, NoMemory };
+    struct Record {
+        int32_t session = 0;
+        int32_t trial = 0;
+        uint32_t count = 0; // its samples
+        uint64_t index = 0; // among the raw records with samples, from 0
+    };
+    enum class Action { Pass, Keep, Stop };
+    struct Heard {
+        Action action = Action::Pass; // its samples passed over, kept (Samples()), or the
+                                      // parse stopped (as damage)
+        bool check = false;           // its bytes checked
+    };
+    class IListener {
+    public:
+        virtual ~IListener() = default;
+        // A raw record begins.
+        virtual Heard Begins(const Record& record) = 0;
+        // It has ended, its bytes checked (when Begins asked): false pauses the parse.
+        virtual bool Ends(const Record& record, const RunCheck& check) = 0;
+    };
 
-    EcgBlockSink(const std::vector<ExportSessionEntry>& sessions, uint64_t most)
+    EcgBlocks(const std::vector<ExportSessionEntry>& sessions, uint64_t most, uint64_t largest, bool digestAll,
+        IListener& heard)
         : nMost(most)
+        , nLargest(largest)
+        , bDigest(digestAll)
+        , listener(heard)
     {
         for (const ExportSessionEntry& e : sessions)
             known.insert(e.Record.SessionRecID);
     }
 
+    // Takes the bytes up to the stop of the parse, or up to the end of a raw record whose
+    // listener paused it; the bytes taken.
+    size_t Take(const uint8_t* data, size_t n)
+    {
+        const uint8_t* p = data;
+        const uint8_t* unhashed = data;
+        const auto hash = [&] {
+            if (bDigest)
+                digest.Add(unhashed, static_cast<size_t>(p - unhashed));
+            unhashed = p;
+        };
+        try {
+            bool paused = false;
+            while (p < data + n && !Stopped() && !paused) {
+                const size_t left = static_cast<size_t>(data + n - p);
+                if (!bInRecord) {
+                    const size_t take = std::min(kBlockHead - nHead, left);
+                    std::memcpy(head + nHead, p, take);
+                    nHead += take;
+                    nLength += take;
+                    p += take;
+                    if (nHead == kBlockHead)
+                        BlockBegins();
+                    continue;
+                }
+                const size_t take = static_cast<size_t>(std::min<uint64_t>(nLeftBytes, left));
+                if (bKeep)
+                    KeepSamples(p, take);
+                if (bCheck)
+                    recordCheck.Add(p, take);
+                p += take;
+                nLength += take;
+                nLeftBytes -= take;
+                if (nLeftBytes == 0) {
+                    bInRecord = false;
+                    paused = !listener.Ends(record, recordCheck);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            verdict = Verdict::NoMemory;
+        }
+        hash();
+        return static_cast<size_t>(p - data);
+    }
     // Once the unpacking has ended: a block cut short is damage.
     Verdict Finish()
     {
-        if (verdict == Verdict::Whole && (nHead > 0 || record))
+        if (verdict == Verdict::Whole && (nHead > 0 || bInRecord))
             verdict = Verdict::Damaged;
         return verdict;
     }
     bool Stopped() const { return verdict != Verdict::Whole; }
-    // The bytes unpacked and the blocks begun up to the stop (those without samples among
-    // them), and the digest of those bytes.
+    // The bytes taken and the blocks begun up to the stop (those without samples among
+    // them).
     uint64_t Length() const { return nLength; }
     uint32_t Blocks() const { return nBlocks; }
     // The samples the block last begun claims.
     uint32_t Claimed() const { return nClaimed; }
     CSha256::Digest Digest() { return digest.Result(); }
-
-    std::vector<std::unique_ptr<EcgSampleArray>> records;
-    std::vector<EcgTrialRef> refs;
-
-protected:
-    // Once stopped, the rest of the stream is taken and let go: the unpacking runs to its
-    // end, so that it tells whether the packed file itself is damaged.
-    std::streamsize xsputn(const char* data, std::streamsize n) override
-    {
-        if (Stopped())
-            return n;
-        try {
-            Take(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(n));
-        } catch (const std::bad_alloc&) {
-            verdict = Verdict::NoMemory;
-        }
-        return n;
-    }
-    int_type overflow(int_type c) override
-    {
-        if (traits_type::eq_int_type(c, traits_type::eof()))
-            return traits_type::not_eof(c);
-        const char one = traits_type::to_char_type(c);
-        return xsputn(&one, 1) == 1 ? c : traits_type::eof();
-    }
+    // The samples of the raw record kept last.
+    const EcgSampleArray& Samples() const { return samples; }
 
 private:
-    void Take(const uint8_t* p, size_t n)
-    {
-        digest.Add(p, n);
-        while (n > 0 && !Stopped()) {
-            if (!record) {
-                const size_t take = std::min(kBlockHead - nHead, n);
-                std::memcpy(head + nHead, p, take);
-                nHead += take;
-                nLength += take;
-                p += take;
-                n -= take;
-                if (nHead == kBlockHead)
-                    BlockBegins();
-                continue;
-            }
-            // Whole samples straight from the piece; one split between pieces waits in `part`.
-            while (n > 0 && nLeft > 0) {
-                if (nPart > 0 || n < EcgSample::kSize) {
-                    const size_t take = std::min(EcgSample::kSize - nPart, n);
-                    std::memcpy(part + nPart, p, take);
-                    nPart += take;
-                    nLength += take;
-                    p += take;
-                    n -= take;
-                    if (nPart == EcgSample::kSize) {
-                        AddSample(part);
-                        nPart = 0;
-                    }
-                    continue;
-                }
-                AddSample(p);
-                p += EcgSample::kSize;
-                n -= EcgSample::kSize;
-                nLength += EcgSample::kSize;
-            }
-            if (nLeft == 0)
-                BlockEnds();
-        }
-    }
     void BlockBegins()
     {
         nHead = 0;
@@ -360,7 +393,7 @@ private:
             verdict = Verdict::Damaged;
             return;
         }
-        if (uint64_t { count } * EcgSample::kSize > kLargestRecordBytes) {
+        if (uint64_t { count } * EcgSample::kSize > nLargest) {
             verdict = Verdict::TooLarge;
             return;
         }
@@ -373,42 +406,148 @@ private:
         // A record without samples holds nothing to keep.
         if (count == 0)
             return;
-        record = std::make_unique<EcgSampleArray>();
-        record->reserve(std::min<size_t>(count, kSamplesPerRead));
-        nLeft = count;
-        ref = { 0, static_cast<int>(session), static_cast<int>(trial) };
+        record = { static_cast<int32_t>(session), static_cast<int32_t>(trial), count, nRecords++ };
+        const Heard heard = listener.Begins(record);
+        if (heard.action == Action::Stop) {
+            verdict = Verdict::Damaged;
+            return;
+        }
+        bCheck = heard.check;
+        recordCheck = {};
+        if (bCheck)
+            recordCheck.Add(head, kBlockHead);
+        bKeep = heard.action == Action::Keep;
+        if (bKeep) {
+            samples.clear();
+            samples.reserve(count);
+            nPart = 0;
+        }
+        bInRecord = true;
+        nLeftBytes = uint64_t { count } * EcgSample::kSize;
+    }
+    // Whole samples straight from the piece; one split between pieces waits in `part`.
+    void KeepSamples(const uint8_t* p, size_t n)
+    {
+        while (n > 0) {
+            if (nPart > 0 || n < EcgSample::kSize) {
+                const size_t take = std::min(EcgSample::kSize - nPart, n);
+                std::memcpy(part + nPart, p, take);
+                nPart += take;
+                p += take;
+                n -= take;
+                if (nPart == EcgSample::kSize) {
+                    AddSample(part);
+                    nPart = 0;
+                }
+                continue;
+            }
+            AddSample(p);
+            p += EcgSample::kSize;
+            n -= EcgSample::kSize;
+        }
     }
     void AddSample(const uint8_t* p)
     {
-        StreamReader s(p, EcgSample::kSize);
         EcgSample sample;
-        sample.value = s.F32();
-        sample.beat = s.F32();
-        sample.state = s.U8();
-        record->push_back(sample);
-        --nLeft;
+        sample.value = std::bit_cast<float>(LittleEndian32(p));
+        sample.beat = std::bit_cast<float>(LittleEndian32(p + 4));
+        sample.state = p[8];
+        samples.push_back(sample);
     }
-    void BlockEnds()
+    static uint32_t LittleEndian32(const uint8_t* p)
     {
-        records.push_back(std::move(record));
-        refs.push_back(ref);
+        return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
     }
 
     std::unordered_set<int32_t> known;
     uint64_t nMost;
+    uint64_t nLargest;
+    bool bDigest;
+    IListener& listener;
     Verdict verdict = Verdict::Whole;
     CSha256 digest;
     uint64_t nLength = 0;
     uint32_t nBlocks = 0;
     uint32_t nClaimed = 0;
+    uint64_t nRecords = 0;
     uint8_t head[kBlockHead] = {};
     size_t nHead = 0;
-    std::unique_ptr<EcgSampleArray> record; // the block in hand
-    EcgTrialRef ref;
-    uint32_t nLeft = 0; // its samples still to come
+    bool bInRecord = false; // a raw record in hand
+    bool bKeep = false;
+    bool bCheck = false;
+    RunCheck recordCheck;
+    Record record;
+    uint64_t nLeftBytes = 0; // its bytes still to come
+    EcgSampleArray samples;
     uint8_t part[EcgSample::kSize] = {};
     size_t nPart = 0;
 };
+
+// What a read keeps of the raw records: for each session, how many, of which trials and
+// samples, and the check of their bytes.
+class EcgSummary final : public EcgBlocks::IListener {
+public:
+    EcgBlocks::Heard Begins(const EcgBlocks::Record&) override { return { EcgBlocks::Action::Pass, true }; }
+    bool Ends(const EcgBlocks::Record& record, const RunCheck& recordCheck) override
+    {
+        ExportEcgOfSession& e = of[record.session];
+        RunCheck& check = checks[record.session];
+        if (e.nRecords == 0) {
+            e.nFirst = record.index;
+            e.nLowestTrial = e.nHighestTrial = record.trial;
+        }
+        ++e.nRecords;
+        e.nLowestTrial = std::min(e.nLowestTrial, record.trial);
+        e.nHighestTrial = std::max(e.nHighestTrial, record.trial);
+        e.nSamples += record.count;
+        e.nLast = record.index;
+        check.Join(recordCheck);
+        e.nCrc = check.Value();
+        ++nRecords;
+        return true;
+    }
+
+    std::unordered_map<int32_t, ExportEcgOfSession> of;
+    size_t nRecords = 0;
+
+private:
+    std::unordered_map<int32_t, RunCheck> checks;
+};
+
+// The companion's mark in the export file's header.
+bool CompanionMarked(const uint8_t* header)
+{
+    char tag[sizeof kCompanionTag] = {};
+    BlockReader(header, ExportHeader::kSize).Bytes(H::CompanionTag, tag, sizeof tag);
+    return std::equal(std::begin(tag), std::end(tag), std::begin(kCompanionTag));
+}
+
+// What a companion read from `in` may hold: the length the export file marks, else what
+// its own header allows (as much again as it says, as for any packed file); and its packed
+// size. The stream stays where it stands.
+struct CompanionBounds {
+    uint64_t most = 0;
+    uint64_t packed = 0;
+};
+CompanionBounds BoundsOf(std::istream& in, const uint8_t* header)
+{
+    CompanionBounds b;
+    const std::istream::pos_type at = in.tellg();
+    uint8_t head[ZelZipHeader::kSize] = {};
+    ZelZipHeader zh;
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const bool read = in.gcount() == static_cast<std::streamsize>(sizeof head) && zh.Read(head);
+    in.clear();
+    in.seekg(0, std::ios_base::end);
+    const std::istream::pos_type end = in.tellg();
+    in.seekg(at);
+    if (at != std::istream::pos_type(-1) && end != std::istream::pos_type(-1))
+        b.packed = static_cast<uint64_t>(end - at);
+    b.most = read ? 2 * static_cast<uint64_t>(zh.length) : 0;
+    if (CompanionMarked(header))
+        b.most = std::min<uint64_t>(b.most, BlockReader(header, ExportHeader::kSize).U32(H::CompanionLength));
+    return b;
+}
 
 } // namespace
 
@@ -515,8 +654,27 @@ void CExportFile::Clear()
     Sessions.clear();
     Header = {};
     SessionRecord = {};
-    EcgRecords.clear();
-    EcgRefs.clear();
+    EcgOf.clear();
+    strEcgPath.clear();
+}
+
+const ExportEcgOfSession* CExportFile::EcgOfSession(int32_t session) const
+{
+    const auto found = EcgOf.find(session);
+    return found == EcgOf.end() ? nullptr : &found->second;
+}
+
+size_t CExportFile::EcgRecordCount() const
+{
+    size_t n = 0;
+    for (const auto& [session, of] : EcgOf)
+        n += of.nRecords;
+    return n;
+}
+
+uint64_t CExportFile::LargestRecordBytes(int64_t maxBlobBytes)
+{
+    return maxBlobBytes > kRowOverheadBytes ? static_cast<uint64_t>(maxBlobBytes - kRowOverheadBytes) : 0;
 }
 
 std::string CExportFile::CompanionPath(const std::string& exportPath)
@@ -936,10 +1094,11 @@ std::string ExportSessionFault(const CExportFile& file, size_t position, size_t 
     for (const CTrialData& trial : entry.Trials)
         if (std::string fault = TrialFault(trial, trialCount); !fault.empty())
             return fault;
-    for (const EcgTrialRef& ref : file.EcgRefs)
-        if (ref.SessionRecID == entry.Record.SessionRecID
-            && (ref.TrialNmb < 0 || static_cast<size_t>(ref.TrialNmb) >= trialCount))
-            return "a raw record of trial index " + std::to_string(ref.TrialNmb) + " outside its protocol";
+    if (const ExportEcgOfSession* raw = file.EcgOfSession(entry.Record.SessionRecID); raw && raw->nRecords > 0) {
+        for (const int32_t trial : { raw->nLowestTrial, raw->nHighestTrial })
+            if (trial < 0 || static_cast<size_t>(trial) >= trialCount)
+                return "a raw record of trial index " + std::to_string(trial) + " outside its protocol";
+    }
     return {};
 }
 
@@ -973,25 +1132,30 @@ BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string&
     ClearError();
     strEcgNotice.clear();
     Clear();
-    Files::TempFile temp(Files::WorkingFolder(), "zel-import");
-    if (!temp)
-        return RaiseError("Cannot make a temporary file: " + temp.Error());
-    if (!UnpackToTemp(in, name, temp, progress))
-        return FALSE;
-    ImageFile image(temp.Path(), false);
-    if (!image.IsOpen())
-        return RaiseError("Cannot open " + temp.Path() + ": " + std::strerror(errno));
-    if (!ReadImage(image, progress)) {
+    // Memory that runs out anywhere in the read fails it, with an empty object.
+    try {
+        Files::TempFile temp(Files::WorkingFolder(), "zel-import");
+        if (!temp)
+            return RaiseError("Cannot make a temporary file: " + temp.Error());
+        if (!UnpackToTemp(in, name, temp, progress))
+            return FALSE;
+        ImageFile image(temp.Path(), false);
+        if (!image.IsOpen())
+            return RaiseError("Cannot open " + temp.Path() + ": " + std::strerror(errno));
+        if (!ReadImage(image, progress)) {
+            Clear();
+            return FALSE;
+        }
+        // A stop while the companion was read ends the read too, and so does a companion
+        // that cannot be read here.
+        if ((ecgIn && !ReadEcgFrom(*ecgIn, CompanionPath(name), name, progress)) || Stopped(progress)) {
+            Clear();
+            return FALSE;
+        }
+    } catch (const std::bad_alloc&) {
         Clear();
-        return FALSE;
-    }
-    EcgRecords.clear();
-    EcgRefs.clear();
-    // A stop while the companion was read ends the read too, and so does a companion that
-    // cannot be read here.
-    if ((ecgIn && !ReadEcgFrom(*ecgIn, CompanionPath(name), name, progress)) || Stopped(progress)) {
-        Clear();
-        return FALSE;
+        strEcgNotice.clear();
+        return RaiseError("There is not enough memory to read " + name + ".");
     }
     return TRUE;
 }
@@ -1114,8 +1278,8 @@ BOOL CExportFile::ReadImage(ImageFile& image, IProgress* progress)
 
 void CExportFile::ReadEcg(const std::string& path)
 {
-    EcgRecords.clear();
-    EcgRefs.clear();
+    EcgOf.clear();
+    strEcgPath.clear();
     strEcgNotice.clear();
     const std::string companion = CompanionPath(path);
     if (companion.empty() || Files::Size(companion) < 0)
@@ -1128,61 +1292,55 @@ void CExportFile::ReadEcg(const std::string& path)
 BOOL CExportFile::ReadEcgFrom(
     std::istream& in, const std::string& companion, const std::string& path, IProgress* progress)
 {
+    EcgOf.clear();
+    strEcgPath.clear();
     // Files written since the mark: the companion must be the one written with the file.
     BlockReader h(Header.image);
-    char tag[sizeof kCompanionTag] = {};
-    h.Bytes(H::CompanionTag, tag, sizeof tag);
-    const bool marked = std::equal(std::begin(tag), std::end(tag), std::begin(kCompanionTag));
-    // What it may hold: the length the file marks, else what its own header allows (as
-    // much again as it says, as for any packed file) of what its packed bytes can make.
-    uint64_t most = 0;
-    uint64_t packed = 0;
-    {
-        const std::istream::pos_type at = in.tellg();
-        uint8_t head[ZelZipHeader::kSize] = {};
-        ZelZipHeader zh;
-        in.read(reinterpret_cast<char*>(head), sizeof head);
-        const bool read = in.gcount() == static_cast<std::streamsize>(sizeof head) && zh.Read(head);
-        in.clear();
-        in.seekg(0, std::ios_base::end);
-        const std::istream::pos_type end = in.tellg();
-        in.seekg(at);
-        if (at != std::istream::pos_type(-1) && end != std::istream::pos_type(-1))
-            packed = static_cast<uint64_t>(end - at);
-        most = read ? 2 * static_cast<uint64_t>(zh.length) : 0;
+    const bool marked = CompanionMarked(Header.image.data());
+    const CompanionBounds bounds = BoundsOf(in, Header.image.data());
+    EcgSummary summary;
+    // The digest of the whole companion is what the mark vouches for.
+    EcgBlocks blocks(Sessions, bounds.most, nLargestRecordBytes, marked, summary);
+    // A companion that cannot be unpacked is left out: no failure of the read. Once the
+    // blocks have stopped, the rest is unpacked and let go (time, no memory), so that it is
+    // known whether the packed file itself is damaged: it is then told damaged, whatever
+    // the blocks made of the bytes it gave before the damage showed.
+    CZelZip::Reader reader(Zip, in, CZelZip::RatioCap(bounds.packed), progress, { companion, "memory" });
+    int unpacked = reader.Status();
+    while (unpacked == 0) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        unpacked = reader.Next(data, size);
+        if (unpacked != 0 || size == 0)
+            break;
+        if (!blocks.Stopped())
+            blocks.Take(data, size);
     }
-    if (marked)
-        most = std::min<uint64_t>(most, h.U32(H::CompanionLength));
-    EcgBlockSink sink(Sessions, most);
-    std::ostream out(&sink);
-    // A companion that cannot be unpacked is left out: no failure of the read. It is
-    // damaged, whatever the sink made of the bytes it gave before the damage showed.
-    const int unpacked = Zip.Unpack(in, out, CZelZip::RatioCap(packed), progress, { companion, "memory" });
-    EcgBlockSink::Verdict read = sink.Finish();
-    if (unpacked != 0 && read != EcgBlockSink::Verdict::NoMemory)
-        read = EcgBlockSink::Verdict::Damaged;
-    if (read == EcgBlockSink::Verdict::NoMemory)
+    EcgBlocks::Verdict read = blocks.Finish();
+    if (unpacked != 0 && read != EcgBlocks::Verdict::NoMemory)
+        read = EcgBlocks::Verdict::Damaged;
+    if (read == EcgBlocks::Verdict::NoMemory)
         return RaiseError("There is not enough memory to read the raw records of " + companion + ".");
-    if (read == EcgBlockSink::Verdict::TooLarge) {
-        strEcgNotice = companion + " claims a raw record of " + std::to_string(sink.Claimed())
+    if (read == EcgBlocks::Verdict::TooLarge) {
+        strEcgNotice = companion + " claims a raw record of " + std::to_string(blocks.Claimed())
             + " samples, more than a raw record can hold; the sessions are read without raw records.";
         return TRUE;
     }
     if (marked && unpacked == 0) {
         CSha256::Digest expected {};
         h.Bytes(H::CompanionDigest, expected.data(), kDigestSize);
-        const bool same = read == EcgBlockSink::Verdict::Whole && h.U32(H::CompanionBlocks) == sink.Blocks()
-            && h.U32(H::CompanionLength) == sink.Length() && sink.Digest() == expected;
-        read = same ? EcgBlockSink::Verdict::Whole : EcgBlockSink::Verdict::NotThisFile;
+        const bool same = read == EcgBlocks::Verdict::Whole && h.U32(H::CompanionBlocks) == blocks.Blocks()
+            && h.U32(H::CompanionLength) == blocks.Length() && blocks.Digest() == expected;
+        read = same ? EcgBlocks::Verdict::Whole : EcgBlocks::Verdict::NotThisFile;
     }
-    if (read == EcgBlockSink::Verdict::NotThisFile)
+    if (read == EcgBlocks::Verdict::NotThisFile)
         strEcgNotice = companion + " does not hold the raw records written with " + path
             + "; the sessions are read without raw records.";
     // Damage: a companion that does not unpack gives none; in an older writer's, whose
     // records nothing vouches for as a whole, the records before a damaged one are read.
-    if (read == EcgBlockSink::Verdict::Damaged) {
+    if (read == EcgBlocks::Verdict::Damaged) {
         const bool unpackFailed = unpacked != 0;
-        const size_t before = unpackFailed ? 0 : sink.records.size();
+        const size_t before = unpackFailed ? 0 : summary.nRecords;
         std::string why = unpackFailed ? Zip.Error() : std::string();
         if (!why.empty() && why.back() == '.')
             why.pop_back();
@@ -1194,11 +1352,176 @@ BOOL CExportFile::ReadEcgFrom(
         else
             strEcgNotice += "; only the " + std::to_string(before) + " raw records before the damage are read.";
         if (before > 0)
-            read = EcgBlockSink::Verdict::Whole;
+            read = EcgBlocks::Verdict::Whole;
     }
-    if (read == EcgBlockSink::Verdict::Whole) {
-        EcgRecords = std::move(sink.records);
-        EcgRefs = std::move(sink.refs);
+    if (read == EcgBlocks::Verdict::Whole && summary.nRecords > 0) {
+        EcgOf = std::move(summary.of);
+        strEcgPath = companion;
     }
     return TRUE;
+}
+
+// ---- The raw records read again
+
+// One reading of the companion from its start, as the read took it.
+struct CExportEcgRecords::Pass final : EcgBlocks::IListener {
+    Pass(const CExportFile& file, std::istream& companion, std::unique_ptr<std::istream> owned)
+        : own(std::move(owned))
+        , bounds(BoundsOf(companion, file.Header.image.data()))
+        , blocks(file.Sessions, bounds.most, file.nLargestRecordBytes, false, *this)
+        , reader(zip, companion, CZelZip::RatioCap(bounds.packed), nullptr, { file.EcgPath(), "memory" })
+    {
+    }
+
+    // From now on the raw records of this session are kept and handed on.
+    void Want(int32_t session, const ExportEcgOfSession& of)
+    {
+        nWanted = session;
+        pWanted = &of;
+        nSamplesLeft = of.nSamples;
+        nHanded = 0;
+        check = {};
+        bReady = bLastDone = false;
+    }
+    bool Wanted(const EcgBlocks::Record& record) const
+    {
+        return pWanted && record.session == nWanted && record.index >= pWanted->nFirst
+            && record.index <= pWanted->nLast;
+    }
+    EcgBlocks::Heard Begins(const EcgBlocks::Record& record) override
+    {
+        if (!Wanted(record))
+            return {};
+        // More than the read found: the companion is not what it was.
+        if (record.count > nSamplesLeft)
+            return { EcgBlocks::Action::Stop, false };
+        nSamplesLeft -= record.count;
+        return { EcgBlocks::Action::Keep, true };
+    }
+    bool Ends(const EcgBlocks::Record& record, const RunCheck& recordCheck) override
+    {
+        nNext = record.index + 1;
+        if (!Wanted(record))
+            return true;
+        check.Join(recordCheck);
+        bReady = true;
+        ready = record;
+        bLastDone = record.index == pWanted->nLast;
+        return false;
+    }
+
+    std::unique_ptr<std::istream> own;
+    CompanionBounds bounds;
+    EcgBlocks blocks;
+    CZelZip zip { 1 };
+    CZelZip::Reader reader;
+    // What the last piece unpacked holds beyond what the parse has taken.
+    const uint8_t* rest = nullptr;
+    size_t nRest = 0;
+    uint64_t nNext = 0; // the index of the next raw record to come
+
+    int32_t nWanted = 0;
+    const ExportEcgOfSession* pWanted = nullptr;
+    uint64_t nSamplesLeft = 0;
+    uint32_t nHanded = 0;
+    bool bReady = false; // a raw record of the session is kept, to be handed on
+    EcgBlocks::Record ready;
+    bool bLastDone = false; // the last of them has ended
+    RunCheck check;         // of those ended so far
+};
+
+CExportEcgRecords::CExportEcgRecords(const CExportFile& read)
+    : file(read)
+{
+}
+
+CExportEcgRecords::CExportEcgRecords(const CExportFile& read, std::istream& companion)
+    : file(read)
+    , pStream(&companion)
+    , streamStart(companion.tellg())
+{
+}
+
+CExportEcgRecords::~CExportEcgRecords() = default;
+
+BOOL CExportEcgRecords::Restart()
+{
+    pass.reset();
+    const std::string& name = file.EcgPath();
+    if (pStream) {
+        pStream->clear();
+        if (!pStream->seekg(streamStart))
+            return RaiseError("Cannot read " + name + " again: " + Files::StreamFault(*pStream));
+        pass = std::make_unique<Pass>(file, *pStream, nullptr);
+    } else {
+        auto in = std::make_unique<Files::ReadStream>(name);
+        if (!in->IsOpen())
+            return RaiseError("Cannot read " + name + " again: " + in->Reason());
+        std::istream& stream = *in;
+        pass = std::make_unique<Pass>(file, stream, std::move(in));
+    }
+    if (pass->reader.Status() != 0) {
+        const std::string why = pass->zip.Error();
+        pass.reset();
+        return RaiseError("Cannot read " + name + " again: " + why);
+    }
+    return TRUE;
+}
+
+BOOL CExportEcgRecords::ReadSession(int32_t session, const Take& take, IProgress* progress)
+{
+    ClearError();
+    const ExportEcgOfSession* of = file.EcgOfSession(session);
+    if (!of || of->nRecords == 0)
+        return TRUE;
+    const std::string changed = file.EcgPath() + " has changed since it was read.";
+    // Once the companion has failed, nothing more of it is stored.
+    if (strFailure.empty() && (!pass || pass->nNext > of->nFirst) && !Restart())
+        strFailure = Error();
+    if (!strFailure.empty())
+        return RaiseError(strFailure);
+    Pass& p = *pass;
+    p.Want(session, *of);
+    const auto fail = [&](const std::string& why) {
+        p.pWanted = nullptr;
+        strFailure = why;
+        return RaiseError(why);
+    };
+    for (;;) {
+        if (p.bReady) {
+            p.bReady = false;
+            ++p.nHanded;
+            if (!take(p.ready.trial, p.blocks.Samples())) {
+                p.pWanted = nullptr;
+                return FALSE;
+            }
+            if (p.bLastDone) {
+                p.pWanted = nullptr;
+                return p.nHanded == of->nRecords && p.check.Value() == of->nCrc ? TRUE : fail(changed);
+            }
+        }
+        if (p.nNext > of->nLast)
+            return fail(changed);
+        if (progress && progress->Cancelled()) {
+            p.pWanted = nullptr;
+            return RaiseError(kCancelledText);
+        }
+        if (p.nRest == 0) {
+            const int rc = p.reader.Next(p.rest, p.nRest);
+            if (rc != 0)
+                return fail("Cannot read " + file.EcgPath() + " again: " + p.zip.Error());
+            if (p.nRest == 0)
+                return fail(changed);
+        }
+        const size_t taken = p.blocks.Take(p.rest, p.nRest);
+        p.rest += taken;
+        p.nRest -= taken;
+        if (p.blocks.Stopped()) {
+            if (p.blocks.Finish() != EcgBlocks::Verdict::NoMemory)
+                return fail(changed);
+            // Only this session goes; the next reading starts afresh.
+            pass.reset();
+            return RaiseError("There is not enough memory to read the raw records of " + file.EcgPath() + ".");
+        }
+    }
 }

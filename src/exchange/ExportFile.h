@@ -16,10 +16,12 @@
 
 #include <QLocale>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Files {
@@ -80,6 +82,20 @@ struct ExportSessionEntry {
     std::vector<CTrialData> Trials;
 };
 
+// What a read found in the companion of the raw records of one session of the file (by
+// its SessionRecID). Their samples are not kept: CExportEcgRecords reads them again.
+struct ExportEcgOfSession {
+    uint32_t nRecords = 0; // raw records with samples
+    int32_t nLowestTrial = 0; // the trial indexes they are of
+    int32_t nHighestTrial = 0;
+    uint64_t nSamples = 0; // their samples in all
+    // The first and the last of them among the companion's raw records with samples, from 0.
+    uint64_t nFirst = 0;
+    uint64_t nLast = 0;
+    // The CRC-32 (zlib's) of their blocks' bytes, heads and samples, in the companion's order.
+    uint32_t nCrc = 0;
+};
+
 class CExportFile;
 
 // Why the session at `position` of a file read cannot be stored under a protocol of
@@ -117,22 +133,23 @@ public:
     // to write). FALSE: Error() says why.
     BOOL WriteEcg(int client, int protocol, const std::vector<int32_t>& sessions, std::string path,
         IProgress* progress = nullptr);
-    // Reads the export file at `path` whole, then its companion. FALSE (and an empty
-    // object) when the file cannot be unpacked or any part of it is not what its counts
-    // say, or its companion is there but cannot be read into memory here. Its texts are
-    // read without control characters. The progress follows the unpacking and its Cancel,
-    // heard through the whole read, ends it with an empty object (Error() "Cancelled.").
-    // The read touches no database: it may run apart.
+    // Reads the export file at `path` whole, then its companion through (ReadEcg: which
+    // sessions and trials have raw records, no sample kept). FALSE (and an empty object)
+    // when the file cannot be unpacked or any part of it is not what its counts say, or
+    // when the memory runs out. Its texts are read without control characters. The
+    // progress follows the unpacking and its Cancel, heard through the whole read, ends it
+    // with an empty object (Error() "Cancelled."). The read touches no database: it may
+    // run apart.
     BOOL Read(const std::string& path, IProgress* progress = nullptr);
     // The same from streams: the packed export file from `in`, its companion from `ecgIn`
     // (none: nullptr); `name`, the export file's name, stands for them in messages.
     BOOL Read(std::istream& in, std::istream* ecgIn, const std::string& name, IProgress* progress = nullptr);
-    // The raw records of the companion of `path`; none when there is no companion, when it
-    // is damaged (in a file without the mark: those before the damage), or when it is not
-    // the companion written with the file read last (its mark in the header differs, or,
-    // in a file without the mark, it holds a record of a session the file does not have):
-    // EcgNotice() then says so, unless there is no companion. None either, Error() saying
-    // why, when the memory for them runs out.
+    // What the companion of `path` holds of raw records (EcgOf); none when there is no
+    // companion, when it is damaged (in a file without the mark: those before the damage),
+    // when it is not the companion written with the file read last (its mark in the header
+    // differs, or, in a file without the mark, it holds a record of a session the file does
+    // not have), or when a record is larger than nLargestRecordBytes: EcgNotice() then says
+    // so, unless there is no companion. The companion is read through; no sample is kept.
     void ReadEcg(const std::string& path);
 
     // The plan of the swap that puts an export file and its companion in place, in the
@@ -154,6 +171,15 @@ public:
     // After a read: why the companion beside the file was left out, for the user; empty
     // when it was read or there was none.
     const std::string& EcgNotice() const { return strEcgNotice; }
+    // After a read: the companion its raw records are in (empty: none, or it was read from
+    // a stream), the raw records of a session (none: null), and all of them.
+    const std::string& EcgPath() const { return strEcgPath; }
+    const ExportEcgOfSession* EcgOfSession(int32_t session) const;
+    size_t EcgRecordCount() const;
+
+    // A raw record has room for this many bytes of samples in a row of the database it goes
+    // to: its engine's largest row, less the row's other columns.
+    static uint64_t LargestRecordBytes(int64_t maxBlobBytes);
 
     CZelZip Zip;
     CClientRecord Client;
@@ -165,10 +191,13 @@ public:
     // The update intervals in force, the application's when the caller sets them: the
     // rows a write reads change them as a load does.
     TrialRowState RowState;
-    // The raw records read from a companion and, at the same positions, their keys
-    // (ECGID always 0: a record in a file has no row of its own).
-    std::vector<std::unique_ptr<EcgSampleArray>> EcgRecords;
-    std::vector<EcgTrialRef> EcgRefs;
+    // The raw records a read found in the companion, by the SessionRecID of their session.
+    std::unordered_map<int32_t, ExportEcgOfSession> EcgOf;
+    // The largest raw record a read takes, in bytes (LargestRecordBytes of the database the
+    // sessions go to); a companion that claims a larger one is left out.
+    uint64_t nLargestRecordBytes = LargestRecordBytes(kEngineLargestRow);
+    // The engine's largest row as it is built (SQLite's SQLITE_MAX_LENGTH).
+    static constexpr int64_t kEngineLargestRow = 1000000000;
     // Set by a successful write: the companion's name and path (empty without one), the
     // export file's name and path.
     std::string strEcgFileName;
@@ -200,15 +229,56 @@ private:
     // packed size can hold and the folder's free space; the unpacking stops as soon as the
     // header is in when that names no client, no protocol and no session.
     BOOL UnpackToTemp(std::istream& in, const std::string& name, Files::TempFile& temp, IProgress* progress);
-    // The raw records of the companion read from `in`, of the export file `path`, parsed as
-    // it unpacks (nothing of it is written to the disk); its Cancel leaves them out (the
-    // caller ends the read). FALSE (Error() says why) only when the memory for them runs
-    // out: a sound companion is then not to be left out.
+    // What the companion read from `in`, of the export file `path`, holds of raw records,
+    // parsed as it unpacks (nothing of it is written to the disk, no sample kept); its
+    // Cancel leaves them out (the caller ends the read). FALSE (Error() says why) only when
+    // the memory runs out: a sound companion is then not to be left out.
     BOOL ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path, IProgress* progress);
+    friend class CExportEcgRecords;
 
     CFFDbase* pDatabase;
     CECGDatabase* pEcgDatabase;
     // The range of the write's progress.
     int nSteps = 0;
     std::string strEcgNotice;
+    std::string strEcgPath;
+};
+
+// The raw records of the companion of a file read (CExportFile::Read), read again one at a
+// time: a record's samples are held while they are handed on, then let go. What the read
+// found vouches for them: a session whose raw records are no longer those the read took
+// (the companion changed or was replaced since) gives nothing to keep.
+class CExportEcgRecords : public CFormatError {
+public:
+    // The companion the read found (CExportFile::EcgPath).
+    explicit CExportEcgRecords(const CExportFile& file);
+    // The companion as a stream, from where it stands now (read from there again when a
+    // session's records lie behind those read last).
+    CExportEcgRecords(const CExportFile& file, std::istream& companion);
+    ~CExportEcgRecords();
+    CExportEcgRecords(const CExportEcgRecords&) = delete;
+    CExportEcgRecords& operator=(const CExportEcgRecords&) = delete;
+
+    // A raw record's trial index and samples, valid while the call lasts; FALSE: stop.
+    using Take = std::function<BOOL(int32_t trial, const EcgSampleArray& samples)>;
+    // Hands each raw record of the session (by SessionRecID) to `take`, in the companion's
+    // order. TRUE once every one was handed on and they were the records the read took (a
+    // session without raw records: at once). FALSE: `take` stopped
+    // (Error() empty), the progress asked to stop (Error() "Cancelled."; asked as the read
+    // passes over other records), or the companion cannot be read again or no longer holds
+    // what the read found (Error() says so); what `take` was handed of the session is then
+    // not to be kept.
+    BOOL ReadSession(int32_t session, const Take& take, IProgress* progress = nullptr);
+
+private:
+    struct Pass;
+    // From the companion's start again; FALSE (Error() set) when it cannot be opened.
+    BOOL Restart();
+
+    const CExportFile& file;
+    std::istream* pStream = nullptr;
+    std::istream::pos_type streamStart;
+    std::unique_ptr<Pass> pass;
+    // Why the companion cannot give any more (it changed, or cannot be read again).
+    std::string strFailure;
 };

@@ -237,7 +237,8 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
             && to.ecg->SaveECG(targetClient, added.SessionRecID, targetProtocol.ProtocolRecID, ref.TrialNmb, samples)
                 != 0;
     }
-    ok = ok && transaction.Commit();
+    // The commit's wait for the disk runs apart, the window's event loop going on.
+    ok = ok && transaction.Commit(pProgress);
     if (!ok) {
         const std::string& why = !sourceMessages.Text().empty() ? sourceMessages.Text() : transaction.Error();
         return RaiseError(which + " could not be copied" + (why.empty() ? std::string(".") : ": " + why));
@@ -256,11 +257,12 @@ constexpr auto kLongestTransaction = std::chrono::milliseconds(1000);
 // commit (kSaveCacheKiB of SessionSave).
 constexpr size_t kMostRawBytes = size_t { 32 } << 20;
 
-// The session row, the trial rows and the raw records of one session of the file, inside
-// the open transaction; FALSE at a failure or a Cancel.
-BOOL StoreSessionRows(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file, const ExportSessionEntry& entry,
-    const std::vector<size_t>& blocks, int client, int protocol, const TrialRowState& rows, CSessionRecord* added,
-    IProgress& progress)
+// The session row, the trial rows and the raw records of one session of the file (read
+// again from its companion through `raw`, when it has any), inside the open transaction;
+// FALSE at a failure or a Cancel, `why` then saying why the raw records could not be read
+// (empty: the engine's failure, kept by the transaction, or the Cancel).
+BOOL StoreSessionRows(CFFDbase& database, CECGDatabase* ecg, CExportEcgRecords* raw, const ExportSessionEntry& entry,
+    int client, int protocol, const TrialRowState& rows, CSessionRecord* added, IProgress& progress, std::string& why)
 {
     // An export file carries no questionnaire answers.
     BOOL stored = AddImportSession(database, client, protocol, added, entry.Record.DateCreated);
@@ -269,37 +271,45 @@ BOOL StoreSessionRows(CFFDbase& database, CECGDatabase* ecg, const CExportFile& 
         stored = stored && !progress.Cancelled()
             && database.AddPrimaryData(client, added->SessionRecID, protocol, &trial, FALSE, rows);
     }
-    for (const size_t i : blocks) {
-        stored = stored && !progress.Cancelled()
-            && ecg->SaveECG(client, added->SessionRecID, protocol, file.EcgRefs[i].TrialNmb, *file.EcgRecords[i]) != 0;
+    if (stored && raw) {
+        // One raw record at a time, as it comes.
+        stored = raw->ReadSession(
+            entry.Record.SessionRecID,
+            [&](int32_t trial, const EcgSampleArray& samples) {
+                return !progress.Cancelled() && ecg->SaveECG(client, added->SessionRecID, protocol, trial, samples) != 0;
+            },
+            &progress);
+        if (!stored && !raw->EndedAtCancel())
+            why = raw->Error();
     }
     return stored;
 }
 
-} // namespace
+constexpr const char* kNoMemoryText = "There is not enough memory to store the session.";
 
-BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,
+// StoreFileSessions, `settled` the sessions dealt with up to the last commit.
+BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,
     const std::vector<size_t>& positions, int client, int protocol, const TrialRowState& rows,
     std::vector<CSessionRecord>& there, IProgress& progress, const std::function<void()>& duplicate,
-    FileSessionsStored& outcome)
+    FileSessionsStored& outcome, size_t& settled)
 {
     using Clock = std::chrono::steady_clock;
-    outcome = {};
     // What the window's events run meanwhile (a timer's handler) keeps off the connection.
     std::optional<CSqlDatabase::Hold> held;
     if (database.dbDVX)
         held.emplace(*database.dbDVX, "the Get from File");
-    // The raw records of each session of the file, found once.
-    std::unordered_map<int32_t, std::vector<size_t>> blocksOf;
-    for (size_t i = 0; i < file.EcgRefs.size(); ++i)
-        blocksOf[file.EcgRefs[i].SessionRecID].push_back(i);
-    const auto blocksAt = [&](size_t position) {
-        const auto found = blocksOf.find(file.Sessions.at(position).Record.SessionRecID);
-        return found == blocksOf.end() ? std::vector<size_t>() : found->second;
+    // What the read found of each session's raw records; they are read again from the
+    // companion as the session is stored.
+    const auto rawOf = [&](size_t position) -> const ExportEcgOfSession* {
+        const ExportEcgOfSession* of = file.EcgOfSession(file.Sessions.at(position).Record.SessionRecID);
+        return of && of->nRecords > 0 ? of : nullptr;
     };
     bool rawAhead = false;
     for (const size_t position : positions)
-        rawAhead = rawAhead || !blocksAt(position).empty();
+        rawAhead = rawAhead || rawOf(position) != nullptr;
+    std::optional<CExportEcgRecords> records;
+    if (rawAhead)
+        records.emplace(file);
 
     std::unique_ptr<CSessionSaveTransaction> open;
     Clock::time_point opened;
@@ -336,6 +346,7 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
             outcome.stored += static_cast<int>(there.size() - thereBefore);
             thereBefore = there.size();
         }
+        settled = std::max(settled, dealt);
         progress.SetPos(static_cast<int>(dealt));
         return true;
     };
@@ -389,8 +400,8 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
             progress.SetPos(static_cast<int>(++i));
             continue;
         }
-        const std::vector<size_t> blocks = blocksAt(positions[i]);
-        if (!blocks.empty() && (!ecg || (open && !open->CoversEcg()))) {
+        const ExportEcgOfSession* raw = rawOf(positions[i]);
+        if (raw && (!ecg || (open && !open->CoversEcg()))) {
             if (const size_t next = settle(i); next != i) {
                 i = next;
                 continue;
@@ -418,12 +429,20 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
         std::string why;
         {
             CSessionSavePart part(*open);
-            stored = part.Started()
-                && StoreSessionRows(database, ecg, file, entry, blocks, client, protocol, rows, &added, progress)
-                && part.Keep();
+            std::string unread;
+            // Memory that runs out while the session is stored leaves it out, whole.
+            try {
+                stored = part.Started()
+                    && StoreSessionRows(database, ecg, raw ? &*records : nullptr, entry, client, protocol, rows,
+                        &added, progress, unread)
+                    && part.Keep();
+            } catch (const std::bad_alloc&) {
+                stored = FALSE;
+                unread = kNoMemoryText;
+            }
             if (!stored)
                 part.Drop();
-            why = part.Error();
+            why = unread.empty() ? part.Error() : unread;
         }
         if (!stored && why.empty() && progress.Cancelled()) {
             // The session in hand goes; those before it stay.
@@ -439,8 +458,8 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
             continue;
         }
         there.push_back(added);
-        for (const size_t b : blocks)
-            rawBytes += file.EcgRecords[b]->size() * EcgSample::kSize;
+        if (raw)
+            rawBytes += raw->nSamples * EcgSample::kSize;
         const auto budget = std::clamp<Clock::duration>(lastCommit, kShortestTransaction, kLongestTransaction);
         if (i < aloneUntil || Clock::now() - opened >= budget || rawBytes >= kMostRawBytes)
             i = settle(i + 1);
@@ -449,4 +468,28 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
     }
     std::sort(outcome.failed.begin(), outcome.failed.end());
     return outcome.failed.empty() ? TRUE : FALSE;
+}
+
+} // namespace
+
+BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,
+    const std::vector<size_t>& positions, int client, int protocol, const TrialRowState& rows,
+    std::vector<CSessionRecord>& there, IProgress& progress, const std::function<void()>& duplicate,
+    FileSessionsStored& outcome)
+{
+    outcome = {};
+    size_t settled = 0;
+    try {
+        return StoreSessionsInTurn(
+            database, ecg, file, positions, client, protocol, rows, there, progress, duplicate, outcome, settled);
+    } catch (const std::bad_alloc&) {
+        // The transaction in hand is rolled back: from there on nothing was stored.
+        for (size_t i = settled; i < positions.size(); ++i)
+            if (std::find(outcome.failed.begin(), outcome.failed.end(), i) == outcome.failed.end())
+                outcome.failed.push_back(i);
+        std::sort(outcome.failed.begin(), outcome.failed.end());
+        if (outcome.reason.empty())
+            outcome.reason = kNoMemoryText;
+        return FALSE;
+    }
 }

@@ -129,8 +129,9 @@ struct FileSessionsStored {
 };
 
 // Get from an export file: the file's sessions at `positions`, one after another, each with
-// its trial rows and raw records (matched by the file's session id) into the program's
-// database under the client and protocol, whole or not at all. A session whose start is
+// its trial rows and raw records (matched by the file's session id, read again from the
+// companion one at a time, CExportEcgRecords) into the program's database under the client
+// and protocol, whole or not at all. A session whose start is
 // among `there` (the sessions of that client and protocol) is passed over and `duplicate`
 // called; a session stored joins `there`. The sessions stored within a tenth of a second
 // or so share one transaction over the main database and `ecg` (needed only when a
@@ -142,7 +143,9 @@ struct FileSessionsStored {
 // are. A session that cannot be stored is left out and the others go on; when the commit
 // of a transaction of several fails, they are taken again one to a transaction, so that
 // only those that fail alone are left out (`outcome` lists them with the first reason;
-// nothing has been shown). The session rows hold no questionnaire answers; a trial row
+// nothing has been shown). So is a session whose raw records are no longer those the read
+// found (the companion changed since), and one for which the memory runs out (when it runs
+// out outside a session, every session from the last commit on). The session rows hold no questionnaire answers; a trial row
 // gets the update intervals in force of `rows` (an export file carries none). TRUE: every
 // session stored or passed over.
 BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sched.h>
 #include <unistd.h>
 #include <vector>
@@ -94,6 +95,10 @@ public:
 private:
     std::istream& in;
     uint64_t nSize = UINT64_MAX;
+};
+
+struct CZelZip::Reader::CapOf {
+    Cap value;
 };
 
 void ZelZipHeader::Write(uint8_t* out) const
@@ -266,12 +271,10 @@ int CZelZip::UnpackSafely(
     std::istream& source, std::ostream& target, const std::string& folder, IProgress* progress, const Names& names)
 {
     ClearError();
-    Source in(source);
-    const Cap cap = SafeCapFor(in.Opened() ? in.Size() : 0, folder);
-    ZelZipHeader h;
-    if (const int rc = OpenPacked(in, names.source, h, cap))
-        return rc;
-    return Inflate(in, names, h, target, cap, progress);
+    const Source measured(source);
+    Reader in(*this, source, Reader::CapOf { SafeCapFor(measured.Opened() ? measured.Size() : 0, folder) }, progress,
+        names);
+    return Inflate(in, target, names);
 }
 
 int CZelZip::UnpackInto(const std::string& source, const std::string& target, const Cap& cap, IProgress* progress)
@@ -280,13 +283,13 @@ int CZelZip::UnpackInto(const std::string& source, const std::string& target, co
     Files::ReadStream file(source);
     if (!file.IsOpen())
         return RaiseError("Cannot open " + source + ": " + file.Reason(), kFileError);
-    Source in(file);
-    ZelZipHeader h;
-    if (const int rc = OpenPacked(in, source, h, cap))
+    Reader in(*this, file, Reader::CapOf { cap }, progress, { source, target });
+    // A header refused leaves the target untouched.
+    if (const int rc = in.Status())
         return rc;
     return IntoFile(target, [&](Files::AtomicFile& out) {
         Files::AtomicStream stream(out);
-        return Inflate(in, { source, target }, h, stream, cap, progress);
+        return Inflate(in, stream, { source, target });
     });
 }
 
@@ -300,11 +303,8 @@ int CZelZip::Unpack(const std::string& source, Files::AtomicFile& target, uint64
 int CZelZip::Unpack(std::istream& source, std::ostream& target, uint64_t cap, IProgress* progress, const Names& names)
 {
     ClearError();
-    Source in(source);
-    ZelZipHeader h;
-    if (const int rc = OpenPacked(in, names.source, h, { cap, {} }))
-        return rc;
-    return Inflate(in, names, h, target, { cap, {} }, progress);
+    Reader in(*this, source, cap, progress, names);
+    return Inflate(in, target, names);
 }
 
 int CZelZip::CapExceeded(const std::string& source, uint64_t bytes, const Cap& cap)
@@ -334,59 +334,156 @@ int CZelZip::OpenPacked(Source& in, const std::string& source, ZelZipHeader& h, 
     return Z_OK;
 }
 
-int CZelZip::Inflate(
-    Source& in, const Names& names, const ZelZipHeader& h, std::ostream& target, const Cap& cap, IProgress* progress)
-{
-    const std::string& source = names.source;
-    const uint64_t limit = std::min<uint64_t>(2 * static_cast<uint64_t>(h.length), cap.bytes);
+struct CZelZip::Reader::State {
+    State(CZelZip& owner, std::istream& source, const ZelZipNames& given, const Cap& most, IProgress* shown)
+        : zip(owner)
+        , in(source)
+        , names(given)
+        , cap(most)
+        , progress(shown)
+    {
+    }
+    ~State()
+    {
+        if (bInflating)
+            inflateEnd(&z);
+    }
+
+    CZelZip& zip;
+    Source in;
+    ZelZipNames names;
+    Cap cap;
+    IProgress* progress;
+    ZelZipHeader header;
     z_stream z {};
-    int rc = inflateInit(&z);
-    if (rc != Z_OK)
-        return RaiseError(ZlibText(rc, z), rc);
-    std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, inflateEnd);
-    std::vector<uint8_t> inBuf(kChunk), outBuf(kChunk);
-    const uint64_t packedSize = in.Size() - ZelZipHeader::kSize;
-    ProgressSteps steps(progress, packedSize);
-    constexpr uint64_t kHearEvery = 16 << 20;
+    bool bInflating = false;
+    std::vector<uint8_t> inBuf, outBuf;
+    std::optional<ProgressSteps> steps;
+    uint64_t limit = 0;
     uint64_t read = 0, unpacked = 0, heard = 0;
-    rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        const ssize_t n = in.Read(inBuf.data(), inBuf.size());
-        if (n < 0)
-            return RaiseError("Cannot read " + source + ": " + in.Reason(), kFileError);
-        if (n == 0)
-            return RaiseError(source + " ends within its packed data.", Z_DATA_ERROR);
-        read += static_cast<uint64_t>(n);
-        z.next_in = inBuf.data();
-        z.avail_in = static_cast<uInt>(n);
-        do {
-            z.next_out = outBuf.data();
-            z.avail_out = static_cast<uInt>(outBuf.size());
-            rc = inflate(&z, Z_NO_FLUSH);
-            if (rc == Z_NEED_DICT)
-                rc = Z_DATA_ERROR;
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                return RaiseError(source + ": " + ZlibText(rc, z), rc);
-            const size_t have = outBuf.size() - z.avail_out;
-            unpacked += have;
-            if (unpacked > cap.bytes)
-                return CapExceeded(source, 0, cap);
-            if (unpacked > limit)
-                return RaiseError(source + " unpacks to more than " + std::to_string(limit) + " bytes (its header says "
-                        + std::to_string(h.length) + ").",
-                    Z_BUF_ERROR);
-            if (have && !target.write(reinterpret_cast<const char*>(outBuf.data()), static_cast<std::streamsize>(have)))
-                return WriteFailed(target, names);
-            // A piece of input may unpack to a thousand times its size: the stop is heard
-            // within it as well.
-            if (progress && unpacked - heard >= kHearEvery) {
-                heard = unpacked;
-                if (progress->Cancelled())
-                    return RaiseError("Cancelled.", kCancelled);
-            }
-        } while (z.avail_out == 0 && rc != Z_STREAM_END);
-        if (!steps.At(read))
-            return RaiseError("Cancelled.", kCancelled);
+    int status = Z_OK; // the failure, once there is one
+    bool bEnded = false;
+    bool bNeedInput = true;
+    bool bInputUsed = false; // the progress is still to follow it
+};
+
+CZelZip::Reader::Reader(CZelZip& zip, std::istream& source, uint64_t cap, IProgress* progress, const ZelZipNames& names)
+    : Reader(zip, source, CapOf { { cap, {} } }, progress, names)
+{
+}
+
+CZelZip::Reader::Reader(
+    CZelZip& zip, std::istream& source, const CapOf& cap, IProgress* progress, const ZelZipNames& names)
+    : state(std::make_unique<State>(zip, source, names, cap.value, progress))
+{
+    State& s = *state;
+    zip.ClearError();
+    s.status = zip.OpenPacked(s.in, names.source, s.header, s.cap);
+    if (s.status != Z_OK)
+        return;
+    s.limit = std::min<uint64_t>(2 * static_cast<uint64_t>(s.header.length), s.cap.bytes);
+    const int rc = inflateInit(&s.z);
+    if (rc != Z_OK) {
+        s.status = zip.RaiseError(ZlibText(rc, s.z), rc);
+        return;
+    }
+    s.bInflating = true;
+    s.inBuf.resize(kChunk);
+    s.outBuf.resize(kChunk);
+    s.steps.emplace(progress, s.in.Size() - ZelZipHeader::kSize);
+}
+
+CZelZip::Reader::~Reader() = default;
+
+int CZelZip::Reader::Status() const
+{
+    return state->status;
+}
+
+int CZelZip::Reader::Next(const uint8_t*& data, size_t& size)
+{
+    State& s = *state;
+    data = nullptr;
+    size = 0;
+    if (s.status != Z_OK)
+        return s.status;
+    CZelZip& zip = s.zip;
+    const std::string& source = s.names.source;
+    const auto fail = [&s](int rc) { return s.status = rc; };
+    constexpr uint64_t kHearEvery = 16 << 20;
+    // The progress follows a piece of input once what it unpacked to has been taken.
+    if (s.bInputUsed) {
+        s.bInputUsed = false;
+        if (!s.steps->At(s.read))
+            return fail(zip.RaiseError("Cancelled.", kCancelled));
+    }
+    while (!s.bEnded) {
+        if (s.bNeedInput) {
+            const ssize_t n = s.in.Read(s.inBuf.data(), s.inBuf.size());
+            if (n < 0)
+                return fail(zip.RaiseError("Cannot read " + source + ": " + s.in.Reason(), kFileError));
+            if (n == 0)
+                return fail(zip.RaiseError(source + " ends within its packed data.", Z_DATA_ERROR));
+            s.read += static_cast<uint64_t>(n);
+            s.z.next_in = s.inBuf.data();
+            s.z.avail_in = static_cast<uInt>(n);
+            s.bNeedInput = false;
+        }
+        s.z.next_out = s.outBuf.data();
+        s.z.avail_out = static_cast<uInt>(s.outBuf.size());
+        int rc = inflate(&s.z, Z_NO_FLUSH);
+        if (rc == Z_NEED_DICT)
+            rc = Z_DATA_ERROR;
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            return fail(zip.RaiseError(source + ": " + ZlibText(rc, s.z), rc));
+        const size_t have = s.outBuf.size() - s.z.avail_out;
+        s.unpacked += have;
+        if (s.unpacked > s.cap.bytes)
+            return fail(zip.CapExceeded(source, 0, s.cap));
+        if (s.unpacked > s.limit)
+            return fail(zip.RaiseError(source + " unpacks to more than " + std::to_string(s.limit)
+                    + " bytes (its header says " + std::to_string(s.header.length) + ").",
+                Z_BUF_ERROR));
+        // A piece of input may unpack to a thousand times its size: the stop is heard
+        // within it as well.
+        if (s.progress && s.unpacked - s.heard >= kHearEvery) {
+            s.heard = s.unpacked;
+            if (s.progress->Cancelled())
+                return fail(zip.RaiseError("Cancelled.", kCancelled));
+        }
+        s.bEnded = rc == Z_STREAM_END;
+        // The piece of input is used up (or the stream has ended).
+        if (s.z.avail_out != 0 || s.bEnded) {
+            s.bNeedInput = true;
+            s.bInputUsed = true;
+        }
+        if (have > 0) {
+            data = s.outBuf.data();
+            size = have;
+            return Z_OK;
+        }
+        if (s.bInputUsed) {
+            s.bInputUsed = false;
+            if (!s.steps->At(s.read))
+                return fail(zip.RaiseError("Cancelled.", kCancelled));
+        }
+    }
+    return Z_OK;
+}
+
+int CZelZip::Inflate(Reader& in, std::ostream& target, const Names& names)
+{
+    if (const int rc = in.Status())
+        return rc;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    for (;;) {
+        if (const int rc = in.Next(data, size))
+            return rc;
+        if (size == 0)
+            break;
+        if (!target.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)))
+            return WriteFailed(target, names);
     }
     return target.flush() ? Z_OK : WriteFailed(target, names);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <zlib.h>
@@ -107,6 +108,35 @@ public:
     // flushed, what it holds on a failure is the caller's to throw away.
     int Unpack(std::istream& source, std::ostream& target, uint64_t cap = kNoCap, IProgress* progress = nullptr,
         const Names& names = {});
+    // A packed stream unpacked as its reader asks for it, a piece at a time, in little
+    // memory: what Unpack writes to a target, handed out in its place, so that nothing of
+    // it need be kept. Its failures are Unpack's, with its codes, kept in the CZelZip given.
+    class Reader {
+    public:
+        // `source` from where it stands (it must be able to seek): at most `cap` bytes and
+        // twice what its header says; `progress` follows the packed bytes read, and its
+        // Cancel is heard as Unpack hears it (kCancelled).
+        Reader(CZelZip& zip, std::istream& source, uint64_t cap = kNoCap, IProgress* progress = nullptr,
+            const ZelZipNames& names = {});
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+
+        // 0 and the next piece of the unpacked bytes, valid until the next call (`size` 0:
+        // the stream has ended, whole); else the code Unpack answers (the CZelZip's Error()
+        // says why), and that again at every later call.
+        int Next(const uint8_t*& data, size_t& size);
+        // 0 once the header is read and checked, else why not (as Next).
+        int Status() const;
+
+    private:
+        friend class CZelZip;
+        struct State;
+        struct CapOf;
+        Reader(CZelZip& zip, std::istream& source, const CapOf& cap, IProgress* progress, const ZelZipNames& names);
+        std::unique_ptr<State> state;
+    };
+
     // Unpack with the cap SafeCap gives for the source's size and the target's folder.
     int UnpackSafely(const std::string& source, const std::string& target, IProgress* progress = nullptr);
     // The same from stream to stream, the cap that of the stream's size and of `folder`,
@@ -138,8 +168,8 @@ private:
     int UnpackInto(const std::string& source, const std::string& target, const Cap& cap, IProgress* progress);
     // The source opened and its header read and checked against the cap; 0, or why not.
     int OpenPacked(Source& in, const std::string& source, ZelZipHeader& header, const Cap& cap);
-    int Inflate(Source& in, const Names& names, const ZelZipHeader& header, std::ostream& target, const Cap& cap,
-        IProgress* progress);
+    // What `in` unpacks to, written to the target.
+    int Inflate(Reader& in, std::ostream& target, const Names& names);
     int CapExceeded(const std::string& source, uint64_t bytes, const Cap& cap);
     static Cap SafeCapFor(uint64_t packedSize, const std::string& folder);
     // The target opened, filled by `write` and put in place; 0, or the first failure.

@@ -1350,3 +1350,101 @@ TEST_F(ExchangeDialogs, AFailureAsCancelIsPressedIsToldAsTheFailure)
         }
     }
 }
+
+namespace {
+
+// Counts the runs of the connection's statements on the trial rows (the engine's count of
+// each statement's runs, each from its first step to its reset), from its making on.
+class TrialRowQueries {
+public:
+    explicit TrialRowQueries(CSqlDatabase& database)
+        : db(database)
+    {
+        Runs(true);
+    }
+    int Runs(bool reset = false) const
+    {
+        int runs = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db.Handle(), nullptr); s; s = sqlite3_next_stmt(db.Handle(), s))
+            if (std::strstr(sqlite3_sql(s), "FROM \"Primary Data\""))
+                runs += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_RUN, reset ? 1 : 0);
+        return runs;
+    }
+
+private:
+    CSqlDatabase& db;
+};
+
+std::vector<std::string> Lines(const QListWidget* list)
+{
+    std::vector<std::string> lines;
+    for (int row = 0; row < list->count(); ++row)
+        lines.push_back(list->item(row)->text().toStdString());
+    return lines;
+}
+
+} // namespace
+
+// The session lists of the Put dialog and of the Get dialog on another database show each
+// session with the count of its trial rows (those of another protocol's session and of
+// another client not among them), all of them read in one query however many sessions
+// the client has.
+TEST_F(ExchangeDialogs, TheSessionListsCountTheTrialsOfAllTheirSessionsInOneQuery)
+{
+    const int other = AddProtocol("Other", { 60 });
+    const auto fill = [&](CFFDbase& db, CECGDatabase& ecg, int client, int protocol, int otherProtocol, int stranger) {
+        std::vector<std::string> lines;
+        const int trials[] = { 0, 1, 3, 2 };
+        for (int i = 0; i < 4; ++i) {
+            Recorded(db, ecg, client, protocol, Day(10 + i), trials[i], 0);
+            lines.push_back(SessionLine(Day(10 + i), trials[i]));
+        }
+        Recorded(db, ecg, client, otherProtocol, Day(20), 2, 0);
+        Recorded(db, ecg, stranger, protocol, Day(21), 1, 0);
+        return lines;
+    };
+    const std::vector<std::string> here = fill(Db(), Ecg(), adams, rest, other, baker);
+    {
+        const TrialRowQueries queries(*Db().dbDVX);
+        CPutDataDlg put(nullptr, Services());
+        put.OnInitDialog();
+        EXPECT_EQ(queries.Runs(), 1);
+        EXPECT_EQ(Lines(put.findChild<QListWidget*>("sessions")), here);
+    }
+
+    CClientRecord c = Person("Dunn", "Di", "DD");
+    CProtocolRecord p;
+    p.Name = "Rest";
+    std::vector<std::string> there;
+    {
+        const std::unique_ptr<Foreign> f = ForeignPair("clinic", c, p);
+        CProtocolRecord q;
+        q.Name = "Other";
+        ASSERT_TRUE(f->db.AddProtocol(&q));
+        CClientRecord e = Person("Eve", "Ed", "EE");
+        ASSERT_NE(f->db.AddClient(0, &e), 0);
+        there = fill(f->db, f->ecg, f->client.ClientRecID, f->protocol.ProtocolRecID, q.ProtocolRecID, e.ClientRecID);
+    }
+    RunGet(
+        CGetDataDlg::ModeDatabase,
+        [&](QDialog* d) {
+            Control<QLineEdit>(d, "path")->setText(QString::fromStdString(dir.File("clinic/zel.mdb")));
+            EXPECT_TRUE(Click(d, "retrieve"));
+            CExportMDB* transfer = static_cast<CGetDataDlg*>(d)->ExportMDB.get();
+            ASSERT_NE(transfer, nullptr);
+            const TrialRowQueries queries(*transfer->Database.dbDVX);
+            EXPECT_EQ(Control<QComboBox>(d, "client")->currentText(), "Dunn, Di");
+            auto* protocol = Control<QComboBox>(d, "protocol");
+            ASSERT_EQ(Texts(protocol), (QStringList { "Rest", "Other" }));
+            EXPECT_EQ(Lines(Control<QListWidget>(d, "sessions")), there);
+            Choose(protocol, 1);
+            EXPECT_EQ(queries.Runs(), 1);
+            Choose(protocol, 0);
+            EXPECT_EQ(queries.Runs(), 2);
+            EXPECT_EQ(Lines(Control<QListWidget>(d, "sessions")), there);
+            Choose(protocol, 1);
+            EXPECT_EQ(Lines(Control<QListWidget>(d, "sessions")), (std::vector<std::string> { SessionLine(Day(20), 2) }));
+            Click(d, "close");
+        },
+        Prompt::IdCancel);
+}

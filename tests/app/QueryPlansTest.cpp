@@ -6,6 +6,7 @@
 #include "StoredRecords.h"
 #include "analysis/TrialData.h"
 #include "app/ClientTreeWnd.h"
+#include "app/dialogs/PutDataDlg.h"
 #include "app/dialogs/ViewSessionDlg.h"
 #include "database/ECGDatabase.h"
 #include "database/SqlDatabase.h"
@@ -124,6 +125,11 @@ TEST(QueryPlans, TheScreensAndTheExportFindTheirRowsThroughIndexes)
         EXPECT_EQ(list->count(), 2);
         dialog.FillSessions(bob, base);
     }
+    // The Put dialog's list of the client's sessions, each with its count of trial rows.
+    {
+        CPutDataDlg put(theApp.m_pMainWnd, {});
+        put.OnInitDialog();
+    }
     // The summaries of a session and of the client's progress.
     SelectStored(ann, base);
     theApp.curSession = sessions[1];
@@ -159,7 +165,7 @@ TEST(QueryPlans, TheScreensAndTheExportFindTheirRowsThroughIndexes)
     ASSERT_TRUE(ecgFile.Open(ecg->GetPath(), false)) << ecgFile.LastError();
     CSqlDatabase& main = *theApp.Database->dbDVX;
     int planned = 0;
-    bool progressQuery = false, sessionEcg = false;
+    bool progressQuery = false, sessionEcg = false, trialCounts = false;
     for (const std::string& sql : run) {
         std::string plan = PlanOf(main, sql);
         if (plan.empty())
@@ -172,6 +178,9 @@ TEST(QueryPlans, TheScreensAndTheExportFindTheirRowsThroughIndexes)
                     != std::string::npos
                 && sql.find("\"ProtocolRecID\" = ?") != std::string::npos);
         sessionEcg = sessionEcg || sql.find("FROM \"ECG\" WHERE \"SessionRecID\" = ?") != std::string::npos;
+        trialCounts = trialCounts
+            || (sql.find("count(*) FROM \"Primary Data\" WHERE \"ClientRecID\" = ?") != std::string::npos
+                && sql.find("GROUP BY \"SessionRecID\"") != std::string::npos);
         // A statement that lists every row (a key of 0 means any) reads them all, as it must.
         if (sql.find("= ?") != std::string::npos) {
             EXPECT_FALSE(ScansATable(plan)) << sql << "\n" << plan;
@@ -180,4 +189,5 @@ TEST(QueryPlans, TheScreensAndTheExportFindTheirRowsThroughIndexes)
     EXPECT_GT(planned, 15);
     EXPECT_TRUE(progressQuery) << "the progress summary's rows were read";
     EXPECT_TRUE(sessionEcg) << "the session's raw records were looked for";
+    EXPECT_TRUE(trialCounts) << "the trial rows of the Put dialog's sessions were counted";
 }

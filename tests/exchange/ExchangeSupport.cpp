@@ -1,5 +1,6 @@
 #include "ExchangeSupport.h"
 
+#include "exchange/ExportFile.h"
 #include "platform/Files.h"
 
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace ExchangeTest {
 
@@ -47,6 +49,27 @@ int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body)
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1000;
     return WEXITSTATUS(status);
+}
+
+std::vector<RawRecord> RawRecordsOf(const CExportFile& file, std::istream* companion)
+{
+    std::unique_ptr<CExportEcgRecords> again = companion ? std::make_unique<CExportEcgRecords>(file, *companion)
+                                                         : std::make_unique<CExportEcgRecords>(file);
+    std::vector<RawRecord> records;
+    std::unordered_set<int32_t> read;
+    for (const ExportSessionEntry& e : file.Sessions) {
+        const int32_t session = e.Record.SessionRecID;
+        if (!read.insert(session).second)
+            continue;
+        const bool whole = again->ReadSession(session, [&](int32_t trial, const EcgSampleArray& samples) {
+            records.push_back({ session, trial, samples });
+            return TRUE;
+        });
+        EXPECT_TRUE(whole) << session << ": " << again->Error();
+        if (!whole)
+            return {};
+    }
+    return records;
 }
 
 Bytes HalfCompressible(size_t size, uint32_t seed)

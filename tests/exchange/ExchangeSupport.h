@@ -2,12 +2,17 @@
 // What the exchange tests share: whole files as bytes, the entries of a folder, and a
 // child process whose writes stop at a file size limit (a disk that is full half-way).
 #include "../database/CheckFixtures.h"
+#include "database/EcgTypes.h"
 #include "exchange/ZelZip.h"
 #include "platform/BinaryIO.h"
 
 #include <functional>
+#include <istream>
 #include <set>
 #include <string>
+#include <vector>
+
+class CExportFile;
 
 namespace ExchangeTest {
 
@@ -22,6 +27,17 @@ std::set<std::string> Entries(const std::string& folder);
 int WithFileSizeLimit(uint64_t limit, const std::function<int()>& body);
 // Bytes that zlib can halve but not much more: decimal digits of a simple sequence.
 Bytes HalfCompressible(size_t size, uint32_t seed = 1);
+
+// A raw record of a companion as the Get stores it: its session, its trial, its samples.
+struct RawRecord {
+    int32_t session = 0;
+    int32_t trial = 0;
+    EcgSampleArray samples;
+};
+// The raw records a read of `file` found, read again from its companion (`companion`: from
+// that stream, at its start), session by session in the file's order: what a Get of every
+// session stores. Empty, and the test failed, when they could not be read again.
+std::vector<RawRecord> RawRecordsOf(const CExportFile& file, std::istream* companion = nullptr);
 
 // The packer's block of that index (in each file it packs) fails with a zlib code while
 // the object lives.

@@ -269,13 +269,13 @@ TEST_F(ExportFileTest, TheFixtureIsWrittenByteForByteAndReadBack)
     EXPECT_EQ(in.Sessions[0].TrialRecords[1].nFirstValue, 6);
     EXPECT_EQ(in.Sessions[1].Record.nTrials, 0);
     EXPECT_TRUE(in.Sessions[1].Trials.empty());
-    ASSERT_EQ(in.EcgRecords.size(), 3u);
-    ASSERT_EQ(in.EcgRefs.size(), 3u);
-    EXPECT_EQ(in.EcgRefs[1].SessionRecID, f.sessions[0]);
-    EXPECT_EQ(in.EcgRefs[1].TrialNmb, 1);
-    EXPECT_EQ(in.EcgRefs[2].SessionRecID, f.sessions[1]);
-    EXPECT_EQ(in.EcgRefs[2].ECGID, 0);
-    EXPECT_TRUE(SameSamples(*in.EcgRecords[1], Samples(3, -2.0f)));
+    ASSERT_EQ(in.EcgRecordCount(), 3u);
+    const std::vector<RawRecord> raw = RawRecordsOf(in);
+    ASSERT_EQ(raw.size(), 3u);
+    EXPECT_EQ(raw[1].session, f.sessions[0]);
+    EXPECT_EQ(raw[1].trial, 1);
+    EXPECT_EQ(raw[2].session, f.sessions[1]);
+    EXPECT_TRUE(SameSamples(raw[1].samples, Samples(3, -2.0f)));
 
     // A second read of another file leaves nothing of the first.
     CExportFile small(db, &ecg);
@@ -283,7 +283,7 @@ TEST_F(ExportFileTest, TheFixtureIsWrittenByteForByteAndReadBack)
     ASSERT_TRUE(in.Read(dir.File("second.exp")));
     ASSERT_EQ(in.Sessions.size(), 1u);
     EXPECT_TRUE(in.Sessions[0].Trials.empty());
-    EXPECT_EQ(in.EcgRecords.size(), 1u);
+    EXPECT_EQ(in.EcgRecordCount(), 1u);
     EXPECT_EQ(Entries(dir.Path()).size(), 7u) << "no temporary left";
 }
 
@@ -326,7 +326,7 @@ TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTem
         EXPECT_FALSE(in.Read(dir.File("bad.exp"))) << c.what;
         EXPECT_FALSE(in.Error().empty()) << c.what;
         EXPECT_TRUE(in.Client.LastName.empty() && in.Protocol.Name.empty() && in.Protocol.Trials.empty()
-            && in.Sessions.empty() && in.EcgRecords.empty())
+            && in.Sessions.empty() && in.EcgOf.empty())
             << c.what << ": the object is empty";
     }
     {
@@ -365,7 +365,7 @@ TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTem
         CExportFile in;
         ASSERT_TRUE(in.Read(dir.File("bad.exp"))) << c.what;
         EXPECT_EQ(in.Sessions.size(), 2u) << c.what;
-        EXPECT_TRUE(in.EcgRecords.empty() && in.EcgRefs.empty()) << c.what;
+        EXPECT_TRUE(in.EcgOf.empty()) << c.what;
         EXPECT_NE(in.EcgNotice().find("does not hold the raw records written with"), std::string::npos) << c.what;
     }
     // Damage is told. In an older writer's file (no mark) the raw records before the
@@ -400,11 +400,12 @@ TEST_F(ExportFileTest, DamagedAndHostileFilesAreRefusedWithAnEmptyObjectAndNoTem
         CExportFile in;
         ASSERT_TRUE(in.Read(dir.File("bad.exp"))) << c.what;
         EXPECT_EQ(in.Sessions.size(), 2u) << c.what;
-        EXPECT_EQ(in.EcgRecords.size(), c.kept) << c.what;
-        EXPECT_EQ(in.EcgRefs.size(), c.kept) << c.what;
+        EXPECT_EQ(in.EcgRecordCount(), c.kept) << c.what;
         if (c.kept == 2) {
-            EXPECT_EQ(in.EcgRecords[0]->size(), 5u);
-            EXPECT_EQ(in.EcgRecords[1]->size(), 3u);
+            const std::vector<RawRecord> raw = RawRecordsOf(in);
+            ASSERT_EQ(raw.size(), 2u);
+            EXPECT_EQ(raw[0].samples.size(), 5u);
+            EXPECT_EQ(raw[1].samples.size(), 3u);
         }
         EXPECT_NE(in.EcgNotice().find(c.notice), std::string::npos) << c.what << ": " << in.EcgNotice();
         EXPECT_EQ(in.EcgNotice().rfind(badEcg, 0), 0u) << in.EcgNotice();
@@ -543,8 +544,8 @@ TEST_F(ExportFileTest, ASoundCompanionIsReadWholeWhateverRoomTheFolderHasLeft)
         if (!in.Read(dir.File("big.exp")))
             return 2;
         size_t samples = 0;
-        for (const auto& r : in.EcgRecords)
-            samples += r->size();
+        for (const RawRecord& r : RawRecordsOf(in))
+            samples += r.samples.size();
         return samples == kBig + 5 + 3 + 4 && in.EcgNotice().empty() ? 1 : 3;
     });
     EXPECT_EQ(result, 1) << "2: not read, 3: without all its raw records";
@@ -595,7 +596,7 @@ TEST_F(ExportFileTest, AReadUnpacksIntoOneTemporaryNamedWithTheMarkOnce)
     WorkFilesSeen watch(dir.Path());
     CExportFile in;
     ASSERT_TRUE(in.Read(dir.File("visit.exp"), &watch)) << in.Error();
-    EXPECT_EQ(in.EcgRecords.size(), 3u);
+    EXPECT_EQ(in.EcgRecordCount(), 3u);
     ASSERT_EQ(watch.seen.size(), 1u);
     const std::string& temp = *watch.seen.begin();
     EXPECT_TRUE(WorkNames::IsWorkName(temp)) << temp;
@@ -632,7 +633,7 @@ TEST_F(ExportFileTest, ACompanionGoingOnWithZerosIsNotUnpackedPastItsRecords)
             CExportFile in;
             if (!in.Read(dir.File("zeros.exp")) || in.Sessions.size() != 2)
                 return 2;
-            if (!in.EcgRecords.empty() || in.EcgNotice().find("does not hold the raw records written with") == std::string::npos)
+            if (!in.EcgOf.empty() || in.EcgNotice().find("does not hold the raw records written with") == std::string::npos)
                 return 3;
             return peak.PeakMB() < 32.0 ? 1 : 4;
         });
@@ -641,10 +642,12 @@ TEST_F(ExportFileTest, ACompanionGoingOnWithZerosIsNotUnpackedPastItsRecords)
     }
 }
 
-// A companion whose header claims room enough for a raw record larger than any can be (one
-// of 100 million samples, 1.2 GB, here from a file of 2 MB) is refused at that record's
-// head, before anything of it is held, and the user is told why; the export file reads.
-TEST_F(ExportFileTest, ARawRecordLargerThanAnyCanBeIsRefusedAtItsHeadAndTold)
+// A companion whose header claims room enough for a raw record larger than a row of the
+// database can hold (its engine's largest row less the row's other columns: one of 100
+// million samples, 1.2 GB, or of 83,333,333, just under 1e9 bytes, here from a file of 2
+// MB) is refused at that record's head, before anything of it is held, and the user is
+// told why; the export file reads.
+TEST_F(ExportFileTest, ARawRecordLargerThanARowHoldsIsRefusedAtItsHeadAndTold)
 {
     const Fixture f = MakeFixture();
     CExportFile out(db, &ecg);
@@ -653,28 +656,145 @@ TEST_F(ExportFileTest, ARawRecordLargerThanAnyCanBeIsRefusedAtItsHeadAndTold)
     Bytes image = Unpacked(dir.File("visit.exp"));
     std::fill(image.begin() + 292, image.begin() + 292 + 8 + 4 + 4 + 32, 0);
     PackImage("huge.exp", image);
-    Bytes companion = Unpacked(dir.File("visitecg.ex_"));
-    StreamWriter head;
-    head.U32(static_cast<uint32_t>(f.sessions[0]));
-    head.U32(1);
-    head.U32(100000000);
-    companion.insert(companion.end(), head.data.begin(), head.data.end());
-    const Bytes filling = HalfCompressible(4 << 20);
-    companion.insert(companion.end(), filling.begin(), filling.end());
-    PackImage("hugeecg.ex_", companion);
-    Bytes packed = FileOf(dir.File("hugeecg.ex_"));
-    BlockWriter(packed).PutU32(8, 1250000000u);
-    WriteBytes(dir.File("hugeecg.ex_"), packed);
-    PeakMemory peak;
-    peak.Reset();
-    CExportFile in;
-    ASSERT_TRUE(in.Read(dir.File("huge.exp"))) << in.Error();
-    EXPECT_EQ(in.Sessions.size(), 2u);
-    EXPECT_TRUE(in.EcgRecords.empty());
-    EXPECT_EQ(in.EcgNotice(),
-        dir.File("hugeecg.ex_") + " claims a raw record of 100000000 samples, more than a raw record can hold; the "
-                                  "sessions are read without raw records.");
-    EXPECT_LT(peak.PeakMB(), 64.0);
+    const Bytes written = Unpacked(dir.File("visitecg.ex_"));
+    EXPECT_EQ(CExportFile::LargestRecordBytes(db->dbDVX->MaxBlobBytes()), 1000000000u - 1024u);
+    for (const uint32_t claimed : { 100000000u, 83333333u }) {
+        SCOPED_TRACE(claimed);
+        Bytes companion = written;
+        StreamWriter head;
+        head.U32(static_cast<uint32_t>(f.sessions[0]));
+        head.U32(1);
+        head.U32(claimed);
+        companion.insert(companion.end(), head.data.begin(), head.data.end());
+        const Bytes filling = HalfCompressible(4 << 20);
+        companion.insert(companion.end(), filling.begin(), filling.end());
+        PackImage("hugeecg.ex_", companion);
+        Bytes packed = FileOf(dir.File("hugeecg.ex_"));
+        BlockWriter(packed).PutU32(8, 1250000000u);
+        WriteBytes(dir.File("hugeecg.ex_"), packed);
+        PeakMemory peak;
+        peak.Reset();
+        CExportFile in;
+        in.nLargestRecordBytes = CExportFile::LargestRecordBytes(db->dbDVX->MaxBlobBytes());
+        ASSERT_TRUE(in.Read(dir.File("huge.exp"))) << in.Error();
+        EXPECT_EQ(in.Sessions.size(), 2u);
+        EXPECT_TRUE(in.EcgOf.empty());
+        EXPECT_EQ(in.EcgNotice(),
+            dir.File("hugeecg.ex_") + " claims a raw record of " + std::to_string(claimed)
+                + " samples, more than a raw record can hold; the sessions are read without raw records.");
+        EXPECT_LT(peak.PeakMB(), 64.0);
+    }
+}
+
+// A read takes from the companion which sessions and trials have raw records and how many
+// samples they hold, and keeps none of the samples: its memory does not grow with them,
+// whether they are many small records (400,000 of one sample) or a few large ones (two
+// of 1.5 million samples, 36 MB). A Get reads them again as it stores them.
+TEST_F(ExportFileTest, AReadKeepsNoSampleOfTheCompanionWhateverItHolds)
+{
+    const auto [image, companion] = WriteFixture();
+    // An older writer's file, without the mark: its companion is what this test writes.
+    Bytes older = image;
+    std::fill(older.begin() + 292, older.begin() + 292 + 8 + 4 + 4 + 32, 0);
+    PackImage("many.exp", older);
+    const uint32_t sessions[] = { BlockReader(image).U32(kSession1 + 4), BlockReader(image).U32(kSession2 + 4) };
+    struct Case {
+        const char* what;
+        uint32_t records;
+        uint32_t samples; // each
+    };
+    const Case cases[] = {
+        { "400,000 records of one sample", 400000, 1 },
+        { "two records of 1.5 million samples", 2, 1500000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            StreamWriter blocks;
+            for (uint32_t r = 0; r < c.records; ++r) {
+                blocks.U32(sessions[r % 2]);
+                blocks.U32(r % 2);
+                blocks.U32(c.samples);
+                for (uint32_t i = 0; i < c.samples; ++i) {
+                    blocks.F32(static_cast<float>((r + i) % 997));
+                    blocks.F32(i % 250 == 0 ? 70.0f : 0.0f);
+                    blocks.U8(1);
+                    blocks.U8(0);
+                    blocks.U16(0);
+                }
+            }
+            PackImage("manyecg.ex_", blocks.data);
+        }
+        PeakMemory peak;
+        peak.Reset();
+        CExportFile in;
+        ASSERT_TRUE(in.Read(dir.File("many.exp"))) << in.Error();
+        EXPECT_LT(peak.PeakMB(), 16.0);
+        EXPECT_EQ(in.EcgNotice(), "");
+        EXPECT_EQ(in.EcgRecordCount(), c.records);
+        uint64_t samples = 0;
+        for (const auto& [session, of] : in.EcgOf)
+            samples += of.nSamples;
+        EXPECT_EQ(samples, uint64_t { c.records } * c.samples);
+        if (c.records == 2) {
+            const std::vector<RawRecord> raw = RawRecordsOf(in);
+            ASSERT_EQ(raw.size(), 2u);
+            EXPECT_EQ(raw[1].samples.size(), c.samples);
+            EXPECT_EQ(raw[1].samples[10].value, 11.0f);
+        }
+    }
+}
+
+namespace {
+
+// Memory runs out (std::bad_alloc) at the job's n-th question whether to stop (0: never);
+// counts the questions.
+class MemoryRunsOutAt final : public IProgress {
+public:
+    explicit MemoryRunsOutAt(int n)
+        : nAt(n)
+    {
+    }
+    void SetRange(int) override { }
+    void SetPos(int) override { }
+    int GetPos() const override { return 0; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override
+    {
+        if (++asked == nAt)
+            throw std::bad_alloc();
+        return false;
+    }
+    mutable int asked = 0;
+
+private:
+    int nAt;
+};
+
+} // namespace
+
+// Memory that runs out anywhere in a read (the export file's unpacking, its sessions, its
+// companion) fails the read with the reason: an empty object, and no temporary left.
+TEST_F(ExportFileTest, MemoryThatRunsOutDuringAReadFailsItWithTheReason)
+{
+    WriteFixture();
+    const std::string path = dir.File("visit.exp");
+    MemoryRunsOutAt counting(0);
+    {
+        CExportFile in;
+        ASSERT_TRUE(in.Read(path, &counting)) << in.Error();
+    }
+    ASSERT_GT(counting.asked, 2);
+    const std::set<std::string> before = Entries(dir.Path());
+    for (const int at : { 1, counting.asked / 2, counting.asked }) {
+        SCOPED_TRACE(at);
+        MemoryRunsOutAt progress(at);
+        CExportFile in;
+        EXPECT_FALSE(in.Read(path, &progress));
+        EXPECT_EQ(in.Error(), "There is not enough memory to read " + path + ".");
+        EXPECT_TRUE(in.Client.LastName.empty() && in.Sessions.empty() && in.EcgOf.empty() && in.EcgNotice().empty());
+        EXPECT_EQ(Entries(dir.Path()), before) << "no temporary left";
+    }
 }
 
 // The export file carries the mark of the companion written with it (in header bytes that
@@ -725,8 +845,7 @@ TEST_F(ExportFileTest, ACompanionNotWrittenWithTheFileIsSaidAndLeftOut)
         WriteBytes(companion, *c.companion);
         CExportFile in;
         ASSERT_TRUE(in.Read(dir.File(c.file))) << in.Error();
-        EXPECT_EQ(in.EcgRecords.size(), c.records);
-        EXPECT_EQ(in.EcgRefs.size(), c.records);
+        EXPECT_EQ(in.EcgRecordCount(), c.records);
         if (c.records == 0)
             EXPECT_EQ(in.EcgNotice(),
                 companion + " does not hold the raw records written with " + dir.File(c.file)
@@ -778,7 +897,7 @@ TEST_F(ExportFileTest, TheCompanionTakesItsNameFromTheFileNameAndAnOlderOneGoesW
     EXPECT_TRUE(out.strEcgFilePath.empty());
     CExportFile in;
     ASSERT_TRUE(in.Read(dir.File("visit.exp")));
-    EXPECT_TRUE(in.EcgRecords.empty());
+    EXPECT_TRUE(in.EcgOf.empty());
 
     // A missing client or protocol writes nothing and says so.
     EXPECT_FALSE(out.Write(f.client + 100, f.protocol, f.sessions, dir.File("none.exp")));
@@ -813,8 +932,10 @@ TEST_F(ExportFileTest, ACompanionTooSmallToShrinkStillTravels)
     EXPECT_EQ(BlockReader(packed).U32(8), 24u);
     CExportFile in;
     ASSERT_TRUE(in.Read(dir.File("tiny.exp")));
-    ASSERT_EQ(in.EcgRecords.size(), 1u);
-    EXPECT_TRUE(SameSamples(*in.EcgRecords[0], one));
+    ASSERT_EQ(in.EcgRecordCount(), 1u);
+    const std::vector<RawRecord> raw = RawRecordsOf(in);
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_TRUE(SameSamples(raw[0].samples, one));
     // The packer itself keeps refusing such data where nothing asks otherwise.
     WriteBytes(dir.File("tiny.img"), Bytes(packed.begin(), packed.begin() + 12));
     CZelZip zip;
@@ -891,22 +1012,29 @@ TEST_F(ExportFileTest, StreamsTakeWhatTheFilesGetAndADeviceThatFailsSaysWhyOnce)
     ASSERT_TRUE(fromStreams.Read(in.In(), &ecgIn.In(), "visit.exp")) << fromStreams.Error();
     ASSERT_EQ(fromStreams.Sessions.size(), 2u);
     EXPECT_EQ(Values(fromStreams.Sessions[0].Trials[0].Ibi), Values(fromFiles.Sessions[0].Trials[0].Ibi));
-    ASSERT_EQ(fromStreams.EcgRecords.size(), 3u);
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(fromStreams.EcgRecords[i]->size(), fromFiles.EcgRecords[i]->size()) << i;
+    ASSERT_EQ(fromStreams.EcgRecordCount(), 3u);
+    {
+        MemoryDevice ecgAgain(packedEcg.Bytes());
+        const std::vector<RawRecord> streamed = RawRecordsOf(fromStreams, &ecgAgain.In());
+        const std::vector<RawRecord> filed = RawRecordsOf(fromFiles);
+        ASSERT_EQ(streamed.size(), 3u);
+        ASSERT_EQ(filed.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(SameSamples(streamed[i].samples, filed[i].samples)) << i;
+    }
     for (const int part : { 0, 1, 2 }) {
         SCOPED_TRACE(part);
         MemoryDevice failing(packed.Bytes()), ecgWhole(packedEcg.Bytes());
         failing.FailAfter(file.size() * part / 3);
         EXPECT_FALSE(fromStreams.Read(failing.In(), &ecgWhole.In(), "visit.exp"));
         EXPECT_EQ(fromStreams.Error(), "Cannot read visit.exp: input/output error");
-        EXPECT_TRUE(fromStreams.Sessions.empty() && fromStreams.EcgRecords.empty());
+        EXPECT_TRUE(fromStreams.Sessions.empty() && fromStreams.EcgOf.empty());
         // A companion that cannot be read leaves the raw records out, the file reads.
         MemoryDevice whole(packed.Bytes()), ecgFailing(packedEcg.Bytes());
         ecgFailing.FailAfter(companion.size() * part / 3);
         EXPECT_TRUE(fromStreams.Read(whole.In(), &ecgFailing.In(), "visit.exp")) << fromStreams.Error();
         EXPECT_EQ(fromStreams.Sessions.size(), 2u);
-        EXPECT_TRUE(fromStreams.EcgRecords.empty());
+        EXPECT_TRUE(fromStreams.EcgOf.empty());
     }
 }
 
@@ -1010,12 +1138,13 @@ TEST_F(ExportFileTest, WrittenInOneInstallationReadInAnother)
             EXPECT_EQ(e.Trials[t].fDuration, stored[s][t].fDuration);
         }
     }
-    ASSERT_EQ(in.EcgRecords.size(), 9u);
+    ASSERT_EQ(in.EcgRecordCount(), 9u);
+    const std::vector<RawRecord> raw = RawRecordsOf(in);
+    ASSERT_EQ(raw.size(), 9u);
     for (size_t i = 0; i < 9; ++i) {
-        const EcgTrialRef& ref = in.EcgRefs[i];
         EcgSampleArray original;
-        ecg.GetECG(ecg.FindECG(client, protocol, ref.SessionRecID, ref.TrialNmb), original);
-        EXPECT_TRUE(SameSamples(*in.EcgRecords[i], original)) << i;
+        ecg.GetECG(ecg.FindECG(client, protocol, raw[i].session, raw[i].trial), original);
+        EXPECT_TRUE(SameSamples(raw[i].samples, original)) << i;
     }
     EXPECT_TRUE(Entries(other.Path()).empty()) << "the reader leaves nothing in its working folder";
 }
@@ -1183,7 +1312,7 @@ TEST(ExportFileReader, SharedValuesAndEmptyRawRecordsMakeNoMemoryBeyondTheFile)
     peak.Reset();
     ASSERT_TRUE(in.Read("one.exp")) << in.Error();
     EXPECT_LT(peak.PeakMB(), 32.0) << "24 MB of empty blocks";
-    EXPECT_TRUE(in.EcgRecords.empty() && in.EcgRefs.empty());
+    EXPECT_TRUE(in.EcgOf.empty());
     EXPECT_EQ(in.Sessions.size(), 1u);
 
     pack(image(kTrials), "shared.exp");

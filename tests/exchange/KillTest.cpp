@@ -455,16 +455,16 @@ bool ExportKeptTheOldPair(const std::string& folder, int run)
     CExportFile before;
     EXPECT_TRUE(before.Read(folder + "/out.exp")) << run << ": " << before.Error();
     if (before.EcgNotice().empty())
-        EXPECT_EQ(before.EcgRecords.size(), before.Sessions.size()) << run << ": the file's own raw records";
+        EXPECT_EQ(before.EcgRecordCount(), before.Sessions.size()) << run << ": the file's own raw records";
     else
-        EXPECT_TRUE(before.EcgRecords.empty()) << run;
+        EXPECT_TRUE(before.EcgOf.empty()) << run;
     NextStartTells(folder, CExportFile::PutPlan(folder), "The Put to File that was cut off last time has been", run);
     CExportFile in;
     EXPECT_TRUE(in.Read(folder + "/out.exp")) << run << ": " << in.Error();
     const size_t sessions = in.Sessions.size();
     EXPECT_TRUE(sessions == 1 || sessions == 2) << run;
     EXPECT_EQ(in.EcgNotice(), "") << run << ": never one file of each";
-    EXPECT_EQ(in.EcgRecords.size(), sessions) << run << ": the raw records of the file's own sessions";
+    EXPECT_EQ(in.EcgRecordCount(), sessions) << run << ": the raw records of the file's own sessions";
     EXPECT_EQ(Entries(folder),
         (std::set<std::string> { "zel.mdb", "zel.mdb.lock", "zelecg.mdb", "out.exp", "outecg.ex_" }))
         << run;

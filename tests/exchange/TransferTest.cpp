@@ -16,10 +16,12 @@
 #include "platform/Progress.h"
 #include "support/SqlFaults.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <set>
 #include <sqlite3.h>
 #include <vector>
@@ -462,6 +464,87 @@ TEST_F(TransferTest, ASessionRefusedInTheMiddleIsLeftOutAndTheCopyGoesOn)
     EXPECT_EQ(CountIn(target.GetPath(), "Primary Data"), 4);
     EXPECT_EQ(CountIn(dir.File("other/middleecg.mdb"), "ECG"), 2);
     EXPECT_TRUE(prompt.Done()) << "nothing shown: the caller says it";
+}
+
+namespace {
+
+// A job's window as the transfers see it: what it runs apart it runs here, noting for each
+// run whether the receiving database was inside a transaction before it and after it.
+class ApartRuns final : public IProgress {
+public:
+    explicit ApartRuns(CSqlDatabase*& target)
+        : db(target)
+    {
+    }
+    void SetRange(int) override { nPos = 0; }
+    void SetPos(int pos) override { nPos = pos; }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override { return false; }
+    void RunApart(const std::function<void(IProgress&)>& work) override
+    {
+        const bool before = db && db->InTransaction();
+        work(*this);
+        runs.push_back({ before, db && db->InTransaction() });
+    }
+    struct Run {
+        bool inBefore;
+        bool inAfter;
+    };
+    std::vector<Run> runs;
+
+private:
+    CSqlDatabase*& db;
+    int nPos = 0;
+};
+
+} // namespace
+
+// Each session a transfer copies is committed apart, the window's event loop going on while
+// the commit waits for the disk: the run apart ends the receiving database's transaction.
+TEST_F(TransferTest, EachSessionCopiedIsCommittedApart)
+{
+    std::vector<int32_t> sessions;
+    Source s;
+    for (int i = 0; i < 3; ++i) {
+        s = MakeSource("A1", "Apart", "Rest", 2, 1);
+        sessions.push_back(s.session);
+    }
+    for (const bool put : { true, false }) {
+        SCOPED_TRACE(put ? "Put to Other Database" : "Get from Other Database");
+        std::unique_ptr<CExportMDB> opened = Opened("apart.mdb", TRUE);
+        CExportMDB& transfer = *opened;
+        CSqlDatabase* receiving = put ? transfer.Database.dbDVX.get() : db->dbDVX.get();
+        ApartRuns window(receiving);
+        transfer.SetProgress(&window);
+        std::vector<int32_t> ids = sessions;
+        BOOL copied = FALSE;
+        if (put) {
+            copied = transfer.Export(s.client, s.protocol, ids);
+        } else {
+            // Back from the other pair into a client of its own here.
+            ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Client\""));
+            ecg.DeleteClientECG(s.client);
+            std::vector<IdTextItem> there;
+            ASSERT_TRUE(transfer.Database.FindClientsByAlias(there, "A1"));
+            std::vector<CSessionRecord> list;
+            transfer.Database.GetSessionList(there.at(0).id, 0, list);
+            ids.clear();
+            for (const CSessionRecord& r : list)
+                ids.push_back(r.SessionRecID);
+            copied = transfer.Import(there.at(0).id, list.at(0).ProtocolRecID, ids);
+        }
+        EXPECT_TRUE(copied) << transfer.Error();
+        EXPECT_EQ(transfer.Copied(), 3);
+        ASSERT_EQ(window.runs.size(), 3u) << "one run apart a session";
+        for (const ApartRuns::Run& r : window.runs) {
+            EXPECT_TRUE(r.inBefore);
+            EXPECT_FALSE(r.inAfter);
+        }
+        transfer.SetProgress(nullptr);
+    }
+    EXPECT_EQ(Count("Session"), 3);
+    EXPECT_EQ(ecg.GetECGCount(), 3);
 }
 
 TEST_F(TransferTest, AGetNeverMakesAFile)
@@ -945,4 +1028,231 @@ TEST_F(TransferTest, TheOtherPairCannotBeCompactedUnderATransfer)
     put.reset();
     EXPECT_EQ(installation.Compact(&why), CFFDbase::Compacted) << why;
     EXPECT_EQ(CountIn(other, "Session"), 1);
+}
+
+// The raw records are read again from the companion as each session is stored: a companion
+// that changed since the read (another export's in its place, one of its records altered,
+// or removed) stores nothing of the sessions whose records are no longer those read, and
+// says why; the others go in whole. A copy of the same companion in its place changes
+// nothing.
+TEST_F(FileSessionsTest, ACompanionChangedSinceTheReadStoresNothingOfTheSessionsItNoLongerHolds)
+{
+    const std::string companion = dir.File("farecg.ex_");
+    const Bytes original = ExchangeTest::FileOf(companion);
+    // Another export of the same sessions, with other samples in every raw record.
+    std::vector<int32_t> ids;
+    for (const ExportSessionEntry& e : file.Sessions) {
+        ids.push_back(e.Record.SessionRecID);
+        for (int t = 0; t < 2; ++t)
+            ASSERT_TRUE(ecg.UpdateECG(ecg.FindECG(file.Client.ClientRecID, file.Protocol.ProtocolRecID,
+                                          e.Record.SessionRecID, t),
+                Samples(50 + t, 99.0f)));
+    }
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(file.Client.ClientRecID, file.Protocol.ProtocolRecID, ids, dir.File("other/next.exp")))
+        << out.Error();
+    const Bytes another = ExchangeTest::FileOf(dir.File("other/nextecg.ex_"));
+    // The last sample of the last record other.
+    CZelZip zip;
+    ASSERT_EQ(zip.Unpack(companion, dir.File("unpacked")), 0) << zip.Error();
+    Bytes image = ExchangeTest::FileOf(dir.File("unpacked"));
+    image[image.size() - 12] ^= 0x40;
+    ExchangeTest::WriteBytes(dir.File("unpacked"), image);
+    ASSERT_EQ(zip.Pack(dir.File("unpacked"), dir.File("altered")), 0) << zip.Error();
+    const Bytes altered = ExchangeTest::FileOf(dir.File("altered"));
+
+    const std::string changed = companion + " has changed since it was read.";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<size_t> stored;
+        std::string reason; // how it begins
+    } cases[] = {
+        { "a copy of the same companion", [&] { ExchangeTest::WriteBytes(companion, original); }, { 0, 1, 2, 3 }, "" },
+        { "another export's companion", [&] { ExchangeTest::WriteBytes(companion, another); }, {}, changed },
+        { "its last raw record altered", [&] { ExchangeTest::WriteBytes(companion, altered); }, { 0, 1, 2 }, changed },
+        { "the companion removed", [&] { std::remove(companion.c_str()); }, {}, "Cannot read " + companion + " again: " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveGot();
+        c.change();
+        StopWhileStoring never(*db, client, -1);
+        FileSessionsStored outcome;
+        EXPECT_EQ(Store(never, outcome), c.stored.size() == kSessions ? TRUE : FALSE);
+        std::vector<size_t> left;
+        for (size_t i = 0; i < kSessions; ++i)
+            if (std::find(c.stored.begin(), c.stored.end(), i) == c.stored.end())
+                left.push_back(i);
+        EXPECT_EQ(outcome.failed, left);
+        EXPECT_EQ(outcome.reason.rfind(c.reason, 0), 0u) << outcome.reason;
+        EXPECT_EQ(outcome.stored, static_cast<int>(c.stored.size()));
+        EXPECT_FALSE(db->dbDVX->InTransaction());
+        ExpectSessionsWhole(c.stored);
+        ExchangeTest::WriteBytes(companion, original);
+    }
+}
+
+// The raw records of an older writer's companion may lie in any order: each session
+// stored takes its own, whichever of them are chosen, however the companion orders them.
+TEST_F(FileSessionsTest, EachSessionTakesItsOwnRawRecordsInWhateverOrderTheCompanionHoldsThem)
+{
+    CZelZip zip;
+    ASSERT_EQ(zip.Unpack(dir.File("far.exp"), dir.File("unpacked")), 0) << zip.Error();
+    Bytes image = ExchangeTest::FileOf(dir.File("unpacked"));
+    std::fill(image.begin() + 292, image.begin() + 292 + 8 + 4 + 4 + 32, 0);
+    ExchangeTest::WriteBytes(dir.File("unpacked"), image);
+    ASSERT_EQ(zip.Pack(dir.File("unpacked"), dir.File("old.exp")), 0) << zip.Error();
+    // The sessions' records backwards, the trials of each apart: every record's samples
+    // tell its session and trial.
+    const auto value = [](size_t session, int trial, int i) { return static_cast<float>(1000 * session + 100 * trial + i); };
+    StreamWriter blocks;
+    for (int t = 1; t >= 0; --t)
+        for (size_t s = kSessions; s-- > 0;) {
+            blocks.U32(static_cast<uint32_t>(file.Sessions[s].Record.SessionRecID));
+            blocks.U32(static_cast<uint32_t>(t));
+            blocks.U32(20);
+            for (int i = 0; i < 20; ++i) {
+                blocks.F32(value(s, t, i));
+                blocks.F32(0.0f);
+                blocks.U8(1);
+                blocks.U8(0);
+                blocks.U16(0);
+            }
+        }
+    ExchangeTest::WriteBytes(dir.File("unpacked"), blocks.data);
+    ASSERT_EQ(zip.Pack(dir.File("unpacked"), dir.File("oldecg.ex_")), 0) << zip.Error();
+    ASSERT_TRUE(file.Read(dir.File("old.exp"))) << file.Error();
+    ASSERT_EQ(file.EcgRecordCount(), 2u * kSessions);
+    for (const std::vector<size_t>& chosen :
+        { std::vector<size_t> { 0, 1, 2, 3 }, std::vector<size_t> { 2 }, std::vector<size_t> { 3, 1 } }) {
+        SCOPED_TRACE(chosen.size());
+        RemoveGot();
+        positions = chosen;
+        StopWhileStoring never(*db, client, -1);
+        FileSessionsStored outcome;
+        EXPECT_TRUE(Store(never, outcome)) << outcome.reason;
+        std::vector<size_t> sorted = chosen;
+        std::sort(sorted.begin(), sorted.end());
+        ExpectSessionsWhole(sorted);
+        std::vector<CSessionRecord> list;
+        db->GetSessionList(client, protocol, list);
+        for (const CSessionRecord& r : list) {
+            size_t s = 0;
+            while (s < kSessions && !(file.Sessions[s].Record.DateCreated == r.DateCreated))
+                ++s;
+            ASSERT_LT(s, static_cast<size_t>(kSessions));
+            for (int t = 0; t < 2; ++t) {
+                EcgSampleArray samples;
+                ecg.GetECG(ecg.FindECG(client, protocol, r.SessionRecID, t), samples);
+                ASSERT_EQ(samples.size(), 20u) << s << " " << t;
+                EXPECT_EQ(samples[7].value, value(s, t, 7)) << s << " " << t;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Memory runs out (std::bad_alloc) at the first question whether to stop once the database
+// holds `rows` session rows of the client, the one being stored among them.
+class MemoryRunsOut final : public IProgress {
+public:
+    MemoryRunsOut(CFFDbase& database, int client, int rows)
+        : db(database)
+        , nClient(client)
+        , nRows(rows)
+    {
+    }
+    void SetRange(int) override { nPos = 0; }
+    void SetPos(int pos) override { nPos = pos; }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override
+    {
+        if (bDone || nRows < 0)
+            return false;
+        CSqlStatement s = db.dbDVX->Prepare("SELECT count(*) FROM \"Session\" WHERE \"ClientRecID\" = ?");
+        s.BindInt(1, nClient);
+        if (s && s.Step() == CSqlStatement::Row && s.Int(0) >= nRows) {
+            bDone = true;
+            throw std::bad_alloc();
+        }
+        return false;
+    }
+
+private:
+    CFFDbase& db;
+    int nClient;
+    int nRows;
+    int nPos = 0;
+    mutable bool bDone = false;
+};
+
+} // namespace
+
+// Memory that runs out while a session is stored leaves that session out, whole, with the
+// reason; the Get goes on with the others and tells what it could not store.
+TEST_F(FileSessionsTest, MemoryThatRunsOutWhileASessionIsStoredLeavesItOutWhole)
+{
+    for (int short_ = 0; short_ < kSessions; ++short_) {
+        SCOPED_TRACE(short_);
+        RemoveGot();
+        MemoryRunsOut progress(*db, client, short_ + 1);
+        FileSessionsStored outcome;
+        EXPECT_FALSE(Store(progress, outcome));
+        EXPECT_EQ(outcome.failed, (std::vector<size_t> { static_cast<size_t>(short_) }));
+        EXPECT_EQ(outcome.reason, "There is not enough memory to store the session.");
+        EXPECT_EQ(outcome.stored, kSessions - 1);
+        EXPECT_FALSE(db->dbDVX->InTransaction());
+        std::vector<size_t> stored;
+        for (size_t i = 0; i < kSessions; ++i)
+            if (i != static_cast<size_t>(short_))
+                stored.push_back(i);
+        ExpectSessionsWhole(stored);
+    }
+}
+
+// A raw record is refused at the read when a row of the database the Get stores into
+// cannot hold it (its engine's largest row, here lowered to 100,000 bytes, less the row's
+// other columns), and the user is told; the largest record that fits is stored.
+TEST_F(TransferTest, ARawRecordTheDatabaseCannotHoldIsToldAtTheReadAndTheLargestThatFitsIsStored)
+{
+    constexpr int kLargestRow = 100000;
+    const size_t fits = CExportFile::LargestRecordBytes(kLargestRow) / EcgSample::kSize;
+    sqlite3* handle = db->dbDVX->Handle();
+    const int engine = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1);
+    for (const size_t samples : { fits, fits + 1 }) {
+        SCOPED_TRACE(samples);
+        const Source s = MakeSource("", "Large", "Rest", 1, 0);
+        ASSERT_GT(ecg.SaveECG(s.client, s.session, s.protocol, 0, Samples(static_cast<int>(samples), 1.0f)), 0);
+        const std::string path = dir.File("large.exp");
+        CExportFile out(db, &ecg);
+        ASSERT_TRUE(out.Write(s.client, s.protocol, { s.session }, path)) << out.Error();
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kLargestRow);
+        CExportFile in;
+        in.nLargestRecordBytes = CExportFile::LargestRecordBytes(db->dbDVX->MaxBlobBytes());
+        ASSERT_TRUE(in.Read(path)) << in.Error();
+        if (samples == fits) {
+            EXPECT_EQ(in.EcgNotice(), "");
+            EXPECT_EQ(in.EcgRecordCount(), 1u);
+        } else {
+            EXPECT_EQ(in.EcgNotice(),
+                CExportFile::CompanionPath(path) + " claims a raw record of " + std::to_string(samples)
+                    + " samples, more than a raw record can hold; the sessions are read without raw records.");
+            EXPECT_TRUE(in.EcgOf.empty());
+        }
+        const int got = NewClient("Got" + std::to_string(samples), "Jo", "");
+        std::vector<CSessionRecord> there;
+        CNoProgress none;
+        FileSessionsStored outcome;
+        EXPECT_TRUE(StoreFileSessions(*db, &ecg, in, { 0 }, got, s.protocol, theApp.GetRowState(), there, none, {},
+            outcome))
+            << outcome.reason;
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, engine);
+        EXPECT_EQ(Count("Session", "ClientRecID = " + std::to_string(got)), 1);
+        std::vector<EcgTrialRef> raw;
+        ecg.GetECGIds(got, s.protocol, raw);
+        EXPECT_EQ(raw.size(), samples == fits ? 1u : 0u);
+    }
 }

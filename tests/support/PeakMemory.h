@@ -12,6 +12,8 @@ public:
         nBefore = Read("VmRSS:");
     }
     double PeakMB() const { return static_cast<double>(Read("VmHWM:") - nBefore) / 1024.0; }
+    // The same with what the process held before: the whole process's peak.
+    double PeakWholeMB() const { return static_cast<double>(Read("VmHWM:")) / 1024.0; }
 
 private:
     static long Read(const char* key)

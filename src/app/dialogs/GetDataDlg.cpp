@@ -6,12 +6,14 @@
 #include "database/ClientRecord.h"
 #include "database/FFDbase.h"
 #include "database/SessionSave.h"
+#include "database/SqlDatabase.h"
 #include "platform/Prompt.h"
 #include "platform/gui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <new>
 
 namespace {
 
@@ -107,6 +109,9 @@ void CGetDataDlg::OnRetrieve()
         return;
     ClearShown();
     if (nMode == ModeFile) {
+        // A raw record larger than a row of the database holds is told at the read.
+        if (theApp.Database->dbDVX && theApp.Database->dbDVX->IsOpen())
+            ExportFile.nLargestRecordBytes = CExportFile::LargestRecordBytes(theApp.Database->dbDVX->MaxBlobBytes());
         // The read touches no database: it runs apart, the windows going on.
         BOOL read = FALSE;
         {
@@ -264,17 +269,27 @@ void CGetDataDlg::AddFromFile()
     FileSessionsStored outcome;
     bool stopped = false;
     bool begun = false;
+    bool noMemory = false;
     const BOOL all = RunJob(
         [&](IProgress& job) {
-            if (!AddFileClientAndProtocol(&job))
+            // Memory that runs out before the sessions are stored (StoreFileSessions itself
+            // leaves out what it could not store) ends the Get, its transaction rolled back.
+            try {
+                if (!AddFileClientAndProtocol(&job))
+                    return FALSE;
+                begun = true;
+                std::vector<CSessionRecord> there;
+                theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
+                return StoreFileSessions(*theApp.Database, Services.EcgDatabase(), ExportFile, positions, nClientRecID,
+                    nProtocolRecID, theApp.GetRowState(), there, job, SayDuplicate, outcome);
+            } catch (const std::bad_alloc&) {
+                noMemory = true;
                 return FALSE;
-            begun = true;
-            std::vector<CSessionRecord> there;
-            theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
-            return StoreFileSessions(*theApp.Database, Services.EcgDatabase(), ExportFile, positions, nClientRecID,
-                nProtocolRecID, theApp.GetRowState(), there, job, SayDuplicate, outcome);
+            }
         },
         [&outcome] { return outcome.cancelled; }, stopped);
+    if (noMemory)
+        SayStop("The sessions of " + strPath + " could not be added.", "There is not enough memory to add them.");
     if (!begun)
         return;
     if (Services.refreshListPane)

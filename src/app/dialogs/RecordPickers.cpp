@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 QListWidgetItem* AddRecordItem(QListWidget& list, const std::string& text, int id)
 {
@@ -71,8 +72,14 @@ void FillSessionLines(QListWidget& list, CFFDbase& database, int client, int pro
         return;
     std::vector<CSessionRecord> sessions;
     database.GetSessionList(client, protocol, sessions);
-    for (const CSessionRecord& s : sessions)
-        AddRecordItem(list, SessionLine(s.DateCreated, database.GetTrialCount(client, s.SessionRecID)), s.SessionRecID);
+    // The trial counts of all of them in one query, not one a session.
+    std::unordered_map<int, int> trials;
+    if (!sessions.empty())
+        database.GetTrialCounts(client, trials);
+    for (const CSessionRecord& s : sessions) {
+        const auto count = trials.find(s.SessionRecID);
+        AddRecordItem(list, SessionLine(s.DateCreated, count == trials.end() ? 0 : count->second), s.SessionRecID);
+    }
 }
 
 std::vector<int32_t> ChosenIds(const QListWidget& list)
