@@ -386,8 +386,8 @@ TEST_P(RestoreWithoutEcg, KeepsTheRawRecordsOfItsOwnSessionsOnly)
     CExportFile in;
     ASSERT_TRUE(in.Read(dir.File("Archive/put.exp"))) << in.Error();
     std::vector<std::pair<size_t, int>> carried;
-    for (const EcgTrialRef& r : in.EcgRefs)
-        carried.emplace_back(r.SessionRecID == sessions[0] ? 0u : 1u, r.TrialNmb);
+    for (const RawRecord& r : RawRecordsOf(in))
+        carried.emplace_back(r.session == sessions[0] ? 0u : 1u, r.trial);
     std::sort(carried.begin(), carried.end());
     EXPECT_EQ(carried, c.staying);
     EXPECT_TRUE(prompt.Done());

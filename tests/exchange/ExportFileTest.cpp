@@ -459,7 +459,9 @@ TEST_F(ExportFileTest, ACompanionDamagedInItsPackedBytesIsToldDamaged)
         WriteBytes(badEcg, packed);
         CExportFile whole;
         ASSERT_TRUE(whole.Read(dir.File("bad.exp")));
-        ASSERT_EQ(whole.EcgRecords.size(), 8u);
+        ASSERT_EQ(whole.EcgRecordCount(), 8u);
+        const std::vector<RawRecord> wholeRecords = RawRecordsOf(whole);
+        ASSERT_EQ(wholeRecords.size(), 8u);
         std::map<std::string, int> told; // the notices other than damage, by how often
         for (size_t at = 0; at < packed.size(); at += at < 64 ? 1 : packed.size() / 150) {
             if (at == 7)
@@ -470,12 +472,14 @@ TEST_F(ExportFileTest, ACompanionDamagedInItsPackedBytesIsToldDamaged)
             CExportFile in;
             ASSERT_TRUE(in.Read(dir.File("bad.exp"))) << at;
             ASSERT_EQ(in.Sessions.size(), 2u) << at;
-            if (in.EcgRecords.size() == whole.EcgRecords.size() && in.EcgNotice().empty()) {
-                for (size_t r = 0; r < in.EcgRecords.size(); ++r)
-                    EXPECT_TRUE(SameSamples(*in.EcgRecords[r], *whole.EcgRecords[r])) << at << ", record " << r;
+            if (in.EcgRecordCount() == whole.EcgRecordCount() && in.EcgNotice().empty()) {
+                const std::vector<RawRecord> records = RawRecordsOf(in);
+                ASSERT_EQ(records.size(), wholeRecords.size()) << at;
+                for (size_t r = 0; r < records.size(); ++r)
+                    EXPECT_TRUE(SameSamples(records[r].samples, wholeRecords[r].samples)) << at << ", record " << r;
                 continue;
             }
-            EXPECT_TRUE(in.EcgRecords.empty() && in.EcgRefs.empty()) << (marked ? "marked" : "older") << ", " << at;
+            EXPECT_TRUE(in.EcgRecordCount() == 0 && in.EcgOf.empty()) << (marked ? "marked" : "older") << ", " << at;
             const std::string notice = in.EcgNotice();
             if (notice.rfind(badEcg + " is damaged (", 0) != 0
                 || notice.find("; the sessions are read without raw records.") == std::string::npos)

@@ -523,7 +523,7 @@ TEST_F(TransferTest, EachSessionCopiedIsCommittedApart)
             copied = transfer.Export(s.client, s.protocol, ids);
         } else {
             // Back from the other pair into a client of its own here.
-            ASSERT_TRUE(db->dbDVX->Exec("DELETE FROM \"Client\""));
+            ASSERT_TRUE(db->DeleteClient(s.client));
             ecg.DeleteClientECG(s.client);
             std::vector<IdTextItem> there;
             ASSERT_TRUE(transfer.Database.FindClientsByAlias(there, "A1"));
