@@ -227,18 +227,16 @@ void RestoreDatabases()
 }
 
 // The ECG database's orphan rows removed and the file compacted, under the progress
-// window "Compact....", whose Cancel stops it with nothing changed (`cancelled` set). With
-// `why` the engine's message goes there instead of being shown.
-BOOL CompactEcg(CECGDatabase& ecg, std::string* why = nullptr, bool* cancelled = nullptr)
+// window "Compact....", the job running to its end. With `why` the engine's message goes
+// there instead of being shown.
+BOOL CompactEcg(CECGDatabase& ecg, std::string* why = nullptr)
 {
-    const std::unique_ptr<IProgress> progress = AppServices::JobProgress("Compact....");
+    const std::unique_ptr<IProgress> progress = AppServices::WorkProgress("Compact....");
     progress->SetRange(11);
     std::string* previous = why ? ecg.HoldMessages(why) : nullptr;
     const BOOL done = ecg.Compact(*theApp.Database, *progress);
     if (why)
         ecg.HoldMessages(previous);
-    if (cancelled)
-        *cancelled = !done && progress->Cancelled();
     return done;
 }
 
@@ -252,7 +250,7 @@ void TellCompactError(const std::string& why)
 }
 
 // Each file is compacted under a window "Compact...." of its own, gone before its outcome
-// is told; a Cancel ends the command there without a word.
+// is told; the window keeps the program's windows going while the job runs to its end.
 void CompactDatabases()
 {
     CECGDatabase* ecg = AppState::EcgDatabase();
@@ -263,19 +261,16 @@ void CompactDatabases()
     std::string why;
     int compacted = CFFDbase::CompactFailed;
     {
-        const std::unique_ptr<IProgress> progress = AppServices::JobProgress("Compact....");
+        const std::unique_ptr<IProgress> progress = AppServices::WorkProgress("Compact....");
         progress->SetRange(0);
         compacted = theApp.Database->Compact(&why, progress.get());
     }
-    if (compacted == CFFDbase::CompactCancelled)
-        return;
     if (compacted != CFFDbase::Compacted)
         TellCompactError(why);
     std::string ecgWhy;
-    bool cancelled = false;
-    if (CompactEcg(*ecg, &ecgWhy, &cancelled))
+    if (CompactEcg(*ecg, &ecgWhy))
         Prompt::Show(kCompactDone, "", Prompt::Ok);
-    else if (!cancelled)
+    else
         TellCompactError(ecgWhy);
 }
 

@@ -115,6 +115,11 @@ std::unique_ptr<IProgress> JobProgress(const std::string& title)
     return std::make_unique<CJobProgress>(title, theApp.m_pMainWnd);
 }
 
+std::unique_ptr<IProgress> WorkProgress(const std::string& title)
+{
+    return std::make_unique<CJobProgress>(title, theApp.m_pMainWnd, false);
+}
+
 void SetLibraryFolder(const std::string& folder)
 {
     g_libraryFolder = folder;

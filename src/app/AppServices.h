@@ -28,5 +28,7 @@ IProgressWindow& ProgressWindow();
 // wait cursor, for as long as the object lives; the rest of the program takes no input
 // meanwhile.
 std::unique_ptr<IProgress> JobProgress(const std::string& title);
+// The same window without Cancel, for a job that runs to its end.
+std::unique_ptr<IProgress> WorkProgress(const std::string& title);
 
 } // namespace AppServices

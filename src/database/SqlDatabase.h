@@ -147,6 +147,8 @@ public:
     bool HasTable(const std::string& name) { return FindTable(name) == CSqlStatement::Row; }
     // The largest text or blob, and row, the connection stores, in bytes.
     int64_t MaxBlobBytes() const;
+    // Room within that for a row's other columns beside its blob.
+    static constexpr int64_t kRowOverheadBytes = 1024;
     int64_t LastInsertRowId() const;
     int Changes() const;
     const std::string& LastError() const { return Now().text; }

@@ -19,9 +19,6 @@
 
 namespace {
 
-// Room for the row's other columns beside its blob.
-constexpr int64_t kRowOverheadBytes = 1024;
-
 // A span of seconds as hours:minutes:seconds.
 std::string HoursMinutesSeconds(double seconds)
 {
@@ -89,7 +86,7 @@ size_t CAsciiImport::MaxIntervals() const
 {
     if (!db.dbDVX || !db.dbDVX->IsOpen())
         return SIZE_MAX;
-    const int64_t bytes = db.dbDVX->MaxBlobBytes() - kRowOverheadBytes;
+    const int64_t bytes = db.dbDVX->MaxBlobBytes() - CSqlDatabase::kRowOverheadBytes;
     const int64_t perInterval = static_cast<int64_t>(kSamplesPerInterval * EcgSample::kSize);
     return bytes > 0 ? static_cast<size_t>(bytes / perInterval) : 0;
 }

@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::string_view kBatchExtension = ".txt";
 constexpr size_t kStemChars = 7;
-// Room for the row's other columns beside its interval blob.
-constexpr int64_t kRowOverheadBytes = 1024;
 
 bool Contains(std::string_view line, std::string_view key)
 {
@@ -116,7 +114,7 @@ size_t CBatchImport::MaxValues() const
 {
     if (!db.dbDVX || !db.dbDVX->IsOpen())
         return SIZE_MAX;
-    const int64_t bytes = db.dbDVX->MaxBlobBytes() - kRowOverheadBytes;
+    const int64_t bytes = db.dbDVX->MaxBlobBytes() - CSqlDatabase::kRowOverheadBytes;
     return bytes > 0 ? static_cast<size_t>(bytes / 4) : 0;
 }
 

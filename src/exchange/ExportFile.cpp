@@ -66,8 +66,6 @@ constexpr size_t kDigestSize = CSha256::kSize;
 constexpr size_t kTextWidth = ExportHeader::kTextWidth;
 constexpr size_t kLongWidth = ExportHeader::kProtocolTextWidth;
 constexpr size_t kBlockHead = 12;         // SessionRecID, TrialNmb, n of a raw-record block
-// Room for a row's other columns beside its blob, within the engine's largest row.
-constexpr int64_t kRowOverheadBytes = 1024;
 constexpr size_t kValuesPerRead = 65536;  // pool values parsed per piece
 constexpr uint64_t kLargestImage = UINT32_MAX;
 
@@ -674,7 +672,8 @@ size_t CExportFile::EcgRecordCount() const
 
 uint64_t CExportFile::LargestRecordBytes(int64_t maxBlobBytes)
 {
-    return maxBlobBytes > kRowOverheadBytes ? static_cast<uint64_t>(maxBlobBytes - kRowOverheadBytes) : 0;
+    constexpr int64_t kOverhead = CSqlDatabase::kRowOverheadBytes;
+    return maxBlobBytes > kOverhead ? static_cast<uint64_t>(maxBlobBytes - kOverhead) : 0;
 }
 
 std::string CExportFile::CompanionPath(const std::string& exportPath)

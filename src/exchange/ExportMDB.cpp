@@ -285,7 +285,6 @@ BOOL StoreSessionRows(CFFDbase& database, CECGDatabase* ecg, CExportEcgRecords* 
     return stored;
 }
 
-constexpr const char* kNoMemoryText = "There is not enough memory to store the session.";
 
 // StoreFileSessions, `settled` the sessions dealt with up to the last commit.
 BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,
@@ -431,15 +430,16 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
             CSessionSavePart part(*open);
             std::string unread;
             // Memory that runs out while the session is stored leaves it out, whole.
-            try {
-                stored = part.Started()
-                    && StoreSessionRows(database, ecg, raw ? &*records : nullptr, entry, client, protocol, rows,
-                        &added, progress, unread)
-                    && part.Keep();
-            } catch (const std::bad_alloc&) {
-                stored = FALSE;
-                unread = kNoMemoryText;
-            }
+            stored = NoMemory::Run(
+                [&] {
+                    return part.Started()
+                            && StoreSessionRows(database, ecg, raw ? &*records : nullptr, entry, client, protocol, rows,
+                                &added, progress, unread)
+                            && part.Keep()
+                        ? TRUE
+                        : FALSE;
+                },
+                FALSE, unread);
             if (!stored)
                 part.Drop();
             why = unread.empty() ? part.Error() : unread;
@@ -489,7 +489,7 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
                 outcome.failed.push_back(i);
         std::sort(outcome.failed.begin(), outcome.failed.end());
         if (outcome.reason.empty())
-            outcome.reason = kNoMemoryText;
+            outcome.reason = NoMemory::Text();
         return FALSE;
     }
 }

@@ -1,7 +1,7 @@
 // Database > Compact and Restore in the started program: refused with their cause while
 // another instance has the pair open; their long steps on the files run apart, the
 // window's event loop going on under their progress window, which stays up and modal until
-// the job has stopped, Cancel included.
+// the job has stopped.
 #include "StartedApp.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "database/SqlDatabase.h"
@@ -76,7 +76,7 @@ CProgressDlg* ShownProgress()
 }
 
 // While it lives, a timer of the window's thread looks at the held statement: once it is
-// held it notes the window shown, then presses its Cancel when `cancel`, and lets the
+// held it notes the window shown, then presses its Cancel when `cancel` (if it has one), and lets the
 // statement go; it notes again whether the window is still up and modal while the job
 // has not stopped.
 class WindowWatch {
@@ -91,7 +91,7 @@ public:
                 titleWhileHeld = shown ? shown->windowTitle().toStdString() : std::string("(none)");
                 modalWhileHeld = shown && QApplication::activeModalWidget() == shown;
                 if (cancel && shown)
-                    shown->PressCancel();
+                    cancelled = shown->PressCancel();
                 held.Release();
                 released = true;
             } else {
@@ -103,6 +103,7 @@ public:
 
     std::string titleWhileHeld;
     bool modalWhileHeld = false;
+    bool cancelled = false; // a Cancel was there to press
     bool stillModal = true;
     bool released = false;
 
@@ -190,10 +191,9 @@ TEST_F(MaintenanceJobs, CompactAndRestoreAreRefusedWithTheirCauseWhileAnotherIns
 }
 
 // The rewrite of each file runs apart under its window "Compact....", which is up and
-// modal meanwhile and while the job stops after its Cancel: a Cancel of the main file's
-// rewrite ends the command without a word, a Cancel of the ECG file's leaves that file
-// in place; nothing compacted stays behind.
-TEST_F(MaintenanceJobs, TheWindowGoesOnWhileAFileIsRewrittenAndItsCancelStopsTheCompaction)
+// modal meanwhile and has no Cancel: the command runs to its end, each file compacted in
+// its place and nothing compacted left behind.
+TEST_F(MaintenanceJobs, TheWindowGoesOnWhileAFileIsRewrittenAndTheCompactionRunsToItsEnd)
 {
     const std::string mainFile = app.dir.File("zel.mdb"), ecgFile = app.dir.File("zelecg.mdb");
     struct Case {
@@ -203,26 +203,23 @@ TEST_F(MaintenanceJobs, TheWindowGoesOnWhileAFileIsRewrittenAndItsCancelStopsThe
     const Case cases[] = { { "the main file's", 1 }, { "the ECG file's", 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Bytes main = Contents(mainFile);
         const ino_t mainInode = InodeOf(mainFile), ecgInode = InodeOf(ecgFile);
         HeldStatement held("VACUUM INTO", c.nth);
         WindowWatch watch(held, true);
-        app.prompt.Expect(kCompactQuestion, Prompt::IdYes);
+        app.prompt.Expect(kCompactQuestion, Prompt::IdYes).Expect("Database compacting complete.");
         ChooseMenu(app.Frame(), ID_DATABASE_COMPACT);
         EXPECT_TRUE(app.prompt.Done());
         EXPECT_TRUE(held.LetGoFromTheWindow()) << "the window's event loop went on";
         EXPECT_EQ(watch.titleWhileHeld, "Compact....");
         EXPECT_TRUE(watch.modalWhileHeld);
-        EXPECT_TRUE(watch.stillModal) << "up and modal until the job stopped";
+        EXPECT_FALSE(watch.cancelled) << "the window has no Cancel";
+        EXPECT_TRUE(watch.stillModal) << "up and modal until the job ended";
         EXPECT_EQ(ShownProgress(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(Files::Size(app.dir.File("cmpct.mdb")), -1);
         EXPECT_EQ(Files::Size(app.dir.File("cmpctecg.mdb")), -1);
-        if (c.nth == 1) {
-            EXPECT_EQ(InodeOf(mainFile), mainInode);
-            EXPECT_EQ(Contents(mainFile), main);
-        }
-        EXPECT_EQ(InodeOf(ecgFile), ecgInode);
+        EXPECT_NE(InodeOf(mainFile), mainInode) << "compacted in its place";
+        EXPECT_NE(InodeOf(ecgFile), ecgInode) << "compacted in its place";
         EXPECT_TRUE(theApp.Database->IsOpen());
     }
 }

@@ -1202,7 +1202,7 @@ TEST_F(FileSessionsTest, MemoryThatRunsOutWhileASessionIsStoredLeavesItOutWhole)
         FileSessionsStored outcome;
         EXPECT_FALSE(Store(progress, outcome));
         EXPECT_EQ(outcome.failed, (std::vector<size_t> { static_cast<size_t>(short_) }));
-        EXPECT_EQ(outcome.reason, "There is not enough memory to store the session.");
+        EXPECT_EQ(outcome.reason, "Unable to allocate memory!");
         EXPECT_EQ(outcome.stored, kSessions - 1);
         EXPECT_FALSE(db->dbDVX->InTransaction());
         std::vector<size_t> stored;

@@ -5,6 +5,7 @@
 #include "context/ZelApp.h"
 #include "database/ClientRecord.h"
 #include "database/FFDbase.h"
+#include "database/NoMemory.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
 #include "platform/Prompt.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <new>
 
 namespace {
 
@@ -269,27 +269,26 @@ void CGetDataDlg::AddFromFile()
     FileSessionsStored outcome;
     bool stopped = false;
     bool begun = false;
-    bool noMemory = false;
+    std::string noMemory;
     const BOOL all = RunJob(
         [&](IProgress& job) {
             // Memory that runs out before the sessions are stored (StoreFileSessions itself
             // leaves out what it could not store) ends the Get, its transaction rolled back.
-            try {
-                if (!AddFileClientAndProtocol(&job))
-                    return FALSE;
-                begun = true;
-                std::vector<CSessionRecord> there;
-                theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
-                return StoreFileSessions(*theApp.Database, Services.EcgDatabase(), ExportFile, positions, nClientRecID,
-                    nProtocolRecID, theApp.GetRowState(), there, job, SayDuplicate, outcome);
-            } catch (const std::bad_alloc&) {
-                noMemory = true;
-                return FALSE;
-            }
+            return NoMemory::Run(
+                [&] {
+                    if (!AddFileClientAndProtocol(&job))
+                        return FALSE;
+                    begun = true;
+                    std::vector<CSessionRecord> there;
+                    theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
+                    return StoreFileSessions(*theApp.Database, Services.EcgDatabase(), ExportFile, positions,
+                        nClientRecID, nProtocolRecID, theApp.GetRowState(), there, job, SayDuplicate, outcome);
+                },
+                FALSE, noMemory);
         },
         [&outcome] { return outcome.cancelled; }, stopped);
-    if (noMemory)
-        SayStop("The sessions of " + strPath + " could not be added.", "There is not enough memory to add them.");
+    if (!noMemory.empty())
+        SayStop("The sessions of " + strPath + " could not be added.", noMemory);
     if (!begun)
         return;
     if (Services.refreshListPane)

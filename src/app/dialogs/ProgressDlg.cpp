@@ -172,8 +172,8 @@ void CEventPacer::TakeEvents()
     sinceEvents.restart();
 }
 
-CJobProgress::CJobProgress(const std::string& title, QWidget* parent)
-    : dialog(parent, true)
+CJobProgress::CJobProgress(const std::string& title, QWidget* parent, bool withCancel)
+    : dialog(parent, withCancel)
 {
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.SetText(title);

@@ -66,14 +66,15 @@ private:
     QElapsedTimer sinceEvents;
 };
 
-// The window of a long job, with its Cancel, application-modal while the job runs. The
+// The window of a long job, with its Cancel (unless the job runs to its end), application-
+// modal while the job runs. The
 // job's steps on this thread keep the windows going: at a step or a question whether to
 // stop, the events are taken as CEventPacer takes them. What the job runs apart runs on
 // a thread of its own while the window's event loop goes on; its steps and texts reach
 // the window from there.
 class CJobProgress final : public IProgress {
 public:
-    CJobProgress(const std::string& title, QWidget* parent);
+    CJobProgress(const std::string& title, QWidget* parent, bool withCancel = true);
     ~CJobProgress() override;
     CJobProgress(const CJobProgress&) = delete;
     CJobProgress& operator=(const CJobProgress&) = delete;
