@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -267,13 +268,27 @@ std::string CCheckMDB::LayoutMismatch(CSqlDatabase& conn, const TableDesc& table
     }
     switch (keys.Step()) {
     case CSqlStatement::Done:
-        return {};
+        break;
     case CSqlStatement::Row:
         return "has a key that is not the row key (INTEGER PRIMARY KEY)";
     case CSqlStatement::Error:
-        break;
+        return "cannot be read: " + conn.LastError();
     }
-    return "cannot be read: " + conn.LastError();
+    // A key never given twice (AUTOINCREMENT): a row removed meanwhile, by another instance
+    // say, is never taken for a row added under its key since.
+    for (int i = 0; i < table.nFields; ++i) {
+        const FieldDesc& f = table.fields[i];
+        int increments = 0;
+        if (!f.autoIncrement)
+            continue;
+        if (sqlite3_table_column_metadata(conn.Handle(), schema.c_str(), table.name, f.name, nullptr, nullptr, nullptr,
+                nullptr, &increments)
+            != SQLITE_OK)
+            return std::string("cannot be read: ") + sqlite3_errmsg(conn.Handle());
+        if (!increments)
+            return std::string("gives the keys of removed rows again (its key \"") + f.name + "\" is not AUTOINCREMENT)";
+    }
+    return {};
 }
 
 std::string CCheckMDB::BackupPath(const std::string& folder)

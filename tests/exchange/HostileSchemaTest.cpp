@@ -180,6 +180,17 @@ const std::vector<SchemaCase>& Cases()
                     "\"ECGID\" INTEGER CONSTRAINT \"Test Index\" PRIMARY KEY AUTOINCREMENT", "\"ECGID\" INT PRIMARY KEY");
             },
             true },
+        // A row key without AUTOINCREMENT gives the key of the last row removed again.
+        { "Session: \"SessionRecID\" INTEGER PRIMARY KEY, not AUTOINCREMENT", "Session",
+            [](const TableDesc& t, const Fixture&) {
+                return Replaced(Schema::CreateTableSql(t), "PRIMARY KEY AUTOINCREMENT", "PRIMARY KEY");
+            },
+            true },
+        { "ECG: \"ECGID\" INTEGER PRIMARY KEY, not AUTOINCREMENT", "ECG",
+            [](const TableDesc& t, const Fixture&) {
+                return Replaced(Schema::CreateTableSql(t), "PRIMARY KEY AUTOINCREMENT", "PRIMARY KEY");
+            },
+            true },
     };
     return cases;
 }
@@ -409,7 +420,8 @@ TEST_F(HostileSchema, NoWriteIsBentByTheFilesOwnSchema)
             EXPECT_EQ(refused, c.refusedAtOpening) << reason;
             EXPECT_EQ(check.NeedsUpgrade() == TRUE, c.refusedAtOpening && !inEcg);
             if (c.refusedAtOpening && inEcg) {
-                EXPECT_NE(reason.find("its table ECG has a key that is not the row key"), std::string::npos) << reason;
+                EXPECT_NE(reason.find("its table ECG "), std::string::npos) << reason;
+                EXPECT_NE(reason.find(", which is not this program's layout."), std::string::npos) << reason;
             }
         }
         // Taken as a file of an older layout, the upgrade gives its table the row key and
@@ -426,6 +438,11 @@ TEST_F(HostileSchema, NoWriteIsBentByTheFilesOwnSchema)
                           "SELECT count(*) FROM pragma_index_list('" + std::string(table.name) + "') WHERE origin = 'pk'"),
                 "0")
                 << "its key is the row key";
+            EXPECT_EQ(CheckFixtures::Query(main.GetPath(),
+                          "SELECT count(*) FROM sqlite_master WHERE name = '" + std::string(table.name)
+                              + "' AND sql LIKE '%PRIMARY KEY AUTOINCREMENT%'"),
+                "1")
+                << "its keys are never given again";
             const Rows after = Pairs::Take(Pairs::In(up));
             for (const char* kept : { "Client", "Protocol", "Session", "Primary Data", "ECG" })
                 EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
