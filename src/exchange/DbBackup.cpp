@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -169,6 +170,41 @@ std::string TooLargeText(const std::string& path, int64_t size)
         + " bytes (4 GiB). Nothing has been written. Compact Database (Database, Compact) removes the raw "
           "records of sessions that are gone and the free space; if it is still too large, keep a copy of "
         + Files::FileNameOf(path) + " by other means.";
+}
+
+// The main database at `mainPath` and the ECG database at `ecgPath` (empty: none) copied
+// into `mainCopy` and `ecgCopy` as of one moment, so that the copies hold every raw record
+// with its trial and every trial with its raw records as the databases held them then.
+// Through a connection of its own (it may run apart). False with `why` set (and
+// `cancelled` at the progress's Cancel).
+bool CopyPair(const std::string& mainPath, const std::string& ecgPath, const std::string& mainCopy,
+    const std::string& ecgCopy, IProgress& progress, std::string& why, bool& cancelled)
+{
+    CSqlDatabase source;
+    if (!source.Open(mainPath, false)) {
+        why = CFFDbase::CannotOpenText(mainPath, source);
+        return false;
+    }
+    std::vector<CSqlDatabase::FileCopy> copies { { "main", mainCopy, "Copying the database" } };
+    if (!ecgPath.empty()) {
+        std::error_code error;
+        const bool inMain = ecgPath == mainPath || std::filesystem::equivalent(ecgPath, mainPath, error);
+        if (!inMain) {
+            CSqlStatement attach = source.Prepare("ATTACH DATABASE ?1 AS \"zelecg\"");
+            if (attach)
+                attach.BindText(1, ecgPath);
+            if (!attach || !attach.Run()) {
+                why = CFFDbase::CannotOpenText(ecgPath, source);
+                return false;
+            }
+        }
+        copies.push_back({ inMain ? "main" : "zelecg", ecgCopy, "Copying the ECG database" });
+    }
+    std::string failure;
+    if (CSqlDatabase::CopyAsOneMoment(source, copies, &progress, &failure, &cancelled))
+        return true;
+    why = "Cannot copy " + mainPath + (ecgPath.empty() ? std::string() : " and " + ecgPath) + ": " + failure;
+    return false;
 }
 
 // The mark of a file, 0 when it has none or cannot be read (its check says why).
@@ -408,19 +444,17 @@ CDbBackup::Outcome CDbBackup::WriteBackupVia(
             Outcome::Failed);
     std::string why;
     bool cancelled = false;
-    progress.SetText("Copying the database");
-    if (!CSqlDatabase::BackupTo(*db.dbDVX, mainCopy.Path(), &progress, &why, &cancelled))
-        return cancelled ? Outcome::Cancelled : RaiseError("Cannot copy " + db.GetPath() + ": " + why, Outcome::Failed);
-    if (hasEcg) {
-        progress.SetText("Copying the ECG database");
+    if (hasEcg)
         ecg.CloseDb();
-        CSqlDatabase source;
-        if (!source.Open(ecg.GetPath(), false))
-            return RaiseError(CFFDbase::CannotOpenText(ecg.GetPath(), source), Outcome::Failed);
-        if (!CSqlDatabase::BackupTo(source, ecgCopy.Path(), &progress, &why, &cancelled))
-            return cancelled ? Outcome::Cancelled
-                             : RaiseError("Cannot copy " + ecg.GetPath() + ": " + why, Outcome::Failed);
-    }
+    // Both files as of one moment, through a connection of the job's own; the copies run
+    // apart, the window's event loop going on.
+    bool copied = false;
+    progress.RunApart([&](IProgress& apart) {
+        copied = CopyPair(db.GetPath(), hasEcg ? ecg.GetPath() : std::string(), mainCopy.Path(), ecgCopy.Path(),
+            apart, why, cancelled);
+    });
+    if (!copied)
+        return cancelled ? Outcome::Cancelled : RaiseError(why, Outcome::Failed);
     // The waits for the disk run apart, the window's event loop going on: the marks are
     // written through connections of their own to the job's own copies.
     const int32_t mark = PairMark::New();

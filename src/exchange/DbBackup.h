@@ -1,7 +1,8 @@
 #pragma once
 // Backup and restore of the two databases as a pair of packed files the user names:
 // name.zel (the main database) and name.eeg (the ECG database), normally in the folder
-// "Archive" of the working folder. The copies are the engine's (never the live file) and
+// "Archive" of the working folder. Both files are copied as of one moment, under the
+// engine's read lock on both (never a live file as another connection changes it), and
 // both files of a backup carry one mark. A pair goes in place only when both files are
 // complete, and a restore puts a pair back only once it has been checked (the engine's
 // check, the layout, the two marks alike); in both
