@@ -49,7 +49,9 @@ public:
     // NeedsUpgrade. A backup without its ECG file keeps the raw records of the ECG database
     // in use that belong to the restored sessions (those both main databases hold alike,
     // where the ECG database carries the mark of the one in use); the others are kept
-    // under a dated name beside it (Message() says where and how many).
+    // under a dated name beside it (Message() says where and how many). Of a backup with
+    // its ECG file, the raw records whose trial the backup's database does not hold are
+    // kept so, and said so.
     Outcome Restore(
         const std::string& chosen, IProgress& progress, CCheckMDB::Older older = CCheckMDB::Older::Leave);
     // What the user is told of the last outcome: "Database backup complete." or
@@ -111,6 +113,12 @@ private:
     // kept aside. Done, Failed (Error() says why) or Cancelled.
     Outcome KeepEcgAside(const std::string& ecgPath, const std::string& restored, const std::string& newEcg,
         IProgress& progress, KeptEcg& kept);
+    // The raw records of the backup's ECG database `newEcg` (unpacked from `backupEcg`)
+    // whose trial the backup's database `restored` does not hold move into a file kept
+    // under a dated name beside the ECG database `ecgPath`. Done, Failed (Error() says why)
+    // or Cancelled.
+    Outcome KeepWithoutTrialAside(const std::string& backupEcg, const std::string& restored,
+        const std::string& newEcg, const std::string& ecgPath, IProgress& progress, KeptEcg& kept);
     // Message() after the outcome of a backup or a restore.
     Outcome Tell(Outcome outcome, const char* done, const char* failed);
 
