@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -302,8 +303,8 @@ bool CSqlDatabase::RecoverInterruptedWrite(const std::string& path)
     return db.Open(path, false);
 }
 
-bool CSqlDatabase::BackupTo(
-    CSqlDatabase& source, const std::string& target, IProgress* progress, std::string* error, bool* cancelled)
+bool CSqlDatabase::BackupTo(CSqlDatabase& source, const std::string& target, IProgress* progress, std::string* error,
+    bool* cancelled, const std::string& schema)
 {
     if (cancelled)
         *cancelled = false;
@@ -318,7 +319,7 @@ bool CSqlDatabase::BackupTo(
     // both the copy runs about a third faster.
     sqlite3_exec(copy.handle, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
     sqlite3_exec(copy.handle, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-    sqlite3_backup* backup = sqlite3_backup_init(copy.handle, "main", source.handle, "main");
+    sqlite3_backup* backup = sqlite3_backup_init(copy.handle, "main", source.handle, schema.c_str());
     if (!backup)
         return Failed(error, sqlite3_errmsg(copy.handle));
     // A share of the pages per step, so that the progress moves and a stop is heard.
@@ -347,6 +348,188 @@ bool CSqlDatabase::BackupTo(
     if (rc != SQLITE_DONE)
         return Failed(error, sqlite3_errstr(rc));
     copy.Close();
+    return true;
+}
+
+namespace {
+
+// A descriptor closed when it goes.
+struct OwnFd {
+    int fd = -1;
+    ~OwnFd()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+// The connection's busy handler set aside (a lock that is busy fails at once) while it lives.
+class NoBusyWait {
+public:
+    NoBusyWait(sqlite3* h, SteadyClock::time_point* since)
+        : handle(h)
+        , busySince(since)
+    {
+        sqlite3_busy_handler(handle, nullptr, nullptr);
+    }
+    ~NoBusyWait() { sqlite3_busy_handler(handle, WaitWhileBusy, busySince); }
+    NoBusyWait(const NoBusyWait&) = delete;
+    NoBusyWait& operator=(const NoBusyWait&) = delete;
+
+private:
+    sqlite3* handle;
+    SteadyClock::time_point* busySince;
+};
+
+// The read transaction of a copy, ended when it goes.
+struct ReadEnded {
+    sqlite3* handle;
+    ~ReadEnded()
+    {
+        if (sqlite3_get_autocommit(handle) == 0)
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+};
+
+// The database file the connection holds under `schema`, as the engine has it open (its
+// reads of it go through the engine's own descriptor: one of ours, closed, would give up
+// the locks the engine holds on the file).
+sqlite3_file* EngineFile(sqlite3* h, const std::string& schema)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(h, schema.c_str(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return nullptr;
+    return file;
+}
+
+// A database with a write-ahead log keeps committed pages outside its file; its header
+// says so (format versions 2 at offsets 18 and 19).
+bool KeepsWriteAheadLog(sqlite3_file* file)
+{
+    unsigned char versions[2] = {};
+    const int rc = file->pMethods->xRead(file, versions, 2, 18);
+    return (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ) && (versions[0] == 2 || versions[1] == 2);
+}
+
+// The bytes of the engine's file into the new file `target`, a share at a time. While the
+// connection reads the file, no connection can write it (a writer needs the lock that no
+// reader may share), so the bytes are those of its last commit.
+bool CopyBytes(sqlite3_file* file, const std::string& target, IProgress* progress, std::string& why, bool& cancelled)
+{
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+        why = "Cannot read the size of the database.";
+        return false;
+    }
+    OwnFd out { open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600) };
+    if (out.fd < 0) {
+        why = "Cannot open " + target + ": " + std::strerror(errno);
+        return false;
+    }
+    constexpr sqlite3_int64 kShare = 4 << 20;
+    std::vector<unsigned char> buffer(static_cast<size_t>(std::min(size, kShare)));
+    if (progress)
+        progress->SetRange(static_cast<int>((size + kShare - 1) / kShare));
+    for (sqlite3_int64 at = 0; at < size; at += kShare) {
+        const int n = static_cast<int>(std::min(kShare, size - at));
+        if (const int rc = file->pMethods->xRead(file, buffer.data(), n, at); rc != SQLITE_OK) {
+            why = sqlite3_errstr(rc);
+            return false;
+        }
+        for (int done = 0; done < n;) {
+            const ssize_t put = write(out.fd, buffer.data() + done, static_cast<size_t>(n - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                why = "Cannot write " + target + ": " + std::strerror(put < 0 ? errno : ENOSPC);
+                return false;
+            }
+            done += static_cast<int>(put);
+        }
+        if (progress) {
+            progress->SetPos(static_cast<int>(at / kShare) + 1);
+            if (at + n < size && progress->Cancelled()) {
+                cancelled = true;
+                why = "Cancelled.";
+                return false;
+            }
+        }
+    }
+    if (close(std::exchange(out.fd, -1)) != 0) {
+        why = "Cannot write " + target + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CSqlDatabase::BeginReadOf(const std::vector<std::string>& schemas, std::string& why)
+{
+    // A read of each file's schema table takes its lock for the transaction.
+    std::vector<std::string> reads;
+    for (const std::string& schema : schemas)
+        reads.push_back("SELECT count(*) FROM \"" + schema + "\".sqlite_master");
+    const SteadyClock::time_point giveUp = SteadyClock::now() + kBusyWait;
+    for (;;) {
+        int rc = sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+        // The first lock is waited for as any; the others are not: a writer that holds one
+        // of them waits for the first to commit, and a wait here would keep both waiting.
+        // The locks go, and all are taken again, until its commit has let them go.
+        if (rc == SQLITE_OK && !reads.empty())
+            rc = sqlite3_exec(handle, reads.front().c_str(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && reads.size() > 1) {
+            NoBusyWait noWait(handle, &busySince);
+            for (size_t i = 1; rc == SQLITE_OK && i < reads.size(); ++i)
+                rc = sqlite3_exec(handle, reads[i].c_str(), nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK)
+            return true;
+        why = sqlite3_errmsg(handle);
+        if (sqlite3_get_autocommit(handle) == 0)
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        if ((rc & 0xFF) != SQLITE_BUSY || SteadyClock::now() >= giveUp)
+            return false;
+        sqlite3_sleep(1);
+    }
+}
+
+bool CSqlDatabase::CopyAsOneMoment(
+    CSqlDatabase& source, const std::vector<FileCopy>& copies, IProgress* progress, std::string* error, bool* cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
+    if (source.RefusesStray())
+        return Failed(error, source.LastError());
+    if (!source.IsOpen())
+        return Failed(error, "The database is not open.");
+    if (source.InTransaction())
+        return Failed(error, "The database " + source.strPath + " is inside a transaction.");
+    std::vector<std::string> schemas;
+    for (const FileCopy& c : copies)
+        if (std::find(schemas.begin(), schemas.end(), c.schema) == schemas.end())
+            schemas.push_back(c.schema);
+    std::string why;
+    if (!source.BeginReadOf(schemas, why))
+        return Failed(error, why);
+    const ReadEnded ended { source.handle };
+    bool stopped = false;
+    for (const FileCopy& c : copies) {
+        if (progress && !c.text.empty())
+            progress->SetText(c.text);
+        sqlite3_file* file = EngineFile(source.handle, c.schema);
+        if (!file)
+            return Failed(error, "The engine holds no file of " + c.schema + ".");
+        const bool copied = KeepsWriteAheadLog(file)
+            ? BackupTo(source, c.target, progress, &why, &stopped, c.schema)
+            : CopyBytes(file, c.target, progress, why, stopped);
+        if (!copied) {
+            if (cancelled)
+                *cancelled = stopped;
+            return Failed(error, why);
+        }
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class IProgress;
 struct sqlite3;
@@ -98,9 +99,30 @@ public:
     // at a time. False on a failure (`error` says why) or when the progress asked to stop
     // (`*cancelled` set); the target then holds no usable copy. The copy is written
     // without a journal and without waiting for the disk, as a working copy: whole once
-    // this returns true, and flushed by whoever keeps it.
+    // this returns true, and flushed by whoever keeps it. `schema`: the file attached under
+    // that name in place of the main one.
     static bool BackupTo(CSqlDatabase& source, const std::string& target, IProgress* progress, std::string* error,
-        bool* cancelled = nullptr);
+        bool* cancelled = nullptr, const std::string& schema = "main");
+    // One file of the connection to copy: its schema ("main" or the name it is attached
+    // under), the new file it is copied into (an empty or missing file) and what the
+    // progress says meanwhile (empty: unchanged).
+    struct FileCopy {
+        std::string schema;
+        std::string target;
+        std::string text;
+    };
+    // Copies of files of the open connection `source`, all as of one moment: they are made
+    // inside one read transaction over all of them, taken on them in the order given (the
+    // order in which a commit over them takes its locks), so that no other connection
+    // commits to any of them until the last copy is made. Such a writer waits for it as for
+    // any lock, and when the copies outlast its wait its write fails with the engine's
+    // "database is locked", which it tells as any failed write. The bytes of a file are
+    // copied as the engine holds them, a share at a time, never all in memory (a file with
+    // a write-ahead log through the engine's backup). False on a failure (`error` says
+    // why) or when the progress asked to stop (`*cancelled` set); the targets then hold no
+    // usable copy. As BackupTo, the copies are not flushed to disk.
+    static bool CopyAsOneMoment(CSqlDatabase& source, const std::vector<FileCopy>& copies, IProgress* progress,
+        std::string* error, bool* cancelled = nullptr);
     // The file at `source` rewritten without its free space into `target` (VACUUM INTO),
     // flushed to disk. An older file at `target` is removed first when `target` lies in the
     // folder `source` is named in; in another folder it stays, and the rewrite fails. It
@@ -205,6 +227,10 @@ public:
 
 private:
     friend class CSqlStatement;
+    // Begins a read transaction that holds the lock on the file of each schema, taken in
+    // their order; false with the engine's reason when another connection keeps one
+    // longer than a call waits for a lock.
+    bool BeginReadOf(const std::vector<std::string>& schemas, std::string& why);
     // What the last failing call left: the engine's code and message, and where reported
     // messages go (null: shown).
     struct Outcome {

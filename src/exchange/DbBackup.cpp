@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -171,6 +172,41 @@ std::string TooLargeText(const std::string& path, int64_t size)
         + Files::FileNameOf(path) + " by other means.";
 }
 
+// The main database at `mainPath` and the ECG database at `ecgPath` (empty: none) copied
+// into `mainCopy` and `ecgCopy` as of one moment, so that the copies hold every raw record
+// with its trial and every trial with its raw records as the databases held them then.
+// Through a connection of its own (it may run apart). False with `why` set (and
+// `cancelled` at the progress's Cancel).
+bool CopyPair(const std::string& mainPath, const std::string& ecgPath, const std::string& mainCopy,
+    const std::string& ecgCopy, IProgress& progress, std::string& why, bool& cancelled)
+{
+    CSqlDatabase source;
+    if (!source.Open(mainPath, false)) {
+        why = CFFDbase::CannotOpenText(mainPath, source);
+        return false;
+    }
+    std::vector<CSqlDatabase::FileCopy> copies { { "main", mainCopy, "Copying the database" } };
+    if (!ecgPath.empty()) {
+        std::error_code error;
+        const bool inMain = ecgPath == mainPath || std::filesystem::equivalent(ecgPath, mainPath, error);
+        if (!inMain) {
+            CSqlStatement attach = source.Prepare("ATTACH DATABASE ?1 AS \"zelecg\"");
+            if (attach)
+                attach.BindText(1, ecgPath);
+            if (!attach || !attach.Run()) {
+                why = CFFDbase::CannotOpenText(ecgPath, source);
+                return false;
+            }
+        }
+        copies.push_back({ inMain ? "main" : "zelecg", ecgCopy, "Copying the ECG database" });
+    }
+    std::string failure;
+    if (CSqlDatabase::CopyAsOneMoment(source, copies, &progress, &failure, &cancelled))
+        return true;
+    why = "Cannot copy " + mainPath + (ecgPath.empty() ? std::string() : " and " + ecgPath) + ": " + failure;
+    return false;
+}
+
 // The mark of a file, 0 when it has none or cannot be read (its check says why).
 int32_t MarkOf(const std::string& file)
 {
@@ -318,6 +354,71 @@ int64_t CopyEcgKeeping(const std::string& to, const std::string& from, const std
     return count.Int(0);
 }
 
+// What a restore tells of the raw records it keeps under a dated name: `held` ("3 raw
+// records") of the ECG database `of`, kept in `path`.
+std::string KeptText(const std::string& held, const std::string& of, const std::string& path)
+{
+    return "So that the restored sessions take no raw record of another session, " + held + " of " + of
+        + (held == RawRecords(1) ? " is" : " are") + " kept in " + path;
+}
+
+// The raw records of the ECG database at `ecgPath` whose trial row (of the same client,
+// protocol, session and trial number) the database at `restored` does not hold, moved into
+// the ECG database at `aside` with every column of their rows: a session that takes their
+// key again would take them for its own. How many, or -1 with `why` set. The long steps
+// run apart.
+int64_t MoveWithoutTrial(const std::string& ecgPath, const std::string& restored, const std::string& aside,
+    IProgress& progress, std::string& why)
+{
+    CSqlDatabase db;
+    const auto failed = [&] {
+        why = db.LastError();
+        return int64_t { -1 };
+    };
+    const auto attach = [&](const std::string& file, const char* schema) {
+        CSqlStatement s = db.Prepare(std::string("ATTACH DATABASE ?1 AS ") + schema);
+        if (s)
+            s.BindText(1, file);
+        return s && s.Run();
+    };
+    if (!db.Open(ecgPath, false) || !attach(restored, "\"restored\""))
+        return failed();
+    // The trials by their four keys, and the raw records without one.
+    if (!db.ExecApart("CREATE TEMP TABLE \"Trial\" AS SELECT DISTINCT \"ClientRecID\" AS \"c\", \"ProtocolRecID\" AS "
+                      "\"p\", \"SessionRecID\" AS \"s\", \"TrialNmb\" AS \"t\" FROM \"restored\".\"Primary Data\"",
+            progress)
+        || !db.Exec("CREATE INDEX temp.\"TrialKeys\" ON \"Trial\" (\"c\", \"p\", \"s\", \"t\")")
+        || !db.ExecApart("CREATE TEMP TABLE \"Unowned\" AS SELECT \"ECGID\" AS \"id\" FROM main.\"ECG\" e WHERE NOT "
+                         "EXISTS (SELECT 1 FROM temp.\"Trial\" o WHERE o.\"c\" = e.\"ClientRecID\" AND o.\"p\" = "
+                         "e.\"ProtocolRecID\" AND o.\"s\" = e.\"SessionRecID\" AND o.\"t\" = e.\"TrialNmb\")",
+            progress))
+        return failed();
+    CSqlStatement count = db.Prepare("SELECT count(*) FROM temp.\"Unowned\"");
+    if (!count || count.Step() != CSqlStatement::Row)
+        return failed();
+    const int64_t unowned = count.Int(0);
+    count = CSqlStatement();
+    if (unowned == 0)
+        return 0;
+    if (!attach(aside, "\"aside\""))
+        return failed();
+    constexpr const char* kColumns = "\"ECGID\", \"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", "
+                                     "\"TrialNmb\", \"ECG\", \"Free\", \"Date Created\", \"Date Updated\"";
+    constexpr const char* kUnowned = " WHERE \"ECGID\" IN (SELECT \"id\" FROM temp.\"Unowned\")";
+    // Each file written by a statement of its own: both are the job's own copies, and a
+    // write across the two would leave a super-journal beside them after a kill.
+    const bool moved = db.ExecApart(std::string("INSERT INTO \"aside\".\"ECG\" (") + kColumns + ") SELECT "
+                           + kColumns + " FROM main.\"ECG\"" + kUnowned,
+                           progress)
+        && db.Changes() == unowned && db.ExecApart(std::string("DELETE FROM main.\"ECG\"") + kUnowned, progress)
+        && db.Changes() == unowned;
+    if (!moved) {
+        why = db.LastError().empty() ? std::string("the raw records changed while they were moved") : db.LastError();
+        return -1;
+    }
+    return unowned;
+}
+
 } // namespace
 
 CDbBackup::CDbBackup(CFFDbase& database, CECGDatabase& ecgDatabase)
@@ -408,19 +509,17 @@ CDbBackup::Outcome CDbBackup::WriteBackupVia(
             Outcome::Failed);
     std::string why;
     bool cancelled = false;
-    progress.SetText("Copying the database");
-    if (!CSqlDatabase::BackupTo(*db.dbDVX, mainCopy.Path(), &progress, &why, &cancelled))
-        return cancelled ? Outcome::Cancelled : RaiseError("Cannot copy " + db.GetPath() + ": " + why, Outcome::Failed);
-    if (hasEcg) {
-        progress.SetText("Copying the ECG database");
+    if (hasEcg)
         ecg.CloseDb();
-        CSqlDatabase source;
-        if (!source.Open(ecg.GetPath(), false))
-            return RaiseError(CFFDbase::CannotOpenText(ecg.GetPath(), source), Outcome::Failed);
-        if (!CSqlDatabase::BackupTo(source, ecgCopy.Path(), &progress, &why, &cancelled))
-            return cancelled ? Outcome::Cancelled
-                             : RaiseError("Cannot copy " + ecg.GetPath() + ": " + why, Outcome::Failed);
-    }
+    // Both files as of one moment, through a connection of the job's own; the copies run
+    // apart, the window's event loop going on.
+    bool copied = false;
+    progress.RunApart([&](IProgress& apart) {
+        copied = CopyPair(db.GetPath(), hasEcg ? ecg.GetPath() : std::string(), mainCopy.Path(), ecgCopy.Path(),
+            apart, why, cancelled);
+    });
+    if (!copied)
+        return cancelled ? Outcome::Cancelled : RaiseError(why, Outcome::Failed);
     // The waits for the disk run apart, the window's event loop going on: the marks are
     // written through connections of their own to the job's own copies.
     const int32_t mark = PairMark::New();
@@ -709,6 +808,12 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         // The two files of one backup, or none of them.
         if (MarkOf(newEcg->Path()) != mark)
             return RaiseError(chosen + " and " + ecgChosen + " were not written by the same backup.", Outcome::Failed);
+    }
+    KeptEcg kept;
+    if (hasEcg && backupHasEcg) {
+        if (const Outcome aside = KeepWithoutTrialAside(ecgChosen, newMain.Path(), newEcg->Path(), ecgPath, progress, kept);
+            aside != Outcome::Done)
+            return aside;
     } else if (hasEcg) {
         CECGDatabase empty;
         empty.SetPath(newEcg->Path());
@@ -719,7 +824,6 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
     // Without the backup's ECG file, the raw records beside the database stay with the
     // restored sessions that are theirs; the others, of sessions whose keys the restored
     // ones may take again, are kept under a dated name, as for a main database made anew.
-    KeptEcg kept;
     if (hasEcg && !backupHasEcg) {
         if (const Outcome aside = KeepEcgAside(ecgPath, newMain.Path(), newEcg->Path(), progress, kept);
             aside != Outcome::Done)
@@ -785,13 +889,15 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         return RaiseError(why, Outcome::Failed);
     }
     RunApartOrHere(&progress, [&] { swap.Finish(); });
-    if (!kept.path.empty()) {
+    if (!kept.path.empty() && backupHasEcg) {
+        strNotice = ecgChosen + " holds raw records whose trial " + chosen + " does not hold. "
+            + KeptText(kept.held, ecgChosen, kept.path) + ".";
+    } else if (!kept.path.empty()) {
         const std::string rest = kept.staying > 0
             ? "the " + RawRecords(kept.staying) + " of the restored sessions stay in " + ecgPath + "."
             : std::string("a new, empty ECG database is made.");
-        strNotice = "The backup holds no ECG database (" + ecgChosen + " is missing). So that the restored "
-            "sessions take no raw record of another session, " + kept.held + " of " + ecgPath
-            + (kept.held == RawRecords(1) ? " is" : " are") + " kept in " + kept.path + "; " + rest;
+        strNotice = "The backup holds no ECG database (" + ecgChosen + " is missing). "
+            + KeptText(kept.held, ecgPath, kept.path) + "; " + rest;
     }
     return Outcome::Done;
 }
@@ -847,6 +953,43 @@ CDbBackup::Outcome CDbBackup::KeepEcgAside(const std::string& ecgPath, const std
     }
     if (link((others ? others->Path() : ecgPath).c_str(), kept.path.c_str()) != 0)
         return cannotKeep(std::strerror(errno));
+    return Outcome::Done;
+}
+
+CDbBackup::Outcome CDbBackup::KeepWithoutTrialAside(const std::string& backupEcg, const std::string& restored,
+    const std::string& newEcg, const std::string& ecgPath, IProgress& progress, KeptEcg& kept)
+{
+    const auto cannotKeep = [&](const std::string& reason) {
+        return progress.Cancelled() ? Outcome::Cancelled
+                                    : RaiseError("Cannot keep aside the raw records of " + backupEcg
+                                              + " whose trial the backup's database does not hold: " + reason + ".",
+                                          Outcome::Failed);
+    };
+    Files::TempFile aside(Files::FolderOf(ecgPath), Files::FileNameOf(ecgPath) + ".aside");
+    if (!aside)
+        return cannotKeep(aside.Error());
+    {
+        CECGDatabase made;
+        made.SetPath(aside.Path());
+        std::string reason;
+        if (!made.Open(&reason))
+            return cannotKeep(reason);
+    }
+    std::string why;
+    const int64_t moved = MoveWithoutTrial(newEcg, restored, aside.Path(), progress, why);
+    if (moved < 0)
+        return cannotKeep(why);
+    if (progress.Cancelled())
+        return Outcome::Cancelled;
+    if (moved == 0)
+        return Outcome::Done;
+    kept.held = RawRecords(moved);
+    kept.path = CECGDatabase::KeptAsideName(ecgPath, COleDateTime::GetCurrentTime());
+    if (link(aside.Path().c_str(), kept.path.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        kept.path.clear();
+        return cannotKeep(reason);
+    }
     return Outcome::Done;
 }
 

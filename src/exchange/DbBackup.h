@@ -1,7 +1,8 @@
 #pragma once
 // Backup and restore of the two databases as a pair of packed files the user names:
 // name.zel (the main database) and name.eeg (the ECG database), normally in the folder
-// "Archive" of the working folder. The copies are the engine's (never the live file) and
+// "Archive" of the working folder. Both files are copied as of one moment, under the
+// engine's read lock on both (never a live file as another connection changes it), and
 // both files of a backup carry one mark. A pair goes in place only when both files are
 // complete, and a restore puts a pair back only once it has been checked (the engine's
 // check, the layout, the two marks alike); in both
@@ -48,7 +49,9 @@ public:
     // NeedsUpgrade. A backup without its ECG file keeps the raw records of the ECG database
     // in use that belong to the restored sessions (those both main databases hold alike,
     // where the ECG database carries the mark of the one in use); the others are kept
-    // under a dated name beside it (Message() says where and how many).
+    // under a dated name beside it (Message() says where and how many). Of a backup with
+    // its ECG file, the raw records whose trial the backup's database does not hold are
+    // kept so, and said so.
     Outcome Restore(
         const std::string& chosen, IProgress& progress, CCheckMDB::Older older = CCheckMDB::Older::Leave);
     // What the user is told of the last outcome: "Database backup complete." or
@@ -110,6 +113,12 @@ private:
     // kept aside. Done, Failed (Error() says why) or Cancelled.
     Outcome KeepEcgAside(const std::string& ecgPath, const std::string& restored, const std::string& newEcg,
         IProgress& progress, KeptEcg& kept);
+    // The raw records of the backup's ECG database `newEcg` (unpacked from `backupEcg`)
+    // whose trial the backup's database `restored` does not hold move into a file kept
+    // under a dated name beside the ECG database `ecgPath`. Done, Failed (Error() says why)
+    // or Cancelled.
+    Outcome KeepWithoutTrialAside(const std::string& backupEcg, const std::string& restored,
+        const std::string& newEcg, const std::string& ecgPath, IProgress& progress, KeptEcg& kept);
     // Message() after the outcome of a backup or a restore.
     Outcome Tell(Outcome outcome, const char* done, const char* failed);
 

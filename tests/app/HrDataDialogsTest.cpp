@@ -391,18 +391,26 @@ TEST_F(HrDialogs, OnesOwnRestoreOnTheEditScreenAsksFirstWhatBecomesOfTheEdit)
     EXPECT_NE(trialRows(), rowsBefore) << "the edited trial's intervals saved";
     EXPECT_NE(rawRows(), rawBefore) << "the raw record keeps the beat's artifact mark";
 
-    // No: the edit goes, as the user chose, and the restore puts the backup in place.
+    // No: the edit goes, as the user chose, and the restore puts the backup in place; the
+    // raw record of the session that is gone, which a later session would take for its
+    // own, is kept aside.
     EditAndToggleABeat();
     answer("no", true);
     app.prompt.Expect("Are you sure you want to restore database from backup file?", Prompt::IdYes)
         .ExpectFile(app.dir.File("Archive/before.zel"))
-        .Expect("Database restore complete.");
+        .Expect("Database restore complete.\n\n" + app.dir.File("Archive/before.eeg") + " holds raw records whose trial "
+            + app.dir.File("Archive/before.zel")
+            + " does not hold. So that the restored sessions take no raw record of another session, 1 raw record of "
+            + app.dir.File("Archive/before.eeg") + " is kept in " + app.dir.File("zelecg-"));
     Trigger(ID_DATABASE_RESTORE);
     EXPECT_TRUE(app.prompt.Done());
     EXPECT_EQ(theApp.GetViewMode(), ScreenModes::kListMode);
     EXPECT_FALSE(check.IsModified());
     EXPECT_EQ(trialRows(), rowsBefore);
-    EXPECT_EQ(rawRows(), rawBefore);
+    std::vector<std::string> staying = rawBefore;
+    std::erase_if(staying, [&](const std::string& row) { return row.rfind(std::to_string(ids[3]) + ":", 0) == 0; });
+    ASSERT_EQ(staying.size(), rawBefore.size() - 1);
+    EXPECT_EQ(rawRows(), staying);
 }
 
 namespace {

@@ -1,15 +1,18 @@
 // The program's connection and what reaches it from outside the program: the file's own
 // schema (triggers, views), another instance writing the same file.
+#include "CheckFixtures.h"
 #include "DbFixture.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
 #include "database/EcgStore.h"
 #include "database/ECGDatabase.h"
 #include "database/SessionSave.h"
+#include "platform/Files.h"
 #include "support/OtherInstance.h"
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <sqlite3.h>
 #include <string>
 #include <thread>
@@ -194,6 +197,75 @@ TEST_F(ConnectionTest, AnInstanceWritingOneTransactionAfterAnotherLetsTheOtherWr
     EXPECT_GE(before, 1) << "it wrote while ours went in";
     EXPECT_EQ(Count("Client"), 5);
     EXPECT_EQ(Count("Protocol"), 5);
+    EXPECT_TRUE(prompt.Done());
+}
+
+// Copies of two files of one connection are of one moment while another connection writes
+// both in one transaction: a writer that holds the second file's lock (its cache spilled
+// there) while it waits for the first is let through at once, never kept waiting until
+// one of them gives up, and the copies hold its rows in both files. A file that keeps
+// committed pages in a write-ahead log is copied with them.
+TEST_F(ConnectionTest, CopiesOfTwoFilesAreOfOneMomentAndLetAWriterHoldingTheSecondThrough)
+{
+    const std::string first = dir.File("first.mdb"), second = dir.File("second.mdb");
+    for (const std::string& file : { first, second })
+        CheckFixtures::Exec(file, "CREATE TABLE \"T\" (\"n\" INTEGER, \"b\" BLOB)");
+    const auto attached = [](CSqlDatabase& db, const std::string& main, const std::string& other) {
+        if (!db.Open(main, false))
+            return false;
+        CSqlStatement attach = db.Prepare("ATTACH DATABASE ?1 AS \"second\"");
+        if (!attach)
+            return false;
+        attach.BindText(1, other);
+        return attach.Run();
+    };
+    // Opened before the writer begins, as a backup's connection that has read both schemas.
+    CSqlDatabase source;
+    ASSERT_TRUE(attached(source, first, second)) << source.LastError();
+    std::promise<void> holding;
+    bool committed = false;
+    std::thread writer([&] {
+        CSqlDatabase w;
+        const bool began = attached(w, first, second) && w.Exec("PRAGMA \"second\".cache_size = 10")
+            && w.Exec("BEGIN IMMEDIATE") && w.Exec("INSERT INTO main.\"T\" VALUES (1, NULL)")
+            && w.Exec("INSERT INTO \"second\".\"T\" VALUES (1, zeroblob(4000000))");
+        holding.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        committed = began && w.Exec("COMMIT");
+    });
+    holding.get_future().wait();
+    {
+        // The writer holds the second file alone: no read of it goes through.
+        CSqlDatabase look;
+        ASSERT_TRUE(look.Open(first, false));
+        sqlite3_busy_timeout(look.Handle(), 0);
+        CSqlStatement attach = look.Prepare("ATTACH DATABASE ?1 AS \"second\"");
+        attach.BindText(1, second);
+        EXPECT_FALSE(attach.Run() && look.Exec("SELECT count(*) FROM \"second\".\"T\""));
+    }
+    SteadyTimer waited;
+    std::string why;
+    const bool copied = CSqlDatabase::CopyAsOneMoment(
+        source, { { "main", dir.File("first copy"), "" }, { "second", dir.File("second copy"), "" } }, nullptr, &why);
+    writer.join();
+    EXPECT_TRUE(copied) << why;
+    EXPECT_LT(waited.Ms(), 4000) << "the writer went first";
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(CheckFixtures::Query(dir.File("first copy"), "SELECT count(*) FROM \"T\""), "1");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("second copy"), "SELECT count(*) FROM \"T\""), "1");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("second copy"), "PRAGMA integrity_check"), "ok");
+
+    const std::string logged = dir.File("logged.mdb");
+    CSqlDatabase keeper;
+    ASSERT_TRUE(keeper.Open(logged, true));
+    ASSERT_TRUE(keeper.Exec("PRAGMA journal_mode = WAL") && keeper.Exec("PRAGMA wal_autocheckpoint = 0")
+        && keeper.Exec("CREATE TABLE \"T\" (\"n\" INTEGER)") && keeper.Exec("INSERT INTO \"T\" VALUES (7)"));
+    ASSERT_GT(Files::Size(logged + "-wal"), 0) << "the row is in the log";
+    CSqlDatabase walSource;
+    ASSERT_TRUE(walSource.Open(logged, false));
+    EXPECT_TRUE(CSqlDatabase::CopyAsOneMoment(walSource, { { "main", dir.File("logged copy"), "" } }, nullptr, &why))
+        << why;
+    EXPECT_EQ(CheckFixtures::Query(dir.File("logged copy"), "SELECT group_concat(\"n\") FROM \"T\""), "7");
     EXPECT_TRUE(prompt.Done());
 }
 

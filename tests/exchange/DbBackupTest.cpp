@@ -470,6 +470,69 @@ TEST_F(BackupTest, ARestoreWithoutEcgKeepsTheRowsOfTheRawRecordsWholeAndTheUsers
     }
 }
 
+// A backup whose ECG file holds raw records whose trial row its main file lacks (as a
+// backup of both files at two moments held them: of sessions saved between the two
+// copies), of a trial its session lacks, and of another client under a session's key.
+// Restored, they are kept aside under a dated name, said with the outcome, every column
+// of their rows whole; the others stay, and the next session, which takes the key of the
+// session the main file lacks, meets no raw record.
+TEST_F(BackupTest, ARestoreWithItsEcgFileKeepsTheRawRecordsWithoutTheirTrialAside)
+{
+    const int later = sessions.back() + 1;
+    ASSERT_GT(ecg.SaveECG(client, later, protocol, 0, Samples(4000, 8.0f)), 0);
+    ASSERT_GT(ecg.SaveECG(client, later, protocol, 1, Samples(4000, 9.0f)), 0);
+    ASSERT_GT(ecg.SaveECG(client, sessions[0], protocol, 2, Samples(300, 1.0f)), 0);
+    ASSERT_GT(ecg.SaveECG(client + 7, sessions[1], protocol, 0, Samples(200, 1.0f)), 0);
+    ecg.CloseDb();
+    CheckFixtures::Exec(dir.File("zelecg.mdb"), "UPDATE \"ECG\" SET \"Free\" = x'0102'");
+    const auto rows = [](const std::string& file, const std::string& where) {
+        return CheckFixtures::Query(file,
+            "SELECT group_concat(r, ';') FROM (SELECT \"ECGID\" || ',' || \"ClientRecID\" || ',' || \"SessionRecID\" "
+            "|| ',' || \"ProtocolRecID\" || ',' || \"TrialNmb\" || ',' || quote(\"Free\") || ',' || "
+            "quote(\"Date Created\") || ',' || quote(\"Date Updated\") || ',' || hex(\"ECG\") AS r FROM \"ECG\" WHERE "
+                + where + " ORDER BY \"ECGID\")");
+    };
+    const std::string unowned = "\"SessionRecID\" = " + std::to_string(later) + " OR \"TrialNmb\" = 2 OR "
+        + "\"ClientRecID\" = " + std::to_string(client + 7);
+    const std::string unownedBefore = rows(dir.File("zelecg.mdb"), unowned);
+    const std::string ownBefore = rows(dir.File("zelecg.mdb"), "NOT (" + unowned + ")");
+    WriteBackup("paired");
+    ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[1], FALSE));
+    ecg.DeleteSessionECG(sessions[1]);
+
+    EXPECT_TRUE(RestoreFrom(dir.File("Archive/paired.zel"), kRestoreDone));
+    const std::set<std::string> left = Leftovers();
+    ASSERT_EQ(left.size(), 1u);
+    const std::string aside = dir.File(*left.begin());
+    EXPECT_EQ(left.begin()->rfind("zelecg-", 0), 0u) << aside;
+    EXPECT_EQ(told,
+        std::string(kRestoreDone) + "\n\n" + dir.File("Archive/paired.eeg") + " holds raw records whose trial "
+            + dir.File("Archive/paired.zel")
+            + " does not hold. So that the restored sessions take no raw record of another session, 4 raw records of "
+            + dir.File("Archive/paired.eeg") + " are kept in " + aside + ".");
+    EXPECT_EQ(rows(aside, "1"), unownedBefore);
+    EXPECT_EQ(CheckFixtures::Query(aside, "PRAGMA integrity_check"), "ok");
+    ecg.CloseDb();
+    EXPECT_EQ(rows(dir.File("zelecg.mdb"), "1"), ownBefore);
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA user_version"),
+        CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA user_version"))
+        << "one pair";
+    const int next = NewSession(client, protocol, COleDateTime(2024, 3, 9, 9, 0, 0));
+    EXPECT_EQ(next, later);
+    std::vector<EcgTrialRef> refs;
+    ecg.GetSessionECGs(client, protocol, next, refs);
+    EXPECT_TRUE(refs.empty()) << "the next session meets no raw record";
+
+    // A backup without such raw records is restored as it is, with nothing said besides.
+    std::remove(aside.c_str());
+    WriteBackup("whole");
+    EXPECT_TRUE(RestoreFrom(dir.File("Archive/whole.zel"), kRestoreDone));
+    EXPECT_EQ(told, kRestoreDone);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(prompt.Done());
+}
+
 TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
 {
     WriteBackup("monday");
@@ -530,6 +593,7 @@ TEST_F(BackupTest, ADatabaseTooLargeForTheBackupFormatIsSaidBeforeAnythingIsWrit
 TEST_F(BackupTest, ACancelAnywhereLeavesNothingBehind)
 {
     // An ECG database that takes the copy more than one step.
+    NewTrialRow(client, protocol, sessions[0], 5, -60.0f);
     ASSERT_GT(ecg.SaveECG(client, sessions[0], protocol, 5, Samples(750000, 2.0f)), 0);
     WriteBackup("monday");
     const int backupAsks = progress.asked;

@@ -185,9 +185,8 @@ void PrepareRestore(const std::string& folder)
     AddSessions(folder, 2);
 }
 
-// The restore of Archive/kill.zel; without kill.eeg its outcome goes on to say where the
-// raw records of the later sessions are kept.
-bool RestoreJob(const std::function<void()>& start)
+// The restore of Archive/kill.zel; `said` looks at what it tells in the folder.
+bool Restored(const std::function<void()>& start, const std::function<void(const std::string&, const std::string&)>& said)
 {
     start();
     ScriptedPrompt answers;
@@ -198,12 +197,20 @@ bool RestoreJob(const std::function<void()>& start)
     CNoProgress none;
     CDbBackup restore(pair.db, pair.ecg);
     const bool done = restore.Restore(folder + "/Archive/kill.zel", none) == CDbBackup::Outcome::Done;
-    const std::string told = restore.Message();
-    if (Files::Size(folder + "/Archive/kill.eeg") >= 0)
-        EXPECT_EQ(told, "Database restore complete.");
-    else
-        EXPECT_EQ(told.rfind("Database restore complete.\n\nThe backup holds no ECG database", 0), 0u) << told;
+    said(folder, restore.Message());
     return done;
+}
+
+// The restore of Archive/kill.zel; without kill.eeg its outcome goes on to say where the
+// raw records of the later sessions are kept.
+bool RestoreJob(const std::function<void()>& start)
+{
+    return Restored(start, [](const std::string& folder, const std::string& told) {
+        if (Files::Size(folder + "/Archive/kill.eeg") >= 0)
+            EXPECT_EQ(told, "Database restore complete.");
+        else
+            EXPECT_EQ(told.rfind("Database restore complete.\n\nThe backup holds no ECG database", 0), 0u) << told;
+    });
 }
 
 // After the next start, which tells what a plan left: both databases sound, and both of
@@ -342,9 +349,10 @@ void PrepareRestoreWithoutEcg(const std::string& folder)
     std::remove((folder + "/Archive/kill.eeg").c_str());
 }
 
-// The pair of before, or the backup's 3 sessions with their 3 raw records and the 2
-// others kept aside; a file kept aside holds those 2 alone, and no raw record is lost.
-bool RestoreWithoutEcgKeptTheOldPair(const std::string& folder, int run)
+// The pair of before, or the backup's 3 sessions with their 3 raw records and beside them
+// the file the restore kept aside, whose raw records' sessions are `aside`, and nothing
+// else; a file kept aside by a restore that did not end may be there too.
+bool KeptTheOldPairOrTheBackupsWithItsAside(const std::string& folder, int run, const std::string& aside)
 {
     const int sessions = SessionsAfterTheNextStart(folder, run);
     std::set<std::string> left = Entries(folder);
@@ -354,13 +362,19 @@ bool RestoreWithoutEcgKeptTheOldPair(const std::string& folder, int run)
     if (sessions == 3) {
         EXPECT_EQ(left.size(), 1u) << run << ": the others are kept";
     }
-    for (const std::string& aside : left) {
-        EXPECT_EQ(aside.rfind("zelecg-", 0), 0u) << run << ": " << aside;
-        EXPECT_EQ(Integrity(folder + "/" + aside), "ok") << run;
-        EXPECT_EQ(Query(folder + "/" + aside, "SELECT count(*) FROM \"ECG\" WHERE \"SessionRecID\" > 3"), "2") << run;
-        EXPECT_EQ(Rows(folder + "/" + aside, "ECG"), 2) << run;
+    for (const std::string& kept : left) {
+        EXPECT_EQ(kept.rfind("zelecg-", 0), 0u) << run << ": " << kept;
+        EXPECT_EQ(Integrity(folder + "/" + kept), "ok") << run;
+        EXPECT_EQ(Query(folder + "/" + kept, "SELECT group_concat(\"SessionRecID\") FROM \"ECG\""), aside) << run;
     }
     return sessions == 5;
+}
+
+// A file kept aside holds the raw records of the 2 later sessions alone, and no raw
+// record is lost.
+bool RestoreWithoutEcgKeptTheOldPair(const std::string& folder, int run)
+{
+    return KeptTheOldPairOrTheBackupsWithItsAside(folder, run, "4,5");
 }
 
 } // namespace
@@ -368,6 +382,52 @@ bool RestoreWithoutEcgKeptTheOldPair(const std::string& folder, int run)
 TEST(KillTest, ARestoreWithoutItsEcgFileKilledAnywhereLosesNoRawRecord)
 {
     KillAnywhere("restore-no-ecg", PrepareRestoreWithoutEcg, RestoreJob, RestoreWithoutEcgKeptTheOldPair);
+}
+
+namespace {
+
+constexpr int kUnownedSession = 99;
+
+// A backup of 3 sessions whose ECG file also holds a raw record of a session its main
+// file lacks; the databases then lose that raw record and get 2 more sessions.
+void PrepareRestoreWithUnowned(const std::string& folder)
+{
+    AddSessions(folder, 3);
+    {
+        Pair pair(folder);
+        ASSERT_TRUE(pair.bOpen);
+        ASSERT_GT(pair.ecg.SaveECG(1, kUnownedSession, 1, 0, EcgSampleArray(3000)), 0);
+    }
+    ASSERT_EQ(mkdir((folder + "/Archive").c_str(), 0700), 0);
+    BackUp(folder);
+    {
+        Pair pair(folder);
+        ASSERT_TRUE(pair.bOpen);
+        pair.ecg.DeleteSessionECG(kUnownedSession);
+    }
+    AddSessions(folder, 2);
+}
+
+// The restore of Archive/kill.zel with its kill.eeg, whose outcome says where the raw
+// record without its trial is kept.
+bool RestoreUnownedJob(const std::function<void()>& start)
+{
+    return Restored(start, [](const std::string& folder, const std::string& told) {
+        EXPECT_NE(told.find("1 raw record of " + folder + "/Archive/kill.eeg is kept in"), std::string::npos) << told;
+    });
+}
+
+// A file kept aside holds the raw record without its trial alone.
+bool RestoreWithUnownedKeptTheOldPair(const std::string& folder, int run)
+{
+    return KeptTheOldPairOrTheBackupsWithItsAside(folder, run, std::to_string(kUnownedSession));
+}
+
+} // namespace
+
+TEST(KillTest, ARestoreKeepingRawRecordsWithoutTheirTrialAsideKilledAnywhereLosesNone)
+{
+    KillAnywhere("restore-unowned", PrepareRestoreWithUnowned, RestoreUnownedJob, RestoreWithUnownedKeptTheOldPair);
 }
 
 namespace {
