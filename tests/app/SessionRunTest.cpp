@@ -13,6 +13,7 @@
 #include "app/OnlineWnd.h"
 #include "app/ReviewWnd.h"
 #include "app/RunControl.h"
+#include "app/ScreenModes.h"
 #include "app/StatusBar.h"
 #include "app/ZelView.h"
 #include "app/dialogs/ProtocolDlg.h"
@@ -584,6 +585,111 @@ TEST_F(ShortRun, StartTrialWithNoTrialToStartLeavesTheWayBackToMain)
         EXPECT_TRUE(Sessions().empty()) << "discarded";
         AppState::ReadProtocol(protocolId, theApp.curProtocol);
     }
+}
+
+// The status bar of a run: on the run's summary pane 1 names the run's own date, the one
+// its save stores (not that of the session viewed before, nor the zero date before any
+// session), and nothing while the run holds no trial; on the on-line screen pane 4 names
+// no trial past the protocol's last. (Pane 1 showed the session viewed last, or "30 Dec
+// 1899"; after Stop session, Edit Trial Notes and Back to Run Session pane 4 read "Trial 3"
+// of two.)
+TEST_F(ShortRun, TheStatusBarNamesTheRunsOwnDateAndNoTrialPastTheProtocol)
+{
+    CStatusBar& bar = app.Frame().StatusBar();
+    const auto pane = [&](int i) {
+        app.Frame().OnTimer();
+        return bar.GetPaneText(i).toStdString();
+    };
+    const auto refreshThePane = [this] {
+        Trigger(ID_VIEW_FILTER_PROTOCOLS);
+        Trigger(ID_VIEW_FILTER_PROTOCOLS);
+        ASSERT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    };
+    theApp.bPermitFilter = 1;
+
+    // The first run after the start, before any session was viewed or saved; discarded.
+    RunSession();
+    FeedTrial(45);
+    FeedTrial(45);
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    refreshThePane();
+    COleDateTime first;
+    theApp.SessionData->GetTrialDate(first, 0);
+    EXPECT_EQ(pane(1), " Session Date : " + first.FormatLocale()) << "not the zero date";
+    ExpectSave(Prompt::IdNo);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kListMode);
+
+    // A stored session of another day, viewed.
+    const COleDateTime viewed(2026, 12, 20, 7, 56, 55);
+    const int stored = Stored::Session(*theApp.Database, clientId, protocolId, viewed);
+    Stored::Trial(*theApp.Database, clientId, protocolId, stored, 0, 80, 800.0f, 60.0f);
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QListWidget>(d, "sessions")->setCurrentRow(0);
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    Trigger(ID_MODE_SESSION_SUMMARY);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    EXPECT_EQ(pane(1), " Session Date : " + viewed.FormatLocale());
+    Trigger(ID_BACK_TO_MAIN);
+
+    // The run: both trials with the trial dialog, then Stop session.
+    theApp.bTrialDialog = 1;
+    RunSession();
+    EXPECT_EQ(pane(4), "Trial 1 ");
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void* d) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        dlg->OnNext();
+        return dlg->result();
+    });
+    FeedTrial(45);
+    EXPECT_EQ(pane(4), "Trial 2 ");
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this](void* d) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+        dlg->OnStopSession();
+        return dlg->result();
+    });
+    FeedTrial(45);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    refreshThePane();
+    theApp.SessionData->GetTrialDate(first, 0);
+    ASSERT_NE(first.FormatLocale(), viewed.FormatLocale());
+    const std::string runsDate = pane(1);
+    EXPECT_EQ(runsDate, " Session Date : " + first.FormatLocale());
+
+    // Edit Trial Notes, OK: the run's summary again, no longer finished; Back to Run
+    // Session, its dialog cancelled: the on-line screen past the last trial.
+    app.prompt.ExpectDialog(IDD_TRIAL_NOTE, [](void* p) {
+        Click(AsDialog(p), "ok");
+        return ResultOf(AsDialog(p));
+    });
+    Trigger(ID_COMMAND_EDIT_TRIAL_NOTES);
+    EXPECT_EQ(pane(1), runsDate);
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void* d) {
+        static_cast<QDialog*>(d)->reject();
+        return static_cast<QDialog*>(d)->result();
+    });
+    Trigger(ID_MODE_BACK_TO_RUN_SESSION);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kOnlineMode);
+    ASSERT_EQ(theApp.curProtocol.nCurTrial, 2);
+    EXPECT_EQ(pane(4), "") << "no trial 3 of two";
+
+    // Saved: the date the pane named is the session's.
+    app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    const CSessionRecord& saved = sessions[0].SessionRecID == stored ? sessions[1] : sessions[0];
+    EXPECT_EQ(runsDate, " Session Date : " + saved.DateCreated.FormatLocale());
 }
 
 TEST_F(ShortRun, ASummaryOfATrialUnderAMinuteIsRefused)
