@@ -4,6 +4,7 @@
 #include "RunFixture.h"
 #include "StoredRecords.h"
 #include "acquisition/AcquisitionWnd.h"
+#include "acquisition/Simulator.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
@@ -690,6 +691,73 @@ TEST_F(ShortRun, TheStatusBarNamesTheRunsOwnDateAndNoTrialPastTheProtocol)
     ASSERT_EQ(sessions.size(), 2u);
     const CSessionRecord& saved = sessions[0].SessionRecID == stored ? sessions[1] : sessions[0];
     EXPECT_EQ(runsDate, " Session Date : " + saved.DateCreated.FormatLocale());
+}
+
+// The edit screen of a trial recorded on the simulator's built-in series (no "nf" in the
+// working folder) draws its dots where the stored raw record marks its beats: the
+// simulator releases its intervals as whole seconds pass, so the beats of a second are
+// marked on that second's first tick and the samples after it (a sample repeated for each
+// beat beyond the tick's one), and the next second's a second later. The intervals, the
+// trial's series, are the built-in ones in order.
+TEST_F(ShortRun, TheBuiltInSimulatorsBeatsStandWhereItsRecordMarksThemAtEachWholeSecond)
+{
+    std::remove("nf");
+    app.prompt.Expect("File ERROR: nf").Expect("Simulator File not found.");
+    RunSession();
+    SimulateTrial(COnlineWnd::kTickMs);
+    SimulateTrial(COnlineWnd::kTickMs);
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    const std::vector<CTrialData> rows = TrialRows(sessions[0].SessionRecID);
+    ASSERT_EQ(rows.size(), 2u);
+
+    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<CMyListCtrl>(d, "trials")->SelectItem(0);
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    Trigger(ID_MODE_EDIT_HR_DATA);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
+    const CECGCheck& check = *AppState::EcgCheck();
+    const std::vector<BeatRecord>& beats = check.GetBeats();
+    ASSERT_GT(beats.size(), 60u);
+
+    // The beats are the marks of the stored raw record, at the same samples.
+    EcgSampleArray stored;
+    AppState::EcgCheck()->GetDatabase().GetECG(check.nRecordKey, stored);
+    std::vector<int> marked;
+    for (size_t k = 0; k < stored.size(); ++k)
+        if (stored[k].beat != 0.0f)
+            marked.push_back(static_cast<int>(k));
+    std::vector<int> drawn;
+    for (const BeatRecord& b : beats)
+        drawn.push_back(b.nSample);
+    EXPECT_EQ(drawn, marked);
+
+    // Their values (intervals, as the simulator reports them) are the built-in ones in
+    // order (700 to 800 ms), the trial's series.
+    const std::vector<float> series = CSimulator::BuiltInSeries();
+    const CTrialData& trial = rows[0].nTrial == 0 ? rows[0] : rows[1];
+    ASSERT_EQ(static_cast<size_t>(trial.Ibi.GetSize()), beats.size());
+    for (size_t i = 0; i < beats.size(); ++i) {
+        EXPECT_NEAR(beats[i].value, series[i % series.size()], 1.0f) << i;
+        EXPECT_NEAR(trial.Ibi[static_cast<int>(i)], series[i % series.size()], 1.0f) << i;
+    }
+
+    // Where they stand: a beat on the sample after the one before (two in one second), or
+    // about a second's ticks (1000 / 55) after it; never an interval's distance apart.
+    std::map<int, int> gaps;
+    for (size_t i = 1; i < drawn.size(); ++i)
+        ++gaps[drawn[i] - drawn[i - 1]];
+    for (const auto& [gap, count] : gaps)
+        EXPECT_TRUE(gap == 1 || gap == 18 || gap == 19) << gap << " samples between beats, " << count << " times";
+    EXPECT_GT(gaps[1], 0) << "two beats of one second side by side";
 }
 
 TEST_F(ShortRun, ASummaryOfATrialUnderAMinuteIsRefused)
