@@ -336,7 +336,7 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)
         t.Add(id, [k = id - ID_COLOR_TRIAL_FIRST] { ChooseDataColor(theApp.clrTrial[k]); });
     t.Add(
-        ID_VIEW_SIGNALS, [] { RunSignalSettingsDialog(); }, Signals);
+        ID_VIEW_SIGNALS, [] { RunSignalSettingsDialog(); }, Developer);
     t.Add(
         ID_VIEW_PARAMETER_SCALES,
         [] {

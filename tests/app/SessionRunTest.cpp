@@ -514,8 +514,10 @@ TEST_F(ShortRun, TheRunProtocolDialogChoosesTheNextTrialAndStopsTheSession)
 }
 
 // Start Trial between trials (the Run Protocol dialog cancelled, or no trial left) starts
-// nothing, and Back to Main Mode ends the run as after a normal end. (Start Trial once
-// left the run recording with no trial running, and Back to Main Mode refused.)
+// nothing and leaves the run recording, and Back to Main Mode ends the run as after a
+// normal end: once the trial has ended nothing records, whatever the flag says. (Back to
+// Main Mode was refused while the flag was set, and with no trial held nothing else led
+// off the on-line screen but quitting the program.)
 TEST_F(ShortRun, StartTrialWithNoTrialToStartLeavesTheWayBackToMain)
 {
     const auto cancel = [](void* d) {
@@ -570,7 +572,7 @@ TEST_F(ShortRun, StartTrialWithNoTrialToStartLeavesTheWayBackToMain)
         ASSERT_EQ(theApp.bRecording, c.recording);
         Trigger(ID_COMMAND_START_TRIAL);
         EXPECT_EQ(theApp.bOnlineRunning, 0) << "nothing started";
-        EXPECT_EQ(theApp.bRecording, c.recording);
+        EXPECT_EQ(theApp.bRecording, 1);
         EXPECT_EQ(theApp.GetViewMode(), 2);
         // Back to Main Mode: the question, the choice, the list screen.
         app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
@@ -704,12 +706,7 @@ TEST_F(ShortRun, TheBuiltInSimulatorsBeatsStandWhereItsRecordMarksThemAtEachWhol
     std::remove("nf");
     app.prompt.Expect("File ERROR: nf").Expect("Simulator File not found.");
     RunSession();
-    SimulateTrial(COnlineWnd::kTickMs);
-    SimulateTrial(COnlineWnd::kTickMs);
-    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
-    ExpectSave(Prompt::IdYes);
-    Trigger(ID_MODE_BACK_TO_MAIN);
-    ASSERT_TRUE(app.prompt.Done());
+    SimulateAndSaveRun();
     const std::vector<CSessionRecord> sessions = Sessions();
     ASSERT_EQ(sessions.size(), 1u);
     const std::vector<CTrialData> rows = TrialRows(sessions[0].SessionRecID);
