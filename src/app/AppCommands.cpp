@@ -226,11 +226,25 @@ void RestoreDatabases()
     }
 }
 
+// Another instance has the pair open: the compaction is refused before it touches
+// anything, and told with the stop icon, as the program's other refusals are.
+bool RefusedElsewhere(const CPairAlone& alone)
+{
+    if (alone)
+        return false;
+    Prompt::Show(alone.Refusal(), "", Prompt::Ok, Prompt::Stop);
+    return true;
+}
+
 // The ECG database's orphan rows removed and the file compacted, under the progress
 // window "Compact....", the job running to its end. With `why` the engine's message goes
 // there instead of being shown.
 BOOL CompactEcg(CECGDatabase& ecg, std::string* why = nullptr)
 {
+    // The pair alone for the job, as the job takes it.
+    const CPairAlone alone(*theApp.Database);
+    if (RefusedElsewhere(alone))
+        return FALSE;
     const std::unique_ptr<IProgress> progress = AppServices::WorkProgress("Compact....");
     progress->SetRange(11);
     std::string* previous = why ? ecg.HoldMessages(why) : nullptr;
@@ -261,9 +275,12 @@ void CompactDatabases()
     std::string why;
     int compacted = CFFDbase::CompactFailed;
     {
-        const std::unique_ptr<IProgress> progress = AppServices::WorkProgress("Compact....");
-        progress->SetRange(0);
-        compacted = theApp.Database->Compact(&why, progress.get());
+        const CPairAlone alone(*theApp.Database);
+        if (!RefusedElsewhere(alone)) {
+            const std::unique_ptr<IProgress> progress = AppServices::WorkProgress("Compact....");
+            progress->SetRange(0);
+            compacted = theApp.Database->Compact(&why, progress.get());
+        }
     }
     if (compacted != CFFDbase::Compacted)
         TellCompactError(why);
@@ -336,7 +353,7 @@ void RegisterAppCommands(CCommandTable& t, CMainFrame& frame)
     for (UINT id = ID_COLOR_TRIAL_FIRST; id <= ID_COLOR_TRIAL_LAST; ++id)
         t.Add(id, [k = id - ID_COLOR_TRIAL_FIRST] { ChooseDataColor(theApp.clrTrial[k]); });
     t.Add(
-        ID_VIEW_SIGNALS, [] { RunSignalSettingsDialog(); }, Signals);
+        ID_VIEW_SIGNALS, [] { RunSignalSettingsDialog(); }, Developer);
     t.Add(
         ID_VIEW_PARAMETER_SCALES,
         [] {

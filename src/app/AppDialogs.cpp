@@ -5,6 +5,7 @@
 #include "app/ClientTreeWnd.h"
 #include "app/MainFrame.h"
 #include "app/ScreenModes.h"
+#include "app/ZelDoc.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/ClientInfoDlg.h"
 #include "app/dialogs/ComplexImportDlg.h"
@@ -118,6 +119,13 @@ void RunEditHrDataDialog()
     check->Setup(FALSE);
     theApp.SetToolbar(IDR_HREDIT_TOOLBAR);
     theApp.SetViewMode(ScreenModes::kHeartRateEditMode);
+    // The window's title names the client and protocol of the trial shown, which the dialog
+    // may have chosen other than the current ones (the next screen names those again).
+    CClientRecord client;
+    CProtocolRecord protocol;
+    if (theApp.pDoc && theApp.Database && theApp.Database->GetClient(dlg.Keys.ClientRecID, &client)
+        && theApp.Database->GetProtocol(dlg.Keys.ProtocolRecID, &protocol))
+        theApp.pDoc->SetTitle(theApp.ClientDisplayName(client) + " - [" + protocol.Name + "] ");
 }
 
 void RunTrialNoteDialog()

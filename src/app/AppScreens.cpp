@@ -19,8 +19,13 @@ using namespace ScreenModes;
 
 void CZelApp::SetViewMode(int mode)
 {
+    // The edit screen's title may name the client of the trial it shows; every other
+    // screen names the current client and protocol.
+    const bool leavingEdit = GetViewMode() == kHeartRateEditMode && mode != kHeartRateEditMode;
     if (pView)
         pView->SetMode(mode);
+    if (leavingEdit)
+        UpdateTitle(bClientSelected, bProtocolSelected, bSessionSelected);
 }
 
 void CZelApp::SetToolbar(WORD id)

@@ -161,14 +161,26 @@ BOOL CZelApp::OpenDatabase()
         return FALSE;
     // A missing or empty file is made anew by the opening.
     const BOOL madeNew = !Database->FileExists();
+    // Not while another instance compacts or restores the pair: said with the stop icon.
+    if (std::string held; !Database->HoldPair(&held)) {
+        Prompt::Show(held, "", Prompt::Ok, Prompt::Stop);
+        return FALSE;
+    }
     {
         // A file of an older layout is upgraded, with the user's leave, before it is opened.
         CDbConvertDlg progress(m_pMainWnd);
         CCheckMDB check(*Database, &progress);
         BOOL checked = check.Verify();
         if (!checked && check.NeedsUpgrade()
-            && Prompt::Show(CCheckMDB::kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes)
-            checked = check.Verify(CCheckMDB::Older::Upgrade);
+            && Prompt::Show(CCheckMDB::kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes) {
+            // The pair alone for the upgrade, as the upgrade takes it; refused while another
+            // instance has it open.
+            const CPairAlone alone(*Database);
+            if (alone)
+                checked = check.Verify(CCheckMDB::Older::Upgrade);
+            else
+                Prompt::Show(alone.Refusal(), "", Prompt::Ok, Prompt::Stop);
+        }
         if (!checked) {
             // A file that could not be read has had its own message.
             if (!check.FileRefused())

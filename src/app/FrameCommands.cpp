@@ -93,14 +93,14 @@ void RegisterFrameCommands(CCommandTable& t, CMainFrame& frame)
             theApp.bFilterProtocols = !theApp.bFilterProtocols;
             RefreshListOf(kListProtocols);
         },
-        FilterAllowed, FilterProtocols);
+        PermitFilter, FilterProtocols);
     t.Add(
         ID_VIEW_FILTER_CLIENTS,
         [] {
             theApp.bFilterClients = !theApp.bFilterClients;
             RefreshListOf(kListClients);
         },
-        FilterAllowed, FilterClients);
+        PermitFilter, FilterClients);
 
     // The graph screens.
     t.Add(

@@ -274,6 +274,30 @@ void CMainFrame::SetWidePane(bool wide)
     wndStatusBar->SetPaneWidth(1, wide ? 2 * nPaneWidth : nPaneWidth);
 }
 
+namespace {
+
+// Pane 1 of the session summary: the date of the session shown. The summary of a run in
+// hand shows the run's own date (nothing until it holds a trial), not that of the
+// session last viewed or saved.
+QString SessionDatePane()
+{
+    COleDateTime date = theApp.curSession.DateCreated;
+    if (theApp.bSessionRunning && theApp.bSummaryFromRun && !RunSessionDate(date))
+        return QString();
+    return " Session Date : " + QString::fromStdString(date.FormatLocale());
+}
+
+// Pane 4 of the on-line screen: the running trial; none past the protocol's last.
+QString TrialPane()
+{
+    const int trial = theApp.curProtocol.nCurTrial;
+    if (trial < 0 || trial >= static_cast<int>(theApp.curProtocol.Trials.size()))
+        return QString();
+    return QString::asprintf("Trial %d ", trial + 1);
+}
+
+} // namespace
+
 QString ClockPaneText(const char* label, int seconds)
 {
     seconds = std::max(seconds, 0);
@@ -299,10 +323,7 @@ void CMainFrame::OnTimer()
         // The record indicator belongs to the on-line screen only.
         if (auto dc = wndStatusBar->GetPaneDC(5))
             dc->FillSolidRect(wndStatusBar->GetItemRect(5), 0xC0C0C0);
-        wndStatusBar->SetPaneText(1,
-            theApp.nToolbarId == IDR_SUMMARY_TOOLBAR
-                ? " Session Date : " + QString::fromStdString(theApp.curSession.DateCreated.FormatLocale())
-                : QString());
+        wndStatusBar->SetPaneText(1, theApp.nToolbarId == IDR_SUMMARY_TOOLBAR ? SessionDatePane() : QString());
         wndStatusBar->SetPaneText(3, QString());
         wndStatusBar->SetPaneText(4, QString());
     } else {
@@ -310,7 +331,7 @@ void CMainFrame::OnTimer()
             DrawRecordIndicator(*dc, wndStatusBar->GetItemRect(5), bmpRecordIndicator);
         wndStatusBar->SetPaneText(1, ClockPaneText("Time Elapsed: ", theApp.nElapsedSec));
         wndStatusBar->SetPaneText(3, ClockPaneText("Time Left: ", theApp.nLeftSec));
-        wndStatusBar->SetPaneText(4, QString::asprintf("Trial %d ", theApp.curProtocol.nCurTrial + 1));
+        wndStatusBar->SetPaneText(4, TrialPane());
         if (auto dc = wndStatusBar->GetPaneDC(2))
             DrawTrialBar(*dc, bar, std::min(theApp.GetTrialFraction(), 1.0f));
     }

@@ -229,10 +229,6 @@ void RegisterMessages(CMainFrame& frame)
 
 void StartTrial()
 {
-    // Between trials (the trial ended and no other was started, or none is left) there is
-    // nothing to record: the run stays as the trial's end left it.
-    if (!theApp.bOnlineRunning)
-        return;
     theApp.RestartTrial();
     theApp.SetRecording();
 }

@@ -108,20 +108,11 @@ bool HoldsResult(int trial)
     return hr == hr && hr != 0.0f;
 }
 
-// The start of the first trial the run holds (trial 0 may be empty).
+// The date the save stores: the run's own, else now.
 COleDateTime SessionDate()
 {
-    CSessionData* data = theApp.SessionData.get();
-    int first = -1;
-    for (int slot = 0; data && slot < data->GetSize(); ++slot) {
-        int trial = slot;
-        if (data->TrialIndexAt(trial) && (first < 0 || trial < first))
-            first = trial;
-    }
     COleDateTime date;
-    if (first >= 0)
-        data->GetTrialDate(date, first);
-    else
+    if (!RunSessionDate(date))
         date = COleDateTime::GetCurrentTime();
     return date;
 }
@@ -268,6 +259,22 @@ IAcquisitionHost& RunAcquisitionHost()
 bool RunHoldsUnsavedData()
 {
     return !RunAllowsClose(theApp.bSessionRunning != 0, AppState::AnyTrialStored(), theApp.bOnlineRunning != 0);
+}
+
+bool RunSessionDate(COleDateTime& date)
+{
+    // The start of the first trial the run holds (trial 0 may be empty).
+    const CSessionData* data = theApp.SessionData.get();
+    int first = -1;
+    for (int slot = 0; data && slot < data->GetSize(); ++slot) {
+        int trial = slot;
+        if (data->TrialIndexAt(trial) && (first < 0 || trial < first))
+            first = trial;
+    }
+    if (first < 0)
+        return false;
+    data->GetTrialDate(date, first);
+    return true;
 }
 
 bool RunWasSaved()

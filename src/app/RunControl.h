@@ -1,6 +1,7 @@
 #pragma once
 // What the windows and commands ask of the run of a session beyond the application
 // object's own operations.
+class COleDateTime;
 class IAcquisitionHost;
 
 // The acquisition window's calls upward (restart, status text, calibration window).
@@ -13,6 +14,9 @@ bool RunHoldsUnsavedData();
 bool RunHoldsResult();
 // The last end of a run saved it (rather than discarding it).
 bool RunWasSaved();
+// The run's own date, which its save stores: the start of the first trial it holds;
+// false while it holds none.
+bool RunSessionDate(COleDateTime& date);
 
 // The run of a session is over (saved, discarded or ended with its summary): its flags
 // are cleared and the desktop's screen saver is allowed again.

@@ -66,11 +66,11 @@ std::string Counted(int64_t n, const char* what)
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-// What an operation says of an ECG database that another pair's restore put in place.
+// What an operation says of an ECG database of another pair put in place of the one open.
 std::string OtherPairText(const std::string& path)
 {
     return "The ECG database " + path + " belongs to other databases than the one this program has open "
-        "(another instance of the program restored a backup meanwhile): its raw records are not used until the "
+        "(it was put in place by hand, or by another program): its raw records are not used until the "
         "databases are opened again.";
 }
 

@@ -391,27 +391,24 @@ void CReportPainter::DrawTrialTable(CDC* dc, RECT table)
         }
         rows.push_back(row);
     }
-    // A column whose widest text would run into its neighbour takes a smaller font; a
-    // quarter of a blank stays between neighbours.
+    // Every cell in the table's font, its top at the row's top. Only a text that would run
+    // into its neighbour takes a smaller copy of the font, on the row's baseline; a quarter
+    // of a blank stays between neighbours.
     const CFont tableFont = dc->GetCurrentFont();
     const int gap = dc->GetTextExtent(" ").cx / 4;
-    std::vector<CFont> fonts;
-    for (int c = 0; c <= columns; ++c) {
-        std::string widest;
-        for (const std::vector<std::string>& row : rows)
-            if (dc->GetTextExtent(row[static_cast<size_t>(c)]).cx > dc->GetTextExtent(widest).cx)
-                widest = row[static_cast<size_t>(c)];
-        FitFontToRoom(*dc, tableFont, { widest }, (c == 0 ? first : cw) - gap);
-        fonts.push_back(dc->GetCurrentFont());
-        dc->SelectObject(tableFont);
-    }
+    TEXTMETRIC tm {};
+    dc->GetTextMetrics(&tm);
     const auto drawRow = [&](const std::vector<std::string>& row, int y) {
+        dc->SetTextAlign(TA_CENTER | TA_BASELINE);
         for (int c = 0; c <= columns; ++c) {
-            dc->SelectObject(fonts[static_cast<size_t>(c)]);
-            if (!row[static_cast<size_t>(c)].empty() || c == 0)
-                TextAt(dc, centre(c - 1), y, row[static_cast<size_t>(c)]);
+            const std::string& text = row[static_cast<size_t>(c)];
+            if (text.empty() && c != 0)
+                continue;
+            FitFontToRoom(*dc, tableFont, { text }, (c == 0 ? first : cw) - gap);
+            TextAt(dc, centre(c - 1), y + tm.tmAscent, text);
+            dc->SelectObject(tableFont);
         }
-        dc->SelectObject(tableFont);
+        dc->SetTextAlign(TA_CENTER | TA_TOP);
     };
 
     dc->SetTextColor(0x000000);

@@ -591,12 +591,16 @@ TEST_F(Commands, TheRunCommandsReachTheRun)
     EXPECT_EQ(theApp.GetViewMode(), 2) << "Cancel stays on the on-line screen";
     EXPECT_EQ(theApp.bSummaryFromRun, 0);
 
-    // Between trials Start Trial has nothing to start.
-    const BYTE restart = theApp.bRestartAcq;
+    // Between trials Start Trial starts no trial; it restarts the clock and sets the
+    // recording flag, and the way back to the main screen stays open.
     Trigger(ID_COMMAND_START_TRIAL);
-    EXPECT_EQ(theApp.bRecording, 0);
-    EXPECT_EQ(theApp.bRestartAcq, restart);
+    EXPECT_EQ(theApp.bRecording, 1);
+    EXPECT_EQ(theApp.bRestartAcq, 1);
+    EXPECT_EQ(theApp.bOnlineRunning, 0);
+    EXPECT_TRUE(Frame().Commands().IsEnabled(ID_MODE_BACK_TO_MAIN, CurrentUiState()));
     // A trial that runs without recording: Start Trial records it from now on.
+    theApp.bRecording = 0;
+    theApp.bRestartAcq = 0;
     theApp.bTrialEnded = 0;
     theApp.bOnlineRunning = 1;
     Trigger(ID_COMMAND_START_TRIAL);

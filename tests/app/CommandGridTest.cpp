@@ -92,21 +92,19 @@ std::string Describe(const Cell& c)
 }
 
 // The commands that change the selection, the device or the database: off on the on-line
-// screen of a run.
+// screen of a run. (The filters, Find, Options and Signals are as on every screen; the
+// signal source of Options stays as it is while a run is in hand.)
 const std::set<UINT> kChangeWhileRunning = { ID_MODE_CLIENT, ID_MODE_PROTOCOL, ID_MODE_RUN_SESSION,
-    ID_MODE_SESSION_SUMMARY, ID_MODE_PROGRESS_SUMMARY, ID_MODE_EDIT_HR_DATA, ID_VIEW_OPTIONS, ID_VIEW_SIGNALS,
-    ID_VIEW_FILTER_PROTOCOLS, ID_VIEW_FILTER_CLIENTS, ID_DATABASE_COMPACT, ID_DATABASE_BACKUP, ID_DATABASE_RESTORE,
-    ID_CLIENT_NEW, ID_CLIENT_EDIT, ID_CLIENT_DELETE, ID_CLIENT_FIND, ID_PROTOCOL_NEW, ID_PROTOCOL_EDIT,
-    ID_PROTOCOL_DELETE, ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE, ID_SESSION_PUT_DATABASE,
-    ID_SESSION_GET_DATABASE, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX, ID_QUESTIONNAIRE_INITIAL,
-    ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW, ID_BACK_TO_MAIN };
+    ID_MODE_SESSION_SUMMARY, ID_MODE_PROGRESS_SUMMARY, ID_MODE_EDIT_HR_DATA, ID_DATABASE_COMPACT,
+    ID_DATABASE_BACKUP, ID_DATABASE_RESTORE, ID_CLIENT_NEW, ID_CLIENT_EDIT, ID_CLIENT_DELETE, ID_PROTOCOL_NEW,
+    ID_PROTOCOL_EDIT, ID_PROTOCOL_DELETE, ID_SESSION_MOVE, ID_SESSION_PUT_FILE, ID_SESSION_GET_FILE,
+    ID_SESSION_PUT_DATABASE, ID_SESSION_GET_DATABASE, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX,
+    ID_QUESTIONNAIRE_INITIAL, ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW, ID_BACK_TO_MAIN };
 
-// The commands that would replace the session in hand, or store it under records it was
-// not recorded with: off wherever a run is in hand.
+// The commands that would replace the session in hand, or its raw records: off wherever a
+// run is in hand. (The records' commands need the list screen, which a run never shows.)
 const std::set<UINT> kReplaceTheRun = { ID_MODE_RUN_SESSION, ID_MODE_SESSION_SUMMARY, ID_MODE_PROGRESS_SUMMARY,
-    ID_MODE_EDIT_HR_DATA, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX, ID_BACK_TO_MAIN,
-    ID_CLIENT_NEW, ID_CLIENT_EDIT, ID_CLIENT_DELETE, ID_PROTOCOL_NEW, ID_PROTOCOL_EDIT, ID_PROTOCOL_DELETE,
-    ID_QUESTIONNAIRE_INITIAL, ID_QUESTIONNAIRE_FINAL, ID_QUESTIONNAIRE_VIEW };
+    ID_MODE_EDIT_HR_DATA, ID_SESSION_IMPORT_ASCII, ID_SESSION_IMPORT_COMPLEX, ID_BACK_TO_MAIN };
 
 const UINT kNeverEnabled[] = { ID_QUESTIONNAIRE_INTERPRET, ID_VIEW_DEVICE_PORT, ID_DATABASE_CREATE, ID_DATABASE_OPEN,
     ID_SESSION_GROUP_STATISTICS, ID_SESSION_IMPORT_EXCEL, ID_SESSION_CHECK_ECG };
@@ -150,9 +148,11 @@ TEST_F(CommandGrid, InvariantsOverEveryState)
                     ID_FILE_PRINT_SETUP, ID_MODE_FULL_COLOR_PRINT, ID_MODE_CLIENT, ID_MODE_PROTOCOL })
                 ASSERT_FALSE(On(id, s)) << id << " on the on-line screen, " << where;
         }
-        // Start Trial only on the on-line screen of a run.
+        // Start Trial never on a run's summary, and once recording only after the trial
+        // ended on the on-line screen.
         if (On(ID_COMMAND_START_TRIAL, s)) {
-            ASSERT_TRUE(c.tb == 143 && !s.summaryFromRun) << where;
+            ASSERT_FALSE(s.summaryFromRun) << where;
+            ASSERT_TRUE(!s.recording || c.tb == 143) << where;
         }
         // Marks hold independently of enabling.
         ASSERT_EQ(Mark(ID_MODE_CLIENT, s), std::optional<bool>(c.tb == 130)) << where;
@@ -212,7 +212,7 @@ TEST_F(CommandGrid, TheRunOfASession)
             [](UiState& s) {
                 s = Make({ 128, 0, Run::None, true, 1, 1 });
             },
-            false, false, false, false, false, false, false },
+            true, false, false, false, false, false, false },
         { "on-line, waiting for Start",
             [](UiState& s) {
                 s = Make({ 143, 0, Run::None, true, 1, 1 });
@@ -355,11 +355,10 @@ TEST_F(CommandGrid, TheListScreensRecords)
         { 128, true, true, 5, 6, 1, false, false, false, false, false, true, true, true, true, false },
         { 128, true, true, 5, 0, 1, false, false, false, false, false, true, true, false, true, false },
         { 128, true, false, 5, 6, 1, false, false, false, false, false, true, false, false, false, false },
-        // Find Client follows the list kind, on any screen, the run's summary too, but not
-        // on the on-line screen of a run.
+        // Find Client follows the list kind, on any screen, a run's screens too.
         { 142, true, true, 5, 6, 0, false, false, false, false, true, false, false, false, true, false },
         { 142, true, true, 5, 6, 0, true, false, false, false, true, false, false, false, false, false },
-        { 143, true, true, 5, 6, 0, true, false, false, false, false, false, false, false, false, false },
+        { 143, true, true, 5, 6, 0, true, false, false, false, true, false, false, false, false, false },
     };
     for (const Row& r : rows) {
         UiState s = Make({ r.tb, 0, Run::None, false, 1, r.listKind });

@@ -33,7 +33,7 @@ TEST(CommandRules, PrintingByScreenAndPage)
         { 130, 0, false, false, false },
         { 143, 0, false, false, false },
         { 155, 0, false, false, false },
-        { 156, 0, true, false, true },
+        { 156, 0, false, false, false },
         { 142, 0, true, true, true },
         { 142, 1, true, false, false },
         { 142, 5, true, false, false },

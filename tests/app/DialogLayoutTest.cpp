@@ -6,6 +6,7 @@
 #include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/ClientInfoDlg.h"
 #include "app/dialogs/ComplexImportDlg.h"
+#include "app/dialogs/EditHRDataDlg.h"
 #include "app/dialogs/ElectrodeOffDlg.h"
 #include "app/dialogs/EndSessionDlg.h"
 #include "app/dialogs/FindClientDlg.h"
@@ -26,8 +27,12 @@
 #include "database/TrialDefinition.h"
 #include "res/ResourceIds.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -165,6 +170,65 @@ TEST_F(DialogLayout, EveryDialogIsSizedToItsContentAndShowsItsTextsWhole)
     }
     CAboutDlg about;
     CheckShown(&about, "about");
+}
+
+// The dialogs that list clients and protocols in drop-down lists keep their width whatever
+// the length of a name: a protocol name of 100 characters (the longest the field takes)
+// and a client's of 41 leave each as wide as names of 40 characters left it, the name cut
+// in its box and shown in the box's open list as far as the screen goes. (The Move dialog
+// of a protocol of 72 characters was 1,728 pixels wide, its buttons off a 1,600-pixel
+// screen.)
+TEST_F(DialogLayout, LongNamesLeaveTheDialogsThatListThemAsWideAsNamesOfFortyCharacters)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CModalDialog>()> make;
+    };
+    const Case cases[] = {
+        { "move_session", [] { return std::make_unique<CMoveSessionDlg>(); } },
+        { "put_data", [] { return std::make_unique<CPutDataDlg>(); } },
+        { "edit_hr_data", [] { return std::make_unique<CEditHRDataDlg>(); } },
+        { "import_ascii", [] { return std::make_unique<CImportAsciiDlg>(); } },
+        { "import_complex", [] { return std::make_unique<CComplexImportDlg>(); } },
+    };
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    // Each dialog's width with the names of the database, the ones given current.
+    const auto widths = [&](const std::string& protocol, const std::string& last, const std::string& first) {
+        const int p = AddProtocol(protocol, { 300, 300 });
+        const int c = AddClient(last, first);
+        AddSession(c, p, COleDateTime(2026, 12, 18, 14, 23, 8));
+        Select(c, p);
+        std::vector<int> out;
+        for (const Case& k : cases) {
+            std::unique_ptr<CModalDialog> dlg = k.make();
+            prompt.ExpectDialog(static_cast<int>(dlg->GetDialogId()), [&](void* d) {
+                QDialog* shown = AsDialog(d);
+                shown->show();
+                QApplication::processEvents();
+                out.push_back(shown->width());
+                for (QComboBox* box : shown->findChildren<QComboBox*>()) {
+                    const QString text = box->currentText();
+                    if (text != QString::fromStdString(protocol))
+                        continue;
+                    box->showPopup();
+                    QApplication::processEvents();
+                    EXPECT_GE(box->view()->window()->width(),
+                        std::min(box->fontMetrics().horizontalAdvance(text), screen))
+                        << k.name << ": the open list shows the name, as far as the screen goes";
+                    box->hidePopup();
+                }
+                shown->reject();
+                return ResultOf(shown);
+            });
+            dlg->DoModal();
+            EXPECT_TRUE(prompt.Done()) << k.name;
+        }
+        return out;
+    };
+    const std::vector<int> forty = widths(std::string(40, 'P'), std::string(18, 'L'), std::string(20, 'F'));
+    const std::vector<int> longest = widths(std::string(96, 'Q') + " end", std::string(20, 'M'), std::string(20, 'G'));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_LE(longest[i], forty[i]) << cases[i].name << " of " << forty[i] << " pixels";
 }
 
 // The View Session dialog's session button takes both of its texts whole.

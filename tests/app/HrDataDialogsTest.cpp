@@ -256,6 +256,34 @@ TEST_F(HrDialogs, RawRecordsAreListedCountedRemovedAndOpenedOnTheEditScreen)
     SaveScreenshot(app.Frame().grab().toImage(), "edit_hr_data_screen");
 }
 
+// A trial of another client than the current one, chosen in Edit HR Data: the window's
+// title names that client while the edit screen shows the trial, and the current client
+// again once the screen is left. (It named the current client over the other's trial.)
+TEST_F(HrDialogs, TheWindowsTitleNamesTheClientWhoseTrialTheEditScreenShows)
+{
+    theApp.UpdateTitle(1, 1, 0);
+    ASSERT_EQ(app.Frame().windowTitle().toStdString(), "Vessaro - Adams, Ann - [Base] ");
+    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [this](void* p) {
+        QDialog* d = AsDialog(p);
+        auto* client = Control<QComboBox>(d, "client");
+        client->setCurrentIndex(client->findData(bob));
+        emit client->activated(client->currentIndex());
+        auto* trials = Control<CMyListCtrl>(d, "trials");
+        EXPECT_EQ(trials->GetItemCount(), 1);
+        trials->SelectItem(0);
+        return Click(d, "ok") ? ResultOf(d) : 0;
+    });
+    Trigger(ID_MODE_EDIT_HR_DATA);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
+    EXPECT_EQ(AppState::EcgCheck()->trialKey.ClientRecID, bob);
+    EXPECT_EQ(app.Frame().windowTitle().toStdString(), "Vessaro - Baker, Bob - [Base] ");
+    EXPECT_EQ(theApp.curClient.ClientRecID, ann) << "the selection stays";
+    Trigger(ID_HREDIT_BACK);
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kListMode);
+    EXPECT_EQ(app.Frame().windowTitle().toStdString(), "Vessaro - Adams, Ann - [Base] ");
+}
+
 // The raw rows of the ECG file and the trial rows of the main file as they stand: their
 // keys and stored bytes.
 std::vector<std::string> StoredBytes(const std::string& file, const std::string& sql)

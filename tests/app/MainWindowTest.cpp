@@ -169,11 +169,17 @@ TEST(MainWindow, TheClockFillsTheStatusPanes)
     frame.OnTimer();
     EXPECT_EQ(bar.GetPaneText(1).toStdString(), " Session Date : " + theApp.curSession.DateCreated.FormatLocale());
     EXPECT_TRUE(bar.GetPaneText(1).contains("2024") || bar.GetPaneText(1).contains("24"));
+    // The summary of a run in hand that holds no trial yet: no date, not the stored session's.
+    theApp.bSessionRunning = theApp.bSummaryFromRun = 1;
+    frame.OnTimer();
+    EXPECT_EQ(bar.GetPaneText(1), "");
+    theApp.bSessionRunning = theApp.bSummaryFromRun = 0;
 
     theApp.SetToolbar(IDR_ONLINE_TOOLBAR);
     theApp.SetViewMode(2);
     theApp.nElapsedSec = 3725;
     theApp.nLeftSec = 59;
+    theApp.curProtocol.Trials.resize(3);
     theApp.curProtocol.nCurTrial = 2;
     theApp.fTrialProgress = 0.5f;
     frame.OnTimer();
@@ -195,6 +201,11 @@ TEST(MainWindow, TheClockFillsTheStatusPanes)
     EXPECT_EQ(bar.GetPaneText(1), "Time Elapsed: 1:02:05");
     EXPECT_EQ(bar.GetPaneText(3), "Time Left: 0:00:59");
     EXPECT_EQ(bar.GetPaneText(4), "Trial 3 ");
+    // Past the last trial (the session stopped): no trial is named.
+    theApp.curProtocol.nCurTrial = 3;
+    frame.OnTimer();
+    EXPECT_EQ(bar.GetPaneText(4), "");
+    theApp.curProtocol.nCurTrial = 2;
 
     // A tick inside a tick does nothing.
     frame.bInClockTick = 1;

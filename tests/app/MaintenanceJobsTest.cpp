@@ -153,9 +153,9 @@ protected:
 
 } // namespace
 
-// Another instance has the pair open: Compact says why before each "Database compacting
-// error!", the command without a menu item says why, Restore says why before "Database
-// restore error!"; both files stay as they were. Once it has closed them, Compact runs.
+// Another instance has the pair open: Compact says why (with the stop icon) before each
+// "Database compacting error!", the command without a menu item says why, Restore says why
+// before "Database restore error!"; both files stay as they were. Once it has closed them, Compact runs.
 TEST_F(MaintenanceJobs, CompactAndRestoreAreRefusedWithTheirCauseWhileAnotherInstanceHasThePairOpen)
 {
     const std::string mainFile = app.dir.File("zel.mdb"), ecgFile = app.dir.File("zelecg.mdb");
@@ -166,13 +166,13 @@ TEST_F(MaintenanceJobs, CompactAndRestoreAreRefusedWithTheirCauseWhileAnotherIns
         other.SetPath(mainFile);
         ASSERT_TRUE(other.Open());
         app.prompt.Expect(kCompactQuestion, Prompt::IdYes)
-            .Expect(cause)
-            .Expect(kCompactError)
-            .Expect(cause)
-            .Expect(kCompactError);
+            .Expect(cause, Prompt::IdOk, Prompt::Stop)
+            .Expect(kCompactError, Prompt::IdOk, Prompt::NoIcon)
+            .Expect(cause, Prompt::IdOk, Prompt::Stop)
+            .Expect(kCompactError, Prompt::IdOk, Prompt::NoIcon);
         ChooseMenu(app.Frame(), ID_DATABASE_COMPACT);
         EXPECT_TRUE(app.prompt.Done());
-        app.prompt.Expect(cause);
+        app.prompt.Expect(cause, Prompt::IdOk, Prompt::Stop);
         EXPECT_TRUE(app.Frame().SendCommand(ID_COMPACT_ECG_DATABASE));
         EXPECT_TRUE(app.prompt.Done());
         app.prompt.Expect(kRestoreQuestion, Prompt::IdYes)

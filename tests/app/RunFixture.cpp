@@ -145,6 +145,16 @@ void RunFixture::SimulateTrial(int64_t stepMs)
     ::SimulateTrial(clock, stepMs);
 }
 
+void RunFixture::SimulateAndSaveRun()
+{
+    SimulateTrial(COnlineWnd::kTickMs);
+    SimulateTrial(COnlineWnd::kTickMs);
+    ASSERT_EQ(theApp.GetViewMode(), 3) << "the run's summary";
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+}
+
 void RunFixture::ExpectSave(int answer, bool keepOpen)
 {
     app.prompt.ExpectDialog(IDD_SAVE_SESSION, [answer](void* d) {

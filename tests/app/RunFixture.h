@@ -32,6 +32,9 @@ protected:
     void FeedTrial(int beats, int64_t stepMs = 200, const std::function<bool()>& until = {});
     // The current trial until it ends with the simulator's own samples and beats.
     void SimulateTrial(int64_t stepMs);
+    // The rest of a run of two trials with the simulator's own samples and beats at the
+    // on-line window's tick, then its save as a complete session of the client offered.
+    void SimulateAndSaveRun();
 
     // Scripts the end of a run: Save Session Data answered (Yes saves to the client
     // preselected), then, after Yes, End Session Options with the session kept open or

@@ -6,16 +6,20 @@
 #include "FrameDriver.h"
 #include "RunFixture.h"
 #include "StoredRecords.h"
+#include "acquisition/Simulator.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
 #include "app/ClientTreeWnd.h"
 #include "platform/Files.h"
 #include "app/CommandTable.h"
 #include "app/CommandTargets.h"
+#include "acquisition/AcquisitionWnd.h"
 #include "app/MyListView.h"
+#include "app/OnlineWnd.h"
 #include "app/ScreenModes.h"
 #include "app/dialogs/EndSessionDlg.h"
 #include "app/dialogs/RecordRules.h"
+#include "context/DeviceTypes.h"
 #include "database/FFDbase.h"
 #include "database/ECGDatabase.h"
 #include "database/SqlDatabase.h"
@@ -23,10 +27,12 @@
 #include "display/MyListCtrl.h"
 #include "res/ResourceIds.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -290,6 +296,131 @@ TEST_F(RunsSummary, TheCommandsItOffersLeaveTheRunAsItWasAndItIsSavedWhole)
     EXPECT_EQ(raw[0].second, before.raw[0]);
     EXPECT_EQ(raw[1].second, before.raw[1]);
     EXPECT_EQ(EcgRecords(storedId).size(), 1u) << "the stored session keeps its raw record";
+}
+
+// The list filters, Find, Signals and Options while a trial records on the on-line screen,
+// as on every screen: the run goes on as it was, with its device, and is saved whole under
+// its own client and protocol. The signal source of Options stays as it is while a run is
+// in hand (its next trials' raw records would be taken as the other device's).
+TEST_F(RunsSummary, TheOnlineScreensFiltersFindSignalsAndOptionsLeaveTheRecordingAsItWas)
+{
+    Trigger(ID_MODE_CLIENT);
+    RunSession();
+    FeedTrial(45, 200, [] { return theApp.nElapsedSec >= 20; });
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kOnlineMode);
+    ASSERT_EQ(theApp.nToolbarId, IDR_ONLINE_TOOLBAR);
+    ASSERT_EQ(theApp.IsRecording(), 1);
+    const InHand before = TakeInHand();
+    const int device = DeviceTypes::ChosenCode();
+    const float update = theApp.fHrtUpdate;
+
+    // The client filter leaves Baker out and takes him in again; the protocol filter.
+    Trigger(ID_VIEW_FILTER_CLIENTS);
+    EXPECT_EQ(theApp.pClientTree->List().count(), 1);
+    Trigger(ID_VIEW_FILTER_CLIENTS);
+    EXPECT_EQ(theApp.pClientTree->List().count(), 2);
+    Trigger(ID_VIEW_FILTER_PROTOCOLS);
+    Trigger(ID_VIEW_FILTER_PROTOCOLS);
+    // Find: the client found is not the run's.
+    app.prompt.ExpectDialog(IDD_FIND_CLIENT, [](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QLineEdit>(d, "lastName")->setText("Baker");
+        EXPECT_TRUE(Click(d, "search"));
+        Control<QListWidget>(d, "found")->setCurrentRow(0);
+        EXPECT_TRUE(Click(d, "ok"));
+        return ResultOf(d);
+    });
+    Trigger(ID_CLIENT_FIND);
+    // Signals: skin conductance shown from now on.
+    app.prompt.ExpectDialog(IDD_SIGNAL_SETTINGS, [](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QCheckBox>(d, "gsrEnable")->setChecked(true);
+        EXPECT_TRUE(Click(d, "ok"));
+        return ResultOf(d);
+    });
+    Trigger(ID_VIEW_SIGNALS);
+    EXPECT_EQ(theApp.bGsrEnable, 1);
+    // Options: clients by alias; the signal source cannot be chosen.
+    app.prompt.ExpectDialog(IDD_OPTIONS, [](void* p) {
+        QDialog* d = AsDialog(p);
+        d->show();
+        for (const char* source : { "pulseSensor", "ardo", "activeEcg", "pulseWave", "bemo", "cirro" })
+            EXPECT_FALSE(Control<QRadioButton>(d, source)->isEnabled()) << source;
+        auto* ardo = Control<QRadioButton>(d, "ardo");
+        QTest::mouseClick(ardo, Qt::LeftButton);
+        EXPECT_FALSE(ardo->isChecked());
+        Control<QRadioButton>(d, "aliasName")->setChecked(true);
+        EXPECT_TRUE(Click(d, "ok"));
+        return ResultOf(d);
+    });
+    Trigger(ID_VIEW_OPTIONS);
+    EXPECT_TRUE(app.prompt.Done());
+    EXPECT_EQ(theApp.nListClientsBy, 1);
+    EXPECT_EQ(DeviceTypes::ChosenCode(), device);
+    EXPECT_EQ(theApp.nToolbarId, IDR_ONLINE_TOOLBAR);
+    EXPECT_EQ(TakeInHand(), before);
+    EXPECT_EQ(theApp.IsRecording(), 1) << "the trial records on";
+
+    // Both trials to their ends on the screen as it now is, then the save.
+    FeedTrial(20);
+    FeedTrial(45);
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    theApp.bGsrEnable = 0;
+    theApp.nListClientsBy = 0;
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 2u) << "the stored one and the run, under Adams and the run's protocol";
+    const int saved = std::max(sessions[0].SessionRecID, sessions[1].SessionRecID);
+    const std::vector<CTrialData> rows = TrialRows(saved);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const CTrialData& row : rows) {
+        EXPECT_EQ(row.fHrtUpdate, update) << "trial " << row.nTrial;
+        EXPECT_EQ(row.Ibi.GetSize(), 45) << "trial " << row.nTrial;
+    }
+    EXPECT_EQ(EcgRecords(saved).size(), 2u);
+}
+
+// The signal source chosen in Options while a run is in hand on the simulator: it stays
+// the simulator, and the next trial is the simulator's, its intervals those it gave. (Were
+// another device taken, the next trial's raw record would be read as that device's: an ECG
+// unit's beats are found again in the signal, which the simulator's is not.)
+TEST_F(RunsSummary, TheSignalSourceStaysTheRunsDeviceWhileARunIsInHand)
+{
+    std::remove("nf");
+    app.prompt.Expect("File ERROR: nf").Expect("Simulator File not found.");
+    RunSession();
+    // Twenty seconds into the first trial.
+    while (theApp.nElapsedSec < 20 && !theApp.bTrialEnded) {
+        clock.AdvanceMs(COnlineWnd::kTickMs);
+        theApp.AcqWnd->OnTimer();
+        theApp.pOnlineWnd->OnTimer();
+    }
+    ASSERT_EQ(theApp.curProtocol.nCurTrial, 0);
+    app.prompt.ExpectDialog(IDD_OPTIONS, [](void* p) {
+        QDialog* d = AsDialog(p);
+        d->show();
+        QTest::mouseClick(Control<QRadioButton>(d, "ardo"), Qt::LeftButton);
+        EXPECT_TRUE(Click(d, "ok"));
+        return ResultOf(d);
+    });
+    Trigger(ID_VIEW_OPTIONS);
+    ASSERT_TRUE(app.prompt.Done());
+    EXPECT_EQ(DeviceTypes::ChosenCode(), DevSimulator);
+    SimulateAndSaveRun();
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    const std::vector<CTrialData> rows = TrialRows(std::max(sessions[0].SessionRecID, sessions[1].SessionRecID));
+    ASSERT_EQ(rows.size(), 2u);
+    // Each trial replays the built-in series from its start.
+    const std::vector<float> series = CSimulator::BuiltInSeries();
+    for (const CTrialData& row : rows) {
+        ASSERT_GT(row.Ibi.GetSize(), 60) << "trial " << row.nTrial;
+        for (int i = 0; i < row.Ibi.GetSize(); ++i)
+            ASSERT_NEAR(row.Ibi[i], series[static_cast<size_t>(i)], 1.0f)
+                << "trial " << row.nTrial << " interval " << i << ": the simulator's";
+    }
 }
 
 // A restore on the run's summary: the run goes on with the restored databases and is

@@ -4,6 +4,7 @@
 #include "RunFixture.h"
 #include "StoredRecords.h"
 #include "acquisition/AcquisitionWnd.h"
+#include "acquisition/Simulator.h"
 #include "analysis/ParamIndex.h"
 #include "analysis/SessionData.h"
 #include "analysis/TrialData.h"
@@ -13,6 +14,7 @@
 #include "app/OnlineWnd.h"
 #include "app/ReviewWnd.h"
 #include "app/RunControl.h"
+#include "app/ScreenModes.h"
 #include "app/StatusBar.h"
 #include "app/ZelView.h"
 #include "app/dialogs/ProtocolDlg.h"
@@ -512,8 +514,10 @@ TEST_F(ShortRun, TheRunProtocolDialogChoosesTheNextTrialAndStopsTheSession)
 }
 
 // Start Trial between trials (the Run Protocol dialog cancelled, or no trial left) starts
-// nothing, and Back to Main Mode ends the run as after a normal end. (Start Trial once
-// left the run recording with no trial running, and Back to Main Mode refused.)
+// nothing and leaves the run recording, and Back to Main Mode ends the run as after a
+// normal end: once the trial has ended nothing records, whatever the flag says. (Back to
+// Main Mode was refused while the flag was set, and with no trial held nothing else led
+// off the on-line screen but quitting the program.)
 TEST_F(ShortRun, StartTrialWithNoTrialToStartLeavesTheWayBackToMain)
 {
     const auto cancel = [](void* d) {
@@ -568,7 +572,7 @@ TEST_F(ShortRun, StartTrialWithNoTrialToStartLeavesTheWayBackToMain)
         ASSERT_EQ(theApp.bRecording, c.recording);
         Trigger(ID_COMMAND_START_TRIAL);
         EXPECT_EQ(theApp.bOnlineRunning, 0) << "nothing started";
-        EXPECT_EQ(theApp.bRecording, c.recording);
+        EXPECT_EQ(theApp.bRecording, 1);
         EXPECT_EQ(theApp.GetViewMode(), 2);
         // Back to Main Mode: the question, the choice, the list screen.
         app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
@@ -584,6 +588,173 @@ TEST_F(ShortRun, StartTrialWithNoTrialToStartLeavesTheWayBackToMain)
         EXPECT_TRUE(Sessions().empty()) << "discarded";
         AppState::ReadProtocol(protocolId, theApp.curProtocol);
     }
+}
+
+// The status bar of a run: on the run's summary pane 1 names the run's own date, the one
+// its save stores (not that of the session viewed before, nor the zero date before any
+// session), and nothing while the run holds no trial; on the on-line screen pane 4 names
+// no trial past the protocol's last. (Pane 1 showed the session viewed last, or "30 Dec
+// 1899"; after Stop session, Edit Trial Notes and Back to Run Session pane 4 read "Trial 3"
+// of two.)
+TEST_F(ShortRun, TheStatusBarNamesTheRunsOwnDateAndNoTrialPastTheProtocol)
+{
+    CStatusBar& bar = app.Frame().StatusBar();
+    const auto pane = [&](int i) {
+        app.Frame().OnTimer();
+        return bar.GetPaneText(i).toStdString();
+    };
+    const auto refreshThePane = [this] {
+        Trigger(ID_VIEW_FILTER_PROTOCOLS);
+        Trigger(ID_VIEW_FILTER_PROTOCOLS);
+        ASSERT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    };
+    theApp.bPermitFilter = 1;
+
+    // The first run after the start, before any session was viewed or saved; discarded.
+    RunSession();
+    FeedTrial(45);
+    FeedTrial(45);
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    refreshThePane();
+    COleDateTime first;
+    theApp.SessionData->GetTrialDate(first, 0);
+    EXPECT_EQ(pane(1), " Session Date : " + first.FormatLocale()) << "not the zero date";
+    ExpectSave(Prompt::IdNo);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kListMode);
+
+    // A stored session of another day, viewed.
+    const COleDateTime viewed(2026, 12, 20, 7, 56, 55);
+    const int stored = Stored::Session(*theApp.Database, clientId, protocolId, viewed);
+    Stored::Trial(*theApp.Database, clientId, protocolId, stored, 0, 80, 800.0f, 60.0f);
+    app.prompt.ExpectDialog(IDD_VIEW_SESSION, [](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QListWidget>(d, "sessions")->setCurrentRow(0);
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    Trigger(ID_MODE_SESSION_SUMMARY);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.nToolbarId, IDR_SUMMARY_TOOLBAR);
+    EXPECT_EQ(pane(1), " Session Date : " + viewed.FormatLocale());
+    Trigger(ID_BACK_TO_MAIN);
+
+    // The run: both trials with the trial dialog, then Stop session.
+    theApp.bTrialDialog = 1;
+    RunSession();
+    EXPECT_EQ(pane(4), "Trial 1 ");
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void* d) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        dlg->OnNext();
+        return dlg->result();
+    });
+    FeedTrial(45);
+    EXPECT_EQ(pane(4), "Trial 2 ");
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [this](void* d) {
+        auto* dlg = static_cast<CRunProtocolDlg*>(static_cast<QDialog*>(d));
+        app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+        dlg->OnStopSession();
+        return dlg->result();
+    });
+    FeedTrial(45);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kSummaryMode);
+    refreshThePane();
+    theApp.SessionData->GetTrialDate(first, 0);
+    ASSERT_NE(first.FormatLocale(), viewed.FormatLocale());
+    const std::string runsDate = pane(1);
+    EXPECT_EQ(runsDate, " Session Date : " + first.FormatLocale());
+
+    // Edit Trial Notes, OK: the run's summary again, no longer finished; Back to Run
+    // Session, its dialog cancelled: the on-line screen past the last trial.
+    app.prompt.ExpectDialog(IDD_TRIAL_NOTE, [](void* p) {
+        Click(AsDialog(p), "ok");
+        return ResultOf(AsDialog(p));
+    });
+    Trigger(ID_COMMAND_EDIT_TRIAL_NOTES);
+    EXPECT_EQ(pane(1), runsDate);
+    app.prompt.ExpectDialog(IDD_RUN_PROTOCOL, [](void* d) {
+        static_cast<QDialog*>(d)->reject();
+        return static_cast<QDialog*>(d)->result();
+    });
+    Trigger(ID_MODE_BACK_TO_RUN_SESSION);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kOnlineMode);
+    ASSERT_EQ(theApp.curProtocol.nCurTrial, 2);
+    EXPECT_EQ(pane(4), "") << "no trial 3 of two";
+
+    // Saved: the date the pane named is the session's.
+    app.prompt.Expect("Are you sure to terminate current session?", Prompt::IdYes);
+    ExpectSave(Prompt::IdYes);
+    Trigger(ID_MODE_BACK_TO_MAIN);
+    ASSERT_TRUE(app.prompt.Done());
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    const CSessionRecord& saved = sessions[0].SessionRecID == stored ? sessions[1] : sessions[0];
+    EXPECT_EQ(runsDate, " Session Date : " + saved.DateCreated.FormatLocale());
+}
+
+// The edit screen of a trial recorded on the simulator's built-in series (no "nf" in the
+// working folder) draws its dots where the stored raw record marks its beats: the
+// simulator releases its intervals as whole seconds pass, so the beats of a second are
+// marked on that second's first tick and the samples after it (a sample repeated for each
+// beat beyond the tick's one), and the next second's a second later. The intervals, the
+// trial's series, are the built-in ones in order.
+TEST_F(ShortRun, TheBuiltInSimulatorsBeatsStandWhereItsRecordMarksThemAtEachWholeSecond)
+{
+    std::remove("nf");
+    app.prompt.Expect("File ERROR: nf").Expect("Simulator File not found.");
+    RunSession();
+    SimulateAndSaveRun();
+    const std::vector<CSessionRecord> sessions = Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    const std::vector<CTrialData> rows = TrialRows(sessions[0].SessionRecID);
+    ASSERT_EQ(rows.size(), 2u);
+
+    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<CMyListCtrl>(d, "trials")->SelectItem(0);
+        Click(d, "ok");
+        return ResultOf(d);
+    });
+    Trigger(ID_MODE_EDIT_HR_DATA);
+    ASSERT_TRUE(app.prompt.Done());
+    ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
+    const CECGCheck& check = *AppState::EcgCheck();
+    const std::vector<BeatRecord>& beats = check.GetBeats();
+    ASSERT_GT(beats.size(), 60u);
+
+    // The beats are the marks of the stored raw record, at the same samples.
+    EcgSampleArray stored;
+    AppState::EcgCheck()->GetDatabase().GetECG(check.nRecordKey, stored);
+    std::vector<int> marked;
+    for (size_t k = 0; k < stored.size(); ++k)
+        if (stored[k].beat != 0.0f)
+            marked.push_back(static_cast<int>(k));
+    std::vector<int> drawn;
+    for (const BeatRecord& b : beats)
+        drawn.push_back(b.nSample);
+    EXPECT_EQ(drawn, marked);
+
+    // Their values (intervals, as the simulator reports them) are the built-in ones in
+    // order (700 to 800 ms), the trial's series.
+    const std::vector<float> series = CSimulator::BuiltInSeries();
+    const CTrialData& trial = rows[0].nTrial == 0 ? rows[0] : rows[1];
+    ASSERT_EQ(static_cast<size_t>(trial.Ibi.GetSize()), beats.size());
+    for (size_t i = 0; i < beats.size(); ++i) {
+        EXPECT_NEAR(beats[i].value, series[i % series.size()], 1.0f) << i;
+        EXPECT_NEAR(trial.Ibi[static_cast<int>(i)], series[i % series.size()], 1.0f) << i;
+    }
+
+    // Where they stand: a beat on the sample after the one before (two in one second), or
+    // about a second's ticks (1000 / 55) after it; never an interval's distance apart.
+    std::map<int, int> gaps;
+    for (size_t i = 1; i < drawn.size(); ++i)
+        ++gaps[drawn[i] - drawn[i - 1]];
+    for (const auto& [gap, count] : gaps)
+        EXPECT_TRUE(gap == 1 || gap == 18 || gap == 19) << gap << " samples between beats, " << count << " times";
+    EXPECT_GT(gaps[1], 0) << "two beats of one second side by side";
 }
 
 TEST_F(ShortRun, ASummaryOfATrialUnderAMinuteIsRefused)

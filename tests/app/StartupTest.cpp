@@ -9,6 +9,7 @@
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/PairLock.h"
 #include "database/PairMark.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
@@ -170,6 +171,43 @@ TEST_F(StartupTest, ADatabaseOfAnOlderLayoutIsUpgradedWithTheUsersLeaveOrEndsThe
     EXPECT_EQ(clients.size(), 3u);
     EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor ended with the upgrade";
+}
+
+// Another instance holds the pair: while it compacts or restores (holds it alone) the start
+// is refused, and while it has it open an upgrade is; each refusal is told with the stop
+// icon, as the program's other refusals are, and the files stay as they were.
+TEST_F(StartupTest, AStartOrAnUpgradeRefusedForAnotherInstanceSaysSoWithTheStopIcon)
+{
+    CheckFixtures::MakeOld(dir.File("zel.mdb"), 3);
+    const Bytes old = CheckFixtures::FileOf(dir.File("zel.mdb"));
+    CPairLock::SetShareWait(std::chrono::milliseconds(50));
+    {
+        CFFDbase other;
+        other.SetPath(dir.File("zel.mdb"));
+        ASSERT_TRUE(other.HoldPair());
+        const CPairAlone alone(other);
+        ASSERT_TRUE(alone);
+        prompt.Expect("is being compacted or restored by another instance of the program", Prompt::IdOk,
+            Prompt::Stop);
+        EXPECT_FALSE(theApp.InitInstance(0, nullptr));
+        EXPECT_TRUE(prompt.Done());
+    }
+    theApp.ExitInstance();
+    DestroyAppObjects();
+    CreateAppObjects();
+    {
+        CFFDbase other;
+        other.SetPath(dir.File("zel.mdb"));
+        ASSERT_TRUE(other.HoldPair());
+        prompt.Expect("An older version of the database is detected.", Prompt::IdYes)
+            .Expect("is open in another instance of the program; close it first.", Prompt::IdOk, Prompt::Stop)
+            .Expect("Unable to run program with obsolete database.", Prompt::IdOk, Prompt::Stop);
+        EXPECT_FALSE(theApp.InitInstance(0, nullptr));
+        EXPECT_TRUE(prompt.Done());
+    }
+    CPairLock::SetShareWait(std::chrono::milliseconds(5000));
+    EXPECT_EQ(CheckFixtures::FileOf(dir.File("zel.mdb")), old);
+    EXPECT_FALSE(Files::Exists("zelold.mdb"));
 }
 
 TEST_F(StartupTest, TheOlderEcgDatabaseTakesTheNewNameOnlyWhenThatIsFree)

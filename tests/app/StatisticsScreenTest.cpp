@@ -129,10 +129,14 @@ TEST(StatisticsScreen, ANewUserFindsItGreyedAndTheScreenShowsPrintsAndGoesBack)
     EXPECT_EQ(Pixel(screen, cmX + mmX, mid), 0x000000u) << "the table's black frame";
     EXPECT_EQ(Pixel(screen, cmX + mmX + 2, cmY + mmY + 2), 0xC0C0C0u) << "the table's grey";
 
-    // The toolbar's Print into a PDF: one page per group.
+    // The toolbar's Print is greyed there, as on every screen but the summaries and the
+    // questionnaire results; behind it the view prints into a PDF: one page per group.
+    EXPECT_FALSE(frame.Commands().IsEnabled(ID_MODE_PRINT, CurrentUiState()));
     const std::string pdf = app.dir.File("statistics.pdf");
     ExpectPrintToPdf(app.prompt, pdf);
-    ClickButton(frame, ID_MODE_PRINT);
+    const CommandEntry* print = frame.Commands().Find(ID_MODE_PRINT);
+    ASSERT_NE(print, nullptr);
+    print->handler();
     ASSERT_TRUE(app.prompt.Done());
     EXPECT_EQ(PdfPages(pdf), 2);
     const std::string text = Shell("pdftotext '" + pdf + "' -");

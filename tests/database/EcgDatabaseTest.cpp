@@ -349,10 +349,10 @@ TEST_F(EcgDatabaseTest, AFileWithoutTheSessionIndexGetsItAndKeepsItsRows)
     EXPECT_TRUE(prompt.Done());
 }
 
-// Another instance of the program on the same folder puts a restored pair in place (the
-// restore renames its files over the ones open here): the ECG file of the other pair, which
-// holds other raw records under the same keys, is neither read nor written with the main
-// database this instance has open, until that one is the pair's too.
+// The ECG file of another pair put in place of the one open here (by hand, or by another
+// program), which holds other raw records under the same keys: neither read nor written
+// with the main database this instance has open, until that one is the pair's too, and the
+// refusal names what can have happened.
 TEST_F(EcgDatabaseTest, AnEcgFileOfAnotherPairPutInPlaceIsNeitherReadNorWritten)
 {
     CFFDbase main;
@@ -384,7 +384,9 @@ TEST_F(EcgDatabaseTest, AnEcgFileOfAnotherPairPutInPlaceIsNeitherReadNorWritten)
     EXPECT_EQ(ecg.SaveECG(4, 5, 2, 1, mine), 0);
     EXPECT_EQ(ecg.DeleteECG(id), 0);
     ecg.HoldMessages(shown);
-    EXPECT_NE(said.find("belongs to other databases than the one this program has open"), std::string::npos)
+    EXPECT_NE(said.find("belongs to other databases than the one this program has open (it was put in place by "
+                        "hand, or by another program)"),
+        std::string::npos)
         << said;
     {
         // Nor does a save attach it to the main database.

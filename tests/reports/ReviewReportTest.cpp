@@ -450,13 +450,75 @@ TEST_F(ReviewReport, TrialTableTextsStayInsideTheContentBoxAndTheirColumns)
             EXPECT_GE(t->box.left, content.left) << name;
             EXPECT_LE(t->box.right, content.left + first) << name;
         }
-        // The first column takes one smaller font for the long name; the others keep the
-        // table's bold font.
+        // Only the long name takes a smaller font; "Trial" keeps the table's bold font.
         const DcRecord* hr = FindText(dc.Log(), "HR");
         ASSERT_NE(hr, nullptr);
         EXPECT_EQ(hr->weight, FW_BOLD);
-        EXPECT_EQ(FindText(dc.Log(), "Trial name 1")->width, header->width);
-        EXPECT_LT(header->width, hr->width);
+        EXPECT_EQ(header->width, hr->width);
+        EXPECT_LT(FindText(dc.Log(), "A trial name far longer than its column")->width, hr->width);
+    }
+}
+
+// A value that fits its column keeps the table's one bold font, its top at the row's top,
+// whatever else its column holds; only a text too wide for its column is written in a
+// smaller copy of the font, on the row's baseline. (Each column took the font its widest
+// text needed, the header included: the "Tot.Pwr." values came out smaller and higher.)
+TEST_F(ReviewReport, OnlyATextTooWideForItsColumnIsWrittenSmallerOnTheRowsBaseline)
+{
+    SetProtocol(3);
+    const float powers[3] = { 1196.1f, 12345678.0f, 500.0f };
+    for (int t = 0; t < 3; ++t)
+        LoadResults(t, { 70, 4, 91, 800, 40, 30, 300, 500, 200, powers[t], 1.6f, 60, 40 });
+    for (const DeviceCaps& caps : { kLetter300, A4Printer() }) {
+        SCOPED_TRACE(caps.horzRes);
+        const RECT page { 0, 0, caps.horzRes, caps.vertRes };
+        PaintedDC metrics(caps, true);
+        metrics.painter.SelectFont(&metrics.dc, 1);
+        TEXTMETRIC bold {};
+        metrics.dc.GetTextMetrics(&bold);
+
+        CRecordingDC dc(caps, true);
+        CReportPainter painter;
+        painter.DrawReviewReport(&dc, page, 5);
+        const DcRecord* hr = FindText(dc.Log(), "HR");
+        ASSERT_NE(hr, nullptr);
+        EXPECT_EQ(hr->weight, FW_BOLD);
+        const int rowTop = hr->box.top;
+        // The header and the three rows, one line step apart, each on one baseline.
+        std::vector<const DcRecord*> smaller;
+        for (int row = 0; row < 4; ++row) {
+            const int top = rowTop + (row == 0 ? 0 : (row + 1) * hr->width);
+            int cells = 0;
+            for (const DcRecord* t : dc.Log().Find("Text")) {
+                if (t->text.empty() || t->v[1] != top + bold.tmAscent)
+                    continue;
+                ++cells;
+                EXPECT_EQ(t->style & TA_BASELINE, TA_BASELINE) << t->text;
+                if (t->width == hr->width) {
+                    EXPECT_EQ(t->weight, FW_BOLD) << t->text;
+                    EXPECT_EQ(t->box.top, top) << t->text;
+                } else {
+                    EXPECT_LT(t->width, hr->width) << t->text;
+                    EXPECT_EQ(t->weight, FW_BOLD) << t->text << ": a smaller copy of the table's font";
+                    smaller.push_back(t);
+                }
+            }
+            EXPECT_EQ(cells, 14) << "row " << row;
+        }
+        // The trial names are wider than the first column and "Tot.Pwr." than its own; of the
+        // values only the one.
+        std::vector<std::string> small;
+        for (const DcRecord* t : smaller)
+            small.push_back(t->text);
+        std::sort(small.begin(), small.end());
+        EXPECT_EQ(small,
+            (std::vector<std::string> { "12345678.0", "Tot.Pwr.", "Trial name 1", "Trial name 2", "Trial name 3" }));
+        for (const char* value : { "1196.1", "500.0", "70.0", "HR" }) {
+            const DcRecord* t = FindText(dc.Log(), value);
+            ASSERT_NE(t, nullptr) << value;
+            EXPECT_EQ(t->width, hr->width) << value;
+        }
+        EXPECT_EQ(CollidingTexts(dc.Log(), ContentBand(dc, page, 5)), std::vector<std::string>());
     }
 }
 

@@ -51,10 +51,9 @@ bool Idle(const UiState& s)
     return s.toolbarId != IDR_ONLINE_TOOLBAR;
 }
 
-// The group statistics print their tables through the toolbar's Print too.
 bool Print(const UiState& s)
 {
-    return ToolbarIs(s, { IDR_PROGRESS_TOOLBAR, IDR_QUESTION_TOOLBAR, IDR_SUMMARY_TOOLBAR, IDR_STATISTICS_TOOLBAR })
+    return ToolbarIs(s, { IDR_PROGRESS_TOOLBAR, IDR_QUESTION_TOOLBAR, IDR_SUMMARY_TOOLBAR })
         && (s.page == 0 || s.toolbarId == IDR_SUMMARY_TOOLBAR);
 }
 
@@ -65,8 +64,7 @@ bool PrintDirect(const UiState& s)
 
 bool PrintPreview(const UiState& s)
 {
-    return ToolbarIs(s, { IDR_PROGRESS_TOOLBAR, IDR_QUESTION_TOOLBAR, IDR_SUMMARY_TOOLBAR, IDR_STATISTICS_TOOLBAR })
-        && s.page == 0;
+    return ToolbarIs(s, { IDR_PROGRESS_TOOLBAR, IDR_QUESTION_TOOLBAR, IDR_SUMMARY_TOOLBAR }) && s.page == 0;
 }
 
 bool Zoom(const UiState& s)
@@ -116,17 +114,9 @@ bool NoSession(const UiState& s)
 {
     return !s.sessionRunning;
 }
-bool OnlineRun(const UiState& s)
-{
-    return s.sessionRunning && s.viewMode == ScreenModes::kOnlineMode;
-}
 bool RunNoSession(const UiState& s)
 {
     return Run(s) && NoSession(s);
-}
-bool FilterAllowed(const UiState& s)
-{
-    return s.permitFilter && !OnlineRun(s);
 }
 
 bool BackToRun(const UiState& s)
@@ -147,7 +137,7 @@ bool StartTrial(const UiState& s)
 {
     if (DeviceTypes::Of(s.deviceType).calibrates && s.calibrationPending)
         return false;
-    return s.toolbarId == IDR_ONLINE_TOOLBAR && !s.summaryFromRun && (!s.recording || s.trialEnded);
+    return !s.summaryFromRun && (!s.recording || (s.trialEnded && s.toolbarId == IDR_ONLINE_TOOLBAR));
 }
 bool StopTrial(const UiState& s)
 {
@@ -192,16 +182,12 @@ bool TrialDialogOn(const UiState& s)
 }
 bool Options(const UiState& s)
 {
-    return s.viewMode != ScreenModes::kSummaryMode && NoSession(s);
+    return s.viewMode != ScreenModes::kSummaryMode;
 }
 
 bool Developer(const UiState& s)
 {
     return s.accessLevel == 2;
-}
-bool Signals(const UiState& s)
-{
-    return Developer(s) && !OnlineRun(s);
 }
 bool AmplitudeScale(const UiState& s)
 {
@@ -223,7 +209,7 @@ bool PacerAvailable(const UiState& s)
 
 bool ClientList(const UiState& s)
 {
-    return s.toolbarId == IDR_CLIENT_TOOLBAR && NoSession(s);
+    return s.toolbarId == IDR_CLIENT_TOOLBAR;
 }
 bool ClientChosen(const UiState& s)
 {
@@ -235,11 +221,11 @@ bool ClientDeletable(const UiState& s)
 }
 bool FindClient(const UiState& s)
 {
-    return s.listKind == 0 && !OnlineRun(s);
+    return s.listKind == 0;
 }
 bool ProtocolList(const UiState& s)
 {
-    return s.toolbarId == IDR_PROTOCOL_TOOLBAR && NoSession(s);
+    return s.toolbarId == IDR_PROTOCOL_TOOLBAR;
 }
 bool ProtocolChosen(const UiState& s)
 {
@@ -251,7 +237,7 @@ bool ProtocolDeletable(const UiState& s)
 }
 bool Questionnaire(const UiState& s)
 {
-    return s.clientSelected && s.toolbarId == IDR_CLIENT_TOOLBAR && NoSession(s);
+    return s.clientSelected && s.toolbarId == IDR_CLIENT_TOOLBAR;
 }
 
 } // namespace Rules

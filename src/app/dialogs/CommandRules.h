@@ -43,19 +43,13 @@ bool FilterProtocols(const UiState& s);
 bool ToolbarVisible(const UiState& s);
 bool StatusBarVisible(const UiState& s);
 
-// ---- A run in hand (from its start until its end, whatever the screen). On its on-line
-// screen every command that changes the selection, the device or the database is
-// disabled; on its summary (which keeps the on-line toolbar until the list pane is
-// refreshed) only those that would replace the session in hand, or store it under records
-// it was not recorded with.
+// ---- A run in hand (from its start until its end, whatever the screen): the commands
+// that would replace the session in hand, or its raw records, stay off (on its on-line
+// screen the rules of that screen keep the others off).
 bool NoSession(const UiState& s);
-// The run is on its on-line screen (view mode 2).
-bool OnlineRun(const UiState& s);
 // Run and no session: Run Session, the summaries, Edit HR Data, which replace the session
 // in hand or its raw records.
 bool RunNoSession(const UiState& s);
-// The list filters: permitted, and not on the on-line screen of a run.
-bool FilterAllowed(const UiState& s);
 
 // ---- The run of a session
 // Back to Run Session (ID_MODE_BACK_TO_RUN_SESSION): the summary of a run whose session
@@ -66,8 +60,9 @@ bool TrialSummary(const UiState& s);
 // Back to Main Mode Menu (ID_MODE_BACK_TO_MAIN): on the on-line screen, not recording (or
 // the trial ended: no trial runs), or finished.
 bool EndOfRun(const UiState& s);
-// Start Trial (ID_COMMAND_START_TRIAL): on the on-line screen of a run, not recording or
-// the trial ended, never while the pulse-wave sensor's calibration is pending.
+// Start Trial (ID_COMMAND_START_TRIAL): not on the run's summary; not recording, or the
+// trial ended on the on-line screen; never while the pulse-wave sensor's calibration is
+// pending.
 bool StartTrial(const UiState& s);
 // Stop Trial (ID_COMMAND_STOP_TRIAL) and Restart Trial (ID_COMMAND_RESTART_TRIAL) while recording.
 bool StopTrial(const UiState& s);
@@ -84,13 +79,11 @@ bool HeartRateModified(const UiState& s);
 // The legend is open (its mark).
 bool LegendOpen(const UiState& s);
 bool TrialDialogOn(const UiState& s);
-// Options (ID_VIEW_OPTIONS): not on the session summary, no session.
+// Options (ID_VIEW_OPTIONS): not on the session summary.
 bool Options(const UiState& s);
 
 // ---- Access level
 bool Developer(const UiState& s);
-// Signals (ID_VIEW_SIGNALS): the developer, not on the on-line screen of a run.
-bool Signals(const UiState& s);
 bool AmplitudeScale(const UiState& s);
 // Time Scale (ID_VIEW_TIME_SCALE): also only for the graphs 0, 1, 2, 21, 22 and 23.
 bool TimeScale(const UiState& s);
@@ -101,7 +94,7 @@ bool PacerAvailable(const UiState& s);
 bool ClientList(const UiState& s);      // TB IDR_CLIENT_TOOLBAR
 bool ClientChosen(const UiState& s);    // and a client selected
 bool ClientDeletable(const UiState& s); // and its key not 0
-bool FindClient(const UiState& s);      // the list pane lists clients, not on a run's on-line screen
+bool FindClient(const UiState& s);      // the list pane lists clients
 bool ProtocolList(const UiState& s);    // TB IDR_PROTOCOL_TOOLBAR
 bool ProtocolChosen(const UiState& s);
 bool ProtocolDeletable(const UiState& s);

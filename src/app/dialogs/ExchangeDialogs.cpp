@@ -1,6 +1,7 @@
 #include "app/dialogs/ExchangeDialogs.h"
 
 #include "app/dialogs/ProgressDlg.h"
+#include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
@@ -140,6 +141,9 @@ ExchangeControls MakeExchangeControls(QWidget* dialog)
     c.path->setMinimumWidth(dialog->fontMetrics().averageCharWidth() * 48);
     c.client = Named(new QComboBox(dialog), "client", IDC_EXCHANGE_CLIENT);
     c.protocol = Named(new QComboBox(dialog), "protocol", IDC_EXCHANGE_PROTOCOL);
+    // The file's client and protocol are listed as they come, after the dialog is up.
+    KeepToNameWidth(*c.client);
+    KeepToNameWidth(*c.protocol);
     c.sessions = Named(new QListWidget(dialog), "sessions", IDC_EXCHANGE_SESSIONS);
     c.sessions->setSelectionMode(QAbstractItemView::MultiSelection);
     return c;

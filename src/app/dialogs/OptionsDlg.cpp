@@ -169,8 +169,10 @@ void COptionsDlg::OnInitDialog()
     pBeatSimFile->setEnabled(theApp.nAccessLevel == kDeveloperLevel);
     pPpgSimFile->setEnabled(false);
     pArtifacts->setEnabled(false);
+    // While a run is in hand its device stays: the records of its next trials are taken as
+    // the chosen device's.
     for (int i = 0; i < RecordRules::kSignalSourceCount; ++i)
-        pSource->button(i)->setEnabled(DeviceTypes::OptionsRadioSelectable(i));
+        pSource->button(i)->setEnabled(DeviceTypes::OptionsRadioSelectable(i) && !theApp.bSessionRunning);
     pBtPort->setEnabled(false);
 }
 
@@ -179,7 +181,8 @@ void COptionsDlg::Store() const
     theApp.strBeatSimFile = strBeatSimFile;
     theApp.strPpgSimFile = strPpgSimFile;
     theApp.nListClientsBy = nListClientsBy;
-    SetDeviceType(RecordRules::DeviceTypeOfSignalSource(nSignalSource));
+    if (!theApp.bSessionRunning)
+        SetDeviceType(RecordRules::DeviceTypeOfSignalSource(nSignalSource));
     theApp.bAskPassword = bAskPassword ? 1 : 0;
     theApp.bPermitFilter = bPermitFilter ? 1 : 0;
     if (theApp.ArtifactDetector)

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
@@ -38,6 +40,23 @@ void FillProtocolList(QListWidget& list)
         AddRecordItem(list, p.Name, p.ProtocolRecID);
 }
 
+namespace {
+
+// The widest a record's drop-down list grows with its entries, in characters.
+constexpr int kComboChars = 40;
+
+} // namespace
+
+void KeepToNameWidth(QComboBox& box)
+{
+    const QFontMetrics fm(box.font());
+    QStyleOptionComboBox opt;
+    opt.initFrom(&box);
+    opt.editable = box.isEditable();
+    const QSize text(fm.averageCharWidth() * kComboChars, fm.height());
+    box.setMaximumWidth(box.style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, &box).width());
+}
+
 int ComboIdOf(const QComboBox& box)
 {
     return box.currentIndex() < 0 ? 0 : box.currentData().toInt();
@@ -55,6 +74,7 @@ void FillProtocolCombo(QComboBox& box, int protocolRecId)
     for (const ProtocolListItem& p : protocols)
         box.addItem(QString::fromStdString(p.Name), p.ProtocolRecID);
     box.setCurrentIndex(box.findData(protocolRecId));
+    KeepToNameWidth(box);
 }
 
 std::string SessionLine(const COleDateTime& created, int trials)
@@ -119,6 +139,7 @@ void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)
     if (model)
         model->invisibleRootItem()->appendRows(items);
     box.setCurrentIndex(chosenRow);
+    KeepToNameWidth(box);
 }
 
 void FillProtocolComboOf(QComboBox& box, CFFDbase& database, int chosen)
@@ -130,6 +151,7 @@ void FillProtocolComboOf(QComboBox& box, CFFDbase& database, int chosen)
     for (const ProtocolListItem& p : protocols)
         box.addItem(QString::fromStdString(p.Name), p.ProtocolRecID);
     box.setCurrentIndex(box.findData(chosen));
+    KeepToNameWidth(box);
 }
 
 int SettleCombo(QComboBox& box)

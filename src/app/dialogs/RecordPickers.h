@@ -20,6 +20,10 @@ QListWidgetItem* ChosenItem(const QListWidget& list);
 void FillProtocolList(QListWidget& list);
 // The chosen entry's id of a drop-down list; 0 when none is chosen.
 int ComboIdOf(const QComboBox& box);
+// A drop-down list of records grows with its entries up to the width of 40 characters: a
+// longer name is cut in the box and shown whole in its open list, so that the dialog
+// keeps to the screen. The fills below keep their boxes so.
+void KeepToNameWidth(QComboBox& box);
 // Every stored protocol by name, sorted without regard to case, after emptying the box;
 // the one of that id chosen (none when it is not there).
 void FillProtocolCombo(QComboBox& box, int protocolRecId);
