@@ -28,6 +28,8 @@ using SqlParam = std::variant<int64_t, double, std::string>;
 
 class CComSet {
 public:
+    // The largest key the program's 32-bit key fields hold.
+    static constexpr int64_t kLargestKey = INT32_MAX;
     CComSet(CSqlDatabase* database, const char* table, const char* key);
     virtual ~CComSet();
     CComSet(const CComSet&) = delete;
@@ -107,9 +109,17 @@ private:
     std::string Qualified(const char* table) const;
     // The row of that key is there (also when the engine could not tell).
     bool HasRow(int64_t key);
+    // The condition under which the engine gives a new row a key that fits the program's
+    // keys: one past both the largest key and the key the table's sequence has reached
+    // (`tableName`: the parameter that names the table).
+    std::string KeysLeft(const std::string& tableName) const;
+    // The larger of the two; false when the engine could not tell.
+    bool KeysReached(int64_t& reached);
     void EnsureColumns();
     std::string SelectList();
-    void LoadRow(const CSqlStatement& row);
+    // False, the engine's error set and no row current, when a column holds a value its
+    // field cannot hold.
+    bool LoadRow(const CSqlStatement& row);
     // Loads the row of `key` into the buffer; false when it no longer exists or on an
     // engine error (`failed` tells which).
     bool LoadByKey(int64_t key, bool& failed);

@@ -229,3 +229,30 @@ TEST_F(RecordsetTest, ARefusedWriteShowsTheEngineMessageOnceAndLeavesNoKey)
     prompt.Expect("without AddNew or Edit");
     EXPECT_FALSE(db->pClientSet->UpdateRecord());
 }
+
+// A column whose value its 32-bit field cannot hold (left so by another program) is never
+// read cut, as if it named another row: the read fails and says which row and column.
+TEST_F(RecordsetTest, AValueItsFieldCannotHoldFailsTheReadAndNamesNoOtherRow)
+{
+    const int a = NewClient("A"), b = NewClient("B");
+    const int protocol = NewProtocol("Rest");
+    const int first = NewSession(a, protocol, COleDateTime(2024, 5, 1, 9, 0, 0));
+    const int second = NewSession(b, protocol, COleDateTime(2024, 5, 2, 9, 0, 0));
+    ASSERT_TRUE(Sql("UPDATE \"Session\" SET \"ClientRecID\" = 4294967296 + " + std::to_string(a)
+        + " WHERE \"SessionRecID\" = " + std::to_string(second))
+                    .Run());
+    const std::string said = "The row " + std::to_string(second) + " of the table Session holds "
+        + std::to_string(4294967296LL + a) + " in its column ClientRecID, which does not fit this program's 32-bit numbers.";
+    // Read by its key, and reached on a walk.
+    prompt.Expect(said);
+    CSessionRecord r;
+    EXPECT_FALSE(db->GetSession(0, 0, second, &r, nullptr));
+    EXPECT_NE(r.ClientRecID, a);
+    CSessionSet& set = *db->pSessionSet;
+    ASSERT_TRUE(set.Requery(0, protocol, 0));
+    EXPECT_EQ(set.SessionRecID.Get(), first);
+    prompt.Expect(said);
+    EXPECT_FALSE(set.MoveNextRecord());
+    EXPECT_TRUE(set.IsEOF());
+    EXPECT_TRUE(prompt.Done());
+}
