@@ -357,57 +357,55 @@ std::string CCheckMDB::KeysBeyondRange(CSqlDatabase& conn, const TableDesc& tabl
     if (key == table.fields + table.nFields)
         return {};
     const std::string in = Schema::Quote(schema.c_str()) + ".";
-    CSqlStatement column = conn.Prepare("SELECT 1 FROM pragma_table_info(?1, ?2) WHERE \"name\" = ?3");
-    CSqlStatement sequences = conn.Prepare(
-        "SELECT 1 FROM " + in + "sqlite_master WHERE \"type\" = 'table' AND \"name\" = 'sqlite_sequence'");
-    if (!column || !sequences)
+    // Both ends by the key's order, each found at once for the row key, and the key the
+    // sequence has reached, which the engine reads as a whole number whatever it holds.
+    const std::string k = Schema::Quote(key->name), from = " FROM " + in + Schema::Quote(table.name);
+    const std::string ends = "SELECT (SELECT max(" + k + ")" + from + "), (SELECT min(" + k + ")" + from + ")";
+    const std::string sequence
+        = ", (SELECT max(CAST(\"seq\" AS INTEGER)) FROM " + in + "\"sqlite_sequence\" WHERE \"name\" = ?1)";
+    CSqlStatement range = conn.Prepare(ends + sequence);
+    bool hasSequences = true;
+    if (!range) {
+        // A table without a column of the key's name, or a file without sequences (no
+        // table of it has AUTOINCREMENT).
+        const std::string sequences
+            = "SELECT 1 FROM " + in + "sqlite_master WHERE \"type\" = 'table' AND \"name\" = 'sqlite_sequence'";
+        CSqlStatement present = conn.Prepare(
+            "SELECT EXISTS (SELECT 1 FROM pragma_table_info(?1, ?2) WHERE \"name\" = ?3), EXISTS (" + sequences + ")");
+        if (!present)
+            return "cannot be read: " + conn.LastError();
+        present.BindText(1, table.name);
+        present.BindText(2, schema);
+        present.BindText(3, key->name);
+        if (present.Step() != CSqlStatement::Row)
+            return "cannot be read: " + conn.LastError();
+        if (present.Int(0) == 0)
+            return {};
+        hasSequences = present.Int(1) != 0;
+        range = conn.Prepare(hasSequences ? ends + sequence : ends);
+        if (!range)
+            return "cannot be read: " + conn.LastError();
+    }
+    if (hasSequences)
+        range.BindText(1, table.name);
+    if (range.Step() != CSqlStatement::Row)
         return "cannot be read: " + conn.LastError();
-    column.BindText(1, table.name);
-    column.BindText(2, schema);
-    column.BindText(3, key->name);
-    const CSqlStatement::StepResult hasColumn = column.Step();
-    const CSqlStatement::StepResult hasSequences = sequences.Step();
-    if (hasColumn == CSqlStatement::Error || hasSequences == CSqlStatement::Error)
-        return "cannot be read: " + conn.LastError();
-    if (hasColumn == CSqlStatement::Done)
-        return {};
     const std::string fits = ", which does not fit this program's 32-bit keys (";
     const std::string largest = "up to " + std::to_string(INT32_MAX) + ")";
-    // Both ends by the key's order: the row key's are found at once.
-    CSqlStatement ends = conn.Prepare("SELECT max(" + Schema::Quote(key->name) + "), min(" + Schema::Quote(key->name)
-        + ") FROM " + in + Schema::Quote(table.name));
-    if (!ends || ends.Step() != CSqlStatement::Row)
-        return "cannot be read: " + conn.LastError();
     for (int end = 0; end < 2; ++end) {
-        const int kind = ends.Kind(end);
+        const int kind = range.Kind(end);
         if (kind != CSqlStatement::KindInteger && kind != CSqlStatement::KindReal)
             continue;
-        const double value = ends.Double(end);
+        const double value = range.Double(end);
         if (value > INT32_MAX)
-            return "holds the key " + ends.Text(end) + fits + largest;
+            return "holds the key " + range.Text(end) + fits + largest;
         if (value < INT32_MIN)
-            return "holds the key " + ends.Text(end) + fits + "down to " + std::to_string(INT32_MIN) + ")";
+            return "holds the key " + range.Text(end) + fits + "down to " + std::to_string(INT32_MIN) + ")";
     }
-    if (hasSequences == CSqlStatement::Done)
-        return {};
-    // The engine reads the sequence as a whole number, whatever it holds.
-    CSqlStatement sequence
-        = conn.Prepare("SELECT max(CAST(\"seq\" AS INTEGER)) FROM " + in + "\"sqlite_sequence\" WHERE \"name\" = ?1");
-    if (!sequence)
-        return "cannot be read: " + conn.LastError();
-    sequence.BindText(1, table.name);
-    switch (sequence.Step()) {
-    case CSqlStatement::Row:
-        if (!sequence.IsNull(0) && sequence.Int(0) > INT32_MAX)
-            return "has given keys up to " + std::to_string(sequence.Int(0)) + " (its sequence in sqlite_sequence)"
-                + fits + largest;
-        return {};
-    case CSqlStatement::Done:
-        return {};
-    case CSqlStatement::Error:
-        break;
-    }
-    return "cannot be read: " + conn.LastError();
+    if (hasSequences && !range.IsNull(2) && range.Int(2) > INT32_MAX)
+        return "has given keys up to " + std::to_string(range.Int(2)) + " (its sequence in sqlite_sequence)" + fits
+            + largest;
+    return {};
 }
 
 std::string CCheckMDB::BackupPath(const std::string& folder)

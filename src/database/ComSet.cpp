@@ -407,12 +407,23 @@ BOOL CComSet::UpdateRecord()
         parents += (parents.empty() ? "" : " AND ") + std::string("(") + param(i) + " IS NULL OR EXISTS (SELECT 1 FROM "
             + Qualified(r->table) + " WHERE " + Schema::Quote(r->field) + " = " + param(i) + "))";
     }
+    // A new row is added only while the key the engine gives it, one past both the largest
+    // key and the key the table's sequence has reached, fits the program's keys: the
+    // sequence, which every insert elsewhere moves, is looked at by the insert itself, the
+    // largest key just before (the insert reads no row of its own table, which would have
+    // it copy the new row once more).
+    bool ok = true;
+    int64_t reached = 0;
+    if (mode == Adding && (!LargestKey(reached) || reached >= kLargestKey)) {
+        if (reached >= kLargestKey)
+            db->SetError(0, NoKeyLeftText(reached));
+        ok = false;
+    }
     // Every write names its own conflict resolution, over any a table's constraints name:
     // a clash fails the write, never drops its row (IGNORE) or deletes others (REPLACE).
     std::string sql;
     if (mode == Adding) {
-        // A row is added only while the key the engine gives it fits the program's keys.
-        const std::string where = KeysLeft(param(dirty.names.size())) + (parents.empty() ? "" : " AND " + parents);
+        const std::string where = SequenceLeft(param(dirty.names.size())) + (parents.empty() ? "" : " AND " + parents);
         if (dirty.names.empty()) {
             sql = "INSERT OR ABORT INTO " + TableRef() + " (" + Schema::Quote(strKey) + ") SELECT NULL WHERE " + where;
         } else {
@@ -431,8 +442,8 @@ BOOL CComSet::UpdateRecord()
             + (parents.empty() ? "" : " AND " + parents);
     }
 
-    CSqlStatement s = db->Prepare(sql);
-    bool ok = static_cast<bool>(s);
+    CSqlStatement s = ok ? db->Prepare(sql) : CSqlStatement();
+    ok = ok && s;
     if (ok) {
         CFieldExchange bind(CFieldExchange::BindDirty);
         bind.statement = &s;
@@ -448,14 +459,10 @@ BOOL CComSet::UpdateRecord()
     if (ok && db->Changes() != 1) {
         const int changed = db->Changes();
         ok = false;
-        int64_t reached = 0;
         if (changed == 0 && mode == Editing && !HasRow(*current))
             db->SetError(0, "Record is deleted.");
         else if (changed == 0 && mode == Adding && KeysReached(reached) && reached >= kLargestKey)
-            db->SetError(0,
-                "No row can be added to the table " + std::string(strTable) + ": its keys have reached "
-                    + std::to_string(reached) + ", and this program's keys go up to " + std::to_string(kLargestKey)
-                    + ".");
+            db->SetError(0, NoKeyLeftText(reached));
         else if (changed == 0 && !parents.empty())
             db->SetError(SQLITE_CONSTRAINT_FOREIGNKEY, "FOREIGN KEY constraint failed");
         else
@@ -466,7 +473,17 @@ BOOL CComSet::UpdateRecord()
         // A key the engine does not give (one that is no row key) would leave the row
         // unnamed.
         const int64_t added = db->LastInsertRowId();
-        if (LoadByKey(added, failed)) {
+        if (added > kLargestKey) {
+            // Another program moved a key past the program's since the look: the row goes
+            // again, and is never read under a key cut short.
+            CSqlStatement undo = db->Prepare("DELETE FROM " + TableRef() + " WHERE " + Schema::Quote(strKey) + " = ?1");
+            if (undo) {
+                undo.BindInt(1, added);
+                undo.Run();
+            }
+            db->SetError(0, NoKeyLeftText(added - 1));
+            ok = false;
+        } else if (LoadByKey(added, failed)) {
             nLastModified = added;
         } else {
             if (!failed)
@@ -504,11 +521,25 @@ std::string CComSet::Qualified(const char* table) const
     return strSchema.empty() ? name : Schema::Quote(strSchema.c_str()) + "." + name;
 }
 
-std::string CComSet::KeysLeft(const std::string& tableName) const
+std::string CComSet::SequenceLeft(const std::string& tableName) const
 {
-    return "(SELECT ifnull(max(" + Schema::Quote(strKey) + "), 0) FROM " + TableRef() + ") < "
-        + std::to_string(kLargestKey) + " AND ifnull((SELECT max(CAST(\"seq\" AS INTEGER)) FROM "
-        + Qualified("sqlite_sequence") + " WHERE \"name\" = " + tableName + "), 0) < " + std::to_string(kLargestKey);
+    return "ifnull((SELECT max(CAST(\"seq\" AS INTEGER)) FROM " + Qualified("sqlite_sequence")
+        + " WHERE \"name\" = " + tableName + "), 0) < " + std::to_string(kLargestKey);
+}
+
+bool CComSet::LargestKey(int64_t& largest)
+{
+    CSqlStatement s = db->Prepare("SELECT ifnull(max(" + Schema::Quote(strKey) + "), 0) FROM " + TableRef());
+    if (!s || s.Step() != CSqlStatement::Row)
+        return false;
+    largest = s.Int(0);
+    return true;
+}
+
+std::string CComSet::NoKeyLeftText(int64_t reached) const
+{
+    return "No row can be added to the table " + std::string(strTable) + ": its keys have reached "
+        + std::to_string(reached) + ", and this program's keys go up to " + std::to_string(kLargestKey) + ".";
 }
 
 bool CComSet::KeysReached(int64_t& reached)

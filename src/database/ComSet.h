@@ -109,12 +109,15 @@ private:
     std::string Qualified(const char* table) const;
     // The row of that key is there (also when the engine could not tell).
     bool HasRow(int64_t key);
-    // The condition under which the engine gives a new row a key that fits the program's
-    // keys: one past both the largest key and the key the table's sequence has reached
-    // (`tableName`: the parameter that names the table).
-    std::string KeysLeft(const std::string& tableName) const;
-    // The larger of the two; false when the engine could not tell.
+    // The condition that the key the table's sequence has reached leaves a key that fits
+    // the program's keys (`tableName`: the parameter that names the table).
+    std::string SequenceLeft(const std::string& tableName) const;
+    // The largest key of the table (0 for none), and the larger of it and the key the
+    // sequence has reached; false when the engine could not tell.
+    bool LargestKey(int64_t& largest);
     bool KeysReached(int64_t& reached);
+    // What a new row that would take a key past the program's is told.
+    std::string NoKeyLeftText(int64_t reached) const;
     void EnsureColumns();
     std::string SelectList();
     // False, the engine's error set and no row current, when a column holds a value its

@@ -1,5 +1,6 @@
 // The recordset layer: queries with "any" keys, sort orders, blobs, NULL against empty,
 // writes during a walk, and refused writes.
+#include "CheckFixtures.h"
 #include "DbFixture.h"
 #include "analysis/SessionData.h"
 #include "database/ClientSet.h"
@@ -254,5 +255,37 @@ TEST_F(RecordsetTest, AValueItsFieldCannotHoldFailsTheReadAndNamesNoOtherRow)
     prompt.Expect(said);
     EXPECT_FALSE(set.MoveNextRecord());
     EXPECT_TRUE(set.IsEOF());
+    EXPECT_TRUE(prompt.Done());
+}
+
+// A row is added only under a key the program's 32-bit fields hold: with the sequence at
+// their end, or a key moved there by another program just before the insert, nothing is
+// added (a row the engine added is taken away again) and the refusal says why.
+TEST_F(RecordsetTest, ARowIsAddedOnlyUnderAKeyThatFitsTheProgramsKeys)
+{
+    const int kept = NewClient("Kept");
+    const auto clients = [this] {
+        return CheckFixtures::Query(
+            db->GetPath(), "SELECT group_concat(\"ClientRecID\" || ' ' || \"LastName\") FROM \"Client\"");
+    };
+    CClientRecord r;
+    r.LastName = "New";
+    ASSERT_TRUE(Sql("UPDATE sqlite_sequence SET \"seq\" = 2147483647 WHERE \"name\" = 'Client'").Run());
+    prompt.Expect("No row can be added to the table Client: its keys have reached 2147483647, and this program's "
+                  "keys go up to 2147483647.");
+    EXPECT_EQ(db->AddClient(0, &r), 0);
+    EXPECT_EQ(clients(), std::to_string(kept) + " Kept");
+    EXPECT_EQ(CheckFixtures::Query(db->GetPath(), "SELECT \"seq\" FROM sqlite_sequence WHERE \"name\" = 'Client'"),
+        "2147483647");
+
+    ASSERT_TRUE(
+        Sql("UPDATE sqlite_sequence SET \"seq\" = " + std::to_string(kept) + " WHERE \"name\" = 'Client'").Run());
+    ASSERT_TRUE(
+        db->dbDVX->Exec("CREATE TEMP TRIGGER \"moves a key\" BEFORE INSERT ON \"Client\" BEGIN UPDATE \"Client\" "
+                        "SET \"ClientRecID\" = 4294967296 WHERE \"ClientRecID\" = "
+            + std::to_string(kept) + "; END"));
+    prompt.Expect("No row can be added to the table Client: its keys have reached 4294967296");
+    EXPECT_EQ(db->AddClient(0, &r), 0);
+    EXPECT_EQ(clients(), "4294967296 Kept") << "the row the engine added went again";
     EXPECT_TRUE(prompt.Done());
 }
