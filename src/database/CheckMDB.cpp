@@ -13,10 +13,12 @@
 #include "platform/Trace.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
@@ -69,21 +71,53 @@ std::vector<std::string> ColumnsOf(CSqlDatabase& db, const char* table)
     return names;
 }
 
+bool EqualNoCase(const std::string& a, const char* b)
+{
+    return a.size() == std::strlen(b) && strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+
+bool Contains(const std::string& text, const char* part)
+{
+    return strcasestr(text.c_str(), part) != nullptr;
+}
+
+// The type affinity of a declared column type, by the engine's rules, named as the
+// program declares its columns (NUMERIC for none of them).
+std::string Affinity(const std::string& declared)
+{
+    if (Contains(declared, "INT"))
+        return "INTEGER";
+    if (Contains(declared, "CHAR") || Contains(declared, "CLOB") || Contains(declared, "TEXT"))
+        return "TEXT";
+    if (declared.empty() || Contains(declared, "BLOB"))
+        return "BLOB";
+    if (Contains(declared, "REAL") || Contains(declared, "FLOA") || Contains(declared, "DOUB"))
+        return "REAL";
+    return "NUMERIC";
+}
+
+// A declared type is told as far as this.
+constexpr size_t kTypeChars = 40;
+
 bool Has(const std::vector<std::string>& names, const char* name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// A checked table whose field count differs, that has a field of another name, or whose
-// key is not its row key.
+// The table of the program's that the check compares, by that name; null for others.
+const TableDesc* Checked(const std::string& name)
+{
+    const auto known = std::find_if(
+        std::begin(kCheckedTables), std::end(kCheckedTables), [&name](const char* t) { return name == t; });
+    return known != std::end(kCheckedTables) ? Schema::FindTable(*known) : nullptr;
+}
+
+// A checked table of another layout than the program's.
 bool IsOlderLayout(CSqlDatabase& conn, const std::vector<std::string>& tables)
 {
-    for (const std::string& name : tables) {
-        const auto known = std::find_if(
-            std::begin(kCheckedTables), std::end(kCheckedTables), [&name](const char* t) { return name == t; });
-        if (known != std::end(kCheckedTables) && !CCheckMDB::LayoutMismatch(conn, *Schema::FindTable(*known)).empty())
+    for (const std::string& name : tables)
+        if (const TableDesc* table = Checked(name); table && !CCheckMDB::LayoutMismatch(conn, *table).empty())
             return true;
-    }
     return false;
 }
 
@@ -201,6 +235,17 @@ BOOL CCheckMDB::Check(Older older)
         }
     }
     Trace::Checkpoint(50002);
+    // Keys the program's fields cannot hold would be cut and name other rows: such a file
+    // is not used, whatever its layout, and nothing of it is changed.
+    for (const std::string& name : Tables) {
+        const TableDesc* table = Checked(name);
+        if (const std::string keys = table ? KeysBeyondRange(conn, *table) : std::string(); !keys.empty()) {
+            Show("Cannot open the database " + path + ": its table " + name + " " + keys
+                + ". The file has been left as it is.");
+            bFileRefused = TRUE;
+            return FALSE;
+        }
+    }
     const bool old = IsOlderLayout(conn, Tables);
     // The one change made without asking: a table Adjust of its own for a current file
     // that lacks only it. It takes no part in the comparison.
@@ -230,7 +275,8 @@ BOOL CCheckMDB::Check(Older older)
 std::string CCheckMDB::LayoutMismatch(CSqlDatabase& conn, const TableDesc& table, const std::string& schema)
 {
     // Names from the file are only compared and told.
-    CSqlStatement info = conn.Prepare("SELECT \"name\", \"pk\" FROM pragma_table_info(?1, ?2)");
+    CSqlStatement info
+        = conn.Prepare("SELECT \"name\", \"pk\", \"type\", \"dflt_value\" FROM pragma_table_info(?1, ?2)");
     CSqlStatement keys = conn.Prepare("SELECT 1 FROM pragma_index_list(?1, ?2) WHERE \"origin\" = 'pk'");
     if (!info || !keys)
         return "cannot be read: " + conn.LastError();
@@ -238,12 +284,15 @@ std::string CCheckMDB::LayoutMismatch(CSqlDatabase& conn, const TableDesc& table
     info.BindText(2, schema);
     keys.BindText(1, table.name);
     keys.BindText(2, schema);
-    std::vector<std::string> columns;
+    std::vector<std::string> columns, types;
     std::vector<int64_t> inKey;
+    std::vector<bool> defaults;
     CSqlStatement::StepResult step;
     while ((step = info.Step()) == CSqlStatement::Row) {
         columns.push_back(info.Text(0));
         inKey.push_back(info.Int(1));
+        types.push_back(info.Text(2));
+        defaults.push_back(!info.IsNull(3) && !EqualNoCase(info.Text(3), "NULL"));
     }
     if (step == CSqlStatement::Error)
         return "cannot be read: " + conn.LastError();
@@ -288,6 +337,74 @@ std::string CCheckMDB::LayoutMismatch(CSqlDatabase& conn, const TableDesc& table
         if (!increments)
             return std::string("gives the keys of removed rows again (its key \"") + f.name + "\" is not AUTOINCREMENT)";
     }
+    // What a column stores is its declared type's (its affinity's), and what a row added
+    // without a value gets is its default: neither may be other than the program's.
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const FieldDesc& f = *Schema::FindField(table, columns[i]);
+        if (Affinity(types[i]) != Schema::SqlType(f.type))
+            return "has the column \"" + columns[i] + "\" of the type " + CutChars(types[i], kTypeChars) + ", not "
+                + Schema::SqlType(f.type);
+        if (defaults[i])
+            return "has a default value of its own for the column \"" + columns[i] + "\"";
+    }
+    return {};
+}
+
+std::string CCheckMDB::KeysBeyondRange(CSqlDatabase& conn, const TableDesc& table, const std::string& schema)
+{
+    const FieldDesc* key
+        = std::find_if(table.fields, table.fields + table.nFields, [](const FieldDesc& f) { return f.autoIncrement; });
+    if (key == table.fields + table.nFields)
+        return {};
+    const std::string in = Schema::Quote(schema.c_str()) + ".";
+    // Both ends by the key's order, each found at once for the row key, and the key the
+    // sequence has reached, which the engine reads as a whole number whatever it holds.
+    const std::string k = Schema::Quote(key->name), from = " FROM " + in + Schema::Quote(table.name);
+    const std::string ends = "SELECT (SELECT max(" + k + ")" + from + "), (SELECT min(" + k + ")" + from + ")";
+    const std::string sequence
+        = ", (SELECT max(CAST(\"seq\" AS INTEGER)) FROM " + in + "\"sqlite_sequence\" WHERE \"name\" = ?1)";
+    CSqlStatement range = conn.Prepare(ends + sequence);
+    bool hasSequences = true;
+    if (!range) {
+        // A table without a column of the key's name, or a file without sequences (no
+        // table of it has AUTOINCREMENT).
+        const std::string sequences
+            = "SELECT 1 FROM " + in + "sqlite_master WHERE \"type\" = 'table' AND \"name\" = 'sqlite_sequence'";
+        CSqlStatement present = conn.Prepare(
+            "SELECT EXISTS (SELECT 1 FROM pragma_table_info(?1, ?2) WHERE \"name\" = ?3), EXISTS (" + sequences + ")");
+        if (!present)
+            return "cannot be read: " + conn.LastError();
+        present.BindText(1, table.name);
+        present.BindText(2, schema);
+        present.BindText(3, key->name);
+        if (present.Step() != CSqlStatement::Row)
+            return "cannot be read: " + conn.LastError();
+        if (present.Int(0) == 0)
+            return {};
+        hasSequences = present.Int(1) != 0;
+        range = conn.Prepare(hasSequences ? ends + sequence : ends);
+        if (!range)
+            return "cannot be read: " + conn.LastError();
+    }
+    if (hasSequences)
+        range.BindText(1, table.name);
+    if (range.Step() != CSqlStatement::Row)
+        return "cannot be read: " + conn.LastError();
+    const std::string fits = ", which does not fit this program's 32-bit keys (";
+    const std::string largest = "up to " + std::to_string(INT32_MAX) + ")";
+    for (int end = 0; end < 2; ++end) {
+        const int kind = range.Kind(end);
+        if (kind != CSqlStatement::KindInteger && kind != CSqlStatement::KindReal)
+            continue;
+        const double value = range.Double(end);
+        if (value > INT32_MAX)
+            return "holds the key " + range.Text(end) + fits + largest;
+        if (value < INT32_MIN)
+            return "holds the key " + range.Text(end) + fits + "down to " + std::to_string(INT32_MIN) + ")";
+    }
+    if (hasSequences && !range.IsNull(2) && range.Int(2) > INT32_MAX)
+        return "has given keys up to " + std::to_string(range.Int(2)) + " (its sequence in sqlite_sequence)" + fits
+            + largest;
     return {};
 }
 
@@ -352,6 +469,14 @@ BOOL CCheckMDB::Upgrade()
         Trace::Checkpoint(50007);
         if (!CopyTables(old, target))
             return FALSE;
+        // Keys the old file held otherwise than as numbers are whole numbers now.
+        for (const TableDesc& t : Schema::kTables) {
+            if (const std::string keys = KeysBeyondRange(target, t); !keys.empty()) {
+                Show("Cannot upgrade the database " + path + ": its table " + t.name + " " + keys
+                    + ". The file has been left as it is.");
+                return FALSE;
+            }
+        }
         if (!transaction.Commit()) {
             target.ReportLastError();
             return FALSE;

@@ -53,6 +53,12 @@ public:
     // where the layout has one. Empty when it does not differ.
     static std::string LayoutMismatch(CSqlDatabase& conn, const TableDesc& table, const std::string& schema = "main");
 
+    // How the keys of the table in the file lie beyond the program's 32-bit keys: a row's
+    // key, or the key its sequence (sqlite_sequence) has reached, which the next row would
+    // pass. What follows "its table <name> " in a message; empty when they fit, or when the
+    // table has no column of its key's name (its layout tells that).
+    static std::string KeysBeyondRange(CSqlDatabase& conn, const TableDesc& table, const std::string& schema = "main");
+
     // The old client block's ten values; FALSE when the block is too short to hold them.
     static BOOL ReadOldClientBlock(const Bytes& block, CClientRecord& record);
     // The backup name the upgrade keeps the old file under, in the database's folder.

@@ -7,14 +7,22 @@
 #include <climits>
 #include <cstring>
 #include <sqlite3.h>
+#include <type_traits>
 
 // ---- The exchange of one column
 
 namespace {
 
-void LoadValue(const CSqlStatement& row, int column, LongField& f)
+// False, the field NULL, for a value the field cannot hold: cut, it would name another row.
+bool LoadValue(const CSqlStatement& row, int column, LongField& f)
 {
-    f.Loaded(static_cast<int32_t>(row.Int(column)), row.IsNull(column));
+    const int64_t value = row.Int(column);
+    if (value < INT32_MIN || value > INT32_MAX) {
+        f.Clear();
+        return false;
+    }
+    f.Loaded(static_cast<int32_t>(value), row.IsNull(column));
+    return true;
 }
 void LoadValue(const CSqlStatement& row, int column, ShortField& f)
 {
@@ -57,7 +65,14 @@ template <typename T> void CFieldExchange::Exchange(const char* name, CField<T>&
     const int ordinal = nOrdinal++;
     switch (mode) {
     case Names: names.push_back(name); break;
-    case Load: LoadValue(*row, firstColumn + ordinal, f); break;
+    case Load:
+        if constexpr (std::is_same_v<T, int32_t>) {
+            if (!LoadValue(*row, firstColumn + ordinal, f) && !beyond)
+                beyond = name;
+        } else {
+            LoadValue(*row, firstColumn + ordinal, f);
+        }
+        break;
     case Reset: f.Clear(); break;
     case DirtyNames:
         if (f.IsDirty())
@@ -121,14 +136,25 @@ void CComSet::Fields(CFieldExchange::Mode mode)
     DoFieldExchange(fx);
 }
 
-void CComSet::LoadRow(const CSqlStatement& row)
+bool CComSet::LoadRow(const CSqlStatement& row)
 {
     CFieldExchange fx(CFieldExchange::Load);
     fx.row = &row;
     fx.firstColumn = 1;
     DoFieldExchange(fx);
+    if (fx.beyond) {
+        const auto at = std::find_if(columns.begin(), columns.end(), [&fx](const char* c) {
+            return std::strcmp(c, fx.beyond) == 0;
+        }) - columns.begin();
+        db->SetError(0,
+            "The row " + row.Text(0) + " of the table " + strTable + " holds " + row.Text(1 + static_cast<int>(at))
+                + " in its column " + fx.beyond + ", which does not fit this program's 32-bit numbers.");
+        current.reset();
+        return false;
+    }
     current = row.Int(0);
     bBOF = bEOF = FALSE;
+    return true;
 }
 
 bool CComSet::LoadByKey(int64_t key, bool& failed)
@@ -142,7 +168,11 @@ bool CComSet::LoadByKey(int64_t key, bool& failed)
     }
     s.BindInt(1, key);
     switch (s.Step()) {
-    case CSqlStatement::Row: LoadRow(s); return true;
+    case CSqlStatement::Row:
+        if (LoadRow(s))
+            return true;
+        failed = true;
+        return false;
     case CSqlStatement::Done: return false;
     case CSqlStatement::Error: failed = true; return false;
     }
@@ -242,7 +272,11 @@ BOOL CComSet::Query(const std::string& where, const std::vector<SqlParam>& param
     }
     switch (s.Step()) {
     case CSqlStatement::Row:
-        LoadRow(s);
+        if (!LoadRow(s)) {
+            bQueryFailed = TRUE;
+            ReportError();
+            return FALSE;
+        }
         cursor = std::move(s);
         StepAhead();
         return TRUE;
@@ -289,7 +323,11 @@ BOOL CComSet::MoveNextRecord()
         return FALSE;
     editMode = NoEdit;
     if (cursor) {
-        LoadRow(cursor);
+        if (!LoadRow(cursor)) {
+            ReportError();
+            EndWalk();
+            return FALSE;
+        }
         StepAhead();
         return TRUE;
     }
@@ -369,20 +407,32 @@ BOOL CComSet::UpdateRecord()
         parents += (parents.empty() ? "" : " AND ") + std::string("(") + param(i) + " IS NULL OR EXISTS (SELECT 1 FROM "
             + Qualified(r->table) + " WHERE " + Schema::Quote(r->field) + " = " + param(i) + "))";
     }
+    // A new row is added only while the key the engine gives it, one past both the largest
+    // key and the key the table's sequence has reached, fits the program's keys: the
+    // sequence, which every insert elsewhere moves, is looked at by the insert itself, the
+    // largest key just before (the insert reads no row of its own table, which would have
+    // it copy the new row once more).
+    bool ok = true;
+    int64_t reached = 0;
+    if (mode == Adding && (!LargestKey(reached) || reached >= kLargestKey)) {
+        if (reached >= kLargestKey)
+            db->SetError(0, NoKeyLeftText(reached));
+        ok = false;
+    }
     // Every write names its own conflict resolution, over any a table's constraints name:
     // a clash fails the write, never drops its row (IGNORE) or deletes others (REPLACE).
     std::string sql;
     if (mode == Adding) {
+        const std::string where = SequenceLeft(param(dirty.names.size())) + (parents.empty() ? "" : " AND " + parents);
         if (dirty.names.empty()) {
-            sql = "INSERT OR ABORT INTO " + TableRef() + " DEFAULT VALUES";
+            sql = "INSERT OR ABORT INTO " + TableRef() + " (" + Schema::Quote(strKey) + ") SELECT NULL WHERE " + where;
         } else {
             std::string names, values;
             for (size_t i = 0; i < dirty.names.size(); ++i) {
                 names += (i ? ", " : "") + Schema::Quote(dirty.names[i]);
                 values += i ? ", ?" : "?";
             }
-            sql = "INSERT OR ABORT INTO " + TableRef() + " (" + names + ") "
-                + (parents.empty() ? "VALUES (" + values + ")" : "SELECT " + values + " WHERE " + parents);
+            sql = "INSERT OR ABORT INTO " + TableRef() + " (" + names + ") SELECT " + values + " WHERE " + where;
         }
     } else {
         std::string set;
@@ -392,8 +442,8 @@ BOOL CComSet::UpdateRecord()
             + (parents.empty() ? "" : " AND " + parents);
     }
 
-    CSqlStatement s = db->Prepare(sql);
-    bool ok = static_cast<bool>(s);
+    CSqlStatement s = ok ? db->Prepare(sql) : CSqlStatement();
+    ok = ok && s;
     if (ok) {
         CFieldExchange bind(CFieldExchange::BindDirty);
         bind.statement = &s;
@@ -401,6 +451,8 @@ BOOL CComSet::UpdateRecord()
         DoFieldExchange(bind);
         if (mode == Editing)
             s.BindInt(bind.nBound + 1, *current);
+        else
+            s.BindText(bind.nBound + 1, strTable);
         ok = s.Run();
     }
     // The one row it meant, and no other.
@@ -409,6 +461,8 @@ BOOL CComSet::UpdateRecord()
         ok = false;
         if (changed == 0 && mode == Editing && !HasRow(*current))
             db->SetError(0, "Record is deleted.");
+        else if (changed == 0 && mode == Adding && KeysReached(reached) && reached >= kLargestKey)
+            db->SetError(0, NoKeyLeftText(reached));
         else if (changed == 0 && !parents.empty())
             db->SetError(SQLITE_CONSTRAINT_FOREIGNKEY, "FOREIGN KEY constraint failed");
         else
@@ -419,7 +473,17 @@ BOOL CComSet::UpdateRecord()
         // A key the engine does not give (one that is no row key) would leave the row
         // unnamed.
         const int64_t added = db->LastInsertRowId();
-        if (LoadByKey(added, failed)) {
+        if (added > kLargestKey) {
+            // Another program moved a key past the program's since the look: the row goes
+            // again, and is never read under a key cut short.
+            CSqlStatement undo = db->Prepare("DELETE FROM " + TableRef() + " WHERE " + Schema::Quote(strKey) + " = ?1");
+            if (undo) {
+                undo.BindInt(1, added);
+                undo.Run();
+            }
+            db->SetError(0, NoKeyLeftText(added - 1));
+            ok = false;
+        } else if (LoadByKey(added, failed)) {
             nLastModified = added;
         } else {
             if (!failed)
@@ -455,6 +519,41 @@ std::string CComSet::Qualified(const char* table) const
 {
     const std::string name = Schema::Quote(table);
     return strSchema.empty() ? name : Schema::Quote(strSchema.c_str()) + "." + name;
+}
+
+std::string CComSet::SequenceLeft(const std::string& tableName) const
+{
+    return "ifnull((SELECT max(CAST(\"seq\" AS INTEGER)) FROM " + Qualified("sqlite_sequence")
+        + " WHERE \"name\" = " + tableName + "), 0) < " + std::to_string(kLargestKey);
+}
+
+bool CComSet::LargestKey(int64_t& largest)
+{
+    CSqlStatement s = db->Prepare("SELECT ifnull(max(" + Schema::Quote(strKey) + "), 0) FROM " + TableRef());
+    if (!s || s.Step() != CSqlStatement::Row)
+        return false;
+    largest = s.Int(0);
+    return true;
+}
+
+std::string CComSet::NoKeyLeftText(int64_t reached) const
+{
+    return "No row can be added to the table " + std::string(strTable) + ": its keys have reached "
+        + std::to_string(reached) + ", and this program's keys go up to " + std::to_string(kLargestKey) + ".";
+}
+
+bool CComSet::KeysReached(int64_t& reached)
+{
+    CSqlStatement s = db->Prepare("SELECT max(ifnull((SELECT max(" + Schema::Quote(strKey) + ") FROM " + TableRef()
+        + "), 0), ifnull((SELECT max(CAST(\"seq\" AS INTEGER)) FROM " + Qualified("sqlite_sequence")
+        + " WHERE \"name\" = ?1), 0))");
+    if (!s)
+        return false;
+    s.BindText(1, strTable);
+    if (s.Step() != CSqlStatement::Row)
+        return false;
+    reached = s.Int(0);
+    return true;
 }
 
 bool CComSet::HasRow(int64_t key)

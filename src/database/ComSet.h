@@ -28,6 +28,8 @@ using SqlParam = std::variant<int64_t, double, std::string>;
 
 class CComSet {
 public:
+    // The largest key the program's 32-bit key fields hold.
+    static constexpr int64_t kLargestKey = INT32_MAX;
     CComSet(CSqlDatabase* database, const char* table, const char* key);
     virtual ~CComSet();
     CComSet(const CComSet&) = delete;
@@ -107,9 +109,20 @@ private:
     std::string Qualified(const char* table) const;
     // The row of that key is there (also when the engine could not tell).
     bool HasRow(int64_t key);
+    // The condition that the key the table's sequence has reached leaves a key that fits
+    // the program's keys (`tableName`: the parameter that names the table).
+    std::string SequenceLeft(const std::string& tableName) const;
+    // The largest key of the table (0 for none), and the larger of it and the key the
+    // sequence has reached; false when the engine could not tell.
+    bool LargestKey(int64_t& largest);
+    bool KeysReached(int64_t& reached);
+    // What a new row that would take a key past the program's is told.
+    std::string NoKeyLeftText(int64_t reached) const;
     void EnsureColumns();
     std::string SelectList();
-    void LoadRow(const CSqlStatement& row);
+    // False, the engine's error set and no row current, when a column holds a value its
+    // field cannot hold.
+    bool LoadRow(const CSqlStatement& row);
     // Loads the row of `key` into the buffer; false when it no longer exists or on an
     // engine error (`failed` tells which).
     bool LoadByKey(int64_t key, bool& failed);

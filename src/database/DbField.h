@@ -100,6 +100,7 @@ public:
     CSqlStatement* statement = nullptr;       // BindDirty
     const std::vector<int>* widths = nullptr; // BindDirty: characters per column, 0 unlimited
     int nBound = 0;                           // BindDirty: parameters bound so far
+    const char* beyond = nullptr;             // Load: the first column whose value its field cannot hold
 
 private:
     template <typename T> void Exchange(const char* name, CField<T>& f);

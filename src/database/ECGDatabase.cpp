@@ -53,9 +53,10 @@ bool CreateTableIn(CSqlDatabase& db, int32_t pairMark)
 
 std::string EcgLayoutMismatch(CSqlDatabase& db, const std::string& schema)
 {
-    const std::string how = CCheckMDB::LayoutMismatch(db, Schema::kEcgTable, schema);
-    return how.empty() ? how
-                       : "its table ECG " + how + ", which is not this program's layout. The file has been left as it is.";
+    if (const std::string how = CCheckMDB::LayoutMismatch(db, Schema::kEcgTable, schema); !how.empty())
+        return "its table ECG " + how + ", which is not this program's layout. The file has been left as it is.";
+    const std::string keys = CCheckMDB::KeysBeyondRange(db, Schema::kEcgTable, schema);
+    return keys.empty() ? keys : "its table ECG " + keys + ". The file has been left as it is.";
 }
 
 namespace {

@@ -31,8 +31,8 @@ struct EcgBesideMain {
 };
 
 // How table ECG of the open database (attached under `schema`) differs from the program's
-// layout of it, as the user is told after "Cannot open the ECG database <path>: "; empty
-// when it does not.
+// layout of it, or holds keys beyond the program's, as the user is told after "Cannot open
+// the ECG database <path>: "; empty when it does not.
 std::string EcgLayoutMismatch(CSqlDatabase& db, const std::string& schema = "main");
 
 class CECGDatabase {

@@ -16,8 +16,28 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 std::atomic<long long> g_shareWaitMs { 5000 };
+constexpr const char* kLockSuffix = ".lock";
 // How often a waiting hold looks again.
 constexpr auto kLookEvery = std::chrono::milliseconds(10);
+
+// The lock file takes the main database's group and the permission bits of its group and
+// of others, so that whoever may write the databases may hold their lock; its owner may
+// always (a database made read-only for a while never shuts its maker out). Set on its
+// descriptor, and only on a file of this user's that holds nothing and has no other name:
+// the one this program made.
+void TakeModeOf(const std::string& database, int file, const struct stat& lock)
+{
+    struct stat main;
+    if (lock.st_uid != geteuid() || lock.st_nlink != 1 || lock.st_size != 0 || stat(database.c_str(), &main) != 0
+        || !S_ISREG(main.st_mode))
+        return;
+    // A group this user is not in stays as it is; so do the bits then.
+    if (lock.st_gid != main.st_gid && fchown(file, static_cast<uid_t>(-1), main.st_gid) != 0)
+        return;
+    const mode_t bits = S_IRUSR | S_IWUSR | (main.st_mode & 0066);
+    if ((lock.st_mode & 07777) != bits)
+        fchmod(file, bits);
+}
 
 } // namespace
 
@@ -34,7 +54,7 @@ CPairLock::~CPairLock()
 
 std::string CPairLock::FileFor(const std::string& mainDatabase)
 {
-    return Files::LinkTarget(mainDatabase) + ".lock";
+    return Files::LinkTarget(mainDatabase) + kLockSuffix;
 }
 
 void CPairLock::SetShareWait(std::chrono::milliseconds wait)
@@ -51,7 +71,8 @@ bool CPairLock::OpenFile(bool forWriting, std::string* why)
 {
     if (fd >= 0 && (bWritable || !forWriting))
         return true;
-    // Never through a link, never blocking on a FIFO; a new one is the owner's alone.
+    // Never through a link, never blocking on a FIFO; a new one is the owner's alone until
+    // it takes the database's bits.
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int opened = open(strFile.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
     bool writable = opened >= 0;
@@ -76,6 +97,8 @@ bool CPairLock::OpenFile(bool forWriting, std::string* why)
             *why = Refused("is " + Files::KindText(Files::KindOf(strFile)) + ", not a file of its own; remove it");
         return false;
     }
+    if (writable)
+        TakeModeOf(strFile.substr(0, strFile.size() - std::strlen(kLockSuffix)), opened, st);
     if (fd >= 0) {
         // The read-only descriptor gives way to one that can take the hold alone; its shared
         // hold is taken on the new one first, so that it is never let go.

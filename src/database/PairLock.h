@@ -48,7 +48,8 @@ public:
     const std::string& MainDatabase() const { return strMain; }
 
 private:
-    // The lock file open (made when missing, owner-only); `forWriting`: for the hold alone.
+    // The lock file open (made when missing, with the main database's group and permission
+    // bits); `forWriting`: for the hold alone.
     bool OpenFile(bool forWriting, std::string* why);
     // The lock of `type` (F_RDLCK, F_WRLCK, F_UNLCK) on the open file description of
     // `file`, not waiting.

@@ -60,20 +60,6 @@ constexpr IndexDesc kEcgIndex[] = {{"Test Index", "ECGID"}};
 
 template <size_t N> constexpr int Count(const FieldDesc (&)[N]) { return static_cast<int>(N); }
 
-const char* SqlType(FieldType type)
-{
-    switch (type) {
-    case T::Long:
-    case T::Integer: return "INTEGER";
-    case T::Single:
-    case T::Date: return "REAL";
-    case T::Text:
-    case T::Memo: return "TEXT";
-    case T::LongBinary: return "BLOB";
-    }
-    return "";
-}
-
 // The deletions of the rows that go with the rows of `table` that meet `rows`, deepest
 // first.
 void AddDependentDeletes(const char* table, const std::string& rows, std::vector<std::string>& out)
@@ -139,6 +125,20 @@ const FieldDesc* FindField(const TableDesc& table, const std::string& field)
         if (field == table.fields[i].name)
             return &table.fields[i];
     return nullptr;
+}
+
+const char* SqlType(FieldType type)
+{
+    switch (type) {
+    case T::Long:
+    case T::Integer: return "INTEGER";
+    case T::Single:
+    case T::Date: return "REAL";
+    case T::Text:
+    case T::Memo: return "TEXT";
+    case T::LongBinary: return "BLOB";
+    }
+    return "";
 }
 
 std::string Quote(const char* name)

@@ -70,6 +70,9 @@ std::string CreateIndexSql(const TableDesc& table);
 // One extra index.
 std::string CreateIndexSql(const ExtraIndexDesc& index);
 
+// The type a column of that field is declared with.
+const char* SqlType(FieldType type);
+
 // A name quoted for SQL ("Primary Data").
 std::string Quote(const char* name);
 

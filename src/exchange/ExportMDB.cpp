@@ -63,7 +63,8 @@ BOOL CExportMDB::OpenTarget(BOOL create)
         Database.Open();
         reason = held.Text();
         // The tables a transfer reads and writes, by their columns and keys: one of another
-        // layout would take the writes other than as they are meant.
+        // layout would take the writes other than as they are meant, and keys beyond the
+        // program's would be cut to name other rows.
         for (const char* table : kTables) {
             if (!Database.IsOpen())
                 break;
@@ -73,6 +74,8 @@ BOOL CExportMDB::OpenTarget(BOOL create)
             else if (layout = CCheckMDB::LayoutMismatch(*Database.dbDVX, *Schema::FindTable(table)); !layout.empty())
                 reason = strPath + " is not a database of this program's layout: its table " + table + " " + layout
                     + ".";
+            else if (layout = CCheckMDB::KeysBeyondRange(*Database.dbDVX, *Schema::FindTable(table)); !layout.empty())
+                reason = strPath + " cannot be used by this program: its table " + table + " " + layout + ".";
             else
                 continue;
             Database.Close();

@@ -1,5 +1,6 @@
 // The recordset layer: queries with "any" keys, sort orders, blobs, NULL against empty,
 // writes during a walk, and refused writes.
+#include "CheckFixtures.h"
 #include "DbFixture.h"
 #include "analysis/SessionData.h"
 #include "database/ClientSet.h"
@@ -228,4 +229,63 @@ TEST_F(RecordsetTest, ARefusedWriteShowsTheEngineMessageOnceAndLeavesNoKey)
     // Update without Edit or AddNew is refused too.
     prompt.Expect("without AddNew or Edit");
     EXPECT_FALSE(db->pClientSet->UpdateRecord());
+}
+
+// A column whose value its 32-bit field cannot hold (left so by another program) is never
+// read cut, as if it named another row: the read fails and says which row and column.
+TEST_F(RecordsetTest, AValueItsFieldCannotHoldFailsTheReadAndNamesNoOtherRow)
+{
+    const int a = NewClient("A"), b = NewClient("B");
+    const int protocol = NewProtocol("Rest");
+    const int first = NewSession(a, protocol, COleDateTime(2024, 5, 1, 9, 0, 0));
+    const int second = NewSession(b, protocol, COleDateTime(2024, 5, 2, 9, 0, 0));
+    ASSERT_TRUE(Sql("UPDATE \"Session\" SET \"ClientRecID\" = 4294967296 + " + std::to_string(a)
+        + " WHERE \"SessionRecID\" = " + std::to_string(second))
+                    .Run());
+    const std::string said = "The row " + std::to_string(second) + " of the table Session holds "
+        + std::to_string(4294967296LL + a) + " in its column ClientRecID, which does not fit this program's 32-bit numbers.";
+    // Read by its key, and reached on a walk.
+    prompt.Expect(said);
+    CSessionRecord r;
+    EXPECT_FALSE(db->GetSession(0, 0, second, &r, nullptr));
+    EXPECT_NE(r.ClientRecID, a);
+    CSessionSet& set = *db->pSessionSet;
+    ASSERT_TRUE(set.Requery(0, protocol, 0));
+    EXPECT_EQ(set.SessionRecID.Get(), first);
+    prompt.Expect(said);
+    EXPECT_FALSE(set.MoveNextRecord());
+    EXPECT_TRUE(set.IsEOF());
+    EXPECT_TRUE(prompt.Done());
+}
+
+// A row is added only under a key the program's 32-bit fields hold: with the sequence at
+// their end, or a key moved there by another program just before the insert, nothing is
+// added (a row the engine added is taken away again) and the refusal says why.
+TEST_F(RecordsetTest, ARowIsAddedOnlyUnderAKeyThatFitsTheProgramsKeys)
+{
+    const int kept = NewClient("Kept");
+    const auto clients = [this] {
+        return CheckFixtures::Query(
+            db->GetPath(), "SELECT group_concat(\"ClientRecID\" || ' ' || \"LastName\") FROM \"Client\"");
+    };
+    CClientRecord r;
+    r.LastName = "New";
+    ASSERT_TRUE(Sql("UPDATE sqlite_sequence SET \"seq\" = 2147483647 WHERE \"name\" = 'Client'").Run());
+    prompt.Expect("No row can be added to the table Client: its keys have reached 2147483647, and this program's "
+                  "keys go up to 2147483647.");
+    EXPECT_EQ(db->AddClient(0, &r), 0);
+    EXPECT_EQ(clients(), std::to_string(kept) + " Kept");
+    EXPECT_EQ(CheckFixtures::Query(db->GetPath(), "SELECT \"seq\" FROM sqlite_sequence WHERE \"name\" = 'Client'"),
+        "2147483647");
+
+    ASSERT_TRUE(
+        Sql("UPDATE sqlite_sequence SET \"seq\" = " + std::to_string(kept) + " WHERE \"name\" = 'Client'").Run());
+    ASSERT_TRUE(
+        db->dbDVX->Exec("CREATE TEMP TRIGGER \"moves a key\" BEFORE INSERT ON \"Client\" BEGIN UPDATE \"Client\" "
+                        "SET \"ClientRecID\" = 4294967296 WHERE \"ClientRecID\" = "
+            + std::to_string(kept) + "; END"));
+    prompt.Expect("No row can be added to the table Client: its keys have reached 4294967296");
+    EXPECT_EQ(db->AddClient(0, &r), 0);
+    EXPECT_EQ(clients(), "4294967296 Kept") << "the row the engine added went again";
+    EXPECT_TRUE(prompt.Done());
 }

@@ -3,19 +3,22 @@
 // nothing; while one of those jobs runs, the other does not open the pair. Played by two
 // facades in one process, and by a second process that writes one transaction after
 // another.
+#include "database/PairLock.h"
+
 #include "../database/CheckFixtures.h"
 #include "../database/DbFixture.h"
 #include "ExchangeSupport.h"
 #include "database/ECGDatabase.h"
 #include "database/HeldMessages.h"
-#include "database/PairLock.h"
 #include "database/SessionSave.h"
 #include "exchange/DbBackup.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -479,4 +482,131 @@ TEST_F(PairLockTest, TheLockFileLiesBesideTheFileALinkLeadsToAndNothingElseIsTak
     ASSERT_EQ(unlink(lock.c_str()), 0);
     EXPECT_TRUE(db->Open());
     EXPECT_TRUE(prompt.Done());
+}
+
+namespace {
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat st { };
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+} // namespace
+
+// The lock file takes the main database's group and the permission bits of its group and
+// others, so that whoever may write the databases may hold their lock; a file of that name
+// the program did not make (it holds something, or has a second name) keeps its own.
+TEST(PairLockFile, TakesTheMainDatabasesGroupAndPermissionBits)
+{
+    TempFolder dir;
+    const std::string main = dir.File("zel.mdb"), lock = dir.File("zel.mdb.lock");
+    CheckFixtures::MakeCurrent(main);
+    const auto held = [&] {
+        CPairLock pair(main);
+        std::string why;
+        EXPECT_TRUE(pair.Share(&why)) << why;
+        EXPECT_TRUE(pair.TakeAlone(&why)) << why;
+    };
+    const mode_t umaskWas = umask(077);
+    // Whatever the umask, without set-id bits; its owner may always write it.
+    const struct {
+        mode_t database, lock;
+    } modes[] = { { 0660, 0660 }, { 0640, 0640 }, { 06662, 0662 }, { 0600, 0600 }, { 0440, 0640 }, { 0400, 0600 } };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.database);
+        ASSERT_EQ(chmod(main.c_str(), m.database), 0);
+        held();
+        EXPECT_EQ(StatOf(lock).st_mode & 07777, m.lock);
+    }
+    // A group of the database's this user is in (root is in every one).
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(main.c_str(), static_cast<uid_t>(-1), 4242), 0);
+        ASSERT_EQ(chmod(main.c_str(), 0660), 0);
+        held();
+        EXPECT_EQ(StatOf(lock).st_gid, 4242u);
+        EXPECT_EQ(StatOf(lock).st_mode & 07777, 0660u);
+    }
+    // Not the program's: one that holds something, one with another name too.
+    ASSERT_EQ(chmod(main.c_str(), 0664), 0);
+    ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+    WriteText(lock, "kept");
+    held();
+    EXPECT_EQ(StatOf(lock).st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadText(lock), "kept");
+    ASSERT_EQ(truncate(lock.c_str(), 0), 0);
+    ASSERT_EQ(link(lock.c_str(), dir.File("other").c_str()), 0);
+    held();
+    EXPECT_EQ(StatOf(dir.File("other")).st_mode & 07777, 0600u);
+    ASSERT_EQ(unlink(dir.File("other").c_str()), 0);
+    held();
+    EXPECT_EQ(StatOf(lock).st_mode & 07777, 0664u) << "one left owner-only by an earlier version takes them too";
+    umask(umaskWas);
+}
+
+// Two users of one group share a folder whose databases the group may write: each may
+// open them, whoever started first, and each may hold them alone in turn.
+TEST(PairLockFile, ASecondUserOfTheGroupOpensTheDatabasesTheFirstOneOpened)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to play two users";
+    constexpr gid_t kGroup = 4250;
+    constexpr uid_t kFirst = 4251, kSecond = 4252;
+    TempFolder dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);
+    const std::string folder = dir.File("shared");
+    ASSERT_EQ(mkdir(folder.c_str(), 0770), 0);
+    ASSERT_EQ(chown(folder.c_str(), 0, kGroup), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 02770), 0);
+    const std::string main = folder + "/zel.mdb";
+    CheckFixtures::MakeCurrent(main);
+    ASSERT_EQ(chown(main.c_str(), kFirst, kGroup), 0);
+    ASSERT_EQ(chmod(main.c_str(), 0660), 0);
+    // The user's own process: `uid` in the group (its own group another), umask 022.
+    const auto asUser = [&](uid_t uid) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const gid_t groups[] = { kGroup };
+            umask(022);
+            if (setgroups(1, groups) != 0 || setgid(uid) != 0 || setuid(uid) != 0)
+                _exit(3);
+            CFFDbase db;
+            db.SetPath(main);
+            std::string said;
+            db.dbDVX->HoldMessages(&said);
+            if (!db.Open()) {
+                std::fprintf(stderr, "%s\n", said.c_str());
+                _exit(1);
+            }
+            CClientRecord c;
+            c.LastName = "User" + std::to_string(uid);
+            if (db.AddClient(0, &c) == 0) {
+                std::fprintf(stderr, "%s\n", said.c_str());
+                _exit(2);
+            }
+            bool alone = false;
+            {
+                CPairAlone job(db);
+                alone = static_cast<bool>(job);
+                if (!alone)
+                    std::fprintf(stderr, "%s\n", job.Refusal().c_str());
+            }
+            db.Close();
+            _exit(alone ? 0 : 4);
+        }
+        int status = -1;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(asUser(kFirst), 0) << "the first user's start makes the lock file";
+    const struct stat lock = StatOf(main + ".lock");
+    EXPECT_EQ(lock.st_uid, kFirst);
+    EXPECT_EQ(lock.st_gid, kGroup);
+    EXPECT_EQ(lock.st_mode & 07777, 0660u);
+    EXPECT_EQ(asUser(kSecond), 0) << "the second user's start";
+    EXPECT_EQ(asUser(kFirst), 0) << "and the first one's again";
+    EXPECT_EQ(
+        CheckFixtures::Query(main, "SELECT group_concat(\"LastName\") FROM \"Client\""), "User4251,User4252,User4251");
 }
