@@ -12,6 +12,8 @@
 #include "StoredRecords.h"
 #include "app/ClientTreeWnd.h"
 #include "app/MyListView.h"
+#include "app/RunCommands.h"
+#include "app/ScreenModes.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
@@ -463,6 +465,23 @@ TEST_F(MaintenanceJobs, TheCompactionsWindowStaysAtEveryStepAndNothingElseRuns)
     EXPECT_EQ(AppState::EcgDatabase()->GetECGCount(), 0) << "the raw record without its session went";
     EXPECT_EQ(Files::Size(app.dir.File("cmpct.mdb")), -1);
     EXPECT_EQ(Files::Size(app.dir.File("cmpctecg.mdb")), -1);
+    ExpectBothFilesWhole();
+}
+
+// A message from outside to the main window (the check-list form's) waits while a job is in
+// hand, as its command would, and is acted on once the job has ended.
+TEST_F(MaintenanceJobs, AMessageFromOutsideWaitsForTheJob)
+{
+    const int mode = theApp.GetViewMode();
+    JobProbe probe(app.Frame(), JobProbe::kNever);
+    probe.atFirst = [&] { app.Frame().PostFrameMessage(RunCommands::kCheckListMessage); };
+    app.prompt.Expect(kCompactQuestion, Prompt::IdYes)
+        .Expect(kCompactDone, Prompt::IdOk, [&] { EXPECT_EQ(theApp.GetViewMode(), mode) << "not inside the job"; })
+        .Expect(Refusal("the compaction"));
+    ChooseMenu(app.Frame(), ID_DATABASE_COMPACT);
+    EXPECT_TRUE(Becomes([&] { return app.prompt.Done(); }, true));
+    EXPECT_FALSE(probe.atFirst) << "posted inside the job";
+    EXPECT_TRUE(Becomes([] { return theApp.GetViewMode(); }, ScreenModes::kCheckListMode)) << "acted on after it";
     ExpectBothFilesWhole();
 }
 
