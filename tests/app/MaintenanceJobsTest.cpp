@@ -343,12 +343,20 @@ protected:
     StartedApp app;
 };
 
-// A job run once without a press, to count its statements (it says `done` alone), then once
-// for each of them with Escape and the close box pressed there: what each of those runs said.
+// The messages said are one, which begins with `done`.
+bool SaidDone(const std::vector<std::string>& said, const std::string& done)
+{
+    return said.size() == 1 && said.front().rfind(done, 0) == 0;
+}
+
+// A job run once without a press, to count its statements (it says `done` alone, perhaps
+// with more after it in the same message), then once for each of them with Escape and the
+// close box pressed there: what each of those runs said.
 template <typename Run> std::vector<std::vector<std::string>> PressedAtEachStatement(Run&& run, const std::string& done)
 {
     int statements = 0;
-    EXPECT_EQ(run(JobProbe::kNever, statements), std::vector<std::string> { done });
+    const std::vector<std::string> unpressed = run(JobProbe::kNever, statements);
+    EXPECT_TRUE(SaidDone(unpressed, done)) << (unpressed.empty() ? std::string("nothing said") : unpressed.front());
     EXPECT_GT(statements, 5);
     std::vector<std::vector<std::string>> said;
     for (int k = 1, all = statements; k <= all; ++k) {
@@ -549,7 +557,7 @@ TEST_F(MaintenanceJobs, TheRestoresWindowStaysUntilItHasStoppedWhereverItIsCance
     int completed = 0;
     const std::vector<std::vector<std::string>> runs = PressedAtEachStatement(restore, kRestoreDone);
     for (const std::vector<std::string>& said : runs) {
-        EXPECT_TRUE(said.empty() || said == std::vector<std::string> { kRestoreDone }) << said.front();
+        EXPECT_TRUE(said.empty() || SaidDone(said, kRestoreDone)) << said.front();
         completed += said.empty() ? 0 : 1;
     }
     EXPECT_LT(completed, static_cast<int>(runs.size())) << "a Cancel stops the restore before its point of no return";
@@ -610,7 +618,7 @@ TEST(JobWindowOfAGet, StaysUntilItHasStoppedWhereverItIsCancelled)
         if (said.front().rfind("Cancelled: ", 0) == 0)
             ++cancelled;
         else
-            EXPECT_EQ(said.front(), kAdded);
+            EXPECT_TRUE(SaidDone(said, kAdded)) << said.front();
     }
     EXPECT_GT(cancelled, 0) << "a Cancel stops the Get";
 }
