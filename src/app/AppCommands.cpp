@@ -16,6 +16,7 @@
 #include "app/dialogs/CommandRules.h"
 #include "app/dialogs/FindClientDlg.h"
 #include "app/dialogs/GetDataDlg.h"
+#include "app/dialogs/JobScope.h"
 #include "app/dialogs/OptionsDlg.h"
 #include "app/dialogs/ProtocolTrialDlg.h"
 #include "app/dialogs/PutDataDlg.h"
@@ -23,6 +24,7 @@
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/HeldMessages.h"
 #include "database/QuestionnaireData.h"
 #include "display/ECGCheck.h"
 #include "display/LegendDlg.h"
@@ -226,14 +228,19 @@ void RestoreDatabases()
     }
 }
 
-// Another instance has the pair open: the compaction is refused before it touches
-// anything, and told with the stop icon, as the program's other refusals are.
-bool RefusedElsewhere(const CPairAlone& alone)
+// What each file's compaction takes: the pair alone, the main database's connection.
+JobNeeds CompactionNeeds()
 {
-    if (alone)
-        return false;
-    Prompt::Show(alone.Refusal(), "", Prompt::Ok, Prompt::Stop);
-    return true;
+    return { "the compaction", theApp.Database.get(), true };
+}
+
+// A scope refused as another instance has the pair open: told with the stop icon, as the
+// program's other refusals are, before the job touched anything. Nothing is said of one
+// refused as another job is in hand (that is told once it has ended).
+void TellRefused(const CJobScope& scope)
+{
+    if (!scope.Refusal().empty())
+        Prompt::Show(scope.Refusal(), "", Prompt::Ok, Prompt::Stop);
 }
 
 // The ECG database's orphan rows removed and the file compacted, under the progress
@@ -241,16 +248,16 @@ bool RefusedElsewhere(const CPairAlone& alone)
 // there instead of being shown.
 BOOL CompactEcg(CECGDatabase& ecg, std::string* why = nullptr)
 {
-    // The pair alone for the job, as the job takes it.
-    const CPairAlone alone(*theApp.Database);
-    if (RefusedElsewhere(alone))
+    CJobScope scope(CompactionNeeds(), "Compact....", AppServices::WorkProgress);
+    if (!scope) {
+        TellRefused(scope);
         return FALSE;
-    const std::unique_ptr<IProgress> progress = AppServices::WorkProgress("Compact....");
-    progress->SetRange(11);
-    std::string* previous = why ? ecg.HoldMessages(why) : nullptr;
-    const BOOL done = ecg.Compact(*theApp.Database, *progress);
+    }
+    scope.SetRange(11);
+    const CHeldMessages<CECGDatabase> held(why ? &ecg : nullptr);
+    const BOOL done = ecg.Compact(*theApp.Database, scope);
     if (why)
-        ecg.HoldMessages(previous);
+        *why = held.Text();
     return done;
 }
 
@@ -275,11 +282,13 @@ void CompactDatabases()
     std::string why;
     int compacted = CFFDbase::CompactFailed;
     {
-        const CPairAlone alone(*theApp.Database);
-        if (!RefusedElsewhere(alone)) {
-            const std::unique_ptr<IProgress> progress = AppServices::WorkProgress("Compact....");
-            progress->SetRange(0);
-            compacted = theApp.Database->Compact(&why, progress.get());
+        CJobScope scope(CompactionNeeds(), "Compact....", AppServices::WorkProgress);
+        if (!scope && scope.Refusal().empty())
+            return;
+        TellRefused(scope);
+        if (scope) {
+            scope.SetRange(0);
+            compacted = theApp.Database->Compact(&why, &scope);
         }
     }
     if (compacted != CFFDbase::Compacted)

@@ -47,7 +47,7 @@ public:
     {
         if (pDialog)
             return;
-        inHand.emplace();
+        inHand.emplace("another task");
         bWaitCursor = waitWnd != nullptr;
         if (bWaitCursor)
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -24,9 +24,9 @@ bool SetFrequencyLine(std::string& text, double frequency);
 
 // The progress window of the application object.
 IProgressWindow& ProgressWindow();
-// A progress window with a Cancel button for a job that may be stopped: shown, with the
-// wait cursor, for as long as the object lives; the rest of the program takes no input
-// meanwhile.
+// The window of a job over the main window, for its scope (CJobScope, src/app/dialogs/
+// JobScope.h): with a Cancel button for a job that may be stopped; up, modal and with the
+// wait cursor for as long as the object lives, whatever is pressed meanwhile.
 std::unique_ptr<IProgress> JobProgress(const std::string& title);
 // The same window without Cancel, for a job that runs to its end.
 std::unique_ptr<IProgress> WorkProgress(const std::string& title);

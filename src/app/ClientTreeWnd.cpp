@@ -3,9 +3,10 @@
 #include "app/AppState.h"
 #include "app/DatabaseFollow.h"
 #include "app/MyListView.h"
+#include "app/dialogs/JobScope.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
-#include "database/SqlDatabase.h"
+#include "platform/JobInHand.h"
 #include "platform/gui/QtColor.h"
 #include "platform/gui/WaitCursor.h"
 #include "res/ResourceIds.h"
@@ -92,13 +93,14 @@ CClientTreeWnd::CClientTreeWnd(QWidget* parent)
     wndList->setAutoFillBackground(true);
 
     // Databases another instance put in place since the last step are opened again first;
-    // the list they fill anew takes no click meant for the one it replaced.
+    // the list they fill anew takes no click meant for the one it replaced. While a job is
+    // in hand the list takes no click.
     connect(wndList, &CMyListView::Clicked, this, [this] {
-        if (!DatabaseFollow::FollowReplacedFiles())
+        if (!CJobScope::RefuseInsideJob() && !DatabaseFollow::FollowReplacedFiles())
             ApplySelection();
     });
     connect(wndList, &CMyListView::DoubleClicked, this, [this] {
-        if (!DatabaseFollow::FollowReplacedFiles())
+        if (!CJobScope::RefuseInsideJob() && !DatabaseFollow::FollowReplacedFiles())
             OnDoubleClick();
     });
 
@@ -131,9 +133,8 @@ void CClientTreeWnd::FollowDatabase()
     if (!bFollowPending)
         return;
     // A dialog that changes the database (an import, a Get) finishes its work first, and
-    // so does a job that holds the connection (a save under its progress window).
-    const CFFDbase* db = theApp.Database.get();
-    if (QApplication::activeModalWidget() || (db && db->dbDVX && db->dbDVX->Held())) {
+    // so does a job in hand (a save under its progress window).
+    if (QApplication::activeModalWidget() || CJobInHand::Any()) {
         followTimer.start(kFollowRetryMs);
         return;
     }

@@ -1,10 +1,13 @@
 #include "app/DatabaseBackup.h"
 
+#include "app/dialogs/JobScope.h"
 #include "exchange/DbBackup.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
 namespace {
+
+constexpr const char* kRestoreError = "Database restore error!";
 
 // The picker of a backup's name (`save`) or of the backup to restore, in Archive.
 std::string ChooseBackup(bool save)
@@ -26,13 +29,20 @@ void TellOutcome(CDbBackup::Outcome outcome, const CDbBackup& job, Prompt::Icon 
         Prompt::Show(job.Message(), "", Prompt::Ok, failed);
 }
 
-// The work under the progress titled `title`, which is gone before the outcome is told.
+// The work in the scope of its job, under the progress titled `title`; the scope is gone
+// before the outcome is told. Not begun (Cancelled, nothing said) when the scope is
+// refused: `refusal` then says why the pair is not alone, or nothing while another job is
+// in hand (told once it has ended).
 template <typename Work>
-CDbBackup::Outcome UnderProgress(const ProgressMaker& progress, const std::string& title, Work&& work)
+CDbBackup::Outcome InScope(
+    const JobNeeds& needs, const ProgressMaker& progress, const std::string& title, std::string& refusal, Work&& work)
 {
-    std::unique_ptr<IProgress> shown = progress ? progress(title) : nullptr;
-    CNoProgress none;
-    return work(shown ? *shown : none);
+    CJobScope scope(needs, title, progress);
+    if (!scope) {
+        refusal = scope.Refusal();
+        return CDbBackup::Outcome::Cancelled;
+    }
+    return work(static_cast<IProgress&>(scope));
 }
 
 } // namespace
@@ -49,8 +59,9 @@ void AskBackup(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& progr
     const std::string chosen = ChooseBackup(true);
     if (chosen.empty())
         return;
-    const CDbBackup::Outcome outcome = UnderProgress(
-        progress, "Database backup", [&](IProgress& shown) { return backup.Backup(chosen, shown); });
+    std::string refusal;
+    const CDbBackup::Outcome outcome = InScope({ "the backup", &database }, progress, "Database backup", refusal,
+        [&](IProgress& shown) { return backup.Backup(chosen, shown); });
     TellOutcome(outcome, backup, Prompt::NoIcon);
 }
 
@@ -62,14 +73,22 @@ BOOL AskRestore(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& prog
     if (chosen.empty())
         return FALSE;
     CDbBackup restore(database, ecg);
-    CDbBackup::Outcome outcome = UnderProgress(
-        progress, "Database restore", [&](IProgress& shown) { return restore.Restore(chosen, shown); });
+    // Nothing is touched while another instance has the pair open: its cause is said first,
+    // then the error.
+    const JobNeeds needs { "the restore", &database, true };
+    std::string refusal;
+    CDbBackup::Outcome outcome = InScope(
+        needs, progress, "Database restore", refusal, [&](IProgress& shown) { return restore.Restore(chosen, shown); });
     // A backup of an older layout: asked once its progress has gone, then restored anew.
     if (outcome == CDbBackup::Outcome::NeedsUpgrade) {
         if (Prompt::Show(CCheckMDB::kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
             return FALSE;
-        outcome = UnderProgress(progress, "Database restore",
+        outcome = InScope(needs, progress, "Database restore", refusal,
             [&](IProgress& shown) { return restore.Restore(chosen, shown, CCheckMDB::Older::Upgrade); });
+    }
+    if (!refusal.empty()) {
+        Prompt::Show(refusal + "\n\n" + kRestoreError, "", Prompt::Ok, Prompt::Stop);
+        return FALSE;
     }
     TellOutcome(outcome, restore, Prompt::Stop);
     return outcome == CDbBackup::Outcome::Done;

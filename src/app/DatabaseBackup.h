@@ -11,8 +11,8 @@ class CECGDatabase;
 class CFFDbase;
 class IProgress;
 
-// The progress of the work, made once the questions have been answered and gone before
-// the outcome is told; it may be cancelled.
+// The window of the work, made by the job's scope once the questions have been answered
+// and gone with it before the outcome is told; it may be cancelled.
 using ProgressMaker = std::function<std::unique_ptr<IProgress>(const std::string& title)>;
 
 // Asks, lets the user name the pair and writes it; tells the outcome.

@@ -6,9 +6,11 @@
 #include "database/ClientRecord.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/HeldMessages.h"
 #include "database/PairMark.h"
 #include "database/SqlDatabase.h"
 #include "display/ECGCheck.h"
+#include "platform/JobInHand.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
 
@@ -80,10 +82,10 @@ std::string KeepRunForRestoredDatabase(CFFDbase& db)
     return continued || !told.empty() ? kRunKeptText + told : told;
 }
 
-// No dialog up and no command running: nothing of the facade is in use.
+// No dialog up, no job in hand and no command running: nothing of the facade is in use.
 bool AtRest()
 {
-    return QApplication::activeModalWidget() == nullptr;
+    return QApplication::activeModalWidget() == nullptr && !CJobInHand::Any();
 }
 
 } // namespace
@@ -143,9 +145,11 @@ bool FollowReplacedFiles()
     // The opening tells the list pane, which fills itself anew; why one fails is said
     // below, once.
     std::string unopened;
-    std::string* outer = db->dbDVX->HoldMessages(&unopened);
-    db->Open();
-    db->dbDVX->HoldMessages(outer);
+    {
+        const CHeldMessages<CSqlDatabase> held(db->dbDVX.get());
+        db->Open();
+        unopened = held.Text();
+    }
     const bool open = db->IsOpen();
     if (!open && unopened.empty())
         unopened = db->dbDVX->LastError();
@@ -181,11 +185,10 @@ bool FollowReplacedFiles()
         if (edited)
             said += kEditsLetGoText;
         // The screens let go of what they held; a database not in use has been said.
-        std::string closed;
-        std::string* shown = inUse ? nullptr : db->dbDVX->HoldMessages(&closed);
-        said += ShowRestoredDatabase();
-        if (!inUse)
-            db->dbDVX->HoldMessages(shown);
+        {
+            const CHeldMessages<CSqlDatabase> closed(inUse ? nullptr : db->dbDVX.get());
+            said += ShowRestoredDatabase();
+        }
         said.erase(0, std::min(said.size(), said.find_first_not_of(' ')));
         told = told.empty() ? said : said.empty() ? told : said + "\n\n" + told;
     }

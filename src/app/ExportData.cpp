@@ -4,12 +4,12 @@
 #include "app/AppServices.h"
 #include "app/MainFrame.h"
 #include "app/ZelView.h"
+#include "app/dialogs/JobScope.h"
 #include "app/dialogs/ProgressDlg.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "interfaces/ExportDataExports.h"
 #include "platform/Files.h"
-#include "platform/JobInHand.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
@@ -63,6 +63,10 @@ void CMainFrame::OnExportData()
     // An export still running (the library is held) is not started again.
     if (hExportDll.IsLoaded())
         return;
+    // One job from the offer to the library's write; the records are built under its window.
+    CJobScope job({ "the export", theApp.Database.get() });
+    if (!job)
+        return;
     bFirstExportLine = TRUE;
     if (!hExportDll.Load(kExportDll, AppServices::LibraryFolder())) {
         Prompt::Show(kNoDllText, "", Prompt::Ok);
@@ -82,7 +86,6 @@ void CMainFrame::OnExportData()
         }
     }
     const CExportEnd end(*this);
-    const CJobInHand inHand;
 
     std::vector<IdTextItem> clients;
     if (theApp.Database)
@@ -133,14 +136,14 @@ void CMainFrame::OnExportData()
         sessionsOf[s.ClientRecID].push_back(s);
     {
         // A session at a time, the window going on between them; Cancel exports nothing.
-        const std::unique_ptr<IProgress> job = AppServices::JobProgress(kProgressTitle);
-        job->SetRange(static_cast<int>(arrExportSessions.size()));
+        job.OpenWindow(kProgressTitle, AppServices::JobProgress);
+        job.SetRange(static_cast<int>(arrExportSessions.size()));
         for (size_t i = 0; i < arrExportClients.size(); ++i) {
-            BuildExportRecord(
-                arrExportClients[i].id, sessionsOf[arrExportClients[i].id], arrExportRecords[i], *job);
-            if (job->Cancelled())
+            BuildExportRecord(arrExportClients[i].id, sessionsOf[arrExportClients[i].id], arrExportRecords[i], job);
+            if (job.Cancelled())
                 return;
         }
+        job.CloseWindow();
     }
     const CExportRecordView records(arrExportRecords);
     sessionExport(view, records.Records(), records.Count());

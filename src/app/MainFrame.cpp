@@ -12,8 +12,10 @@
 #include "app/ZelDoc.h"
 #include "app/ZelView.h"
 #include "app/dialogs/CloseRules.h"
+#include "app/dialogs/JobScope.h"
 #include "context/ZelApp.h"
 #include "platform/CopyDataEvent.h"
+#include "platform/JobInHand.h"
 #include "platform/Prompt.h"
 #include "platform/Trace.h"
 #include "platform/gui/WidgetPrompt.h"
@@ -37,6 +39,8 @@ namespace {
 constexpr UINT kIndicators[]
     = { ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL, ID_INDICATOR_SCRL, ID_INDICATOR_SCRL };
 constexpr int kIdleUpdateMs = 100;
+// How often a message of the frame that waits for a job's end is looked at again, in ms.
+constexpr int kMessageRetryMs = 100;
 constexpr int kIndicatorPaneWidth = 20;
 const QSize kRecordIndicatorSize(24, 12);
 
@@ -227,7 +231,7 @@ void CMainFrame::UpdateToolbar()
 
 bool CMainFrame::SendCommand(UINT id)
 {
-    const bool enabled = commands.IsEnabled(id, CurrentUiState());
+    const bool enabled = !CJobInHand::Any() && commands.IsEnabled(id, CurrentUiState());
     OnCommand(id);
     return enabled;
 }
@@ -240,6 +244,10 @@ void CMainFrame::PostCommand(UINT id)
 
 void CMainFrame::OnCommand(UINT id)
 {
+    // While a job is in hand its window is up and modal until it has stopped: no command
+    // runs meanwhile, and one that comes all the same is told once the job has ended.
+    if (CJobScope::RefuseInsideJob())
+        return;
     if (bHelpMode && id != ID_CONTEXT_HELP) {
         // A menu item chosen in help mode shows the help of its command.
         LeaveHelpMode();
@@ -418,6 +426,12 @@ bool CMainFrame::event(QEvent* e)
         const auto it = messageHandlers.find(e->type());
         if (it != messageHandlers.end()) {
             auto* m = static_cast<CFrameMessage*>(e);
+            // A message from outside waits while a job is in hand, as its command would.
+            if (CJobInHand::Any()) {
+                QTimer::singleShot(kMessageRetryMs, this,
+                    [this, message = m->nMessage, w = m->wParam, l = m->lParam] { PostFrameMessage(message, w, l); });
+                return true;
+            }
             const MessageHandler handler = it->second;
             handler(m->wParam, m->lParam);
             return true;
@@ -508,6 +522,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     if (!theApp.bExiting) {
+        // A job in hand runs to its stop first; its window is modal meanwhile.
+        if (CJobInHand::Any())
+            return;
         if (RunHoldsUnsavedData()) {
             Prompt::Show(kQuitWhileRunningText, "", Prompt::Ok);
             return;

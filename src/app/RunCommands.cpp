@@ -75,7 +75,7 @@ bool RunInHand()
 bool SomethingInHand()
 {
     return Prompt::Showing() > 0 || QApplication::activeModalWidget() != nullptr
-        || QApplication::activePopupWidget() != nullptr || CJobInHand::Count() > 0 || RunInHand();
+        || QApplication::activePopupWidget() != nullptr || CJobInHand::Any() || RunInHand();
 }
 
 // The answer that waits, a child of its frame.

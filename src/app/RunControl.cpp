@@ -16,6 +16,7 @@
 #include "app/dialogs/CloseRules.h"
 #include "app/dialogs/ElectrodeOffDlg.h"
 #include "app/dialogs/EndSessionDlg.h"
+#include "app/dialogs/JobScope.h"
 #include "app/dialogs/ProtocolDlg.h"
 #include "app/dialogs/RecordRules.h"
 #include "app/dialogs/RunProtocolDlg.h"
@@ -186,8 +187,13 @@ public:
     void WaitForSearch(
         const std::function<void()>& search, const std::function<void()>& cancel, int expectedMs) override
     {
-        const std::unique_ptr<IProgress> wait = AppServices::JobProgress(kSearchTitle);
-        wait->SetRange(kSearchSteps);
+        CJobScope wait({ "the search for the sensor" }, kSearchTitle, AppServices::JobProgress);
+        if (!wait) {
+            // Another job is in hand: no search, as if it had been cancelled.
+            cancel();
+            return;
+        }
+        wait.SetRange(kSearchSteps);
         QElapsedTimer since;
         since.start();
         bool asked = false;
@@ -204,10 +210,10 @@ public:
         ApartJob::Run(
             search,
             [&] {
-                if (wait->Cancelled())
+                if (wait.Cancelled())
                     stop();
                 const qint64 share = expectedMs > 0 ? since.elapsed() * kSearchSteps / expectedMs : 0;
-                wait->SetPos(static_cast<int>(std::min<qint64>(share, kSearchSteps - 1)));
+                wait.SetPos(static_cast<int>(std::min<qint64>(share, kSearchSteps - 1)));
             },
             stop, kSearchPollMs);
     }

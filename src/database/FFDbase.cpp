@@ -187,7 +187,8 @@ BOOL CFFDbase::Open()
 
 std::string CFFDbase::CannotOpenText(const std::string& path, const CSqlDatabase& database)
 {
-    std::string text = "Cannot open the database " + path + ": " + database.LastError() + ".";
+    const std::string& error = database.LastError();
+    std::string text = "Cannot open the database " + path + ": " + error + (error.ends_with('.') ? "" : ".");
     if ((database.LastErrorCode() & 0xFF) == SQLITE_NOTADB)
         text += "\nThe file is not a database this program can read; it has been left as it is.";
     return text;

@@ -3,6 +3,7 @@
 #include "context/AskUser.h"
 #include "platform/EventTurns.h"
 #include "platform/Files.h"
+#include "platform/JobInHand.h"
 #include "platform/Progress.h"
 
 #include <algorithm>
@@ -856,7 +857,7 @@ bool CSqlDatabase::RefusesStray()
     if (!StrayCall())
         return false;
     stray.code = SQLITE_MISUSE;
-    stray.text = "The database " + strPath + " is in use by " + strJob + ". Try again once it has finished.";
+    stray.text = CJobInHand::InUseText(strPath, strJob);
     EventTurns::Stray(stray.text);
     return true;
 }

@@ -99,7 +99,7 @@ int CSendEmail::SendDocuments(const std::vector<std::string>& paths, const std::
     if (!process.waitForStarted())
         return RaiseError(strProgram + " could not be started: " + process.errorString().toStdString(), -1);
     // The mail program may take its time; the windows keep painting meanwhile, input waits.
-    const CJobInHand inHand;
+    const CJobInHand inHand("the mail program");
     while (!process.waitForFinished(kPollMs))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (process.exitStatus() != QProcess::NormalExit)

@@ -351,3 +351,16 @@ TEST_F(ConnectionTest, AValueTheEngineDoesNotBindFailsItsStatementWithTheReason)
     EXPECT_EQ(ecg.GetECGCount(), 0);
     db->SetEcgStore(nullptr);
 }
+
+// A file that does not open is told with the engine's reason; a reason that ends in a full
+// stop of its own (a refusal of the program's, in sentences) gets no second one.
+TEST(CannotOpenText, EndsInOneFullStop)
+{
+    const std::string refusal = "The database /x/zel.mdb is in use by the compaction. Try again once it has finished.";
+    CSqlDatabase db;
+    db.SetError(SQLITE_CANTOPEN, "unable to open database file");
+    EXPECT_EQ(CFFDbase::CannotOpenText("/x/zel.mdb", db),
+        "Cannot open the database /x/zel.mdb: unable to open database file.");
+    db.SetError(SQLITE_MISUSE, refusal);
+    EXPECT_EQ(CFFDbase::CannotOpenText("/x/zel.mdb", db), "Cannot open the database /x/zel.mdb: " + refusal);
+}

@@ -1,5 +1,6 @@
 #include "app/dialogs/ClientInfoDlg.h"
 
+#include "app/dialogs/JobScope.h"
 #include "app/dialogs/RecordRules.h"
 #include "platform/Prompt.h"
 #include "platform/gui/DatePicker.h"
@@ -225,6 +226,12 @@ void CClientInfoDlg::OnOK()
         pBirthday->SelectIncompletePart();
         return;
     }
+    // While a job is in hand nothing is read or written: the job is named.
+    std::string refusal;
+    if (CJobScope::RefusesWrite(&refusal)) {
+        Prompt::Show(kNotSavedText + ("\n\n" + refusal), "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
     const std::string stored = pRecord ? pRecord->ClientId : std::string();
     const int id = pRecord ? pRecord->ClientRecID : 0;
     const RecordRules::AliasLookup none = [](const std::string&) { return std::vector<int>(); };
@@ -240,7 +247,6 @@ void CClientInfoDlg::OnOK()
     }
     CClientRecord entered = pRecord ? *pRecord : CClientRecord {};
     CopyPersonalData(Entry, entered);
-    std::string refusal;
     if (Store && !Store(entered, &refusal)) {
         // The engine has said why, or the client is gone; what was entered stays for another
         // try or Cancel.

@@ -1,6 +1,5 @@
 #include "app/dialogs/ExchangeDialogs.h"
 
-#include "app/dialogs/ProgressDlg.h"
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "exchange/ExportFile.h"
@@ -193,21 +192,34 @@ void CExchangeDlg::WireAndLayOut(const Form& form, const std::vector<QPushButton
     LayOutWithButtons(this, left, buttons);
 }
 
-BOOL CExchangeDlg::RunJob(
-    const std::function<BOOL(IProgress&)>& job, const std::function<bool()>& endedAtCancel, bool& cancelled)
+CJobScope CExchangeDlg::Scope(const char* name)
 {
-    cancelled = false;
-    CJobProgress progress(windowTitle().toStdString(), this);
-    const BOOL done = job(progress);
+    return CJobScope({ name, theApp.Database.get() }, windowTitle().toStdString(), JobWindow(this));
+}
+
+BOOL CExchangeDlg::RunJob(const char* name, const std::function<BOOL(IProgress&)>& job,
+    const std::function<bool()>& endedAtCancel, bool& cancelled)
+{
+    BOOL done = FALSE;
+    {
+        CJobScope scope = Scope(name);
+        if (!scope) {
+            cancelled = true;
+            return FALSE;
+        }
+        done = job(scope);
+    }
     cancelled = !done && endedAtCancel();
     return done;
 }
 
-BOOL CExchangeDlg::RunTransfer(CExportMDB& transfer, const std::function<BOOL()>& copy, bool& cancelled)
+BOOL CExchangeDlg::RunTransfer(
+    const char* name, CExportMDB& transfer, const std::function<BOOL()>& copy, bool& cancelled)
 {
     transfer.RowState = theApp.GetRowState();
     transfer.SetDuplicateSink(SayDuplicate);
     const BOOL copied = RunJob(
+        name,
         [&](IProgress& progress) {
             // The transfer reports to the window only while it runs, however it ends.
             struct Reporting {

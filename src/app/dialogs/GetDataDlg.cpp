@@ -1,6 +1,5 @@
 #include "app/dialogs/GetDataDlg.h"
 
-#include "app/dialogs/ProgressDlg.h"
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/ClientRecord.h"
@@ -104,6 +103,9 @@ void CGetDataDlg::OnChangeFile()
 
 void CGetDataDlg::OnRetrieve()
 {
+    // Nothing is read or shown anew while another job is in hand.
+    if (CJobScope::RefuseInsideJob())
+        return;
     UpdateData();
     if (strPath.empty() || !theApp.Database)
         return;
@@ -115,7 +117,9 @@ void CGetDataDlg::OnRetrieve()
         // The read touches no database: it runs apart, the windows going on.
         BOOL read = FALSE;
         {
-            CJobProgress job(windowTitle().toStdString(), this);
+            CJobScope job = Scope("the Get from File");
+            if (!job)
+                return;
             job.RunApart([&](IProgress& apart) { read = ExportFile.Read(strPath, &apart); });
         }
         if (read) {
@@ -211,6 +215,9 @@ void CGetDataDlg::OnSelChangeSessions()
 
 void CGetDataDlg::OnAddSession()
 {
+    // Nothing is added while another job is in hand.
+    if (CJobScope::RefuseInsideJob())
+        return;
     UpdateData();
     if (!theApp.Database || pSessions->selectedItems().isEmpty())
         return;
@@ -271,6 +278,7 @@ void CGetDataDlg::AddFromFile()
     bool begun = false;
     std::string noMemory;
     const BOOL all = RunJob(
+        "the Get from File",
         [&](IProgress& job) {
             // Memory that runs out before the sessions are stored (StoreFileSessions itself
             // leaves out what it could not store) ends the Get, its transaction rolled back.
@@ -364,7 +372,8 @@ void CGetDataDlg::AddFromDatabase()
         return;
     bool cancelled = false;
     const BOOL copied = RunTransfer(
-        *ExportMDB, [&] { return ExportMDB->Import(nClientRecID, nProtocolRecID, sessions); }, cancelled);
+        "the Get from Other Database", *ExportMDB,
+        [&] { return ExportMDB->Import(nClientRecID, nProtocolRecID, sessions); }, cancelled);
     if (Services.refreshListPane)
         Services.refreshListPane();
     const bool told = SayNotCopied(*ExportMDB, static_cast<int>(sessions.size()), "added", " from " + strPath);

@@ -140,10 +140,9 @@ void CProgressDlg::CentreOnScreen()
 
 void CProgressDlg::reject()
 {
-    if (!pCancel) {
-        QDialog::reject();
+    // The window is the job's until it has stopped: a job without Cancel runs to its end.
+    if (!pCancel)
         return;
-    }
     // The job sees the request at its next step and closes the window itself.
     bCancelled = true;
     pCancel->setEnabled(false);

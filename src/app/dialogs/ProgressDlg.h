@@ -1,8 +1,8 @@
 #pragma once
 // "Read Progress Data": the modeless window with one progress bar behind the
 // application's progress services, and the form a long job's progress takes on screen.
-// A job that may be stopped gets a Cancel button.
-#include "platform/JobInHand.h"
+// A job that may be stopped gets a Cancel button. The window stays until its job closes
+// it, whatever is pressed or asked of the window manager.
 #include "platform/Progress.h"
 #include "res/ResourceIds.h"
 
@@ -43,7 +43,8 @@ public:
     bool bCancelled = false;
 
 protected:
-    // With a Cancel button, Escape and Cancel ask the job to stop; the job closes the window.
+    // Escape, the close box and the window manager's close: with a Cancel button they ask
+    // the job to stop, as Cancel does; without one nothing happens. The job closes the window.
     void reject() override;
 
 private:
@@ -67,7 +68,8 @@ private:
 };
 
 // The window of a long job, with its Cancel (unless the job runs to its end), application-
-// modal while the job runs. The
+// modal and up while the job runs, with the wait cursor; made by the job's scope
+// (CJobScope, JobWindow), which marks the job in hand. The
 // job's steps on this thread keep the windows going: at a step or a question whether to
 // stop, the events are taken as CEventPacer takes them. What the job runs apart runs on
 // a thread of its own while the window's event loop goes on; its steps and texts reach
@@ -89,7 +91,6 @@ public:
 private:
     void TakeEvents() const { events.TakeEvents(); }
 
-    CJobInHand inHand;
     CProgressDlg dialog;
     mutable CEventPacer events;
 };

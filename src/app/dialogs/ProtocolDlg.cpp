@@ -1,5 +1,6 @@
 #include "app/dialogs/ProtocolDlg.h"
 
+#include "app/dialogs/JobScope.h"
 #include "app/dialogs/RecordRules.h"
 #include "app/dialogs/TrialPropDlg.h"
 #include "context/ZelApp.h"
@@ -295,6 +296,12 @@ void CProtocolDlg::OnDelete()
 void CProtocolDlg::OnOK()
 {
     UpdateData(TRUE);
+    // While a job is in hand nothing is read or written: the job is named.
+    std::string refusal;
+    if (CJobScope::RefusesWrite(&refusal)) {
+        Prompt::Show(kNotSavedText + ("\n\n" + refusal), "", Prompt::Ok, Prompt::Stop);
+        return;
+    }
     const bool kept = TrialIndexesKept(trialOrigins, nOpenedCount);
     // Only a moved trial index needs to know whether sessions refer to the trials.
     const bool hasSessions = !kept && HasSessions(nProtocolId);

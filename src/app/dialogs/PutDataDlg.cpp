@@ -122,6 +122,9 @@ void CPutDataDlg::OnPathDone()
 
 void CPutDataDlg::OnPut()
 {
+    // Nothing is put while another job is in hand.
+    if (CJobScope::RefuseInsideJob())
+        return;
     UpdateData();
     if (!strPath.empty()) {
         strPath = CExportFile::AddExtension(strPath, Extension());
@@ -155,9 +158,10 @@ void CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
     // The sessions are read here a step at a time and packed apart, the windows going on;
     // Cancel writes nothing.
     bool cancelled = false;
-    const BOOL written
-        = RunJob([&](IProgress& job) { return file.Write(nClientRecID, nProtocolRecID, sessions, strPath, &job); },
-            [&file] { return file.EndedAtCancel(); }, cancelled);
+    const BOOL written = RunJob(
+        "the Put to File",
+        [&](IProgress& job) { return file.Write(nClientRecID, nProtocolRecID, sessions, strPath, &job); },
+        [&file] { return file.EndedAtCancel(); }, cancelled);
     KeepRowsRead(file.RowState);
     if (cancelled)
         return;
@@ -188,7 +192,8 @@ void CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
     }
     bool cancelled = false;
     const BOOL copied = RunTransfer(
-        transfer, [&] { return transfer.Export(nClientRecID, nProtocolRecID, sessions); }, cancelled);
+        "the Put to Other Database", transfer, [&] { return transfer.Export(nClientRecID, nProtocolRecID, sessions); },
+        cancelled);
     const bool told = SayNotCopied(transfer, static_cast<int>(sessions.size()), "copied", " to " + strPath);
     if (cancelled) {
         SayCancelled(transfer.Copied(), static_cast<int>(sessions.size()), "copied");
