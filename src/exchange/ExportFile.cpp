@@ -1121,9 +1121,30 @@ BOOL CExportFile::Read(const std::string& path, IProgress* progress)
         return RaiseError("Cannot open " + path + ": " + in.Reason());
     const std::string companion = CompanionPath(path);
     std::unique_ptr<Files::ReadStream> ecgIn;
-    if (!companion.empty() && Files::Size(companion) >= 0)
+    std::string unopened;
+    if (!companion.empty()) {
         ecgIn = std::make_unique<Files::ReadStream>(companion);
-    return Read(in, ecgIn && ecgIn->IsOpen() ? ecgIn.get() : nullptr, path, progress);
+        if (!ecgIn->IsOpen()) {
+            unopened = ecgIn->Reason();
+            ecgIn.reset();
+        }
+    }
+    if (!Read(in, ecgIn.get(), path, progress))
+        return FALSE;
+    if (ecgIn == nullptr)
+        strEcgNotice = CompanionNotOpened(companion, path, unopened);
+    return TRUE;
+}
+
+std::string CExportFile::CompanionNotOpened(
+    const std::string& companion, const std::string& path, const std::string& why) const
+{
+    // Told only when the file says raw records were written with it.
+    if (companion.empty() || !CompanionMarked(Header.image.data())
+        || BlockReader(Header.image).U32(H::CompanionBlocks) == 0)
+        return {};
+    return "The raw records written with " + path + " cannot be read from " + companion + ": " + why
+        + "; the sessions are read without raw records.";
 }
 
 BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string& name, IProgress* progress)
@@ -1281,11 +1302,13 @@ void CExportFile::ReadEcg(const std::string& path)
     strEcgPath.clear();
     strEcgNotice.clear();
     const std::string companion = CompanionPath(path);
-    if (companion.empty() || Files::Size(companion) < 0)
+    if (companion.empty())
         return;
     Files::ReadStream in(companion);
     if (in.IsOpen())
         ReadEcgFrom(in, companion, path, nullptr);
+    else
+        strEcgNotice = CompanionNotOpened(companion, path, in.Reason());
 }
 
 BOOL CExportFile::ReadEcgFrom(

@@ -149,7 +149,8 @@ public:
     // when it is not the companion written with the file read last (its mark in the header
     // differs, or, in a file without the mark, it holds a record of a session the file does
     // not have), or when a record is larger than nLargestRecordBytes: EcgNotice() then says
-    // so, unless there is no companion. The companion is read through; no sample is kept.
+    // so; and it says why a companion the file says was written with it cannot be opened
+    // (missing, no file, not readable). The companion is read through; no sample is kept.
     void ReadEcg(const std::string& path);
 
     // The plan of the swap that puts an export file and its companion in place, in the
@@ -234,6 +235,9 @@ private:
     // Cancel leaves them out (the caller ends the read). FALSE (Error() says why) only when
     // the memory runs out: a sound companion is then not to be left out.
     BOOL ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path, IProgress* progress);
+    // What the user is told of the companion of the file `path` read last that did not
+    // open (`why`): empty unless the file's header says raw records were written with it.
+    std::string CompanionNotOpened(const std::string& companion, const std::string& path, const std::string& why) const;
     friend class CExportEcgRecords;
 
     CFFDbase* pDatabase;

@@ -39,6 +39,7 @@
 #include <functional>
 #include <set>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -660,6 +661,51 @@ TEST_F(ExchangeDialogs, ADuplicateAmongTheChosenStillLetsTheOthersIn)
         Prompt::IdOk);
     EXPECT_EQ(SessionsOf(adams, rest), 3);
     EXPECT_EQ(Db().GetTrialCount(adams, 0), 4);
+}
+
+// A companion the export file says was written with it, and that cannot be read, is said at
+// the Retrieve with its cause, before anything is added; the sessions then come in without
+// raw records. With the companion in place nothing is said and they come in with them.
+TEST_F(ExchangeDialogs, ACompanionThatCannotBeReadIsSaidAtTheRetrieve)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* why; // null: nothing said
+    } cases[] = {
+        { "in place", [](const std::string&) {}, nullptr },
+        { "missing", [](const std::string& c) { std::remove(c.c_str()); }, "No such file or directory" },
+        { "a FIFO", [](const std::string& c) { ASSERT_EQ(std::remove(c.c_str()) | mkfifo(c.c_str(), 0600), 0); },
+            "it is a FIFO (named pipe), not a file" },
+        { "a folder", [](const std::string& c) { ASSERT_EQ(std::remove(c.c_str()) | mkdir(c.c_str(), 0700), 0); },
+            "it is a folder, not a file" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = ForeignExport("far" + std::to_string(n), "AA", "Adams", "Ann", "Rest", 1, 2, n);
+        ++n;
+        const std::string companion = CExportFile::CompanionPath(file);
+        c.make(companion);
+        const int raw = Ecg().GetECGCount();
+        RunGet(
+            CGetDataDlg::ModeFile,
+            [&](QDialog* d) {
+                Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
+                if (c.why)
+                    prompt.Expect("The raw records written with " + file + " cannot be read from " + companion + ": "
+                            + c.why + "; the sessions are read without raw records.",
+                        Prompt::IdOk, Prompt::Exclamation);
+                EXPECT_TRUE(Click(d, "retrieve"));
+                EXPECT_TRUE(prompt.Done()) << "said at the Retrieve";
+                Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+                prompt.Expect(kComplete);
+                EXPECT_TRUE(Click(d, "add"));
+            },
+            Prompt::IdOk);
+        EXPECT_EQ(SessionsOf(adams, rest), n);
+        EXPECT_EQ(Ecg().GetECGCount(), raw + (c.why ? 0 : 2));
+    }
 }
 
 // A session that cannot be added is left out whole, the others go in, and the end says
