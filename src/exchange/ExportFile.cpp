@@ -808,6 +808,7 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
     strEcgFilePath.clear();
     strFileName.clear();
     strFilePath.clear();
+    writtenSessions.clear();
     if (!pDatabase || !pDatabase->IsOpen())
         return RaiseError("The database is not open.");
 
@@ -874,6 +875,7 @@ BOOL CExportFile::WriteVia(int client, int protocol, const std::vector<int32_t>&
     strFileName = Files::FileNameOf(name);
     if (blocks > 0)
         strEcgFileName = Files::FileNameOf(companion);
+    writtenSessions = std::move(written);
     return TRUE;
 }
 

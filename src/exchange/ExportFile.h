@@ -156,6 +156,9 @@ public:
     // The plan of the swap that puts an export file and its companion in place, in the
     // working folder.
     static std::string PutPlan(const std::string& workingFolder);
+    // After a successful write: the sessions the export file holds, in order (a session
+    // that could no longer be read is not among them).
+    const std::vector<int32_t>& WrittenSessions() const { return writtenSessions; }
 
     // The path rule of the exchange dialogs, on the file name only: a name without a dot
     // gets the extension (".exp"; none: unchanged), a final dot becomes the extension, a
@@ -246,6 +249,7 @@ private:
     int nSteps = 0;
     std::string strEcgNotice;
     std::string strEcgPath;
+    std::vector<int32_t> writtenSessions;
 };
 
 // The raw records of the companion of a file read (CExportFile::Read), read again one at a

@@ -4,6 +4,7 @@
 #include "database/HeldMessages.h"
 #include "database/NoMemory.h"
 #include "database/PairMark.h"
+#include "database/RowGone.h"
 #include "database/Schema.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
@@ -125,6 +126,7 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
     nCopied = 0;
     nDuplicates = 0;
     notCopied.clear();
+    notStored.clear();
     bCancelled = false;
     if (!from.db.IsOpen() || !to.db.IsOpen())
         return RaiseError("The database is not open.");
@@ -134,7 +136,6 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
         return RaiseError("The protocol " + std::to_string(protocol) + " cannot be read.");
     if (pProgress)
         pProgress->SetRange(static_cast<int>(sessions.size()));
-    int unread = 0; // sessions the memory ran out for before they were read
     for (const int32_t id : sessions) {
         if (pProgress && pProgress->Cancelled()) {
             bCancelled = true;
@@ -148,8 +149,10 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
         const BOOL copied = NoMemory::Run(
             [&] {
                 Answers.Reset();
+                // Gone since it was listed (another instance removed or moved it): named
+                // with those not copied.
                 if (!from.db.GetSession(client, protocol, id, &Session, &Answers))
-                    return TRUE;
+                    return RaiseError(RowGone::kSession, FALSE);
                 read = true;
                 from.db.LoadExportTrials(client, Session.SessionRecID, Trials, RowState);
                 return CopySession(from, to, client, protocol, Session.SessionRecID);
@@ -160,13 +163,15 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
             std::vector<CTrialData>().swap(Trials);
             RaiseError((read ? "The session of " + Session.DateCreated.FormatLocale() : "The session " + std::to_string(id))
                 + " could not be copied: " + noMemory);
-            unread += read ? 0 : 1;
         }
-        // One that cannot be stored is left out whole; the others still go.
-        if (!copied && read)
-            notCopied.push_back(Session.DateCreated);
+        // One that cannot be read or stored is left out whole; the others still go.
+        if (!copied) {
+            notStored.push_back(id);
+            if (read)
+                notCopied.push_back(Session.DateCreated);
+        }
     }
-    return notCopied.empty() && unread == 0;
+    return notStored.empty();
 }
 
 BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int session)

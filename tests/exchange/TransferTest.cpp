@@ -7,6 +7,7 @@
 #include "ExchangeSupport.h"
 #include "database/PairMark.h"
 #include "database/QuestionnaireData.h"
+#include "database/RowGone.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
 #include "exchange/ExportFile.h"
@@ -425,6 +426,59 @@ TEST_F(TransferTest, ACopyRefusedHalfWayLeavesNothingOfItAndTheRetryGoesIn)
     EXPECT_EQ(CountIn(target.GetPath(), "Session"), 1);
     EXPECT_EQ(CountIn(target.GetPath(), "Primary Data"), 4);
     EXPECT_EQ(CountIn(dir.File("other/refusingecg.mdb"), "ECG"), 3);
+}
+
+// A session gone since it was listed (another instance removed it, or gave it to another
+// client) is not passed over in silence: a Put or a Get between databases names it with
+// those not stored and says why, and copies the others; an export file leaves it out and
+// says which sessions it holds.
+TEST_F(TransferTest, ASessionGoneSinceItWasListedIsNamedWithThoseNotStored)
+{
+    std::vector<Source> made;
+    for (int i = 0; i < 4; ++i)
+        made.push_back(MakeSource("G1", "Gone", "Rest", 2, 1));
+    std::vector<int32_t> ids;
+    for (const Source& s : made)
+        ids.push_back(s.session);
+    // Removed and moved by another connection, as another instance does.
+    const int other = NewClient("Else", "Al", "E1");
+    sqlite3* instance = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db->GetPath().c_str(), &instance, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const std::string sql = "DELETE FROM \"Primary Data\" WHERE SessionRecID = " + std::to_string(ids[1])
+        + "; DELETE FROM \"Session\" WHERE SessionRecID = " + std::to_string(ids[1])
+        + "; UPDATE \"Session\" SET ClientRecID = " + std::to_string(other)
+        + " WHERE SessionRecID = " + std::to_string(ids[3]);
+    EXPECT_EQ(sqlite3_exec(instance, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(instance);
+
+    std::unique_ptr<CExportMDB> put = Opened("gone.mdb");
+    EXPECT_FALSE(put->Export(made[0].client, made[0].protocol, ids));
+    EXPECT_EQ(put->Copied(), 2);
+    EXPECT_EQ(put->NotStored(), (std::vector<int32_t> { ids[1], ids[3] }));
+    EXPECT_TRUE(put->NotCopied().empty()) << "not read, so not among those that could not be stored";
+    EXPECT_EQ(put->Error(), RowGone::kSession);
+    EXPECT_EQ(CountIn(put->GetPath(), "Session"), 2);
+
+    // Back from there: a session of the other database gone meanwhile.
+    std::vector<IdTextItem> there;
+    ASSERT_TRUE(put->Database.FindClientsByAlias(there, "G1"));
+    std::vector<CSessionRecord> arrived;
+    put->Database.GetSessionList(there.at(0).id, 0, arrived);
+    ASSERT_EQ(arrived.size(), 2u);
+    ASSERT_TRUE(put->Database.dbDVX->Exec(
+        "DELETE FROM \"Session\" WHERE SessionRecID = " + std::to_string(arrived[0].SessionRecID)));
+    CExportMDB get(*db, &ecg, put->GetPath());
+    ASSERT_TRUE(get.OpenTarget(FALSE)) << get.Error();
+    EXPECT_FALSE(
+        get.Import(there[0].id, arrived[0].ProtocolRecID, { arrived[0].SessionRecID, arrived[1].SessionRecID }));
+    EXPECT_EQ(get.NotStored(), (std::vector<int32_t> { arrived[0].SessionRecID }));
+    EXPECT_EQ(get.Error(), RowGone::kSession);
+    EXPECT_EQ(get.Duplicates(), 1) << "the other one came from here";
+
+    CExportFile file(db, &ecg);
+    ASSERT_TRUE(file.Write(made[0].client, made[0].protocol, ids, dir.File("gone.exp"))) << file.Error();
+    EXPECT_EQ(file.WrittenSessions(), (std::vector<int32_t> { ids[0], ids[2] }));
+    EXPECT_TRUE(prompt.Done()) << "nothing shown: the caller says it";
 }
 
 // A session that the receiving database refuses is left out whole and the copy goes on
