@@ -15,13 +15,18 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <streambuf>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -510,6 +515,161 @@ public:
 
 private:
     std::unordered_map<int32_t, RunCheck> checks;
+};
+
+// What the thread that unpacks reports of its progress and how it hears the Cancel,
+// passed on to the job's progress (which is the taking thread's) at each piece taken.
+class RelayedProgress final : public IProgress {
+public:
+    void SetRange(int range) override
+    {
+        nRange = range;
+        nPos = 0;
+        ++nRangeSet;
+    }
+    void SetPos(int pos) override { nPos = pos; }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override { return bCancelled; }
+    // On the taking thread.
+    void RelayTo(IProgress& job)
+    {
+        if (const unsigned set = nRangeSet; set != nRangeSeen) {
+            nRangeSeen = set;
+            job.SetRange(nRange);
+        }
+        if (const int pos = nPos; pos != job.GetPos())
+            job.SetPos(pos);
+        if (job.Cancelled())
+            bCancelled = true;
+    }
+
+private:
+    std::atomic<int> nRange { 0 };
+    std::atomic<int> nPos { 0 };
+    std::atomic<unsigned> nRangeSet { 0 };
+    unsigned nRangeSeen = 0;
+    std::atomic<bool> bCancelled { false };
+};
+
+// The pieces a packed stream unpacks to (CZelZip::Reader), unpacked on a thread of their
+// own a few pieces ahead of the one that takes them, so that the unpacking and what is done
+// with the bytes go on at once; without a thread to be had, unpacked as they are taken.
+// Next() answers as CZelZip::Reader's, a piece valid until the next call; memory that runs
+// out on the thread is std::bad_alloc there. The progress (none: nullptr) follows the
+// unpacking as the reader's does, and its Cancel is heard as the pieces are taken. The
+// stream, the CZelZip and the progress outlive it; none of them is touched meanwhile.
+class UnpackAhead {
+public:
+    UnpackAhead(CZelZip& zip, std::istream& in, uint64_t cap, IProgress* progress, const ZelZipNames& names)
+        : job(progress)
+        , reader(zip, in, cap, progress ? &relay : nullptr, names)
+    {
+        if (reader.Status() != 0)
+            return;
+        for (Piece& piece : ring)
+            piece.bytes.reserve(kPieceBytes);
+        try {
+            worker = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: unpacked as they are taken.
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    ~UnpackAhead()
+    {
+        if (!worker.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            bStop = true;
+        }
+        wake.notify_all();
+        worker.join();
+    }
+    UnpackAhead(const UnpackAhead&) = delete;
+    UnpackAhead& operator=(const UnpackAhead&) = delete;
+
+    int Status() const { return reader.Status(); }
+    int Next(const uint8_t*& data, size_t& size)
+    {
+        if (job)
+            relay.RelayTo(*job);
+        if (!worker.joinable())
+            return reader.Next(data, size);
+        std::unique_lock<std::mutex> lock(mutex);
+        // The piece handed on last is free again.
+        if (bHolding) {
+            bHolding = false;
+            nTaken = (nTaken + 1) % kAhead;
+            --nFilled;
+            wake.notify_all();
+        }
+        wake.wait(lock, [this] { return nFilled > 0; });
+        const Piece& piece = ring[nTaken];
+        if (piece.rc == kNoMemory)
+            throw std::bad_alloc();
+        data = piece.size > 0 ? piece.bytes.data() : nullptr;
+        size = piece.size;
+        // The end or a failure is answered again at every later call.
+        bHolding = piece.rc == 0 && piece.size > 0;
+        return piece.rc;
+    }
+
+private:
+    static constexpr size_t kAhead = 8;
+    static constexpr size_t kPieceBytes = 256 * 1024; // what the reader unpacks at most at once
+    static constexpr int kNoMemory = INT_MIN;
+    struct Piece {
+        std::vector<uint8_t> bytes;
+        size_t size = 0;
+        int rc = 0;
+    };
+
+    void Run()
+    {
+        for (size_t at = 0;; at = (at + 1) % kAhead) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [this] { return bStop || nFilled < kAhead; });
+                if (bStop)
+                    return;
+            }
+            // A piece no one holds: the one after those filled.
+            Piece& piece = ring[at];
+            int rc = 0;
+            size_t size = 0;
+            try {
+                const uint8_t* data = nullptr;
+                rc = reader.Next(data, size);
+                if (rc == 0)
+                    piece.bytes.assign(data, data + size);
+            } catch (const std::bad_alloc&) {
+                rc = kNoMemory;
+            }
+            piece.rc = rc;
+            piece.size = rc == 0 ? size : 0;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                ++nFilled;
+            }
+            wake.notify_all();
+            if (piece.rc != 0 || piece.size == 0)
+                return;
+        }
+    }
+
+    IProgress* job;
+    RelayedProgress relay;
+    CZelZip::Reader reader;
+    Piece ring[kAhead];
+    std::mutex mutex;
+    std::condition_variable wake;
+    size_t nFilled = 0; // pieces unpacked and not yet let go, from nTaken on
+    size_t nTaken = 0;  // the piece handed on next, or held
+    bool bHolding = false;
+    bool bStop = false;
+    std::thread worker;
 };
 
 // The companion's mark in the export file's header.
@@ -1329,7 +1489,8 @@ BOOL CExportFile::ReadEcgFrom(
     // blocks have stopped, the rest is unpacked and let go (time, no memory), so that it is
     // known whether the packed file itself is damaged: it is then told damaged, whatever
     // the blocks made of the bytes it gave before the damage showed.
-    CZelZip::Reader reader(Zip, in, CZelZip::RatioCap(bounds.packed), progress, { companion, "memory" });
+    // The unpacking runs ahead on a thread of its own, the parse and the digests here.
+    UnpackAhead reader(Zip, in, CZelZip::RatioCap(bounds.packed), progress, { companion, "memory" });
     int unpacked = reader.Status();
     while (unpacked == 0) {
         const uint8_t* data = nullptr;
@@ -1438,7 +1599,7 @@ struct CExportEcgRecords::Pass final : EcgBlocks::IListener {
     CompanionBounds bounds;
     EcgBlocks blocks;
     CZelZip zip { 1 };
-    CZelZip::Reader reader;
+    UnpackAhead reader;
     // What the last piece unpacked holds beyond what the parse has taken.
     const uint8_t* rest = nullptr;
     size_t nRest = 0;

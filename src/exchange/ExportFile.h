@@ -134,7 +134,8 @@ public:
     BOOL WriteEcg(int client, int protocol, const std::vector<int32_t>& sessions, std::string path,
         IProgress* progress = nullptr);
     // Reads the export file at `path` whole, then its companion through (ReadEcg: which
-    // sessions and trials have raw records, no sample kept). FALSE (and an empty object)
+    // sessions and trials have raw records, no sample kept; it is unpacked on a thread of
+    // its own a few pieces ahead of the parse). FALSE (and an empty object)
     // when the file cannot be unpacked or any part of it is not what its counts say, or
     // when the memory runs out. Its texts are read without control characters. The
     // progress follows the unpacking and its Cancel, heard through the whole read, ends it
@@ -255,7 +256,8 @@ private:
 // The raw records of the companion of a file read (CExportFile::Read), read again one at a
 // time: a record's samples are held while they are handed on, then let go. What the read
 // found vouches for them: a session whose raw records are no longer those the read took
-// (the companion changed or was replaced since) gives nothing to keep.
+// (the companion changed or was replaced since) gives nothing to keep. The companion is
+// unpacked on a thread of its own a few pieces ahead of the records handed on.
 class CExportEcgRecords : public CFormatError {
 public:
     // The companion the read found (CExportFile::EcgPath).

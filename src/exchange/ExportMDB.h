@@ -136,9 +136,13 @@ struct FileSessionsStored {
 // Get from an export file: the file's sessions at `positions`, one after another, each with
 // its trial rows and raw records (matched by the file's session id, read again from the
 // companion one at a time, CExportEcgRecords) into the program's database under the client
-// and protocol, whole or not at all. A session whose start is
-// among `there` (the sessions of that client and protocol) is passed over and `duplicate`
-// called; a session stored joins `there`. The sessions stored within a tenth of a second
+// and protocol, whole or not at all. They are stored in the order their raw records lie in
+// the companion, which is then read once from its start (a session without raw records
+// keeps its place after the one chosen before it; of sessions of one start, the one chosen
+// first is stored first); only where the raw records of sessions lie among each other's
+// is it read again from its start, for a session whose records begin behind those read.
+// A session whose start is among `there` (the sessions of that client and protocol) is
+// passed over and `duplicate` called; a session stored joins `there`. The sessions stored within a tenth of a second
 // or so share one transaction over the main database and `ecg` (needed only when a
 // session has raw records), committed before `duplicate` is called and at the end; its
 // wait for the disk runs apart through `progress`. The progress's position counts the
