@@ -24,6 +24,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 #include <streambuf>
 #include <system_error>
 #include <thread>
@@ -253,29 +256,60 @@ private:
     Bytes head;
 };
 
-// The CRC-32 of bytes taken in pieces, which those of runs of bytes one after another join
-// into: it tells whether raw records read again are those read first.
+#if defined(__x86_64__)
+// The CRC-32C of the bytes after `crc` by the processor's instruction (SSE 4.2).
+__attribute__((target("sse4.2"))) uint32_t Crc32cByInstruction(uint32_t crc, const uint8_t* p, size_t n)
+{
+    uint64_t c = ~crc & 0xffffffffu;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        c = _mm_crc32_u64(c, v);
+    }
+    auto c32 = static_cast<uint32_t>(c);
+    for (; n > 0; ++p, --n)
+        c32 = _mm_crc32_u8(c32, *p);
+    return ~c32;
+}
+#endif
+
+// A check of bytes taken in pieces, and of runs of them one after another (Join): it tells
+// whether raw records read again are those read first. A run's check is the CRC-32C of its
+// bytes where the processor has the instruction for it, else zlib's CRC-32 (the same for
+// both readings, which one run of the program makes); the checks of runs joined are
+// chained in their order.
 class RunCheck {
 public:
     void Add(const uint8_t* p, size_t n)
     {
+#if defined(__x86_64__)
+        static const bool byInstruction = __builtin_cpu_supports("sse4.2");
+        if (byInstruction) {
+            nCrc = Crc32cByInstruction(nCrc, p, n);
+            nBytes += n;
+            return;
+        }
+#endif
         for (size_t done = 0; done < n;) {
             const uInt piece = static_cast<uInt>(std::min<size_t>(n - done, UINT32_MAX));
-            nCrc = crc32(nCrc, p + done, piece);
+            nCrc = static_cast<uint32_t>(crc32(nCrc, p + done, piece));
             done += piece;
         }
         nBytes += n;
     }
-    // The check of these bytes followed by those of `next`.
+    // The check of these runs followed by `next`.
     void Join(const RunCheck& next)
     {
-        nCrc = crc32_combine(nCrc, next.nCrc, static_cast<z_off_t>(next.nBytes));
+        uint64_t x = (uint64_t { nCrc } << 32 | next.nCrc) ^ (next.nBytes * 0x9E3779B97F4A7C15u);
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+        nCrc = static_cast<uint32_t>(x ^ (x >> 31) ^ (x >> 32));
         nBytes += next.nBytes;
     }
-    uint32_t Value() const { return static_cast<uint32_t>(nCrc); }
+    uint32_t Value() const { return nCrc; }
 
 private:
-    uLong nCrc = crc32(0L, Z_NULL, 0);
+    uint32_t nCrc = 0;
     uint64_t nBytes = 0;
 };
 
@@ -564,8 +598,9 @@ public:
     UnpackAhead(CZelZip& zip, std::istream& in, uint64_t cap, IProgress* progress, const ZelZipNames& names)
         : job(progress)
         , reader(zip, in, cap, progress ? &relay : nullptr, names)
+        , nOpened(reader.Status())
     {
-        if (reader.Status() != 0)
+        if (nOpened != 0)
             return;
         for (Piece& piece : ring)
             piece.bytes.reserve(kPieceBytes);
@@ -590,7 +625,8 @@ public:
     UnpackAhead(const UnpackAhead&) = delete;
     UnpackAhead& operator=(const UnpackAhead&) = delete;
 
-    int Status() const { return reader.Status(); }
+    // How the opening went (as CZelZip::Reader::Status() then).
+    int Status() const { return nOpened; }
     int Next(const uint8_t*& data, size_t& size)
     {
         if (job)
@@ -662,6 +698,7 @@ private:
     IProgress* job;
     RelayedProgress relay;
     CZelZip::Reader reader;
+    int nOpened;
     Piece ring[kAhead];
     std::mutex mutex;
     std::condition_variable wake;

@@ -92,7 +92,8 @@ struct ExportEcgOfSession {
     // The first and the last of them among the companion's raw records with samples, from 0.
     uint64_t nFirst = 0;
     uint64_t nLast = 0;
-    // The CRC-32 (zlib's) of their blocks' bytes, heads and samples, in the companion's order.
+    // The check of their blocks' bytes, heads and samples, in the companion's order (each
+    // block's CRC, chained).
     uint32_t nCrc = 0;
 };
 
