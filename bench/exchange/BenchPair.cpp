@@ -3,6 +3,7 @@
 #include "analysis/TrialData.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
+#include "database/PairMark.h"
 #include "database/QuestionnaireData.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
@@ -63,6 +64,8 @@ void Populate(
     ecg.Open(folder + "/zelecg.mdb", true);
     ecg.Exec("BEGIN");
     CFFDbase::CreateTable(&ecg, Schema::kEcgTable);
+    // The pair's mark, as the program gives an ECG database it makes beside a main one.
+    PairMark::Set(ecg, PairMark::Of(*db.dbDVX));
     CSqlStatement insert = ecg.Prepare("INSERT INTO \"ECG\" (\"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", "
                                        "\"TrialNmb\", \"ECG\", \"Date Created\", \"Date Updated\") VALUES (?, ?, ?, "
                                        "?, ?, 45000, 45000)");

@@ -6,7 +6,8 @@
 // memory during each; and the Move of a 10-trial session with raw records of 30 s or five
 // minutes to another client in a database of 1,000 clients and 10,000 sessions. The files
 // are made in a temporary folder of the build tree and removed at the end (the realistic
-// ones as soon as they have served).
+// ones as soon as they have served); and the Get of an export file of 100 and 200 sessions
+// whose companion holds the raw records last to first, as an older writer's file may.
 #include "BenchPair.h"
 #include "context/ZelApp.h"
 #include "database/ECGDatabase.h"
@@ -15,6 +16,8 @@
 #include "database/SessionSave.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
+#include "exchange/ZelZip.h"
+#include "platform/BinaryIO.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -24,7 +27,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <malloc.h>
 #include <memory>
 #include <numeric>
@@ -209,6 +214,26 @@ double SecondsSince(std::chrono::steady_clock::time_point started)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
+// The export file at `path` (with its companion) of every session of a pair made for it
+// beside it, of one client with `sessions` sessions of `trials` trials, each with a raw
+// record of `samples` samples; only the files stay. Empty, or why not.
+std::string ExportOfNewPair(const std::string& path, int sessions, int trials, int samples)
+{
+    const std::string source = path + ".pair";
+    {
+        std::filesystem::create_directories(source);
+        Populate(source, 1, sessions, trials, samples, 1);
+        Pair pair(source);
+        const Chosen chosen = AllSessions(pair.db);
+        CExportFile out(&pair.db, &pair.ecg);
+        if (!out.Write(chosen.client, chosen.protocol, chosen.sessions, path))
+            return out.Error();
+    }
+    // Only the files travel: the source pair's room goes back to the disk.
+    std::filesystem::remove_all(source);
+    return {};
+}
+
 // Get from an export file of range(0) realistic sessions of one client into a fresh pair,
 // as the Get dialog does it: the read (Retrieve), then the file's client and protocol and
 // its sessions added (Add). The peaks are the process's whole resident memory during each,
@@ -216,21 +241,11 @@ double SecondsSince(std::chrono::steady_clock::time_point started)
 void BM_GetRealisticSessions(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    const std::string source = g_root + "/realistic" + std::to_string(n);
     const std::string path = g_root + "/realistic" + std::to_string(n) + ".exp";
-    {
-        std::filesystem::create_directories(source);
-        Populate(source, 1, n, 3, kFiveMinuteSamples, 1);
-        Pair pair(source);
-        const Chosen chosen = AllSessions(pair.db);
-        CExportFile out(&pair.db, &pair.ecg);
-        if (!out.Write(chosen.client, chosen.protocol, chosen.sessions, path)) {
-            state.SkipWithError(out.Error().c_str());
-            return;
-        }
+    if (const std::string why = ExportOfNewPair(path, n, 3, kFiveMinuteSamples); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
     }
-    // Only the files travel: the source pair's room goes back to the disk.
-    std::filesystem::remove_all(source);
     const double expMB = static_cast<double>(Files::Size(path)) / (1024.0 * 1024.0);
     const double companionMB = static_cast<double>(Files::Size(CExportFile::CompanionPath(path))) / (1024.0 * 1024.0);
     double read = 0.0, add = 0.0, readPeak = 0.0, addPeak = 0.0, base = 0.0;
@@ -280,6 +295,111 @@ void BM_GetRealisticSessions(benchmark::State& state)
     state.counters["add_peak_MB"] = addPeak;
 }
 
+Bytes WholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteWholeFile(const std::string& path, const Bytes& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out.flush());
+}
+
+// The export file at `path` as an older writer may have written it: without the mark of
+// its companion in the header, and the companion's raw-record blocks last to first; empty,
+// or why not.
+std::string AsOlderWriterBackwards(const std::string& path)
+{
+    const std::string companion = CExportFile::CompanionPath(path);
+    const std::string unpacked = path + ".image";
+    CZelZip zip;
+    if (zip.Unpack(path, unpacked) != 0)
+        return zip.Error();
+    Bytes image = WholeFile(unpacked);
+    // The mark: its tag, blocks, length and digest.
+    if (image.size() < 2516)
+        return "the export file is too short";
+    std::fill(image.begin() + 292, image.begin() + 292 + 8 + 4 + 4 + 32, 0);
+    if (!WriteWholeFile(unpacked, image) || zip.Pack(unpacked, path) != 0)
+        return "the export file was not written again: " + zip.Error();
+    if (zip.Unpack(companion, unpacked) != 0)
+        return zip.Error();
+    const Bytes blocks = WholeFile(unpacked);
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (size_t at = 0; at + 12 <= blocks.size();) {
+        uint32_t n = 0;
+        std::memcpy(&n, blocks.data() + at + 8, 4);
+        const size_t size = 12 + size_t { n } * 12;
+        spans.emplace_back(at, size);
+        at += size;
+    }
+    Bytes backwards;
+    backwards.reserve(blocks.size());
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span)
+        backwards.insert(backwards.end(), blocks.begin() + static_cast<std::ptrdiff_t>(span->first),
+            blocks.begin() + static_cast<std::ptrdiff_t>(span->first + span->second));
+    if (backwards.size() != blocks.size())
+        return "the companion's blocks do not fill it";
+    const bool written = WriteWholeFile(unpacked, backwards) && zip.Pack(unpacked, companion) == 0;
+    std::filesystem::remove(unpacked);
+    return written ? std::string() : "the companion was not written again: " + zip.Error();
+}
+
+// Get from an export file of range(0) sessions of two trials with 30 s raw records, whose
+// companion holds them last to first, into a fresh pair: the read and the add of every
+// session, as the Get dialog does them.
+void BM_GetReorderedCompanion(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = g_root + "/reordered" + std::to_string(n) + ".exp";
+    std::string why = ExportOfNewPair(path, n, 2, kRawSamples);
+    if (why.empty())
+        why = AsOlderWriterBackwards(path);
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    double read = 0.0, add = 0.0;
+    size_t stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = FreshFolder();
+        auto target = std::make_unique<Pair>(folder);
+        state.ResumeTiming();
+        auto started = std::chrono::steady_clock::now();
+        CExportFile in;
+        if (!in.Read(path)) {
+            state.SkipWithError(in.Error().c_str());
+            break;
+        }
+        if (!in.EcgNotice().empty() || in.EcgRecordCount() != static_cast<size_t>(2 * n)) {
+            state.SkipWithError(("the companion was not read whole: " + in.EcgNotice()).c_str());
+            break;
+        }
+        read = SecondsSince(started);
+        started = std::chrono::steady_clock::now();
+        if (const std::string why = AddEverySession(*target, in); !why.empty()) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        add = SecondsSince(started);
+        state.PauseTiming();
+        stored = static_cast<size_t>(target->ecg.GetECGCount());
+        target.reset();
+        std::filesystem::remove_all(folder);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(CExportFile::CompanionPath(path));
+    state.counters["sessions"] = n;
+    state.counters["raw_records"] = static_cast<double>(stored);
+    state.counters["read_s"] = read;
+    state.counters["add_s"] = add;
+}
+
 // Back and forth between the first two clients; the raw records last range(0) seconds.
 void BM_MoveSession(benchmark::State& state)
 {
@@ -317,6 +437,7 @@ BENCHMARK(BM_GetFromFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 BENCHMARK(BM_PutToDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GetFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GetRealisticSessions)->Arg(300)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GetReorderedCompanion)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MoveSession)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 int main(int argc, char** argv)

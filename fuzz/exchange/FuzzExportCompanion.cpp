@@ -5,7 +5,9 @@
 #include "exchange/ExportFile.h"
 #include "platform/BinaryIO.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -50,21 +52,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // notice, the records are the whole companion.
     if (bytes > size || (!file.EcgOf.empty() && file.EcgNotice().empty() && (size - bytes) % 12 != 0))
         std::abort();
-    // Read again, the companion gives what the read found, record by record.
-    CExportEcgRecords again(file);
-    for (const auto& entry : file.EcgOf) {
-        const ExportEcgOfSession& of = entry.second;
-        uint32_t records = 0;
-        uint64_t samples = 0;
-        const BOOL whole = again.ReadSession(entry.first, [&](int32_t trial, const EcgSampleArray& s) {
-            if (trial < of.nLowestTrial || trial > of.nHighestTrial)
+    // Read again, the companion gives what the read found, record by record: in any order
+    // of the sessions (from its start again for one behind), and in the order of their
+    // first records, as the Add takes them.
+    std::vector<int32_t> any;
+    for (const auto& entry : file.EcgOf)
+        any.push_back(entry.first);
+    std::vector<int32_t> theirs = any;
+    std::sort(theirs.begin(), theirs.end(),
+        [&](int32_t a, int32_t b) { return file.EcgOf.at(a).nFirst < file.EcgOf.at(b).nFirst; });
+    for (const std::vector<int32_t>* order : { &any, &theirs }) {
+        CExportEcgRecords again(file);
+        for (const int32_t session : *order) {
+            const ExportEcgOfSession& of = file.EcgOf.at(session);
+            uint32_t records = 0;
+            uint64_t samples = 0;
+            const BOOL whole = again.ReadSession(session, [&](int32_t trial, const EcgSampleArray& s) {
+                if (trial < of.nLowestTrial || trial > of.nHighestTrial)
+                    std::abort();
+                ++records;
+                samples += s.size();
+                return TRUE;
+            });
+            if (!whole || records != of.nRecords || samples != of.nSamples)
                 std::abort();
-            ++records;
-            samples += s.size();
-            return TRUE;
-        });
-        if (!whole || records != of.nRecords || samples != of.nSamples)
-            std::abort();
+        }
     }
     return 0;
 }

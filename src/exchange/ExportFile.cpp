@@ -15,13 +15,21 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 #include <streambuf>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -248,29 +256,60 @@ private:
     Bytes head;
 };
 
-// The CRC-32 of bytes taken in pieces, which those of runs of bytes one after another join
-// into: it tells whether raw records read again are those read first.
+#if defined(__x86_64__)
+// The CRC-32C of the bytes after `crc` by the processor's instruction (SSE 4.2).
+__attribute__((target("sse4.2"))) uint32_t Crc32cByInstruction(uint32_t crc, const uint8_t* p, size_t n)
+{
+    uint64_t c = ~crc & 0xffffffffu;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        c = _mm_crc32_u64(c, v);
+    }
+    auto c32 = static_cast<uint32_t>(c);
+    for (; n > 0; ++p, --n)
+        c32 = _mm_crc32_u8(c32, *p);
+    return ~c32;
+}
+#endif
+
+// A check of bytes taken in pieces, and of runs of them one after another (Join): it tells
+// whether raw records read again are those read first. A run's check is the CRC-32C of its
+// bytes where the processor has the instruction for it, else zlib's CRC-32 (the same for
+// both readings, which one run of the program makes); the checks of runs joined are
+// chained in their order.
 class RunCheck {
 public:
     void Add(const uint8_t* p, size_t n)
     {
+#if defined(__x86_64__)
+        static const bool byInstruction = __builtin_cpu_supports("sse4.2");
+        if (byInstruction) {
+            nCrc = Crc32cByInstruction(nCrc, p, n);
+            nBytes += n;
+            return;
+        }
+#endif
         for (size_t done = 0; done < n;) {
             const uInt piece = static_cast<uInt>(std::min<size_t>(n - done, UINT32_MAX));
-            nCrc = crc32(nCrc, p + done, piece);
+            nCrc = static_cast<uint32_t>(crc32(nCrc, p + done, piece));
             done += piece;
         }
         nBytes += n;
     }
-    // The check of these bytes followed by those of `next`.
+    // The check of these runs followed by `next`.
     void Join(const RunCheck& next)
     {
-        nCrc = crc32_combine(nCrc, next.nCrc, static_cast<z_off_t>(next.nBytes));
+        uint64_t x = (uint64_t { nCrc } << 32 | next.nCrc) ^ (next.nBytes * 0x9E3779B97F4A7C15u);
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+        nCrc = static_cast<uint32_t>(x ^ (x >> 31) ^ (x >> 32));
         nBytes += next.nBytes;
     }
-    uint32_t Value() const { return static_cast<uint32_t>(nCrc); }
+    uint32_t Value() const { return nCrc; }
 
 private:
-    uLong nCrc = crc32(0L, Z_NULL, 0);
+    uint32_t nCrc = 0;
     uint64_t nBytes = 0;
 };
 
@@ -510,6 +549,164 @@ public:
 
 private:
     std::unordered_map<int32_t, RunCheck> checks;
+};
+
+// What the thread that unpacks reports of its progress and how it hears the Cancel,
+// passed on to the job's progress (which is the taking thread's) at each piece taken.
+class RelayedProgress final : public IProgress {
+public:
+    void SetRange(int range) override
+    {
+        nRange = range;
+        nPos = 0;
+        ++nRangeSet;
+    }
+    void SetPos(int pos) override { nPos = pos; }
+    int GetPos() const override { return nPos; }
+    void SetText(const std::string&) override { }
+    bool Cancelled() const override { return bCancelled; }
+    // On the taking thread.
+    void RelayTo(IProgress& job)
+    {
+        if (const unsigned set = nRangeSet; set != nRangeSeen) {
+            nRangeSeen = set;
+            job.SetRange(nRange);
+        }
+        if (const int pos = nPos; pos != job.GetPos())
+            job.SetPos(pos);
+        if (job.Cancelled())
+            bCancelled = true;
+    }
+
+private:
+    std::atomic<int> nRange { 0 };
+    std::atomic<int> nPos { 0 };
+    std::atomic<unsigned> nRangeSet { 0 };
+    unsigned nRangeSeen = 0;
+    std::atomic<bool> bCancelled { false };
+};
+
+// The pieces a packed stream unpacks to (CZelZip::Reader), unpacked on a thread of their
+// own a few pieces ahead of the one that takes them, so that the unpacking and what is done
+// with the bytes go on at once; without a thread to be had, unpacked as they are taken.
+// Next() answers as CZelZip::Reader's, a piece valid until the next call; memory that runs
+// out on the thread is std::bad_alloc there. The progress (none: nullptr) follows the
+// unpacking as the reader's does, and its Cancel is heard as the pieces are taken. The
+// stream, the CZelZip and the progress outlive it; none of them is touched meanwhile.
+class UnpackAhead {
+public:
+    UnpackAhead(CZelZip& zip, std::istream& in, uint64_t cap, IProgress* progress, const ZelZipNames& names)
+        : job(progress)
+        , reader(zip, in, cap, progress ? &relay : nullptr, names)
+        , nOpened(reader.Status())
+    {
+        if (nOpened != 0)
+            return;
+        for (Piece& piece : ring)
+            piece.bytes.reserve(kPieceBytes);
+        try {
+            worker = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: unpacked as they are taken.
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    ~UnpackAhead()
+    {
+        if (!worker.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            bStop = true;
+        }
+        wake.notify_all();
+        worker.join();
+    }
+    UnpackAhead(const UnpackAhead&) = delete;
+    UnpackAhead& operator=(const UnpackAhead&) = delete;
+
+    // How the opening went (as CZelZip::Reader::Status() then).
+    int Status() const { return nOpened; }
+    int Next(const uint8_t*& data, size_t& size)
+    {
+        if (job)
+            relay.RelayTo(*job);
+        if (!worker.joinable())
+            return reader.Next(data, size);
+        std::unique_lock<std::mutex> lock(mutex);
+        // The piece handed on last is free again.
+        if (bHolding) {
+            bHolding = false;
+            nTaken = (nTaken + 1) % kAhead;
+            --nFilled;
+            wake.notify_all();
+        }
+        wake.wait(lock, [this] { return nFilled > 0; });
+        const Piece& piece = ring[nTaken];
+        if (piece.rc == kNoMemory)
+            throw std::bad_alloc();
+        data = piece.size > 0 ? piece.bytes.data() : nullptr;
+        size = piece.size;
+        // The end or a failure is answered again at every later call.
+        bHolding = piece.rc == 0 && piece.size > 0;
+        return piece.rc;
+    }
+
+private:
+    static constexpr size_t kAhead = 8;
+    static constexpr size_t kPieceBytes = 256 * 1024; // what the reader unpacks at most at once
+    static constexpr int kNoMemory = INT_MIN;
+    struct Piece {
+        std::vector<uint8_t> bytes;
+        size_t size = 0;
+        int rc = 0;
+    };
+
+    void Run()
+    {
+        for (size_t at = 0;; at = (at + 1) % kAhead) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [this] { return bStop || nFilled < kAhead; });
+                if (bStop)
+                    return;
+            }
+            // A piece no one holds: the one after those filled.
+            Piece& piece = ring[at];
+            int rc = 0;
+            size_t size = 0;
+            try {
+                const uint8_t* data = nullptr;
+                rc = reader.Next(data, size);
+                if (rc == 0)
+                    piece.bytes.assign(data, data + size);
+            } catch (const std::bad_alloc&) {
+                rc = kNoMemory;
+            }
+            piece.rc = rc;
+            piece.size = rc == 0 ? size : 0;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                ++nFilled;
+            }
+            wake.notify_all();
+            if (piece.rc != 0 || piece.size == 0)
+                return;
+        }
+    }
+
+    IProgress* job;
+    RelayedProgress relay;
+    CZelZip::Reader reader;
+    int nOpened;
+    Piece ring[kAhead];
+    std::mutex mutex;
+    std::condition_variable wake;
+    size_t nFilled = 0; // pieces unpacked and not yet let go, from nTaken on
+    size_t nTaken = 0;  // the piece handed on next, or held
+    bool bHolding = false;
+    bool bStop = false;
+    std::thread worker;
 };
 
 // The companion's mark in the export file's header.
@@ -808,6 +1005,7 @@ BOOL CExportFile::Write(int client, int protocol, const std::vector<int32_t>& se
     strEcgFilePath.clear();
     strFileName.clear();
     strFilePath.clear();
+    writtenSessions.clear();
     if (!pDatabase || !pDatabase->IsOpen())
         return RaiseError("The database is not open.");
 
@@ -874,6 +1072,7 @@ BOOL CExportFile::WriteVia(int client, int protocol, const std::vector<int32_t>&
     strFileName = Files::FileNameOf(name);
     if (blocks > 0)
         strEcgFileName = Files::FileNameOf(companion);
+    writtenSessions = std::move(written);
     return TRUE;
 }
 
@@ -1121,9 +1320,30 @@ BOOL CExportFile::Read(const std::string& path, IProgress* progress)
         return RaiseError("Cannot open " + path + ": " + in.Reason());
     const std::string companion = CompanionPath(path);
     std::unique_ptr<Files::ReadStream> ecgIn;
-    if (!companion.empty() && Files::Size(companion) >= 0)
+    std::string unopened;
+    if (!companion.empty()) {
         ecgIn = std::make_unique<Files::ReadStream>(companion);
-    return Read(in, ecgIn && ecgIn->IsOpen() ? ecgIn.get() : nullptr, path, progress);
+        if (!ecgIn->IsOpen()) {
+            unopened = ecgIn->Reason();
+            ecgIn.reset();
+        }
+    }
+    if (!Read(in, ecgIn.get(), path, progress))
+        return FALSE;
+    if (ecgIn == nullptr)
+        strEcgNotice = CompanionNotOpened(companion, path, unopened);
+    return TRUE;
+}
+
+std::string CExportFile::CompanionNotOpened(
+    const std::string& companion, const std::string& path, const std::string& why) const
+{
+    // Told only when the file says raw records were written with it.
+    if (companion.empty() || !CompanionMarked(Header.image.data())
+        || BlockReader(Header.image).U32(H::CompanionBlocks) == 0)
+        return {};
+    return "The raw records written with " + path + " cannot be read from " + companion + ": " + why
+        + "; the sessions are read without raw records.";
 }
 
 BOOL CExportFile::Read(std::istream& in, std::istream* ecgIn, const std::string& name, IProgress* progress)
@@ -1281,11 +1501,13 @@ void CExportFile::ReadEcg(const std::string& path)
     strEcgPath.clear();
     strEcgNotice.clear();
     const std::string companion = CompanionPath(path);
-    if (companion.empty() || Files::Size(companion) < 0)
+    if (companion.empty())
         return;
     Files::ReadStream in(companion);
     if (in.IsOpen())
         ReadEcgFrom(in, companion, path, nullptr);
+    else
+        strEcgNotice = CompanionNotOpened(companion, path, in.Reason());
 }
 
 BOOL CExportFile::ReadEcgFrom(
@@ -1304,7 +1526,8 @@ BOOL CExportFile::ReadEcgFrom(
     // blocks have stopped, the rest is unpacked and let go (time, no memory), so that it is
     // known whether the packed file itself is damaged: it is then told damaged, whatever
     // the blocks made of the bytes it gave before the damage showed.
-    CZelZip::Reader reader(Zip, in, CZelZip::RatioCap(bounds.packed), progress, { companion, "memory" });
+    // The unpacking runs ahead on a thread of its own, the parse and the digests here.
+    UnpackAhead reader(Zip, in, CZelZip::RatioCap(bounds.packed), progress, { companion, "memory" });
     int unpacked = reader.Status();
     while (unpacked == 0) {
         const uint8_t* data = nullptr;
@@ -1413,7 +1636,7 @@ struct CExportEcgRecords::Pass final : EcgBlocks::IListener {
     CompanionBounds bounds;
     EcgBlocks blocks;
     CZelZip zip { 1 };
-    CZelZip::Reader reader;
+    UnpackAhead reader;
     // What the last piece unpacked holds beyond what the parse has taken.
     const uint8_t* rest = nullptr;
     size_t nRest = 0;

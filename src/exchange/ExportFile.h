@@ -92,7 +92,8 @@ struct ExportEcgOfSession {
     // The first and the last of them among the companion's raw records with samples, from 0.
     uint64_t nFirst = 0;
     uint64_t nLast = 0;
-    // The CRC-32 (zlib's) of their blocks' bytes, heads and samples, in the companion's order.
+    // The check of their blocks' bytes, heads and samples, in the companion's order (each
+    // block's CRC, chained).
     uint32_t nCrc = 0;
 };
 
@@ -134,7 +135,8 @@ public:
     BOOL WriteEcg(int client, int protocol, const std::vector<int32_t>& sessions, std::string path,
         IProgress* progress = nullptr);
     // Reads the export file at `path` whole, then its companion through (ReadEcg: which
-    // sessions and trials have raw records, no sample kept). FALSE (and an empty object)
+    // sessions and trials have raw records, no sample kept; it is unpacked on a thread of
+    // its own a few pieces ahead of the parse). FALSE (and an empty object)
     // when the file cannot be unpacked or any part of it is not what its counts say, or
     // when the memory runs out. Its texts are read without control characters. The
     // progress follows the unpacking and its Cancel, heard through the whole read, ends it
@@ -149,12 +151,16 @@ public:
     // when it is not the companion written with the file read last (its mark in the header
     // differs, or, in a file without the mark, it holds a record of a session the file does
     // not have), or when a record is larger than nLargestRecordBytes: EcgNotice() then says
-    // so, unless there is no companion. The companion is read through; no sample is kept.
+    // so; and it says why a companion the file says was written with it cannot be opened
+    // (missing, no file, not readable). The companion is read through; no sample is kept.
     void ReadEcg(const std::string& path);
 
     // The plan of the swap that puts an export file and its companion in place, in the
     // working folder.
     static std::string PutPlan(const std::string& workingFolder);
+    // After a successful write: the sessions the export file holds, in order (a session
+    // that could no longer be read is not among them).
+    const std::vector<int32_t>& WrittenSessions() const { return writtenSessions; }
 
     // The path rule of the exchange dialogs, on the file name only: a name without a dot
     // gets the extension (".exp"; none: unchanged), a final dot becomes the extension, a
@@ -234,6 +240,9 @@ private:
     // Cancel leaves them out (the caller ends the read). FALSE (Error() says why) only when
     // the memory runs out: a sound companion is then not to be left out.
     BOOL ReadEcgFrom(std::istream& in, const std::string& companion, const std::string& path, IProgress* progress);
+    // What the user is told of the companion of the file `path` read last that did not
+    // open (`why`): empty unless the file's header says raw records were written with it.
+    std::string CompanionNotOpened(const std::string& companion, const std::string& path, const std::string& why) const;
     friend class CExportEcgRecords;
 
     CFFDbase* pDatabase;
@@ -242,12 +251,14 @@ private:
     int nSteps = 0;
     std::string strEcgNotice;
     std::string strEcgPath;
+    std::vector<int32_t> writtenSessions;
 };
 
 // The raw records of the companion of a file read (CExportFile::Read), read again one at a
 // time: a record's samples are held while they are handed on, then let go. What the read
 // found vouches for them: a session whose raw records are no longer those the read took
-// (the companion changed or was replaced since) gives nothing to keep.
+// (the companion changed or was replaced since) gives nothing to keep. The companion is
+// unpacked on a thread of its own a few pieces ahead of the records handed on.
 class CExportEcgRecords : public CFormatError {
 public:
     // The companion the read found (CExportFile::EcgPath).

@@ -4,6 +4,7 @@
 #include "database/HeldMessages.h"
 #include "database/NoMemory.h"
 #include "database/PairMark.h"
+#include "database/RowGone.h"
 #include "database/Schema.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 
@@ -125,6 +127,7 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
     nCopied = 0;
     nDuplicates = 0;
     notCopied.clear();
+    notStored.clear();
     bCancelled = false;
     if (!from.db.IsOpen() || !to.db.IsOpen())
         return RaiseError("The database is not open.");
@@ -134,7 +137,6 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
         return RaiseError("The protocol " + std::to_string(protocol) + " cannot be read.");
     if (pProgress)
         pProgress->SetRange(static_cast<int>(sessions.size()));
-    int unread = 0; // sessions the memory ran out for before they were read
     for (const int32_t id : sessions) {
         if (pProgress && pProgress->Cancelled()) {
             bCancelled = true;
@@ -148,8 +150,10 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
         const BOOL copied = NoMemory::Run(
             [&] {
                 Answers.Reset();
+                // Gone since it was listed (another instance removed or moved it): named
+                // with those not copied.
                 if (!from.db.GetSession(client, protocol, id, &Session, &Answers))
-                    return TRUE;
+                    return RaiseError(RowGone::kSession, FALSE);
                 read = true;
                 from.db.LoadExportTrials(client, Session.SessionRecID, Trials, RowState);
                 return CopySession(from, to, client, protocol, Session.SessionRecID);
@@ -160,13 +164,15 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
             std::vector<CTrialData>().swap(Trials);
             RaiseError((read ? "The session of " + Session.DateCreated.FormatLocale() : "The session " + std::to_string(id))
                 + " could not be copied: " + noMemory);
-            unread += read ? 0 : 1;
         }
-        // One that cannot be stored is left out whole; the others still go.
-        if (!copied && read)
-            notCopied.push_back(Session.DateCreated);
+        // One that cannot be read or stored is left out whole; the others still go.
+        if (!copied) {
+            notStored.push_back(id);
+            if (read)
+                notCopied.push_back(Session.DateCreated);
+        }
     }
-    return notCopied.empty() && unread == 0;
+    return notStored.empty();
 }
 
 BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int session)
@@ -289,11 +295,66 @@ BOOL StoreSessionRows(CFFDbase& database, CECGDatabase* ecg, CExportEcgRecords* 
 }
 
 
-// StoreFileSessions, `settled` the sessions dealt with up to the last commit.
+// What the read found of the raw records of the file's session at `position`; none
+// without them.
+const ExportEcgOfSession* RawOf(const CExportFile& file, size_t position)
+{
+    const ExportEcgOfSession* of = file.EcgOfSession(file.Sessions.at(position).Record.SessionRecID);
+    return of && of->nRecords > 0 ? of : nullptr;
+}
+
+// The order in which the sessions at `positions` are stored (indexes of `positions`): that
+// of their raw records in the companion, so that it is read once from its start to its end
+// whatever order it holds them in; a session without raw records keeps its place after
+// the one chosen before it, so that a companion in the file's order keeps the order
+// chosen. Sessions of one start keep among themselves the order they were chosen in (the
+// first stored is the one kept, the others are then duplicates of it).
+std::vector<size_t> CompanionOrder(const CExportFile& file, const std::vector<size_t>& positions)
+{
+    const size_t n = positions.size();
+    std::vector<uint64_t> at(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const ExportEcgOfSession* raw = RawOf(file, positions[i]);
+        at[i] = raw ? raw->nFirst : i > 0 ? at[i - 1] : 0;
+    }
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t { 0 });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a] < at[b]; });
+    // The places the sessions of each start take, handed out again in the order chosen.
+    struct Start {
+        double day;
+        int status;
+        bool operator==(const Start&) const = default;
+    };
+    struct StartHash {
+        size_t operator()(const Start& s) const { return std::hash<double>()(s.day) ^ static_cast<size_t>(s.status); }
+    };
+    std::unordered_map<Start, std::vector<size_t>, StartHash> places;
+    for (size_t j = 0; j < n; ++j) {
+        const COleDateTime& start = file.Sessions.at(positions[order[j]]).Record.DateCreated;
+        // Equal as COleDateTime compares them (0 and -0 alike; NaN is equal to nothing, so
+        // that grouping NaNs only keeps them in the order chosen).
+        places[{ start.m_dt == 0.0 ? 0.0 : start.m_dt, static_cast<int>(start.GetStatus()) }].push_back(j);
+    }
+    for (auto& [start, taken] : places) {
+        if (taken.size() < 2)
+            continue;
+        std::vector<size_t> chosen;
+        for (const size_t j : taken)
+            chosen.push_back(order[j]);
+        std::sort(chosen.begin(), chosen.end());
+        for (size_t k = 0; k < taken.size(); ++k)
+            order[taken[k]] = chosen[k];
+    }
+    return order;
+}
+
+// StoreFileSessions, the sessions taken in `order` (CompanionOrder), `settled` those of
+// them dealt with up to the last commit.
 BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,
-    const std::vector<size_t>& positions, int client, int protocol, const TrialRowState& rows,
-    std::vector<CSessionRecord>& there, IProgress& progress, const std::function<void()>& duplicate,
-    FileSessionsStored& outcome, size_t& settled)
+    const std::vector<size_t>& positions, const std::vector<size_t>& order, int client, int protocol,
+    const TrialRowState& rows, std::vector<CSessionRecord>& there, IProgress& progress,
+    const std::function<void()>& duplicate, FileSessionsStored& outcome, size_t& settled)
 {
     using Clock = std::chrono::steady_clock;
     // What the window's events run meanwhile (a timer's handler) keeps off the connection.
@@ -302,10 +363,7 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
         held.emplace(*database.dbDVX, "the Get from File");
     // What the read found of each session's raw records; they are read again from the
     // companion as the session is stored.
-    const auto rawOf = [&](size_t position) -> const ExportEcgOfSession* {
-        const ExportEcgOfSession* of = file.EcgOfSession(file.Sessions.at(position).Record.SessionRecID);
-        return of && of->nRecords > 0 ? of : nullptr;
-    };
+    const auto rawOf = [&](size_t position) { return RawOf(file, position); };
     bool rawAhead = false;
     for (const size_t position : positions)
         rawAhead = rawAhead || rawOf(position) != nullptr;
@@ -322,6 +380,7 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
     // The sessions before it go one to a transaction: those of a transaction whose commit
     // failed, taken again.
     size_t aloneUntil = 0;
+    // By the index in `positions`.
     std::vector<bool> leftOut(positions.size(), false);
     const auto leave = [&](size_t i, const std::string& why) {
         if (leftOut[i])
@@ -362,7 +421,7 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
         if (commit(end, why))
             return end;
         if (alone) {
-            leave(first, why);
+            leave(order[first], why);
             progress.SetPos(static_cast<int>(end));
             return end;
         }
@@ -382,12 +441,13 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
             commit(i, why);
             return FALSE;
         }
+        const size_t at = order[i];
         // Left out on its own already, before its transaction was taken again.
-        if (leftOut[i]) {
+        if (leftOut[at]) {
             ++i;
             continue;
         }
-        const ExportSessionEntry& entry = file.Sessions.at(positions[i]);
+        const ExportSessionEntry& entry = file.Sessions.at(positions[at]);
         const bool isThere = std::any_of(there.begin(), there.end(),
             [&](const CSessionRecord& s) { return s.DateCreated == entry.Record.DateCreated; });
         if (isThere) {
@@ -402,14 +462,14 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
             progress.SetPos(static_cast<int>(++i));
             continue;
         }
-        const ExportEcgOfSession* raw = rawOf(positions[i]);
+        const ExportEcgOfSession* raw = rawOf(positions[at]);
         if (raw && (!ecg || (open && !open->CoversEcg()))) {
             if (const size_t next = settle(i); next != i) {
                 i = next;
                 continue;
             }
             if (!ecg) {
-                leave(i, "Its raw records have nowhere to go.");
+                leave(at, "Its raw records have nowhere to go.");
                 progress.SetPos(static_cast<int>(++i));
                 continue;
             }
@@ -417,7 +477,7 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
         if (!open) {
             open = std::make_unique<CSessionSaveTransaction>(database, rawAhead ? ecg : nullptr);
             if (!open->Started()) {
-                leave(i, open->Error());
+                leave(at, open->Error());
                 open.reset();
                 progress.SetPos(static_cast<int>(++i));
                 continue;
@@ -456,7 +516,7 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
         if (!stored) {
             // Left out; those before it go in now (the engine may have ended their
             // transaction with it: then they are taken again).
-            leave(i, why);
+            leave(at, why);
             i = settle(i + 1);
             continue;
         }
@@ -482,13 +542,18 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
 {
     outcome = {};
     size_t settled = 0;
+    std::vector<size_t> order;
     try {
-        return StoreSessionsInTurn(
-            database, ecg, file, positions, client, protocol, rows, there, progress, duplicate, outcome, settled);
+        order = CompanionOrder(file, positions);
+        return StoreSessionsInTurn(database, ecg, file, positions, order, client, protocol, rows, there, progress,
+            duplicate, outcome, settled);
     } catch (const std::bad_alloc&) {
-        // The transaction in hand is rolled back: from there on nothing was stored.
-        for (size_t i = settled; i < positions.size(); ++i)
-            if (std::find(outcome.failed.begin(), outcome.failed.end(), i) == outcome.failed.end())
+        // The transaction in hand is rolled back: from there on nothing was stored (with no
+        // order made, nothing was).
+        const bool ordered = order.size() == positions.size();
+        for (size_t j = settled; j < positions.size(); ++j)
+            if (const size_t i = ordered ? order[j] : j;
+                std::find(outcome.failed.begin(), outcome.failed.end(), i) == outcome.failed.end())
                 outcome.failed.push_back(i);
         std::sort(outcome.failed.begin(), outcome.failed.end());
         if (outcome.reason.empty())

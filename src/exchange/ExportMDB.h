@@ -56,14 +56,15 @@ public:
 
     // Copies the sessions of the client and protocol, in list order, from the program's
     // pair to the other (Export) or from the other to the program's (Import; the ids are
-    // the other database's). A session that cannot be read is left out; one that the
-    // receiving database has already (same client, protocol name and Date Created) is
-    // left out, told to the duplicate sink and counted in Duplicates(), and the copy goes on
-    // with the next. So does it past a session that could not be stored: nothing of that
-    // one is there, and it is listed in NotCopied(); and past one the memory ran out for
-    // ("Unable to allocate memory!"). FALSE: a session could not be stored (Error() says
-    // which was the first and why), the client or the protocol could not be read, or the
-    // copy stopped at the Cancel (Cancelled()).
+    // the other database's). A session that the receiving database has already (same
+    // client, protocol name and Date Created) is left out, told to the duplicate sink and
+    // counted in Duplicates(), and the copy goes on with the next. So does it past a
+    // session that could not be stored: nothing of that one is there, and it is listed in
+    // NotCopied(); past one that can no longer be read (removed or moved since it was
+    // listed: RowGone::kSession); and past one the memory ran out for ("Unable to allocate
+    // memory!"); each of those is listed in NotStored(). FALSE: a session was not stored
+    // (Error() says which was the first and why), the client or the protocol could not be
+    // read, or the copy stopped at the Cancel (Cancelled()).
     BOOL Export(int client, int protocol, const std::vector<int32_t>& sessions);
     BOOL Import(int client, int protocol, const std::vector<int32_t>& sessions);
     // The session held (Client, Protocol, Session, Answers, Trials) into the other pair or
@@ -76,6 +77,9 @@ public:
     // The Date Created of each session the last Export or Import could not store, in the
     // order they came.
     const std::vector<COleDateTime>& NotCopied() const { return notCopied; }
+    // The id of each session of the list the last Export or Import did not store (but for
+    // those the receiving database had), read or not, in list order.
+    const std::vector<int32_t>& NotStored() const { return notStored; }
     // The last Export or Import stopped at the progress's Cancel.
     bool Cancelled() const { return bCancelled; }
     // The sessions left out since the last Export or Import began, because the receiving
@@ -113,6 +117,7 @@ private:
     int nCopied = 0;
     int nDuplicates = 0;
     std::vector<COleDateTime> notCopied;
+    std::vector<int32_t> notStored;
     bool bCancelled = false;
 };
 
@@ -131,9 +136,13 @@ struct FileSessionsStored {
 // Get from an export file: the file's sessions at `positions`, one after another, each with
 // its trial rows and raw records (matched by the file's session id, read again from the
 // companion one at a time, CExportEcgRecords) into the program's database under the client
-// and protocol, whole or not at all. A session whose start is
-// among `there` (the sessions of that client and protocol) is passed over and `duplicate`
-// called; a session stored joins `there`. The sessions stored within a tenth of a second
+// and protocol, whole or not at all. They are stored in the order their raw records lie in
+// the companion, which is then read once from its start (a session without raw records
+// keeps its place after the one chosen before it; of sessions of one start, the one chosen
+// first is stored first); only where the raw records of sessions lie among each other's
+// is it read again from its start, for a session whose records begin behind those read.
+// A session whose start is among `there` (the sessions of that client and protocol) is
+// passed over and `duplicate` called; a session stored joins `there`. The sessions stored within a tenth of a second
 // or so share one transaction over the main database and `ecg` (needed only when a
 // session has raw records), committed before `duplicate` is called and at the end; its
 // wait for the disk runs apart through `progress`. The progress's position counts the

@@ -39,6 +39,7 @@
 #include <functional>
 #include <set>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -662,6 +663,51 @@ TEST_F(ExchangeDialogs, ADuplicateAmongTheChosenStillLetsTheOthersIn)
     EXPECT_EQ(Db().GetTrialCount(adams, 0), 4);
 }
 
+// A companion the export file says was written with it, and that cannot be read, is said at
+// the Retrieve with its cause, before anything is added; the sessions then come in without
+// raw records. With the companion in place nothing is said and they come in with them.
+TEST_F(ExchangeDialogs, ACompanionThatCannotBeReadIsSaidAtTheRetrieve)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* why; // null: nothing said
+    } cases[] = {
+        { "in place", [](const std::string&) {}, nullptr },
+        { "missing", [](const std::string& c) { std::remove(c.c_str()); }, "No such file or directory" },
+        { "a FIFO", [](const std::string& c) { ASSERT_EQ(std::remove(c.c_str()) | mkfifo(c.c_str(), 0600), 0); },
+            "it is a FIFO (named pipe), not a file" },
+        { "a folder", [](const std::string& c) { ASSERT_EQ(std::remove(c.c_str()) | mkdir(c.c_str(), 0700), 0); },
+            "it is a folder, not a file" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = ForeignExport("far" + std::to_string(n), "AA", "Adams", "Ann", "Rest", 1, 2, n);
+        ++n;
+        const std::string companion = CExportFile::CompanionPath(file);
+        c.make(companion);
+        const int raw = Ecg().GetECGCount();
+        RunGet(
+            CGetDataDlg::ModeFile,
+            [&](QDialog* d) {
+                Control<QLineEdit>(d, "path")->setText(QString::fromStdString(file));
+                if (c.why)
+                    prompt.Expect("The raw records written with " + file + " cannot be read from " + companion + ": "
+                            + c.why + "; the sessions are read without raw records.",
+                        Prompt::IdOk, Prompt::Exclamation);
+                EXPECT_TRUE(Click(d, "retrieve"));
+                EXPECT_TRUE(prompt.Done()) << "said at the Retrieve";
+                Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+                prompt.Expect(kComplete);
+                EXPECT_TRUE(Click(d, "add"));
+            },
+            Prompt::IdOk);
+        EXPECT_EQ(SessionsOf(adams, rest), n);
+        EXPECT_EQ(Ecg().GetECGCount(), raw + (c.why ? 0 : 2));
+    }
+}
+
 // A session that cannot be added is left out whole, the others go in, and the end says
 // which session was left out and why, never that the adding is complete.
 TEST_F(ExchangeDialogs, AGetSessionThatFailsLeavesNoRowOfIt)
@@ -865,6 +911,128 @@ TEST_F(ExchangeDialogs, GetFromAnotherDatabaseFindsTheClientByAliasAndASecondGet
     }
     EXPECT_EQ(Ecg().GetECGCount(), 2);
     EXPECT_EQ(Db().GetTrialCount(0, 0), 4);
+}
+
+namespace {
+
+// Another instance's removal of a session (its trial rows with it), on a connection of its
+// own.
+void RemovedElsewhere(const std::string& database, int session)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const std::string of = " WHERE SessionRecID = " + std::to_string(session);
+    const std::string sql = "DELETE FROM \"Primary Data\"" + of + "; DELETE FROM \"Session\"" + of;
+    EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+}
+
+void SelectIds(QListWidget* list, const std::vector<int>& ids)
+{
+    for (int row = 0; row < list->count(); ++row)
+        if (std::find(ids.begin(), ids.end(), RecordIdOf(list->item(row))) != ids.end())
+            list->item(row)->setSelected(true);
+}
+
+constexpr const char* kGone = "The session is no longer in the database (it was removed or moved meanwhile).";
+
+} // namespace
+
+// A chosen session that another instance removed after the list was filled is named by its
+// date with those not put, and the others are put; with none left, nothing is made, and the
+// dialog never closes as after a Put that worked without a word.
+TEST_F(ExchangeDialogs, APutNamesTheChosenSessionsRemovedSinceTheListWasFilled)
+{
+    const struct {
+        const char* what;
+        int mode;
+        bool both; // chosen: both sessions, else the removed one alone
+    } cases[] = {
+        { "to a file, one of two removed", CPutDataDlg::ModeFile, true },
+        { "to a file, the only one removed", CPutDataDlg::ModeFile, false },
+        { "to another database, one of two removed", CPutDataDlg::ModeDatabase, true },
+        { "to another database, the only one removed", CPutDataDlg::ModeDatabase, false },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int kept = Recorded(Db(), Ecg(), adams, rest, Day(2 * n), 2, 1);
+        const int removed = Recorded(Db(), Ecg(), adams, rest, Day(2 * n + 1), 2, 1);
+        const std::string target
+            = dir.File("put" + std::to_string(++n) + (c.mode == CPutDataDlg::ModeFile ? ".exp" : ".mdb"));
+        const std::string verb = c.mode == CPutDataDlg::ModeFile ? "written" : "copied";
+        const std::string said = (c.both ? "1 of the 2 sessions chosen was " + verb + ". This session"
+                                         : std::string("The session chosen"))
+            + " could not be " + verb + " to " + target + ":\n" + Day(2 * n - 1).FormatLocale() + "\n\n" + kGone;
+        prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
+            QDialog* d = AsDialog(p);
+            auto* sessions = Control<QListWidget>(d, "sessions");
+            SelectIds(sessions, c.both ? std::vector<int> { kept, removed } : std::vector<int> { removed });
+            Control<QLineEdit>(d, "path")->setText(QString::fromStdString(target));
+            RemovedElsewhere(Db().GetPath(), removed);
+            prompt.Expect(said, Prompt::IdOk, Prompt::Stop);
+            EXPECT_TRUE(Click(d, "put"));
+            return ResultOf(d);
+        });
+        CPutDataDlg dlg(nullptr, Services());
+        dlg.nMode = c.mode;
+        EXPECT_EQ(dlg.DoModal(), Prompt::IdOk) << "closed after the Put, whatever its outcome";
+        EXPECT_TRUE(prompt.Done());
+        if (!c.both) {
+            EXPECT_EQ(Files::Size(target), -1) << "nothing to put, nothing made";
+            continue;
+        }
+        if (c.mode == CPutDataDlg::ModeFile) {
+            CExportFile in;
+            ASSERT_TRUE(in.Read(target)) << in.Error();
+            ASSERT_EQ(in.Sessions.size(), 1u);
+            EXPECT_EQ(in.Sessions[0].Record.DateCreated, Day(2 * n - 2));
+            EXPECT_EQ(in.EcgRecordCount(), 1u);
+        } else {
+            CSqlDatabase file;
+            ASSERT_TRUE(file.Open(target, false));
+            for (const auto& [table, rows] : { std::pair<const char*, int64_t> { "Session", 1 }, { "Primary Data", 2 } }) {
+                CSqlStatement count = file.Prepare(std::string("SELECT count(*) FROM \"") + table + "\"");
+                ASSERT_TRUE(count && count.Step() == CSqlStatement::Row);
+                EXPECT_EQ(count.Int(0), rows) << table;
+            }
+        }
+    }
+}
+
+// So does a Get from another database for a session removed there after the Retrieve.
+TEST_F(ExchangeDialogs, AGetFromAnotherDatabaseNamesTheChosenSessionsRemovedSinceTheRetrieve)
+{
+    MakeOtherPair(dir.File("clinic.mdb"), dir.File("clinicecg.mdb"), { Person("Dunn", "Di", "DD") });
+    int removed = 0;
+    {
+        CFFDbase other;
+        other.SetPath(dir.File("clinic.mdb"));
+        ASSERT_TRUE(other.Open());
+        CECGDatabase otherEcg;
+        otherEcg.SetPath(dir.File("clinicecg.mdb"));
+        std::vector<CSessionRecord> list;
+        other.GetSessionList(0, 0, list);
+        ASSERT_EQ(list.size(), 1u);
+        removed = Recorded(other, otherEcg, list[0].ClientRecID, list[0].ProtocolRecID, Day(40), 2, 0);
+    }
+    GetFrom(
+        CGetDataDlg::ModeDatabase, dir.File("clinic.mdb"),
+        [&](QDialog* d) {
+            auto* sessions = Control<QListWidget>(d, "sessions");
+            ASSERT_EQ(sessions->count(), 2);
+            SelectRows(sessions, 0, 2);
+            RemovedElsewhere(dir.File("clinic.mdb"), removed);
+            prompt.Expect("1 of the 2 sessions chosen was added. This session could not be added from "
+                    + dir.File("clinic.mdb") + ":\n" + Day(40).FormatLocale() + "\n\n" + kGone,
+                Prompt::IdOk, Prompt::Stop);
+            EXPECT_TRUE(Click(d, "add"));
+        },
+        Prompt::IdOk);
+    std::vector<IdTextItem> dunn;
+    Db().FindClientsByAlias(dunn, "DD");
+    ASSERT_EQ(dunn.size(), 1u);
+    EXPECT_EQ(SessionsOf(dunn[0].id), 1);
 }
 
 // A session the other database has already is said when the copy reaches it, the sessions

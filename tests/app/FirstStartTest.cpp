@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <random>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,42 +103,18 @@ private:
     bool bClosed = false;
 };
 
-// The working folder cannot be written while this lives, for root too: this thread's
-// file-system identity becomes nobody's, and the folder and its files nobody's as well, so
-// that they are the user's own files (readable by their owner only) in a folder the user
-// may not write.
+// The working folder cannot be written while this lives, for root too: the folder and its
+// files are the user's own (readable by their owner only) in a folder the user may not
+// write.
 class ReadOnlyFolder {
 public:
-    ReadOnlyFolder()
-    {
-        EXPECT_EQ(chmod(Files::WorkingFolder().c_str(), 0555), 0);
-        if (geteuid() == 0) {
-            Own(kNobody);
-            setfsuid(kNobody);
-            bNobody = setfsuid(static_cast<uid_t>(-1)) == kNobody;
-        }
-    }
-    ~ReadOnlyFolder()
-    {
-        if (bNobody)
-            setfsuid(0);
-        if (geteuid() == 0)
-            Own(0);
-        chmod(Files::WorkingFolder().c_str(), 0700);
-    }
+    ReadOnlyFolder() { EXPECT_EQ(chmod(Files::WorkingFolder().c_str(), 0555), 0); }
+    ~ReadOnlyFolder() { chmod(Files::WorkingFolder().c_str(), 0700); }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
 
 private:
-    static constexpr uid_t kNobody = 65534;
-    static void Own(uid_t user)
-    {
-        const std::filesystem::path folder = Files::WorkingFolder();
-        EXPECT_EQ(lchown(folder.c_str(), user, static_cast<gid_t>(-1)), 0);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            EXPECT_EQ(lchown(entry.path().c_str(), user, static_cast<gid_t>(-1)), 0) << entry.path();
-    }
-    bool bNobody = false;
+    AsNobody nobody { Files::WorkingFolder() };
 };
 
 } // namespace

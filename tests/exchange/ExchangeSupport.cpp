@@ -72,6 +72,32 @@ std::vector<RawRecord> RawRecordsOf(const CExportFile& file, std::istream* compa
     return records;
 }
 
+void OlderWritersBackwards(const std::string& from, const std::string& to)
+{
+    CZelZip zip;
+    const std::string unpacked = to + ".unpacked";
+    ASSERT_EQ(zip.Unpack(from, unpacked), 0) << zip.Error();
+    Bytes image = FileOf(unpacked);
+    ASSERT_GE(image.size(), 2516u);
+    // The mark: its tag, blocks, length and digest.
+    std::fill(image.begin() + 292, image.begin() + 292 + 8 + 4 + 4 + 32, 0);
+    WriteBytes(unpacked, image);
+    ASSERT_EQ(zip.Pack(unpacked, to), 0) << zip.Error();
+    ASSERT_EQ(zip.Unpack(CExportFile::CompanionPath(from), unpacked), 0) << zip.Error();
+    const Bytes blocks = FileOf(unpacked);
+    std::vector<std::pair<size_t, size_t>> each;
+    for (size_t at = 0; at + 12 <= blocks.size(); at += each.back().second)
+        each.emplace_back(at, 12 + 12 * size_t { BlockReader(blocks).U32(at + 8) });
+    Bytes backwards;
+    for (auto block = each.rbegin(); block != each.rend(); ++block)
+        backwards.insert(backwards.end(), blocks.begin() + static_cast<std::ptrdiff_t>(block->first),
+            blocks.begin() + static_cast<std::ptrdiff_t>(block->first + block->second));
+    ASSERT_EQ(backwards.size(), blocks.size());
+    WriteBytes(unpacked, backwards);
+    ASSERT_EQ(zip.Pack(unpacked, CExportFile::CompanionPath(to)), 0) << zip.Error();
+    std::remove(unpacked.c_str());
+}
+
 Bytes HalfCompressible(size_t size, uint32_t seed)
 {
     Bytes data(size);

@@ -39,6 +39,11 @@ struct RawRecord {
 // session stores. Empty, and the test failed, when they could not be read again.
 std::vector<RawRecord> RawRecordsOf(const CExportFile& file, std::istream* companion = nullptr);
 
+// The export file `from` with its companion as an older writer may have written them, at
+// `to`: the header without the mark of its companion, the companion's raw-record blocks
+// last to first.
+void OlderWritersBackwards(const std::string& from, const std::string& to);
+
 // The packer's block of that index (in each file it packs) fails with a zlib code while
 // the object lives.
 class FailingBlock final : public CZelZip::IFaults {

@@ -16,9 +16,13 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ExchangeTest;
 
@@ -863,6 +867,90 @@ TEST_F(ExportFileTest, ACompanionNotWrittenWithTheFileIsSaidAndLeftOut)
     }
     for (const std::string& name : Entries(dir.Path()))
         EXPECT_EQ(name.rfind("zel-", 0), std::string::npos) << name << ": no temporary left";
+}
+
+// A companion that the export file's header says was written with it, and that cannot be
+// opened (missing, a FIFO, a folder, a link to a device, a file the user may not read), is
+// said at the read with its cause; the sessions are read, without raw records. With the
+// companion in place, for a file written without raw records, and for an older writer's
+// file (whose header says nothing of a companion), nothing is said of a missing one.
+TEST_F(ExportFileTest, ACompanionTheFileSaysWasWrittenThatCannotBeOpenedIsSaidWithTheCause)
+{
+    const Fixture f = MakeFixture();
+    CExportFile out(db, &ecg);
+    const std::string path = dir.File("visit.exp");
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, path)) << out.Error();
+    const std::string companion = CExportFile::CompanionPath(path);
+    const Bytes written = FileOf(companion);
+    const auto putBack = [&] {
+        std::error_code gone;
+        std::filesystem::remove(companion, gone);
+        WriteBytes(companion, written);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string why; // empty: read whole, nothing said
+        bool ownUser = false;
+    } cases[] = {
+        { "in place", [] {}, "" },
+        { "missing", [&] { std::remove(companion.c_str()); }, "No such file or directory" },
+        { "a FIFO", [&] { ASSERT_EQ(std::remove(companion.c_str()) | mkfifo(companion.c_str(), 0600), 0); },
+            "it is a FIFO (named pipe), not a file" },
+        { "a folder", [&] { ASSERT_EQ(std::remove(companion.c_str()) | mkdir(companion.c_str(), 0700), 0); },
+            "it is a folder, not a file" },
+        { "a link to /dev/zero",
+            [&] { ASSERT_EQ(std::remove(companion.c_str()) | symlink("/dev/zero", companion.c_str()), 0); },
+            "it is a device, not a file" },
+        { "a file the user may not read", [&] { ASSERT_EQ(chmod(companion.c_str(), 0), 0); }, "Permission denied",
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBack();
+        c.make();
+        CExportFile in, again;
+        BOOL read = FALSE;
+        {
+            // A file of mode 0 is one of the user's own that the user may not read.
+            std::optional<AsNobody> own;
+            if (c.ownUser)
+                own.emplace(dir.Path());
+            read = in.Read(path);
+            // The same by the companion's read alone.
+            again.Read(path);
+            again.ReadEcg(path);
+        }
+        ASSERT_TRUE(read) << in.Error();
+        EXPECT_EQ(again.EcgNotice(), in.EcgNotice());
+        EXPECT_EQ(in.Sessions.size(), 2u);
+        if (c.why.empty()) {
+            EXPECT_EQ(in.EcgNotice(), "");
+            EXPECT_EQ(in.EcgRecordCount(), 3u);
+            continue;
+        }
+        EXPECT_EQ(in.EcgNotice(),
+            "The raw records written with " + path + " cannot be read from " + companion + ": " + c.why
+                + "; the sessions are read without raw records.");
+        EXPECT_TRUE(in.EcgOf.empty());
+        EXPECT_TRUE(in.EcgPath().empty());
+    }
+    putBack();
+
+    // Nothing is said of a missing companion the file does not claim.
+    Bytes unmarked = Unpacked(path);
+    std::fill(unmarked.begin() + 292, unmarked.begin() + 292 + 48, 0);
+    PackImage("older.exp", unmarked);
+    ecg.DeleteClientECG(f.client);
+    ASSERT_TRUE(out.Write(f.client, f.protocol, f.sessions, dir.File("none.exp"))) << out.Error();
+    for (const char* name : { "older.exp", "none.exp" }) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Files::Size(CExportFile::CompanionPath(dir.File(name))), -1);
+        CExportFile in;
+        ASSERT_TRUE(in.Read(dir.File(name))) << in.Error();
+        EXPECT_EQ(in.EcgNotice(), "");
+        EXPECT_EQ(in.Sessions.size(), 2u);
+    }
 }
 
 TEST_F(ExportFileTest, TheCompanionTakesItsNameFromTheFileNameAndAnOlderOneGoesWhenThereIsNone)

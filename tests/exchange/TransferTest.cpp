@@ -7,6 +7,7 @@
 #include "ExchangeSupport.h"
 #include "database/PairMark.h"
 #include "database/QuestionnaireData.h"
+#include "database/RowGone.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
 #include "exchange/ExportFile.h"
@@ -18,10 +19,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <set>
 #include <sqlite3.h>
 #include <vector>
@@ -425,6 +428,59 @@ TEST_F(TransferTest, ACopyRefusedHalfWayLeavesNothingOfItAndTheRetryGoesIn)
     EXPECT_EQ(CountIn(target.GetPath(), "Session"), 1);
     EXPECT_EQ(CountIn(target.GetPath(), "Primary Data"), 4);
     EXPECT_EQ(CountIn(dir.File("other/refusingecg.mdb"), "ECG"), 3);
+}
+
+// A session gone since it was listed (another instance removed it, or gave it to another
+// client) is not passed over in silence: a Put or a Get between databases names it with
+// those not stored and says why, and copies the others; an export file leaves it out and
+// says which sessions it holds.
+TEST_F(TransferTest, ASessionGoneSinceItWasListedIsNamedWithThoseNotStored)
+{
+    std::vector<Source> made;
+    for (int i = 0; i < 4; ++i)
+        made.push_back(MakeSource("G1", "Gone", "Rest", 2, 1));
+    std::vector<int32_t> ids;
+    for (const Source& s : made)
+        ids.push_back(s.session);
+    // Removed and moved by another connection, as another instance does.
+    const int other = NewClient("Else", "Al", "E1");
+    sqlite3* instance = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db->GetPath().c_str(), &instance, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const std::string sql = "DELETE FROM \"Primary Data\" WHERE SessionRecID = " + std::to_string(ids[1])
+        + "; DELETE FROM \"Session\" WHERE SessionRecID = " + std::to_string(ids[1])
+        + "; UPDATE \"Session\" SET ClientRecID = " + std::to_string(other)
+        + " WHERE SessionRecID = " + std::to_string(ids[3]);
+    EXPECT_EQ(sqlite3_exec(instance, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(instance);
+
+    std::unique_ptr<CExportMDB> put = Opened("gone.mdb");
+    EXPECT_FALSE(put->Export(made[0].client, made[0].protocol, ids));
+    EXPECT_EQ(put->Copied(), 2);
+    EXPECT_EQ(put->NotStored(), (std::vector<int32_t> { ids[1], ids[3] }));
+    EXPECT_TRUE(put->NotCopied().empty()) << "not read, so not among those that could not be stored";
+    EXPECT_EQ(put->Error(), RowGone::kSession);
+    EXPECT_EQ(CountIn(put->GetPath(), "Session"), 2);
+
+    // Back from there: a session of the other database gone meanwhile.
+    std::vector<IdTextItem> there;
+    ASSERT_TRUE(put->Database.FindClientsByAlias(there, "G1"));
+    std::vector<CSessionRecord> arrived;
+    put->Database.GetSessionList(there.at(0).id, 0, arrived);
+    ASSERT_EQ(arrived.size(), 2u);
+    ASSERT_TRUE(put->Database.dbDVX->Exec(
+        "DELETE FROM \"Session\" WHERE SessionRecID = " + std::to_string(arrived[0].SessionRecID)));
+    CExportMDB get(*db, &ecg, put->GetPath());
+    ASSERT_TRUE(get.OpenTarget(FALSE)) << get.Error();
+    EXPECT_FALSE(
+        get.Import(there[0].id, arrived[0].ProtocolRecID, { arrived[0].SessionRecID, arrived[1].SessionRecID }));
+    EXPECT_EQ(get.NotStored(), (std::vector<int32_t> { arrived[0].SessionRecID }));
+    EXPECT_EQ(get.Error(), RowGone::kSession);
+    EXPECT_EQ(get.Duplicates(), 1) << "the other one came from here";
+
+    CExportFile file(db, &ecg);
+    ASSERT_TRUE(file.Write(made[0].client, made[0].protocol, ids, dir.File("gone.exp"))) << file.Error();
+    EXPECT_EQ(file.WrittenSessions(), (std::vector<int32_t> { ids[0], ids[2] }));
+    EXPECT_TRUE(prompt.Done()) << "nothing shown: the caller says it";
 }
 
 // A session that the receiving database refuses is left out whole and the copy goes on
@@ -1149,6 +1205,136 @@ TEST_F(FileSessionsTest, EachSessionTakesItsOwnRawRecordsInWhateverOrderTheCompa
                 EXPECT_EQ(samples[7].value, value(s, t, 7)) << s << " " << t;
             }
         }
+    }
+}
+
+namespace {
+
+// The bytes this process has read from files so far, by all its threads (the kernel's
+// count).
+uint64_t BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+// Samples that hardly pack: their packed companion is about as large as they are.
+EcgSampleArray Noise(int n, uint32_t seed)
+{
+    EcgSampleArray s(static_cast<size_t>(n));
+    uint32_t x = seed * 2654435761u + 1;
+    for (EcgSample& sample : s) {
+        x = x * 1103515245u + 12345u;
+        sample.value = static_cast<float>(static_cast<int32_t>(x)) / 65536.0f;
+        sample.beat = (x >> 28) == 0 ? 70.0f : 0.0f;
+        sample.state = 1;
+    }
+    return s;
+}
+
+} // namespace
+
+// A companion that holds the raw records in another order than the file's sessions (last
+// to first, as an older writer's or another installation's file may) is read once by the
+// Add, as one in the file's order is, and each session stored takes its own raw records.
+TEST_F(TransferTest, AGetReadsItsCompanionOnceWhateverOrderItHoldsTheRawRecordsIn)
+{
+    constexpr int kSessions = 6;
+    std::vector<int32_t> ids;
+    Source s;
+    for (int i = 0; i < kSessions; ++i) {
+        s = MakeSource("R1", "Rowe", "Rest", 2, 0);
+        ids.push_back(s.session);
+        for (int t = 0; t < 2; ++t)
+            ASSERT_GT(ecg.SaveECG(s.client, s.session, s.protocol, t, Noise(20000, static_cast<uint32_t>(2 * i + t))), 0);
+    }
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(s.client, s.protocol, ids, dir.File("order.exp"))) << out.Error();
+    ExchangeTest::OlderWritersBackwards(dir.File("order.exp"), dir.File("back.exp"));
+
+    for (const char* name : { "order.exp", "back.exp" }) {
+        SCOPED_TRACE(name);
+        CExportFile in;
+        ASSERT_TRUE(in.Read(dir.File(name))) << in.Error();
+        ASSERT_EQ(in.EcgRecordCount(), 2u * kSessions);
+        const int got = NewClient(std::string("Got ") + name, "Jo", "");
+        std::vector<size_t> positions(kSessions);
+        std::iota(positions.begin(), positions.end(), size_t { 0 });
+        std::vector<CSessionRecord> there;
+        CNoProgress none;
+        FileSessionsStored outcome;
+        const uint64_t before = BytesRead();
+        EXPECT_TRUE(StoreFileSessions(*db, &ecg, in, positions, got, s.protocol, theApp.GetRowState(), there, none,
+            {}, outcome))
+            << outcome.reason;
+        const uint64_t read = BytesRead() - before;
+        const auto companion = static_cast<uint64_t>(Files::Size(CExportFile::CompanionPath(dir.File(name))));
+        EXPECT_LT(read, companion + companion / 2) << "the companion of " << companion << " bytes read once";
+        EXPECT_EQ(outcome.stored, kSessions);
+        std::vector<CSessionRecord> stored;
+        db->GetSessionList(got, s.protocol, stored);
+        ASSERT_EQ(stored.size(), static_cast<size_t>(kSessions));
+        for (const CSessionRecord& r : stored) {
+            size_t i = 0;
+            while (i < kSessions && !(in.Sessions[i].Record.DateCreated == r.DateCreated))
+                ++i;
+            ASSERT_LT(i, static_cast<size_t>(kSessions));
+            for (int t = 0; t < 2; ++t) {
+                EcgSampleArray mine, theirs;
+                ecg.GetECG(ecg.FindECG(got, s.protocol, r.SessionRecID, t), mine);
+                ecg.GetECG(ecg.FindECG(s.client, s.protocol, ids[i], t), theirs);
+                EXPECT_EQ(mine.size(), 20000u);
+                EXPECT_TRUE(SameSamples(mine, theirs)) << i << " " << t;
+            }
+        }
+    }
+}
+
+// Of the sessions of one start in a file, the one chosen first is stored and the other is a
+// duplicate of it, said, whatever order the companion holds their raw records in.
+TEST_F(TransferTest, OfSessionsOfOneStartTheOneChosenFirstIsStoredWhateverTheCompanionsOrder)
+{
+    const Source first = MakeSource("S1", "Same", "Rest", 2, 0);
+    const int second = NewSession(first.client, first.protocol, first.created);
+    for (int t = 0; t < 2; ++t) {
+        CTrialData trial;
+        trial.nTrial = t;
+        trial.fDuration = 60.0f;
+        trial.Start = first.created;
+        trial.Ibi.Add(900.0f);
+        ASSERT_TRUE(db->AddPrimaryData(first.client, second, first.protocol, &trial, FALSE, theApp.GetRowState()));
+        for (const int session : { first.session, second })
+            ASSERT_GT(ecg.SaveECG(first.client, session, first.protocol, t, Noise(100, static_cast<uint32_t>(session))), 0);
+    }
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(first.client, first.protocol, { first.session, second }, dir.File("same.exp")))
+        << out.Error();
+    ExchangeTest::OlderWritersBackwards(dir.File("same.exp"), dir.File("back.exp"));
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("back.exp"))) << in.Error();
+    const int got = NewClient("Got", "Jo", "");
+    std::vector<CSessionRecord> there;
+    CNoProgress none;
+    FileSessionsStored outcome;
+    int said = 0;
+    EXPECT_TRUE(StoreFileSessions(*db, &ecg, in, { 0, 1 }, got, first.protocol, theApp.GetRowState(), there, none,
+        [&] { ++said; }, outcome))
+        << outcome.reason;
+    EXPECT_EQ(outcome.stored, 1);
+    EXPECT_EQ(outcome.duplicates, 1);
+    EXPECT_EQ(said, 1);
+    std::vector<CSessionRecord> stored;
+    db->GetSessionList(got, first.protocol, stored);
+    ASSERT_EQ(stored.size(), 1u);
+    for (int t = 0; t < 2; ++t) {
+        EcgSampleArray mine;
+        ecg.GetECG(ecg.FindECG(got, first.protocol, stored[0].SessionRecID, t), mine);
+        EXPECT_TRUE(SameSamples(mine, Noise(100, static_cast<uint32_t>(first.session)))) << t;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <thread>
 #include <fcntl.h>
@@ -107,6 +108,35 @@ int ScriptedPrompt::Dialog(const Prompt::DialogRequest& r)
     Dlg d = dialogs.front();
     dialogs.pop_front();
     return d.handler(r.dialog);
+}
+
+namespace {
+constexpr uid_t kNobody = 65534;
+}
+
+AsNobody::AsNobody(std::string folder)
+    : strFolder(std::move(folder))
+{
+    if (geteuid() != 0)
+        return;
+    Own(kNobody);
+    setfsuid(kNobody);
+    bNobody = setfsuid(static_cast<uid_t>(-1)) == kNobody;
+}
+
+AsNobody::~AsNobody()
+{
+    if (bNobody)
+        setfsuid(0);
+    if (geteuid() == 0)
+        Own(0);
+}
+
+void AsNobody::Own(uid_t user) const
+{
+    EXPECT_EQ(lchown(strFolder.c_str(), user, static_cast<gid_t>(-1)), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(strFolder))
+        EXPECT_EQ(lchown(entry.path().c_str(), user, static_cast<gid_t>(-1)), 0) << entry.path();
 }
 
 TempFolder::TempFolder()

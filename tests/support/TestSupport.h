@@ -153,6 +153,22 @@ private:
     std::thread watch;
 };
 
+// While this lives, this thread reaches files as an ordinary user, for root too: its
+// file-system identity becomes nobody's, and `folder` with all it holds nobody's as well,
+// so that they are that user's own files and their permission bits hold.
+class AsNobody {
+public:
+    explicit AsNobody(std::string folder);
+    ~AsNobody();
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+
+private:
+    void Own(uid_t user) const;
+    std::string strFolder;
+    bool bNobody = false;
+};
+
 // Whole-file helpers for tests.
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);

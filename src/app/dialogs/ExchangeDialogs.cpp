@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 bool OpenOtherDatabase(CExportMDB& transfer, bool create)
 {
@@ -63,14 +64,24 @@ void SayNotStored(int done, int chosen, const std::string& verb, const std::stri
     Prompt::Show(text, "", Prompt::Ok, Prompt::Stop);
 }
 
-bool SayNotCopied(const CExportMDB& transfer, int chosen, const std::string& verb, const std::string& place)
+bool SayNotCopied(const CExportMDB& transfer, const QListWidget& list, int chosen, const std::vector<int32_t>& unread,
+    const std::string& unreadWhy, const std::string& verb, const std::string& place)
 {
-    if (transfer.NotCopied().empty())
+    std::vector<int32_t> ids = unread;
+    ids.insert(ids.end(), transfer.NotStored().begin(), transfer.NotStored().end());
+    if (ids.empty())
         return false;
-    std::vector<std::string> left;
-    for (const COleDateTime& date : transfer.NotCopied())
-        left.push_back(date.FormatLocale());
-    SayNotStored(transfer.Copied(), chosen, verb, place, left, transfer.Error());
+    // The reason of the first in list order.
+    bool firstUnread = false;
+    for (int row = 0; row < list.count(); ++row) {
+        const int32_t id = RecordIdOf(list.item(row));
+        if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+            firstUnread = std::find(unread.begin(), unread.end(), id) != unread.end();
+            break;
+        }
+    }
+    SayNotStored(transfer.Copied(), chosen, verb, place, SessionDatesOf(list, ids),
+        firstUnread ? unreadWhy : transfer.Error());
     return true;
 }
 

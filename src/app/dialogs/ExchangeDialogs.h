@@ -60,9 +60,12 @@ void SayCancelled(int done, int chosen, const std::string& verb);
 // first of them could not.
 void SayNotStored(int done, int chosen, const std::string& verb, const std::string& place,
     const std::vector<std::string>& left, const std::string& why);
-// The same of the sessions of `chosen` that a transfer could not store (NotCopied); false,
-// and nothing told, when there were none.
-bool SayNotCopied(const CExportMDB& transfer, int chosen, const std::string& verb, const std::string& place);
+// The same of the sessions chosen in `list` (`chosen` of them) that were not stored: those
+// `unread` before the job and those the transfer did not store (NotStored), each by its
+// date in the list, in list order, with the reason of the first (`unreadWhy` for one
+// unread before the job); false, and nothing told, when there were none.
+bool SayNotCopied(const CExportMDB& transfer, const QListWidget& list, int chosen, const std::vector<int32_t>& unread,
+    const std::string& unreadWhy, const std::string& verb, const std::string& place);
 
 // The group of a path edit with its Change File button beside it.
 QGroupBox* FileGroup(QWidget* parent, const QString& title, QLineEdit* path, QPushButton* changeFile);

@@ -376,7 +376,8 @@ void CGetDataDlg::AddFromDatabase()
         [&] { return ExportMDB->Import(nClientRecID, nProtocolRecID, sessions); }, cancelled);
     if (Services.refreshListPane)
         Services.refreshListPane();
-    const bool told = SayNotCopied(*ExportMDB, static_cast<int>(sessions.size()), "added", " from " + strPath);
+    const bool told
+        = SayNotCopied(*ExportMDB, *pSessions, static_cast<int>(sessions.size()), {}, {}, "added", " from " + strPath);
     if (cancelled) {
         SayCancelled(ExportMDB->Copied(), static_cast<int>(sessions.size()), "added");
         return;

@@ -3,6 +3,7 @@
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
+#include "database/RowGone.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
 #include "exchange/SendEmail.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace {
 
@@ -132,25 +134,36 @@ void CPutDataDlg::OnPut()
     }
     if (!theApp.Database || strPath.empty())
         return;
-    // The chosen sessions that can still be read, in list order (their answers are not read).
-    std::vector<int32_t> sessions;
+    // The chosen sessions that can still be read, in list order; those gone since the list
+    // was filled (another instance removed or moved them) are told with what was not put.
+    std::vector<int32_t> sessions, gone;
+    std::string goneWhy;
     for (const int32_t id : ChosenIds(*pSessions)) {
-        CSessionRecord session;
-        if (theApp.Database->GetSession(nClientRecID, nProtocolRecID, id, &session, nullptr))
+        std::string refusal;
+        if (theApp.Database->HasSession(nClientRecID, nProtocolRecID, id, &refusal)) {
             sessions.push_back(id);
+            continue;
+        }
+        gone.push_back(id);
+        if (goneWhy.empty())
+            goneWhy = refusal.empty() ? std::string("The session could not be read.") : refusal;
     }
     // The dialog closes after a Put whatever its outcome: a failure has been told.
-    if (!sessions.empty()) {
-        if (nMode == ModeFile)
-            PutToFile(sessions);
-        else
-            PutToDatabase(sessions);
-    }
+    // With none left nothing is made.
+    if (sessions.empty() && !gone.empty())
+        SayNotStored(0, static_cast<int>(gone.size()), nMode == ModeFile ? "written" : "copied", " to " + strPath,
+            SessionDatesOf(*pSessions, gone), goneWhy);
+    else if (!sessions.empty() && nMode == ModeFile)
+        PutToFile(sessions, gone, goneWhy);
+    else if (!sessions.empty())
+        PutToDatabase(sessions, gone, goneWhy);
     accept();
 }
 
-void CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
+void CPutDataDlg::PutToFile(
+    const std::vector<int32_t>& sessions, const std::vector<int32_t>& gone, const std::string& goneWhy)
 {
+    const int chosen = static_cast<int>(sessions.size() + gone.size());
     CExportFile file(theApp.Database.get(), Services.EcgDatabase());
     // The rows read set the application's update intervals and row format, as a load does
     // (KeepRowsRead).
@@ -169,6 +182,15 @@ void CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
         SayNotPut(strPath, file.Error());
         return;
     }
+    // A session gone as the file was written is not in it.
+    const std::vector<int32_t>& in = file.WrittenSessions();
+    std::vector<int32_t> left = gone;
+    for (const int32_t id : sessions)
+        if (std::find(in.begin(), in.end(), id) == in.end())
+            left.push_back(id);
+    if (!left.empty())
+        SayNotStored(static_cast<int>(in.size()), chosen, "written", " to " + strPath, SessionDatesOf(*pSessions, left),
+            gone.empty() ? std::string(RowGone::kSession) : goneWhy);
     if (bSendEmail && !file.strFileName.empty()) {
         std::vector<std::string> paths { file.strFilePath }, names { file.strFileName };
         if (!file.strEcgFileName.empty()) {
@@ -182,8 +204,10 @@ void CPutDataDlg::PutToFile(const std::vector<int32_t>& sessions)
     }
 }
 
-void CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
+void CPutDataDlg::PutToDatabase(
+    const std::vector<int32_t>& sessions, const std::vector<int32_t>& gone, const std::string& goneWhy)
 {
+    const int chosen = static_cast<int>(sessions.size() + gone.size());
     CExportMDB transfer(*theApp.Database, Services.EcgDatabase(), strPath);
     {
         const CWaitCursor wait;
@@ -194,9 +218,9 @@ void CPutDataDlg::PutToDatabase(const std::vector<int32_t>& sessions)
     const BOOL copied = RunTransfer(
         "the Put to Other Database", transfer, [&] { return transfer.Export(nClientRecID, nProtocolRecID, sessions); },
         cancelled);
-    const bool told = SayNotCopied(transfer, static_cast<int>(sessions.size()), "copied", " to " + strPath);
+    const bool told = SayNotCopied(transfer, *pSessions, chosen, gone, goneWhy, "copied", " to " + strPath);
     if (cancelled) {
-        SayCancelled(transfer.Copied(), static_cast<int>(sessions.size()), "copied");
+        SayCancelled(transfer.Copied(), chosen, "copied");
         return;
     }
     if (!copied && !told)

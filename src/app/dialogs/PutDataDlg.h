@@ -41,10 +41,14 @@ private:
     void UpdateData();
     void FillSessions();
     void UpdatePutButton();
-    // The export file written, then the mail step; a failure or a Cancel is said.
-    void PutToFile(const std::vector<int32_t>& sessions);
-    // The sessions copied into the other pair; a failure or a Cancel is said.
-    void PutToDatabase(const std::vector<int32_t>& sessions);
+    // The chosen sessions that can still be read (at least one), in list order, into the
+    // export file, then the mail step; a failure or a Cancel is said, and so are the
+    // sessions not written: those `gone` before (no longer readable, `goneWhy`) and those
+    // gone as it was written.
+    void PutToFile(const std::vector<int32_t>& sessions, const std::vector<int32_t>& gone, const std::string& goneWhy);
+    // The same copied into the other pair.
+    void PutToDatabase(
+        const std::vector<int32_t>& sessions, const std::vector<int32_t>& gone, const std::string& goneWhy);
 
     QCheckBox* pSendEmail;
     QPushButton* pPut;

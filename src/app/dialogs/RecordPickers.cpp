@@ -98,7 +98,9 @@ void FillSessionLines(QListWidget& list, CFFDbase& database, int client, int pro
         database.GetTrialCounts(client, trials);
     for (const CSessionRecord& s : sessions) {
         const auto count = trials.find(s.SessionRecID);
-        AddRecordItem(list, SessionLine(s.DateCreated, count == trials.end() ? 0 : count->second), s.SessionRecID);
+        QListWidgetItem* item = AddRecordItem(
+            list, SessionLine(s.DateCreated, count == trials.end() ? 0 : count->second), s.SessionRecID);
+        item->setData(kSessionDateRole, QString::fromStdString(s.DateCreated.FormatLocale()));
     }
 }
 
@@ -109,6 +111,15 @@ std::vector<int32_t> ChosenIds(const QListWidget& list)
         if (list.item(row)->isSelected())
             ids.push_back(RecordIdOf(list.item(row)));
     return ids;
+}
+
+std::vector<std::string> SessionDatesOf(const QListWidget& list, const std::vector<int32_t>& ids)
+{
+    std::vector<std::string> dates;
+    for (int row = 0; row < list.count(); ++row)
+        if (std::find(ids.begin(), ids.end(), RecordIdOf(list.item(row))) != ids.end())
+            dates.push_back(list.item(row)->data(kSessionDateRole).toString().toStdString());
+    return dates;
 }
 
 void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)

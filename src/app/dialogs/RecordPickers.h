@@ -10,6 +10,8 @@ class COleDateTime;
 class QComboBox;
 
 inline constexpr int kRecordIdRole = Qt::UserRole;
+// A session entry's Date Created as its line shows it (FillSessionLines).
+inline constexpr int kSessionDateRole = Qt::UserRole + 1;
 
 QListWidgetItem* AddRecordItem(QListWidget& list, const std::string& text, int id);
 // The id kept by the entry; 0 for none.
@@ -39,6 +41,9 @@ std::string SessionLine(const COleDateTime& created, int trials);
 void FillSessionLines(QListWidget& list, CFFDbase& database, int client, int protocol);
 // The ids of every selected entry, in list order.
 std::vector<int32_t> ChosenIds(const QListWidget& list);
+// The Date Created of each session entry whose id is among `ids`, as its line shows it
+// (FillSessionLines), in list order: the sessions may no longer be in the database.
+std::vector<std::string> SessionDatesOf(const QListWidget& list, const std::vector<int32_t>& ids);
 // Every client of the database by display name but `except`, after emptying the box;
 // the one of id `chosen` chosen (none when it is not there).
 void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except = 0);
