@@ -233,8 +233,14 @@ void CComSet::ReportError() const
 
 bool CComSet::Fits(const CSqlStatement& row, int column, int32_t& value)
 {
+    const int kind = row.Kind(column);
     const int64_t v = row.Int(column);
     if (v < INT32_MIN || v > INT32_MAX)
+        return false;
+    // Read whole, a value held as something else (1.5, '1x') would name another row too:
+    // it fits only where it reads as 0, which names none.
+    if (v != 0 && kind != CSqlStatement::KindInteger
+        && !(kind == CSqlStatement::KindReal && row.Double(column) == static_cast<double>(v)))
         return false;
     value = static_cast<int32_t>(v);
     return true;

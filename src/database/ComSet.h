@@ -31,7 +31,8 @@ public:
     // The largest key the program's 32-bit key fields hold.
     static constexpr int64_t kLargestKey = INT32_MAX;
     // The integer in `column` of `row` as one of the program's 32-bit numbers (NULL as 0);
-    // false, `value` untouched, for one beyond them: cut, it would name another row.
+    // false, `value` untouched, for one beyond them or one that is not a whole number (a
+    // text or block that reads as 0 excepted): cut, it would name another row.
     static bool Fits(const CSqlStatement& row, int column, int32_t& value);
     // What a read of such a value says: "<what> holds <value> <where>, which does not fit ...".
     static std::string BeyondText(const std::string& what, const std::string& value, const std::string& where);

@@ -208,9 +208,9 @@ TEST_F(EcgDatabaseTest, DistinctIdsInTheOrderOfTheirFirstRow)
 }
 
 // A raw record whose key or reference another program left beyond the program's 32-bit
-// numbers is never read cut, as the record of row 1 or of session, trial, client or
-// protocol 1: the lists leave it out, a read of its keys fails and says which row and
-// column, and a save of its trial rewrites no other record.
+// numbers, or not a whole number, is never read cut, as the record of row 1 or of session,
+// trial, client or protocol 1: the lists leave it out, a read of its keys fails and says
+// which row and column, and a save of its trial rewrites no other record.
 TEST_F(EcgDatabaseTest, ARawRecordWhoseKeysLieBeyondTheProgramsNumbersIsNeverTakenForAnothers)
 {
     const EcgSampleArray real = Samples({ { 1.0f, 0.0f, 1 } }), foreign = Samples({ { 9.0f, 9.0f, 0 } });
@@ -225,52 +225,57 @@ TEST_F(EcgDatabaseTest, ARawRecordWhoseKeysLieBeyondTheProgramsNumbersIsNeverTak
         }
         return out;
     };
-    for (const char* column : { "ClientRecID", "ProtocolRecID", "SessionRecID", "TrialNmb" }) {
-        SCOPED_TRACE(column);
-        if (raw.IsOpen()) {
-            ASSERT_TRUE(Sql("DELETE FROM \"ECG\"").Run());
-            ASSERT_TRUE(Sql("DELETE FROM sqlite_sequence").Run());
+    // Each read cut as 1: the value as SQL gives it, and as the message shows it.
+    const std::pair<std::string, std::string> values[]
+        = { { std::to_string(beyond), std::to_string(beyond) }, { "1.5", "1.5" }, { "'1x'", "1x" }, { "x'31'", "1" } };
+    for (const char* column : { "ClientRecID", "ProtocolRecID", "SessionRecID", "TrialNmb" })
+        for (const auto& [value, shown] : values) {
+            SCOPED_TRACE(std::string(column) + " " + value);
+            if (raw.IsOpen()) {
+                ASSERT_TRUE(Sql("DELETE FROM \"ECG\"").Run());
+                ASSERT_TRUE(Sql("DELETE FROM sqlite_sequence").Run());
+            }
+            ASSERT_EQ(ecg.SaveECG(1, 1, 1, 0, real), 1);
+            // Row 2: trial 0 of session 1 of client 1, protocol 1, but for its one column.
+            BinaryField blob;
+            CECGSet::SetSamples(foreign, blob);
+            CSqlStatement add = Sql(std::string("INSERT INTO \"ECG\" (\"ECGID\", \"ClientRecID\", \"ProtocolRecID\", ")
+                + "\"SessionRecID\", \"TrialNmb\", \"ECG\") VALUES (2, 1, 1, 1, 0, ?1)");
+            add.BindBlob(1, blob.Get());
+            ASSERT_TRUE(add.Run());
+            ASSERT_TRUE(
+                Sql(std::string("UPDATE \"ECG\" SET \"") + column + "\" = " + value + " WHERE \"ECGID\" = 2").Run());
+
+            const auto listed = [](const std::vector<EcgTrialRef>& list) {
+                std::string out;
+                for (const EcgTrialRef& r : list)
+                    out += std::to_string(r.ECGID) + ":" + std::to_string(r.SessionRecID) + "/"
+                        + std::to_string(r.TrialNmb) + " ";
+                return out;
+            };
+            std::vector<EcgTrialRef> list;
+            ecg.GetECGIds(1, 1, list);
+            EXPECT_EQ(listed(list), "1:1/0 ");
+            ecg.GetSessionECGs(1, 1, 1, list);
+            EXPECT_EQ(listed(list), "1:1/0 ");
+            EXPECT_EQ(ecg.FindECG(1, 1, 1, 0), 1);
+            EXPECT_EQ(ecg.FindECG(1, 1, 1, 1), 0);
+
+            prompt.Expect("The row 2 of the table ECG holds " + shown + " in its column " + column
+                + ", which does not fit this program's 32-bit numbers.");
+            EcgInfo info { 7, 7, 7, 7 };
+            ecg.GetECGInfo(2, info);
+            EXPECT_EQ(info.ClientRecID + info.ProtocolRecID + info.SessionRecID + info.TrialNmb, 0);
+            EXPECT_TRUE(prompt.Done());
+            prompt.DropMessages();
+
+            EXPECT_TRUE(SameSamples(samplesOf(1), real));
+            EXPECT_TRUE(SameSamples(samplesOf(2), foreign));
+            CSqlStatement kept
+                = Sql(std::string("SELECT \"") + column + "\" = " + value + " FROM \"ECG\" WHERE \"ECGID\" = 2");
+            ASSERT_EQ(kept.Step(), CSqlStatement::Row);
+            EXPECT_EQ(kept.Int(0), 1) << "the row keeps its value";
         }
-        ASSERT_EQ(ecg.SaveECG(1, 1, 1, 0, real), 1);
-        // Row 2: trial 0 of session 1 of client 1, protocol 1, but for its one column.
-        BinaryField blob;
-        CECGSet::SetSamples(foreign, blob);
-        CSqlStatement add = Sql(std::string("INSERT INTO \"ECG\" (\"ECGID\", \"ClientRecID\", \"ProtocolRecID\", ")
-            + "\"SessionRecID\", \"TrialNmb\", \"ECG\") VALUES (2, 1, 1, 1, 0, ?1)");
-        add.BindBlob(1, blob.Get());
-        ASSERT_TRUE(add.Run());
-        ASSERT_TRUE(Sql(
-            std::string("UPDATE \"ECG\" SET \"") + column + "\" = " + std::to_string(beyond) + " WHERE \"ECGID\" = 2")
-                        .Run());
-
-        const auto listed = [](const std::vector<EcgTrialRef>& list) {
-            std::string out;
-            for (const EcgTrialRef& r : list)
-                out += std::to_string(r.ECGID) + ":" + std::to_string(r.SessionRecID) + "/" + std::to_string(r.TrialNmb)
-                    + " ";
-            return out;
-        };
-        std::vector<EcgTrialRef> list;
-        ecg.GetECGIds(1, 1, list);
-        EXPECT_EQ(listed(list), "1:1/0 ");
-        ecg.GetSessionECGs(1, 1, 1, list);
-        EXPECT_EQ(listed(list), "1:1/0 ");
-        EXPECT_EQ(ecg.FindECG(1, 1, 1, 0), 1);
-        EXPECT_EQ(ecg.FindECG(1, 1, 1, 1), 0);
-
-        prompt.Expect("The row 2 of the table ECG holds " + std::to_string(beyond) + " in its column " + column
-            + ", which does not fit this program's 32-bit numbers.");
-        EcgInfo info { 7, 7, 7, 7 };
-        ecg.GetECGInfo(2, info);
-        EXPECT_EQ(info.ClientRecID + info.ProtocolRecID + info.SessionRecID + info.TrialNmb, 0);
-        EXPECT_TRUE(prompt.Done());
-
-        EXPECT_TRUE(SameSamples(samplesOf(1), real));
-        EXPECT_TRUE(SameSamples(samplesOf(2), foreign));
-        CSqlStatement kept = Sql(std::string("SELECT \"") + column + "\" FROM \"ECG\" WHERE \"ECGID\" = 2");
-        ASSERT_EQ(kept.Step(), CSqlStatement::Row);
-        EXPECT_EQ(kept.Int(0), beyond);
-    }
 
     // A row key moved there by another program while the file is open: the list of keys
     // leaves it out, and its trial's save fails rather than rewrite row 1 (another trial's).
