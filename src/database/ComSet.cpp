@@ -16,12 +16,12 @@ namespace {
 // False, the field NULL, for a value the field cannot hold: cut, it would name another row.
 bool LoadValue(const CSqlStatement& row, int column, LongField& f)
 {
-    const int64_t value = row.Int(column);
-    if (value < INT32_MIN || value > INT32_MAX) {
+    int32_t value = 0;
+    if (!CComSet::Fits(row, column, value)) {
         f.Clear();
         return false;
     }
-    f.Loaded(static_cast<int32_t>(value), row.IsNull(column));
+    f.Loaded(value, row.IsNull(column));
     return true;
 }
 void LoadValue(const CSqlStatement& row, int column, ShortField& f)
@@ -147,8 +147,8 @@ bool CComSet::LoadRow(const CSqlStatement& row)
             return std::strcmp(c, fx.beyond) == 0;
         }) - columns.begin();
         db->SetError(0,
-            "The row " + row.Text(0) + " of the table " + strTable + " holds " + row.Text(1 + static_cast<int>(at))
-                + " in its column " + fx.beyond + ", which does not fit this program's 32-bit numbers.");
+            BeyondText("The row " + row.Text(0) + " of the table " + strTable, row.Text(1 + static_cast<int>(at)),
+                std::string("in its column ") + fx.beyond));
         current.reset();
         return false;
     }
@@ -209,7 +209,12 @@ int CComSet::CountByIds(std::initializer_list<IdCondition> ids)
     for (const IdCondition& c : ids)
         s.BindInt(++index, c.id);
     switch (s.Step()) {
-    case CSqlStatement::Row: return static_cast<int>(s.Int(0));
+    case CSqlStatement::Row:
+        if (int32_t n = 0; Fits(s, 0, n))
+            return n;
+        db->SetError(0, BeyondText("The table " + std::string(strTable), s.Text(0), "matching rows"));
+        ReportError();
+        return 0;
     case CSqlStatement::Done: return 0;
     case CSqlStatement::Error: ReportError(); return 0;
     }
@@ -224,6 +229,36 @@ std::string CComSet::TableRef() const
 void CComSet::ReportError() const
 {
     db->ReportLastError();
+}
+
+bool CComSet::Fits(const CSqlStatement& row, int column, int32_t& value)
+{
+    const int kind = row.Kind(column);
+    const int64_t v = row.Int(column);
+    if (v < INT32_MIN || v > INT32_MAX)
+        return false;
+    // Read whole, a value held as something else (1.5, '1x') would name another row too:
+    // it fits only where it reads as 0, which names none.
+    if (v != 0 && kind != CSqlStatement::KindInteger
+        && !(kind == CSqlStatement::KindReal && row.Double(column) == static_cast<double>(v)))
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+std::string CComSet::BeyondText(const std::string& what, const std::string& value, const std::string& where)
+{
+    return what + " holds " + value + " " + where + ", which does not fit this program's 32-bit numbers.";
+}
+
+bool CComSet::Fits(const CSqlStatement& row, int column, const char* name, const std::string& key, int32_t& value) const
+{
+    if (Fits(row, column, value))
+        return true;
+    db->SetError(0,
+        BeyondText(
+            "The row " + key + " of the table " + strTable, row.Text(column), std::string("in its column ") + name));
+    return false;
 }
 
 void CComSet::EndWalk()

@@ -30,6 +30,12 @@ class CComSet {
 public:
     // The largest key the program's 32-bit key fields hold.
     static constexpr int64_t kLargestKey = INT32_MAX;
+    // The integer in `column` of `row` as one of the program's 32-bit numbers (NULL as 0);
+    // false, `value` untouched, for one beyond them or one that is not a whole number (a
+    // text or block that reads as 0 excepted): cut, it would name another row.
+    static bool Fits(const CSqlStatement& row, int column, int32_t& value);
+    // What a read of such a value says: "<what> holds <value> <where>, which does not fit ...".
+    static std::string BeyondText(const std::string& what, const std::string& value, const std::string& where);
     CComSet(CSqlDatabase* database, const char* table, const char* key);
     virtual ~CComSet();
     CComSet(const CComSet&) = delete;
@@ -100,6 +106,9 @@ protected:
     static std::string WhereOfIds(std::initializer_list<IdCondition> ids);
     // Shows the engine's message of the last failing call.
     void ReportError() const;
+    // Fits(), and for a value beyond the program's numbers the engine's error set to say
+    // so of the column `name` of the row `key`.
+    bool Fits(const CSqlStatement& row, int column, const char* name, const std::string& key, int32_t& value) const;
     const std::string& GetSort() const { return strSort; }
 
 private:

@@ -121,23 +121,30 @@ template <typename F> void CECGSet::ForEachRow(CSqlStatement& s, F&& row)
     }
 }
 
-int CECGSet::FindTrialECG(int client, int protocol, int session, int trial)
+int CECGSet::FindTrialECG(int client, int protocol, int session, int trial, bool* failed)
 {
     CSqlStatement s = Statement(std::string("SELECT \"ECGID\" FROM $T WHERE ") + kTrialFilter + " ORDER BY \"ECGID\"",
         { client, protocol, session, trial });
     int id = 0;
+    bool ok = static_cast<bool>(s);
     if (s) {
         switch (s.Step()) {
         case CSqlStatement::Row:
-            id = static_cast<int>(s.Int(0));
+            if (!Fits(s, 0, "ECGID", s.Text(0), id)) {
+                ReportError();
+                ok = false;
+            }
             break;
         case CSqlStatement::Done:
             break;
         case CSqlStatement::Error:
             ReportError();
+            ok = false;
             break;
         }
     }
+    if (failed)
+        *failed = !ok;
     return id;
 }
 
@@ -146,8 +153,11 @@ void CECGSet::GetTrialIds(int client, int protocol, std::vector<EcgTrialRef>& li
     CSqlStatement s = Statement("SELECT \"ECGID\", \"SessionRecID\", \"TrialNmb\" FROM $T "
                                 "WHERE \"ClientRecID\" = ? AND \"ProtocolRecID\" = ? ORDER BY \"ECGID\"",
         { client, protocol });
+    // A row whose session or trial lies beyond the program's numbers is no trial of theirs.
     ForEachRow(s, [&](const CSqlStatement& r) {
-        list.push_back({ static_cast<int>(r.Int(0)), static_cast<int>(r.Int(1)), static_cast<int>(r.Int(2)) });
+        EcgTrialRef ref;
+        if (Fits(r, 0, ref.ECGID) && Fits(r, 1, ref.SessionRecID) && Fits(r, 2, ref.TrialNmb))
+            list.push_back(ref);
     });
 }
 
@@ -157,12 +167,20 @@ BOOL CECGSet::GetInfo(int id, EcgInfo& info)
                                 "WHERE \"ECGID\" = ?",
         { id });
     BOOL found = FALSE;
+    bool read = false;
     ForEachRow(s, [&](const CSqlStatement& r) {
-        if (found)
+        if (read)
             return;
-        info = { static_cast<int>(r.Int(0)), static_cast<int>(r.Int(1)), static_cast<int>(r.Int(2)),
-            static_cast<int>(r.Int(3)) };
-        found = TRUE;
+        read = true;
+        EcgInfo keys;
+        const std::string row = std::to_string(id);
+        if (Fits(r, 0, "ClientRecID", row, keys.ClientRecID) && Fits(r, 1, "ProtocolRecID", row, keys.ProtocolRecID)
+            && Fits(r, 2, "SessionRecID", row, keys.SessionRecID) && Fits(r, 3, "TrialNmb", row, keys.TrialNmb)) {
+            info = keys;
+            found = TRUE;
+        } else {
+            ReportError();
+        }
     });
     return found;
 }
@@ -179,14 +197,22 @@ int CECGSet::GetRowCount()
 {
     CSqlStatement s = Statement("SELECT count(*) FROM $T", {});
     int count = 0;
-    ForEachRow(s, [&](const CSqlStatement& r) { count = static_cast<int>(r.Int(0)); });
+    ForEachRow(s, [&](const CSqlStatement& r) {
+        if (!Fits(r, 0, count)) {
+            GetDatabase()->SetError(0, BeyondText("The table ECG", r.Text(0), "rows"));
+            ReportError();
+        }
+    });
     return count;
 }
 
 void CECGSet::GetAllIds(std::vector<int>& ids)
 {
     CSqlStatement s = Statement("SELECT \"ECGID\" FROM $T ORDER BY \"ECGID\"", {});
-    ForEachRow(s, [&](const CSqlStatement& r) { ids.push_back(static_cast<int>(r.Int(0))); });
+    ForEachRow(s, [&](const CSqlStatement& r) {
+        if (int id = 0; Fits(r, 0, id))
+            ids.push_back(id);
+    });
 }
 
 void CECGSet::GetDistinctIds(std::vector<int>& clients, std::vector<int>& protocols, std::vector<int>& sessions)
@@ -195,10 +221,11 @@ void CECGSet::GetDistinctIds(std::vector<int>& clients, std::vector<int>& protoc
         = Statement("SELECT \"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\" FROM $T ORDER BY \"ECGID\"", {});
     std::unordered_set<int> seen[3];
     std::vector<int>* lists[3] = { &clients, &protocols, &sessions };
+    // A value beyond the program's numbers names none of their rows: it is not taken as one.
     ForEachRow(s, [&](const CSqlStatement& r) {
         for (int c = 0; c < 3; ++c) {
-            const int id = static_cast<int>(r.Int(c));
-            if (seen[c].insert(id).second)
+            int id = 0;
+            if (Fits(r, c, id) && seen[c].insert(id).second)
                 lists[c]->push_back(id);
         }
     });
@@ -277,7 +304,10 @@ int CECGSet::RowsChanged(CSqlStatement& s)
 
 int CECGSet::SaveTrialECG(int client, int protocol, int session, int trial, const EcgSampleArray& samples)
 {
-    const int existing = FindTrialECG(client, protocol, session, trial);
+    bool failed = false;
+    const int existing = FindTrialECG(client, protocol, session, trial, &failed);
+    if (failed)
+        return 0;
     const COleDateTime now = COleDateTime::GetCurrentTime();
     if (existing != 0) {
         if (!Query("\"ECGID\" = ?", { static_cast<int64_t>(existing) }, {}) || !EditRecord())

@@ -18,8 +18,9 @@ public:
     explicit CECGSet(CSqlDatabase* database, const std::string& schema = {});
     ~CECGSet() override;
 
-    // The key of the first row of the trial, 0 when none.
-    int FindTrialECG(int client, int protocol, int session, int trial);
+    // The key of the first row of the trial, 0 when none or when it could not be read
+    // (`failed` tells which; the failure is shown).
+    int FindTrialECG(int client, int protocol, int session, int trial, bool* failed = nullptr);
     // Adds the trial's row or rewrites the first one there is; the row's key, 0 when
     // nothing was written.
     int SaveTrialECG(int client, int protocol, int session, int trial, const EcgSampleArray& samples);

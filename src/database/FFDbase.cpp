@@ -470,7 +470,9 @@ void CFFDbase::GetClientList(std::vector<IdTextItem>& list, bool byAlias)
     CSqlStatement::StepResult step = s ? s.Step() : CSqlStatement::Error;
     for (; step == CSqlStatement::Row; step = s.Step()) {
         CClientRecord r;
-        r.ClientRecID = static_cast<int>(s.Int(0));
+        // A key beyond the program's names none of their clients.
+        if (!CComSet::Fits(s, 0, r.ClientRecID))
+            continue;
         r.ClientId = s.Text(1);
         r.FirstName = s.Text(2);
         r.LastName = s.Text(3);

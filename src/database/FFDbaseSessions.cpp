@@ -161,7 +161,12 @@ int CFFDbase::CountRecordedSessions()
     // Rows of the current format carry a negative Time.
     CSqlStatement s
         = dbDVX->Prepare("SELECT count(DISTINCT \"SessionRecID\") FROM \"Primary Data\" WHERE \"Time\" < 0");
-    return s && s.Step() == CSqlStatement::Row ? static_cast<int>(s.Int(0)) : 0;
+    int sessions = 0;
+    if (s && s.Step() == CSqlStatement::Row && !CComSet::Fits(s, 0, sessions)) {
+        dbDVX->SetError(0, CComSet::BeyondText("The table Primary Data", s.Text(0), "recorded sessions"));
+        dbDVX->ReportLastError();
+    }
+    return sessions;
 }
 
 void CFFDbase::GetSessionIds(std::vector<int>& sessionIds)

@@ -141,9 +141,20 @@ void CPrimDataSet::CountRowsBySession(int client, std::unordered_map<int, int>& 
         return;
     }
     s.BindInt(1, client);
+    // Rows of a session beyond the program's numbers are no session's of theirs.
     CSqlStatement::StepResult step;
-    while ((step = s.Step()) == CSqlStatement::Row)
-        counts[static_cast<int>(s.Int(0))] = static_cast<int>(s.Int(1));
+    while ((step = s.Step()) == CSqlStatement::Row) {
+        int session = 0, count = 0;
+        if (!Fits(s, 0, session))
+            continue;
+        if (!Fits(s, 1, count)) {
+            GetDatabase()->SetError(
+                0, BeyondText("The table Primary Data", s.Text(1), "rows of the session " + s.Text(0)));
+            step = CSqlStatement::Error;
+            break;
+        }
+        counts[session] = count;
+    }
     if (step == CSqlStatement::Error) {
         counts.clear();
         ReportError();

@@ -207,6 +207,119 @@ TEST_F(EcgDatabaseTest, DistinctIdsInTheOrderOfTheirFirstRow)
     EXPECT_EQ(sessions, (std::vector<int> { 20, 21 }));
 }
 
+// A raw record whose key or reference another program left beyond the program's 32-bit
+// numbers, or not a whole number, is never read cut, as the record of row 1 or of session,
+// trial, client or protocol 1: the lists leave it out, a read of its keys fails and says
+// which row and column, and a save of its trial rewrites no other record.
+TEST_F(EcgDatabaseTest, ARawRecordWhoseKeysLieBeyondTheProgramsNumbersIsNeverTakenForAnothers)
+{
+    const EcgSampleArray real = Samples({ { 1.0f, 0.0f, 1 } }), foreign = Samples({ { 9.0f, 9.0f, 0 } });
+    const int64_t beyond = 4294967297; // read cut, 1
+    const auto samplesOf = [this](int64_t id) {
+        CSqlStatement s = Sql("SELECT \"ECG\" FROM \"ECG\" WHERE \"ECGID\" = " + std::to_string(id));
+        EcgSampleArray out;
+        if (s.Step() == CSqlStatement::Row) {
+            BinaryField column;
+            column.Loaded(s.Blob(0), false);
+            CECGSet::GetSamples(out, column);
+        }
+        return out;
+    };
+    // Each read cut as 1: the value as SQL gives it, and as the message shows it.
+    const std::pair<std::string, std::string> values[]
+        = { { std::to_string(beyond), std::to_string(beyond) }, { "1.5", "1.5" }, { "'1x'", "1x" }, { "x'31'", "1" } };
+    for (const char* column : { "ClientRecID", "ProtocolRecID", "SessionRecID", "TrialNmb" })
+        for (const auto& [value, shown] : values) {
+            SCOPED_TRACE(std::string(column) + " " + value);
+            if (raw.IsOpen()) {
+                ASSERT_TRUE(Sql("DELETE FROM \"ECG\"").Run());
+                ASSERT_TRUE(Sql("DELETE FROM sqlite_sequence").Run());
+            }
+            ASSERT_EQ(ecg.SaveECG(1, 1, 1, 0, real), 1);
+            // Row 2: trial 0 of session 1 of client 1, protocol 1, but for its one column.
+            BinaryField blob;
+            CECGSet::SetSamples(foreign, blob);
+            CSqlStatement add = Sql(std::string("INSERT INTO \"ECG\" (\"ECGID\", \"ClientRecID\", \"ProtocolRecID\", ")
+                + "\"SessionRecID\", \"TrialNmb\", \"ECG\") VALUES (2, 1, 1, 1, 0, ?1)");
+            add.BindBlob(1, blob.Get());
+            ASSERT_TRUE(add.Run());
+            ASSERT_TRUE(
+                Sql(std::string("UPDATE \"ECG\" SET \"") + column + "\" = " + value + " WHERE \"ECGID\" = 2").Run());
+
+            const auto listed = [](const std::vector<EcgTrialRef>& list) {
+                std::string out;
+                for (const EcgTrialRef& r : list)
+                    out += std::to_string(r.ECGID) + ":" + std::to_string(r.SessionRecID) + "/"
+                        + std::to_string(r.TrialNmb) + " ";
+                return out;
+            };
+            std::vector<EcgTrialRef> list;
+            ecg.GetECGIds(1, 1, list);
+            EXPECT_EQ(listed(list), "1:1/0 ");
+            ecg.GetSessionECGs(1, 1, 1, list);
+            EXPECT_EQ(listed(list), "1:1/0 ");
+            EXPECT_EQ(ecg.FindECG(1, 1, 1, 0), 1);
+            EXPECT_EQ(ecg.FindECG(1, 1, 1, 1), 0);
+
+            prompt.Expect("The row 2 of the table ECG holds " + shown + " in its column " + column
+                + ", which does not fit this program's 32-bit numbers.");
+            EcgInfo info { 7, 7, 7, 7 };
+            ecg.GetECGInfo(2, info);
+            EXPECT_EQ(info.ClientRecID + info.ProtocolRecID + info.SessionRecID + info.TrialNmb, 0);
+            EXPECT_TRUE(prompt.Done());
+            prompt.DropMessages();
+
+            EXPECT_TRUE(SameSamples(samplesOf(1), real));
+            EXPECT_TRUE(SameSamples(samplesOf(2), foreign));
+            CSqlStatement kept
+                = Sql(std::string("SELECT \"") + column + "\" = " + value + " FROM \"ECG\" WHERE \"ECGID\" = 2");
+            ASSERT_EQ(kept.Step(), CSqlStatement::Row);
+            EXPECT_EQ(kept.Int(0), 1) << "the row keeps its value";
+        }
+
+    // A row key moved there by another program while the file is open: the list of keys
+    // leaves it out, and its trial's save fails rather than rewrite row 1 (another trial's).
+    ASSERT_TRUE(Sql("DELETE FROM \"ECG\" WHERE \"ECGID\" = 2").Run());
+    CSqlDatabase open;
+    ASSERT_TRUE(open.Open(ecg.GetPath(), false));
+    CECGSet set(&open);
+    CSqlStatement add = Sql("INSERT INTO \"ECG\" (\"ECGID\", \"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\", "
+                            "\"TrialNmb\") VALUES ("
+        + std::to_string(beyond) + ", 1, 1, 1, 5)");
+    ASSERT_TRUE(add.Run());
+    std::vector<int> ids;
+    set.GetAllIds(ids);
+    EXPECT_EQ(ids, std::vector<int> { 1 });
+    const std::string said = "The row " + std::to_string(beyond) + " of the table ECG holds " + std::to_string(beyond)
+        + " in its column ECGID, which does not fit this program's 32-bit numbers.";
+    prompt.Expect(said);
+    EXPECT_EQ(set.FindTrialECG(1, 1, 1, 5), 0);
+    prompt.Expect(said);
+    EXPECT_EQ(set.SaveTrialECG(1, 1, 1, 5, foreign), 0);
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_TRUE(SameSamples(samplesOf(1), real));
+    CSqlStatement rows = Sql("SELECT count(*) FROM \"ECG\" WHERE \"TrialNmb\" = 5");
+    ASSERT_EQ(rows.Step(), CSqlStatement::Row);
+    EXPECT_EQ(rows.Int(0), 1) << "no second record of the trial";
+}
+
+// The owners the compaction looks for: a value beyond the program's numbers is taken for
+// none of theirs.
+TEST_F(EcgDatabaseTest, DistinctIdsTakeNoValueBeyondTheProgramsNumbers)
+{
+    ecg.SaveECG(2, 3, 4, 0, {});
+    ASSERT_TRUE(Sql("INSERT INTO \"ECG\" (\"ClientRecID\", \"ProtocolRecID\", \"SessionRecID\", \"TrialNmb\") "
+                    "VALUES (4294967297, 4, 4294967297, 0), (2, 4294967297, 3, 0)")
+                    .Run());
+    CSqlDatabase db;
+    ASSERT_TRUE(db.Open(ecg.GetPath(), false));
+    std::vector<int> clients, protocols, sessions;
+    CECGSet(&db).GetDistinctIds(clients, protocols, sessions);
+    EXPECT_EQ(clients, (std::vector<int> { 2 }));
+    EXPECT_EQ(protocols, (std::vector<int> { 4 }));
+    EXPECT_EQ(sessions, (std::vector<int> { 3 }));
+}
+
 TEST_F(EcgDatabaseTest, AFileThatIsNoDatabaseIsLeftAsItIs)
 {
     WriteText(ecg.GetPath(), "these are not raw records, but they are somebody's bytes");

@@ -258,6 +258,47 @@ TEST_F(RecordsetTest, AValueItsFieldCannotHoldFailsTheReadAndNamesNoOtherRow)
     EXPECT_TRUE(prompt.Done());
 }
 
+// The lists read straight from a table take no row whose key or reference another program
+// left beyond the program's 32-bit numbers, or not a whole number, for another's: a trial
+// row of session 1 + 2^32, 1.5 or '1x' is counted to no session (session 1 keeps its
+// count), a client of key 1 + 2^32 is not listed as client 1.
+TEST_F(RecordsetTest, ListsReadStraightFromATableTakeNoRowBeyondTheProgramsNumbersForAnothers)
+{
+    const int client = NewClient("Real", "Anna");
+    ASSERT_EQ(client, 1);
+    const int protocol = NewProtocol("Rest");
+    const int session = NewSession(client, protocol, COleDateTime(2024, 5, 1, 9, 0, 0));
+    ASSERT_EQ(session, 1);
+    NewTrialRow(client, protocol, session, 0, -1.0f);
+    ASSERT_TRUE(Sql("INSERT INTO \"Primary Data\" (\"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", "
+                    "\"TrialNmb\", \"Time\") VALUES (1, 4294967297, 1, 1, -1), (1, 4294967297, 1, 2, -1), "
+                    "(1, 1.5, 1, 3, -1), (1, '1x', 1, 4, -1)")
+                    .Run());
+    ASSERT_TRUE(Sql("INSERT INTO \"Client\" (\"ClientRecID\", \"LastName\") VALUES (4294967297, 'Foreign')").Run());
+
+    std::unordered_map<int, int> counts;
+    db->GetTrialCounts(client, counts);
+    EXPECT_EQ(counts, (std::unordered_map<int, int> { { session, 1 } }));
+    std::vector<IdTextItem> list;
+    db->GetClientList(list, false);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].id, client);
+    EXPECT_EQ(list[0].text.find("Foreign"), std::string::npos) << list[0].text;
+    EXPECT_EQ(Count("Primary Data"), 5) << "nothing removed";
+
+    // Read through a recordset: the row is refused, as one beyond the program's numbers.
+    const int other = NewSession(client, protocol, COleDateTime(2024, 5, 2, 9, 0, 0));
+    ASSERT_TRUE(
+        Sql("UPDATE \"Session\" SET \"ProtocolRecID\" = 1.5 WHERE \"SessionRecID\" = " + std::to_string(other)).Run());
+    prompt.Expect("The row " + std::to_string(other)
+        + " of the table Session holds 1.5 in its column ProtocolRecID, which does not fit this program's 32-bit "
+          "numbers.");
+    CSessionRecord r;
+    EXPECT_FALSE(db->GetSession(0, 0, other, &r, nullptr));
+    EXPECT_NE(r.ProtocolRecID, protocol);
+    EXPECT_TRUE(prompt.Done());
+}
+
 // A row is added only under a key the program's 32-bit fields hold: with the sequence at
 // their end, or a key moved there by another program just before the insert, nothing is
 // added (a row the engine added is taken away again) and the refusal says why.
