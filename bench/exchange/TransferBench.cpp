@@ -23,6 +23,7 @@
 #include "platform/Prompt.h"
 #include "support/PeakMemory.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -309,9 +311,10 @@ bool WriteWholeFile(const std::string& path, const Bytes& data)
 }
 
 // The export file at `path` as an older writer may have written it: without the mark of
-// its companion in the header, and the companion's raw-record blocks last to first; empty,
-// or why not.
-std::string AsOlderWriterBackwards(const std::string& path)
+// its companion in the header, and the companion's raw-record blocks last to first, or
+// (`byTrial`) every session's record of trial 0, then of trial 1 and so on, the sessions'
+// records among each other's; empty, or why not.
+std::string AsOlderWriter(const std::string& path, bool byTrial)
 {
     const std::string companion = CExportFile::CompanionPath(path);
     const std::string unpacked = path + ".image";
@@ -328,36 +331,46 @@ std::string AsOlderWriterBackwards(const std::string& path)
     if (zip.Unpack(companion, unpacked) != 0)
         return zip.Error();
     const Bytes blocks = WholeFile(unpacked);
-    std::vector<std::pair<size_t, size_t>> spans;
+    // Each block: its trial, where it lies and its size.
+    std::vector<std::tuple<uint32_t, size_t, size_t>> spans;
     for (size_t at = 0; at + 12 <= blocks.size();) {
-        uint32_t n = 0;
+        uint32_t trial = 0, n = 0;
+        std::memcpy(&trial, blocks.data() + at + 4, 4);
         std::memcpy(&n, blocks.data() + at + 8, 4);
         const size_t size = 12 + size_t { n } * 12;
-        spans.emplace_back(at, size);
+        spans.emplace_back(trial, at, size);
         at += size;
     }
-    Bytes backwards;
-    backwards.reserve(blocks.size());
-    for (auto span = spans.rbegin(); span != spans.rend(); ++span)
-        backwards.insert(backwards.end(), blocks.begin() + static_cast<std::ptrdiff_t>(span->first),
-            blocks.begin() + static_cast<std::ptrdiff_t>(span->first + span->second));
-    if (backwards.size() != blocks.size())
+    if (byTrial)
+        std::stable_sort(spans.begin(), spans.end(),
+            [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    else
+        std::reverse(spans.begin(), spans.end());
+    Bytes arranged;
+    arranged.reserve(blocks.size());
+    for (const auto& [trial, at, size] : spans)
+        arranged.insert(arranged.end(), blocks.begin() + static_cast<std::ptrdiff_t>(at),
+            blocks.begin() + static_cast<std::ptrdiff_t>(at + size));
+    if (arranged.size() != blocks.size())
         return "the companion's blocks do not fill it";
-    const bool written = WriteWholeFile(unpacked, backwards) && zip.Pack(unpacked, companion) == 0;
+    const bool written = WriteWholeFile(unpacked, arranged) && zip.Pack(unpacked, companion) == 0;
     std::filesystem::remove(unpacked);
     return written ? std::string() : "the companion was not written again: " + zip.Error();
 }
 
 // Get from an export file of range(0) sessions of two trials with 30 s raw records, whose
-// companion holds them last to first, into a fresh pair: the read and the add of every
-// session, as the Get dialog does them.
+// companion holds them last to first (range(1) 0) or by trial, the sessions' records among
+// each other's (1), into a fresh pair: the read and the add of every session, as the Get
+// dialog does them.
 void BM_GetReorderedCompanion(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    const std::string path = g_root + "/reordered" + std::to_string(n) + ".exp";
+    const bool byTrial = state.range(1) != 0;
+    const std::string path
+        = g_root + "/reordered" + std::to_string(n) + (byTrial ? "-bytrial" : "-backwards") + ".exp";
     std::string why = ExportOfNewPair(path, n, 2, kRawSamples);
     if (why.empty())
-        why = AsOlderWriterBackwards(path);
+        why = AsOlderWriter(path, byTrial);
     if (!why.empty()) {
         state.SkipWithError(why.c_str());
         return;
@@ -437,7 +450,10 @@ BENCHMARK(BM_GetFromFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 BENCHMARK(BM_PutToDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GetFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GetRealisticSessions)->Arg(300)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_GetReorderedCompanion)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_GetReorderedCompanion)
+    ->ArgsProduct({ { 100, 200 }, { 0, 1 } })
+    ->ArgNames({ "sessions", "by_trial" })
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MoveSession)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 int main(int argc, char** argv)

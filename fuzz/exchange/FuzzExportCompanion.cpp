@@ -53,17 +53,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (bytes > size || (!file.EcgOf.empty() && file.EcgNotice().empty() && (size - bytes) % 12 != 0))
         std::abort();
     // Read again, the companion gives what the read found, record by record: in any order
-    // of the sessions (from its start again for one behind), and in the order of their
-    // first records, as the Add takes them.
+    // of the sessions (from its start again for one behind), in the order of their first
+    // records, as the Add takes them, and gathered first (where the sessions' records lie
+    // among each other's, from a temporary, in any order and as often as asked).
     std::vector<int32_t> any;
     for (const auto& entry : file.EcgOf)
         any.push_back(entry.first);
     std::vector<int32_t> theirs = any;
     std::sort(theirs.begin(), theirs.end(),
         [&](int32_t a, int32_t b) { return file.EcgOf.at(a).nFirst < file.EcgOf.at(b).nFirst; });
-    for (const std::vector<int32_t>* order : { &any, &theirs }) {
+    std::vector<int32_t> twice = theirs;
+    twice.insert(twice.end(), any.begin(), any.end());
+    const struct {
+        const std::vector<int32_t>& order;
+        bool gathered;
+    } readings[] = { { any, false }, { theirs, false }, { twice, true } };
+    for (const auto& reading : readings) {
         CExportEcgRecords again(file);
-        for (const int32_t session : *order) {
+        if (reading.gathered && !again.Gather(theirs))
+            std::abort();
+        for (const int32_t session : reading.order) {
             const ExportEcgOfSession& of = file.EcgOf.at(session);
             uint32_t records = 0;
             uint64_t samples = 0;
@@ -77,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!whole || records != of.nRecords || samples != of.nSamples)
                 std::abort();
         }
+        again.Release(nullptr);
     }
     return 0;
 }

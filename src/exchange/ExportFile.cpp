@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #if defined(__x86_64__)
 #include <nmmintrin.h>
@@ -313,13 +314,27 @@ private:
     uint64_t nBytes = 0;
 };
 
+// The sample of a raw-record block at `p` (12 bytes: value, beat, state, padding).
+uint32_t LittleEndian32(const uint8_t* p)
+{
+    return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
+}
+EcgSample SampleAt(const uint8_t* p)
+{
+    EcgSample sample;
+    sample.value = std::bit_cast<float>(LittleEndian32(p));
+    sample.beat = std::bit_cast<float>(LittleEndian32(p + 4));
+    sample.state = p[8];
+    return sample;
+}
+
 // The raw-record blocks of a companion's unpacked bytes, taken piece by piece. Each
 // block's head is checked: a session the export file holds, no more samples than the rest
 // of the companion can hold (`most` bytes in all) nor than a raw record can (`largest`
 // bytes). The first block that fails stops the parse; what came before stays taken. With
 // `digestAll` every byte taken goes into the digest (Digest()). The listener hears of each
 // block with samples (a raw record) as it begins, may have its samples kept and its bytes
-// checked, and hears of it as it ends.
+// checked, or its bytes as they come (head and samples), and hears of it as it ends.
 class EcgBlocks {
 public:
     enum class Verdict { Whole, Damaged, NotThisFile, TooLarge, NoMemory };
@@ -334,6 +349,7 @@ public:
         Action action = Action::Pass; // its samples passed over, kept (Samples()), or the
                                       // parse stopped (as damage)
         bool check = false;           // its bytes checked
+        bool copy = false;            // its bytes handed to the listener (Copies)
     };
     class IListener {
     public:
@@ -342,6 +358,8 @@ public:
         virtual Heard Begins(const Record& record) = 0;
         // It has ended, its bytes checked (when Begins asked): false pauses the parse.
         virtual bool Ends(const Record& record, const RunCheck& check) = 0;
+        // The next of its bytes, when Begins asked for them.
+        virtual void Copies(const uint8_t*, size_t) { }
     };
 
     EcgBlocks(const std::vector<ExportSessionEntry>& sessions, uint64_t most, uint64_t largest, bool digestAll,
@@ -385,6 +403,8 @@ public:
                     KeepSamples(p, take);
                 if (bCheck)
                     recordCheck.Add(p, take);
+                if (bCopy)
+                    listener.Copies(p, take);
                 p += take;
                 nLength += take;
                 nLeftBytes -= take;
@@ -453,6 +473,9 @@ private:
         recordCheck = {};
         if (bCheck)
             recordCheck.Add(head, kBlockHead);
+        bCopy = heard.copy;
+        if (bCopy)
+            listener.Copies(head, kBlockHead);
         bKeep = heard.action == Action::Keep;
         if (bKeep) {
             samples.clear();
@@ -483,18 +506,7 @@ private:
             n -= EcgSample::kSize;
         }
     }
-    void AddSample(const uint8_t* p)
-    {
-        EcgSample sample;
-        sample.value = std::bit_cast<float>(LittleEndian32(p));
-        sample.beat = std::bit_cast<float>(LittleEndian32(p + 4));
-        sample.state = p[8];
-        samples.push_back(sample);
-    }
-    static uint32_t LittleEndian32(const uint8_t* p)
-    {
-        return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
-    }
+    void AddSample(const uint8_t* p) { samples.push_back(SampleAt(p)); }
 
     std::unordered_set<int32_t> known;
     uint64_t nMost;
@@ -512,6 +524,7 @@ private:
     bool bInRecord = false; // a raw record in hand
     bool bKeep = false;
     bool bCheck = false;
+    bool bCopy = false;
     RunCheck recordCheck;
     Record record;
     uint64_t nLeftBytes = 0; // its bytes still to come
@@ -1585,6 +1598,136 @@ BOOL CExportFile::ReadEcgFrom(
 
 // ---- The raw records read again
 
+namespace {
+
+// What a temporary of gathered raw records is written through at once, at most, and read
+// back in (whole samples).
+constexpr size_t kGatherWrites = size_t { 1 } << 20;
+constexpr size_t kGatherReads = EcgSample::kSize * 87381;
+
+// All `n` bytes at `offset` of the file through `io` (pread or pwrite); false (errno says
+// why) when they cannot be.
+template <typename Byte, typename Io>
+bool AllAt(Io io, int fd, Byte* p, size_t n, uint64_t offset)
+{
+    while (n > 0) {
+        const ssize_t done = io(fd, p, n, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = EIO;
+            return false;
+        }
+        p += done;
+        n -= static_cast<size_t>(done);
+        offset += static_cast<uint64_t>(done);
+    }
+    return true;
+}
+bool WriteAllAt(int fd, const uint8_t* p, size_t n, uint64_t offset)
+{
+    return AllAt(pwrite, fd, p, n, offset);
+}
+bool ReadAllAt(int fd, uint8_t* p, size_t n, uint64_t offset)
+{
+    return AllAt(pread, fd, p, n, offset);
+}
+
+// Whether the raw records of any of these sessions lie among another's: a record of one
+// between the first and the last of another.
+bool LieAmongEachOther(const std::vector<const ExportEcgOfSession*>& sessions)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    spans.reserve(sessions.size());
+    for (const ExportEcgOfSession* of : sessions)
+        spans.emplace_back(of->nFirst, of->nLast);
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1, reach = 0; i < spans.size(); ++i) {
+        reach = std::max<uint64_t>(reach, spans[i - 1].second);
+        if (spans[i].first < reach)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The raw records of the sessions gathered, in a temporary: each session's blocks (heads and
+// samples, in the companion's order) together in a span of their own, as long as the read
+// found them, the spans in the order the sessions were named.
+struct CExportEcgRecords::Gathered {
+    struct Span {
+        const ExportEcgOfSession* of = nullptr;
+        uint64_t offset = 0;
+        uint64_t size = 0;
+        uint64_t written = 0;
+        bool overfull = false; // the companion gave the session more than the read found
+    };
+
+    Gathered()
+        : temp(Files::WorkingFolder(), "zel-records")
+    {
+    }
+
+    // A raw record begins: its bytes go to its session's span when it is of a session
+    // gathered and among the records the read found of it.
+    EcgBlocks::Heard Begins(const EcgBlocks::Record& record)
+    {
+        pInto = nullptr;
+        const auto found = spans.find(record.session);
+        if (found == spans.end() || record.index < found->second.of->nFirst || record.index > found->second.of->nLast)
+            return {};
+        Span& span = found->second;
+        if (span.overfull || span.written + kBlockHead + uint64_t { record.count } * EcgSample::kSize > span.size) {
+            span.overfull = true;
+            return {};
+        }
+        pInto = &span;
+        return { EcgBlocks::Action::Pass, false, true };
+    }
+    // Its next bytes, written where they belong (those next to each other at once).
+    void Copy(const uint8_t* p, size_t n)
+    {
+        if (!pInto || nWriteError != 0)
+            return;
+        const uint64_t at = pInto->offset + pInto->written;
+        pInto->written += n;
+        if (!pending.empty() && (nPendingAt + pending.size() != at || pending.size() + n > kGatherWrites) && !Flush())
+            return;
+        if (pending.empty() && n >= kGatherWrites) {
+            if (!WriteAllAt(temp.Descriptor(), p, n, at))
+                nWriteError = errno;
+            return;
+        }
+        if (pending.empty())
+            nPendingAt = at;
+        pending.insert(pending.end(), p, p + n);
+    }
+    // What waits, written; false (nWriteError) when a write failed.
+    bool Flush()
+    {
+        if (!pending.empty() && !WriteAllAt(temp.Descriptor(), pending.data(), pending.size(), nPendingAt))
+            nWriteError = errno;
+        pending.clear();
+        return nWriteError == 0;
+    }
+
+    Files::TempFile temp;
+    std::unordered_map<int32_t, Span> spans;
+    uint64_t nBytes = 0; // of all the spans
+    uint64_t nLast = 0;  // the last raw record of the companion that any of them takes
+    // Why those not whole were cut short (the companion).
+    std::string strCut;
+    Span* pInto = nullptr; // the span of the raw record coming
+    Bytes pending;
+    uint64_t nPendingAt = 0;
+    int nWriteError = 0;
+    // A piece read back and the samples of the record handed on.
+    Bytes piece;
+    EcgSampleArray samples;
+};
+
 // One reading of the companion from its start, as the read took it.
 struct CExportEcgRecords::Pass final : EcgBlocks::IListener {
     Pass(const CExportFile& file, std::istream& companion, std::unique_ptr<std::istream> owned)
@@ -1612,6 +1755,8 @@ struct CExportEcgRecords::Pass final : EcgBlocks::IListener {
     }
     EcgBlocks::Heard Begins(const EcgBlocks::Record& record) override
     {
+        if (pGathering)
+            return pGathering->Begins(record);
         if (!Wanted(record))
             return {};
         // More than the read found: the companion is not what it was.
@@ -1623,6 +1768,8 @@ struct CExportEcgRecords::Pass final : EcgBlocks::IListener {
     bool Ends(const EcgBlocks::Record& record, const RunCheck& recordCheck) override
     {
         nNext = record.index + 1;
+        if (pGathering)
+            pGathering->pInto = nullptr;
         if (!Wanted(record))
             return true;
         check.Join(recordCheck);
@@ -1631,6 +1778,7 @@ struct CExportEcgRecords::Pass final : EcgBlocks::IListener {
         bLastDone = record.index == pWanted->nLast;
         return false;
     }
+    void Copies(const uint8_t* p, size_t n) override { pGathering->Copy(p, n); }
 
     std::unique_ptr<std::istream> own;
     CompanionBounds bounds;
@@ -1650,6 +1798,8 @@ struct CExportEcgRecords::Pass final : EcgBlocks::IListener {
     EcgBlocks::Record ready;
     bool bLastDone = false; // the last of them has ended
     RunCheck check;         // of those ended so far
+    // Reading through for Gather: the raw records of the sessions gathered go there.
+    CExportEcgRecords::Gathered* pGathering = nullptr;
 };
 
 CExportEcgRecords::CExportEcgRecords(const CExportFile& read)
@@ -1696,6 +1846,8 @@ BOOL CExportEcgRecords::ReadSession(int32_t session, const Take& take, IProgress
     const ExportEcgOfSession* of = file.EcgOfSession(session);
     if (!of || of->nRecords == 0)
         return TRUE;
+    if (gathered && gathered->spans.count(session))
+        return ReadGathered(session, *of, take, progress);
     const std::string changed = file.EcgPath() + " has changed since it was read.";
     // Once the companion has failed, nothing more of it is stored.
     if (strFailure.empty() && (!pass || pass->nNext > of->nFirst) && !Restart())
@@ -1746,4 +1898,168 @@ BOOL CExportEcgRecords::ReadSession(int32_t session, const Take& take, IProgress
             return RaiseError("There is not enough memory to read the raw records of " + file.EcgPath() + ".");
         }
     }
+}
+
+BOOL CExportEcgRecords::Gather(const std::vector<int32_t>& sessions, IProgress* progress)
+{
+    ClearError();
+    gathered.reset();
+    std::vector<int32_t> ids;
+    std::vector<const ExportEcgOfSession*> raw;
+    std::unordered_set<int32_t> named;
+    for (const int32_t session : sessions)
+        if (const ExportEcgOfSession* of = file.EcgOfSession(session);
+            of && of->nRecords > 0 && named.insert(session).second) {
+            ids.push_back(session);
+            raw.push_back(of);
+        }
+    // Sessions whose records follow one another are read as the companion comes.
+    if (!LieAmongEachOther(raw))
+        return TRUE;
+    gathered = std::make_unique<Gathered>();
+    Gathered& g = *gathered;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        Gathered::Span& span = g.spans[ids[i]];
+        span.of = raw[i];
+        span.offset = g.nBytes;
+        span.size = uint64_t { raw[i]->nRecords } * kBlockHead + raw[i]->nSamples * EcgSample::kSize;
+        g.nBytes += span.size;
+        g.nLast = std::max(g.nLast, raw[i]->nLast);
+    }
+    BOOL through = TRUE;
+    bool had = false;
+    if (g.temp) {
+        if (progress)
+            progress->RunApart([&](IProgress& apart) { through = GatherThrough(g, &apart, had); });
+        else
+            through = GatherThrough(g, nullptr, had);
+    }
+    // Without room for them, the records are read from the companion as they are asked for.
+    if (!through || !had)
+        gathered.reset();
+    return through ? TRUE : RaiseError(kCancelledText);
+}
+
+BOOL CExportEcgRecords::GatherThrough(Gathered& g, IProgress* progress, bool& had)
+{
+    had = false;
+    // The name goes at once: the file lives while it is open, and no end leaves it behind.
+    g.temp.Unname();
+    // Room for all of them before anything is unpacked.
+    if (posix_fallocate(g.temp.Descriptor(), 0, static_cast<off_t>(g.nBytes)) != 0)
+        return TRUE;
+    g.pending.reserve(kGatherWrites);
+    g.piece.resize(kGatherReads);
+    if (!Restart()) {
+        // Told as the sessions are read.
+        ClearError();
+        return TRUE;
+    }
+    Pass& p = *pass;
+    p.pGathering = &g;
+    const std::string changed = file.EcgPath() + " has changed since it was read.";
+    while (p.nNext <= g.nLast && g.nWriteError == 0) {
+        if (progress && progress->Cancelled()) {
+            pass.reset();
+            return FALSE;
+        }
+        if (p.nRest == 0) {
+            const int rc = p.reader.Next(p.rest, p.nRest);
+            if (rc != 0) {
+                g.strCut = "Cannot read " + file.EcgPath() + " again: " + p.zip.Error();
+                break;
+            }
+            if (p.nRest == 0) {
+                g.strCut = changed;
+                break;
+            }
+        }
+        const size_t taken = p.blocks.Take(p.rest, p.nRest);
+        p.rest += taken;
+        p.nRest -= taken;
+        if (p.blocks.Stopped()) {
+            if (p.blocks.Finish() == EcgBlocks::Verdict::NoMemory)
+                throw std::bad_alloc();
+            g.strCut = changed;
+            break;
+        }
+    }
+    pass.reset();
+    g.pInto = nullptr;
+    had = g.Flush();
+    return TRUE;
+}
+
+BOOL CExportEcgRecords::ReadGathered(
+    int32_t session, const ExportEcgOfSession& of, const Take& take, IProgress* progress)
+{
+    Gathered& g = *gathered;
+    const Gathered::Span& span = g.spans.at(session);
+    if (!strFailure.empty())
+        return RaiseError(strFailure);
+    const std::string changed = file.EcgPath() + " has changed since it was read.";
+    // Once the companion has failed, nothing more of it is stored.
+    const auto fail = [&](const std::string& why) {
+        strFailure = why;
+        return RaiseError(why);
+    };
+    if (span.overfull || span.written != span.size)
+        return fail(g.strCut.empty() ? changed : g.strCut);
+    const int fd = g.temp.Descriptor();
+    const auto unread = [&] {
+        return fail("Cannot read the raw records gathered from " + file.EcgPath() + ": " + std::strerror(errno) + ".");
+    };
+    RunCheck check;
+    uint32_t handed = 0;
+    uint64_t samplesLeft = of.nSamples;
+    for (uint64_t at = span.offset, end = span.offset + span.size; at < end;) {
+        if (progress && progress->Cancelled())
+            return RaiseError(kCancelledText);
+        uint8_t head[kBlockHead];
+        if (end - at < kBlockHead)
+            return fail(changed);
+        if (!ReadAllAt(fd, head, kBlockHead, at))
+            return unread();
+        StreamReader r(head, kBlockHead);
+        const uint32_t owner = r.U32();
+        const uint32_t trial = r.U32();
+        const uint32_t count = r.U32();
+        const uint64_t bytes = uint64_t { count } * EcgSample::kSize;
+        at += kBlockHead;
+        if (owner != static_cast<uint32_t>(session) || trial > INT32_MAX || count == 0 || count > samplesLeft
+            || bytes > end - at)
+            return fail(changed);
+        samplesLeft -= count;
+        RunCheck recordCheck;
+        recordCheck.Add(head, kBlockHead);
+        g.samples.clear();
+        try {
+            g.samples.reserve(count);
+        } catch (const std::bad_alloc&) {
+            return RaiseError("There is not enough memory to read the raw records of " + file.EcgPath() + ".");
+        }
+        for (uint64_t left = bytes; left > 0;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, g.piece.size()));
+            if (!ReadAllAt(fd, g.piece.data(), n, at))
+                return unread();
+            recordCheck.Add(g.piece.data(), n);
+            for (size_t k = 0; k < n; k += EcgSample::kSize)
+                g.samples.push_back(SampleAt(g.piece.data() + k));
+            at += n;
+            left -= n;
+        }
+        check.Join(recordCheck);
+        ++handed;
+        if (!take(static_cast<int32_t>(trial), g.samples))
+            return FALSE;
+    }
+    return handed == of.nRecords && check.Value() == of.nCrc ? TRUE : fail(changed);
+}
+
+void CExportEcgRecords::Release(IProgress* progress)
+{
+    if (!gathered)
+        return;
+    Files::RemoveApart(progress, { &gathered->temp });
+    gathered.reset();
 }

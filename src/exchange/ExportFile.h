@@ -258,7 +258,9 @@ private:
 // time: a record's samples are held while they are handed on, then let go. What the read
 // found vouches for them: a session whose raw records are no longer those the read took
 // (the companion changed or was replaced since) gives nothing to keep. The companion is
-// unpacked on a thread of its own a few pieces ahead of the records handed on.
+// unpacked on a thread of its own a few pieces ahead of the records handed on. Sessions
+// whose records lie among each other's are gathered first (Gather), so that the companion
+// is read once whatever its order.
 class CExportEcgRecords : public CFormatError {
 public:
     // The companion the read found (CExportFile::EcgPath).
@@ -281,15 +283,37 @@ public:
     // not to be kept.
     BOOL ReadSession(int32_t session, const Take& take, IProgress* progress = nullptr);
 
+    // When the raw records of these sessions (by SessionRecID, in the order they are to be
+    // read) lie among each other's in the companion, reads the companion through once now
+    // (through the progress's RunApart, which hears its Cancel and shows nothing) into a
+    // temporary of the working folder, nameless while it is used, that holds each
+    // session's records together; ReadSession then takes them from there, in any order and
+    // as often as asked. Otherwise, or when the disk has no room for them, nothing is kept
+    // and ReadSession reads the companion again as it must. FALSE only when the progress
+    // asked to stop (Error() "Cancelled."). A companion that can no longer be read through
+    // fails the sessions it did not give whole, as ReadSession would. The temporary goes
+    // with Release, or with the object.
+    BOOL Gather(const std::vector<int32_t>& sessions, IProgress* progress = nullptr);
+    // The temporary let go now, its wait for the disk through the progress's RunApart; the
+    // sessions gathered are read from the companion again from then on.
+    void Release(IProgress* progress);
+
 private:
     struct Pass;
+    struct Gathered;
     // From the companion's start again; FALSE (Error() set) when it cannot be opened.
     BOOL Restart();
+    // Gather's reading through, on whatever thread RunApart gives it; FALSE at the Cancel,
+    // `had` false when the temporary could not take them.
+    BOOL GatherThrough(Gathered& into, IProgress* progress, bool& had);
+    // ReadSession of a session gathered.
+    BOOL ReadGathered(int32_t session, const ExportEcgOfSession& of, const Take& take, IProgress* progress);
 
     const CExportFile& file;
     std::istream* pStream = nullptr;
     std::istream::pos_type streamStart;
     std::unique_ptr<Pass> pass;
+    std::unique_ptr<Gathered> gathered;
     // Why the companion cannot give any more (it changed, or cannot be read again).
     std::string strFailure;
 };

@@ -370,6 +370,13 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
     std::optional<CExportEcgRecords> records;
     if (rawAhead)
         records.emplace(file);
+    // The temporary they may be gathered in goes as the Add ends (with its object, when
+    // something is thrown).
+    const auto ended = [&](BOOL result) {
+        if (records)
+            records->Release(&progress);
+        return result;
+    };
 
     std::unique_ptr<CSessionSaveTransaction> open;
     Clock::time_point opened;
@@ -430,6 +437,20 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
     };
 
     progress.SetRange(static_cast<int>(positions.size()));
+    // Raw records of sessions that lie among each other's in the companion are gathered
+    // from it before the first session is stored: it is read once, whatever its order.
+    if (records) {
+        std::vector<int32_t> ids;
+        for (const size_t at : order)
+            if (rawOf(positions[at]))
+                ids.push_back(file.Sessions.at(positions[at]).Record.SessionRecID);
+        if (!records->Gather(ids, &progress)) {
+            outcome.cancelled = true;
+            std::string why;
+            commit(0, why);
+            return ended(FALSE);
+        }
+    }
     for (size_t i = 0; i < positions.size() || open;) {
         if (i == positions.size()) {
             i = settle(i);
@@ -439,7 +460,7 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
             outcome.cancelled = true;
             std::string why;
             commit(i, why);
-            return FALSE;
+            return ended(FALSE);
         }
         const size_t at = order[i];
         // Left out on its own already, before its transaction was taken again.
@@ -511,7 +532,7 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
             // The session in hand goes; those before it stay.
             outcome.cancelled = true;
             commit(i, why);
-            return FALSE;
+            return ended(FALSE);
         }
         if (!stored) {
             // Left out; those before it go in now (the engine may have ended their
@@ -530,7 +551,7 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
             ++i;
     }
     std::sort(outcome.failed.begin(), outcome.failed.end());
-    return outcome.failed.empty() ? TRUE : FALSE;
+    return ended(outcome.failed.empty() ? TRUE : FALSE);
 }
 
 } // namespace

@@ -139,8 +139,11 @@ struct FileSessionsStored {
 // and protocol, whole or not at all. They are stored in the order their raw records lie in
 // the companion, which is then read once from its start (a session without raw records
 // keeps its place after the one chosen before it; of sessions of one start, the one chosen
-// first is stored first); only where the raw records of sessions lie among each other's
-// is it read again from its start, for a session whose records begin behind those read.
+// first is stored first). Where the raw records of the sessions lie among each other's, the
+// companion is read through once before the first session is stored, each session's
+// records gathered in a temporary of the working folder (CExportEcgRecords::Gather), and
+// they are stored from there (when the disk has no room for it, the companion is read again
+// from its start for a session whose records begin behind those read).
 // A session whose start is among `there` (the sessions of that client and protocol) is
 // passed over and `duplicate` called; a session stored joins `there`. The sessions stored within a tenth of a second
 // or so share one transaction over the main database and `ecg` (needed only when a

@@ -569,9 +569,16 @@ bool TempFile::Write(const void* data, size_t size, std::string* error)
     return (fd >= 0 && WriteAll(fd, data, size)) || Fail(error, "cannot write");
 }
 
+void TempFile::Unname()
+{
+    if (!strPath.empty() && bNamed)
+        unlink(strPath.c_str());
+    bNamed = false;
+}
+
 void TempFile::Remove()
 {
-    if (!strPath.empty())
+    if (!strPath.empty() && bNamed)
         unlink(strPath.c_str());
     strPath.clear();
     if (fd >= 0)

@@ -146,10 +146,17 @@ public:
     explicit operator bool() const { return !strPath.empty(); }
     // Appends to the file; false with the reason.
     bool Write(const void* data, size_t size, std::string* error = nullptr);
+    // The file held open, for reads and writes at an offset; -1 when there is none.
+    int Descriptor() const { return fd; }
+    // The file's name removed now; the file lives on, held open, until Remove or the
+    // object's end, so that no end of the program leaves it behind. Path() still says
+    // what it was.
+    void Unname();
     // The file removed now (its pages, when it is large, take a while to be given back).
     void Remove();
 
 private:
+    bool bNamed = true;
     std::string strPath;
     std::string strError;
     int fd = -1;

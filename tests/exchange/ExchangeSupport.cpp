@@ -3,6 +3,7 @@
 #include "exchange/ExportFile.h"
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
@@ -72,7 +73,14 @@ std::vector<RawRecord> RawRecordsOf(const CExportFile& file, std::istream* compa
     return records;
 }
 
-void OlderWritersBackwards(const std::string& from, const std::string& to)
+namespace {
+
+// The places (offset, size) of the companion's blocks in its unpacked bytes.
+using Blocks = std::vector<std::pair<size_t, size_t>>;
+
+// OlderWritersBackwards and OlderWritersByTrial: the blocks in the order `arrange` puts them.
+void AsOlderWriter(
+    const std::string& from, const std::string& to, const std::function<void(Blocks&, const Bytes&)>& arrange)
 {
     CZelZip zip;
     const std::string unpacked = to + ".unpacked";
@@ -85,17 +93,34 @@ void OlderWritersBackwards(const std::string& from, const std::string& to)
     ASSERT_EQ(zip.Pack(unpacked, to), 0) << zip.Error();
     ASSERT_EQ(zip.Unpack(CExportFile::CompanionPath(from), unpacked), 0) << zip.Error();
     const Bytes blocks = FileOf(unpacked);
-    std::vector<std::pair<size_t, size_t>> each;
+    Blocks each;
     for (size_t at = 0; at + 12 <= blocks.size(); at += each.back().second)
         each.emplace_back(at, 12 + 12 * size_t { BlockReader(blocks).U32(at + 8) });
-    Bytes backwards;
-    for (auto block = each.rbegin(); block != each.rend(); ++block)
-        backwards.insert(backwards.end(), blocks.begin() + static_cast<std::ptrdiff_t>(block->first),
-            blocks.begin() + static_cast<std::ptrdiff_t>(block->first + block->second));
-    ASSERT_EQ(backwards.size(), blocks.size());
-    WriteBytes(unpacked, backwards);
+    arrange(each, blocks);
+    Bytes arranged;
+    for (const auto& [at, size] : each)
+        arranged.insert(arranged.end(), blocks.begin() + static_cast<std::ptrdiff_t>(at),
+            blocks.begin() + static_cast<std::ptrdiff_t>(at + size));
+    ASSERT_EQ(arranged.size(), blocks.size());
+    WriteBytes(unpacked, arranged);
     ASSERT_EQ(zip.Pack(unpacked, CExportFile::CompanionPath(to)), 0) << zip.Error();
     std::remove(unpacked.c_str());
+}
+
+} // namespace
+
+void OlderWritersBackwards(const std::string& from, const std::string& to)
+{
+    AsOlderWriter(from, to, [](Blocks& blocks, const Bytes&) { std::reverse(blocks.begin(), blocks.end()); });
+}
+
+void OlderWritersByTrial(const std::string& from, const std::string& to)
+{
+    AsOlderWriter(from, to, [](Blocks& blocks, const Bytes& bytes) {
+        std::stable_sort(blocks.begin(), blocks.end(), [&](const auto& a, const auto& b) {
+            return BlockReader(bytes).U32(a.first + 4) < BlockReader(bytes).U32(b.first + 4);
+        });
+    });
 }
 
 Bytes HalfCompressible(size_t size, uint32_t seed)

@@ -43,6 +43,9 @@ std::vector<RawRecord> RawRecordsOf(const CExportFile& file, std::istream* compa
 // `to`: the header without the mark of its companion, the companion's raw-record blocks
 // last to first.
 void OlderWritersBackwards(const std::string& from, const std::string& to);
+// The same with the blocks by trial: every session's record of trial 0, then of trial 1
+// and so on (the sessions' records among each other's), each trial's in the file's order.
+void OlderWritersByTrial(const std::string& from, const std::string& to);
 
 // The packer's block of that index (in each file it packs) fails with a zlib code while
 // the object lives.

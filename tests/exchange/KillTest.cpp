@@ -21,6 +21,7 @@
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
+#include "platform/WorkNames.h"
 #include "support/KillRuns.h"
 #include "support/TestSupport.h"
 #include "support/Xlsx.h"
@@ -544,8 +545,10 @@ constexpr int kGetSessions = 24;
 
 // An export file "in.exp" (and its companion) of kGetSessions sessions of two trials, each
 // trial with a raw record, made once from a pair of its own beside the runs' folders; the
-// folder's pair holds the client and the protocol they are got for (ids 1).
-void PrepareGet(const std::string& folder)
+// folder's pair holds the client and the protocol they are got for (ids 1). `byTrial`: the
+// file as an older writer's whose companion holds every session's first record, then every
+// session's second (the sessions' records among each other's, gathered by the Get).
+void PrepareGetFile(const std::string& folder, bool byTrial)
 {
     ScriptedPrompt answers;
     CProtocolRecord p;
@@ -585,8 +588,12 @@ void PrepareGet(const std::string& folder)
         CExportFile out(&pair.db, &pair.ecg);
         ASSERT_TRUE(out.Write(client, p.ProtocolRecID, ids, made)) << out.Error();
     }
-    for (const auto& [from, to] : { std::pair { made, folder + "/in.exp" },
-             std::pair { CExportFile::CompanionPath(made), CExportFile::CompanionPath(folder + "/in.exp") } })
+    const std::string byTrialMade = Files::FolderOf(folder) + "/get-bytrial.exp";
+    if (byTrial && !Exists(byTrialMade))
+        OlderWritersByTrial(made, byTrialMade);
+    const std::string& copied = byTrial ? byTrialMade : made;
+    for (const auto& [from, to] : { std::pair { copied, folder + "/in.exp" },
+             std::pair { CExportFile::CompanionPath(copied), CExportFile::CompanionPath(folder + "/in.exp") } })
         std::filesystem::copy_file(from, to);
     Pair pair(folder);
     ASSERT_TRUE(pair.bOpen);
@@ -595,6 +602,14 @@ void PrepareGet(const std::string& folder)
     ASSERT_EQ(pair.db.AddClient(0, &got), 1);
     ASSERT_TRUE(pair.db.AddProtocol(&p));
     ASSERT_EQ(p.ProtocolRecID, 1);
+}
+void PrepareGet(const std::string& folder)
+{
+    PrepareGetFile(folder, false);
+}
+void PrepareGetByTrial(const std::string& folder)
+{
+    PrepareGetFile(folder, true);
 }
 
 // Writes each position it is told on a line of the file "told", as it is told.
@@ -647,10 +662,12 @@ bool GetJob(const std::function<void()>& start)
 
 // After the next start: both databases sound; the sessions there are the file's first
 // ones, each with both trial rows and both raw records, and at least as many as were told
-// as done before the kill.
+// as done before the kill; no temporary of the Get is left.
 bool GetKeptEachSessionWhole(const std::string& folder, int run)
 {
     EXPECT_EQ(NextStart(folder), "") << run;
+    for (const std::string& name : Entries(folder))
+        EXPECT_FALSE(WorkNames::IsWorkName(name)) << run << ": " << name;
     const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
     EXPECT_EQ(Integrity(main), "ok") << run;
     // A kill while the first save made the ECG file may leave it without its table.
@@ -696,6 +713,14 @@ bool GetKeptEachSessionWhole(const std::string& folder, int run)
 TEST(KillTest, AGetKilledAnywhereLeavesEachSessionWholeOrNoneAndKeepsWhatWasTold)
 {
     KillAnywhere("get", PrepareGet, GetJob, GetKeptEachSessionWhole);
+}
+
+// The same for a file whose companion holds the sessions' raw records among each other's,
+// gathered in a temporary before the first session is stored: a kill, also while they are
+// gathered, leaves no temporary behind.
+TEST(KillTest, AGetOfRecordsAmongEachOthersKilledAnywhereLeavesEachSessionWholeOrNoneAndNoTemporary)
+{
+    KillAnywhere("get-bytrial", PrepareGetByTrial, GetJob, GetKeptEachSessionWhole);
 }
 
 namespace {

@@ -15,10 +15,12 @@
 #include "platform/EventTurns.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
+#include "platform/WorkNames.h"
 #include "support/SqlFaults.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -773,13 +775,34 @@ protected:
         }
         protocol = s.protocol;
         CExportFile out(db, &ecg);
-        const std::string path = dir.File("far.exp");
+        path = dir.File("far.exp");
         EXPECT_TRUE(out.Write(s.client, s.protocol, ids, path)) << out.Error();
         EXPECT_TRUE(file.Read(path)) << file.Error();
         EXPECT_EQ(file.Sessions.size(), static_cast<size_t>(kSessions));
         for (size_t i = 0; i < file.Sessions.size(); ++i)
             positions.push_back(i);
         client = NewClient("Got", "Jo", "GG");
+    }
+
+    // The file read again as an older writer's whose companion holds the raw records by
+    // trial (every session's first, then every session's second: among each other's).
+    void ReadByTrial()
+    {
+        ExchangeTest::OlderWritersByTrial(dir.File("far.exp"), dir.File("bytrial.exp"));
+        path = dir.File("bytrial.exp");
+        ASSERT_TRUE(file.Read(path)) << file.Error();
+        ASSERT_EQ(file.EcgRecordCount(), 2u * kSessions);
+    }
+    // None of the program's temporaries is left in the working folder, nor held open.
+    void ExpectNoTemporary()
+    {
+        for (const std::string& name : ExchangeTest::Entries(dir.Path()))
+            EXPECT_FALSE(WorkNames::IsWorkName(name)) << name;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+            EXPECT_EQ(target.find(WorkNames::kMark), std::string::npos) << target;
+        }
     }
 
     BOOL Store(IProgress& progress, FileSessionsStored& outcome)
@@ -825,6 +848,7 @@ protected:
         ecg.DeleteClientECG(client);
     }
 
+    std::string path; // the file read
     CExportFile file;
     std::vector<size_t> positions;
     int client = 0;
@@ -833,30 +857,41 @@ protected:
 
 // The sessions stored one after another share a transaction: a Cancel while one of them is
 // written keeps every one before it whole, takes nothing of it and nothing after it, and
-// what was told as done is what is stored.
+// what was told as done is what is stored; so also when the sessions' raw records lie among
+// each other's in the companion (a Cancel at the first question stops while they are
+// gathered), and no temporary is left.
 TEST_F(FileSessionsTest, ACancelWhileASessionIsWrittenKeepsEveryOneBeforeItWhole)
 {
-    for (int stopAt = 0; stopAt < kSessions; ++stopAt) {
-        SCOPED_TRACE(stopAt);
+    for (const bool byTrial : { false, true }) {
+        SCOPED_TRACE(byTrial ? "by trial" : "as written");
+        if (byTrial)
+            ReadByTrial();
+        for (int stopAt = -1; stopAt < kSessions; ++stopAt) {
+            SCOPED_TRACE(stopAt);
+            RemoveGot();
+            // At the first question (-1), or once that many sessions are stored.
+            StopWhileStoring progress(*db, client, stopAt + 1);
+            const int kept = std::max(stopAt, 0);
+            FileSessionsStored outcome;
+            EXPECT_FALSE(Store(progress, outcome));
+            EXPECT_TRUE(outcome.cancelled);
+            EXPECT_TRUE(outcome.reason.empty()) << outcome.reason;
+            EXPECT_EQ(outcome.stored, kept);
+            ASSERT_FALSE(progress.told.empty());
+            EXPECT_EQ(progress.told.back(), kept);
+            EXPECT_FALSE(db->dbDVX->InTransaction());
+            ExpectFirstSessionsWhole(kept);
+            ExpectNoTemporary();
+        }
+        StopWhileStoring never(*db, client, -1);
         RemoveGot();
-        StopWhileStoring progress(*db, client, stopAt + 1);
         FileSessionsStored outcome;
-        EXPECT_FALSE(Store(progress, outcome));
-        EXPECT_TRUE(outcome.cancelled);
-        EXPECT_TRUE(outcome.reason.empty()) << outcome.reason;
-        EXPECT_EQ(outcome.stored, stopAt);
-        ASSERT_FALSE(progress.told.empty());
-        EXPECT_EQ(progress.told.back(), stopAt);
-        EXPECT_FALSE(db->dbDVX->InTransaction());
-        ExpectFirstSessionsWhole(stopAt);
+        EXPECT_TRUE(Store(never, outcome)) << outcome.reason;
+        EXPECT_EQ(outcome.stored, kSessions);
+        EXPECT_EQ(never.told.back(), kSessions);
+        ExpectFirstSessionsWhole(kSessions);
+        ExpectNoTemporary();
     }
-    StopWhileStoring never(*db, client, -1);
-    RemoveGot();
-    FileSessionsStored outcome;
-    EXPECT_TRUE(Store(never, outcome)) << outcome.reason;
-    EXPECT_EQ(outcome.stored, kSessions);
-    EXPECT_EQ(never.told.back(), kSessions);
-    ExpectFirstSessionsWhole(kSessions);
 }
 
 namespace {
@@ -1028,9 +1063,14 @@ private:
 
 // When the commit of a transaction of several sessions fails, they are taken again one to
 // a transaction: only a session whose own commit fails is left out, and what is told as
-// stored is on the disk.
+// stored is on the disk; so also when the sessions' raw records lie among each other's in
+// the companion (those taken again are read once more from where they were gathered).
 TEST_F(FileSessionsTest, ATransactionWhoseCommitFailsIsTakenAgainSessionBySession)
 {
+  for (const bool byTrial : { false, true }) {
+    SCOPED_TRACE(byTrial ? "by trial" : "as written");
+    if (byTrial)
+        ReadByTrial();
     const struct {
         const char* what;
         std::set<int> failing;
@@ -1063,7 +1103,9 @@ TEST_F(FileSessionsTest, ATransactionWhoseCommitFailsIsTakenAgainSessionBySessio
             if (std::find(c.left.begin(), c.left.end(), i) == c.left.end())
                 stored.push_back(i);
         ExpectSessionsWhole(stored);
+        ExpectNoTemporary();
     }
+  }
 }
 
 // The other database of a Put or a Get is held as its own installation's program holds it:
@@ -1093,8 +1135,6 @@ TEST_F(TransferTest, TheOtherPairCannotBeCompactedUnderATransfer)
 // nothing.
 TEST_F(FileSessionsTest, ACompanionChangedSinceTheReadStoresNothingOfTheSessionsItNoLongerHolds)
 {
-    const std::string companion = dir.File("farecg.ex_");
-    const Bytes original = ExchangeTest::FileOf(companion);
     // Another export of the same sessions, with other samples in every raw record.
     std::vector<int32_t> ids;
     for (const ExportSessionEntry& e : file.Sessions) {
@@ -1108,6 +1148,14 @@ TEST_F(FileSessionsTest, ACompanionChangedSinceTheReadStoresNothingOfTheSessions
     ASSERT_TRUE(out.Write(file.Client.ClientRecID, file.Protocol.ProtocolRecID, ids, dir.File("other/next.exp")))
         << out.Error();
     const Bytes another = ExchangeTest::FileOf(dir.File("other/nextecg.ex_"));
+  // The file as written, and one whose companion holds the sessions' records among each
+  // other's.
+  for (const bool byTrial : { false, true }) {
+    SCOPED_TRACE(byTrial ? "by trial" : "as written");
+    if (byTrial)
+        ReadByTrial();
+    const std::string companion = CExportFile::CompanionPath(path);
+    const Bytes original = ExchangeTest::FileOf(companion);
     // The last sample of the last record other.
     CZelZip zip;
     ASSERT_EQ(zip.Unpack(companion, dir.File("unpacked")), 0) << zip.Error();
@@ -1145,8 +1193,10 @@ TEST_F(FileSessionsTest, ACompanionChangedSinceTheReadStoresNothingOfTheSessions
         EXPECT_EQ(outcome.stored, static_cast<int>(c.stored.size()));
         EXPECT_FALSE(db->dbDVX->InTransaction());
         ExpectSessionsWhole(c.stored);
+        ExpectNoTemporary();
         ExchangeTest::WriteBytes(companion, original);
     }
+  }
 }
 
 // The raw records of an older writer's companion may lie in any order: each session
@@ -1240,8 +1290,12 @@ EcgSampleArray Noise(int n, uint32_t seed)
 } // namespace
 
 // A companion that holds the raw records in another order than the file's sessions (last
-// to first, as an older writer's or another installation's file may) is read once by the
-// Add, as one in the file's order is, and each session stored takes its own raw records.
+// to first, as an older writer's or another installation's file may, or every session's
+// first trial, then every session's second: the sessions' records among each other's) is
+// read once by the Add, as one in the file's order is, and each session stored takes its
+// own raw records, byte for byte, under its own trial. Where the sessions' records lie
+// among each other's, they are gathered from the companion into a temporary, read back
+// once, which is gone after the Add.
 TEST_F(TransferTest, AGetReadsItsCompanionOnceWhateverOrderItHoldsTheRawRecordsIn)
 {
     constexpr int kSessions = 6;
@@ -1256,25 +1310,37 @@ TEST_F(TransferTest, AGetReadsItsCompanionOnceWhateverOrderItHoldsTheRawRecordsI
     CExportFile out(db, &ecg);
     ASSERT_TRUE(out.Write(s.client, s.protocol, ids, dir.File("order.exp"))) << out.Error();
     ExchangeTest::OlderWritersBackwards(dir.File("order.exp"), dir.File("back.exp"));
+    ExchangeTest::OlderWritersByTrial(dir.File("order.exp"), dir.File("bytrial.exp"));
 
-    for (const char* name : { "order.exp", "back.exp" }) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        bool gathered; // its records read back from a temporary once
+    } cases[] = { { "order.exp", false }, { "back.exp", false }, { "bytrial.exp", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CExportFile in;
-        ASSERT_TRUE(in.Read(dir.File(name))) << in.Error();
+        ASSERT_TRUE(in.Read(dir.File(c.name))) << in.Error();
         ASSERT_EQ(in.EcgRecordCount(), 2u * kSessions);
-        const int got = NewClient(std::string("Got ") + name, "Jo", "");
+        uint64_t unpacked = 0;
+        for (const auto& [session, of] : in.EcgOf)
+            unpacked += 12 * (uint64_t { of.nRecords } + of.nSamples);
+        const std::set<std::string> before = ExchangeTest::Entries(dir.Path());
+        const int got = NewClient(std::string("Got ") + c.name, "Jo", "");
         std::vector<size_t> positions(kSessions);
         std::iota(positions.begin(), positions.end(), size_t { 0 });
         std::vector<CSessionRecord> there;
         CNoProgress none;
         FileSessionsStored outcome;
-        const uint64_t before = BytesRead();
+        const uint64_t readBefore = BytesRead();
         EXPECT_TRUE(StoreFileSessions(*db, &ecg, in, positions, got, s.protocol, theApp.GetRowState(), there, none,
             {}, outcome))
             << outcome.reason;
-        const uint64_t read = BytesRead() - before;
-        const auto companion = static_cast<uint64_t>(Files::Size(CExportFile::CompanionPath(dir.File(name))));
-        EXPECT_LT(read, companion + companion / 2) << "the companion of " << companion << " bytes read once";
+        const uint64_t read = BytesRead() - readBefore;
+        const auto companion = static_cast<uint64_t>(Files::Size(CExportFile::CompanionPath(dir.File(c.name))));
+        const uint64_t readBack = c.gathered ? unpacked : 0;
+        EXPECT_LT(read, companion + companion / 2 + readBack)
+            << "the companion of " << companion << " bytes read once, and " << readBack << " bytes gathered";
+        EXPECT_EQ(ExchangeTest::Entries(dir.Path()), before) << "no temporary left";
         EXPECT_EQ(outcome.stored, kSessions);
         std::vector<CSessionRecord> stored;
         db->GetSessionList(got, s.protocol, stored);
@@ -1285,14 +1351,67 @@ TEST_F(TransferTest, AGetReadsItsCompanionOnceWhateverOrderItHoldsTheRawRecordsI
                 ++i;
             ASSERT_LT(i, static_cast<size_t>(kSessions));
             for (int t = 0; t < 2; ++t) {
-                EcgSampleArray mine, theirs;
-                ecg.GetECG(ecg.FindECG(got, s.protocol, r.SessionRecID, t), mine);
-                ecg.GetECG(ecg.FindECG(s.client, s.protocol, ids[i], t), theirs);
-                EXPECT_EQ(mine.size(), 20000u);
-                EXPECT_TRUE(SameSamples(mine, theirs)) << i << " " << t;
+                const int mine = ecg.FindECG(got, s.protocol, r.SessionRecID, t);
+                const int theirs = ecg.FindECG(s.client, s.protocol, ids[i], t);
+                ASSERT_GT(mine, 0) << i << " " << t;
+                EXPECT_EQ(CheckFixtures::Query(ecg.GetPath(),
+                              "SELECT a.ECG = b.ECG AND length(a.ECG) = 240000 FROM ECG a, ECG b WHERE a.ECGID = "
+                                  + std::to_string(mine) + " AND b.ECGID = " + std::to_string(theirs)),
+                    "1")
+                    << i << " " << t << ": the same bytes";
             }
         }
     }
+}
+
+// When the disk has no room for the temporary that raw records lying among each other's are
+// gathered in (here no file may grow beyond 1 MB, and they take 1.4 MB), they are read from
+// the companion as they are asked for, each session's whole and its own, in any order.
+TEST_F(TransferTest, RawRecordsTheDiskHasNoRoomToGatherAreReadFromTheCompanionAsTheyAreAskedFor)
+{
+    std::vector<int32_t> ids;
+    Source s;
+    for (int i = 0; i < 4; ++i) {
+        s = MakeSource("D1", "Dunn", "Rest", 2, 0);
+        ids.push_back(s.session);
+        for (int t = 0; t < 2 && i != 1; ++t)
+            ASSERT_GT(ecg.SaveECG(s.client, s.session, s.protocol, t, Noise(20000, static_cast<uint32_t>(2 * i + t))), 0);
+    }
+    CExportFile out(db, &ecg);
+    ASSERT_TRUE(out.Write(s.client, s.protocol, ids, dir.File("full.exp"))) << out.Error();
+    ExchangeTest::OlderWritersByTrial(dir.File("full.exp"), dir.File("bytrial.exp"));
+    CExportFile in;
+    ASSERT_TRUE(in.Read(dir.File("bytrial.exp"))) << in.Error();
+    ASSERT_EQ(in.EcgRecordCount(), 6u);
+    uint64_t unpacked = 0;
+    for (const auto& [session, of] : in.EcgOf)
+        unpacked += 12 * (uint64_t { of.nRecords } + of.nSamples);
+    ASSERT_GT(unpacked, uint64_t { 1 } << 20);
+    std::map<std::pair<int32_t, int32_t>, EcgSampleArray> theirs;
+    for (const int32_t session : ids)
+        for (int t = 0; t < 2; ++t)
+            if (const int id = ecg.FindECG(s.client, s.protocol, session, t); id > 0)
+                ecg.GetECG(id, theirs[{ session, t }]);
+    ASSERT_EQ(theirs.size(), 6u);
+    const std::set<std::string> before = ExchangeTest::Entries(dir.Path());
+    const int result = ExchangeTest::WithFileSizeLimit(1 << 20, [&] {
+        CExportEcgRecords again(in);
+        if (!again.Gather({ ids.begin(), ids.end() }))
+            return 2;
+        // Last to first, each record against the session's own.
+        for (int i = 3; i >= 0; --i) {
+            int trial = 0;
+            const int32_t session = ids[static_cast<size_t>(i)];
+            const BOOL whole = again.ReadSession(session, [&](int32_t t, const EcgSampleArray& got) {
+                return t == trial++ && SameSamples(got, theirs.at({ session, t })) ? TRUE : FALSE;
+            });
+            if (!whole || trial != (i == 1 ? 0 : 2))
+                return 3;
+        }
+        return 1;
+    });
+    EXPECT_EQ(result, 1) << "2: the gathering failed, 3: a session's records not its own or not whole";
+    EXPECT_EQ(ExchangeTest::Entries(dir.Path()), before) << "no temporary left";
 }
 
 // Of the sessions of one start in a file, the one chosen first is stored and the other is a
