@@ -2,7 +2,7 @@
 
 #include "context/AskUser.h"
 #include "database/FFDbase.h"
-#include "database/HeldMessages.h"
+#include "database/MessageSink.h"
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
 
@@ -71,7 +71,7 @@ BOOL CTrialNotes::Save(int session, std::string* reason)
             AskUser::Tell(gone, "", AskUser::Icon::Stop);
         return saved;
     }
-    CHeldMessages<CSqlDatabase> held(db);
+    CMessageSink<CSqlDatabase> held(db);
     const BOOL saved = SaveAs(ClientRecID, ProtocolRecID, session, &gone);
     *reason = held.Text().empty() ? gone : held.Text();
     return saved;

@@ -11,6 +11,7 @@
 #include "exchange/DbBackup.h"
 #include "exchange/ExportMDB.h"
 #include "platform/Clock.h"
+#include "support/DatabaseJobs.h"
 #include "support/FailingAllocations.h"
 #include "support/RecordingProgress.h"
 #include "support/TestSupport.h"
@@ -97,7 +98,7 @@ TEST_F(NoMemoryTest, AJobWhoseMemoryRunsOutFailsChangesNothingAndTheNextOneRuns)
                 CExportMDB transfer(pair.db, &pair.ecg, other.main);
                 if (!transfer.OpenTarget(TRUE))
                     return Told { false, transfer.Error() };
-                const BOOL done = transfer.Export(session.client, session.protocol, { session.session });
+                const BOOL done = transfer.Export(Putting(pair.db), session.client, session.protocol, { session.session });
                 return Told { done == TRUE, transfer.Error() };
             } },
         { "Get from Other Database", kNoMemory,
@@ -107,7 +108,7 @@ TEST_F(NoMemoryTest, AJobWhoseMemoryRunsOutFailsChangesNothingAndTheNextOneRuns)
                 CExportMDB transfer(pair.db, &pair.ecg, use.main);
                 if (!transfer.OpenTarget(FALSE))
                     return Told { false, transfer.Error() };
-                const BOOL done = transfer.Import(session.client, session.protocol, { session.session });
+                const BOOL done = transfer.Import(GettingFromDatabase(pair.db), session.client, session.protocol, { session.session });
                 return Told { done == TRUE, transfer.Error() };
             } },
         { "ASCII import", kNoMemory,
@@ -122,7 +123,9 @@ TEST_F(NoMemoryTest, AJobWhoseMemoryRunsOutFailsChangesNothingAndTheNextOneRuns)
                     in, "beats.txt", { session.client, session.protocol, session.session, 1 });
                 return Told { done == TRUE, import.Error() };
             } },
-        { "session save", "Fatal Error encountered!",
+        // The raw record's block is refused inside the trial row's write: told with its
+        // cause, as the save's failure, not by the fatal-error guard's box.
+        { "session save", kNoMemory,
             [&] {
                 Pairs::Opened pair(use);
                 Pairs::RawRecords raw(pair.ecg, kLongRecord);
@@ -147,7 +150,7 @@ TEST_F(NoMemoryTest, AJobWhoseMemoryRunsOutFailsChangesNothingAndTheNextOneRuns)
                 RecordingProgress progress;
                 if (job.MakeArchiveFolder() != CDbBackup::Outcome::Done)
                     return Told { false, job.Message() };
-                const bool done = job.Backup(CDbBackup::ArchiveFolder() + "/kept.zel", progress)
+                const bool done = job.Backup(BackingUp(pair.db), CDbBackup::ArchiveFolder() + "/kept.zel", progress)
                     == CDbBackup::Outcome::Done;
                 return Told { done && pair.db.IsOpen(), job.Message() };
             } },
@@ -156,7 +159,7 @@ TEST_F(NoMemoryTest, AJobWhoseMemoryRunsOutFailsChangesNothingAndTheNextOneRuns)
                 Pairs::Opened pair(use);
                 CDbBackup job(pair.db, pair.ecg);
                 RecordingProgress progress;
-                const bool done = job.Restore(CDbBackup::ArchiveFolder() + "/kept.zel", progress)
+                const bool done = job.Restore(Restoring(pair.db), CDbBackup::ArchiveFolder() + "/kept.zel", progress)
                     == CDbBackup::Outcome::Done;
                 EXPECT_TRUE(pair.db.IsOpen()) << "the databases stay open";
                 return Told { done, job.Message() };
