@@ -14,6 +14,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 constexpr int kTrialRowsCode = 20011;
@@ -63,7 +64,7 @@ bool HasEcgTableIn(CSqlDatabase& db, std::string& error)
 }
 
 // The raw rows of the old session whose trial the run no longer holds: no trial row would
-// ever find them. A failure is held by the running transaction, which then does not commit.
+// ever find them. A failure is kept by the running transaction, which then does not commit.
 // FALSE when a row listed could not be removed.
 bool DeleteRawRowsOfTrialsGone(CECGDatabase& ecg, const CSessionRecord& old, const CSessionData& data)
 {
@@ -181,6 +182,8 @@ CSessionSaveTransaction::~CSessionSaveTransaction()
 
 void CSessionSaveTransaction::GiveBack(bool detach) noexcept
 {
+    if (std::exchange(bGivenBack, true))
+        return;
     ecgInUse.reset();
     transaction.reset();
     if (pDatabase) {
@@ -294,7 +297,7 @@ BOOL WriteSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data,
         }
         if (written && continued) {
             // The old row goes with its trial rows; its raw rows live in the other file. A
-            // row gone meanwhile (no engine failure held) leaves the run a session of its own.
+            // row gone meanwhile (no engine failure kept) leaves the run a session of its own.
             if (!database.DeleteSession(
                     continued->ClientRecID, continued->ProtocolRecID, continued->SessionRecID, FALSE)) {
                 written = transaction.Error().empty();
@@ -364,7 +367,7 @@ BOOL RemoveInOneTransaction(CFFDbase& database, CECGDatabase* ecg, std::string& 
     CSessionSaveTransaction transaction(database, raw);
     std::string refusal;
     BOOL removed = transaction.Started() && rows(refusal);
-    // A failure of the raw rows' deletion is held by the transaction, which then does not commit.
+    // A failure of the raw rows' deletion is kept by the transaction, which then does not commit.
     if (removed && raw)
         rawRows(*raw);
     removed = removed && transaction.Commit();

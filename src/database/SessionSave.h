@@ -108,6 +108,7 @@ private:
     BOOL bInMain = FALSE;
     bool bStarted = false;
     bool bLost = false; // a part could not be rolled back alone: nothing may be committed
+    bool bGivenBack = false;
     std::optional<CMessageSink<CSqlDatabase>> messages;
     std::optional<CAttached> attached;
     std::optional<CCacheBack> cacheBack;

@@ -28,7 +28,7 @@ constexpr size_t kCacheLimit = 96;
 
 // How long a call waits for another connection's lock on the file before it fails.
 constexpr auto kBusyWait = std::chrono::milliseconds(5000);
-// A write transaction held at least this long (a job's, one of a run of them) leaves the
+// A write transaction that ran at least this long (a job's, one of a run of them) leaves the
 // lock free for a moment before the connection's next one takes it, long enough for a
 // waiting connection to look several times (it looks every millisecond).
 constexpr auto kLongHold = std::chrono::milliseconds(50);

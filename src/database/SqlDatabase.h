@@ -258,7 +258,7 @@ private:
         int code = 0;
         std::string* sink = nullptr;
     };
-    // The job's, or a stray call's while a job holds the connection.
+    // The job's, or a stray call's while a job has claimed the connection.
     Outcome& Now() { return StrayCall() ? stray : own; }
     const Outcome& Now() const { return StrayCall() ? stray : own; }
     bool StrayCall() const;

@@ -71,9 +71,9 @@ BOOL CTrialNotes::Save(int session, std::string* reason)
             AskUser::Tell(gone, "", AskUser::Icon::Stop);
         return saved;
     }
-    CMessageSink<CSqlDatabase> held(db);
+    CMessageSink<CSqlDatabase> sink(db);
     const BOOL saved = SaveAs(ClientRecID, ProtocolRecID, session, &gone);
-    *reason = held.Text().empty() ? gone : held.Text();
+    *reason = sink.Text().empty() ? gone : sink.Text();
     return saved;
 }
 

@@ -25,7 +25,9 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -117,13 +119,19 @@ bool CheckCopy(const std::string& candidate, const CopyTexts& texts, std::initia
         return false;
     }
     CSqlDatabase file;
+    // The engine that runs out of memory says nothing of the file: it is the job's failure.
+    const auto noMemory = [&file] { return (file.LastErrorCode() & 0xFF) == SQLITE_NOMEM; };
     if (!file.Open(candidate, false)) {
+        if (noMemory())
+            throw std::bad_alloc();
         why = texts.unreadable + file.LastError() + ".";
         return false;
     }
     file.InterruptWhen(&stop);
     const std::string result = Integrity(file);
     if (result != "ok") {
+        if (noMemory())
+            throw std::bad_alloc();
         why = std::string(texts.name) + " is damaged: " + result;
         return false;
     }

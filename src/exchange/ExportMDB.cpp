@@ -73,9 +73,9 @@ BOOL CExportMDB::OpenTargetPair(BOOL create)
     } else if (!create && !Database.FileExists()) {
         reason = Files::Size(strPath) == 0 ? strPath + " is empty." : strPath + " does not exist.";
     } else if (Database.dbDVX) {
-        CMessageSink<CSqlDatabase> held(Database.dbDVX.get());
+        CMessageSink<CSqlDatabase> sink(Database.dbDVX.get());
         Database.Open();
-        reason = held.Text();
+        reason = sink.Text();
         // The tables a transfer reads and writes, by their columns and keys: one of another
         // layout would take the writes other than as they are meant, and keys beyond the
         // program's would be cut to name other rows.
@@ -215,13 +215,13 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     BOOL protocolFound = FALSE;
     std::vector<CSessionRecord> there;
     {
-        CMessageSink<CSqlDatabase> held(to.db.dbDVX.get());
+        CMessageSink<CSqlDatabase> sink(to.db.dbDVX.get());
         to.db.FindSameClients(clients, Client);
         protocolFound = to.db.FindProtocolByName(Protocol.Name, &targetProtocol);
         if (!clients.empty() && protocolFound)
             to.db.GetSessionList(clients.front().id, targetProtocol.ProtocolRecID, there);
-        if (!held.Text().empty())
-            return RaiseError(which + " could not be copied: " + held.Text());
+        if (!sink.Text().empty())
+            return RaiseError(which + " could not be copied: " + sink.Text());
     }
     for (const CSessionRecord& s : there) {
         if (s.DateCreated == Session.DateCreated) {

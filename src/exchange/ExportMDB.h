@@ -47,7 +47,7 @@ public:
 
     // Opens the other main database; with `create` a missing one is made with the whole
     // schema (its ECG file comes with the first raw record), without it nothing is ever
-    // made and that pair's ECG file is only read. Its pair is held while it is open (that
+    // made and that pair's ECG file is only read. Its pair is shared while it is open (that
     // installation's program cannot compact or restore it meanwhile), and only an ECG file
     // of its pair mark is used. FALSE: Error() says why, OpenFailureText() is what the
     // user is told.

@@ -20,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sqlite3.h>
 #include <sstream>
 #include <string>
 
@@ -217,4 +218,37 @@ TEST_F(NoMemoryTest, ABatchImportWhoseMemoryRunsOutKeepsTheRecordsBeforeAndSaysW
     EXPECT_EQ(after.at("Primary Data").size(), before.at("Primary Data").size() + 1);
     std::istringstream again(file);
     EXPECT_TRUE(batch.ImportFile(again, "Horse01.txt", { 0, session.protocol, 0, "Horse01" })) << batch.Error();
+}
+
+// The engine running out of memory while it checks a backup says nothing of the backup:
+// the restore is told the memory cause, never that the file is damaged, and changes
+// nothing; with the memory there again it runs.
+TEST_F(NoMemoryTest, ARestoreWhoseCheckRunsOutOfTheEnginesMemoryIsToldTheCause)
+{
+    const Pairs::Paths use = Pairs::In(dir.File("use"));
+    {
+        Pairs::Opened pair(use);
+        CDbBackup backup(pair.db, pair.ecg);
+        RecordingProgress progress;
+        ASSERT_EQ(backup.Backup(CDbBackup::ArchiveFolder() + "/engine.zel", progress), CDbBackup::Outcome::Done)
+            << backup.Message();
+    }
+    const Pairs::Rows before = Pairs::Take(use);
+    const std::set<std::string> folder = FilesBelow(dir.Path());
+    Pairs::Opened pair(use);
+    CDbBackup restore(pair.db, pair.ecg);
+    RecordingProgress progress;
+    // No new connection of the engine gets its memory: the check's is the first.
+    sqlite3_hard_heap_limit64(sqlite3_memory_used() + 1);
+    const CDbBackup::Outcome outcome
+        = restore.Restore(Restoring(pair.db), CDbBackup::ArchiveFolder() + "/engine.zel", progress);
+    sqlite3_hard_heap_limit64(0);
+    EXPECT_EQ(outcome, CDbBackup::Outcome::Failed);
+    EXPECT_EQ(restore.Message(), std::string("Database restore error!\n\n") + kNoMemory);
+    EXPECT_TRUE(pair.db.IsOpen());
+    EXPECT_EQ(Pairs::Take(use), before);
+    EXPECT_EQ(FilesBelow(dir.Path()), folder);
+    EXPECT_EQ(restore.Restore(Restoring(pair.db), CDbBackup::ArchiveFolder() + "/engine.zel", progress),
+        CDbBackup::Outcome::Done)
+        << restore.Message();
 }
