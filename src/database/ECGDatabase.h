@@ -39,6 +39,9 @@ std::string EcgLayoutMismatch(CSqlDatabase& db, const std::string& schema = "mai
 
 class CECGDatabase {
 public:
+    // When its connection cannot be allocated, the checkpoint code of "Unable to allocate
+    // memory!" is kept and every operation answers its empty result; inside a job's step
+    // (NoMemory::InJob) the failure goes on to the job.
     CECGDatabase();
     ~CECGDatabase();
     CECGDatabase(const CECGDatabase&) = delete;

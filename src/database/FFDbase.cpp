@@ -118,6 +118,9 @@ CFFDbase::CFFDbase()
         dbDVX = std::make_unique<CSqlDatabase>();
     } catch (const std::bad_alloc&) {
         Trace::SetCode(kAllocationFailedCode);
+        // Inside a job's step the failure is the job's, told with its cause.
+        if (NoMemory::InJob())
+            throw;
     }
 }
 

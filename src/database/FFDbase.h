@@ -48,6 +48,9 @@ RowLoad RowLoadOfScreen(int viewMode);
 
 class CFFDbase : public ITrialRowWriter {
 public:
+    // When its connection cannot be allocated, the checkpoint code of "Unable to allocate
+    // memory!" is kept and the facade never opens; inside a job's step (NoMemory::InJob)
+    // the failure goes on to the job.
     CFFDbase();
     ~CFFDbase() override;
     CFFDbase(const CFFDbase&) = delete;

@@ -742,7 +742,7 @@ TEST_F(HostileSchema, APairWhoseKeysLieBeyondTheProgramsIsRefusedAtItsOpening)
         Opened pair(Pairs::In(use));
         CDbBackup job(pair.db, pair.ecg);
         RecordingProgress progress;
-        EXPECT_EQ(job.Restore(backup, progress), CDbBackup::Outcome::Failed);
+        EXPECT_EQ(job.Restore(Restoring(pair.db), backup, progress), CDbBackup::Outcome::Failed);
         if (c.inEcg) {
             EXPECT_NE(job.Message().find(how + ". The file has been left as it is."), std::string::npos)
                 << job.Message();
