@@ -376,7 +376,7 @@ BOOL CECGDatabase::CompactWithin(const CDatabaseJob& job, IProgress& progress)
         return FALSE;
     // Nothing is deleted or replaced while another instance has the pair open (a session it
     // saves would lose its raw records, a commit would go to the file replaced), nor while
-    // another job of the facade is in hand.
+    // another job is in hand.
     CFFDbase& database = job.Database();
     std::string refusal;
     const CPairAlone* alone = job.PairAloneOf(database, refusal);

@@ -493,7 +493,7 @@ int CFFDbase::Compact(const CDatabaseJob& job, std::string* why, IProgress* prog
     if (why)
         why->clear();
     // Nothing is touched while another instance has the pair open (its commits would go to
-    // the file the compacted one replaces), nor while another job of the facade is in hand.
+    // the file the compacted one replaces), nor while another job is in hand.
     std::string refusal;
     const CPairAlone* alone = job.PairAloneOf(*this, refusal);
     if (!alone) {

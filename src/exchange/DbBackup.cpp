@@ -506,7 +506,7 @@ CDbBackup::Outcome CDbBackup::Backup(const CDatabaseJob& job, const std::string&
 {
     ClearError();
     strDone.clear();
-    // Not while another job of the facade is in hand.
+    // Not while another job is in hand.
     if (std::string refusal; !job.Covers(db, refusal)) {
         RaiseError(refusal);
         return Tell(Outcome::Failed, kBackupDone, kBackupError);
@@ -624,7 +624,7 @@ CDbBackup::Outcome CDbBackup::Restore(
     ClearError();
     strDone.clear();
     // Nothing is touched while another instance has the pair open (it would go on writing
-    // to the files replaced), nor while another job of the facade is in hand. Its cause is
+    // to the files replaced), nor while another job is in hand. Its cause is
     // said first, then the error.
     std::string refusal;
     const CPairAlone* alone = job.PairAloneOf(db, refusal);

@@ -230,7 +230,7 @@ TEST_F(NoMemoryTest, ARestoreWhoseCheckRunsOutOfTheEnginesMemoryIsToldTheCause)
         Pairs::Opened pair(use);
         CDbBackup backup(pair.db, pair.ecg);
         RecordingProgress progress;
-        ASSERT_EQ(backup.Backup(CDbBackup::ArchiveFolder() + "/engine.zel", progress), CDbBackup::Outcome::Done)
+        ASSERT_EQ(backup.Backup(BackingUp(pair.db), CDbBackup::ArchiveFolder() + "/engine.zel", progress), CDbBackup::Outcome::Done)
             << backup.Message();
     }
     const Pairs::Rows before = Pairs::Take(use);

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -352,16 +353,25 @@ TEST_F(PairLockTest, AnOpeningNeverHappensUnderAJobAndSaysWhyWhileItRuns)
     EXPECT_TRUE(prompt.Done());
 }
 
-// While a job of the facade is in hand, a job asked from inside it (a second compaction, a
-// restore, a Get, the start's own renames of the pair) is refused before it touches
-// anything, naming the job in hand; once that has ended, each runs.
+// While a job is in hand (a database job, or the mark alone of the wait for the mail
+// program), a job asked from inside it (a second compaction, a restore, a Get, a backup,
+// the start's own renames of the pair) is refused before it touches anything, naming the
+// job in hand; once that has ended, each runs.
 TEST_F(PairLockTest, AJobAskedInsideAnotherIsRefusedWithTheJobInHandAndTouchesNothing)
 {
     const std::set<std::string> files = Entries(dir.Path());
-    for (const char* inHand : { "the compaction", "the restore" }) {
+    // A database job of a caller without windows, or the mark alone that the wait for the
+    // mail program takes.
+    for (const char* inHand : { "the compaction", "the restore", "the mail program" }) {
         const std::string inUse = std::string("is in use by ") + inHand + ". Try again once it has finished.";
-        const CDatabaseJob job(*db, inHand, CDatabaseJob::Pair::Alone);
-        ASSERT_TRUE(job);
+        std::optional<CDatabaseJob> job;
+        std::optional<CJobInHand> markAlone;
+        if (std::string(inHand) == "the mail program") {
+            markAlone.emplace(inHand);
+        } else {
+            job.emplace(*db, inHand, CDatabaseJob::Pair::Alone);
+            ASSERT_TRUE(*job);
+        }
         EXPECT_TRUE(CJobInHand::Any());
         EXPECT_STREQ(CJobInHand::Name(), inHand);
         ExpectEveryJobRefused(inHand, inUse);

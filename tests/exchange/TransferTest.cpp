@@ -1333,7 +1333,7 @@ TEST_F(TransferTest, AGetReadsItsCompanionOnceWhateverOrderItHoldsTheRawRecordsI
         CNoProgress none;
         FileSessionsStored outcome;
         const uint64_t readBefore = BytesRead();
-        EXPECT_TRUE(StoreFileSessions(*db, &ecg, in, positions, got, s.protocol, theApp.GetRowState(), there, none,
+        EXPECT_TRUE(StoreFileSessions(Getting(*db), &ecg, in, positions, got, s.protocol, theApp.GetRowState(), there, none,
             {}, outcome))
             << outcome.reason;
         const uint64_t read = BytesRead() - readBefore;
@@ -1442,7 +1442,7 @@ TEST_F(TransferTest, OfSessionsOfOneStartTheOneChosenFirstIsStoredWhateverTheCom
     CNoProgress none;
     FileSessionsStored outcome;
     int said = 0;
-    EXPECT_TRUE(StoreFileSessions(*db, &ecg, in, { 0, 1 }, got, first.protocol, theApp.GetRowState(), there, none,
+    EXPECT_TRUE(StoreFileSessions(Getting(*db), &ecg, in, { 0, 1 }, got, first.protocol, theApp.GetRowState(), there, none,
         [&] { ++said; }, outcome))
         << outcome.reason;
     EXPECT_EQ(outcome.stored, 1);
