@@ -9,17 +9,29 @@ function(zel_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# zel_test(<name> SOURCES ... LIBS ...)   LIBS include zel_testmain or zel_testmain_gui
+# zel_test(<name> SOURCES ... LIBS ... [PARTS filter...])   LIBS include zel_testmain or zel_testmain_gui
 # One GoogleTest executable registered with CTest. Every test runs headless, with a
 # pinned locale, in a fresh temporary working folder (the fixture of tests/support).
+# With PARTS, one CTest entry <name>_<part> per GoogleTest filter instead (long tests that
+# run side by side).
 function(zel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PARTS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
+  set(entries ${name})
+  if(ARG_PARTS)
+    set(entries)
+    foreach(part ${ARG_PARTS})
+      string(REGEX REPLACE "[^A-Za-z0-9]+" "_" entry "${name}_${part}")
+      add_test(NAME ${entry} COMMAND ${name} --gtest_filter=${part})
+      list(APPEND entries ${entry})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_tests_properties(${entries} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC;QT_FONT_DPI=96;ZEL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ZEL_BIN_DIR=${ZEL_BIN_DIR};ASAN_OPTIONS=detect_leaks=0;ZEL_SERIAL_PORTS="
     TIMEOUT 600)
 endfunction()

@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 #include "app/EndOfSession.h"
 #include "context/ZelApp.h"
+#include "platform/OleDateTime.h"
 #include "platform/System.h"
 #include "platform/gui/WidgetPrompt.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     // First of all, so that the end of the desktop session is never missed.
     System::InstallTerminationPipe();
     QApplication application(argc, argv);
+    COleDateTime::TakeSystemLocale();
     InstallGuiPlatform();
     CEndOfSessionWatcher endOfSession;
     CreateAppObjects();

@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "support/DatabaseJobs.h"
 #include "support/PeakMemory.h"
 #include "support/RecordingProgress.h"
 
@@ -102,7 +103,7 @@ void BM_Backup(benchmark::State& state)
     for (auto _ : state) {
         peak.Reset();
         CDbBackup backup(pair.db, pair.ecg);
-        if (backup.Backup(g_folder + "/Archive/bench", steps) != CDbBackup::Outcome::Done)
+        if (backup.Backup(BackingUp(pair.db), g_folder + "/Archive/bench", steps) != CDbBackup::Outcome::Done)
             state.SkipWithError(backup.Message().c_str());
     }
     state.counters["steps"] = static_cast<double>(steps.positions.size());
@@ -124,7 +125,7 @@ void BM_BackupSessions(benchmark::State& state)
     CNoProgress none;
     for (auto _ : state) {
         CDbBackup backup(pair.db, pair.ecg);
-        if (backup.Backup(folder + "/Archive/bench", none) != CDbBackup::Outcome::Done)
+        if (backup.Backup(BackingUp(pair.db), folder + "/Archive/bench", none) != CDbBackup::Outcome::Done)
             state.SkipWithError(backup.Message().c_str());
     }
     state.counters["zel MB"] = static_cast<double>(Files::Size(folder + "/zel.mdb")) / kMB;
@@ -138,7 +139,7 @@ void BM_BackupCancelledHalfWay(benchmark::State& state)
     for (auto _ : state) {
         // About half of the backup's 1,200 steps.
         RecordingProgress steps(600);
-        if (CDbBackup(pair.db, pair.ecg).Backup(g_folder + "/Archive/cancelled", steps) != CDbBackup::Outcome::Cancelled
+        if (CDbBackup(pair.db, pair.ecg).Backup(BackingUp(pair.db), g_folder + "/Archive/cancelled", steps) != CDbBackup::Outcome::Cancelled
             || Files::Size(g_folder + "/Archive/cancelled.zel") >= 0)
             state.SkipWithError("the cancelled backup left something");
     }
@@ -152,7 +153,7 @@ void BM_Restore(benchmark::State& state)
     for (auto _ : state) {
         peak.Reset();
         CDbBackup restore(pair.db, pair.ecg);
-        if (restore.Restore(g_folder + "/Archive/bench.zel", steps) != CDbBackup::Outcome::Done)
+        if (restore.Restore(Restoring(pair.db), g_folder + "/Archive/bench.zel", steps) != CDbBackup::Outcome::Done)
             state.SkipWithError(restore.Message().c_str());
     }
     state.counters["steps"] = static_cast<double>(steps.positions.size());
@@ -175,7 +176,8 @@ void BM_CompactBothDatabases(benchmark::State& state)
     const double before = static_cast<double>(Files::Size(g_folder + "/zelecg.mdb")) / kMB;
     for (auto _ : state) {
         CNoProgress none;
-        if (pair.db.Compact() != CFFDbase::Compacted || !pair.ecg.Compact(pair.db, none))
+        const bool main = pair.db.Compact(Compaction(pair.db)) == CFFDbase::Compacted;
+        if (!main || !pair.ecg.Compact(Compaction(pair.db), none))
             state.SkipWithError("the compaction failed");
     }
     state.counters["zelecg MB before"] = before;

@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "support/DatabaseJobs.h"
 #include "support/PeakMemory.h"
 
 #include <algorithm>
@@ -135,7 +136,7 @@ std::string AddEverySession(Pair& target, const CExportFile& in)
     std::vector<CSessionRecord> there;
     CNoProgress none;
     FileSessionsStored outcome;
-    if (!StoreFileSessions(target.db, &target.ecg, in, positions, clientId, protocol.ProtocolRecID,
+    if (!StoreFileSessions(Getting(target.db), &target.ecg, in, positions, clientId, protocol.ProtocolRecID,
             theApp.GetRowState(), there, none, {}, outcome))
         return outcome.reason.empty() ? std::string("the sessions were not all stored") : outcome.reason;
     return {};
@@ -181,7 +182,7 @@ void BM_PutToDatabase(benchmark::State& state)
         std::filesystem::create_directories(folder);
         state.ResumeTiming();
         CExportMDB transfer(source.db, &source.ecg, folder + "/zel.mdb");
-        if (!transfer.OpenTarget(TRUE) || !transfer.Export(chosen.client, chosen.protocol, chosen.sessions)) {
+        if (!transfer.OpenTarget(TRUE) || !transfer.Export(Putting(source.db), chosen.client, chosen.protocol, chosen.sessions)) {
             state.SkipWithError(transfer.Error().c_str());
             break;
         }
@@ -203,7 +204,7 @@ void BM_GetFromDatabase(benchmark::State& state)
             break;
         }
         const Chosen chosen = AllSessions(transfer.Database);
-        if (!transfer.Import(chosen.client, chosen.protocol, chosen.sessions)) {
+        if (!transfer.Import(GettingFromDatabase(current->db), chosen.client, chosen.protocol, chosen.sessions)) {
             state.SkipWithError(transfer.Error().c_str());
             break;
         }

@@ -22,9 +22,10 @@
 #include "app/dialogs/PutDataDlg.h"
 #include "app/dialogs/SignalSettingsDlg.h"
 #include "context/ZelApp.h"
+#include "database/DatabaseJob.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
-#include "database/HeldMessages.h"
+#include "database/MessageSink.h"
 #include "database/QuestionnaireData.h"
 #include "display/ECGCheck.h"
 #include "display/LegendDlg.h"
@@ -40,6 +41,7 @@
 #include <QColorDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <optional>
 
 namespace {
 
@@ -231,7 +233,7 @@ void RestoreDatabases()
 // What each file's compaction takes: the pair alone, the main database's connection.
 JobNeeds CompactionNeeds()
 {
-    return { "the compaction", theApp.Database.get(), true };
+    return { "the compaction", theApp.Database.get(), CDatabaseJob::Pair::Alone };
 }
 
 // A scope refused as another instance has the pair open: told with the stop icon, as the
@@ -254,10 +256,14 @@ BOOL CompactEcg(CECGDatabase& ecg, std::string* why = nullptr)
         return FALSE;
     }
     scope.SetRange(11);
-    const CHeldMessages<CECGDatabase> held(why ? &ecg : nullptr);
-    const BOOL done = ecg.Compact(*theApp.Database, scope);
-    if (why)
-        *why = held.Text();
+    BOOL done = FALSE;
+    {
+        const CMessageSink<CECGDatabase> sink(why ? &ecg : nullptr);
+        done = ecg.Compact(scope.Database(), scope);
+        if (why)
+            *why = sink.Text();
+    }
+    scope.End();
     return done;
 }
 
@@ -288,7 +294,8 @@ void CompactDatabases()
         TellRefused(scope);
         if (scope) {
             scope.SetRange(0);
-            compacted = theApp.Database->Compact(&why, &scope);
+            compacted = theApp.Database->Compact(scope.Database(), &why, &scope);
+            scope.End();
         }
     }
     if (compacted != CFFDbase::Compacted)

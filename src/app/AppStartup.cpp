@@ -12,6 +12,7 @@
 #include "database/CheckMDB.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/PairFiles.h"
 #include "database/ProtocolSet.h"
 #include "database/SqlDatabase.h"
 #include "display/ECGCheck.h"
@@ -112,13 +113,10 @@ void AdoptOlderEcgDatabase(const std::string& newPath, CFFDbase& database)
     const std::string older = Files::Find(kOlderEcgName);
     if (older.empty() || Files::Size(newPath) >= 0)
         return;
-    const CPairAlone alone(database);
+    const CPairAlone alone(database, "the check of the databases");
     if (!alone)
         return;
-    int rc = renameat2(AT_FDCWD, older.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && errno == EINVAL) // a file system without the no-replace rename
-        rc = std::rename(older.c_str(), newPath.c_str());
-    if (rc != 0 && errno != EEXIST)
+    if (!PairFiles::Rename(alone, older, newPath, nullptr, PairFiles::Over::Never) && errno != EEXIST)
         Prompt::Show(std::string("File ") + kOlderEcgName + " not found, cause = " + std::to_string(errno), "", Prompt::Ok);
 }
 
@@ -162,8 +160,8 @@ BOOL CZelApp::OpenDatabase()
     // A missing or empty file is made anew by the opening.
     const BOOL madeNew = !Database->FileExists();
     // Not while another instance compacts or restores the pair: said with the stop icon.
-    if (std::string held; !Database->HoldPair(&held)) {
-        Prompt::Show(held, "", Prompt::Ok, Prompt::Stop);
+    if (std::string refused; !Database->SharePair(&refused)) {
+        Prompt::Show(refused, "", Prompt::Ok, Prompt::Stop);
         return FALSE;
     }
     {
@@ -175,7 +173,8 @@ BOOL CZelApp::OpenDatabase()
             && Prompt::Show(CCheckMDB::kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) == Prompt::IdYes) {
             // The pair alone for the upgrade, as the upgrade takes it; refused while another
             // instance has it open.
-            const CPairAlone alone(*Database);
+            const CPairAlone alone(*Database, "the upgrade of the database");
+            check.UsePairAlone(&alone);
             if (alone)
                 checked = check.Verify(CCheckMDB::Older::Upgrade);
             else

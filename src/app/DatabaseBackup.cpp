@@ -42,7 +42,9 @@ CDbBackup::Outcome InScope(
         refusal = scope.Refusal();
         return CDbBackup::Outcome::Cancelled;
     }
-    return work(static_cast<IProgress&>(scope));
+    const CDbBackup::Outcome outcome = work(scope);
+    scope.End();
+    return outcome;
 }
 
 } // namespace
@@ -61,7 +63,7 @@ void AskBackup(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& progr
         return;
     std::string refusal;
     const CDbBackup::Outcome outcome = InScope({ "the backup", &database }, progress, "Database backup", refusal,
-        [&](IProgress& shown) { return backup.Backup(chosen, shown); });
+        [&](CJobScope& scope) { return backup.Backup(scope.Database(), chosen, scope); });
     TellOutcome(outcome, backup, Prompt::NoIcon);
 }
 
@@ -75,16 +77,17 @@ BOOL AskRestore(CFFDbase& database, CECGDatabase& ecg, const ProgressMaker& prog
     CDbBackup restore(database, ecg);
     // Nothing is touched while another instance has the pair open: its cause is said first,
     // then the error.
-    const JobNeeds needs { "the restore", &database, true };
+    const JobNeeds needs { "the restore", &database, CDatabaseJob::Pair::Alone };
     std::string refusal;
-    CDbBackup::Outcome outcome = InScope(
-        needs, progress, "Database restore", refusal, [&](IProgress& shown) { return restore.Restore(chosen, shown); });
+    CDbBackup::Outcome outcome = InScope(needs, progress, "Database restore", refusal,
+        [&](CJobScope& scope) { return restore.Restore(scope.Database(), chosen, scope); });
     // A backup of an older layout: asked once its progress has gone, then restored anew.
     if (outcome == CDbBackup::Outcome::NeedsUpgrade) {
         if (Prompt::Show(CCheckMDB::kUpgradeQuestion, "", Prompt::YesNo, Prompt::Question) != Prompt::IdYes)
             return FALSE;
-        outcome = InScope(needs, progress, "Database restore", refusal,
-            [&](IProgress& shown) { return restore.Restore(chosen, shown, CCheckMDB::Older::Upgrade); });
+        outcome = InScope(needs, progress, "Database restore", refusal, [&](CJobScope& scope) {
+            return restore.Restore(scope.Database(), chosen, scope, CCheckMDB::Older::Upgrade);
+        });
     }
     if (!refusal.empty()) {
         Prompt::Show(refusal + "\n\n" + kRestoreError, "", Prompt::Ok, Prompt::Stop);

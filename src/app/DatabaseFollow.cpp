@@ -6,7 +6,7 @@
 #include "database/ClientRecord.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
-#include "database/HeldMessages.h"
+#include "database/MessageSink.h"
 #include "database/PairMark.h"
 #include "database/SqlDatabase.h"
 #include "display/ECGCheck.h"
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -146,9 +147,8 @@ bool FollowReplacedFiles()
     // below, once.
     std::string unopened;
     {
-        const CHeldMessages<CSqlDatabase> held(db->dbDVX.get());
+        const CMessageSink<CSqlDatabase> sink(db->dbDVX.get(), unopened);
         db->Open();
-        unopened = held.Text();
     }
     const bool open = db->IsOpen();
     if (!open && unopened.empty())
@@ -186,7 +186,7 @@ bool FollowReplacedFiles()
             said += kEditsLetGoText;
         // The screens let go of what they held; a database not in use has been said.
         {
-            const CHeldMessages<CSqlDatabase> closed(inUse ? nullptr : db->dbDVX.get());
+            const CMessageSink<CSqlDatabase> closed(inUse ? nullptr : db->dbDVX.get());
             said += ShowRestoredDatabase();
         }
         said.erase(0, std::min(said.size(), said.find_first_not_of(' ')));

@@ -147,6 +147,7 @@ void CMainFrame::OnExportData()
     }
     const CExportRecordView records(arrExportRecords);
     sessionExport(view, records.Records(), records.Count());
+    job.End();
 }
 
 BOOL CMainFrame::WriteExportLine(std::string line)

@@ -5,6 +5,8 @@
 #include "database/ClientRecord.h"
 #include "database/DbText.h"
 #include "database/FFDbase.h"
+#include "database/NoMemory.h"
+#include "database/PairFiles.h"
 #include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
@@ -191,7 +193,8 @@ CCheckMDB::CCheckMDB(CFFDbase& database, IProgress* progress)
 BOOL CCheckMDB::Verify(Older older)
 {
     BOOL result = FALSE;
-    if (!RunGuarded([&] { result = Check(older); }))
+    // Inside a job (a restore's check of its backup) memory that runs out is the job's.
+    if (!NoMemory::Guarded([&] { result = Check(older); }))
         return FALSE;
     return result;
 }
@@ -205,11 +208,11 @@ BOOL CCheckMDB::Check(Older older)
     if (!db.FileExists())
         return TRUE;
     const std::string& path = db.GetPath();
-    // Never under another instance's compaction or restore; from here on the facade holds
+    // Never under another instance's compaction or restore; from here on the facade shares
     // the pair.
-    std::string held;
-    if (!db.HoldPair(&held)) {
-        Show(held);
+    std::string refused;
+    if (!db.SharePair(&refused)) {
+        Show(refused);
         bFileRefused = TRUE;
         return FALSE;
     }
@@ -255,6 +258,7 @@ BOOL CCheckMDB::Check(Older older)
             || !transaction.Commit()) {
             if (!transaction.Started())
                 conn.ReportLastError();
+            transaction.RollBack();
             bFileRefused = TRUE;
             return FALSE;
         }
@@ -422,8 +426,12 @@ std::string CCheckMDB::BackupPath(const std::string& folder)
 BOOL CCheckMDB::Upgrade()
 {
     Trace::Checkpoint(50005);
-    // The new file takes the old one's place only while no other instance has it open.
-    CPairAlone alone(db);
+    // The new file takes the old one's place only while no other instance has it open: with
+    // the pair alone its caller took, else one of its own.
+    std::optional<CPairAlone> own;
+    if (!pAlone)
+        own.emplace(db, "the upgrade of the database");
+    const CPairAlone& alone = pAlone ? *pAlone : *own;
     if (!alone) {
         Show(alone.Refusal());
         return FALSE;
@@ -463,23 +471,28 @@ BOOL CCheckMDB::Upgrade()
             target.ReportLastError();
             return FALSE;
         }
+        // The failure reported is told once the rollback has ended the transaction.
+        const auto failed = [&] {
+            transaction.RollBack();
+            return FALSE;
+        };
         for (const TableDesc& t : Schema::kTables)
             if (!CFFDbase::CreateTable(&target, t))
-                return FALSE;
+                return failed();
         Trace::Checkpoint(50007);
         if (!CopyTables(old, target))
-            return FALSE;
+            return failed();
         // Keys the old file held otherwise than as numbers are whole numbers now.
         for (const TableDesc& t : Schema::kTables) {
             if (const std::string keys = KeysBeyondRange(target, t); !keys.empty()) {
                 Show("Cannot upgrade the database " + path + ": its table " + t.name + " " + keys
                     + ". The file has been left as it is.");
-                return FALSE;
+                return failed();
             }
         }
         if (!transaction.Commit()) {
             target.ReportLastError();
-            return FALSE;
+            return failed();
         }
     }
     target.Close();
@@ -497,7 +510,7 @@ BOOL CCheckMDB::Upgrade()
     struct stat current;
     if (stat(path.c_str(), &current) == 0 && S_ISREG(current.st_mode))
         Files::TakeOwnModeOf(temp.Path(), current.st_mode);
-    if (!Files::Rename(temp.Path(), file, &why)) {
+    if (!PairFiles::Rename(alone, temp.Path(), file, &why)) {
         std::remove(backup.c_str());
         Show("Cannot put the new database in place of " + path + ": " + why);
         return FALSE;

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CFFDbase;
+class CPairAlone;
 class CSqlDatabase;
 class IProgress;
 struct TableDesc;
@@ -33,7 +34,7 @@ public:
     BOOL Verify(Older older = Older::Leave);
     // TRUE when there is no file, it has the current layout, or it was upgraded; FALSE
     // when it cannot be opened (the engine's message shown; also while another instance
-    // compacts or restores the pair: the facade's hold, HoldPair), it is of an older layout
+    // compacts or restores the pair: the facade's share, SharePair), it is of an older layout
     // that is left (NeedsUpgrade(); nothing changed), or the upgrade failed. Tables,
     // views and indexes of other names, and triggers (which never run), are left as they
     // are.
@@ -46,6 +47,9 @@ public:
     // Converts the file, with the pair alone (CPairAlone: refused, and said, while another
     // instance has it open); TRUE when every table was copied and the new file is in place.
     BOOL Upgrade();
+    // The pair alone its caller took for an upgrade (taken before it asked the user); an
+    // upgrade then takes none of its own.
+    void UsePairAlone(const CPairAlone* alone) { pAlone = alone; }
 
     // How the table in the file (in its schema `schema`) differs from the program's layout
     // of it, what follows "its table <name> " in a message: by its columns (their number
@@ -74,6 +78,7 @@ private:
 
     CFFDbase& db;
     IProgress* pProgress;
+    const CPairAlone* pAlone = nullptr;
     BOOL bFileRefused = FALSE;
     BOOL bNeedsUpgrade = FALSE;
 };

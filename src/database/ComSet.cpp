@@ -113,12 +113,15 @@ void CComSet::EnsureColumns()
         return;
     CFieldExchange fx(CFieldExchange::Names);
     DoFieldExchange(fx);
-    columns = fx.names;
+    // Both made before either is kept: a column never goes without its width.
+    std::vector<int> sizes;
     const TableDesc* table = Schema::FindTable(strTable);
-    for (const char* name : columns) {
+    for (const char* name : fx.names) {
         const FieldDesc* f = table ? Schema::FindField(*table, name) : nullptr;
-        widths.push_back(f && f->type == FieldType::Text ? f->size : 0);
+        sizes.push_back(f && f->type == FieldType::Text ? f->size : 0);
     }
+    widths.swap(sizes);
+    columns.swap(fx.names);
 }
 
 std::string CComSet::SelectList()
@@ -347,6 +350,11 @@ void CComSet::DetachCursor()
     do
         pending.push_back(cursor.Int(0));
     while (cursor.Step() == CSqlStatement::Row);
+    cursor = CSqlStatement();
+}
+
+void CComSet::DropCursor() noexcept
+{
     cursor = CSqlStatement();
 }
 

@@ -77,6 +77,9 @@ public:
     // The rest of a walk is taken by key, so that no statement of the recordset stays
     // open (a file attached to the connection is detached only when none is).
     void DetachCursor();
+    // The statement of a walk let go without taking the rest of it (the walk ends with the
+    // rows taken by key so far); allocates nothing.
+    void DropCursor() noexcept;
 
     // The last query found no row because the engine failed (its message reported), not
     // because there is none.

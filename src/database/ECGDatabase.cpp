@@ -2,9 +2,12 @@
 
 #include "context/Records.h"
 #include "database/CheckMDB.h"
+#include "database/DatabaseJob.h"
 #include "database/ECGSet.h"
 #include "database/FFDbase.h"
-#include "database/HeldMessages.h"
+#include "database/MessageSink.h"
+#include "database/NoMemory.h"
+#include "database/PairFiles.h"
 #include "database/PairMark.h"
 #include "database/Schema.h"
 #include "database/SessionSave.h"
@@ -27,6 +30,9 @@ namespace {
 // The checkpoint code of a failed allocation: the number of its text.
 constexpr int kAllocationFailedCode = IDS_NO_MEMORY;
 
+// The job that matches the pair at the start, as another job's refusal names it.
+constexpr const char* kStartCheck = "the check of the databases";
+
 // Table ECG, and the pair's mark when there is one, in one transaction; a failure has
 // been shown.
 bool CreateTableIn(CSqlDatabase& db, int32_t pairMark)
@@ -36,15 +42,20 @@ bool CreateTableIn(CSqlDatabase& db, int32_t pairMark)
         db.ReportLastError();
         return false;
     }
-    if (!CFFDbase::CreateTable(&db, Schema::kEcgTable))
+    // The failure reported is told once the rollback has ended the transaction.
+    const auto failed = [&] {
+        transaction.RollBack();
         return false;
+    };
+    if (!CFFDbase::CreateTable(&db, Schema::kEcgTable))
+        return failed();
     if (pairMark != 0 && !PairMark::Set(db, pairMark)) {
         db.ReportLastError();
-        return false;
+        return failed();
     }
     if (!transaction.Commit()) {
         db.ReportLastError();
-        return false;
+        return failed();
     }
     return true;
 }
@@ -83,14 +94,17 @@ CECGDatabase::CECGDatabase()
         db = std::make_unique<CSqlDatabase>();
     } catch (const std::bad_alloc&) {
         Trace::SetCode(kAllocationFailedCode);
+        // Inside a job's step the failure is the job's, told with its cause.
+        if (NoMemory::InJob())
+            throw;
     }
 }
 
 CECGDatabase::~CECGDatabase()
 {
-    Trace::Text("\t\tCECGDatabase::~CECGDatabase()\n");
+    Trace::QuietText("\t\tCECGDatabase::~CECGDatabase()\n");
     db.reset();
-    Trace::Text("END\t\tCECGDatabase::~CECGDatabase()\n");
+    Trace::QuietText("END\t\tCECGDatabase::~CECGDatabase()\n");
 }
 
 std::string CECGDatabase::FileNameFor(const std::string& databaseName)
@@ -117,7 +131,9 @@ BOOL CECGDatabase::Open(std::string* reason)
     if (db->IsOpen())
         return TRUE;
     // With a reason the messages go there; else wherever they go now.
-    std::string* previous = reason ? db->HoldMessages(reason) : nullptr;
+    std::optional<CMessageSink<CSqlDatabase>> sink;
+    if (reason)
+        sink.emplace(db.get(), *reason);
     BOOL opened = FALSE;
     if (!Exists()) {
         opened = bReadOnly ? FALSE : CreateEcgTable();
@@ -144,8 +160,6 @@ BOOL CECGDatabase::Open(std::string* reason)
         if (!bReadOnly)
             AddMissingIndexes();
     }
-    if (reason)
-        db->HoldMessages(previous);
     return opened;
 }
 
@@ -190,16 +204,16 @@ void CECGDatabase::CloseDb()
         db->Close();
 }
 
-std::string* CECGDatabase::HoldMessages(std::string* sink)
+std::string* CECGDatabase::SetMessageSink(std::string* sink) noexcept
 {
-    return db ? db->HoldMessages(sink) : nullptr;
+    return db ? db->SetMessageSink(sink) : nullptr;
 }
 
 void CECGDatabase::UseConnection(CSqlDatabase* connection, const std::string& schema)
 {
     CloseDb();
-    pAttached = connection;
     strSchema = connection ? schema : std::string();
+    pAttached = connection;
 }
 
 template <typename F> BOOL CECGDatabase::Run(F&& operation)
@@ -340,20 +354,41 @@ int CECGDatabase::GetECGCount()
     return n;
 }
 
-BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
+BOOL CECGDatabase::Compact(const CDatabaseJob& job, IProgress& progress)
+{
+    if (!db)
+        return FALSE;
+    std::string noMemory;
+    const BOOL compacted = NoMemory::Run([&] { return CompactWithin(job, progress); }, FALSE, noMemory);
+    if (!noMemory.empty()) {
+        CloseDb();
+        db->Report(noMemory);
+    }
+    return compacted;
+}
+
+BOOL CECGDatabase::CompactWithin(const CDatabaseJob& job, IProgress& progress)
 {
     progress.SetText("Compact....");
     progress.SetRange(11);
     progress.Step();
-    if (!db || pAttached)
+    if (pAttached)
         return FALSE;
-    // Nothing is deleted or replaced while another instance has the pair open: a session it
-    // saves would lose its raw records, a commit would go to the file replaced.
-    CPairAlone alone(database);
+    // Nothing is deleted or replaced while another instance has the pair open (a session it
+    // saves would lose its raw records, a commit would go to the file replaced), nor while
+    // another job is in hand.
+    CFFDbase& database = job.Database();
+    std::string refusal;
+    const CPairAlone* alone = job.PairAloneOf(database, refusal);
     if (!alone) {
-        db->Report(alone.Refusal());
+        db->Report(refusal);
         return FALSE;
     }
+    return CompactFile(*alone, database, progress);
+}
+
+BOOL CECGDatabase::CompactFile(const CPairAlone& alone, CFFDbase& database, IProgress& progress)
+{
     // The owners of the rows. A list that could not be read would look empty and make
     // every row an orphan, so nothing is deleted then.
     std::vector<IdTextItem> clients;
@@ -361,14 +396,14 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
     std::vector<int> sessions;
     bool listed = database.IsOpen() && database.dbDVX;
     if (listed) {
-        CHeldMessages<CSqlDatabase> held(database.dbDVX.get());
+        const CMessageSink<CSqlDatabase> unread(database.dbDVX.get());
         database.GetClientList(clients, false);
         progress.Step();
         database.GetProtocolList(protocols);
         progress.Step();
         database.GetSessionIds(sessions);
         progress.Step();
-        listed = held.Text().empty();
+        listed = unread.Text().empty();
     }
     BOOL cleaned = FALSE;
     bool cancelled = false;
@@ -388,14 +423,13 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
             if (!own.Open(strPath, false))
                 return;
             {
-                CHeldMessages<CSqlDatabase> held(&own);
-                const std::string& reported = held.Text();
+                const CMessageSink<CSqlDatabase> reported(&own);
                 CSqlSavepoint transaction(own);
                 std::vector<int> rowClients, rowProtocols, rowSessions;
                 if (transaction.Started())
                     set->GetDistinctIds(rowClients, rowProtocols, rowSessions);
                 apart.Step();
-                const auto goOn = [&] { return reported.empty() && !(cancelled = apart.Cancelled()); };
+                const auto goOn = [&] { return reported.Text().empty() && !(cancelled = apart.Cancelled()); };
                 for (const int id : rowClients)
                     if (goOn() && !clientIds.count(id))
                         set->DeleteByClient(id);
@@ -419,22 +453,16 @@ BOOL CECGDatabase::Compact(CFFDbase& database, IProgress& progress)
         return FALSE;
     CloseDb();
     progress.Step();
-    // Through a link, in its own file's place: the link stays.
-    const std::string file = Files::LinkTarget(strPath);
-    const std::string compacted = Files::FolderOf(file) + "/cmpctecg.mdb";
     std::string why;
-    bool rewritten = false, renamed = false;
+    PairFiles::Rewritten rewritten = PairFiles::Rewritten::Failed;
     progress.RunApart([&](IProgress& apart) {
-        rewritten = CSqlDatabase::VacuumInto(strPath, compacted, &why, &apart, &cancelled);
-        if (!rewritten)
-            return;
-        apart.Step();
-        renamed = Files::Rename(compacted, file, &why);
+        rewritten = PairFiles::Compact(alone, strPath, PairFiles::kCompactedEcg, apart, why, true);
     });
-    if (!rewritten && !cancelled)
+    // The engine's description is told; a copy back that fails is the error alone.
+    if (rewritten == PairFiles::Rewritten::Failed)
         db->Report(why);
     progress.Step();
-    return renamed && cleaned ? TRUE : FALSE;
+    return rewritten == PairFiles::Rewritten::Done && cleaned ? TRUE : FALSE;
 }
 
 EcgBesideMain CECGDatabase::MatchMain(CFFDbase& main, BOOL mainMadeNew, const COleDateTime& now)
@@ -457,7 +485,7 @@ void CECGDatabase::MarkPair(CFFDbase& main)
 {
     // Only with the pair alone: an instance that has it open would refuse its own raw
     // records under the new mark. Without, the pair stays as it is until a later start.
-    CPairAlone alone(main);
+    CPairAlone alone(main, kStartCheck);
     if (!alone)
         return;
     const int32_t mark = PairMark::New();
@@ -494,9 +522,11 @@ EcgBesideMain CECGDatabase::MatchFile(CFFDbase& main, BOOL mainMadeNew, const CO
     }
     // A file that cannot be read says so when it is used, as before.
     std::string unread;
-    std::string* outer = db->HoldMessages(&unread);
-    const int64_t rows = GetECGCount();
-    db->HoldMessages(outer);
+    int64_t rows = 0;
+    {
+        const CMessageSink<CSqlDatabase> sink(db.get(), unread);
+        rows = GetECGCount();
+    }
     int32_t mark = 0;
     if (!unread.empty() || !PairMark::InFile(strPath, mark))
         return out;
@@ -524,10 +554,8 @@ EcgBesideMain CECGDatabase::MatchFile(CFFDbase& main, BOOL mainMadeNew, const CO
     std::string why;
     CloseDb();
     // Renamed only while no other instance has the pair open (it would go on with it).
-    CPairAlone alone(main);
-    if (!alone)
-        why = alone.Refusal();
-    if (!alone || !Files::Rename(strPath, aside, &why)) {
+    CPairAlone alone(main, kStartCheck);
+    if (!PairFiles::Rename(alone, strPath, aside, &why)) {
         out.notice = mainName + " was made anew, but " + strPath + " holds " + held
             + ", and it could not be kept aside: " + why
             + "\nMove that file away before recording, so that no new session takes those records.";

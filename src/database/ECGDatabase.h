@@ -14,8 +14,10 @@
 #include <vector>
 
 struct CSessionRecord;
+class CDatabaseJob;
 class CECGSet;
 class CFFDbase;
+class CPairAlone;
 class IProgress;
 class CSqlDatabase;
 
@@ -37,6 +39,9 @@ std::string EcgLayoutMismatch(CSqlDatabase& db, const std::string& schema = "mai
 
 class CECGDatabase {
 public:
+    // When its connection cannot be allocated, the checkpoint code of "Unable to allocate
+    // memory!" is kept and every operation answers its empty result; inside a job's step
+    // (NoMemory::InJob) the failure goes on to the job.
     CECGDatabase();
     ~CECGDatabase();
     CECGDatabase(const CECGDatabase&) = delete;
@@ -61,9 +66,10 @@ public:
     // Creates the file with table ECG and leaves it open; refuses when a file is there.
     BOOL CreateEcgTable();
     void CloseDb();
-    // From now on the engine's messages of this file go into `sink` (the first one only)
-    // instead of being shown; nullptr shows them again. Answers the sink it replaces.
-    std::string* HoldMessages(std::string* sink);
+    // The engine's messages of this file go into `sink` (the first one only) instead of
+    // being shown; nullptr shows them again. Answers the sink it replaces. Only CMessageSink
+    // (database/MessageSink.h) sets it.
+    std::string* SetMessageSink(std::string* sink) noexcept;
 
     // The samples of that row; empty when there is none.
     void GetECG(int id, EcgSampleArray& samples);
@@ -95,13 +101,15 @@ public:
     // engine failed.
     BOOL MoveSessionECG(int client, int session, int newClient, int newProtocol);
     int GetECGCount();
-    // With the pair alone (CPairAlone: refused, and said, while another instance has it
-    // open), removes the rows whose client, protocol or session the main database does not
-    // have (in one transaction; none when those lists could not be read), then rewrites the
-    // file without its free space ("cmpctecg.mdb" beside it takes its place). The removal,
-    // the rewrite and the rename run through the progress's RunApart; its Cancel stops
-    // them with nothing changed (FALSE, the progress cancelled). TRUE when both were done.
-    BOOL Compact(CFFDbase& database, IProgress& progress);
+    // Within `job`, a job of the main database's facade with the pair alone
+    // (CDatabaseJob::Pair::Alone; refused, and said, when it was not taken), removes the
+    // rows whose client, protocol or session the main database does not have (in one
+    // transaction; none when those lists could not be read), then rewrites the file without
+    // its free space ("cmpctecg.mdb" beside it takes its place, PairFiles::Compact). The
+    // removal, the rewrite and the rename run through the progress's RunApart; its Cancel
+    // stops them with nothing changed (FALSE, the progress cancelled). TRUE when both were
+    // done. Memory that runs out fails it, said "Unable to allocate memory!".
+    BOOL Compact(const CDatabaseJob& job, IProgress& progress);
 
     // Matches this ECG database to the main database just opened. A file that holds raw
     // records under another pair's mark is refused (OtherPair); one without raw records
@@ -142,6 +150,8 @@ public:
     // While a connection is given, every operation runs on it, on the ECG file attached
     // there under `schema`, and the file is neither opened nor closed; nullptr ends it.
     void UseConnection(CSqlDatabase* connection, const std::string& schema);
+    // UseConnection(nullptr) without closing anything; allocates nothing.
+    void EndConnection() noexcept { pAttached = nullptr; }
     BOOL IsAttached() const { return pAttached != nullptr; }
 
 private:
@@ -155,6 +165,9 @@ private:
     void MarkPair(CFFDbase& main);
     // The indexes a file of an earlier version lacks, added to the open file.
     void AddMissingIndexes();
+    // Compact's steps, and its removal and rewrite with the pair alone.
+    BOOL CompactWithin(const CDatabaseJob& job, IProgress& progress);
+    BOOL CompactFile(const CPairAlone& alone, CFFDbase& database, IProgress& progress);
 
     std::unique_ptr<CSqlDatabase> db;
     std::string strPath;

@@ -40,7 +40,7 @@ CECGSet::CECGSet(CSqlDatabase* database, const std::string& schema)
 
 CECGSet::~CECGSet()
 {
-    Trace::Text("     CECGSet::~CECGSet()\n");
+    Trace::QuietText("     CECGSet::~CECGSet()\n");
 }
 
 void CECGSet::DoFieldExchange(CFieldExchange& fx)

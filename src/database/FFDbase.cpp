@@ -5,7 +5,10 @@
 #include "database/AdjSet.h"
 #include "database/ClientRecord.h"
 #include "database/ClientSet.h"
+#include "database/DatabaseJob.h"
 #include "database/DbText.h"
+#include "database/NoMemory.h"
+#include "database/PairFiles.h"
 #include "database/PairLock.h"
 #include "database/PairMark.h"
 #include "database/PrimDataSet.h"
@@ -15,6 +18,7 @@
 #include "database/SessionSet.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
+#include "platform/JobInHand.h"
 #include "platform/Progress.h"
 #include "platform/Trace.h"
 #include "res/ResourceIds.h"
@@ -32,7 +36,6 @@ namespace {
 // The checkpoint code of a failed allocation: the number of its text.
 constexpr int kAllocationFailedCode = IDS_NO_MEMORY;
 constexpr size_t kStreetChars = 19;
-constexpr const char* kCompactedName = "cmpct.mdb";
 
 // The client's columns from the record, as an update or a new row writes them.
 void FillClientRow(CCSet& set, const CClientRecord& r)
@@ -115,24 +118,27 @@ CFFDbase::CFFDbase()
         dbDVX = std::make_unique<CSqlDatabase>();
     } catch (const std::bad_alloc&) {
         Trace::SetCode(kAllocationFailedCode);
+        // Inside a job's step the failure is the job's, told with its cause.
+        if (NoMemory::InJob())
+            throw;
     }
 }
 
 CFFDbase::~CFFDbase()
 {
-    Trace::Text("CFFDbase::~CFFDbase()\n");
+    Trace::QuietText("CFFDbase::~CFFDbase()\n");
     pPrimDataSet.reset();
-    Trace::Text("delete pPrimDataSet\n");
+    Trace::QuietText("delete pPrimDataSet\n");
     pClientSet.reset();
-    Trace::Text("delete pClientSet\n");
+    Trace::QuietText("delete pClientSet\n");
     pProtocolSet.reset();
-    Trace::Text("delete pProtocolSet\n");
+    Trace::QuietText("delete pProtocolSet\n");
     pSessionSet.reset();
-    Trace::Text("delete pSessionSet\n");
+    Trace::QuietText("delete pSessionSet\n");
     pAdjSet.reset();
-    Trace::Text("delete pAdjSet\n");
+    Trace::QuietText("delete pAdjSet\n");
     dbDVX.reset();
-    Trace::Text("delete dbDVX\n");
+    Trace::QuietText("delete dbDVX\n");
 }
 
 BOOL CFFDbase::FileExists() const
@@ -146,16 +152,27 @@ BOOL CFFDbase::Open()
         return FALSE;
     // Never under another instance's compaction or restore.
     std::string why;
-    if (!HoldPair(&why)) {
+    if (!SharePair(&why)) {
         dbDVX->Report(why);
         bOpen = FALSE;
         return bOpen;
     }
+    // Whatever throws from here on leaves the facade closed, its lock let go.
+    struct ClosedOnThrow {
+        CFFDbase& db;
+        bool armed = true;
+        ~ClosedOnThrow()
+        {
+            if (armed)
+                db.CloseQuietly();
+        }
+    } closedOnThrow { *this };
     if (FileExists()) {
         if (!dbDVX->IsOpen() && !dbDVX->Open(strPath, false)) {
             dbDVX->Report(CannotOpenText(strPath, *dbDVX));
             bOpen = FALSE;
             LetPairGo();
+            closedOnThrow.armed = false;
             return bOpen;
         }
         bOpen = TRUE;
@@ -164,25 +181,68 @@ BOOL CFFDbase::Open()
     }
     if (!bOpen) {
         LetPairGo();
+        closedOnThrow.armed = false;
         return bOpen;
     }
 
+    // All five or none: an operation finds either every recordset or none.
+    std::unique_ptr<CCSet> clients;
+    std::unique_ptr<CProtocolSet> protocols;
+    std::unique_ptr<CSessionSet> sessions;
+    std::unique_ptr<CPrimDataSet> rows;
+    std::unique_ptr<CAdjSet> adjust;
     try {
-        pClientSet = std::make_unique<CCSet>(dbDVX.get());
+        clients = std::make_unique<CCSet>(dbDVX.get());
+        protocols = std::make_unique<CProtocolSet>(dbDVX.get());
+        sessions = std::make_unique<CSessionSet>(dbDVX.get());
+        rows = std::make_unique<CPrimDataSet>(dbDVX.get());
+        adjust = std::make_unique<CAdjSet>(dbDVX.get());
     } catch (const std::bad_alloc&) {
         Trace::SetCode(kAllocationFailedCode);
+        if (NoMemory::InJob())
+            throw;
+        pClientSet.reset();
+        pProtocolSet.reset();
+        pSessionSet.reset();
+        pPrimDataSet.reset();
+        pAdjSet.reset();
+        closedOnThrow.armed = false;
         return bOpen;
     }
-    try {
-        pProtocolSet = std::make_unique<CProtocolSet>(dbDVX.get());
-        pSessionSet = std::make_unique<CSessionSet>(dbDVX.get());
-        pPrimDataSet = std::make_unique<CPrimDataSet>(dbDVX.get());
-        pAdjSet = std::make_unique<CAdjSet>(dbDVX.get());
-    } catch (const std::bad_alloc&) {
-        Trace::SetCode(kAllocationFailedCode);
-    }
+    pClientSet = std::move(clients);
+    pProtocolSet = std::move(protocols);
+    pSessionSet = std::move(sessions);
+    pPrimDataSet = std::move(rows);
+    pAdjSet = std::move(adjust);
+    closedOnThrow.armed = false;
     Notify({ DbChange::Reopened });
     return bOpen;
+}
+
+void CFFDbase::CloseQuietly() noexcept
+{
+    DropCursors();
+    // Closed as Close() closes it, a job's claim notwithstanding.
+    bOpen = FALSE;
+    if (dbDVX)
+        dbDVX->CloseNow();
+    LetPairGo();
+}
+
+void CFFDbase::OpenAfterJob(std::string& noMemory)
+{
+    for (int attempt = 0; attempt < 2 && !IsOpen(); ++attempt) {
+        std::string why;
+        NoMemory::Run(
+            [&] {
+                Open();
+                return 0;
+            },
+            0, why);
+        if (why.empty())
+            return;
+        noMemory = why;
+    }
 }
 
 std::string CFFDbase::CannotOpenText(const std::string& path, const CSqlDatabase& database)
@@ -194,7 +254,7 @@ std::string CFFDbase::CannotOpenText(const std::string& path, const CSqlDatabase
     return text;
 }
 
-std::vector<CComSet*> CFFDbase::Recordsets() const
+std::array<CComSet*, 5> CFFDbase::Recordsets() const noexcept
 {
     return { static_cast<CComSet*>(pClientSet.get()), static_cast<CComSet*>(pProtocolSet.get()),
         static_cast<CComSet*>(pSessionSet.get()), static_cast<CComSet*>(pPrimDataSet.get()),
@@ -206,6 +266,13 @@ void CFFDbase::DetachCursors()
     for (CComSet* set : Recordsets())
         if (set)
             set->DetachCursor();
+}
+
+void CFFDbase::DropCursors() noexcept
+{
+    for (CComSet* set : Recordsets())
+        if (set)
+            set->DropCursor();
 }
 
 BOOL CFFDbase::FileReplaced() const
@@ -224,12 +291,12 @@ void CFFDbase::Close()
     LetPairGo();
 }
 
-BOOL CFFDbase::HoldPair(std::string* why)
+BOOL CFFDbase::SharePair(std::string* why)
 {
     if (bWorkingCopy)
         return TRUE;
-    // A hold of another path (the facade has been given a new one since) goes first.
-    if (pPairLock && nAlone == 0 && pPairLock->MainDatabase() != strPath)
+    // A lock of another path (the facade has been given a new one since) goes first.
+    if (pPairLock && !pAlone && pPairLock->MainDatabase() != strPath)
         pPairLock.reset();
     if (!pPairLock)
         pPairLock = std::make_unique<CPairLock>(strPath);
@@ -238,37 +305,78 @@ BOOL CFFDbase::HoldPair(std::string* why)
 
 void CFFDbase::LetPairGo()
 {
-    if (pPairLock && nAlone == 0)
+    if (pPairLock && !pAlone)
         pPairLock->Release();
 }
 
-CPairAlone::CPairAlone(CFFDbase& database)
-    : db(database)
+CPairAlone::CPairAlone(CFFDbase& database, const char* job)
+    : pDb(&database)
 {
-    if (db.bWorkingCopy || db.nAlone > 0) {
+    // One job at a time: the one in hand would go on with what this one replaces.
+    if (!database.bWorkingCopy && CJobInHand::Any()) {
+        strRefusal = CJobInHand::Refusal(database.strPath);
+        return;
+    }
+    Take(job);
+}
+
+CPairAlone::CPairAlone(CFFDbase& database, const char* job, WithinJob)
+    : pDb(&database)
+{
+    Take(job);
+}
+
+void CPairAlone::Take(const char* job)
+{
+    CFFDbase& db = *pDb;
+    if (db.bWorkingCopy) {
         bAlone = true;
-        if (!db.bWorkingCopy)
-            ++db.nAlone;
+        return;
+    }
+    if (db.pAlone) {
+        strRefusal = CJobInHand::InUseText(db.strPath, db.pAloneFor);
         return;
     }
     if (db.pPairLock && db.pPairLock->MainDatabase() != db.strPath)
         db.pPairLock.reset();
     if (!db.pPairLock)
         db.pPairLock = std::make_unique<CPairLock>(db.strPath);
-    db.bSharedBeforeAlone = db.pPairLock->Held() != CPairLock::Hold::None;
-    db.bOpenBeforeAlone = db.bOpen;
+    bSharedBefore = db.pPairLock->Taken() != CPairLock::Mode::None;
+    bOpenBefore = db.bOpen;
+    // Nothing after the lock is taken can throw.
     bAlone = db.pPairLock->TakeAlone(&strRefusal);
-    if (bAlone)
-        ++db.nAlone;
+    if (bAlone) {
+        db.pAlone = this;
+        db.pAloneFor = job;
+    }
+}
+
+CPairAlone::CPairAlone(CPairLock& lock)
+    : pLock(&lock)
+{
+    bSharedBefore = lock.Taken() != CPairLock::Mode::None;
+    bAlone = lock.TakeAlone(&strRefusal);
 }
 
 CPairAlone::~CPairAlone()
 {
-    if (!bAlone || db.bWorkingCopy || --db.nAlone > 0)
+    if (!bAlone)
         return;
-    // Shared again while the facade is open, or as the hold was before a job that found the
+    if (pLock) {
+        if (bSharedBefore)
+            pLock->BackToShared();
+        else
+            pLock->Release();
+        return;
+    }
+    CFFDbase& db = *pDb;
+    if (db.bWorkingCopy)
+        return;
+    db.pAlone = nullptr;
+    db.pAloneFor = nullptr;
+    // Shared again while the facade is open, or as the lock was before a job that found the
     // facade closed; else let go.
-    if (db.bOpen || (db.bSharedBeforeAlone && !db.bOpenBeforeAlone))
+    if (db.bOpen || (bSharedBefore && !bOpenBefore))
         db.pPairLock->BackToShared();
     else
         db.pPairLock->Release();
@@ -335,9 +443,9 @@ BOOL CFFDbase::CreateDatabase()
         dbDVX->Report("Cannot create the database " + strPath + ": a file of that name exists.");
         return bOpen;
     }
-    std::string held;
-    if (!HoldPair(&held)) {
-        dbDVX->Report(held);
+    std::string refused;
+    if (!SharePair(&refused)) {
+        dbDVX->Report(refused);
         return bOpen;
     }
     dbDVX->Close();
@@ -364,6 +472,8 @@ BOOL CFFDbase::CreateDatabase()
             dbDVX->ReportLastError();
             ok = false;
         }
+        if (!ok)
+            transaction.RollBack();
     }
     if (!ok) {
         // Leave nothing behind that the next start would take for a database.
@@ -378,40 +488,46 @@ BOOL CFFDbase::CreateDatabase()
 
 // ---- Compaction
 
-int CFFDbase::Compact(std::string* why, IProgress* progress)
+int CFFDbase::Compact(const CDatabaseJob& job, std::string* why, IProgress* progress)
 {
     if (why)
         why->clear();
-    // Nothing is touched while another instance has the pair open: its commits would go to
-    // the file the compacted one replaces.
-    CPairAlone alone(*this);
+    // Nothing is touched while another instance has the pair open (its commits would go to
+    // the file the compacted one replaces), nor while another job is in hand.
+    std::string refusal;
+    const CPairAlone* alone = job.PairAloneOf(*this, refusal);
     if (!alone) {
         if (why)
-            *why = alone.Refusal();
+            *why = refusal;
         return CompactFailed;
     }
     CNoProgress none;
-    IProgress& job = progress ? *progress : none;
-    // A handler that the job's turns of the event loop run is refused the closed facade.
-    std::optional<CSqlDatabase::Hold> hold;
-    if (dbDVX)
-        hold.emplace(*dbDVX, "the compaction");
-    Close();
-    // A database reached through a link is compacted in its own file's place: the link stays.
-    const std::string file = Files::LinkTarget(strPath);
-    const std::string compacted = Files::FolderOf(file) + "/" + kCompactedName;
-    std::string reason;
-    bool rewritten = false, renamed = false, cancelled = false;
-    job.RunApart([&](IProgress& apart) {
-        rewritten = CSqlDatabase::VacuumInto(strPath, compacted, &reason, &apart, &cancelled);
-        renamed = rewritten && Files::Rename(compacted, file, nullptr);
-    });
-    hold.reset();
-    Open();
-    // The engine's description is told; a copy back that fails is the error alone.
-    if (why && !rewritten && !cancelled)
+    IProgress& shown = progress ? *progress : none;
+    std::string reason, noMemory;
+    PairFiles::Rewritten rewritten = PairFiles::Rewritten::Failed;
+    NoMemory::Run(
+        [&] {
+            Close();
+            // A database reached through a link is compacted in its own file's place: the
+            // link stays.
+            shown.RunApart([&](IProgress& apart) {
+                rewritten = PairFiles::Compact(*alone, strPath, PairFiles::kCompactedMain, apart, reason);
+            });
+            return 0;
+        },
+        0, noMemory);
+    OpenAfterJob(noMemory);
+    // The engine's description is told, or that the memory ran out; a copy back that fails
+    // is the error alone.
+    if (why && !noMemory.empty())
+        *why = noMemory;
+    else if (why && rewritten == PairFiles::Rewritten::Failed)
         *why = reason;
-    return cancelled ? CompactCancelled : renamed ? Compacted : CompactFailed;
+    if (!noMemory.empty())
+        return CompactFailed;
+    return rewritten == PairFiles::Rewritten::Cancelled ? CompactCancelled
+        : rewritten == PairFiles::Rewritten::Done       ? Compacted
+                                                        : CompactFailed;
 }
 
 // ---- Clients
@@ -421,7 +537,7 @@ BOOL CFFDbase::GetClient(int client, CClientRecord* record)
     if (!HasRecordsets())
         return FALSE;
     BOOL found = FALSE;
-    const bool guarded = RunGuarded([&] {
+    const bool guarded = NoMemory::Guarded([&] {
         Trace::Checkpoint(18000);
         found = ReadClient(*pClientSet, client, *record);
         Trace::Checkpoint(180003);
@@ -531,6 +647,11 @@ BOOL CFFDbase::DeleteWithDependents(CComSet& set, const TableDesc& table, int ke
         dbDVX->ReportLastError();
         return FALSE;
     }
+    // The failure reported is told once the rollback has ended the transaction.
+    const auto failed = [&] {
+        transaction.RollBack();
+        return FALSE;
+    };
     // No walk of a recordset stays on the rows that go.
     DetachCursors();
     for (const std::string& sql : Schema::DeleteDependentsSql(table)) {
@@ -539,14 +660,14 @@ BOOL CFFDbase::DeleteWithDependents(CComSet& set, const TableDesc& table, int ke
             s.BindInt(1, key);
         if (!s || !s.Run()) {
             dbDVX->ReportLastError();
-            return FALSE;
+            return failed();
         }
     }
     if (!set.DeleteRecord())
-        return FALSE;
+        return failed();
     if (!transaction.Commit()) {
         dbDVX->ReportLastError();
-        return FALSE;
+        return failed();
     }
     return TRUE;
 }

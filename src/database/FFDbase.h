@@ -7,6 +7,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ enum class RowLoad;
 struct QuestionnaireData;
 class IProgress;
 class CCSet;
+class CDatabaseJob;
+class CPairAlone;
 class CPairLock;
 class CPrimDataSet;
 class CProtocolSet;
@@ -45,6 +48,9 @@ RowLoad RowLoadOfScreen(int viewMode);
 
 class CFFDbase : public ITrialRowWriter {
 public:
+    // When its connection cannot be allocated, the checkpoint code of "Unable to allocate
+    // memory!" is kept and the facade never opens; inside a job's step (NoMemory::InJob)
+    // the failure goes on to the job.
     CFFDbase();
     ~CFFDbase() override;
     CFFDbase(const CFFDbase&) = delete;
@@ -57,25 +63,33 @@ public:
     BOOL FileExists() const;
     // Opens the file, or creates it with the schema when it is missing; IsOpen() tells
     // the outcome. A file that exists but cannot be opened is never replaced. Failures
-    // are reported through the connection (dbDVX->HoldMessages keeps them). The pair is
-    // held (HoldPair) while the facade is open; an opening while another instance holds
-    // it alone (a compaction, a restore) waits for it a while, then fails and says why.
+    // are reported through the connection (a CMessageSink keeps them). The pair is shared
+    // (SharePair) while the facade is open; an opening while another instance has it alone
+    // (a compaction, a restore) waits for it a while, then fails and says why. The five
+    // recordsets are made all or none: when one cannot be allocated, the checkpoint code
+    // of "Unable to allocate memory!" is kept and the facade has none (every operation
+    // refuses); inside a job's step (NoMemory::InJob) the facade is closed and the failure
+    // goes on to the job. Whatever else throws leaves the facade closed.
     BOOL Open();
     BOOL IsOpen() const { return bOpen; }
     // The file at the path is no longer the one open: a file was put in its place since, by
     // hand or by another program (it is opened again as at a start). The program's own
     // instances never replace a file another one has open.
     BOOL FileReplaced() const;
-    // Closes the file; the hold on the pair goes with it (unless a job holds it alone).
+    // Closes the file; the share of the pair goes with it (unless a job has it alone).
     void Close();
-    // The hold shared with the other instances of the program on the pair of the file at
-    // the path (database/PairLock), taken now where it is not held yet (the check of the
-    // file at the start runs under it) and kept while the facade is open. FALSE, `why`
-    // saying why, when another instance's job keeps the pair alone past the wait or the
-    // lock file cannot be used.
-    BOOL HoldPair(std::string* why = nullptr);
+    // Open() after a job closed the facade, tried once more when the memory ran out the
+    // first time (what the job held is free by then); `noMemory` gets NoMemory::Text() when
+    // it stays closed for that.
+    void OpenAfterJob(std::string& noMemory);
+    // The pair of the file at the path shared with the other instances of the program
+    // (database/PairLock), taken now where it is not yet (the check of the file at the
+    // start runs under it) and kept while the facade is open. FALSE, `why` saying why,
+    // when another instance's job keeps the pair alone past the wait or the lock file
+    // cannot be used.
+    BOOL SharePair(std::string* why = nullptr);
     // A working copy the program made for itself (a restore's unpacked backup), which no
-    // other instance knows: it takes no hold and leaves no lock file.
+    // other instance knows: it takes no lock and leaves no lock file.
     void SetWorkingCopy(BOOL workingCopy) { bWorkingCopy = workingCopy; }
     // Creates the file at the path with every table; refuses when a file is there.
     BOOL CreateDatabase();
@@ -93,15 +107,16 @@ public:
     enum CompactResult { CompactFailed = FALSE, Compacted = TRUE, CompactCancelled };
     // What the windows ask before they call Compact.
     static constexpr const char* kCompactQuestion = "Are you sure you want to compact database?";
-    // With the pair alone (CPairAlone), the file is closed, rewritten without its free
-    // space into "cmpct.mdb" beside it, which then takes its place; the facade is open
-    // again in every case. A compacted file that could not take its place stays under its
-    // own name. The rewrite and the rename run through the progress's RunApart, and its
-    // Cancel stops the rewrite with nothing changed (CompactCancelled). Nothing is shown:
-    // when another instance has the pair open, or the engine could not compact the file,
-    // `why` (when given) gets the reason; it stays empty on success and when only the copy
-    // back failed.
-    int Compact(std::string* why = nullptr, IProgress* progress = nullptr);
+    // Within `job`, a job of this facade with the pair alone (CDatabaseJob::Pair::Alone),
+    // the file is closed, rewritten without its free space into "cmpct.mdb" beside it,
+    // which then takes its place (PairFiles::Compact); the facade is open again in every
+    // case. A compacted file that could not take its place stays under its own name. The
+    // rewrite and the rename run through the progress's RunApart, and its Cancel stops the
+    // rewrite with nothing changed (CompactCancelled). Nothing is shown: when the job was
+    // refused (another instance has the pair open, another job is in hand), the engine could
+    // not compact the file or the memory ran out, `why` (when given) gets the reason; it
+    // stays empty on success and when only the copy back failed.
+    int Compact(const CDatabaseJob& job, std::string* why = nullptr, IProgress* progress = nullptr);
 
     // ---- Clients
     BOOL GetClient(int client, CClientRecord* record);
@@ -219,6 +234,8 @@ public:
     void SetEcgStore(IEcgStore* store) { pEcgStore = store; }
     // The recordsets' walks go on by key, with no statement left open on the connection.
     void DetachCursors();
+    // No statement of the recordsets left open, their walks ending; allocates nothing.
+    void DropCursors() noexcept;
     // Told after every change of clients, protocols or sessions written through the
     // facade, and after each open (a restored or compacted file); none: nothing is told.
     void SetChangeListener(std::function<void(const DbChange&)> listener) { onChange = std::move(listener); }
@@ -236,8 +253,10 @@ public:
 private:
     friend class CPairAlone;
     BOOL HasRecordsets() const { return pClientSet != nullptr; }
-    // The hold let go, unless a job holds the pair alone.
+    // The pair's lock let go, unless a job has the pair alone.
     void LetPairGo();
+    // The facade closed with nothing that allocates or throws (a throw in Open).
+    void CloseQuietly() noexcept;
     void Notify(const DbChange& change) const
     {
         if (onChange)
@@ -251,34 +270,55 @@ private:
     // The trial's row added, or with bReplace rewritten when the session has one.
     BOOL StoreTrialRow(int client, int session, int protocol, CTrialData* trial, BOOL bReplace, BOOL bSaveEcg,
         const TrialRowState& rows);
-    std::vector<CComSet*> Recordsets() const;
+    // The five recordsets (null where there is none); allocates nothing.
+    std::array<CComSet*, 5> Recordsets() const noexcept;
 
     BOOL bWorkingCopy = FALSE;
     std::unique_ptr<CPairLock> pPairLock;
-    int nAlone = 0;
-    // How the facade held the pair when the outermost CPairAlone began.
-    BOOL bSharedBeforeAlone = FALSE;
-    BOOL bOpenBeforeAlone = FALSE;
+    // The pair alone in hand and the step it is for.
+    const CPairAlone* pAlone = nullptr;
+    const char* pAloneFor = nullptr;
 };
 
 // While it lives, the pair of the facade's file is this instance's alone, for a job that
 // replaces a file of the pair or deletes rows of it: no other instance has the pair open,
-// and none opens it meanwhile. Taken at once or not at all; when it goes, the facade holds
-// the pair as it did before (shared while it is open). A working copy is always alone.
+// and none opens it meanwhile. Taken at once or not at all, before the job touches
+// anything; when it goes, the pair's lock is as it was before (shared while the facade is
+// open), and nothing is allocated or thrown then. A working copy is always alone. It is
+// refused while a job is in hand (CJobInHand: one asked from inside another), with that
+// job's name, and while the facade's pair is alone for another step already. What
+// replaces a file of the pair takes it as its argument (database/PairFiles.h).
 class CPairAlone {
 public:
-    explicit CPairAlone(CFFDbase& database);
+    // The pair alone of a database job (CDatabaseJob), which has made sure that no other
+    // job is in hand: only it makes one.
+    class WithinJob {
+        WithinJob() = default;
+        friend class CDatabaseJob;
+    };
+
+    // `job`: the step as a refusal of another names it ("the check of the databases").
+    explicit CPairAlone(CFFDbase& database, const char* job = "another job on the databases");
+    CPairAlone(CFFDbase& database, const char* job, WithinJob);
+    // The pair of a lock of its own, for a step with no facade (the start's tidy).
+    explicit CPairAlone(CPairLock& lock);
     ~CPairAlone();
     CPairAlone(const CPairAlone&) = delete;
     CPairAlone& operator=(const CPairAlone&) = delete;
 
     explicit operator bool() const { return bAlone; }
     // Why it could not be taken ("... is open in another instance of the program; close it
-    // first.").
+    // first.", "... is in use by the compaction. Try again once it has finished.").
     const std::string& Refusal() const { return strRefusal; }
 
 private:
-    CFFDbase& db;
+    void Take(const char* job);
+
+    CFFDbase* pDb = nullptr;
+    CPairLock* pLock = nullptr;
     bool bAlone = false;
+    // How the pair's lock was before, and whether the facade was open.
+    bool bSharedBefore = false;
+    bool bOpenBefore = false;
     std::string strRefusal;
 };

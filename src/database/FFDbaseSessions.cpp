@@ -37,24 +37,29 @@ BOOL CFFDbase::AddSession(
         dbDVX->ReportLastError();
         return FALSE;
     }
+    // The failure reported is told once the rollback has ended the transaction.
+    const auto failed = [&] {
+        transaction.RollBack();
+        return FALSE;
+    };
     CSessionSet& set = *pSessionSet;
     if (!set.AddNewRecord())
-        return FALSE;
+        return failed();
     set.ClientRecID = client;
     set.ProtocolRecID = protocol;
     set.DateCreated = start;
     set.DateUpdated = bResume ? COleDateTime(kOpenSessionYear, 1, 1, 0, 0, 0) : start;
     if (!set.UpdateRecord())
-        return FALSE;
+        return failed();
     const int session = static_cast<int>(set.GetLastModifiedKey());
     if (answers) {
         CQuest2Set questionnaire(dbDVX.get());
         if (!questionnaire.Write(client, session, protocol, *answers))
-            return FALSE;
+            return failed();
     }
     if (!transaction.Commit()) {
         dbDVX->ReportLastError();
-        return FALSE;
+        return failed();
     }
     out->SessionRecID = session;
     out->ClientRecID = client;

@@ -5,6 +5,7 @@
 #include "context/Guarded.h"
 #include "database/EcgStore.h"
 #include "database/FFDbase.h"
+#include "database/NoMemory.h"
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
 #include "platform/Progress.h"
@@ -119,7 +120,7 @@ BOOL CFFDbase::StoreTrialRow(
     if (!HasRecordsets() || !trial)
         return FALSE;
     BOOL written = FALSE;
-    const bool guarded = RunGuarded([&] {
+    const bool guarded = NoMemory::Guarded([&] {
         CPrimDataSet& set = *pPrimDataSet;
         const BOOL found = bReplace && set.HasTrialRow(client, protocol, session, trial->nTrial);
         if (bReplace && !found && set.QueryFailed())
@@ -224,20 +225,25 @@ BOOL CFFDbase::MovePrimaryData(int client, int, int session, int newClient, int 
         dbDVX->ReportLastError();
         return FALSE;
     }
+    // The failure reported is told once the rollback has ended the transaction.
+    const auto failed = [&] {
+        transaction.RollBack();
+        return FALSE;
+    };
     CPrimDataSet& set = *pPrimDataSet;
     if (set.Requery(client, session, 0, 0, FALSE)) {
         do {
             if (!set.EditRecord())
-                return FALSE;
+                return failed();
             set.ClientRecID = newClient;
             set.ProtocolRecID = newProtocol;
             if (!set.UpdateRecord())
-                return FALSE;
+                return failed();
         } while (set.MoveNextRecord());
     }
     if (!transaction.Commit()) {
         dbDVX->ReportLastError();
-        return FALSE;
+        return failed();
     }
     return TRUE;
 }

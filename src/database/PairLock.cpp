@@ -17,7 +17,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 std::atomic<long long> g_shareWaitMs { 5000 };
 constexpr const char* kLockSuffix = ".lock";
-// How often a waiting hold looks again.
+// How often a waiting share looks again.
 constexpr auto kLookEvery = std::chrono::milliseconds(10);
 
 // The lock file takes the main database's group and the permission bits of its group and
@@ -100,9 +100,9 @@ bool CPairLock::OpenFile(bool forWriting, std::string* why)
     if (writable)
         TakeModeOf(strFile.substr(0, strFile.size() - std::strlen(kLockSuffix)), opened, st);
     if (fd >= 0) {
-        // The read-only descriptor gives way to one that can take the hold alone; its shared
-        // hold is taken on the new one first, so that it is never let go.
-        if (hold != Hold::None && !Lock(opened, F_RDLCK)) {
+        // The read-only descriptor gives way to one that can take the lock alone; its shared
+        // lock is taken on the new one first, so that it is never let go.
+        if (mode != Mode::None && !Lock(opened, F_RDLCK)) {
             const int err = errno;
             close(opened);
             if (why)
@@ -117,7 +117,7 @@ bool CPairLock::OpenFile(bool forWriting, std::string* why)
     return true;
 }
 
-bool CPairLock::Lock(int file, short type)
+bool CPairLock::Lock(int file, short type) noexcept
 {
     struct flock lock {};
     lock.l_type = type;
@@ -129,12 +129,12 @@ bool CPairLock::Lock(int file, short type)
 
 bool CPairLock::Share(std::string* why)
 {
-    if (hold != Hold::None)
+    if (mode != Mode::None)
         return true;
     if (!OpenFile(false, why))
         return false;
     if (fd < 0) {
-        hold = Hold::Shared;
+        mode = Mode::Shared;
         return true;
     }
     const SteadyClock::time_point until = SteadyClock::now() + std::chrono::milliseconds(g_shareWaitMs.load());
@@ -154,17 +154,17 @@ bool CPairLock::Share(std::string* why)
         }
         std::this_thread::sleep_for(kLookEvery);
     }
-    hold = Hold::Shared;
+    mode = Mode::Shared;
     return true;
 }
 
 bool CPairLock::TakeAlone(std::string* why)
 {
-    if (hold == Hold::Alone)
+    if (mode == Mode::Alone)
         return true;
-    const Hold before = hold;
+    const Mode before = mode;
     if (!OpenFile(true, why)) {
-        if (before == Hold::None)
+        if (before == Mode::None)
             Release();
         return false;
     }
@@ -174,23 +174,23 @@ bool CPairLock::TakeAlone(std::string* why)
             *why = err == EAGAIN || err == EACCES
                 ? "The database " + strMain + " is open in another instance of the program; close it first."
                 : Refused(std::string("cannot be locked: ") + std::strerror(err));
-        if (before == Hold::None)
+        if (before == Mode::None)
             Release();
         return false;
     }
-    hold = Hold::Alone;
+    mode = Mode::Alone;
     return true;
 }
 
-void CPairLock::BackToShared()
+void CPairLock::BackToShared() noexcept
 {
-    if (hold != Hold::Alone)
+    if (mode != Mode::Alone)
         return;
     Lock(fd, F_RDLCK);
-    hold = Hold::Shared;
+    mode = Mode::Shared;
 }
 
-void CPairLock::Release()
+void CPairLock::Release() noexcept
 {
     if (fd >= 0) {
         // Let go at once, even where a copy of the descriptor lives on (a child of a fork).
@@ -199,5 +199,5 @@ void CPairLock::Release()
     }
     fd = -1;
     bWritable = false;
-    hold = Hold::None;
+    mode = Mode::None;
 }

@@ -13,7 +13,7 @@ CPrimDataSet::CPrimDataSet(CSqlDatabase* database) : CComSet(database, "Primary 
 
 CPrimDataSet::~CPrimDataSet()
 {
-    Trace::Text("    CPrimDataSet::~CPrimDataSet()\n");
+    Trace::QuietText("    CPrimDataSet::~CPrimDataSet()\n");
 }
 
 void CPrimDataSet::DoFieldExchange(CFieldExchange& fx)

@@ -12,12 +12,18 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
+#include <string>
+#include <utility>
 
 namespace {
 constexpr int kTrialRowsCode = 20011;
 constexpr const char* kContinuedGoneText
     = "The session this run continued is no longer in the database (it was removed or moved meanwhile). "
       "The run has been saved as a new session.";
+
+// The attached ECG file (kEcgSchema) let go.
+constexpr const char* kDetachEcg = "DETACH DATABASE zelecg";
 
 // While a save runs, the engine's cache holds what it writes up to this many KiB a file: a
 // cache that overflows is written to the file in the middle of the save, which first waits
@@ -58,7 +64,7 @@ bool HasEcgTableIn(CSqlDatabase& db, std::string& error)
 }
 
 // The raw rows of the old session whose trial the run no longer holds: no trial row would
-// ever find them. A failure is held by the running transaction, which then does not commit.
+// ever find them. A failure is kept by the running transaction, which then does not commit.
 // FALSE when a row listed could not be removed.
 bool DeleteRawRowsOfTrialsGone(CECGDatabase& ecg, const CSessionRecord& old, const CSessionData& data)
 {
@@ -70,6 +76,27 @@ bool DeleteRawRowsOfTrialsGone(CECGDatabase& ecg, const CSessionRecord& old, con
     return true;
 }
 } // namespace
+
+CSessionSaveTransaction::CAttached::~CAttached()
+{
+    main.ExecQuietly(kDetachEcg);
+}
+
+CSessionSaveTransaction::CCacheBack::~CCacheBack()
+{
+    main.ExecQuietly(strSql.c_str());
+}
+
+CSessionSaveTransaction::CEcgInUse::CEcgInUse(CECGDatabase& database, CSqlDatabase& main, const std::string& schema)
+    : ecg(database)
+{
+    ecg.UseConnection(&main, schema);
+}
+
+CSessionSaveTransaction::CEcgInUse::~CEcgInUse()
+{
+    ecg.EndConnection();
+}
 
 CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg)
 {
@@ -91,8 +118,7 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
               "is started again.";
         return;
     }
-    pOuterMessages = pMain->HoldMessages(&strError);
-    bHolding = true;
+    messages.emplace(pMain, strError);
     // A recordset's open walk would keep the attached file in use after the commit.
     database.DetachCursors();
     // Journal modes change only outside a transaction.
@@ -111,9 +137,10 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
         CSqlStatement attach = pMain->Prepare(std::string("ATTACH DATABASE ? AS ") + kEcgSchema);
         if (attach) {
             attach.BindText(1, ecg->GetPath());
-            bAttached = attach.Run();
+            if (attach.Run())
+                attached.emplace(*pMain);
         }
-        if (!bAttached) {
+        if (!attached) {
             strError = "Cannot attach the ECG database " + ecg->GetPath() + ": " + pMain->LastError() + ".";
             return;
         }
@@ -125,9 +152,13 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
         }
         pMain->Exec(std::string("PRAGMA ") + kEcgSchema + ".journal_mode = DELETE");
     }
-    nMainCache = CacheSize(*pMain, "main");
+    // The statement that puts the cache back, made before the cache changes.
+    if (const int cache = CacheSize(*pMain, "main"); cache != 0) {
+        std::string back = "PRAGMA main.cache_size = " + std::to_string(cache);
+        cacheBack.emplace(*pMain, std::move(back));
+    }
     pMain->Exec("PRAGMA main.cache_size = " + std::to_string(-kSaveCacheKiB));
-    if (bAttached)
+    if (attached)
         pMain->Exec(std::string("PRAGMA ") + kEcgSchema + ".cache_size = " + std::to_string(-kSaveCacheKiB));
     transaction = std::make_unique<CSqlSavepoint>(*pMain);
     if (!transaction->Started()) {
@@ -139,48 +170,63 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
         transaction.reset();
         return;
     }
-    if (bAttached || bInMain) {
-        pEcg = ecg;
-        pEcg->UseConnection(pMain, bAttached ? kEcgSchema : "");
-    }
+    if (attached || bInMain)
+        ecgInUse.emplace(*ecg, *pMain, attached ? kEcgSchema : "");
+    bStarted = true;
 }
 
 CSessionSaveTransaction::~CSessionSaveTransaction()
 {
-    if (pEcg)
-        pEcg->UseConnection(nullptr, {});
+    GiveBack(false);
+}
+
+void CSessionSaveTransaction::GiveBack(bool detach) noexcept
+{
+    if (std::exchange(bGivenBack, true))
+        return;
+    ecgInUse.reset();
     transaction.reset();
-    if (pDatabase)
-        pDatabase->DetachCursors();
+    if (pDatabase) {
+        bool detached = false;
+        if (detach) {
+            try {
+                pDatabase->DetachCursors();
+                detached = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!detached)
+            pDatabase->DropCursors();
+    }
     // The cache's pages beyond its usual size go.
-    if (nMainCache != 0)
-        pMain->Exec("PRAGMA main.cache_size = " + std::to_string(nMainCache));
-    if (bAttached)
-        pMain->Exec(std::string("DETACH DATABASE ") + kEcgSchema);
-    if (bHolding)
-        pMain->HoldMessages(pOuterMessages);
+    cacheBack.reset();
+    attached.reset();
+    messages.reset();
 }
 
 BOOL CSessionSaveTransaction::Started() const
 {
-    return transaction != nullptr;
+    return bStarted ? TRUE : FALSE;
 }
 
 BOOL CSessionSaveTransaction::Commit(IProgress* apart)
 {
+    if (bLost && strError.empty())
+        strError = pMain->LastError().empty() ? "The session could not be rolled back." : pMain->LastError();
     if (!transaction || !strError.empty())
         return FALSE;
     if (!transaction->Commit(apart)) {
         strError = pMain->LastError();
         return FALSE;
     }
+    GiveBack(true);
     return TRUE;
 }
 
 CSessionSavePart::CSessionSavePart(CSessionSaveTransaction& transaction)
     : owner(transaction)
 {
-    if (owner.Started() && owner.strError.empty())
+    if (owner.Started() && owner.transaction && owner.strError.empty() && !owner.bLost)
         savepoint = std::make_unique<CSqlSavepoint>(*owner.pMain);
     if (savepoint && !savepoint->Started())
         savepoint.reset();
@@ -188,7 +234,15 @@ CSessionSavePart::CSessionSavePart(CSessionSaveTransaction& transaction)
 
 CSessionSavePart::~CSessionSavePart()
 {
-    Drop();
+    if (!savepoint)
+        return;
+    if (savepoint->RollBackQuietly()) {
+        // Undone alone: the failure was the session's, the transaction goes on.
+        owner.strError.clear();
+    } else {
+        owner.bLost = true;
+    }
+    savepoint.reset();
 }
 
 BOOL CSessionSavePart::Started() const
@@ -216,6 +270,7 @@ void CSessionSavePart::Drop()
         owner.strError.clear();
     } else {
         // Not undone alone: nothing of the transaction may be committed.
+        owner.bLost = true;
         if (owner.strError.empty())
             owner.strError = owner.pMain->LastError().empty() ? "The session could not be rolled back."
                                                                 : owner.pMain->LastError();
@@ -242,7 +297,7 @@ BOOL WriteSessionRows(CFFDbase& database, CECGDatabase* ecg, CSessionData& data,
         }
         if (written && continued) {
             // The old row goes with its trial rows; its raw rows live in the other file. A
-            // row gone meanwhile (no engine failure held) leaves the run a session of its own.
+            // row gone meanwhile (no engine failure kept) leaves the run a session of its own.
             if (!database.DeleteSession(
                     continued->ClientRecID, continued->ProtocolRecID, continued->SessionRecID, FALSE)) {
                 written = transaction.Error().empty();
@@ -312,7 +367,7 @@ BOOL RemoveInOneTransaction(CFFDbase& database, CECGDatabase* ecg, std::string& 
     CSessionSaveTransaction transaction(database, raw);
     std::string refusal;
     BOOL removed = transaction.Started() && rows(refusal);
-    // A failure of the raw rows' deletion is held by the transaction, which then does not commit.
+    // A failure of the raw rows' deletion is kept by the transaction, which then does not commit.
     if (removed && raw)
         rawRows(*raw);
     removed = removed && transaction.Commit();

@@ -4,18 +4,19 @@
 // are committed together or not at all. Both files keep a rollback journal (a commit
 // across attached files is atomic only without WAL).
 #include "context/Records.h"
+#include "database/MessageSink.h"
+#include "database/SqlDatabase.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CECGDatabase;
 class CFFDbase;
 class CSessionData;
 class IProgress;
-class CSqlDatabase;
-class CSqlSavepoint;
 struct QuestionnaireData;
 
 class CSessionSaveTransaction {
@@ -32,7 +33,10 @@ public:
     // inside another transaction, whose commit would be the save's), or cannot cover the
     // given ECG database, it does not start and Error() says why. While it
     // runs, the engine's failures on the main connection are not shown: the first one is
-    // kept for Error() and keeps the transaction from committing.
+    // kept for Error() and keeps the transaction from committing. Each thing it takes of
+    // the connection (the message sink, the attached file, the cache's size, the
+    // transaction, the ECG database's use of the connection) is given back when it goes,
+    // whatever way the constructor or the save ends, without allocating.
     CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg);
     // Without Commit() everything written since the start is rolled back.
     ~CSessionSaveTransaction();
@@ -41,7 +45,7 @@ public:
 
     BOOL Started() const;
     // The raw records are written inside the transaction.
-    BOOL CoversEcg() const { return (bAttached || bInMain) && Started(); }
+    BOOL CoversEcg() const { return (attached.has_value() || bInMain) && Started(); }
     // FALSE when a failure was reported while it ran or the commit failed; nothing is
     // kept then. With `apart`, the commit's wait for the disk runs through it
     // (IProgress::RunApart), the window's event loop going on.
@@ -52,17 +56,64 @@ public:
 
 private:
     friend class CSessionSavePart;
+    // The ECG file attached to the main connection until it goes.
+    class CAttached {
+    public:
+        explicit CAttached(CSqlDatabase& db) noexcept
+            : main(db)
+        {
+        }
+        ~CAttached();
+        CAttached(const CAttached&) = delete;
+        CAttached& operator=(const CAttached&) = delete;
+
+    private:
+        CSqlDatabase& main;
+    };
+    // The main file's cache back to its size before when it goes.
+    class CCacheBack {
+    public:
+        CCacheBack(CSqlDatabase& db, std::string sql) noexcept
+            : main(db)
+            , strSql(std::move(sql))
+        {
+        }
+        ~CCacheBack();
+        CCacheBack(const CCacheBack&) = delete;
+        CCacheBack& operator=(const CCacheBack&) = delete;
+
+    private:
+        CSqlDatabase& main;
+        std::string strSql;
+    };
+    // The ECG database's operations on the main connection until it goes.
+    class CEcgInUse {
+    public:
+        CEcgInUse(CECGDatabase& database, CSqlDatabase& main, const std::string& schema);
+        ~CEcgInUse();
+        CEcgInUse(const CEcgInUse&) = delete;
+        CEcgInUse& operator=(const CEcgInUse&) = delete;
+
+    private:
+        CECGDatabase& ecg;
+    };
+    // What the transaction took, given back now in the reverse order; `detach` lets the
+    // recordsets' walks go on by key (it may allocate), else they end.
+    void GiveBack(bool detach) noexcept;
+
+    // Declared in the order they are taken: the members go in the reverse order.
+    std::string strError;
     CFFDbase* pDatabase = nullptr;
     CSqlDatabase* pMain = nullptr;
-    CECGDatabase* pEcg = nullptr;
-    std::unique_ptr<CSqlSavepoint> transaction;
-    BOOL bAttached = FALSE;
     BOOL bInMain = FALSE;
-    int nMainCache = 0; // the main file's cache size before
-
-    std::string strError;
-    std::string* pOuterMessages = nullptr;
-    bool bHolding = false;
+    bool bStarted = false;
+    bool bLost = false; // a part could not be rolled back alone: nothing may be committed
+    bool bGivenBack = false;
+    std::optional<CMessageSink<CSqlDatabase>> messages;
+    std::optional<CAttached> attached;
+    std::optional<CCacheBack> cacheBack;
+    std::unique_ptr<CSqlSavepoint> transaction;
+    std::optional<CEcgInUse> ecgInUse;
 };
 
 // One session of a transaction that stores several one after another: what it writes goes
@@ -73,6 +124,8 @@ private:
 class CSessionSavePart {
 public:
     explicit CSessionSavePart(CSessionSaveTransaction& transaction);
+    // Rolled back as by Drop(), without allocating: the failure's text stays the
+    // transaction's when it was not undone alone.
     ~CSessionSavePart();
     CSessionSavePart(const CSessionSavePart&) = delete;
     CSessionSavePart& operator=(const CSessionSavePart&) = delete;
@@ -86,7 +139,6 @@ public:
     const std::string& Error() const { return strError; }
 
 private:
-
     CSessionSaveTransaction& owner;
     std::unique_ptr<CSqlSavepoint> savepoint;
     std::string strError;

@@ -28,7 +28,7 @@ constexpr size_t kCacheLimit = 96;
 
 // How long a call waits for another connection's lock on the file before it fails.
 constexpr auto kBusyWait = std::chrono::milliseconds(5000);
-// A write transaction held at least this long (a job's, one of a run of them) leaves the
+// A write transaction that ran at least this long (a job's, one of a run of them) leaves the
 // lock free for a moment before the connection's next one takes it, long enough for a
 // waiting connection to look several times (it looks every millisecond).
 constexpr auto kLongHold = std::chrono::milliseconds(50);
@@ -75,11 +75,13 @@ bool InOneFolder(const std::string& a, const std::string& b)
 
 // ---- CSqlStatement
 
-CSqlStatement::CSqlStatement(CSqlDatabase* owner, sqlite3_stmt* handle, std::string text, unsigned generation)
+CSqlStatement::CSqlStatement(
+    CSqlDatabase* owner, sqlite3_stmt* handle, std::string text, unsigned generation, sqlite3_stmt** slot)
     : db(owner)
     , stmt(handle)
     , sql(std::move(text))
     , nGeneration(generation)
+    , pSlot(slot)
 {
 }
 
@@ -93,6 +95,7 @@ CSqlStatement::CSqlStatement(CSqlStatement&& other) noexcept
     , stmt(std::exchange(other.stmt, nullptr))
     , sql(std::move(other.sql))
     , nGeneration(other.nGeneration)
+    , pSlot(std::exchange(other.pSlot, nullptr))
     , nBindError(std::exchange(other.nBindError, 0))
 {
 }
@@ -105,22 +108,24 @@ CSqlStatement& CSqlStatement::operator=(CSqlStatement&& other) noexcept
         stmt = std::exchange(other.stmt, nullptr);
         sql = std::move(other.sql);
         nGeneration = other.nGeneration;
+        pSlot = std::exchange(other.pSlot, nullptr);
         nBindError = std::exchange(other.nBindError, 0);
     }
     return *this;
 }
 
-void CSqlStatement::Release()
+void CSqlStatement::Release() noexcept
 {
     nBindError = 0;
     if (!stmt)
         return;
     if (db)
-        db->Recycle(sql, stmt, nGeneration);
+        db->Recycle(stmt, nGeneration, pSlot);
     else
         sqlite3_finalize(stmt);
     stmt = nullptr;
     db = nullptr;
+    pSlot = nullptr;
 }
 
 void CSqlStatement::Bound(int rc)
@@ -253,6 +258,8 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
     // thread of its own (ExecApart), and a call from the window's thread meanwhile waits
     // for it.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    // The path kept before the file is open: nothing that allocates comes after the opening.
+    std::string opened = path;
     int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
     if (rc != SQLITE_OK) {
         SetError(rc, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
@@ -290,7 +297,7 @@ bool CSqlDatabase::Open(const std::string& path, bool create)
         return false;
     }
     handle = h;
-    strPath = path;
+    strPath.swap(opened);
     ++nGeneration;
     return true;
 }
@@ -603,12 +610,13 @@ void CSqlDatabase::Close()
         CloseHandle();
 }
 
-void CSqlDatabase::CloseHandle()
+void CSqlDatabase::CloseHandle() noexcept
 {
     if (!handle)
         return;
     for (auto& entry : cache)
-        sqlite3_finalize(entry.second);
+        if (entry.second)
+            sqlite3_finalize(entry.second);
     cache.clear();
     // Statements still held elsewhere are finalised when they go; the connection closes
     // with the last of them.
@@ -643,6 +651,11 @@ bool CSqlDatabase::Exec(const std::string& sql)
     return true;
 }
 
+bool CSqlDatabase::ExecQuietly(const char* sql) noexcept
+{
+    return handle && sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 bool CSqlDatabase::ExecApart(const std::string& sql, IProgress& apart)
 {
     if (!MayRun(sql))
@@ -675,37 +688,43 @@ CSqlStatement CSqlDatabase::Prepare(const std::string& sql)
         SetError(SQLITE_MISUSE, "The database is not open.");
         return {};
     }
-    auto it = cache.find(sql);
-    if (it != cache.end()) {
-        sqlite3_stmt* s = it->second;
-        cache.erase(it);
-        return CSqlStatement(this, s, sql, nGeneration);
+    // An unused one of that text, else a new one with a place of its own in the cache
+    // (while the cache has room), made now, so that it goes back without allocating.
+    const auto [first, last] = cache.equal_range(sql);
+    for (auto it = first; it != last; ++it) {
+        if (sqlite3_stmt* unused = std::exchange(it->second, nullptr))
+            return CSqlStatement(this, unused, sql, nGeneration, &it->second);
     }
+    std::string text = sql;
+    const auto slot = cache.size() < kCacheLimit ? cache.emplace(sql, nullptr) : cache.end();
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v3(handle, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr)
         != SQLITE_OK) {
+        if (slot != cache.end())
+            cache.erase(slot);
         TakeError();
         sqlite3_finalize(s);
         return {};
     }
-    return CSqlStatement(this, s, sql, nGeneration);
+    return CSqlStatement(this, s, std::move(text), nGeneration, slot != cache.end() ? &slot->second : nullptr);
 }
 
-void CSqlDatabase::Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned generation)
+void CSqlDatabase::Recycle(sqlite3_stmt* stmt, unsigned generation, sqlite3_stmt** slot) noexcept
 {
-    if (!handle || generation != nGeneration || cache.size() >= kCacheLimit) {
+    // A statement of an earlier opening has no slot any more.
+    if (!handle || generation != nGeneration || !slot || *slot) {
         sqlite3_finalize(stmt);
         return;
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    cache.emplace(sql, stmt);
+    *slot = stmt;
 }
 
 bool CSqlDatabase::BeginWrite()
 {
-    if (bHeldLong) {
-        bHeldLong = false;
+    if (bLongWrite) {
+        bLongWrite = false;
         const SteadyClock::time_point free = writeEnded + kLetIn;
         if (SteadyClock::now() < free)
             std::this_thread::sleep_until(free);
@@ -719,7 +738,7 @@ bool CSqlDatabase::BeginWrite()
 void CSqlDatabase::WriteEnded()
 {
     writeEnded = SteadyClock::now();
-    bHeldLong = writeEnded - writeBegan >= kLongHold;
+    bLongWrite = writeEnded - writeBegan >= kLongHold;
 }
 
 bool CSqlDatabase::FileReplaced() const
@@ -819,11 +838,12 @@ CSqlStatement::StepResult CSqlDatabase::FindTable(const std::string& name)
 
 void CSqlDatabase::Report(const std::string& message)
 {
-    std::string* const held = Now().held;
+    std::string* const own = Now().sink;
     // A call that a job's events made waits with its message until the job's transaction
     // has ended, as the job's own do: a box up now would keep the files locked.
-    std::string* const sink = held ? held : StrayCall() ? &strStrayHeld : nullptr;
+    std::string* const sink = own ? own : StrayCall() ? &strStrayRefusal : nullptr;
     if (!sink) {
+        TellUntold();
         AskUser::Tell(message);
         return;
     }
@@ -831,15 +851,24 @@ void CSqlDatabase::Report(const std::string& message)
         *sink = message.empty() ? std::string("The database refused the operation.") : message;
 }
 
-void CSqlDatabase::ShowHeldRefusal()
+void CSqlDatabase::TellUntold()
 {
-    if (!strStrayHeld.empty() && !StrayCall())
-        AskUser::Tell(std::exchange(strStrayHeld, {}));
+    if (StrayCall() || InTransaction())
+        return;
+    for (std::string* waiting : { &strUntold, &strStrayRefusal })
+        if (!waiting->empty())
+            AskUser::Tell(std::exchange(*waiting, {}));
 }
 
-std::string* CSqlDatabase::HoldMessages(std::string* sink)
+std::string* CSqlDatabase::SetMessageSink(std::string* sink) noexcept
 {
-    return std::exchange(Now().held, sink);
+    return std::exchange(Now().sink, sink);
+}
+
+void CSqlDatabase::KeepUntold(std::string&& message) noexcept
+{
+    if (strUntold.empty())
+        strUntold = std::move(message);
 }
 
 void CSqlDatabase::SetFaults(IFaults* faults)
@@ -849,7 +878,7 @@ void CSqlDatabase::SetFaults(IFaults* faults)
 
 bool CSqlDatabase::StrayCall() const
 {
-    return nHolds > 0 && EventTurns::Depth() > nHoldDepth;
+    return nClaims > 0 && EventTurns::Depth() > nClaimDepth;
 }
 
 bool CSqlDatabase::RefusesStray()
@@ -857,96 +886,110 @@ bool CSqlDatabase::RefusesStray()
     if (!StrayCall())
         return false;
     stray.code = SQLITE_MISUSE;
-    stray.text = CJobInHand::InUseText(strPath, strJob);
+    stray.text = CJobInHand::InUseText(strPath, pJob);
     EventTurns::Stray(stray.text);
     return true;
 }
 
-CSqlDatabase::Hold::Hold(CSqlDatabase& database, std::string job)
+CSqlDatabase::Claim::Claim(CSqlDatabase& database, const char* job) noexcept
     : db(database)
 {
-    if (db.nHolds++ == 0) {
-        db.nHoldDepth = EventTurns::Depth();
-        db.strJob = std::move(job);
+    if (db.nClaims++ == 0) {
+        db.nClaimDepth = EventTurns::Depth();
+        db.pJob = job;
     }
 }
 
-CSqlDatabase::Hold::~Hold()
+CSqlDatabase::Claim::~Claim()
 {
-    if (--db.nHolds == 0)
-        db.ShowHeldRefusal();
+    --db.nClaims;
 }
 
 // ---- CSqlSavepoint
 
+namespace {
+// "<verb> zel_<id>" into `buffer`: a savepoint's statement, made without allocating.
+const char* SavepointSql(char (&buffer)[64], const char* verb, unsigned id) noexcept
+{
+    std::snprintf(buffer, sizeof buffer, "%s zel_%u", verb, id);
+    return buffer;
+}
+} // namespace
+
 CSqlSavepoint::CSqlSavepoint(CSqlDatabase& database)
     : db(database)
+    , nUncaught(std::uncaught_exceptions())
 {
     static std::atomic<unsigned> counter { 0 };
-    strName = "zel_" + std::to_string(++counter);
+    nId = ++counter;
+    char sql[64];
     bOutermost = !db.InTransaction();
     // The outermost takes the write lock as it begins: a transaction that reads first
     // would be refused at once at its first write while another connection writes, where
     // one that begins with the lock waits for it (and the other for this one).
-    bStarted = bOutermost ? db.BeginWrite() : db.Exec("SAVEPOINT " + strName);
+    bStarted = bOutermost ? db.BeginWrite() : db.Exec(SavepointSql(sql, "SAVEPOINT", nId));
     // Nothing waits on the user while the lock is held: a failure reported meanwhile is
-    // shown once the transaction has ended (unless someone holds the messages already).
+    // told once the transaction has ended (unless a sink is set already). Neither step
+    // can fail once the transaction has begun.
     if (bStarted && bOutermost) {
-        hold.emplace(db, "a change that is being saved");
-        if (!db.HoldsMessages()) {
-            pOuterMessages = db.HoldMessages(&strHeld);
-            bHolding = true;
-        }
+        claim.emplace(db, "a change that is being saved");
+        if (!db.HasMessageSink())
+            messages.emplace(&db);
     }
 }
 
 CSqlSavepoint::~CSqlSavepoint()
 {
-    if (bStarted && !bDone && db.IsOpen()) {
-        // Keep the failure's message: the rollback must not replace it.
-        const std::string message = db.LastError();
-        const int code = db.LastErrorCode();
-        if (bOutermost) {
-            // The whole transaction goes; a rollback always ends it (one the engine made
-            // itself leaves nothing to end).
-            db.Exec("ROLLBACK");
-            db.WriteEnded();
-        } else {
-            db.Exec("ROLLBACK TO " + strName);
-            db.Exec("RELEASE " + strName);
-        }
-        db.SetError(code, message);
+    if (bStarted && !bDone)
+        Undo();
+    // What it kept waits for the connection's next TellUntold, unless an exception passes
+    // through: that is the failure, told by whoever catches it.
+    if (messages) {
+        std::string kept = messages->Take();
+        messages.reset();
+        if (std::uncaught_exceptions() == nUncaught && !kept.empty())
+            db.KeepUntold(std::move(kept));
     }
-    Ended();
+    claim.reset();
+}
+
+bool CSqlSavepoint::Undo() noexcept
+{
+    bDone = true;
+    if (!db.IsOpen())
+        return false;
+    // The failure's message stays: the rollback does not replace it.
+    if (bOutermost) {
+        // The whole transaction goes; a rollback always ends it (one the engine made
+        // itself leaves nothing to end).
+        const bool undone = db.ExecQuietly("ROLLBACK");
+        db.WriteEnded();
+        return undone;
+    }
+    char sql[64];
+    const bool back = db.ExecQuietly(SavepointSql(sql, "ROLLBACK TO", nId));
+    return db.ExecQuietly(SavepointSql(sql, "RELEASE", nId)) && back && db.InTransaction();
 }
 
 void CSqlSavepoint::Ended()
 {
-    hold.reset();
-    if (bHolding) {
-        bHolding = false;
-        db.HoldMessages(pOuterMessages);
-        if (!strHeld.empty())
-            db.Report(std::exchange(strHeld, {}));
+    claim.reset();
+    if (messages) {
+        const std::string kept = messages->Take();
+        messages.reset();
+        if (!kept.empty())
+            db.Report(kept);
     }
-    // Also once a job that holds the connection longer (a Get) has ended a transaction.
+    // Also once a job that claims the connection longer (a Get) has ended a transaction.
     if (bOutermost && bStarted)
-        db.ShowHeldRefusal();
+        db.TellUntold();
 }
 
 bool CSqlSavepoint::RollBack()
 {
     if (!bStarted || bDone || !db.IsOpen())
         return false;
-    bDone = true;
-    const std::string message = db.LastError();
-    const int code = db.LastErrorCode();
-    const bool undone = bOutermost ? db.Exec("ROLLBACK")
-                                   : db.Exec("ROLLBACK TO " + strName) && db.Exec("RELEASE " + strName)
-            && db.InTransaction();
-    if (bOutermost)
-        db.WriteEnded();
-    db.SetError(code, message);
+    const bool undone = Undo();
     Ended();
     return undone;
 }
@@ -956,7 +999,8 @@ bool CSqlSavepoint::Commit(IProgress* apart)
     if (!bStarted || bDone)
         return false;
     if (!bOutermost) {
-        if (!db.Exec("RELEASE " + strName))
+        char sql[64];
+        if (!db.Exec(SavepointSql(sql, "RELEASE", nId)))
             return false;
         bDone = true;
         return true;

@@ -2,6 +2,7 @@
 // The connection to one SQLite file, its prepared statements and nested transactions.
 // Statement texts are built from the program's own constant names only; every value
 // reaches SQL through a bound parameter.
+#include "database/MessageSink.h"
 #include "platform/BinaryIO.h"
 
 #include <chrono>
@@ -16,7 +17,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 class CSqlDatabase;
 
-// One prepared statement, handed back to its connection's cache when it goes.
+// One prepared statement, handed back to its connection's cache when it goes (into the place
+// the cache made for it when it was prepared, so that nothing is allocated then).
 class CSqlStatement {
 public:
     enum StepResult { Row, Done, Error };
@@ -61,8 +63,9 @@ public:
 
 private:
     friend class CSqlDatabase;
-    CSqlStatement(CSqlDatabase* owner, sqlite3_stmt* handle, std::string text, unsigned generation);
-    void Release();
+    CSqlStatement(CSqlDatabase* owner, sqlite3_stmt* handle, std::string text, unsigned generation, sqlite3_stmt** slot);
+    // Back into its slot of the connection's cache, or finalised; allocates nothing.
+    void Release() noexcept;
     // Keeps the first bind the engine refused.
     void Bound(int rc);
     // Throws when the engine handed `p` null for a value it had no memory to give.
@@ -72,6 +75,8 @@ private:
     sqlite3_stmt* stmt = nullptr;
     std::string sql;
     unsigned nGeneration = 0;
+    // Its place in the connection's cache, made when it was prepared (null: none).
+    sqlite3_stmt** pSlot = nullptr;
     int nBindError = 0;
 };
 
@@ -131,6 +136,9 @@ public:
     static bool VacuumInto(const std::string& source, const std::string& target, std::string* error,
         const IProgress* stop = nullptr, bool* cancelled = nullptr);
     void Close();
+    // Close() for what is given back when a step throws, a stray call notwithstanding;
+    // allocates nothing.
+    void CloseNow() noexcept { CloseHandle(); }
     bool IsOpen() const { return handle != nullptr; }
     const std::string& GetPath() const { return strPath; }
     // The file at the path is no longer the one the connection opened: another program
@@ -155,6 +163,9 @@ public:
 
     // Runs statements without parameters (the program's own DDL and transaction control).
     bool Exec(const std::string& sql);
+    // Exec for what a destructor undoes (a rollback, a detach): nothing is allocated, no
+    // fault of a test is asked, and the last failure's code and message stay as they are.
+    bool ExecQuietly(const char* sql) noexcept;
     // As Exec, through `apart` (IProgress::RunApart): a commit whose wait for the disk lets
     // the window's event loop go on. Nothing of this object is used apart, only the engine's
     // connection, which serializes its calls (and the busy handler's clock under its lock).
@@ -179,38 +190,47 @@ public:
     void TakeError();
     void SetError(int code, const std::string& message);
 
-    // Shows a failure's message to the user, or, while the messages are held, keeps the
-    // first one in the holder's sink. The message of a call refused while a job holds the
-    // connection (below) is kept too, unless its caller holds the messages.
+    // Shows a failure's message to the user, or, while a message sink is set (CMessageSink,
+    // database/MessageSink.h), keeps the first one there. The message of a call refused
+    // while a job has claimed the connection (below) is kept too, unless its caller has a
+    // sink of its own. What waits untold (TellUntold) is told first.
     void Report(const std::string& message);
-    // The first refusal kept so, shown once the job's transaction or its hold has ended.
-    void ShowHeldRefusal();
     void ReportLastError() { Report(LastError()); }
-    // From now on reported messages go into `sink` (the first one only) instead of being
-    // shown; nullptr shows them again. Answers the sink it replaces.
-    std::string* HoldMessages(std::string* sink);
-    bool HoldsMessages() const { return Now().held != nullptr; }
+    // What waits to be told, now that no transaction is open: the first message a
+    // transaction kept that ended without its RollBack() or Commit() (its destructor tells
+    // nothing), and the first refusal of a stray call (below). Nothing while a transaction
+    // is open, and nothing to a stray call.
+    void TellUntold();
+    // Reported messages go into `sink` (the first one only) instead of being shown;
+    // nullptr shows them again. Answers the sink it replaces. Only CMessageSink sets it.
+    std::string* SetMessageSink(std::string* sink) noexcept;
+    bool HasMessageSink() const { return Now().sink != nullptr; }
+    // A message kept for the user that could not be told where it was kept (a destructor
+    // tells nothing): told by the next TellUntold unless one waits already.
+    void KeepUntold(std::string&& message) noexcept;
 
-    // A job that holds the connection while it lets the window's event loop turn (the Get
-    // from File's run of transactions; every transaction, which CSqlSavepoint holds while
-    // it runs): a call on the connection from a handler run by such a turn (deeper in
-    // EventTurns than where the hold began) is refused. It fails with the reason, as an
-    // engine failure would, to its caller (whose failures and held messages are kept apart
-    // from the job's) and is told to EventTurns::Stray; it never runs inside the job's
-    // transaction nor reads its rows. What its caller reports of it is shown once the
-    // job's transaction has ended (ShowHeldRefusal). The job's own calls go through.
-    class Hold {
+    // A job's claim of the connection while it lets the window's event loop turn (a
+    // database job's whole length, CDatabaseJob; every transaction, which CSqlSavepoint
+    // claims while it runs): a call on the connection from a handler run by such a turn
+    // (deeper in EventTurns than where the claim began) is refused. It fails with the
+    // reason (CJobInHand::InUseText), as an engine failure would, to its caller (whose
+    // failures and message sinks are kept apart from the job's) and is told to
+    // EventTurns::Stray; it never runs inside the job's transaction nor reads its rows. What its caller reports of
+    // it is told once the job's transaction has ended (TellUntold). The job's own calls go
+    // through. `job` names the job in the refusal (a text of the program's that lives on);
+    // a claim inside another keeps the outer one's name. Neither end allocates or throws.
+    class Claim {
     public:
-        Hold(CSqlDatabase& database, std::string job);
-        ~Hold();
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
+        Claim(CSqlDatabase& database, const char* job) noexcept;
+        ~Claim();
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
 
     private:
         CSqlDatabase& db;
     };
-    // A job holds the connection now.
-    bool Held() const { return nHolds > 0; }
+    // A job has claimed the connection now.
+    bool Claimed() const { return nClaims > 0; }
 
     // A seam for tests: asked before a file is opened and before each statement runs; an
     // answer other than 0 (an SQLite result code) makes that call fail as the engine
@@ -236,43 +256,50 @@ private:
     struct Outcome {
         std::string text;
         int code = 0;
-        std::string* held = nullptr;
+        std::string* sink = nullptr;
     };
-    // The job's, or a stray call's while a job holds the connection.
+    // The job's, or a stray call's while a job has claimed the connection.
     Outcome& Now() { return StrayCall() ? stray : own; }
     const Outcome& Now() const { return StrayCall() ? stray : own; }
     bool StrayCall() const;
     // True (the call is not to run, its reason set) for a stray call.
     bool RefusesStray();
-    void CloseHandle();
+    void CloseHandle() noexcept;
     // False, the error set, when the connection is closed or a test's fault says so.
     bool MayRun(const std::string& sql);
-    void Recycle(const std::string& sql, sqlite3_stmt* stmt, unsigned generation);
+    // A statement back into its slot of the cache, or finalised; allocates nothing.
+    void Recycle(sqlite3_stmt* stmt, unsigned generation, sqlite3_stmt** slot) noexcept;
 
     sqlite3* handle = nullptr;
     std::string strPath;
     Outcome own, stray;
-    std::string strStrayHeld;
-    int nHolds = 0;
-    int nHoldDepth = 0;
-    std::string strJob;
+    std::string strStrayRefusal; // the first refusal of a stray call, told by TellUntold
+    std::string strUntold;       // a transaction's message its destructor could not tell
+    int nClaims = 0;
+    int nClaimDepth = 0;
+    const char* pJob = "";
     unsigned nGeneration = 0;
+    // The statements kept for reuse, by text: a slot holds the statement while it is unused
+    // and is empty while a CSqlStatement has it.
     std::multimap<std::string, sqlite3_stmt*> cache;
     // The busy handler's start of the wait in hand (it runs under the connection's lock).
     std::chrono::steady_clock::time_point busySince;
     std::chrono::steady_clock::time_point writeBegan, writeEnded;
-    bool bHeldLong = false;
+    bool bLongWrite = false;
 };
 
 // A transaction that nests: SAVEPOINT on construction, RELEASE by Commit(), and when it
-// goes without Commit() everything since it began is rolled back. The outermost one is the
+// ends without Commit() everything since it began is rolled back. The outermost one is the
 // connection's transaction, begun with the write lock (CSqlDatabase::BeginWrite) and ended
 // by COMMIT: its Commit() is true only once that has ended (the commit is on disk; never
 // into a file another program renamed a new one over meanwhile), and without Commit() the
-// connection is back in autocommit when it goes. While the outermost runs, the failures
-// reported on the connection are held and the first is shown once it has ended (so that
-// no message waits on the user while the lock is held), unless the messages were held
-// already.
+// connection is back in autocommit when it goes. While the outermost runs, the connection is
+// claimed (CSqlDatabase::Claim) and the failures reported on it are kept (unless a message
+// sink is set already), so that no message waits on the user while the lock is held; the
+// first is told when it has ended: by Commit() or RollBack(). Its destructor rolls back and
+// gives the claim and the sink back, allocating nothing and throwing nothing; what it kept is
+// then told by the connection's next TellUntold (nothing, when an exception passes through
+// it: the exception is the failure). A transaction that fails is best ended by RollBack().
 class CSqlSavepoint {
 public:
     explicit CSqlSavepoint(CSqlDatabase& db);
@@ -284,21 +311,26 @@ public:
     // With `apart`, the outermost one's commit runs through ExecApart.
     bool Commit(IProgress* apart = nullptr);
     // Everything since it began rolled back now; true when that worked and, for one that
-    // is not the outermost, the transaction around it goes on. The failure's message stays.
+    // is not the outermost, the transaction around it goes on. The failure's message stays,
+    // and what the outermost kept is told.
     bool RollBack();
+    // Rolled back as when it goes: nothing is told and nothing allocated (what it kept waits
+    // for the connection's TellUntold). The result as RollBack()'s.
+    bool RollBackQuietly() noexcept { return bStarted && !bDone && Undo(); }
 
 private:
-    // The transaction has ended: its hold of the connection goes, and the messages held
-    // meanwhile are shown.
+    // Rolls back what is not committed; allocates nothing. True when that worked and, for
+    // one that is not the outermost, the transaction around it goes on.
+    bool Undo() noexcept;
+    // The transaction has ended: the claim and the sink go, and what was kept is told.
     void Ended();
 
     CSqlDatabase& db;
-    std::string strName;
+    unsigned nId = 0; // the savepoint is "zel_<nId>"
+    int nUncaught = 0;
     bool bOutermost = false;
     bool bStarted = false;
     bool bDone = false;
-    std::string strHeld;
-    std::string* pOuterMessages = nullptr;
-    bool bHolding = false;
-    std::optional<CSqlDatabase::Hold> hold;
+    std::optional<CSqlDatabase::Claim> claim;
+    std::optional<CMessageSink<CSqlDatabase>> messages;
 };

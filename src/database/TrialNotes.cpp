@@ -2,7 +2,7 @@
 
 #include "context/AskUser.h"
 #include "database/FFDbase.h"
-#include "database/HeldMessages.h"
+#include "database/MessageSink.h"
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
 
@@ -71,9 +71,9 @@ BOOL CTrialNotes::Save(int session, std::string* reason)
             AskUser::Tell(gone, "", AskUser::Icon::Stop);
         return saved;
     }
-    CHeldMessages<CSqlDatabase> held(db);
+    CMessageSink<CSqlDatabase> sink(db);
     const BOOL saved = SaveAs(ClientRecID, ProtocolRecID, session, &gone);
-    *reason = held.Text().empty() ? gone : held.Text();
+    *reason = sink.Text().empty() ? gone : sink.Text();
     return saved;
 }
 

@@ -360,10 +360,14 @@ void CGraphAdjust::SaveClient()
         const AdjustBlock row = ToRow(Working[t]);
         const BOOL ok
             = db->GetAdjust(nClient, t, scratch) ? db->UpdateAdjust(nClient, t, row) : db->AddAdjust(nClient, t, row);
-        if (!ok)
+        if (!ok) {
+            // The failure is told once the rollback has ended the transaction.
+            transaction.RollBack();
             return;
+        }
     }
-    transaction.Commit();
+    if (!transaction.Commit())
+        transaction.RollBack();
 }
 
 void CGraphAdjust::ApplyToGraph(int type, int kind, GraphSettings* buf, CGraph* graph) const

@@ -1,8 +1,10 @@
 #include "exchange/DbBackup.h"
 
 #include "database/CheckMDB.h"
+#include "database/DatabaseJob.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
+#include "database/MessageSink.h"
 #include "database/NoMemory.h"
 #include "database/PairMark.h"
 #include "database/SqlDatabase.h"
@@ -23,7 +25,9 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -56,6 +60,18 @@ constexpr size_t kJetMarkAt = 4;
 std::string WithReason(const char* text, const std::string& why)
 {
     return why.empty() ? std::string(text) : std::string(text) + "\n\n" + why;
+}
+
+// The outcomes' texts, made as the program starts: what is told when no other text can be
+// made for want of memory.
+const std::string g_bareTexts[] = { kBackupDone, kBackupError, kRestoreDone, kRestoreError };
+
+const std::string& BareText(const char* text)
+{
+    for (const std::string& bare : g_bareTexts)
+        if (bare == text)
+            return bare;
+    return g_bareTexts[3];
 }
 
 std::string FolderPart(const std::string& path)
@@ -103,13 +119,19 @@ bool CheckCopy(const std::string& candidate, const CopyTexts& texts, std::initia
         return false;
     }
     CSqlDatabase file;
+    // The engine that runs out of memory says nothing of the file: it is the job's failure.
+    const auto noMemory = [&file] { return (file.LastErrorCode() & 0xFF) == SQLITE_NOMEM; };
     if (!file.Open(candidate, false)) {
+        if (noMemory())
+            throw std::bad_alloc();
         why = texts.unreadable + file.LastError() + ".";
         return false;
     }
     file.InterruptWhen(&stop);
     const std::string result = Integrity(file);
     if (result != "ok") {
+        if (noMemory())
+            throw std::bad_alloc();
         why = std::string(texts.name) + " is damaged: " + result;
         return false;
     }
@@ -451,12 +473,19 @@ std::string CDbBackup::RestoreEcgPath(const std::string& chosen)
 
 CDbBackup::Outcome CDbBackup::Tell(Outcome outcome, const char* done, const char* failed)
 {
-    if (outcome == Outcome::Done)
-        strMessage = WithReason(done, strNotice);
-    else if (outcome == Outcome::Failed)
-        strMessage = WithReason(failed, Error());
-    else
-        strMessage.clear();
+    pBare = nullptr;
+    strMessage.clear();
+    try {
+        if (outcome == Outcome::Done)
+            strMessage = strDone.empty() ? std::string(done) : std::move(strDone);
+        else if (outcome == Outcome::Failed)
+            strMessage = WithReason(failed, Error());
+    } catch (const std::bad_alloc&) {
+        // The outcome stands; it is told by its bare text.
+        if (outcome != Outcome::Cancelled)
+            pBare = &BareText(outcome == Outcome::Done ? done : failed);
+    }
+    strDone.clear();
     return outcome;
 }
 
@@ -473,10 +502,15 @@ CDbBackup::Outcome CDbBackup::MakeArchiveFolder()
     return Outcome::Done;
 }
 
-CDbBackup::Outcome CDbBackup::Backup(const std::string& chosen, IProgress& progress)
+CDbBackup::Outcome CDbBackup::Backup(const CDatabaseJob& job, const std::string& chosen, IProgress& progress)
 {
     ClearError();
-    strNotice.clear();
+    strDone.clear();
+    // Not while another job is in hand.
+    if (std::string refusal; !job.Covers(db, refusal)) {
+        RaiseError(refusal);
+        return Tell(Outcome::Failed, kBackupDone, kBackupError);
+    }
     std::string noMemory;
     const Outcome outcome
         = NoMemory::Run([&] { return WriteBackup(BackupPair(chosen), progress); }, Outcome::Failed, noMemory);
@@ -584,27 +618,31 @@ CDbBackup::Outcome CDbBackup::WriteBackupVia(
 
 // ---- Restore
 
-CDbBackup::Outcome CDbBackup::Restore(const std::string& chosen, IProgress& progress, CCheckMDB::Older older)
+CDbBackup::Outcome CDbBackup::Restore(
+    const CDatabaseJob& job, const std::string& chosen, IProgress& progress, CCheckMDB::Older older)
 {
     ClearError();
-    strNotice.clear();
-    // Nothing is touched while another instance has the pair open: it would go on writing
-    // to the files replaced. Its cause is said first, then the error.
-    CPairAlone alone(db);
+    strDone.clear();
+    // Nothing is touched while another instance has the pair open (it would go on writing
+    // to the files replaced), nor while another job is in hand. Its cause is
+    // said first, then the error.
+    std::string refusal;
+    const CPairAlone* alone = job.PairAloneOf(db, refusal);
     if (!alone) {
-        RaiseError(alone.Refusal());
-        strMessage = alone.Refusal() + "\n\n" + kRestoreError;
+        RaiseError(refusal);
+        strMessage = refusal + "\n\n" + kRestoreError;
+        pBare = nullptr;
         return Outcome::Failed;
     }
     std::string noMemory;
     const Outcome outcome
-        = NoMemory::Run([&] { return PutBack(chosen, progress, older); }, Outcome::Failed, noMemory);
+        = NoMemory::Run([&] { return PutBack(*alone, chosen, progress, older); }, Outcome::Failed, noMemory);
     if (!noMemory.empty()) {
         // Ended between the close of the databases and their opening again: without a plan
-        // on the disk the files are those in use before, and open again; with one, the
-        // next start finishes or undoes it first.
+        // on the disk the files are those in use before, and open again; with one (what the
+        // swap could not take back), the next start finishes or undoes it first.
         if (!db.IsOpen() && Files::Size(RestorePlan(Files::FolderOf(db.GetPath()))) < 0)
-            db.Open();
+            db.OpenAfterJob(noMemory);
         RaiseError(db.IsOpen() ? noMemory
                                : noMemory + "\nThe databases stay closed until the program is started again, which "
                                             "finishes or undoes the restore.");
@@ -670,7 +708,7 @@ bool DatabaseMark(const std::string& path, int32_t& mark)
 } // namespace
 
 std::string CDbBackup::RecoverCutOff(
-    const std::string& folder, const std::vector<std::string>& databases, bool pairAlone)
+    const std::string& folder, const std::vector<std::string>& databases, const CPairAlone* pairAlone)
 {
     // A restore's plan names the databases of its folder, each once.
     const CFileSwap::TargetCheck restored = [&](const std::vector<CFileSwap::Entry>& entries, bool forward) {
@@ -725,7 +763,7 @@ std::string CDbBackup::RecoverCutOff(
             continue;
         std::string why;
         const char* text = nullptr;
-        switch (CFileSwap::Recover(job.plan, why, job.check)) {
+        switch (CFileSwap::Recover(job.plan, why, job.check, &job.check == &restored ? pairAlone : nullptr)) {
         case CFileSwap::Recovered::Finished:
             text = job.finished;
             break;
@@ -745,7 +783,8 @@ std::string CDbBackup::RecoverCutOff(
     return told;
 }
 
-CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& progress, CCheckMDB::Older older)
+CDbBackup::Outcome CDbBackup::PutBack(
+    const CPairAlone& alone, const std::string& chosen, IProgress& progress, CCheckMDB::Older older)
 {
     // A database reached through a link is replaced in its own file's place: the link stays.
     const std::string mainPath = Files::LinkTarget(db.GetPath());
@@ -844,61 +883,75 @@ CDbBackup::Outcome CDbBackup::PutBack(const std::string& chosen, IProgress& prog
         return Outcome::Cancelled;
     }
 
-    // From here on the work runs to its end: both files are replaced, or neither, also
-    // across a kill (the next start finishes or undoes what the plan names).
-    progress.SetText("Replacing the databases");
-    // A handler that the job's turns of the event loop run is refused the closed facade.
-    std::optional<CSqlDatabase::Hold> hold;
-    if (db.dbDVX)
-        hold.emplace(*db.dbDVX, "the restore");
-    db.Close();
-    ecg.CloseDb();
-    CFileSwap swap(RestorePlan(Files::FolderOf(db.GetPath())));
-    swap.Add(mainPath, newMain.Path());
-    if (hasEcg)
-        swap.Add(ecgPath, newEcg->Path());
-    bool ok = false;
-    RunApartOrHere(&progress, [&] { ok = swap.Put(why); });
-    hold.reset();
-    // The ECG database takes only a file of the pair in place.
-    const int32_t markBefore = ecg.GetPairMark();
-    const BOOL pairedBefore = ecg.IsPaired();
-    ecg.SetPairMark(pairMark);
-    if (ok) {
-        db.Open();
-        ok = db.IsOpen();
-        if (!ok)
-            why = "The restored database does not open.";
-    }
-    if (ok && hasEcg) {
-        std::string reason;
-        ok = ecg.Open(&reason);
-        ecg.CloseDb();
-        if (!ok)
-            why = "The restored ECG database does not open: " + reason;
-    }
-    if (!ok) {
-        if (db.dbDVX)
-            hold.emplace(*db.dbDVX, "the restore");
-        db.Close();
-        RunApartOrHere(&progress, [&] { swap.Undo(); });
-        hold.reset();
-        db.Open();
-        ecg.RestorePairMark(markBefore, pairedBefore);
-        kept.Drop();
-        return RaiseError(why, Outcome::Failed);
-    }
-    RunApartOrHere(&progress, [&] { swap.Finish(); });
+    // What is said once the files are in place, made before they are replaced.
+    std::string done = kRestoreDone;
     if (!kept.path.empty() && backupHasEcg) {
-        strNotice = ecgChosen + " holds raw records whose trial " + chosen + " does not hold. "
-            + KeptText(kept.held, ecgChosen, kept.path) + ".";
+        done = WithReason(kRestoreDone,
+            ecgChosen + " holds raw records whose trial " + chosen + " does not hold. "
+                + KeptText(kept.held, ecgChosen, kept.path) + ".");
     } else if (!kept.path.empty()) {
         const std::string rest = kept.staying > 0
             ? "the " + RawRecords(kept.staying) + " of the restored sessions stay in " + ecgPath + "."
             : std::string("a new, empty ECG database is made.");
-        strNotice = "The backup holds no ECG database (" + ecgChosen + " is missing). "
-            + KeptText(kept.held, ecgPath, kept.path) + "; " + rest;
+        done = WithReason(kRestoreDone,
+            "The backup holds no ECG database (" + ecgChosen + " is missing). "
+                + KeptText(kept.held, ecgPath, kept.path) + "; " + rest);
     }
+
+    // From here on the work runs to its end: both files are replaced, or neither, also
+    // across a kill (the next start finishes or undoes what the plan names). A handler that
+    // the job's turns of the event loop run is refused the closed facade (the job's claim).
+    progress.SetText("Replacing the databases");
+    CFileSwap swap(RestorePlan(Files::FolderOf(db.GetPath())), &alone);
+    swap.Add(mainPath, newMain.Path());
+    if (hasEcg)
+        swap.Add(ecgPath, newEcg->Path());
+    db.Close();
+    ecg.CloseDb();
+    bool ok = false;
+    // What throws in Put has been undone by it.
+    RunApartOrHere(&progress, [&] { ok = swap.Put(why); });
+    // The ECG database takes only a file of the pair in place.
+    const int32_t markBefore = ecg.GetPairMark();
+    const BOOL pairedBefore = ecg.IsPaired();
+    ecg.SetPairMark(pairMark);
+    // Until the swap is finished, what fails or throws takes the files in use before back.
+    const auto putBack = [&] {
+        db.Close();
+        RunApartOrHere(&progress, [&] { swap.Undo(); });
+        ecg.RestorePairMark(markBefore, pairedBefore);
+        kept.Drop();
+    };
+    try {
+        if (ok) {
+            db.Open();
+            ok = db.IsOpen();
+            if (!ok)
+                why = "The restored database does not open.";
+        }
+        if (ok && hasEcg) {
+            std::string reason;
+            ok = ecg.Open(&reason);
+            ecg.CloseDb();
+            if (!ok)
+                why = "The restored ECG database does not open: " + reason;
+        }
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    if (!ok) {
+        putBack();
+        db.Open();
+        return RaiseError(why, Outcome::Failed);
+    }
+    // The old files go apart (they may be large); the swap is done either way.
+    try {
+        RunApartOrHere(&progress, [&] { swap.Finish(); });
+    } catch (...) {
+        swap.Finish();
+    }
+    strDone.swap(done);
     return Outcome::Done;
 }
 
@@ -908,9 +961,11 @@ CDbBackup::Outcome CDbBackup::KeepEcgAside(const std::string& ecgPath, const std
     if (Files::Size(ecgPath) <= 0)
         return Outcome::Done;
     std::string unread;
-    std::string* outer = ecg.HoldMessages(&unread);
-    const int rows = ecg.GetECGCount();
-    ecg.HoldMessages(outer);
+    int rows = 0;
+    {
+        const CMessageSink<CECGDatabase> sink(&ecg, unread);
+        rows = ecg.GetECGCount();
+    }
     ecg.CloseDb();
     // A file that cannot be read may hold them all the same.
     if (rows == 0 && unread.empty())

@@ -20,8 +20,10 @@ namespace Files {
 class TempFile;
 }
 
+class CDatabaseJob;
 class CECGDatabase;
 class CFFDbase;
+class CPairAlone;
 class IProgress;
 
 class CDbBackup : public CFormatError {
@@ -40,24 +42,27 @@ public:
     // Makes the folder ArchiveFolder() when it is not there, before the backup's picker
     // opens in it; Failed with Message() and Error() set.
     Outcome MakeArchiveFolder();
-    // Writes the pair of the name `chosen` (BackupPair). Cancelled through `progress`: no
-    // new file, no copy left, an older pair untouched.
-    Outcome Backup(const std::string& chosen, IProgress& progress);
-    // Puts the backup `chosen` in place of both databases, once checked, with a pair mark
-    // of their own; when it is not Done, both databases are as they were, and open. A
-    // backup of an older layout is upgraded only with CCheckMDB::Older::Upgrade, else
-    // NeedsUpgrade. A backup without its ECG file keeps the raw records of the ECG database
-    // in use that belong to the restored sessions (those both main databases hold alike,
-    // where the ECG database carries the mark of the one in use); the others are kept
-    // under a dated name beside it (Message() says where and how many). Of a backup with
-    // its ECG file, the raw records whose trial the backup's database does not hold are
-    // kept so, and said so.
-    Outcome Restore(
-        const std::string& chosen, IProgress& progress, CCheckMDB::Older older = CCheckMDB::Older::Leave);
+    // Within `job`, a job of the database's facade (Failed, saying why, when it does not
+    // cover it), writes the pair of the name `chosen` (BackupPair). Cancelled through
+    // `progress`: no new file, no copy left, an older pair untouched.
+    Outcome Backup(const CDatabaseJob& job, const std::string& chosen, IProgress& progress);
+    // Within `job`, a job of the database's facade with the pair alone
+    // (CDatabaseJob::Pair::Alone; when it was refused, its cause is said first, then the
+    // error), puts the backup `chosen` in place of both databases, once checked, with a
+    // pair mark of their own; when it is not Done, both databases are as they were, and
+    // open, also when the memory ran out ("Unable to allocate memory!"). A backup of an
+    // older layout is upgraded only with CCheckMDB::Older::Upgrade, else NeedsUpgrade. A
+    // backup without its ECG file keeps the raw records of the ECG database in use that
+    // belong to the restored sessions (those both main databases hold alike, where the ECG
+    // database carries the mark of the one in use); the others are kept under a dated name
+    // beside it (Message() says where and how many). Of a backup with its ECG file, the raw
+    // records whose trial the backup's database does not hold are kept so, and said so.
+    Outcome Restore(const CDatabaseJob& job, const std::string& chosen, IProgress& progress,
+        CCheckMDB::Older older = CCheckMDB::Older::Leave);
     // What the user is told of the last outcome: "Database backup complete." or
     // "Database restore complete.", or the error with its reason (Error()); empty after
-    // a cancel.
-    const std::string& Message() const { return strMessage; }
+    // a cancel. Memory that runs out for it leaves the bare text of the outcome.
+    const std::string& Message() const { return pBare ? *pBare : strMessage; }
 
     // The two files of a backup named `chosen`: with ".zel" in the file name, the name as
     // it stands and the part before that ".zel" followed by ".eeg"; else the name up to
@@ -83,10 +88,11 @@ public:
     // pair name.zel and name.eeg, the new files of one pair mark, a Put's for one export
     // file and its companion; any other is refused, naming what it names, and nothing is
     // renamed or removed. A restore's is carried out only with `pairAlone` (the pair of the
-    // databases held alone, CPairLock: no other instance has them open); else it waits for
-    // a later start, unsaid. Answers what the user is told of it.
+    // databases alone, CPairAlone: no other instance has them open), through which its
+    // files are replaced; without (null), it waits for a later start, unsaid. Answers what
+    // the user is told of it.
     static std::string RecoverCutOff(
-        const std::string& folder, const std::vector<std::string>& databases, bool pairAlone = true);
+        const std::string& folder, const std::vector<std::string>& databases, const CPairAlone* pairAlone);
 
     // Error(): why the last backup or restore failed; empty after a success or a cancel.
 
@@ -94,7 +100,7 @@ private:
     // The copies of the databases the backup packs are removed in its last step.
     Outcome WriteBackup(const Pair& pair, IProgress& progress);
     Outcome WriteBackupVia(const Pair& pair, IProgress& progress, Files::TempFile& mainCopy, Files::TempFile& ecgCopy);
-    Outcome PutBack(const std::string& chosen, IProgress& progress, CCheckMDB::Older older);
+    Outcome PutBack(const CPairAlone& alone, const std::string& chosen, IProgress& progress, CCheckMDB::Older older);
     // An unpacked candidate that passed the engine's check has the current layout (the
     // main database, upgraded when `older` says so); else Failed with Error() set, or
     // NeedsUpgrade.
@@ -119,11 +125,13 @@ private:
     // or Cancelled.
     Outcome KeepWithoutTrialAside(const std::string& backupEcg, const std::string& restored,
         const std::string& newEcg, const std::string& ecgPath, IProgress& progress, KeptEcg& kept);
-    // Message() after the outcome of a backup or a restore.
+    // Message() after the outcome of a backup or a restore; nothing it allocates can
+    // change the outcome.
     Outcome Tell(Outcome outcome, const char* done, const char* failed);
 
     CFFDbase& db;
     CECGDatabase& ecg;
     std::string strMessage;
-    std::string strNotice; // said after a restore's "Database restore complete."
+    const std::string* pBare = nullptr; // the outcome's bare text, when its message could not be made
+    std::string strDone;                // a restore's message, made before the files are replaced
 };

@@ -2,7 +2,7 @@
 
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
-#include "database/HeldMessages.h"
+#include "database/MessageSink.h"
 #include "database/SqlDatabase.h"
 #include "database/TrialDefinition.h"
 #include "exchange/FileSwap.h"
@@ -1139,7 +1139,7 @@ BOOL CExportFile::WriteImage(int client, int protocol, const std::vector<int32_t
 {
     CFFDbase& db = *pDatabase;
     Clear();
-    CHeldMessages<CSqlDatabase> held(db.dbDVX.get());
+    CMessageSink<CSqlDatabase> held(db.dbDVX.get());
     if (!db.GetClient(client, &Client))
         return RaiseError(
             held.Text().empty() ? "The client " + std::to_string(client) + " cannot be read." : held.Text());
@@ -1229,7 +1229,7 @@ BOOL CExportFile::WriteEcgImage(
     if (!pEcgDatabase || !pEcgDatabase->Exists())
         return image.Close() ? TRUE : RaiseError("Cannot write " + image.Path());
     CECGDatabase& ecg = *pEcgDatabase;
-    CHeldMessages<CECGDatabase> held(&ecg);
+    CMessageSink<CECGDatabase> held(&ecg);
     const std::string& failure = held.Text();
 
     std::vector<EcgTrialRef> refs;

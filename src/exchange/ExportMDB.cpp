@@ -1,7 +1,8 @@
 #include "exchange/ExportMDB.h"
 
 #include "database/CheckMDB.h"
-#include "database/HeldMessages.h"
+#include "database/DatabaseJob.h"
+#include "database/MessageSink.h"
 #include "database/NoMemory.h"
 #include "database/PairMark.h"
 #include "database/RowGone.h"
@@ -53,6 +54,17 @@ std::string CExportMDB::EcgPathFor(const std::string& mainPath)
 BOOL CExportMDB::OpenTarget(BOOL create)
 {
     ClearError();
+    std::string noMemory;
+    const BOOL opened = NoMemory::Run([&] { return OpenTargetPair(create); }, FALSE, noMemory);
+    if (!noMemory.empty()) {
+        Database.Close();
+        return RaiseError(noMemory);
+    }
+    return opened;
+}
+
+BOOL CExportMDB::OpenTargetPair(BOOL create)
+{
     Database.Close();
     Database.SetPath(strPath);
     std::string reason;
@@ -61,9 +73,9 @@ BOOL CExportMDB::OpenTarget(BOOL create)
     } else if (!create && !Database.FileExists()) {
         reason = Files::Size(strPath) == 0 ? strPath + " is empty." : strPath + " does not exist.";
     } else if (Database.dbDVX) {
-        CHeldMessages<CSqlDatabase> held(Database.dbDVX.get());
+        CMessageSink<CSqlDatabase> sink(Database.dbDVX.get());
         Database.Open();
-        reason = held.Text();
+        reason = sink.Text();
         // The tables a transfer reads and writes, by their columns and keys: one of another
         // layout would take the writes other than as they are meant, and keys beyond the
         // program's would be cut to name other rows.
@@ -99,14 +111,27 @@ std::string CExportMDB::OpenFailureText() const
     return std::string(LoadString(IDS_CANNOT_OPEN_DATABASE)) + "\n\n" + Error();
 }
 
-BOOL CExportMDB::Export(int client, int protocol, const std::vector<int32_t>& sessions)
+BOOL CExportMDB::Export(const CDatabaseJob& job, int client, int protocol, const std::vector<int32_t>& sessions)
 {
-    return CopyAll(Current(), Other(), client, protocol, sessions);
+    return CopyAllOrNoMemory(job, Current(), Other(), client, protocol, sessions);
 }
 
-BOOL CExportMDB::Import(int client, int protocol, const std::vector<int32_t>& sessions)
+BOOL CExportMDB::Import(const CDatabaseJob& job, int client, int protocol, const std::vector<int32_t>& sessions)
 {
-    return CopyAll(Other(), Current(), client, protocol, sessions);
+    return CopyAllOrNoMemory(job, Other(), Current(), client, protocol, sessions);
+}
+
+BOOL CExportMDB::CopyAllOrNoMemory(
+    const CDatabaseJob& job, Pair from, Pair to, int client, int protocol, const std::vector<int32_t>& sessions)
+{
+    // Memory that runs out outside a session (the client's or protocol's read) fails the
+    // copy as any failure does.
+    std::string noMemory;
+    const BOOL copied
+        = NoMemory::Run([&] { return CopyAll(job, from, to, client, protocol, sessions); }, FALSE, noMemory);
+    if (!noMemory.empty())
+        return RaiseError(noMemory);
+    return copied;
 }
 
 BOOL CExportMDB::CopySessionTo(int client, int protocol, int session)
@@ -121,7 +146,8 @@ BOOL CExportMDB::CopySessionFrom(int client, int protocol, int session)
     return CopySession(Other(), Current(), client, protocol, session);
 }
 
-BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std::vector<int32_t>& sessions)
+BOOL CExportMDB::CopyAll(
+    const CDatabaseJob& job, Pair from, Pair to, int client, int protocol, const std::vector<int32_t>& sessions)
 {
     ClearError();
     nCopied = 0;
@@ -129,6 +155,8 @@ BOOL CExportMDB::CopyAll(Pair from, Pair to, int client, int protocol, const std
     notCopied.clear();
     notStored.clear();
     bCancelled = false;
+    if (std::string refusal; !job.Covers(dbCurrent, refusal))
+        return RaiseError(refusal);
     if (!from.db.IsOpen() || !to.db.IsOpen())
         return RaiseError("The database is not open.");
     if (!from.db.GetClient(client, &Client))
@@ -187,13 +215,13 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     BOOL protocolFound = FALSE;
     std::vector<CSessionRecord> there;
     {
-        CHeldMessages<CSqlDatabase> held(to.db.dbDVX.get());
+        CMessageSink<CSqlDatabase> sink(to.db.dbDVX.get());
         to.db.FindSameClients(clients, Client);
         protocolFound = to.db.FindProtocolByName(Protocol.Name, &targetProtocol);
         if (!clients.empty() && protocolFound)
             to.db.GetSessionList(clients.front().id, targetProtocol.ProtocolRecID, there);
-        if (!held.Text().empty())
-            return RaiseError(which + " could not be copied: " + held.Text());
+        if (!sink.Text().empty())
+            return RaiseError(which + " could not be copied: " + sink.Text());
     }
     for (const CSessionRecord& s : there) {
         if (s.DateCreated == Session.DateCreated) {
@@ -208,7 +236,7 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     // that cannot be read fails the copy rather than leave them behind.
     std::vector<EcgTrialRef> raw;
     CECGDatabase* source = from.ecg && from.ecg->Exists() ? from.ecg : nullptr;
-    CHeldMessages<CECGDatabase> sourceMessages(source);
+    CMessageSink<CECGDatabase> sourceMessages(source);
     if (source)
         source->GetSessionECGs(client, protocol, session, raw);
     if (!sourceMessages.Text().empty())
@@ -357,10 +385,6 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
     const std::function<void()>& duplicate, FileSessionsStored& outcome, size_t& settled)
 {
     using Clock = std::chrono::steady_clock;
-    // What the window's events run meanwhile (a timer's handler) keeps off the connection.
-    std::optional<CSqlDatabase::Hold> held;
-    if (database.dbDVX)
-        held.emplace(*database.dbDVX, "the Get from File");
     // What the read found of each session's raw records; they are read again from the
     // companion as the session is stored.
     const auto rawOf = [&](size_t position) { return RawOf(file, position); };
@@ -556,19 +580,29 @@ BOOL StoreSessionsInTurn(CFFDbase& database, CECGDatabase* ecg, const CExportFil
 
 } // namespace
 
-BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,
+BOOL StoreFileSessions(const CDatabaseJob& job, CECGDatabase* ecg, const CExportFile& file,
     const std::vector<size_t>& positions, int client, int protocol, const TrialRowState& rows,
     std::vector<CSessionRecord>& there, IProgress& progress, const std::function<void()>& duplicate,
     FileSessionsStored& outcome)
 {
     outcome = {};
+    if (!job) {
+        for (size_t i = 0; i < positions.size(); ++i)
+            outcome.failed.push_back(i);
+        outcome.reason = job.Refusal();
+        return FALSE;
+    }
     size_t settled = 0;
     std::vector<size_t> order;
-    try {
-        order = CompanionOrder(file, positions);
-        return StoreSessionsInTurn(database, ecg, file, positions, order, client, protocol, rows, there, progress,
-            duplicate, outcome, settled);
-    } catch (const std::bad_alloc&) {
+    std::string noMemory;
+    const BOOL stored = NoMemory::Run(
+        [&] {
+            order = CompanionOrder(file, positions);
+            return StoreSessionsInTurn(job.Database(), ecg, file, positions, order, client, protocol, rows, there,
+                progress, duplicate, outcome, settled);
+        },
+        FALSE, noMemory);
+    if (!noMemory.empty()) {
         // The transaction in hand is rolled back: from there on nothing was stored (with no
         // order made, nothing was).
         const bool ordered = order.size() == positions.size();
@@ -578,7 +612,7 @@ BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile&
                 outcome.failed.push_back(i);
         std::sort(outcome.failed.begin(), outcome.failed.end());
         if (outcome.reason.empty())
-            outcome.reason = NoMemory::Text();
-        return FALSE;
+            outcome.reason = noMemory;
     }
+    return stored;
 }

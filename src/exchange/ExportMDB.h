@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class CDatabaseJob;
 class CExportFile;
 class IProgress;
 
@@ -46,7 +47,7 @@ public:
 
     // Opens the other main database; with `create` a missing one is made with the whole
     // schema (its ECG file comes with the first raw record), without it nothing is ever
-    // made and that pair's ECG file is only read. Its pair is held while it is open (that
+    // made and that pair's ECG file is only read. Its pair is shared while it is open (that
     // installation's program cannot compact or restore it meanwhile), and only an ECG file
     // of its pair mark is used. FALSE: Error() says why, OpenFailureText() is what the
     // user is told.
@@ -64,9 +65,10 @@ public:
     // listed: RowGone::kSession); and past one the memory ran out for ("Unable to allocate
     // memory!"); each of those is listed in NotStored(). FALSE: a session was not stored
     // (Error() says which was the first and why), the client or the protocol could not be
-    // read, or the copy stopped at the Cancel (Cancelled()).
-    BOOL Export(int client, int protocol, const std::vector<int32_t>& sessions);
-    BOOL Import(int client, int protocol, const std::vector<int32_t>& sessions);
+    // read, or the copy stopped at the Cancel (Cancelled()). Within `job`, a database job of
+    // the program's facade (refused, and said, when it does not cover it).
+    BOOL Export(const CDatabaseJob& job, int client, int protocol, const std::vector<int32_t>& sessions);
+    BOOL Import(const CDatabaseJob& job, int client, int protocol, const std::vector<int32_t>& sessions);
     // The session held (Client, Protocol, Session, Answers, Trials) into the other pair or
     // into the program's; the keys are the source's, for its raw records.
     BOOL CopySessionTo(int client, int protocol, int session);
@@ -107,7 +109,11 @@ private:
     };
     Pair Current() { return { dbCurrent, pCurrentEcg }; }
     Pair Other() { return { Database, &EcgDatabase }; }
-    BOOL CopyAll(Pair from, Pair to, int client, int protocol, const std::vector<int32_t>& sessions);
+    BOOL OpenTargetPair(BOOL create);
+    BOOL CopyAll(
+        const CDatabaseJob& job, Pair from, Pair to, int client, int protocol, const std::vector<int32_t>& sessions);
+    BOOL CopyAllOrNoMemory(const CDatabaseJob& job, Pair from, Pair to, int client, int protocol,
+        const std::vector<int32_t>& sessions);
     BOOL CopySession(Pair from, Pair to, int client, int protocol, int session);
 
     CFFDbase& dbCurrent;
@@ -133,7 +139,9 @@ struct FileSessionsStored {
     std::string reason;
 };
 
-// Get from an export file: the file's sessions at `positions`, one after another, each with
+// Get from an export file, within `job` (a database job of the program's facade, which it
+// claims meanwhile: what the window's events run keeps off the connection): the file's
+// sessions at `positions`, one after another, each with
 // its trial rows and raw records (matched by the file's session id, read again from the
 // companion one at a time, CExportEcgRecords) into the program's database under the client
 // and protocol, whole or not at all. They are stored in the order their raw records lie in
@@ -160,7 +168,7 @@ struct FileSessionsStored {
 // out outside a session, every session from the last commit on). The session rows hold no questionnaire answers; a trial row
 // gets the update intervals in force of `rows` (an export file carries none). TRUE: every
 // session stored or passed over.
-BOOL StoreFileSessions(CFFDbase& database, CECGDatabase* ecg, const CExportFile& file,
+BOOL StoreFileSessions(const CDatabaseJob& job, CECGDatabase* ecg, const CExportFile& file,
     const std::vector<size_t>& positions, int client, int protocol, const TrialRowState& rows,
     std::vector<CSessionRecord>& there, IProgress& progress, const std::function<void()>& duplicate,
     FileSessionsStored& outcome);

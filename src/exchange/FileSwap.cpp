@@ -1,5 +1,6 @@
 #include "exchange/FileSwap.h"
 
+#include "database/PairFiles.h"
 #include "platform/FileModes.h"
 #include "platform/Files.h"
 #include "platform/StaleFiles.h"
@@ -132,21 +133,18 @@ bool KeepAside(const std::string& target, const std::string& aside)
     return true;
 }
 
-void SyncFolderOf(const std::string& path)
-{
-    const int dir = open(Files::FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-}
-
-bool RemoveFile(const std::string& path)
+bool RemoveFile(const std::string& path) noexcept
 {
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
         return false;
-    SyncFolderOf(path);
+    Files::SyncFolderOf(path);
     return true;
+}
+
+// `from` renamed over `to`, a file of `pair` when there is one.
+bool PutInPlace(const CPairAlone* pair, const std::string& from, const std::string& to, std::string* why = nullptr)
+{
+    return pair ? PairFiles::Rename(*pair, from, to, why) : Files::Rename(from, to, why);
 }
 
 // "device:inode:size", empty for none.
@@ -347,8 +345,9 @@ std::string NotKeptAside(bool forward, const std::vector<CFileSwap::Entry>& entr
 
 } // namespace
 
-CFileSwap::CFileSwap(std::string plan)
+CFileSwap::CFileSwap(std::string plan, const CPairAlone* pair)
     : strPlan(std::move(plan))
+    , pPair(pair)
 {
 }
 
@@ -380,6 +379,19 @@ bool CFileSwap::WritePlan(std::string& why)
         why = Reason("Cannot write", strPlan);
         return false;
     }
+    // Until the plan is in place, whatever throws takes it away again.
+    struct Unplanned {
+        const std::string& temp;
+        int fd;
+        bool armed = true;
+        ~Unplanned()
+        {
+            if (armed) {
+                close(fd);
+                unlink(temp.c_str());
+            }
+        }
+    } unplanned { temp, fd };
     // The plan stays locked while this run carries it out, so that another run's start
     // leaves it alone.
     bool ok = flock(fd, LOCK_EX) == 0;
@@ -393,15 +405,14 @@ bool CFileSwap::WritePlan(std::string& why)
     ok = ok && fsync(fd) == 0;
     if (!ok || !Files::Rename(temp, strPlan)) {
         why = Reason("Cannot write", strPlan);
-        close(fd);
-        unlink(temp.c_str());
         return false;
     }
+    unplanned.armed = false;
     planFd = fd;
     return true;
 }
 
-void CFileSwap::MarkUndoing()
+void CFileSwap::MarkUndoing() noexcept
 {
     if (planFd < 0)
         return;
@@ -410,7 +421,7 @@ void CFileSwap::MarkUndoing()
         fsync(planFd);
 }
 
-void CFileSwap::DropPlan()
+void CFileSwap::DropPlan() noexcept
 {
     RemoveFile(strPlan);
     if (planFd >= 0)
@@ -430,56 +441,72 @@ bool CFileSwap::Put(std::string& why)
     }
     // Every old file is kept aside before the plan names it, so that each step the plan
     // asks of a later start has its file on disk (a kill before the plan leaves only
-    // names the start-up tidy removes).
-    auto dropAsides = [this] {
-        for (const Entry& e : entries)
-            if (e.hadOld)
-                unlink(e.aside.c_str());
+    // names the start-up tidy removes). Until the plan is on disk, what fails or throws
+    // takes the asides made so far away again.
+    std::vector<bool> keptAside(entries.size(), false);
+    const auto dropAsides = [&]() noexcept {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (keptAside[i])
+                unlink(entries[i].aside.c_str());
     };
-    for (Entry& e : entries) {
-        if (e.hadOld && !KeepAside(e.target, e.aside)) {
-            why = Reason("Cannot keep aside", e.target);
+    try {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            Entry& e = entries[i];
+            if (e.hadOld && !KeepAside(e.target, e.aside)) {
+                why = Reason("Cannot keep aside", e.target);
+                dropAsides();
+                return false;
+            }
+            keptAside[i] = e.hadOld;
+            // What the plan's steps may touch, as they are now; where there was no old
+            // file, the aside becomes a second name of the new one.
+            e.old = e.hadOld ? IdOf(e.target) : FileId {};
+            e.made = IdOf(e.replacement);
+            e.kept = e.hadOld ? IdOf(e.aside) : e.made;
+        }
+        if (!WritePlan(why)) {
             dropAsides();
             return false;
         }
-        // What the plan's steps may touch, as they are now; where there was no old file,
-        // the aside becomes a second name of the new one.
-        e.old = e.hadOld ? IdOf(e.target) : FileId {};
-        e.made = IdOf(e.replacement);
-        e.kept = e.hadOld ? IdOf(e.aside) : e.made;
-    }
-    if (!WritePlan(why)) {
+    } catch (...) {
         dropAsides();
-        return false;
+        throw;
     }
     bPut = true;
-    for (Entry& e : entries) {
-        if (!e.replacement.empty()) {
-            if (!TakeMode(e.replacement, e.target)) {
-                why = "Cannot put " + e.replacement + " in place of " + e.target + ": it is not a file";
-                Undo();
-                return false;
-            }
-            if (!Files::Rename(e.replacement, e.target, &why)) {
-                why = "Cannot put " + e.replacement + " in place of " + e.target + ": " + why;
+    // From here on what fails or throws is undone from the plan.
+    try {
+        for (Entry& e : entries) {
+            if (!e.replacement.empty()) {
+                if (!TakeMode(e.replacement, e.target)) {
+                    why = "Cannot put " + e.replacement + " in place of " + e.target + ": it is not a file";
+                    Undo();
+                    return false;
+                }
+                if (!PutInPlace(pPair, e.replacement, e.target, &why)) {
+                    why = "Cannot put " + e.replacement + " in place of " + e.target + ": " + why;
+                    Undo();
+                    return false;
+                }
+                e.put = true;
+                // A new file where there was none gets the aside's name too: it shows an
+                // undoing cut off that the file is the swap's own, to be taken away again.
+                // Where a file takes one name only it goes without; such an undoing leaves
+                // the new file.
+                if (!e.hadOld && link(e.target.c_str(), e.aside.c_str()) != 0 && !OneNameOnly(errno)) {
+                    why = Reason("Cannot mark", e.target);
+                    Undo();
+                    return false;
+                }
+            } else if (!RemoveFile(e.target)) {
+                why = Reason("Cannot remove", e.target);
                 Undo();
                 return false;
             }
             e.put = true;
-            // A new file where there was none gets the aside's name too: it shows an undoing
-            // cut off that the file is the swap's own, to be taken away again. Where a file
-            // takes one name only it goes without; such an undoing leaves the new file.
-            if (!e.hadOld && link(e.target.c_str(), e.aside.c_str()) != 0 && !OneNameOnly(errno)) {
-                why = Reason("Cannot mark", e.target);
-                Undo();
-                return false;
-            }
-        } else if (!RemoveFile(e.target)) {
-            why = Reason("Cannot remove", e.target);
-            Undo();
-            return false;
         }
-        e.put = true;
+    } catch (...) {
+        Undo();
+        throw;
     }
     return true;
 }
@@ -493,7 +520,7 @@ void CFileSwap::Undo()
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         bool back = true;
         if (e->hadOld && Exists(e->aside))
-            back = Files::Rename(e->aside, e->target);
+            back = PutInPlace(pPair, e->aside, e->target);
         else if (!e->hadOld && e->put)
             back = RemoveFile(e->target);
         if (!e->replacement.empty() && !e->put)
@@ -515,7 +542,7 @@ void CFileSwap::Undo()
     }
 }
 
-void CFileSwap::Finish()
+void CFileSwap::Finish() noexcept
 {
     // The old files first: a kill before the plan goes leaves it to finish, which needs
     // none of them, and none of them behind.
@@ -525,7 +552,8 @@ void CFileSwap::Finish()
     DropPlan();
 }
 
-CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& why, const TargetCheck& check)
+CFileSwap::Recovered CFileSwap::Recover(
+    const std::string& plan, std::string& why, const TargetCheck& check, const CPairAlone* pair)
 {
     const std::string folder = Files::FolderOf(plan);
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -606,14 +634,14 @@ CFileSwap::Recovered CFileSwap::Recover(const std::string& plan, std::string& wh
                 const bool file = TakeMode(e.replacement, e.target);
                 if (!file)
                     why = e.replacement + " is not a file";
-                ok = file && Files::Rename(e.replacement, e.target, &why) && ok;
+                ok = file && PutInPlace(pair, e.replacement, e.target, &why) && ok;
             } else if (e.replacement.empty()) {
                 ok = RemoveFile(e.target) && ok;
             }
         } else {
             // Each old file kept aside goes back; a new file that had no old one goes.
             if (e.hadOld && Exists(e.aside))
-                ok = Files::Rename(e.aside, e.target, &why) && ok;
+                ok = PutInPlace(pair, e.aside, e.target, &why) && ok;
             else if (!e.hadOld && !e.replacement.empty() && !Exists(e.replacement))
                 ok = RemoveFile(e.target) && ok;
             if (recorded && Is(e.replacement, e.made))

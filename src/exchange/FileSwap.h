@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+class CPairAlone;
+
 class CFileSwap {
 public:
-    // `plan`: where the plan lives while the files are put in place.
-    explicit CFileSwap(std::string plan);
+    // `plan`: where the plan lives while the files are put in place. `pair`: the pair alone
+    // whose files the targets are (a restore's), through which every one of them is
+    // replaced (database/PairFiles.h); none for files of no pair.
+    explicit CFileSwap(std::string plan, const CPairAlone* pair = nullptr);
     ~CFileSwap();
     CFileSwap(const CFileSwap&) = delete;
     CFileSwap& operator=(const CFileSwap&) = delete;
@@ -25,12 +29,13 @@ public:
     // replacement: it is renamed in or removed.
     void Add(const std::string& target, const std::string& replacement = {});
     // Every replacement in place. FALSE: `why` says what failed, and everything is as it
-    // was.
+    // was. What throws (a failed allocation) leaves everything as it was too, and goes on.
     bool Put(std::string& why);
-    // After Put: the old files back in place, the new ones gone.
+    // After Put: the old files back in place, the new ones gone. Allocates nothing unless a
+    // step fails (what could not be taken back is left to the next start, from the plan).
     void Undo();
-    // After Put: the swap is done for good; the old files go.
-    void Finish();
+    // After Put: the swap is done for good; the old files go. Allocates nothing.
+    void Finish() noexcept;
 
     // A file as the swap found it: its device, inode and size (-1: none recorded).
     struct FileId {
@@ -76,14 +81,17 @@ public:
     // of the versions before the record is proven by what lies beside its targets alone:
     // a target is replaced only where its aside is a second name of it (or a copy), and an
     // aside removed only where it was one.
-    static Recovered Recover(const std::string& plan, std::string& why, const TargetCheck& check = {});
+    // `pair`: as for the constructor, the pair alone whose files the targets are.
+    static Recovered Recover(
+        const std::string& plan, std::string& why, const TargetCheck& check = {}, const CPairAlone* pair = nullptr);
 
 private:
     bool WritePlan(std::string& why);
-    void MarkUndoing();
-    void DropPlan();
+    void MarkUndoing() noexcept;
+    void DropPlan() noexcept;
 
     std::string strPlan;
+    const CPairAlone* pPair;
     std::vector<Entry> entries;
     int planFd = -1;
     bool bPut = false;

@@ -1,6 +1,8 @@
 #include "exchange/Leftovers.h"
 
+#include "database/FFDbase.h"
 #include "database/Journals.h"
+#include "database/PairFiles.h"
 #include "database/PairLock.h"
 #include "exchange/DbBackup.h"
 #include "exchange/ExportFile.h"
@@ -8,6 +10,7 @@
 #include "platform/WorkNames.h"
 
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 namespace Leftovers {
@@ -20,14 +23,35 @@ bool IsTemporaryName(const std::string& name)
     return WorkNames::IsWorkName(journal ? name.substr(0, name.size() - n) : name);
 }
 
+bool IsCompactionCopyName(const std::string& name)
+{
+    for (const char* copy : { PairFiles::kCompactedMain, PairFiles::kCompactedEcg })
+        if (name == copy || name == std::string(copy) + "-journal")
+            return true;
+    return false;
+}
+
 std::string Tidy(const std::string& folder, const std::string& mainDb, const std::string& ecgDb)
 {
-    // A restore cut off is carried out only while no other instance has the pair open.
+    // A restore cut off is carried out, and the compactions' copies go, only while no other
+    // instance has the pair open: one of them may be compacting.
     struct stat st;
-    CPairLock pair(mainDb);
-    const bool alone = lstat(CDbBackup::RestorePlan(folder).c_str(), &st) != 0 || pair.TakeAlone();
-    const std::string told = CDbBackup::RecoverCutOff(folder, { mainDb, ecgDb }, alone);
-    pair.Release();
+    const bool restorePlan = lstat(CDbBackup::RestorePlan(folder).c_str(), &st) == 0;
+    bool copies = false;
+    for (const char* copy : { PairFiles::kCompactedMain, PairFiles::kCompactedEcg })
+        copies = copies || lstat((folder + "/" + copy).c_str(), &st) == 0;
+    CPairLock lock(mainDb);
+    std::optional<CPairAlone> alone;
+    if (restorePlan || copies)
+        alone.emplace(lock);
+    const bool pairAlone = alone && *alone;
+    const std::string told = CDbBackup::RecoverCutOff(folder, { mainDb, ecgDb }, pairAlone ? &*alone : nullptr);
+    // What a compaction cut off left beside the databases (no process has it open: the
+    // pair is alone).
+    if (pairAlone && copies)
+        StaleFiles::Remove(folder, IsCompactionCopyName, 0);
+    alone.reset();
+    lock.Release();
     Journals::Tidy({ mainDb, ecgDb });
     // A plan still there belongs to a run at work (or could not be carried out): the
     // files it names stay.

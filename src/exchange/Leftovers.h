@@ -1,7 +1,8 @@
 #pragma once
 // What runs cut off by a kill leave in the working folder, put right when the program
-// starts: a backup or restore half-way is finished or undone, the journals of the two
-// databases are rolled back or removed, and the program's own temporaries go.
+// starts: a backup or restore half-way is finished or undone, a compaction's copies go, the
+// journals of the two databases are rolled back or removed, and the program's own
+// temporaries go.
 #include <string>
 
 namespace Leftovers {
@@ -12,10 +13,15 @@ namespace Leftovers {
 // a leftover stays in place).
 bool IsTemporaryName(const std::string& name);
 
+// Whether a file name is that of a compaction's copy ("cmpct.mdb", "cmpctecg.mdb") or of its
+// journal.
+bool IsCompactionCopyName(const std::string& name);
+
 // In the working folder `folder`, where the databases `mainDb` and `ecgDb` are: the
 // interrupted backup or restore first (a restore only while no other instance has the pair
-// open), then the journals, then the temporaries there and in its Archive that no process
-// holds. Answers what the user is told (empty: nothing).
+// open), and while none has, the copies a compaction cut off left there; then the journals,
+// then the temporaries there and in its Archive that no process has open. Answers what the
+// user is told (empty: nothing).
 std::string Tidy(const std::string& folder, const std::string& mainDb, const std::string& ecgDb);
 
 } // namespace Leftovers

@@ -5,6 +5,7 @@
 #include "platform/WorkNames.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -386,8 +387,9 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
-// The folder's entry is on disk too, so a renamed file survives a power loss.
-void SyncFolder(const std::string& folder)
+} // namespace
+
+void SyncFolder(const std::string& folder) noexcept
 {
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -396,7 +398,27 @@ void SyncFolder(const std::string& folder)
     }
 }
 
-} // namespace
+void SyncFolderOf(const std::string& path) noexcept
+{
+    // The folder's name in a buffer of its own: nothing is allocated.
+    char folder[PATH_MAX];
+    const size_t slash = path.rfind('/');
+    const size_t n = slash == std::string::npos ? 0 : slash == 0 ? 1 : slash;
+    if (n >= sizeof folder)
+        return;
+    if (n == 0) {
+        folder[0] = '.';
+        folder[1] = '\0';
+    } else {
+        path.copy(folder, n);
+        folder[n] = '\0';
+    }
+    const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
 
 int64_t FreeSpace(const std::string& folder)
 {
@@ -424,7 +446,7 @@ bool Rename(const std::string& from, const std::string& to, std::string* error)
 {
     if (rename(from.c_str(), to.c_str()) != 0)
         return Fail(error, "cannot rename");
-    SyncFolder(FolderOf(to));
+    SyncFolderOf(to);
     return true;
 }
 
@@ -474,7 +496,7 @@ bool AtomicFile::Open(std::string* error)
     fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return Fail(error, "cannot create a temporary file");
-    strTemp = tmp;
+    strTemp.swap(tmp);
     // mkostemp made it 0600. It takes the mode of the file it replaces, else that of a new
     // file, before anything is in it.
     const mode_t fresh = access == Access::Shared ? FileModes::Shared() : kOwnerOnly;
@@ -530,7 +552,7 @@ bool AtomicFile::Commit(std::string* error)
         return Fail(error, "cannot replace the file");
     }
     strTemp.clear();
-    SyncFolder(FolderOf(strPath));
+    SyncFolderOf(strPath);
     return true;
 }
 
@@ -554,7 +576,7 @@ TempFile::TempFile(const std::string& folder, const std::string& prefix)
         strError = ErrnoText("cannot create a temporary file");
         return;
     }
-    strPath = name;
+    strPath.swap(name);
 }
 
 TempFile::~TempFile()

@@ -1,11 +1,12 @@
 #pragma once
 // A long job in hand on the window's thread, which turns the event loop itself while it
 // runs (behind its progress window, an apart wait, the export offering its sessions, the
-// wait for the mail program): the one answer to whether a job is in hand. What must not
-// start or run inside a job (a command or click of the main window, another job, the run
-// an answer from outside asks for) asks here, and waits or is refused while one is.
+// wait for the mail program), or a database job of a caller without windows: the one
+// answer to whether a job is in hand. What must not start or run inside a job (a command
+// or click of the main window, another job, the run an answer from outside asks for, a
+// database job of a library call) asks here, and waits or is refused while one is.
 // Held for the job's whole length (a job of the windows takes it with its scope,
-// CJobScope); window's thread only.
+// CJobScope; a database job of its own, CDatabaseJob); the thread the jobs run on only.
 #include <string>
 
 class CJobInHand {
@@ -17,6 +18,10 @@ public:
     CJobInHand(const CJobInHand&) = delete;
     CJobInHand& operator=(const CJobInHand&) = delete;
 
+    const char* Job() const { return pJob; }
+    // This is the one job in hand (none taken before it is still in hand, none since).
+    bool Alone() const;
+
     // A job is in hand now.
     static bool Any();
     // The job in hand (the outermost of those nested); null when none is.
@@ -26,4 +31,7 @@ public:
     static std::string InUseText(const std::string& database, const std::string& job);
     // The same of the job in hand.
     static std::string Refusal(const std::string& database) { return InUseText(database, Name() ? Name() : ""); }
+
+private:
+    const char* pJob;
 };

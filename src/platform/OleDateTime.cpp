@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <optional>
 #include <cmath>
 #include <ctime>
 
@@ -142,12 +143,27 @@ double COleDateTime::ToUnixSeconds() const
     return static_cast<double>(std::mktime(&tm));
 }
 
+namespace {
+std::optional<QLocale>& SystemLocale()
+{
+    static std::optional<QLocale> locale;
+    return locale;
+}
+} // namespace
+
+void COleDateTime::TakeSystemLocale()
+{
+    if (!SystemLocale())
+        SystemLocale().emplace(QLocale::system());
+}
+
 std::string COleDateTime::FormatLocale() const
 {
     Parts p{};
     if (m_status != valid || !GetParts(p))
         return {};
-    const QLocale locale = QLocale::system();
+    TakeSystemLocale();
+    const QLocale& locale = *SystemLocale();
     const QDate date(p.year, p.month, p.day);
     const QTime time(p.hour, p.minute, p.second);
     const bool hasTime = p.hour != 0 || p.minute != 0 || p.second != 0;

@@ -39,6 +39,11 @@ public:
     // The date and time in the user's locale, short form: the date alone when the time is
     // midnight, the time alone on day 0; empty for a null or invalid value.
     std::string FormatLocale() const;
+    // The user's locale asked of the system once, as the program starts (FormatLocale asks
+    // it then at the latest): the library keeps it under a lock of its own, which a failed
+    // allocation on the first ask inside a job would leave taken, and the next ask would
+    // wait for ever.
+    static void TakeSystemLocale();
     // Seconds since 1970 UTC of this value taken as local time.
     double ToUnixSeconds() const;
 

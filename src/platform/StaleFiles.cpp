@@ -81,7 +81,8 @@ bool HeldOpen(const std::string& path)
     return !OpenAmong({ id }).empty();
 }
 
-std::vector<std::string> Remove(const std::string& folder, const std::function<bool(const std::string&)>& ours)
+std::vector<std::string> Remove(
+    const std::string& folder, const std::function<bool(const std::string&)>& ours, time_t quietSeconds)
 {
     struct Candidate {
         std::string name;
@@ -101,7 +102,7 @@ std::vector<std::string> Remove(const std::string& folder, const std::function<b
                 continue;
             struct stat st;
             if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-                || st.st_uid != geteuid() || st.st_mtime > now - kQuietSeconds)
+                || st.st_uid != geteuid() || st.st_mtime > now - quietSeconds)
                 continue;
             candidates.push_back({ name, { st.st_dev, st.st_ino } });
             ids.insert(candidates.back().id);

@@ -19,7 +19,8 @@ bool HeldOpen(const std::string& path);
 
 // Removes, in `folder` (not below it, and not at all when `folder` is a symbolic link), the
 // files whose name `ours` accepts that are plain files of this user (never a link), have
-// not been changed for kQuietSeconds and are open in no process. Answers the names removed.
-std::vector<std::string> Remove(const std::string& folder, const std::function<bool(const std::string&)>& ours);
+// not been changed for `quietSeconds` and are open in no process. Answers the names removed.
+std::vector<std::string> Remove(const std::string& folder, const std::function<bool(const std::string&)>& ours,
+    time_t quietSeconds = kQuietSeconds);
 
 } // namespace StaleFiles

@@ -5,7 +5,10 @@
 #include "platform/System.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Trace {
@@ -92,6 +95,34 @@ int Code()
 void Text(const std::string& text)
 {
     AppendLog("DebugText.log", Current().bDebugTextNew, text);
+}
+
+void QuietText(const char* text) noexcept
+{
+    State& s = Current();
+    constexpr const char* kName = "DebugText.log";
+    // As OpenForAppend opens a log: never through a link, never a FIFO or a second name.
+    const int fd = open(kName, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
+            | (s.bDebugTextNew ? O_TRUNC : 0), 0600);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        close(fd);
+        return;
+    }
+    if (s.bDebugTextNew) {
+        const COleDateTime now = COleDateTime::GetCurrentTime();
+        char date[64];
+        const int n = std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d:%02d\n", now.GetDay(), now.GetMonth(),
+            now.GetYear(), now.GetHour(), now.GetMinute(), now.GetSecond());
+        if (n > 0 && write(fd, date, static_cast<size_t>(n)) < 0) {
+        }
+        s.bDebugTextNew = 0;
+    }
+    const ssize_t written = write(fd, text, std::strlen(text));
+    (void)written;
+    close(fd);
 }
 
 void OpenStatisticsLog()

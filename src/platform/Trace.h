@@ -22,6 +22,9 @@ int Code();
 
 // Appends the text to DebugText.log as it stands (callers end it with "\n").
 void Text(const std::string& text);
+// Text() for a destructor: nothing is allocated and nothing thrown; a log that cannot be
+// had is passed over without a word.
+void QuietText(const char* text) noexcept;
 
 // ZelDebug.txt, created (emptied) with the time as its first line; one that is open is
 // closed first.

@@ -30,6 +30,7 @@
 #include "reports/ReportScrView.h"
 #include "reports/ReportView.h"
 #include "res/ResourceIds.h"
+#include "support/DatabaseJobs.h"
 #include "support/DialogDriver.h"
 #include "support/Xlsx.h"
 
@@ -361,7 +362,7 @@ TEST_F(HrDialogs, OtherDatabasesPutInPlaceAreFollowedBeforeTheNextStep)
         main.SetPath(mainFile);
         ASSERT_TRUE(main.Open());
         std::string why;
-        ASSERT_EQ(main.Compact(&why), CFFDbase::CompactFailed);
+        ASSERT_EQ(main.Compact(Compaction(main), &why), CFFDbase::CompactFailed);
         EXPECT_EQ(why, "The database " + mainFile + " is open in another instance of the program; close it first.");
     }
     EXPECT_FALSE(theApp.Database->FileReplaced());

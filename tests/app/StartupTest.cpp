@@ -184,7 +184,7 @@ TEST_F(StartupTest, AStartOrAnUpgradeRefusedForAnotherInstanceSaysSoWithTheStopI
     {
         CFFDbase other;
         other.SetPath(dir.File("zel.mdb"));
-        ASSERT_TRUE(other.HoldPair());
+        ASSERT_TRUE(other.SharePair());
         const CPairAlone alone(other);
         ASSERT_TRUE(alone);
         prompt.Expect("is being compacted or restored by another instance of the program", Prompt::IdOk,
@@ -198,7 +198,7 @@ TEST_F(StartupTest, AStartOrAnUpgradeRefusedForAnotherInstanceSaysSoWithTheStopI
     {
         CFFDbase other;
         other.SetPath(dir.File("zel.mdb"));
-        ASSERT_TRUE(other.HoldPair());
+        ASSERT_TRUE(other.SharePair());
         prompt.Expect("An older version of the database is detected.", Prompt::IdYes)
             .Expect("is open in another instance of the program; close it first.", Prompt::IdOk, Prompt::Stop)
             .Expect("Unable to run program with obsolete database.", Prompt::IdOk, Prompt::Stop);

@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 
+#include "support/DatabaseJobs.h"
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ std::string BackupOf(const std::string& elsewhere, const std::function<void(CFFD
     ecg.CloseDb();
     CDbBackup job(main, ecg);
     EXPECT_EQ(job.MakeArchiveFolder(), CDbBackup::Outcome::Done) << job.Message();
-    EXPECT_EQ(job.Backup(backup, quiet), CDbBackup::Outcome::Done) << job.Message();
+    EXPECT_EQ(job.Backup(BackingUp(main), backup, quiet), CDbBackup::Outcome::Done) << job.Message();
     return backup;
 }
 
@@ -101,7 +102,7 @@ std::string OtherPairMovedIn(
         CECGDatabase ecg;
         ecg.SetPath(here + "/zelecg.mdb");
         CDbBackup job(main, ecg);
-        EXPECT_EQ(job.Restore(backup, quiet), CDbBackup::Outcome::Failed) << job.Message();
+        EXPECT_EQ(job.Restore(Restoring(main), backup, quiet), CDbBackup::Outcome::Failed) << job.Message();
         told = job.Message();
     }
     for (const char* name : { "/zel.mdb", "/zelecg.mdb" })

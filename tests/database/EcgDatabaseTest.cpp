@@ -7,6 +7,7 @@
 #include "context/ZelApp.h"
 #include "database/ECGSet.h"
 #include "database/FFDbase.h"
+#include "database/MessageSink.h"
 #include "database/PairMark.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
@@ -16,6 +17,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -485,7 +487,7 @@ TEST_F(EcgDatabaseTest, AnEcgFileOfAnotherPairPutInPlaceIsNeitherReadNorWritten)
         ASSERT_TRUE(Files::Rename(dir.File("restored.mdb"), dir.File("zelecg.mdb")));
     }
     std::string said;
-    std::string* shown = ecg.HoldMessages(&said);
+    std::optional<CMessageSink<CECGDatabase>> sink(std::in_place, &ecg, said);
     EcgSampleArray read;
     ecg.GetECG(id, read);
     EXPECT_TRUE(read.empty());
@@ -496,7 +498,7 @@ TEST_F(EcgDatabaseTest, AnEcgFileOfAnotherPairPutInPlaceIsNeitherReadNorWritten)
     EXPECT_FALSE(ecg.UpdateECG(id, mine));
     EXPECT_EQ(ecg.SaveECG(4, 5, 2, 1, mine), 0);
     EXPECT_EQ(ecg.DeleteECG(id), 0);
-    ecg.HoldMessages(shown);
+    sink.reset();
     EXPECT_NE(said.find("belongs to other databases than the one this program has open (it was put in place by "
                         "hand, or by another program)"),
         std::string::npos)
@@ -541,11 +543,12 @@ TEST_F(EcgDatabaseTest, AMainFileReplacedSinceItWasOpenedTakesNoSave)
     EXPECT_NE(save.Error().find("has been replaced since it was opened"), std::string::npos) << save.Error();
     // A write outside a save is refused by the engine and says why.
     std::string said;
-    std::string* shown = main.dbDVX->HoldMessages(&said);
-    CClientRecord client;
-    client.LastName = "Lost";
-    EXPECT_EQ(main.AddClient(0, &client), 0);
-    main.dbDVX->HoldMessages(shown);
+    {
+        const CMessageSink<CSqlDatabase> sink(main.dbDVX.get(), said);
+        CClientRecord client;
+        client.LastName = "Lost";
+        EXPECT_EQ(main.AddClient(0, &client), 0);
+    }
     EXPECT_NE(said.find("has been replaced since it was opened"), std::string::npos) << said;
     EXPECT_TRUE(prompt.Done());
 }

@@ -6,6 +6,7 @@
 #include "database/Schema.h"
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
+#include "support/DatabaseJobs.h"
 #include "support/RecordingProgress.h"
 
 #include <sys/stat.h>
@@ -295,12 +296,12 @@ TEST(DatabaseFile, ACompactionThroughALinkLeavesAFileOfTheCompactedNameInTheOthe
     const Bytes raw = FileOf(dir.File("data/raw.mdb"));
 
     std::string why;
-    EXPECT_EQ(db.Compact(&why), CFFDbase::CompactFailed);
+    EXPECT_EQ(db.Compact(Compaction(db), &why), CFFDbase::CompactFailed);
     EXPECT_NE(why.find(dir.File("data/cmpct.mdb")), std::string::npos) << why;
     EXPECT_TRUE(db.IsOpen());
     prompt.Expect(dir.File("data/cmpctecg.mdb"));
     RecordingProgress steps;
-    EXPECT_FALSE(ecg.Compact(db, steps));
+    EXPECT_FALSE(ecg.Compact(Compaction(db), steps));
     EXPECT_TRUE(prompt.Done());
 
     EXPECT_EQ(ReadText(dir.File("data/cmpct.mdb")), "the user's own file");

@@ -14,6 +14,7 @@
 #include "exchange/DbBackup.h"
 #include "exchange/ZelZip.h"
 #include "platform/Progress.h"
+#include "support/DatabaseJobs.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -289,7 +290,7 @@ TEST_P(BackupBesideSaves, EveryBackupEndsWithBothFilesOfOneMomentAndEverySaveOfT
         const int before = LiveSessions(paths.main);
         SaveBetweenCopies progress(other);
         CDbBackup backup(pair.db, pair.ecg);
-        EXPECT_EQ(backup.Backup(name, progress), CDbBackup::Outcome::Done) << backup.Message();
+        EXPECT_EQ(backup.Backup(BackingUp(pair.db), name, progress), CDbBackup::Outcome::Done) << backup.Message();
         EXPECT_EQ(backup.Message(), "Database backup complete.");
         const int after = LiveSessions(paths.main);
         overlapped += after > before;

@@ -14,6 +14,7 @@
 #include "exchange/ZelZip.h"
 #include "platform/Files.h"
 #include "platform/Progress.h"
+#include "support/DatabaseJobs.h"
 #include "support/RecordingProgress.h"
 #include "support/SqlFaults.h"
 
@@ -99,7 +100,7 @@ protected:
     Outcome BackUpTo(const std::string& name, const std::string& outcome)
     {
         CDbBackup backup(*db, ecg);
-        const Outcome done = backup.Backup(dir.File("Archive/" + name), progress);
+        const Outcome done = backup.Backup(BackingUp(*db), dir.File("Archive/" + name), progress);
         told = backup.Message();
         EXPECT_NE(told.find(outcome), std::string::npos) << name << ": " << told;
         EXPECT_TRUE(prompt.Done()) << name;
@@ -112,7 +113,7 @@ protected:
         CCheckMDB::Older older = CCheckMDB::Older::Leave, Outcome* result = nullptr)
     {
         CDbBackup restore(*db, ecg);
-        const Outcome done = restore.Restore(path, progress, older);
+        const Outcome done = restore.Restore(Restoring(*db), path, progress, older);
         told = restore.Message();
         EXPECT_NE(told.find(outcome), std::string::npos) << path << ": " << told;
         EXPECT_TRUE(prompt.Done()) << path;
@@ -550,7 +551,7 @@ TEST_F(BackupTest, ABackupThatCannotBeWholeLeavesTheOlderPair)
     for (int after : { 1, 3, 4 }) {
         RecordingProgress cancelling(after);
         CDbBackup backup(*db, ecg);
-        EXPECT_EQ(backup.Backup(dir.File("Archive/monday"), cancelling), Outcome::Cancelled) << after;
+        EXPECT_EQ(backup.Backup(BackingUp(*db), dir.File("Archive/monday"), cancelling), Outcome::Cancelled) << after;
         EXPECT_EQ(backup.Message(), "") << after;
         EXPECT_EQ(FileOf(dir.File("Archive/monday.zel")), oldMain) << after;
         EXPECT_EQ(FileOf(dir.File("Archive/monday.eeg")), oldEcg) << after;
@@ -573,7 +574,7 @@ TEST_F(BackupTest, ADatabaseTooLargeForTheBackupFormatIsSaidBeforeAnythingIsWrit
         ASSERT_EQ(truncate(dir.File(file).c_str(), kLarge), 0);
         RecordingProgress steps;
         CDbBackup backup(*db, ecg);
-        EXPECT_EQ(backup.Backup(dir.File("Archive/monday"), steps), Outcome::Failed);
+        EXPECT_EQ(backup.Backup(BackingUp(*db), dir.File("Archive/monday"), steps), Outcome::Failed);
         const std::string told = backup.Message();
         const std::string parts[] = { "Database backup error!", dir.File(file) + " is too large to be backed up",
             "4464742400 bytes (4.2 GiB)", "at most 4294967295 bytes", "Compact Database" };
@@ -598,7 +599,7 @@ TEST_F(BackupTest, ACancelAnywhereLeavesNothingBehind)
     WriteBackup("monday");
     const int backupAsks = progress.asked;
     RecordingProgress counting;
-    ASSERT_EQ(CDbBackup(*db, ecg).Restore(dir.File("Archive/monday.zel"), counting), Outcome::Done);
+    ASSERT_EQ(CDbBackup(*db, ecg).Restore(Restoring(*db), dir.File("Archive/monday.zel"), counting), Outcome::Done);
     const int restoreAsks = counting.asked;
     ASSERT_GT(backupAsks, 4) << "the copies and the packing each ask";
     ASSERT_GT(restoreAsks, 2);
@@ -615,11 +616,11 @@ TEST_F(BackupTest, ACancelAnywhereLeavesNothingBehind)
     };
     const Job jobs[] = {
         { "a backup over the older pair", backupAsks,
-            [this](CDbBackup& job, IProgress& p) { return job.Backup(dir.File("Archive/monday"), p); } },
+            [this](CDbBackup& job, IProgress& p) { return job.Backup(BackingUp(*db), dir.File("Archive/monday"), p); } },
         { "a backup of a new name", backupAsks,
-            [this](CDbBackup& job, IProgress& p) { return job.Backup(dir.File("Archive/tuesday"), p); } },
+            [this](CDbBackup& job, IProgress& p) { return job.Backup(BackingUp(*db), dir.File("Archive/tuesday"), p); } },
         { "a restore", restoreAsks,
-            [this](CDbBackup& job, IProgress& p) { return job.Restore(dir.File("Archive/monday.zel"), p); } },
+            [this](CDbBackup& job, IProgress& p) { return job.Restore(Restoring(*db), dir.File("Archive/monday.zel"), p); } },
     };
     for (const Job& j : jobs) {
         for (int at = 0; at < j.asks; ++at) {
@@ -687,8 +688,8 @@ TEST_F(BackupTest, AWriteFailingHalfWayLeavesTheOlderPairAndBothDatabases)
                 return static_cast<int>(kOther);
             CNoProgress none;
             CDbBackup job(own, ownEcg);
-            const Outcome outcome = c.restore ? job.Restore(folder + "/Archive/monday.zel", none)
-                                              : job.Backup(folder + "/Archive/monday", none);
+            const Outcome outcome = c.restore ? job.Restore(Restoring(own), folder + "/Archive/monday.zel", none)
+                                              : job.Backup(BackingUp(own), folder + "/Archive/monday", none);
             const bool said = job.Message().find(c.told) == 0 && job.Message().find(c.reason) != std::string::npos;
             return static_cast<int>(outcome == Outcome::Failed && said ? kFailedAndSaid : kOther);
         });
@@ -798,7 +799,7 @@ TEST_F(BackupTest, ARestoreTakesOnlyACheckedPairAndOtherwiseLeavesBothDatabasesA
     // Cancelled: as before.
     RecordingProgress cancelling(2);
     CDbBackup restore(*db, ecg);
-    EXPECT_EQ(restore.Restore(dir.File("Archive/good.zel"), cancelling), Outcome::Cancelled);
+    EXPECT_EQ(restore.Restore(Restoring(*db), dir.File("Archive/good.zel"), cancelling), Outcome::Cancelled);
     EXPECT_EQ(restore.Message(), "");
     ExpectUnchanged(main, ecgFile, "cancelled");
 }
@@ -981,9 +982,9 @@ TEST_F(BackupTest, DatabasesReachedThroughLinksAreReplacedInTheirOwnFilesAndTheL
     EXPECT_EQ(CheckFixtures::Query(dir.File("data/raw.mdb"), "SELECT count(*) FROM \"ECG\""), "4");
 
     ASSERT_TRUE(db->DeleteSession(client, protocol, sessions[1], FALSE));
-    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    EXPECT_EQ(db->Compact(Compaction(*db)), CFFDbase::Compacted);
     RecordingProgress steps;
-    EXPECT_TRUE(ecg.Compact(*db, steps));
+    EXPECT_TRUE(ecg.Compact(Compaction(*db), steps));
     linksStay("compacted");
     EXPECT_EQ(CheckFixtures::Query(dir.File("data/zel.mdb"), "SELECT count(*) FROM \"Session\""), "1");
     EXPECT_EQ(CheckFixtures::Query(dir.File("data/raw.mdb"), "SELECT count(*) FROM \"ECG\""), "2");
@@ -1012,11 +1013,11 @@ TEST_F(BackupTest, CompactionRemovesOnlyRowsWithoutOwnerAndShrinksBothFiles)
     // A file left by an earlier compaction does not stand in the way.
     WriteText(dir.File("cmpct.mdb"), "left over");
     WriteText(dir.File("cmpctecg.mdb"), "left over");
-    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    EXPECT_EQ(db->Compact(Compaction(*db)), CFFDbase::Compacted);
     EXPECT_TRUE(db->IsOpen());
     EXPECT_LT(Files::Size(dir.File("zel.mdb")), mainBefore);
     RecordingProgress steps;
-    EXPECT_TRUE(ecg.Compact(*db, steps));
+    EXPECT_TRUE(ecg.Compact(Compaction(*db), steps));
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(steps.texts, std::vector<std::string> { "Compact...." });
     EXPECT_EQ(steps.ranges, std::vector<int> { 11 });
@@ -1051,7 +1052,7 @@ TEST_F(BackupTest, NothingIsDeletedWhenTheOwnersCannotBeListedOrADeletionFails)
             SqlFaults faults;
             c.fault(faults);
             RecordingProgress steps;
-            EXPECT_FALSE(ecg.Compact(*db, steps)) << c.what;
+            EXPECT_FALSE(ecg.Compact(Compaction(*db), steps)) << c.what;
         }
         if (!db->IsOpen())
             db->Open();
@@ -1064,7 +1065,7 @@ TEST_F(BackupTest, NothingIsDeletedWhenTheOwnersCannotBeListedOrADeletionFails)
         SqlFaults faults;
         faults.FailStep("VACUUM INTO", SQLITE_FULL);
         std::string why;
-        EXPECT_EQ(db->Compact(&why), CFFDbase::CompactFailed);
+        EXPECT_EQ(db->Compact(Compaction(*db), &why), CFFDbase::CompactFailed);
         EXPECT_NE(why.find("database or disk is full"), std::string::npos) << why;
         EXPECT_TRUE(prompt.Done());
     }
@@ -1089,9 +1090,9 @@ TEST_F(BackupTest, TheDatabasesTheirBackupsAndCompactedCopiesAreTheOwnersAlone)
     EXPECT_EQ(modeOf("Archive/tuesday.eeg"), 0600u);
     // A compacted file takes the place of the old one with its mode, the user's own too.
     ASSERT_EQ(chmod(dir.File("zelecg.mdb").c_str(), 0640), 0);
-    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    EXPECT_EQ(db->Compact(Compaction(*db)), CFFDbase::Compacted);
     RecordingProgress steps;
-    EXPECT_TRUE(ecg.Compact(*db, steps));
+    EXPECT_TRUE(ecg.Compact(Compaction(*db), steps));
     EXPECT_EQ(modeOf("zel.mdb"), 0600u);
     EXPECT_EQ(modeOf("zelecg.mdb"), 0640u);
 }

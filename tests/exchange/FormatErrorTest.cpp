@@ -4,6 +4,7 @@
 #include "exchange/ExportLines.h"
 #include "exchange/ExportMDB.h"
 #include "exchange/Workbook.h"
+#include "support/DatabaseJobs.h"
 #include "support/TestSupport.h"
 
 #include <functional>
@@ -43,7 +44,7 @@ TEST(FormatErrors, AJobKeepsItsFirstFailure)
         { "a transfer that failed, then a session copied",
             [&] {
                 CExportMDB transfer(closed, nullptr);
-                EXPECT_FALSE(transfer.Export(1, 1, { 1 }));
+                EXPECT_FALSE(transfer.Export(Putting(closed), 1, 1, { 1 }));
                 EXPECT_EQ(transfer.Error(), "The database is not open.");
                 EXPECT_FALSE(transfer.CopySessionTo(1, 1, 1));
                 return transfer.Error();

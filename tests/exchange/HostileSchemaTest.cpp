@@ -9,7 +9,7 @@
 #include "database/CheckMDB.h"
 #include "database/ECGDatabase.h"
 #include "database/FFDbase.h"
-#include "database/HeldMessages.h"
+#include "database/MessageSink.h"
 #include "database/Schema.h"
 #include "database/SessionSave.h"
 #include "database/SqlDatabase.h"
@@ -18,6 +18,7 @@
 #include "exchange/ExportFile.h"
 #include "exchange/ExportMDB.h"
 #include "platform/Clock.h"
+#include "support/DatabaseJobs.h"
 #include "support/RecordingProgress.h"
 #include "support/TestSupport.h"
 
@@ -288,7 +289,7 @@ protected:
     Told Import(const Paths& p, const Observe& observe)
     {
         Opened pair(p);
-        CHeldMessages<CSqlDatabase> held(pair.db.dbDVX.get());
+        CMessageSink<CSqlDatabase> held(pair.db.dbDVX.get());
         Pairs::QuietRecheck recheck(pair.ecg);
         AsciiImportSession inHand;
         inHand.rows = theApp.GetRowState();
@@ -309,7 +310,7 @@ protected:
         observe(p);
         if (!opened)
             return { false, transfer.Error() };
-        const BOOL done = transfer.Export(session.client, session.protocol, { session.session });
+        const BOOL done = transfer.Export(Putting(source.db), session.client, session.protocol, { session.session });
         return { done && transfer.Copied() == 1, transfer.Error() };
     }
 
@@ -320,13 +321,13 @@ protected:
                 [this](const std::string& folder, const Observe& observe) {
                     const Paths p = Pairs::In(folder);
                     Opened pair(p);
-                    CHeldMessages<CSqlDatabase> held(pair.db.dbDVX.get());
+                    CMessageSink<CSqlDatabase> held(pair.db.dbDVX.get());
                     std::vector<CSessionRecord> there;
                     pair.db.GetSessionList(fixture.clientA, fixture.protocol, there);
                     observe(p);
                     RecordingProgress progress;
                     FileSessionsStored outcome;
-                    const BOOL all = StoreFileSessions(pair.db, &pair.ecg, file, { 0 }, fixture.clientA,
+                    const BOOL all = StoreFileSessions(Getting(pair.db), &pair.ecg, file, { 0 }, fixture.clientA,
                         fixture.protocol, theApp.GetRowState(), there, progress, {}, outcome);
                     return Told { all && outcome.stored == 1, outcome.reason + held.Text() };
                 } },
@@ -380,7 +381,7 @@ protected:
                     CExportMDB transfer(pair.db, &pair.ecg, Pairs::In(Made("s")).main);
                     EXPECT_TRUE(transfer.OpenTarget(FALSE)) << transfer.Error();
                     observe(p);
-                    const BOOL done = transfer.Import(fromA.client, fromA.protocol, { fromA.session });
+                    const BOOL done = transfer.Import(GettingFromDatabase(pair.db), fromA.client, fromA.protocol, { fromA.session });
                     return Told { done && transfer.Copied() == 1, transfer.Error() };
                 } },
             { "restore of its backup, then an ASCII import", { { "Primary Data", 1 }, { "ECG", 1 } }, false,
@@ -391,7 +392,7 @@ protected:
                         CDbBackup job(pair.db, pair.ecg);
                         RecordingProgress progress;
                         EXPECT_EQ(job.MakeArchiveFolder(), CDbBackup::Outcome::Done) << job.Message();
-                        EXPECT_EQ(job.Backup(backup, progress), CDbBackup::Outcome::Done) << job.Message();
+                        EXPECT_EQ(job.Backup(BackingUp(pair.db), backup, progress), CDbBackup::Outcome::Done) << job.Message();
                     }
                     const Rows backedUp = Pairs::Take(Pairs::In(folder));
                     const std::string use = folder + "/use";
@@ -404,7 +405,7 @@ protected:
                         Opened pair(u);
                         CDbBackup job(pair.db, pair.ecg);
                         RecordingProgress progress;
-                        restored = job.Restore(backup, progress);
+                        restored = job.Restore(Restoring(pair.db), backup, progress);
                         told = job.Message();
                     }
                     if (restored != CDbBackup::Outcome::Done) {
@@ -714,7 +715,7 @@ TEST_F(HostileSchema, APairWhoseKeysLieBeyondTheProgramsIsRefusedAtItsOpening)
             }
             if (refused && c.inEcg && create) {
                 const Keys put = AddSessionOf(inUse, "PP", 0, "Rest", 6);
-                EXPECT_FALSE(transfer.Export(put.client, put.protocol, { put.session }));
+                EXPECT_FALSE(transfer.Export(Putting(inUse.db), put.client, put.protocol, { put.session }));
                 EXPECT_NE(transfer.Error().find("Cannot open the ECG database " + p.ecg + ": " + how + "."),
                     std::string::npos)
                     << transfer.Error();
@@ -731,7 +732,7 @@ TEST_F(HostileSchema, APairWhoseKeysLieBeyondTheProgramsIsRefusedAtItsOpening)
             CDbBackup job(pair.db, pair.ecg);
             RecordingProgress progress;
             EXPECT_EQ(job.MakeArchiveFolder(), CDbBackup::Outcome::Done) << job.Message();
-            EXPECT_EQ(job.Backup(backup, progress), CDbBackup::Outcome::Done) << job.Message();
+            EXPECT_EQ(job.Backup(BackingUp(pair.db), backup, progress), CDbBackup::Outcome::Done) << job.Message();
         }
         const std::string use = folder + "/use";
         Pairs::Copy(Made("p"), use);
@@ -741,7 +742,7 @@ TEST_F(HostileSchema, APairWhoseKeysLieBeyondTheProgramsIsRefusedAtItsOpening)
         Opened pair(Pairs::In(use));
         CDbBackup job(pair.db, pair.ecg);
         RecordingProgress progress;
-        EXPECT_EQ(job.Restore(backup, progress), CDbBackup::Outcome::Failed);
+        EXPECT_EQ(job.Restore(Restoring(pair.db), backup, progress), CDbBackup::Outcome::Failed);
         if (c.inEcg) {
             EXPECT_NE(job.Message().find(how + ". The file has been left as it is."), std::string::npos)
                 << job.Message();

@@ -22,6 +22,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/WorkNames.h"
+#include "support/DatabaseJobs.h"
 #include "support/KillRuns.h"
 #include "support/TestSupport.h"
 #include "support/Xlsx.h"
@@ -173,7 +174,7 @@ void BackUp(const std::string& folder)
     CNoProgress none;
     CDbBackup backup(pair.db, pair.ecg);
     ASSERT_EQ(backup.MakeArchiveFolder(), CDbBackup::Outcome::Done) << backup.Message();
-    EXPECT_EQ(backup.Backup(folder + "/Archive/kill", none), CDbBackup::Outcome::Done) << backup.Message();
+    EXPECT_EQ(backup.Backup(BackingUp(pair.db), folder + "/Archive/kill", none), CDbBackup::Outcome::Done) << backup.Message();
     EXPECT_EQ(backup.Message(), "Database backup complete.");
 }
 
@@ -197,7 +198,7 @@ bool Restored(const std::function<void()>& start, const std::function<void(const
         return false;
     CNoProgress none;
     CDbBackup restore(pair.db, pair.ecg);
-    const bool done = restore.Restore(folder + "/Archive/kill.zel", none) == CDbBackup::Outcome::Done;
+    const bool done = restore.Restore(Restoring(pair.db), folder + "/Archive/kill.zel", none) == CDbBackup::Outcome::Done;
     said(folder, restore.Message());
     return done;
 }
@@ -299,6 +300,88 @@ void KillAnywhere(const std::string& name, const std::function<void(const std::s
 }
 
 } // namespace
+
+namespace {
+
+// Three sessions with their raw records, and the raw record of a fourth whose session is
+// gone: the ECG compaction's to remove.
+void PrepareCompaction(const std::string& folder)
+{
+    AddSessions(folder, 4);
+    ASSERT_EQ(Query(folder + "/zel.mdb", "DELETE FROM \"Session\" WHERE \"SessionRecID\" = 4"), "");
+}
+
+// Both compactions, as the command runs them.
+bool CompactJob(const std::function<void()>& start)
+{
+    ScriptedPrompt answers;
+    Pair pair(Files::WorkingFolder());
+    if (!pair.bOpen)
+        return false;
+    CNoProgress none;
+    start();
+    if (pair.db.Compact(Compaction(pair.db)) != CFFDbase::Compacted)
+        return false;
+    return pair.ecg.Compact(Compaction(pair.db), none) == TRUE;
+}
+
+// After the next start: both databases sound, every session there with its raw record, and
+// no copy of a compaction left beside them. The old state still has the raw record without
+// its session.
+bool CompactionKeptThePair(const std::string& folder, int run)
+{
+    EXPECT_EQ(NextStart(folder), "") << run;
+    const std::string main = folder + "/zel.mdb", ecg = folder + "/zelecg.mdb";
+    EXPECT_EQ(Integrity(main), "ok") << run;
+    EXPECT_EQ(Integrity(ecg), "ok") << run;
+    EXPECT_EQ(Rows(main, "Session"), 3) << run;
+    const int raw = Rows(ecg, "ECG");
+    EXPECT_TRUE(raw == 4 || raw == 3) << run << ": " << raw;
+    EXPECT_EQ(Entries(folder), (std::set<std::string> { "zel.mdb", "zel.mdb.lock", "zelecg.mdb" })) << run;
+    return raw == 4;
+}
+
+} // namespace
+
+TEST(KillTest, ACompactionKilledAnywhereLeavesThePairWholeAndTheNextStartRemovesItsCopies)
+{
+    KillAnywhere("compaction", PrepareCompaction, CompactJob, CompactionKeptThePair);
+}
+
+// The compactions' copies go at a start only while no other instance has the pair open
+// (one may be compacting), and only files of the program's own names there: a link of such
+// a name stays, and so does what it leads to.
+TEST(KillTest, ACompactionsCopiesGoAtAStartWithThePairAloneAndNeverThroughALink)
+{
+    TempFolder dir;
+    ScriptedPrompt prompt;
+    theApp.Questionnaire.Create();
+    const std::string folder = dir.File("pair");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    AddSessions(folder, 1);
+    const std::string elsewhere = dir.File("kept.mdb");
+    WriteText(elsewhere, "not a copy");
+    for (const char* copy : { "cmpct.mdb", "cmpctecg.mdb", "cmpctecg.mdb-journal" })
+        WriteText(folder + "/" + copy, "a copy cut off");
+    ASSERT_EQ(symlink(elsewhere.c_str(), (folder + "/cmpct.mdb-journal").c_str()), 0);
+    const std::set<std::string> pair { "zel.mdb", "zel.mdb.lock", "zelecg.mdb" };
+    std::set<std::string> all = pair;
+    all.insert({ "cmpct.mdb", "cmpct.mdb-journal", "cmpctecg.mdb", "cmpctecg.mdb-journal" });
+    {
+        Pair other(folder);
+        ASSERT_TRUE(other.bOpen);
+        EXPECT_EQ(NextStart(folder), "");
+        EXPECT_EQ(Entries(folder), all) << "another instance may be compacting";
+    }
+    EXPECT_EQ(NextStart(folder), "");
+    std::set<std::string> left = pair;
+    left.insert("cmpct.mdb-journal");
+    EXPECT_EQ(Entries(folder), left);
+    EXPECT_EQ(ReadText(elsewhere), "not a copy");
+    EXPECT_EQ(Integrity(folder + "/zel.mdb"), "ok");
+    EXPECT_TRUE(prompt.Done());
+    theApp.Questionnaire.reset();
+}
 
 TEST(KillTest, ARestoreKilledAnywhereLeavesBothDatabasesOldOrBothNew)
 {
@@ -453,7 +536,7 @@ bool BackupKeptTheOldPair(const std::string& folder, int run)
         EXPECT_TRUE(pair.bOpen);
         CNoProgress none;
         CDbBackup restore(pair.db, pair.ecg);
-        EXPECT_EQ(restore.Restore(zel, none), CDbBackup::Outcome::Failed) << run;
+        EXPECT_EQ(restore.Restore(Restoring(pair.db), zel, none), CDbBackup::Outcome::Failed) << run;
         EXPECT_NE(restore.Message().find("were not written by the same backup"), std::string::npos)
             << run << ": " << restore.Message();
         EXPECT_EQ(Rows(folder + "/zel.mdb", "Session"), 5) << run;
@@ -657,7 +740,7 @@ bool GetJob(const std::function<void()>& start)
     FileSessionsStored outcome;
     start();
     return pair.bOpen
-        && StoreFileSessions(pair.db, &pair.ecg, file, positions, 1, 1, theApp.GetRowState(), there, told, {}, outcome);
+        && StoreFileSessions(Getting(pair.db), &pair.ecg, file, positions, 1, 1, theApp.GetRowState(), there, told, {}, outcome);
 }
 
 // After the next start: both databases sound; the sessions there are the file's first

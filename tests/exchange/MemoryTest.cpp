@@ -11,6 +11,7 @@
 #include "exchange/DbBackup.h"
 #include "exchange/ExportMDB.h"
 #include "platform/Clock.h"
+#include "support/DatabaseJobs.h"
 #include "support/FailingAllocations.h"
 #include "support/RecordingProgress.h"
 #include "support/TestSupport.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sqlite3.h>
 #include <sstream>
 #include <string>
 
@@ -97,7 +99,7 @@ TEST_F(NoMemoryTest, AJobWhoseMemoryRunsOutFailsChangesNothingAndTheNextOneRuns)
                 CExportMDB transfer(pair.db, &pair.ecg, other.main);
                 if (!transfer.OpenTarget(TRUE))
                     return Told { false, transfer.Error() };
-                const BOOL done = transfer.Export(session.client, session.protocol, { session.session });
+                const BOOL done = transfer.Export(Putting(pair.db), session.client, session.protocol, { session.session });
                 return Told { done == TRUE, transfer.Error() };
             } },
         { "Get from Other Database", kNoMemory,
@@ -107,7 +109,7 @@ TEST_F(NoMemoryTest, AJobWhoseMemoryRunsOutFailsChangesNothingAndTheNextOneRuns)
                 CExportMDB transfer(pair.db, &pair.ecg, use.main);
                 if (!transfer.OpenTarget(FALSE))
                     return Told { false, transfer.Error() };
-                const BOOL done = transfer.Import(session.client, session.protocol, { session.session });
+                const BOOL done = transfer.Import(GettingFromDatabase(pair.db), session.client, session.protocol, { session.session });
                 return Told { done == TRUE, transfer.Error() };
             } },
         { "ASCII import", kNoMemory,
@@ -122,7 +124,9 @@ TEST_F(NoMemoryTest, AJobWhoseMemoryRunsOutFailsChangesNothingAndTheNextOneRuns)
                     in, "beats.txt", { session.client, session.protocol, session.session, 1 });
                 return Told { done == TRUE, import.Error() };
             } },
-        { "session save", "Fatal Error encountered!",
+        // The raw record's block is refused inside the trial row's write: told with its
+        // cause, as the save's failure, not by the fatal-error guard's box.
+        { "session save", kNoMemory,
             [&] {
                 Pairs::Opened pair(use);
                 Pairs::RawRecords raw(pair.ecg, kLongRecord);
@@ -147,7 +151,7 @@ TEST_F(NoMemoryTest, AJobWhoseMemoryRunsOutFailsChangesNothingAndTheNextOneRuns)
                 RecordingProgress progress;
                 if (job.MakeArchiveFolder() != CDbBackup::Outcome::Done)
                     return Told { false, job.Message() };
-                const bool done = job.Backup(CDbBackup::ArchiveFolder() + "/kept.zel", progress)
+                const bool done = job.Backup(BackingUp(pair.db), CDbBackup::ArchiveFolder() + "/kept.zel", progress)
                     == CDbBackup::Outcome::Done;
                 return Told { done && pair.db.IsOpen(), job.Message() };
             } },
@@ -156,7 +160,7 @@ TEST_F(NoMemoryTest, AJobWhoseMemoryRunsOutFailsChangesNothingAndTheNextOneRuns)
                 Pairs::Opened pair(use);
                 CDbBackup job(pair.db, pair.ecg);
                 RecordingProgress progress;
-                const bool done = job.Restore(CDbBackup::ArchiveFolder() + "/kept.zel", progress)
+                const bool done = job.Restore(Restoring(pair.db), CDbBackup::ArchiveFolder() + "/kept.zel", progress)
                     == CDbBackup::Outcome::Done;
                 EXPECT_TRUE(pair.db.IsOpen()) << "the databases stay open";
                 return Told { done, job.Message() };
@@ -214,4 +218,37 @@ TEST_F(NoMemoryTest, ABatchImportWhoseMemoryRunsOutKeepsTheRecordsBeforeAndSaysW
     EXPECT_EQ(after.at("Primary Data").size(), before.at("Primary Data").size() + 1);
     std::istringstream again(file);
     EXPECT_TRUE(batch.ImportFile(again, "Horse01.txt", { 0, session.protocol, 0, "Horse01" })) << batch.Error();
+}
+
+// The engine running out of memory while it checks a backup says nothing of the backup:
+// the restore is told the memory cause, never that the file is damaged, and changes
+// nothing; with the memory there again it runs.
+TEST_F(NoMemoryTest, ARestoreWhoseCheckRunsOutOfTheEnginesMemoryIsToldTheCause)
+{
+    const Pairs::Paths use = Pairs::In(dir.File("use"));
+    {
+        Pairs::Opened pair(use);
+        CDbBackup backup(pair.db, pair.ecg);
+        RecordingProgress progress;
+        ASSERT_EQ(backup.Backup(BackingUp(pair.db), CDbBackup::ArchiveFolder() + "/engine.zel", progress), CDbBackup::Outcome::Done)
+            << backup.Message();
+    }
+    const Pairs::Rows before = Pairs::Take(use);
+    const std::set<std::string> folder = FilesBelow(dir.Path());
+    Pairs::Opened pair(use);
+    CDbBackup restore(pair.db, pair.ecg);
+    RecordingProgress progress;
+    // No new connection of the engine gets its memory: the check's is the first.
+    sqlite3_hard_heap_limit64(sqlite3_memory_used() + 1);
+    const CDbBackup::Outcome outcome
+        = restore.Restore(Restoring(pair.db), CDbBackup::ArchiveFolder() + "/engine.zel", progress);
+    sqlite3_hard_heap_limit64(0);
+    EXPECT_EQ(outcome, CDbBackup::Outcome::Failed);
+    EXPECT_EQ(restore.Message(), std::string("Database restore error!\n\n") + kNoMemory);
+    EXPECT_TRUE(pair.db.IsOpen());
+    EXPECT_EQ(Pairs::Take(use), before);
+    EXPECT_EQ(FilesBelow(dir.Path()), folder);
+    EXPECT_EQ(restore.Restore(Restoring(pair.db), CDbBackup::ArchiveFolder() + "/engine.zel", progress),
+        CDbBackup::Outcome::Done)
+        << restore.Message();
 }

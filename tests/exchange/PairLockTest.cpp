@@ -9,15 +9,18 @@
 #include "../database/DbFixture.h"
 #include "ExchangeSupport.h"
 #include "database/ECGDatabase.h"
-#include "database/HeldMessages.h"
+#include "database/MessageSink.h"
 #include "database/SessionSave.h"
 #include "exchange/DbBackup.h"
 #include "platform/Files.h"
+#include "platform/JobInHand.h"
 #include "platform/Progress.h"
 
+#include "support/DatabaseJobs.h"
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -92,31 +95,31 @@ protected:
         EXPECT_EQ(mkdir(dir.File("Archive").c_str(), 0700), 0);
         CNoProgress quiet;
         CDbBackup backup(*db, ecg);
-        EXPECT_EQ(backup.Backup(dir.File("Archive/pair"), quiet), CDbBackup::Outcome::Done) << backup.Message();
+        EXPECT_EQ(backup.Backup(BackingUp(*db), dir.File("Archive/pair"), quiet), CDbBackup::Outcome::Done) << backup.Message();
     }
     ~PairLockTest() override { CPairLock::SetShareWait(std::chrono::milliseconds(5000)); }
 
-    // Compaction, ECG compaction and restore by this instance, each refused, saying why,
-    // with both files as they were.
-    void ExpectEveryJobRefused(const std::string& what)
+    // Compaction, ECG compaction and restore by this instance, each refused, saying why
+    // (the database ... `refusal`), with both files as they were.
+    void ExpectEveryJobRefused(const std::string& what, const std::string& refusal = kOpenElsewhere)
     {
         SCOPED_TRACE(what);
         const ino_t main = InodeOf(dir.File("zel.mdb")), raw = InodeOf(dir.File("zelecg.mdb"));
         const Bytes ecgBytes = FileOf(dir.File("zelecg.mdb"));
-        const std::string refused = "The database " + dir.File("zel.mdb") + " " + kOpenElsewhere;
+        const std::string refused = "The database " + dir.File("zel.mdb") + " " + refusal;
         std::string why;
-        EXPECT_EQ(db->Compact(&why), CFFDbase::CompactFailed);
+        EXPECT_EQ(db->Compact(Compaction(*db), &why), CFFDbase::CompactFailed);
         EXPECT_EQ(why, refused);
         EXPECT_TRUE(db->IsOpen());
         {
-            CHeldMessages<CECGDatabase> held(&ecg);
+            CMessageSink<CECGDatabase> held(&ecg);
             CNoProgress quiet;
-            EXPECT_FALSE(ecg.Compact(*db, quiet));
+            EXPECT_FALSE(ecg.Compact(Compaction(*db), quiet));
             EXPECT_EQ(held.Text(), refused);
         }
         CNoProgress quiet;
         CDbBackup restore(*db, ecg);
-        EXPECT_EQ(restore.Restore(dir.File("Archive/pair.zel"), quiet), CDbBackup::Outcome::Failed);
+        EXPECT_EQ(restore.Restore(Restoring(*db), dir.File("Archive/pair.zel"), quiet), CDbBackup::Outcome::Failed);
         EXPECT_EQ(restore.Message(), refused + "\n\nDatabase restore error!");
         EXPECT_TRUE(db->IsOpen());
         EXPECT_EQ(InodeOf(dir.File("zel.mdb")), main);
@@ -235,7 +238,7 @@ private:
             std::string reply;
             if (line == "o") {
                 std::string why;
-                CHeldMessages<CSqlDatabase> held(db.dbDVX.get());
+                CMessageSink<CSqlDatabase> held(db.dbDVX.get());
                 reply = db.Open() ? "open" : "refused " + held.Text();
                 if (db.IsOpen())
                     ecg.MatchMain(db, FALSE, COleDateTime::GetCurrentTime());
@@ -288,15 +291,15 @@ TEST_F(PairLockTest, AJobThatReplacesTheFilesWaitsUntilNoOtherInstanceHasThePair
         ExpectEveryJobRefused("the other instance's pair open");
         // A refused attempt keeps this one's hold: the other's job is refused in turn.
         std::string why;
-        EXPECT_EQ(other.Compact(&why), CFFDbase::CompactFailed);
+        EXPECT_EQ(other.Compact(Compaction(other), &why), CFFDbase::CompactFailed);
         EXPECT_EQ(why, "The database " + dir.File("zel.mdb") + " " + kOpenElsewhere);
         CClientRecord c;
         c.LastName = "Later";
         EXPECT_GT(other.AddClient(0, &c), 0) << "the other instance goes on writing";
     }
-    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    EXPECT_EQ(db->Compact(Compaction(*db)), CFFDbase::Compacted);
     CNoProgress quiet;
-    EXPECT_TRUE(ecg.Compact(*db, quiet));
+    EXPECT_TRUE(ecg.Compact(Compaction(*db), quiet));
     EXPECT_EQ(ecg.GetECGCount(), 1) << "the raw record without a session went";
     EXPECT_EQ(Count("Client"), 2);
     EXPECT_TRUE(prompt.Done());
@@ -314,7 +317,7 @@ TEST_F(PairLockTest, AnOpeningNeverHappensUnderAJobAndSaysWhyWhileItRuns)
     CFFDbase other;
     other.SetPath(dir.File("zel.mdb"));
     const auto tryToOpen = [&] {
-        CHeldMessages<CSqlDatabase> held(other.dbDVX.get());
+        CMessageSink<CSqlDatabase> held(other.dbDVX.get());
         if (other.Open()) {
             ++openings;
             other.Close();
@@ -325,28 +328,87 @@ TEST_F(PairLockTest, AnOpeningNeverHappensUnderAJobAndSaysWhyWhileItRuns)
     };
     {
         SteppingProgress steps(tryToOpen);
-        EXPECT_EQ(db->Compact(nullptr, &steps), CFFDbase::Compacted);
+        EXPECT_EQ(db->Compact(Compaction(*db), nullptr, &steps), CFFDbase::Compacted);
     }
     {
         SteppingProgress steps(tryToOpen);
         const int before = openings;
-        CHeldMessages<CECGDatabase> held(&ecg);
-        const BOOL compacted = ecg.Compact(*db, steps);
-        // The first step comes before the pair is taken.
-        EXPECT_GT(openings, before);
+        CMessageSink<CECGDatabase> held(&ecg);
+        const BOOL compacted = ecg.Compact(Compaction(*db), steps);
+        // The job has the pair alone before its first step.
+        EXPECT_EQ(openings, before);
         EXPECT_TRUE(compacted) << held.Text();
         EXPECT_GT(steps.steps, 5);
     }
     {
         SteppingProgress steps(tryToOpen);
         CDbBackup restore(*db, ecg);
-        EXPECT_EQ(restore.Restore(dir.File("Archive/pair.zel"), steps), CDbBackup::Outcome::Done) << restore.Message();
+        EXPECT_EQ(restore.Restore(Restoring(*db), dir.File("Archive/pair.zel"), steps), CDbBackup::Outcome::Done) << restore.Message();
         EXPECT_GT(steps.steps, 3);
     }
     EXPECT_GT(refusals, 8);
     ASSERT_TRUE(other.Open()) << "open once no job runs";
     EXPECT_EQ(CheckFixtures::Query(dir.File("zel.mdb"), "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(CheckFixtures::Query(dir.File("zelecg.mdb"), "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(prompt.Done());
+}
+
+// While a job is in hand (a database job, or the mark alone of the wait for the mail
+// program), a job asked from inside it (a second compaction, a restore, a Get, a backup,
+// the start's own renames of the pair) is refused before it touches anything, naming the
+// job in hand; once that has ended, each runs.
+TEST_F(PairLockTest, AJobAskedInsideAnotherIsRefusedWithTheJobInHandAndTouchesNothing)
+{
+    const std::set<std::string> files = Entries(dir.Path());
+    // A database job of a caller without windows, or the mark alone that the wait for the
+    // mail program takes.
+    for (const char* inHand : { "the compaction", "the restore", "the mail program" }) {
+        const std::string inUse = std::string("is in use by ") + inHand + ". Try again once it has finished.";
+        std::optional<CDatabaseJob> job;
+        std::optional<CJobInHand> markAlone;
+        if (std::string(inHand) == "the mail program") {
+            markAlone.emplace(inHand);
+        } else {
+            job.emplace(*db, inHand, CDatabaseJob::Pair::Alone);
+            ASSERT_TRUE(*job);
+        }
+        EXPECT_TRUE(CJobInHand::Any());
+        EXPECT_STREQ(CJobInHand::Name(), inHand);
+        ExpectEveryJobRefused(inHand, inUse);
+        const std::string refused = "The database " + dir.File("zel.mdb") + " " + inUse;
+        const CDatabaseJob get = Getting(*db);
+        EXPECT_FALSE(get);
+        EXPECT_EQ(get.Refusal(), refused);
+        CNoProgress quiet;
+        CDbBackup backup(*db, ecg);
+        EXPECT_EQ(backup.Backup(BackingUp(*db), dir.File("Archive/inside"), quiet), CDbBackup::Outcome::Failed);
+        EXPECT_EQ(backup.Message(), "Database backup error!\n\n" + refused);
+        // So is the database part of a job of the windows, taken within its scope's mark.
+        const CJobInHand mark("the backup");
+        const CDatabaseJob within(*db, mark, CDatabaseJob::Pair::Shared);
+        EXPECT_FALSE(within);
+        EXPECT_EQ(within.Refusal(), refused);
+        const CPairAlone alone(*db);
+        EXPECT_FALSE(alone);
+        EXPECT_EQ(alone.Refusal(), refused);
+    }
+    EXPECT_FALSE(CJobInHand::Any());
+    EXPECT_EQ(Entries(dir.Path()), files) << "nothing unpacked, nothing left";
+    {
+        // Within a mark that is the one job in hand (its scope's), the job is taken, named
+        // as the mark names it, and its library calls run.
+        const CJobInHand mark("the compaction");
+        const CDatabaseJob within(*db, mark, CDatabaseJob::Pair::Alone);
+        ASSERT_TRUE(within);
+        EXPECT_STREQ(within.Name(), "the compaction");
+        EXPECT_EQ(db->Compact(within), CFFDbase::Compacted);
+    }
+    EXPECT_FALSE(CJobInHand::Any());
+    EXPECT_EQ(db->Compact(Compaction(*db)), CFFDbase::Compacted);
+    CNoProgress quiet;
+    CDbBackup restore(*db, ecg);
+    EXPECT_EQ(restore.Restore(Restoring(*db), dir.File("Archive/pair.zel"), quiet), CDbBackup::Outcome::Done)
+        << restore.Message();
     EXPECT_TRUE(prompt.Done());
 }
 
@@ -372,9 +434,9 @@ TEST_F(PairLockTest, EveryCommitAnotherProcessIsToldIsDoneOutlivesTheCompactions
         }
         ASSERT_EQ(writer.Ask("x"), "closed");
     }
-    EXPECT_EQ(db->Compact(), CFFDbase::Compacted);
+    EXPECT_EQ(db->Compact(Compaction(*db)), CFFDbase::Compacted);
     CNoProgress quiet;
-    EXPECT_TRUE(ecg.Compact(*db, quiet));
+    EXPECT_TRUE(ecg.Compact(Compaction(*db), quiet));
     for (const int session : done) {
         EXPECT_TRUE(db->HasSession(0, 0, session)) << session;
         EXPECT_TRUE(ecg.HasSessionECG(session)) << session;
@@ -400,11 +462,11 @@ TEST_F(PairLockTest, EveryCommitAnotherProcessIsToldIsDoneOutlivesTheCompactions
     };
     {
         SteppingProgress steps(tryToWrite);
-        EXPECT_EQ(db->Compact(nullptr, &steps), CFFDbase::Compacted);
+        EXPECT_EQ(db->Compact(Compaction(*db), nullptr, &steps), CFFDbase::Compacted);
     }
     {
         SteppingProgress steps(tryToWrite);
-        EXPECT_TRUE(ecg.Compact(*db, steps));
+        EXPECT_TRUE(ecg.Compact(Compaction(*db), steps));
     }
     EXPECT_GT(refusals, 3);
     for (const int session : done) {
@@ -417,7 +479,7 @@ TEST_F(PairLockTest, EveryCommitAnotherProcessIsToldIsDoneOutlivesTheCompactions
         SteppingProgress steps(tryToWrite);
         const int before = refusals, opened = openings;
         CDbBackup restore(*db, ecg);
-        EXPECT_EQ(restore.Restore(dir.File("Archive/pair.zel"), steps), CDbBackup::Outcome::Done) << restore.Message();
+        EXPECT_EQ(restore.Restore(Restoring(*db), dir.File("Archive/pair.zel"), steps), CDbBackup::Outcome::Done) << restore.Message();
         EXPECT_EQ(openings, opened) << "refused at every step";
         EXPECT_GT(refusals, before + steps.steps / 2);
     }
@@ -450,7 +512,7 @@ TEST_F(PairLockTest, TheLockFileLiesBesideTheFileALinkLeadsToAndNothingElseIsTak
         ASSERT_TRUE(a.Open());
         ASSERT_TRUE(b.Open());
         std::string why;
-        EXPECT_EQ(b.Compact(&why), CFFDbase::CompactFailed);
+        EXPECT_EQ(b.Compact(Compaction(b), &why), CFFDbase::CompactFailed);
         EXPECT_EQ(why, "The database " + dir.File("b/zel.mdb") + " " + kOpenElsewhere);
     }
     EXPECT_EQ(lstat(dir.File("a/zel.mdb.lock").c_str(), &st), -1);
@@ -473,9 +535,10 @@ TEST_F(PairLockTest, TheLockFileLiesBesideTheFileALinkLeadsToAndNothingElseIsTak
         ASSERT_EQ(unlink(lock.c_str()), 0);
         c.plant();
         std::string said;
-        std::string* shown = db->dbDVX->HoldMessages(&said);
-        EXPECT_FALSE(db->Open());
-        db->dbDVX->HoldMessages(shown);
+        {
+            const CMessageSink<CSqlDatabase> sink(db->dbDVX.get(), said);
+            EXPECT_FALSE(db->Open());
+        }
         EXPECT_EQ(said, "Cannot lock the database " + dir.File("zel.mdb") + ": " + lock + " " + c.said);
         EXPECT_EQ(lstat(dir.File("elsewhere").c_str(), &st), -1) << "nothing made through the link";
     }
@@ -575,7 +638,7 @@ TEST(PairLockFile, ASecondUserOfTheGroupOpensTheDatabasesTheFirstOneOpened)
             CFFDbase db;
             db.SetPath(main);
             std::string said;
-            db.dbDVX->HoldMessages(&said);
+            const CMessageSink<CSqlDatabase> sink(db.dbDVX.get(), said);
             if (!db.Open()) {
                 std::fprintf(stderr, "%s\n", said.c_str());
                 _exit(1);

@@ -16,6 +16,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/WorkNames.h"
+#include "support/DatabaseJobs.h"
 #include "support/SqlFaults.h"
 
 #include <algorithm>
@@ -327,7 +328,7 @@ TEST_F(TransferTest, TheEdgeCasesOfACopyAsATable)
         const Source s = c.source();
         const std::vector<int32_t> sessions { s.session };
         for (int i = 0; i < c.copies; ++i) {
-            EXPECT_TRUE(target.Export(s.client, s.protocol, sessions)) << target.Error();
+            EXPECT_TRUE(target.Export(Putting(*db), s.client, s.protocol, sessions)) << target.Error();
             EXPECT_EQ(target.Copied(), i == 0 ? 1 : 0);
             EXPECT_EQ(target.Duplicates(), i == 0 ? 0 : 1);
         }
@@ -350,7 +351,7 @@ TEST_F(TransferTest, ASessionWithoutAnswersArrivesWithoutAnswers)
     theApp.Questionnaire->InitialAnswers[0] = 9; // another session's, in hand
     std::unique_ptr<CExportMDB> opened = Opened("answers.mdb");
     CExportMDB& target = *opened;
-    ASSERT_TRUE(target.Export(answered.client, answered.protocol, { answered.session, bare.session }))
+    ASSERT_TRUE(target.Export(Putting(*db), answered.client, answered.protocol, { answered.session, bare.session }))
         << target.Error();
     EXPECT_EQ(theApp.Questionnaire->InitialAnswers[0], 9) << "the block in hand stays as it is";
     std::vector<CSessionRecord> list;
@@ -372,7 +373,7 @@ TEST_F(TransferTest, TheSessionsRawRecordsAndSeriesArriveAsTheyWere)
     const Source s = MakeSource("H8", "Hill", "Rest", 2, 2);
     std::unique_ptr<CExportMDB> opened = Opened("clinic.mdb");
     CExportMDB& target = *opened;
-    ASSERT_TRUE(target.Export(s.client, s.protocol, { s.session })) << target.Error();
+    ASSERT_TRUE(target.Export(Putting(*db), s.client, s.protocol, { s.session })) << target.Error();
     std::vector<CSessionRecord> list;
     target.Database.GetSessionList(0, 0, list);
     ASSERT_EQ(list.size(), 1u);
@@ -404,7 +405,7 @@ TEST_F(TransferTest, TheSessionsRawRecordsAndSeriesArriveAsTheyWere)
     std::unique_ptr<CExportMDB> back = Opened("clinic.mdb", FALSE);
     ASSERT_TRUE(db->DeleteSession(s.client, s.protocol, s.session, FALSE));
     ecg.DeleteSessionECG(s.session);
-    ASSERT_TRUE(back->Import(got.ClientRecID, got.ProtocolRecID, { got.SessionRecID })) << back->Error();
+    ASSERT_TRUE(back->Import(GettingFromDatabase(*db), got.ClientRecID, got.ProtocolRecID, { got.SessionRecID })) << back->Error();
     EXPECT_EQ(Count("Session", "\"ClientRecID\" = " + std::to_string(s.client)), 1) << "found again by alias";
     EXPECT_EQ(Count("Client"), 1);
     EXPECT_EQ(ecg.GetECGCount(), 2);
@@ -418,7 +419,7 @@ TEST_F(TransferTest, ACopyRefusedHalfWayLeavesNothingOfItAndTheRetryGoesIn)
     ASSERT_TRUE(target.Database.dbDVX->Exec(
         "CREATE TEMP TRIGGER third BEFORE INSERT ON \"Primary Data\" WHEN (SELECT count(*) FROM \"Primary Data\") >= 2 "
         "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
-    EXPECT_FALSE(target.Export(s.client, s.protocol, { s.session }));
+    EXPECT_FALSE(target.Export(Putting(*db), s.client, s.protocol, { s.session }));
     EXPECT_NE(target.Error().find("refused by test"), std::string::npos) << target.Error();
     for (const char* table : { "Client", "Protocol", "Session", "Primary Data" })
         EXPECT_EQ(CountIn(target.GetPath(), table), 0) << table;
@@ -426,7 +427,7 @@ TEST_F(TransferTest, ACopyRefusedHalfWayLeavesNothingOfItAndTheRetryGoesIn)
     EXPECT_TRUE(prompt.Done()) << "nothing shown: the caller says it";
 
     ASSERT_TRUE(target.Database.dbDVX->Exec("DROP TRIGGER third"));
-    EXPECT_TRUE(target.Export(s.client, s.protocol, { s.session })) << target.Error();
+    EXPECT_TRUE(target.Export(Putting(*db), s.client, s.protocol, { s.session })) << target.Error();
     EXPECT_EQ(CountIn(target.GetPath(), "Session"), 1);
     EXPECT_EQ(CountIn(target.GetPath(), "Primary Data"), 4);
     EXPECT_EQ(CountIn(dir.File("other/refusingecg.mdb"), "ECG"), 3);
@@ -456,7 +457,7 @@ TEST_F(TransferTest, ASessionGoneSinceItWasListedIsNamedWithThoseNotStored)
     sqlite3_close(instance);
 
     std::unique_ptr<CExportMDB> put = Opened("gone.mdb");
-    EXPECT_FALSE(put->Export(made[0].client, made[0].protocol, ids));
+    EXPECT_FALSE(put->Export(Putting(*db), made[0].client, made[0].protocol, ids));
     EXPECT_EQ(put->Copied(), 2);
     EXPECT_EQ(put->NotStored(), (std::vector<int32_t> { ids[1], ids[3] }));
     EXPECT_TRUE(put->NotCopied().empty()) << "not read, so not among those that could not be stored";
@@ -474,7 +475,7 @@ TEST_F(TransferTest, ASessionGoneSinceItWasListedIsNamedWithThoseNotStored)
     CExportMDB get(*db, &ecg, put->GetPath());
     ASSERT_TRUE(get.OpenTarget(FALSE)) << get.Error();
     EXPECT_FALSE(
-        get.Import(there[0].id, arrived[0].ProtocolRecID, { arrived[0].SessionRecID, arrived[1].SessionRecID }));
+        get.Import(GettingFromDatabase(*db), there[0].id, arrived[0].ProtocolRecID, { arrived[0].SessionRecID, arrived[1].SessionRecID }));
     EXPECT_EQ(get.NotStored(), (std::vector<int32_t> { arrived[0].SessionRecID }));
     EXPECT_EQ(get.Error(), RowGone::kSession);
     EXPECT_EQ(get.Duplicates(), 1) << "the other one came from here";
@@ -507,7 +508,7 @@ TEST_F(TransferTest, ASessionRefusedInTheMiddleIsLeftOutAndTheCopyGoesOn)
     }
     ASSERT_TRUE(
         target.Database.dbDVX->Exec("CREATE UNIQUE INDEX \"one a moment\" ON \"Session\" (\"Date Created\")"));
-    EXPECT_FALSE(target.Export(made[0].client, made[0].protocol, { made[0].session, made[1].session, made[2].session }));
+    EXPECT_FALSE(target.Export(Putting(*db), made[0].client, made[0].protocol, { made[0].session, made[1].session, made[2].session }));
     EXPECT_EQ(target.Copied(), 2);
     EXPECT_EQ(target.NotCopied(), (std::vector<COleDateTime> { made[1].created }));
     EXPECT_NE(target.Error().find("UNIQUE"), std::string::npos) << target.Error();
@@ -578,7 +579,7 @@ TEST_F(TransferTest, EachSessionCopiedIsCommittedApart)
         std::vector<int32_t> ids = sessions;
         BOOL copied = FALSE;
         if (put) {
-            copied = transfer.Export(s.client, s.protocol, ids);
+            copied = transfer.Export(Putting(*db), s.client, s.protocol, ids);
         } else {
             // Back from the other pair into a client of its own here.
             ASSERT_TRUE(db->DeleteClient(s.client));
@@ -590,7 +591,7 @@ TEST_F(TransferTest, EachSessionCopiedIsCommittedApart)
             ids.clear();
             for (const CSessionRecord& r : list)
                 ids.push_back(r.SessionRecID);
-            copied = transfer.Import(there.at(0).id, list.at(0).ProtocolRecID, ids);
+            copied = transfer.Import(GettingFromDatabase(*db), there.at(0).id, list.at(0).ProtocolRecID, ids);
         }
         EXPECT_TRUE(copied) << transfer.Error();
         EXPECT_EQ(transfer.Copied(), 3);
@@ -645,7 +646,7 @@ TEST_F(TransferTest, AGetNeverMakesAFile)
         std::vector<CSessionRecord> list;
         source->Database.GetSessionList(0, 0, list);
         ASSERT_EQ(list.size(), 1u);
-        EXPECT_TRUE(source->Import(list[0].ClientRecID, list[0].ProtocolRecID, { list[0].SessionRecID }))
+        EXPECT_TRUE(source->Import(GettingFromDatabase(*db), list[0].ClientRecID, list[0].ProtocolRecID, { list[0].SessionRecID }))
             << source->Error();
         EXPECT_EQ(source->Copied(), 1);
         EXPECT_FALSE(Exists(dir.File("other/sourceecg.mdb")));
@@ -686,7 +687,7 @@ TEST_F(TransferTest, APutOrGetTakesAPairHoldingTriggersWithoutThemAndOneWithTheU
     const Source second = MakeSource("J1", "Jones", "Rest", 3, 2);
     {
         std::unique_ptr<CExportMDB> put = Opened("clinic.mdb");
-        EXPECT_TRUE(put->Export(first.client, first.protocol, { first.session, second.session })) << put->Error();
+        EXPECT_TRUE(put->Export(Putting(*db), first.client, first.protocol, { first.session, second.session })) << put->Error();
     }
     EXPECT_EQ(CountIn(main, "Session"), 2);
     EXPECT_EQ(CountIn(main, "Primary Data"), 6);
@@ -698,7 +699,7 @@ TEST_F(TransferTest, APutOrGetTakesAPairHoldingTriggersWithoutThemAndOneWithTheU
     std::vector<CSessionRecord> there;
     get->Database.GetSessionList(0, 0, there);
     ASSERT_EQ(there.size(), 2u);
-    EXPECT_TRUE(get->Import(there[0].ClientRecID, there[0].ProtocolRecID, { there[0].SessionRecID })) << get->Error();
+    EXPECT_TRUE(get->Import(GettingFromDatabase(*db), there[0].ClientRecID, there[0].ProtocolRecID, { there[0].SessionRecID })) << get->Error();
     EXPECT_EQ(Count("Session"), 2);
     EXPECT_EQ(ecg.GetECGCount(), 4);
     get.reset();
@@ -809,7 +810,7 @@ protected:
     {
         std::vector<CSessionRecord> there;
         return StoreFileSessions(
-            *db, &ecg, file, positions, client, protocol, theApp.GetRowState(), there, progress, {}, outcome);
+            Getting(*db), &ecg, file, positions, client, protocol, theApp.GetRowState(), there, progress, {}, outcome);
     }
 
     // The client holds the file's sessions `which`, each with both trial rows and both raw
@@ -1116,15 +1117,15 @@ TEST_F(TransferTest, TheOtherPairCannotBeCompactedUnderATransfer)
     const Source source = MakeSource("J1", "Jones", "Rest", 2, 1);
     const std::string other = dir.File("other/clinic.mdb");
     std::unique_ptr<CExportMDB> put = Opened("clinic.mdb");
-    ASSERT_TRUE(put->Export(source.client, source.protocol, { source.session })) << put->Error();
+    ASSERT_TRUE(put->Export(Putting(*db), source.client, source.protocol, { source.session })) << put->Error();
     CFFDbase installation;
     installation.SetPath(other);
     ASSERT_TRUE(installation.Open());
     std::string why;
-    EXPECT_EQ(installation.Compact(&why), CFFDbase::CompactFailed);
+    EXPECT_EQ(installation.Compact(Compaction(installation), &why), CFFDbase::CompactFailed);
     EXPECT_EQ(why, "The database " + other + " is open in another instance of the program; close it first.");
     put.reset();
-    EXPECT_EQ(installation.Compact(&why), CFFDbase::Compacted) << why;
+    EXPECT_EQ(installation.Compact(Compaction(installation), &why), CFFDbase::Compacted) << why;
     EXPECT_EQ(CountIn(other, "Session"), 1);
 }
 
@@ -1332,7 +1333,7 @@ TEST_F(TransferTest, AGetReadsItsCompanionOnceWhateverOrderItHoldsTheRawRecordsI
         CNoProgress none;
         FileSessionsStored outcome;
         const uint64_t readBefore = BytesRead();
-        EXPECT_TRUE(StoreFileSessions(*db, &ecg, in, positions, got, s.protocol, theApp.GetRowState(), there, none,
+        EXPECT_TRUE(StoreFileSessions(Getting(*db), &ecg, in, positions, got, s.protocol, theApp.GetRowState(), there, none,
             {}, outcome))
             << outcome.reason;
         const uint64_t read = BytesRead() - readBefore;
@@ -1441,7 +1442,7 @@ TEST_F(TransferTest, OfSessionsOfOneStartTheOneChosenFirstIsStoredWhateverTheCom
     CNoProgress none;
     FileSessionsStored outcome;
     int said = 0;
-    EXPECT_TRUE(StoreFileSessions(*db, &ecg, in, { 0, 1 }, got, first.protocol, theApp.GetRowState(), there, none,
+    EXPECT_TRUE(StoreFileSessions(Getting(*db), &ecg, in, { 0, 1 }, got, first.protocol, theApp.GetRowState(), there, none,
         [&] { ++said; }, outcome))
         << outcome.reason;
     EXPECT_EQ(outcome.stored, 1);
@@ -1551,7 +1552,7 @@ TEST_F(TransferTest, ARawRecordTheDatabaseCannotHoldIsToldAtTheReadAndTheLargest
         std::vector<CSessionRecord> there;
         CNoProgress none;
         FileSessionsStored outcome;
-        EXPECT_TRUE(StoreFileSessions(*db, &ecg, in, { 0 }, got, s.protocol, theApp.GetRowState(), there, none, {},
+        EXPECT_TRUE(StoreFileSessions(Getting(*db), &ecg, in, { 0 }, got, s.protocol, theApp.GetRowState(), there, none, {},
             outcome))
             << outcome.reason;
         sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, engine);

@@ -2,6 +2,7 @@
 
 #include "app/PromptTeller.h"
 #include "platform/Clock.h"
+#include "platform/OleDateTime.h"
 
 #include <chrono>
 #include <cstdio>
@@ -199,6 +200,8 @@ void PinTestEnvironment()
     setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
     // No serial port of the machine is ever tried: tests map their emulators themselves.
     setenv("ZEL_SERIAL_PORTS", "", 1);
+    // As the program does at its start, in the locale pinned above.
+    COleDateTime::TakeSystemLocale();
 }
 
 bool WaitUntil(const std::function<bool()>& done, int64_t ms)

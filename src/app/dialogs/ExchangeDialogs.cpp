@@ -208,7 +208,7 @@ CJobScope CExchangeDlg::Scope(const char* name)
     return CJobScope({ name, theApp.Database.get() }, windowTitle().toStdString(), JobWindow(this));
 }
 
-BOOL CExchangeDlg::RunJob(const char* name, const std::function<BOOL(IProgress&)>& job,
+BOOL CExchangeDlg::RunJob(const char* name, const std::function<BOOL(CJobScope&)>& job,
     const std::function<bool()>& endedAtCancel, bool& cancelled)
 {
     BOOL done = FALSE;
@@ -219,26 +219,27 @@ BOOL CExchangeDlg::RunJob(const char* name, const std::function<BOOL(IProgress&)
             return FALSE;
         }
         done = job(scope);
+        scope.End();
     }
     cancelled = !done && endedAtCancel();
     return done;
 }
 
 BOOL CExchangeDlg::RunTransfer(
-    const char* name, CExportMDB& transfer, const std::function<BOOL()>& copy, bool& cancelled)
+    const char* name, CExportMDB& transfer, const std::function<BOOL(const CDatabaseJob&)>& copy, bool& cancelled)
 {
     transfer.RowState = theApp.GetRowState();
     transfer.SetDuplicateSink(SayDuplicate);
     const BOOL copied = RunJob(
         name,
-        [&](IProgress& progress) {
+        [&](CJobScope& scope) {
             // The transfer reports to the window only while it runs, however it ends.
             struct Reporting {
                 CExportMDB& transfer;
                 ~Reporting() { transfer.SetProgress(nullptr); }
             } reporting { transfer };
-            transfer.SetProgress(&progress);
-            return copy();
+            transfer.SetProgress(&scope);
+            return copy(scope.Database());
         },
         [&transfer] { return transfer.Cancelled(); }, cancelled);
     KeepRowsRead(transfer.RowState);

@@ -125,18 +125,20 @@ protected:
     // The scope of the dialog's job named `name` (CJobScope: the program's database kept for
     // it), with the window of a long job titled as the dialog, with its Cancel.
     CJobScope Scope(const char* name);
-    // `job` in the scope of the job `name`, gone before this returns. FALSE when it did not
-    // succeed; `cancelled` then says whether it stopped at the user's Cancel
-    // (`endedAtCancel`, asked once it has ended) and not at a failure, which is told as a
-    // failure also when the user pressed Cancel meanwhile. A job refused as another is in
-    // hand did nothing, as if it had been cancelled at once.
-    BOOL RunJob(const char* name, const std::function<BOOL(IProgress&)>& job,
+    // `job` in the scope of the job `name` (its progress, and the database job its library
+    // calls take), ended and gone before this returns. FALSE when it did not succeed;
+    // `cancelled` then says whether it stopped at the user's Cancel (`endedAtCancel`, asked
+    // once it has ended) and not at a failure, which is told as a failure also when the
+    // user pressed Cancel meanwhile. A job refused as another is in hand did nothing, as if
+    // it had been cancelled at once.
+    BOOL RunJob(const char* name, const std::function<BOOL(CJobScope&)>& job,
         const std::function<bool()>& endedAtCancel, bool& cancelled);
-    // `copy`, a transfer between the databases, so run with the transfer reporting to the
-    // window. The rows read set the application's update intervals and row format, as a
-    // load does (KeepRowsRead), and the sessions left out as the receiving database has
-    // them are told.
-    BOOL RunTransfer(const char* name, CExportMDB& transfer, const std::function<BOOL()>& copy, bool& cancelled);
+    // `copy`, a transfer between the databases within the scope's database job, so run
+    // with the transfer reporting to the window. The rows read set the application's update
+    // intervals and row format, as a load does (KeepRowsRead), and the sessions left out as
+    // the receiving database has them are told.
+    BOOL RunTransfer(const char* name, CExportMDB& transfer, const std::function<BOOL(const CDatabaseJob&)>& copy,
+        bool& cancelled);
     // The update intervals and row format of the rows a job read become the application's,
     // as a load makes them, except while a run is in hand: its trials are shown and stored
     // with those they were recorded under.

@@ -3,6 +3,7 @@
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
 #include "database/ClientRecord.h"
+#include "database/DatabaseJob.h"
 #include "database/FFDbase.h"
 #include "database/NoMemory.h"
 #include "database/SessionSave.h"
@@ -121,6 +122,7 @@ void CGetDataDlg::OnRetrieve()
             if (!job)
                 return;
             job.RunApart([&](IProgress& apart) { read = ExportFile.Read(strPath, &apart); });
+            job.End();
         }
         if (read) {
             if (!ExportFile.EcgNotice().empty())
@@ -279,7 +281,7 @@ void CGetDataDlg::AddFromFile()
     std::string noMemory;
     const BOOL all = RunJob(
         "the Get from File",
-        [&](IProgress& job) {
+        [&](CJobScope& job) {
             // Memory that runs out before the sessions are stored (StoreFileSessions itself
             // leaves out what it could not store) ends the Get, its transaction rolled back.
             return NoMemory::Run(
@@ -289,7 +291,7 @@ void CGetDataDlg::AddFromFile()
                     begun = true;
                     std::vector<CSessionRecord> there;
                     theApp.Database->GetSessionList(nClientRecID, nProtocolRecID, there);
-                    return StoreFileSessions(*theApp.Database, Services.EcgDatabase(), ExportFile, positions,
+                    return StoreFileSessions(job.Database(), Services.EcgDatabase(), ExportFile, positions,
                         nClientRecID, nProtocolRecID, theApp.GetRowState(), there, job, SayDuplicate, outcome);
                 },
                 FALSE, noMemory);
@@ -373,7 +375,8 @@ void CGetDataDlg::AddFromDatabase()
     bool cancelled = false;
     const BOOL copied = RunTransfer(
         "the Get from Other Database", *ExportMDB,
-        [&] { return ExportMDB->Import(nClientRecID, nProtocolRecID, sessions); }, cancelled);
+        [&](const CDatabaseJob& job) { return ExportMDB->Import(job, nClientRecID, nProtocolRecID, sessions); },
+        cancelled);
     if (Services.refreshListPane)
         Services.refreshListPane();
     const bool told

@@ -43,27 +43,16 @@ JobWindowMaker JobWindow(QWidget* parent, bool withCancel)
     };
 }
 
-CJobDatabasePart::CJobDatabasePart(CFFDbase& database, const char* job, bool alone)
-{
-    if (alone) {
-        pairAlone.emplace(database);
-        if (!*pairAlone)
-            return;
-    }
-    if (database.dbDVX)
-        connection.emplace(*database.dbDVX, job);
-}
-
 CJobScope::CJobScope(const JobNeeds& needs, const std::string& title, const JobWindowMaker& window)
 {
     if (RefuseInsideJob(needs.database ? needs.database->GetPath() : std::string()))
         return;
     mark.emplace(needs.job);
     if (needs.database) {
-        databases.emplace(*needs.database, needs.job, needs.pairAlone);
-        if (!*databases) {
-            strRefusal = databases->Refusal();
-            databases.reset();
+        database.emplace(*needs.database, *mark, needs.pair);
+        if (!*database) {
+            strRefusal = database->Refusal();
+            database.reset();
             mark.reset();
             return;
         }
@@ -74,6 +63,16 @@ CJobScope::CJobScope(const JobNeeds& needs, const std::string& title, const JobW
 }
 
 CJobScope::~CJobScope() = default;
+
+void CJobScope::End()
+{
+    bTaken = false;
+    window.reset();
+    if (database)
+        database->End();
+    database.reset();
+    mark.reset();
+}
 
 void CJobScope::OpenWindow(const std::string& title, const JobWindowMaker& maker)
 {

@@ -2,15 +2,16 @@
 // What a long job of the windows takes once, before it touches anything, and gives back in
 // the reverse order however it ends: nothing while another job is in hand (the job is
 // refused, and the user told so once that one has ended); else the mark that answers
-// whether a job is in hand (CJobInHand), what the job needs of the databases
-// (CJobDatabasePart) and last its window (modal and up until the job has stopped, whatever
-// is pressed or asked of the window manager, with the wait cursor). The scope is the job's
-// progress: its window's, or none while it has none.
+// whether a job is in hand (CJobInHand), what the job needs of the databases (its
+// CDatabaseJob, taken within that mark) and last its window (modal and up until the job
+// has stopped, whatever is pressed or asked of the window manager, with the wait cursor).
+// The scope is the job's progress: its window's, or none while it has none.
 //
 // A new job: its command asks its questions first, then takes one scope (on the stack,
-// around the work alone) and tells its outcome once the scope has gone.
+// around the work alone), hands the scope's database job to its library calls, ends the
+// scope (End) and tells its outcome once the scope has gone.
+#include "database/DatabaseJob.h"
 #include "database/FFDbase.h"
-#include "database/SqlDatabase.h"
 #include "platform/JobInHand.h"
 #include "platform/Progress.h"
 
@@ -27,33 +28,13 @@ using JobWindowMaker = std::function<std::unique_ptr<IProgress>(const std::strin
 // for a job that runs to its end.
 JobWindowMaker JobWindow(QWidget* parent, bool withCancel = true);
 
-// What a job needs of the databases, below the windows: the pair alone, at once or not at
-// all, for a job that replaces a file of the pair or deletes rows of it (refused while
-// another instance has the pair open); and the facade's connection kept for the job, so
-// that a call on it from a handler the job's turns of the event loop run is refused, and
-// what its caller reports of it told once the job has ended.
-class CJobDatabasePart {
-public:
-    CJobDatabasePart(CFFDbase& database, const char* job, bool alone);
-    // The pair goes first: what the connection's end tells (a refusal kept meanwhile) is
-    // not shown while another instance waits for the pair.
-    ~CJobDatabasePart() { pairAlone.reset(); }
-    CJobDatabasePart(const CJobDatabasePart&) = delete;
-    CJobDatabasePart& operator=(const CJobDatabasePart&) = delete;
-
-    explicit operator bool() const { return !pairAlone || *pairAlone; }
-    // Why the pair is not alone.
-    const std::string& Refusal() const { return pairAlone->Refusal(); }
-
-private:
-    std::optional<CPairAlone> pairAlone;
-    std::optional<CSqlDatabase::Hold> connection;
-};
-
 struct JobNeeds {
-    const char* job = "";         // names it in what a call refused meanwhile is told ("the compaction")
-    CFFDbase* database = nullptr; // the facade whose connection the job keeps
-    bool pairAlone = false;       // it replaces a file of the pair or deletes rows of it
+    // Names it in what a call refused meanwhile is told ("the compaction").
+    const char* job = "";
+    // The facade of the job's database part (CDatabaseJob); none: the job has none.
+    CFFDbase* database = nullptr;
+    // Alone for a job that replaces a file of the pair or deletes rows of it.
+    CDatabaseJob::Pair pair = CDatabaseJob::Pair::Shared;
 };
 
 class CJobScope final : public IProgress {
@@ -69,6 +50,13 @@ public:
     // Not taken as the pair is not alone: why, for the job to tell as its failure. Empty
     // when another job was in hand (said once that one has ended).
     const std::string& Refusal() const { return strRefusal; }
+    // The database part of a taken scope with a database, for the job's library calls
+    // (CFFDbase::Compact, CDbBackup::Restore, StoreFileSessions, ...), which take no other.
+    const CDatabaseJob& Database() const { return *database; }
+    // The job over: its window gone, then its database part given back and what a call
+    // refused meanwhile reported told (CDatabaseJob::End), then its mark. The destructor
+    // gives back what End has not, telling nothing.
+    void End();
 
     // The window from now on (a job whose first part shows none, as the export's offer).
     void OpenWindow(const std::string& title, const JobWindowMaker& window);
@@ -98,7 +86,7 @@ private:
     bool bTaken = false;
     std::string strRefusal;
     std::optional<CJobInHand> mark;
-    std::optional<CJobDatabasePart> databases;
+    std::optional<CDatabaseJob> database;
     std::unique_ptr<IProgress> window;
     mutable CNoProgress none;
 };

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/RecordPickers.h"
 #include "context/ZelApp.h"
+#include "database/DatabaseJob.h"
 #include "database/FFDbase.h"
 #include "database/RowGone.h"
 #include "exchange/ExportFile.h"
@@ -216,7 +217,8 @@ void CPutDataDlg::PutToDatabase(
     }
     bool cancelled = false;
     const BOOL copied = RunTransfer(
-        "the Put to Other Database", transfer, [&] { return transfer.Export(nClientRecID, nProtocolRecID, sessions); },
+        "the Put to Other Database", transfer,
+        [&](const CDatabaseJob& job) { return transfer.Export(job, nClientRecID, nProtocolRecID, sessions); },
         cancelled);
     const bool told = SayNotCopied(transfer, *pSessions, chosen, gone, goneWhy, "copied", " to " + strPath);
     if (cancelled) {
