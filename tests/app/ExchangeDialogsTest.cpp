@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -1145,6 +1146,55 @@ TEST_F(ExchangeDialogs, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithThe
     EXPECT_EQ(Files::Size(dir.File("clinicecg.mdb")), -1);
     EXPECT_EQ(Files::Size(dir.File("zelecg.mdb")), -1);
     EXPECT_EQ(screen.GetRecord(0)->samples.size(), 500u) << "the screen keeps the run's record";
+}
+
+// A client box of the exchange dialogs is as wide as its widest client, as the box's own
+// sizing makes it at its first show (which measures every entry in full), whether the
+// widest has the most characters or not; once shown, a refill leaves its width as the
+// box's own sizing does.
+TEST_F(ExchangeDialogs, AClientBoxTakesTheWidthItsOwnSizingGivesIt)
+{
+    for (int i = 0; i < 20; ++i)
+        AddClient("Illlllllllllllllllllll" + std::to_string(i), "i");
+    AddClient("WMWMWMWMWMWM", "W");
+    AddClient("AVAVAVAVAVAV", "To");
+    QWidget holder;
+    auto* layout = new QVBoxLayout(&holder);
+    auto* fitted = new QComboBox(&holder);
+    auto* own = new QComboBox(&holder);
+    layout->addWidget(fitted);
+    layout->addWidget(own);
+    const auto fill = [&] {
+        FillClientCombo(*fitted, Db(), adams);
+        own->clear();
+        own->addItems(Texts(fitted));
+        KeepToNameWidth(*own);
+    };
+    fill();
+    ASSERT_EQ(fitted->count(), 24);
+    holder.show();
+    QApplication::processEvents();
+    EXPECT_EQ(QWidgetItem(fitted).sizeHint(), QWidgetItem(own).sizeHint());
+    EXPECT_EQ(QWidgetItem(fitted).minimumSize(), QWidgetItem(own).minimumSize());
+    EXPECT_EQ(fitted->width(), own->width());
+    AddClient("WMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWM", "W");
+    fill();
+    QApplication::processEvents();
+    EXPECT_EQ(QWidgetItem(fitted).sizeHint(), QWidgetItem(own).sizeHint());
+    EXPECT_EQ(fitted->width(), own->width());
+    // Boxes not shown yet with a name past the boxes' cap: both kept to it.
+    QWidget other;
+    auto* otherLayout = new QVBoxLayout(&other);
+    fitted = new QComboBox(&other);
+    own = new QComboBox(&other);
+    otherLayout->addWidget(fitted);
+    otherLayout->addWidget(own);
+    fill();
+    other.show();
+    QApplication::processEvents();
+    EXPECT_EQ(QWidgetItem(fitted).sizeHint(), QWidgetItem(own).sizeHint());
+    EXPECT_EQ(fitted->width(), own->width());
+    EXPECT_EQ(fitted->width(), fitted->maximumWidth()) << "the longest name is past the cap";
 }
 
 // Put to Other Database into a database that is not there yet: its making waits for the
