@@ -313,8 +313,12 @@ public:
 std::string ChooseWorkbook(QWidget* parent)
 {
     TypesByName types;
+    // The records' view was just made, and the picker's making reads its icons: the other
+    // events are taken before and after it.
+    TakeOtherEvents();
     QFileDialog picker(
         parent, "Export to workbook", QString::fromStdString(InWorkingFolder(kDefaultWorkbook)), "Workbooks (*.xlsx)");
+    TakeOtherEvents();
     picker.setObjectName("ExportFileDlg");
     // The export asks itself before it replaces a workbook.
     picker.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
