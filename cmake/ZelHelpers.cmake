@@ -37,13 +37,21 @@ function(zel_test name)
 endfunction()
 
 # zel_bench(<name> SOURCES ... LIBS ...)
+# One Google Benchmark program (its main through bench/support/BenchMain), which runs in a
+# folder of its own made in its folder of the build tree, and its smoke run registered
+# with CTest (label "bench"): every benchmark once at its smallest size, no figures.
 function(zel_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zel_bench_main benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+  target_compile_definitions(${name} PRIVATE ZEL_BENCH_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES AUTOMOC ON
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS bench
+    ENVIRONMENT "ZEL_BENCH_SMOKE=1;QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0"
+    TIMEOUT 300)
 endfunction()
 
 # zel_folder_library(<name> [EXCLUDE files...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])

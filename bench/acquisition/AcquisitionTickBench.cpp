@@ -6,12 +6,12 @@
 #include "context/DeviceTypes.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
+#include "support/BenchMain.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -101,15 +101,10 @@ BENCHMARK(BM_TickEcgAt500SamplesPerSecond);
 // The simulator: one pulse-wave sample per tick and its intervals by the second.
 void BM_TickSimulator(benchmark::State& state)
 {
-    char folder[] = "/tmp/zelbench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) {
-        state.SkipWithError("no working folder");
-        return;
-    }
-    Setup s(DevSimulator);   // the built-in series, after its two messages
+    // The simulator's files are looked for in the run's folder, which has none.
+    Setup s(DevSimulator); // the built-in series, after its two messages
     for (auto _ : state)
         s.Tick(state);
-    rmdir(folder);
 }
 BENCHMARK(BM_TickSimulator);
 
@@ -124,11 +119,12 @@ struct SilentPrompt : Prompt::Handler {
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    SilentPrompt prompt;
-    Prompt::SetHandler(&prompt);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    Prompt::SetHandler(nullptr);
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "acquisition-tick", [](int& count, char** args) {
+        QCoreApplication app(count, args);
+        SilentPrompt prompt;
+        Prompt::SetHandler(&prompt);
+        const int code = Bench::RunSpecified();
+        Prompt::SetHandler(nullptr);
+        return code;
+    });
 }

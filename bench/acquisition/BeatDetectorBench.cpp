@@ -1,6 +1,7 @@
 // Beat detection on 30 minutes of a 360 Hz synthetic ECG (648,000 samples).
 #include "support/SyntheticEcg.h"
 #include "acquisition/BeatDetector.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -63,4 +64,4 @@ void BM_ProcessSample(benchmark::State& state)
 BENCHMARK(BM_ProcessSample)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCH_MAIN("beat-detection")

@@ -5,6 +5,7 @@
 #include "acquisition/DeviceManager.h"
 #include "context/DeviceTypes.h"
 #include "platform/Clock.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -25,12 +26,13 @@ struct Host : IAcquisitionHost {
     std::string LibraryFolder() override { return ZEL_BIN_DIR; }
 };
 
-// A working folder whose device.ini plays a wave at `rate` on `channels` channels.
+// A working folder of the run's whose device.ini plays a wave at `rate` on `channels`
+// channels.
 struct Folder {
     Folder(int channels, int rate)
     {
-        char name[] = "/tmp/zelbench-XXXXXX";
-        if (mkdtemp(name) && chdir(name) == 0)
+        std::string name = Bench::Folder() + "/poll-XXXXXX";
+        if (mkdtemp(name.data()) && chdir(name.c_str()) == 0)
             path = name;
         std::ofstream wave("wave.f32", std::ios::binary);
         for (int i = 0; i < rate * 60; ++i) {
@@ -45,8 +47,11 @@ struct Folder {
     }
     ~Folder()
     {
-        if (!path.empty())
-            std::filesystem::remove_all(path);
+        if (path.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::current_path(Bench::Folder(), ignored);
+        std::filesystem::remove_all(path, ignored);
     }
     std::string path;
 };
@@ -114,4 +119,4 @@ BENCHMARK(BM_PollPulseWaveCalibrating)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCH_MAIN("driver-poll")

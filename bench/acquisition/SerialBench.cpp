@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "support/SensorEmulators.h"
 #include "support/SyntheticEcg.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -120,7 +121,11 @@ void BM_SearchOfEightSilentPorts(benchmark::State& state)
     }
     unsetenv("ZEL_SERIAL_PORTS");
 }
-BENCHMARK(BM_SearchOfEightSilentPorts)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchOfEightSilentPorts)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(Bench::Sized(3, 1))
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The parsers
 
@@ -194,4 +199,4 @@ BENCHMARK(BM_PulseWordParser);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCH_MAIN("serial")

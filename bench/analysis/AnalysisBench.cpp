@@ -6,6 +6,7 @@
 #include "analysis/PowerSpectrum.h"
 #include "analysis/SessionData.h"
 #include "context/ZelApp.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -216,4 +217,4 @@ BENCHMARK(BM_Periodogram)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProgressLoad1000Trials)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZEL_BENCH_MAIN("analysis")

@@ -6,18 +6,18 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/SqlDatabase.h"
+#include "support/BenchMain.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <clocale>
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
-constexpr int kClients = 5000;
+const int kClients = Bench::Sized(5000, 50);
 constexpr int kProtocols = 20;
 
 // Clients under shuffled names in mixed case, each tenth with one session.
@@ -43,27 +43,28 @@ void FillDatabase(CFFDbase& db)
         c.LastName = name;
         c.FirstName = "First";
         const int id = db.AddClient(0, &c);
-        if (i % 10 == 0) {
-            CSessionRecord s;
-            db.AddSession(id, protocols[static_cast<size_t>(i) % protocols.size()], &s,
-                COleDateTime(2024, 5, 1, 10, 0, 0), FALSE, theApp.Questionnaire.get());
-        }
+        CSessionRecord s;
+        if (id == 0
+            || (i % 10 == 0
+                && !db.AddSession(id, protocols[static_cast<size_t>(i) % protocols.size()], &s,
+                    COleDateTime(2024, 5, 1, 10, 0, 0), FALSE, theApp.Questionnaire.get())))
+            throw std::runtime_error("the clients could not be stored");
     }
-    all.Commit();
+    if (!all.Commit())
+        throw std::runtime_error("the clients could not be stored");
 }
 
 struct Setup {
     Setup()
     {
-        QDir::setCurrent(folder.path());
         theApp.Database.Create();
-        theApp.Database->SetPath(folder.filePath("zel.mdb").toStdString());
-        theApp.Database->Open();
+        theApp.Database->SetPath(Bench::Folder() + "/zel.mdb");
+        if (!theApp.Database->Open())
+            throw std::runtime_error("the database could not be made");
         FillDatabase(*theApp.Database);
         theApp.Database->GetClient(kClients / 2, &theApp.curClient);
     }
     ~Setup() { theApp.Database.reset(); }
-    QTemporaryDir folder;
 };
 
 void Refresh(benchmark::State& state, int kind, bool filtered)
@@ -106,10 +107,9 @@ BENCHMARK(BM_ProtocolList)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "list-pane", [](int& count, char** args) {
+        QApplication app(count, args);
+        std::setlocale(LC_NUMERIC, "C");
+        return Bench::RunSpecified();
+    });
 }

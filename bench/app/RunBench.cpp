@@ -15,16 +15,21 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
+#include "support/BenchMain.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kTickMs = 55;
+// A trial's length, and the part of it shown before the ticks are timed.
+const int kTrialSeconds = Bench::Sized(300, 30);
+const int kShownMs = Bench::Sized(120000, 5000);
 
 // Messages are answered with their first button.
 class Quiet : public Prompt::Handler {
@@ -39,14 +44,19 @@ public:
 struct Run {
     Run()
     {
-        char pattern[] = "/tmp/zel-run-bench-XXXXXX";
-        folder = mkdtemp(pattern);
+        std::string pattern = Bench::Folder() + "/run-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("no working folder");
+        folder = pattern;
         std::filesystem::current_path(folder);
         Prompt::SetHandler(&quiet);
         Clock::Set(&clock);
         CreateAppObjects();
         theApp.Database->SetPath(folder + "/zel.mdb");
-        theApp.Database->Open();
+        if (!theApp.Database->Open()) {
+            Release();
+            throw std::runtime_error("the database could not be made");
+        }
         AppState::EcgCheck()->SetDatabasePath(folder + "/zelecg.mdb");
         CClientRecord c;
         c.LastName = "Bench";
@@ -55,7 +65,7 @@ struct Run {
         CProtocolRecord p;
         p.Name = "Two trials";
         p.Trials.resize(2);
-        p.Trials[0].DurationSec = p.Trials[1].DurationSec = 300;
+        p.Trials[0].DurationSec = p.Trials[1].DurationSec = static_cast<float>(kTrialSeconds);
         theApp.Database->AddProtocol(&p);
         theApp.curProtocol = p;
         theApp.bHrtEnable = 1;
@@ -71,11 +81,19 @@ struct Run {
     {
         window.reset();
         theApp.AcqWnd->Stop();
+        Release();
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    void Release()
+    {
         DestroyAppObjects();
         Clock::Set(nullptr);
         Prompt::SetHandler(nullptr);
-        std::filesystem::current_path("/");
-        std::filesystem::remove_all(folder);
+        std::error_code ignored;
+        std::filesystem::current_path(Bench::Folder(), ignored);
+        std::filesystem::remove_all(folder, ignored);
     }
 
     void StartTrial(int trial)
@@ -111,7 +129,7 @@ void OnlineWindowTick(benchmark::State& state)
     theApp.bTmpEnable = state.range(0) >= 3 ? 1 : 0;
     run.window->Setup();
     run.StartTrial(0);
-    for (int k = 0; k < 120000 / kTickMs; ++k)
+    for (int k = 0; k < kShownMs / kTickMs; ++k)
         run.Tick();
     for (auto _ : state) {
         run.Tick();
@@ -138,7 +156,7 @@ void TrialEnd(benchmark::State& state)
         theApp.EndTrial();
     }
 }
-BENCHMARK(TrialEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(TrialEnd)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(5, 1));
 
 // The save of the run: the Session row, two trial rows and two raw records, one commit.
 void SaveRun(benchmark::State& state)
@@ -153,15 +171,15 @@ void SaveRun(benchmark::State& state)
             state.SkipWithError("the save failed");
     }
 }
-BENCHMARK(SaveRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SaveRun)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(5, 1));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "session-run", [](int& count, char** args) {
+        QApplication app(count, args);
+        return Bench::RunSpecified();
+    });
 }

@@ -30,6 +30,9 @@
 //
 //   bench_scale [--sessions=1000,10000] [benchmark flags]   the benchmarks
 //   bench_scale --make FOLDER N       only makes the databases of N sessions in FOLDER
+//
+// Everything is made in a folder of the run's (Bench::Main), removed at the end however the
+// run ends; a smoke run takes 100 sessions, the other fixtures at their smallest.
 #include "../exchange/BenchPair.h"
 #include "app/AppDialogs.h"
 #include "app/AppServices.h"
@@ -48,6 +51,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
+#include "support/BenchMain.h"
 #include "support/EventLoopGaps.h"
 #include "support/PracticeDatabase.h"
 
@@ -72,12 +76,13 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::vector<int> g_sizes = { 1000, 10000 };
+std::vector<int> g_sizes = Bench::Sized<std::vector<int>>({ 1000, 10000 }, { kBigClientSessions });
 constexpr const char* kWorkbook = "every.xlsx";
 
 using Clock = std::chrono::steady_clock;
@@ -175,12 +180,16 @@ class Practice {
 public:
     explicit Practice(int sessions)
     {
-        std::string pattern = std::string(ZEL_BENCH_WORK_DIR) + "/zel-scale-XXXXXX";
-        folder = mkdtemp(pattern.data());
+        std::string pattern = Bench::Folder() + "/zel-scale-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("no folder for the databases");
+        folder = pattern;
         std::filesystem::current_path(folder);
         const auto started = Clock::now();
-        if (!MakePracticeDatabase(folder, sessions, &made))
-            std::exit(1);
+        if (!MakePracticeDatabase(folder, sessions, &made)) {
+            Leave();
+            throw std::runtime_error("the databases of " + std::to_string(sessions) + " sessions could not be made");
+        }
         std::printf("%d sessions of %d clients made in %.1f s (zel.mdb %.0f MB, zelecg.mdb %.0f MB)\n", made.sessions,
             made.clients, Seconds(started), static_cast<double>(Files::Size(folder + "/zel.mdb")) / 1e6,
             static_cast<double>(Files::Size(folder + "/zelecg.mdb")) / 1e6);
@@ -189,8 +198,12 @@ public:
         static char name[] = "zel";
         static char noSplash[] = "--no-splash";
         char* argv[] = { name, noSplash, nullptr };
-        if (!theApp.InitInstance(2, argv))
-            std::exit(1);
+        if (!theApp.InitInstance(2, argv)) {
+            DestroyAppObjects();
+            Prompt::SetHandler(nullptr);
+            Leave();
+            throw std::runtime_error("the program did not start on the databases: " + answers.last);
+        }
         QCoreApplication::processEvents();
         AppServices::SetLibraryFolder(Files::ProgramFolder() + "/../bin");
         AppState::ReadClient(made.bigClient, theApp.curClient);
@@ -204,8 +217,7 @@ public:
         theApp.ExitInstance();
         DestroyAppObjects();
         Prompt::SetHandler(nullptr);
-        std::filesystem::current_path(std::filesystem::path(folder).parent_path());
-        std::filesystem::remove_all(folder);
+        Leave();
     }
     Practice(const Practice&) = delete;
     Practice& operator=(const Practice&) = delete;
@@ -216,6 +228,15 @@ public:
     std::string folder;
     Answers answers;
     int putClient = 0; // the client of the Put dialog's 1,000 sessions, once added
+
+private:
+    // Out of the folder, which goes.
+    void Leave()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(Bench::Folder(), ignored);
+        std::filesystem::remove_all(folder, ignored);
+    }
 };
 
 void ExportEveryClient(benchmark::State& state, Practice& practice)
@@ -261,17 +282,17 @@ void ExportEveryClient(benchmark::State& state, Practice& practice)
     state.counters["longest_gap_ms"] = gap;
 }
 
-constexpr int kFileSessions = 1000;
-std::string g_fileFolder;
+const int kFileSessions = Bench::Sized(1000, 10);
 
 // The export file of kFileSessions sessions of one client, made once in a folder of its
 // own beside the databases'.
 const std::string& ExportFileOfManySessions()
 {
     static const std::string path = [] {
-        std::string pattern = std::string(ZEL_BENCH_WORK_DIR) + "/zel-file-XXXXXX";
-        const std::string folder = mkdtemp(pattern.data());
-        g_fileFolder = folder;
+        std::string pattern = Bench::Folder() + "/zel-file-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("no folder for the export file");
+        const std::string folder = pattern;
         Populate(folder, 1, kFileSessions, kPracticeTrials, 30 * 250, 1);
         Pair source(folder);
         std::vector<CSessionRecord> list;
@@ -281,10 +302,8 @@ const std::string& ExportFileOfManySessions()
             ids.push_back(r.SessionRecID);
         const std::string file = folder + "/many.exp";
         CExportFile out(&source.db, &source.ecg);
-        if (list.empty() || !out.Write(list[0].ClientRecID, list[0].ProtocolRecID, ids, file)) {
-            std::fprintf(stderr, "the export file was not written: %s\n", out.Error().c_str());
-            std::exit(1);
-        }
+        if (list.empty() || !out.Write(list[0].ClientRecID, list[0].ProtocolRecID, ids, file))
+            throw std::runtime_error("the export file was not written: " + out.Error());
         std::printf("%s: %.0f MB, its companion %.0f MB\n", file.c_str(), static_cast<double>(Files::Size(file)) / 1e6,
             static_cast<double>(Files::Size(CExportFile::CompanionPath(file))) / 1e6);
         return file;
@@ -341,6 +360,10 @@ void GetAndPutFile(benchmark::State& state, Practice& practice)
         putGap = GapOf(gaps, "put");
         put = Seconds(putting);
         state.SetIterationTime(read + add + put);
+        if (added != kFileSessions)
+            state.SkipWithError("the file's sessions were not all added");
+        else if (Files::Size(out.strPath) <= 0)
+            state.SkipWithError(("the put wrote nothing: " + practice.answers.last).c_str());
 
         std::string why;
         RemoveClientRows(*theApp.Database, AppState::EcgDatabase(), client, why);
@@ -403,7 +426,7 @@ void RestoreDatabase(benchmark::State& state, Practice& practice)
     state.counters["longest_gap_ms"] = gap;
 }
 
-constexpr int kRealisticSessions = 1000;
+const int kRealisticSessions = Bench::Sized(1000, 5);
 
 // The raw records of the first kRealisticSessions sessions (in the order of their rows)
 // given their realistic size, a hundred a transaction.
@@ -425,9 +448,9 @@ void MakeRawRecordsRealistic(Practice& practice)
         CSessionSaveTransaction transaction(*theApp.Database, &ecg);
         for (size_t i = first; i < std::min(ids.size(), first + 100); ++i)
             if (!transaction.CoversEcg() || !ecg.UpdateECG(ids[i], records[i % records.size()]))
-                std::exit(1);
+                throw std::runtime_error("the raw records could not be written: " + transaction.Error());
         if (!transaction.Commit())
-            std::exit(1);
+            throw std::runtime_error("the raw records could not be written: " + transaction.Error());
     }
     std::printf("%zu raw records of five minutes written in %.1f s (zelecg.mdb %.0f MB)\n", ids.size(),
         Seconds(started), static_cast<double>(Files::Size(practice.folder + "/zelecg.mdb")) / 1e6);
@@ -499,7 +522,7 @@ void ViewSessionLoad(benchmark::State& state, Practice&)
     state.counters["sessions"] = listed;
 }
 
-constexpr int kPutClientSessions = 1000;
+const int kPutClientSessions = Bench::Sized(1000, 10);
 
 // The client of 1,000 sessions, added to the database the first time it is asked for.
 int PutDialogClient(Practice& practice)
@@ -508,10 +531,8 @@ int PutDialogClient(Practice& practice)
         const auto started = Clock::now();
         practice.putClient = AddPracticeClient(
             *theApp.Database, *AppState::EcgDatabase(), practice.made.protocol, kPutClientSessions, "Putter");
-        if (practice.putClient == 0) {
-            std::fprintf(stderr, "the client of %d sessions could not be added\n", kPutClientSessions);
-            std::exit(1);
-        }
+        if (practice.putClient == 0)
+            throw std::runtime_error("the client of " + std::to_string(kPutClientSessions) + " sessions could not be added");
         std::printf("a client of %d sessions added in %.1f s\n", kPutClientSessions, Seconds(started));
     }
     return practice.putClient;
@@ -573,7 +594,7 @@ void OtherDatabase(benchmark::State& state, Practice& practice)
         if (!copy.Open(clinic, false)
             || !copy.Exec("UPDATE \"Client\" SET \"LastName\" = 'Visitor' WHERE \"ClientRecID\" = "
                 + std::to_string(practice.made.bigClient)))
-            std::exit(1);
+            throw std::runtime_error("the other database could not be made: " + copy.LastError());
     }
     EventLoopGaps gaps;
     // The seconds a step takes, and the longest gap of the window's event loop meanwhile.
@@ -652,11 +673,15 @@ void OtherDatabase(benchmark::State& state, Practice& practice)
 }
 
 // The runs of every size, for the table at the end.
-class Collector : public benchmark::ConsoleReporter {
+class Collector : public Bench::Reporter {
 public:
+    Collector()
+        : Reporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        Reporter::ReportRuns(runs);
         for (const Run& r : runs) {
             // Of repeated runs the median.
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
@@ -705,6 +730,44 @@ private:
     std::map<std::string, Row> rows;
 };
 
+// The benchmarks on a database of `size` sessions; the exit code of their run.
+int RunAtSize(int size, Collector& collector)
+{
+    Practice practice(size);
+    collector.size = size;
+    // The long jobs once a run at the larger sizes, the short ones five or twenty times;
+    // each once in a smoke run.
+    const int repeats = Bench::Sized(size <= 1000 ? 3 : 1, 1);
+    const auto add = [&](const char* job, void (*fn)(benchmark::State&, Practice&), benchmark::TimeUnit unit,
+                         int iterations, int repetitions, bool manual) {
+        std::string name = job;
+        name += '/';
+        name += std::to_string(size);
+        repetitions = Bench::Sized(repetitions, 1);
+        auto* b = benchmark::RegisterBenchmark(name.c_str(),
+            Bench::Guarded(name, [fn, &practice](benchmark::State& state) { fn(state, practice); }))
+                      ->Unit(unit)
+                      ->Iterations(Bench::Sized(iterations, 1))
+                      ->Repetitions(repetitions)
+                      ->ReportAggregatesOnly(repetitions > 1);
+        if (manual)
+            b->UseManualTime();
+    };
+    add("ExportEveryClient", ExportEveryClient, benchmark::kSecond, 1, repeats, true);
+    add("TickEveryClient", TickEveryClientOnce, benchmark::kMillisecond, 1, repeats, true);
+    add("ProgressSummary", ProgressSummary, benchmark::kMillisecond, 10, 5, false);
+    add("ViewSessionLoad", ViewSessionLoad, benchmark::kMillisecond, 30, 5, false);
+    add("GetAndPutFile", GetAndPutFile, benchmark::kSecond, 1, 1, true);
+    add("BackupDatabase", BackupDatabase, benchmark::kSecond, 1, repeats, false);
+    add("Restore", RestoreDatabase, benchmark::kSecond, 1, repeats, false);
+    add("ApartStep", ApartStep, benchmark::kMillisecond, 50, 3, false);
+    add("PutDialog", PutDialog, benchmark::kMillisecond, 1, repeats, false);
+    add("OtherDatabase", OtherDatabase, benchmark::kSecond, 1, repeats, true);
+    // Last: it makes the raw records of the database large.
+    add("Compact", CompactDatabases, benchmark::kSecond, 1, repeats, false);
+    return Bench::RunSpecified(&collector);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -729,45 +792,20 @@ int main(int argc, char** argv)
         std::rotate(argv + 1, argv + 2, argv + argc);
         --argc;
     }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Collector collector;
-    for (int size : g_sizes) {
-        Practice practice(size);
-        collector.size = size;
-        // The long jobs once a run at the larger sizes, the short ones five or twenty times.
-        const int repeats = size <= 1000 ? 3 : 1;
-        const auto add = [&](const char* job, void (*fn)(benchmark::State&, Practice&), benchmark::TimeUnit unit,
-                             int iterations, int repetitions, bool manual) {
-            std::string name = job;
-            name += '/';
-            name += std::to_string(size);
-            auto* b = benchmark::RegisterBenchmark(name.c_str(), fn, std::ref(practice))
-                          ->Unit(unit)
-                          ->Iterations(iterations)
-                          ->Repetitions(repetitions)
-                          ->ReportAggregatesOnly(repetitions > 1);
-            if (manual)
-                b->UseManualTime();
-        };
-        add("ExportEveryClient", ExportEveryClient, benchmark::kSecond, 1, repeats, true);
-        add("TickEveryClient", TickEveryClientOnce, benchmark::kMillisecond, 1, repeats, true);
-        add("ProgressSummary", ProgressSummary, benchmark::kMillisecond, 10, 5, false);
-        add("ViewSessionLoad", ViewSessionLoad, benchmark::kMillisecond, 30, 5, false);
-        add("GetAndPutFile", GetAndPutFile, benchmark::kSecond, 1, 1, true);
-        add("BackupDatabase", BackupDatabase, benchmark::kSecond, 1, repeats, false);
-        add("Restore", RestoreDatabase, benchmark::kSecond, 1, repeats, false);
-        add("ApartStep", ApartStep, benchmark::kMillisecond, 50, 3, false);
-        add("PutDialog", PutDialog, benchmark::kMillisecond, 1, repeats, false);
-        add("OtherDatabase", OtherDatabase, benchmark::kSecond, 1, repeats, true);
-        // Last: it makes the raw records of the database large.
-        add("Compact", CompactDatabases, benchmark::kSecond, 1, repeats, false);
-        benchmark::RunSpecifiedBenchmarks(&collector);
-        benchmark::ClearRegisteredBenchmarks();
-    }
-    collector.PrintSideBySide();
-    benchmark::Shutdown();
-    if (!g_fileFolder.empty())
-        std::filesystem::remove_all(g_fileFolder);
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "scale", [](int& count, char** args) {
+        QApplication app(count, args);
+        Collector collector;
+        int code = 0;
+        for (int size : g_sizes) {
+            try {
+                code = std::max(code, RunAtSize(size, collector));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "at %d sessions: %s\n", size, e.what());
+                code = 1;
+            }
+            benchmark::ClearRegisteredBenchmarks();
+        }
+        collector.PrintSideBySide();
+        return code;
+    });
 }

@@ -4,6 +4,7 @@
 #include "app/dialogs/Password.h"
 #include "context/ZelApp.h"
 #include "platform/Files.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,8 +51,8 @@ void PasswordCheck(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(store.Matches("garnet"));
 }
-BENCHMARK(PasswordCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(PasswordCheck)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(5, 1));
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZEL_BENCH_MAIN("app-services")

@@ -6,15 +6,17 @@
 #include "database/PrimDataSet.h"
 #include "database/SqlDatabase.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
-constexpr int kClients = 10000;
+const int kClients = Bench::Sized(10000, 100);
 constexpr int kProtocols = 20;
 constexpr int kSessionsPerClient = 10;
 
@@ -52,7 +54,10 @@ void Populate(CFFDbase& db)
             const int protocol = ProtocolOf(c, j);
             CSessionRecord s;
             const COleDateTime start(45000.0 + c * 0.01 + j);
-            db.AddSession(g_clients.back(), protocol, &s, start, j == 0 ? TRUE : FALSE, theApp.Questionnaire.get());
+            if (g_clients.back() == 0
+                || !db.AddSession(
+                    g_clients.back(), protocol, &s, start, j == 0 ? TRUE : FALSE, theApp.Questionnaire.get()))
+                throw std::runtime_error("the sessions could not be stored");
             g_sessions.push_back(s.SessionRecID);
             rows.AddNewRecord();
             rows.ClientRecID = g_clients.back();
@@ -61,10 +66,12 @@ void Populate(CFFDbase& db)
             rows.TrialNmb = 0;
             rows.Time = -300.0f;
             CComSet::SetFloatBlob(intervals, rows.HRT);
-            rows.UpdateRecord();
+            if (!rows.UpdateRecord())
+                throw std::runtime_error("the trial rows could not be stored");
         }
     }
-    transaction.Commit();
+    if (!transaction.Commit())
+        throw std::runtime_error("the sessions could not be stored");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("populated %d clients, %zu sessions, %zu trial rows in %.1f s\n", kClients, g_sessions.size(),
         g_sessions.size(), seconds);
@@ -152,15 +159,13 @@ BENCHMARK(BM_GetSessionIds)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    const std::string folder = OpenBenchDatabase();
-    if (folder.empty())
-        return 1;
-    Populate(*theApp.Database);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    CloseBenchDatabase(folder);
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "database", [](int&, char**) {
+        const std::string folder = OpenBenchDatabase();
+        if (folder.empty())
+            return 1;
+        Populate(*theApp.Database);
+        const int code = Bench::RunSpecified();
+        CloseBenchDatabase(folder);
+        return code;
+    });
 }

@@ -12,8 +12,10 @@
 #include "display/SessionInHand.h"
 #include "support/BenchDatabase.h"
 #include "support/SyntheticEcg.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -34,6 +36,8 @@ public:
     World()
     {
         folder = OpenBenchDatabase();
+        if (folder.empty())
+            throw std::runtime_error("the database could not be made");
         theApp.SessionData.Create();
         CAcquisitionWnd& acq = theApp.AcqWnd.Create();
         acq.SetDeviceType(2);
@@ -168,9 +172,9 @@ void BM_LoadSession(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LoadTrialRows)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LoadRawRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LoadSession)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(5, 1));
+BENCHMARK(BM_LoadTrialRows)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(5, 1));
+BENCHMARK(BM_LoadRawRecords)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(5, 1));
+BENCHMARK(BM_LoadSession)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(5, 1));
 
-BENCHMARK_MAIN();
+ZEL_BENCH_MAIN("ecg-session")

@@ -6,8 +6,10 @@
 #include "database/FFDbase.h"
 #include "database/PrimDataSet.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 #include <map>
 
 namespace {
@@ -23,6 +25,8 @@ public:
     World()
     {
         folder = OpenBenchDatabase();
+        if (folder.empty())
+            throw std::runtime_error("the database could not be made");
         theApp.SessionData.Create();
         theApp.bNewFormatRow = 1;
     }
@@ -98,4 +102,4 @@ void BM_LoadSessionOfLongTrial(benchmark::State& state)
 BENCHMARK(BM_LoadExportTrials)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSessionOfLongTrial)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZEL_BENCH_MAIN("long-trial")

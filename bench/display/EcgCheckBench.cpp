@@ -6,6 +6,7 @@
 #include "context/DeviceTypes.h"
 #include "context/ZelApp.h"
 #include "display/ECGCheckWnd.h"
+#include "support/BenchMain.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -117,8 +118,8 @@ BENCHMARK(ClickHitTest)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "ecg-check", [](int& count, char** args) {
+        QApplication app(count, args);
+        return Bench::RunSpecified();
+    });
 }

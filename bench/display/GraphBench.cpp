@@ -2,6 +2,7 @@
 // does every 55 ms, and a stored trend as a line.
 #include "context/ZelApp.h"
 #include "display/Graph.h"
+#include "support/BenchMain.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -71,8 +72,8 @@ BENCHMARK(StoredTrend600)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "display", [](int& count, char** args) {
+        QGuiApplication app(count, args);
+        return Bench::RunSpecified();
+    });
 }

@@ -7,12 +7,16 @@
 #include "context/ZelApp.h"
 #include "display/GraphAdjust.h"
 #include "display/OnlinePage.h"
+#include "support/BenchMain.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
 namespace {
+
+// Two minutes of ticks.
+const int kShownTicks = Bench::Sized(2180, 20);
 
 struct Screen {
     explicit Screen(int channels)
@@ -31,7 +35,7 @@ struct Screen {
         page.Init(&window);
         const auto dc = window.GetDC(DeviceCaps::Display(1920, 1080));
         page.Layout(dc.get(), RECT { 0, 0, 1920, 1080 }, TRUE);
-        for (int k = 0; k < 2180; ++k)
+        for (int k = 0; k < kShownTicks; ++k)
             Tick(dc.get());
     }
     ~Screen()
@@ -86,8 +90,8 @@ BENCHMARK(OnlineTickWithValueBox)->DenseRange(1, 3)->Unit(benchmark::kMicrosecon
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "online-page", [](int& count, char** args) {
+        QGuiApplication app(count, args);
+        return Bench::RunSpecified();
+    });
 }

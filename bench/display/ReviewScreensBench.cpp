@@ -10,10 +10,9 @@
 #include "display/ReviewThirdScreen.h"
 #include "reports/ReportView.h"
 #include "support/LongSession.h"
+#include "support/BenchMain.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -113,14 +112,13 @@ BENCHMARK(FillPage5)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    theApp.GraphAdjust.Create();
-    MakeLongSession(kTrials, kSeconds);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    DropLongSession();
-    theApp.GraphAdjust.reset();
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "review-screens", [](int& count, char** args) {
+        QApplication app(count, args);
+        theApp.GraphAdjust.Create();
+        MakeLongSession(kTrials, kSeconds);
+        const int code = Bench::RunSpecified();
+        DropLongSession();
+        theApp.GraphAdjust.reset();
+        return code;
+    });
 }

@@ -11,8 +11,10 @@
 #include "display/ECGCheck.h"
 #include "exchange/AsciiImport.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -26,6 +28,8 @@ public:
     World()
     {
         folder = OpenBenchDatabase();
+        if (folder.empty())
+            throw std::runtime_error("the database could not be made");
         theApp.SessionData.Create();
         theApp.AcqWnd.Create().SetDeviceType(DevSimulator);
         CFFDbase& db = *theApp.Database;
@@ -83,6 +87,6 @@ void BM_AsciiImport(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_AsciiImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AsciiImport)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(5, 1))->UseRealTime();
 
-BENCHMARK_MAIN();
+ZEL_BENCH_MAIN("ascii-import")

@@ -8,18 +8,20 @@
 #include "exchange/BatchImport.h"
 #include "platform/Progress.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace {
 
-constexpr int kClients = 1000;
+const int kClients = Bench::Sized(1000, 10);
 constexpr int kSessionsPerClient = 10;
-constexpr int kFiles = 100;
+const int kFiles = Bench::Sized(100, 5);
 constexpr int kRecordsPerFile = 10;
 constexpr int kIntervals = 500;
 
@@ -47,8 +49,10 @@ void Populate(CFFDbase& db)
         const int client = db.AddClient(0, &r);
         for (int j = 0; j < kSessionsPerClient; ++j) {
             CSessionRecord s;
-            db.AddSession(
-                client, g_protocol, &s, COleDateTime(45000.0 + c * 0.01 + j), FALSE, theApp.Questionnaire.get());
+            if (client == 0
+                || !db.AddSession(
+                    client, g_protocol, &s, COleDateTime(45000.0 + c * 0.01 + j), FALSE, theApp.Questionnaire.get()))
+                throw std::runtime_error("the sessions could not be stored");
             rows.AddNewRecord();
             rows.ClientRecID = client;
             rows.ProtocolRecID = g_protocol;
@@ -56,10 +60,12 @@ void Populate(CFFDbase& db)
             rows.TrialNmb = 0;
             rows.Time = -300.0f;
             CComSet::SetFloatBlob(intervals, rows.HRT);
-            rows.UpdateRecord();
+            if (!rows.UpdateRecord())
+                throw std::runtime_error("the trial rows could not be stored");
         }
     }
-    transaction.Commit();
+    if (!transaction.Commit())
+        throw std::runtime_error("the sessions could not be stored");
     std::printf("populated %d clients, %d sessions in %.1f s\n", kClients, kClients * kSessionsPerClient,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
@@ -87,26 +93,26 @@ void BM_BatchImportFolder(benchmark::State& state)
         if (!batch.ListFiles(g_folder, g_protocol, files) || !batch.ImportFiles(g_folder, files, progress))
             state.SkipWithError(batch.Error().c_str());
     }
+    if (stored != static_cast<size_t>(state.iterations()) * kFiles * kRecordsPerFile)
+        state.SkipWithError("the records were not all stored");
     state.counters["records"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(BM_BatchImportFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BatchImportFolder)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(3, 1))->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string folder = OpenBenchDatabase();
-    if (folder.empty())
-        return 1;
-    g_folder = folder + "/batch";
-    Populate(*theApp.Database);
-    WriteFolder();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    CloseBenchDatabase(folder);
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "batch-import", [](int&, char**) {
+        const std::string folder = OpenBenchDatabase();
+        if (folder.empty())
+            return 1;
+        g_folder = folder + "/batch";
+        Populate(*theApp.Database);
+        WriteFolder();
+        const int code = Bench::RunSpecified();
+        CloseBenchDatabase(folder);
+        return code;
+    });
 }

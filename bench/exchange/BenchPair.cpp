@@ -9,6 +9,7 @@
 #include "database/SqlDatabase.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
+#include "support/BenchMain.h"
 #include "support/SyntheticEcg.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 #include <vector>
 
@@ -28,7 +30,8 @@ Pair::Pair(const std::string& folder)
 {
     std::filesystem::create_directories(folder);
     db.SetPath(folder + "/zel.mdb");
-    db.Open();
+    if (!db.Open())
+        throw std::runtime_error(folder + "/zel.mdb cannot be opened");
     ecg.SetPath(folder + "/zelecg.mdb");
     ecg.MatchMain(db, FALSE, COleDateTime::GetCurrentTime());
 }
@@ -57,15 +60,16 @@ void Populate(
     const std::string& folder, int clients, int sessionsPerClient, int trials, int recordSamples, int recordsEvery)
 {
     const auto started = std::chrono::steady_clock::now();
+    const auto failed = [&folder](const std::string& what) {
+        return std::runtime_error(folder + ": " + what + " could not be stored");
+    };
     CFFDbase db;
     db.SetPath(folder + "/zel.mdb");
-    db.Open();
     CSqlDatabase ecg;
-    ecg.Open(folder + "/zelecg.mdb", true);
-    ecg.Exec("BEGIN");
-    CFFDbase::CreateTable(&ecg, Schema::kEcgTable);
     // The pair's mark, as the program gives an ECG database it makes beside a main one.
-    PairMark::Set(ecg, PairMark::Of(*db.dbDVX));
+    if (!db.Open() || !ecg.Open(folder + "/zelecg.mdb", true) || !ecg.Exec("BEGIN")
+        || !CFFDbase::CreateTable(&ecg, Schema::kEcgTable) || !PairMark::Set(ecg, PairMark::Of(*db.dbDVX)))
+        throw failed("the pair");
     CSqlStatement insert = ecg.Prepare("INSERT INTO \"ECG\" (\"ClientRecID\", \"SessionRecID\", \"ProtocolRecID\", "
                                        "\"TrialNmb\", \"ECG\", \"Date Created\", \"Date Updated\") VALUES (?, ?, ?, "
                                        "?, ?, 45000, 45000)");
@@ -73,7 +77,8 @@ void Populate(
     CProtocolRecord protocol;
     protocol.Name = "Bench";
     protocol.Trials.resize(static_cast<size_t>(trials));
-    db.AddProtocol(&protocol);
+    if (!insert || !transaction.Started() || !db.AddProtocol(&protocol))
+        throw failed("the protocol");
     CCheckedArray<float> intervals;
     for (int i = 0; i < 300; ++i)
         intervals.Add(800.0f + static_cast<float>(i % 50));
@@ -91,30 +96,35 @@ void Populate(
         const int client = db.AddClient(0, &r);
         for (int j = 0; j < sessionsPerClient; ++j, ++session) {
             CSessionRecord s;
-            db.AddSession(client, protocol.ProtocolRecID, &s, COleDateTime(45000.0 + c * 0.01 + j), FALSE,
-                theApp.Questionnaire.get());
+            if (client == 0
+                || !db.AddSession(client, protocol.ProtocolRecID, &s, COleDateTime(45000.0 + c * 0.01 + j), FALSE,
+                    theApp.Questionnaire.get()))
+                throw failed("the sessions");
             for (int t = 0; t < trials; ++t) {
                 CTrialData trial;
                 trial.nTrial = t;
                 trial.fDuration = 300.0f;
                 trial.Start = COleDateTime(45000.0 + c * 0.01 + j);
                 trial.Ibi = intervals;
-                db.AddPrimaryData(client, s.SessionRecID, protocol.ProtocolRecID, &trial, FALSE, theApp.GetRowState());
+                if (!db.AddPrimaryData(
+                        client, s.SessionRecID, protocol.ProtocolRecID, &trial, FALSE, theApp.GetRowState()))
+                    throw failed("the trial rows");
                 if (session % recordsEvery == 0) {
                     insert.BindInt(1, client);
                     insert.BindInt(2, s.SessionRecID);
                     insert.BindInt(3, protocol.ProtocolRecID);
                     insert.BindInt(4, t);
                     insert.BindBlob(5, column.Get());
-                    insert.Run();
+                    if (!insert.Run())
+                        throw failed("the raw records");
                     insert.Reset();
                 }
             }
         }
     }
-    transaction.Commit();
     insert = CSqlStatement();
-    ecg.Exec("COMMIT");
+    if (!transaction.Commit() || !ecg.Exec("COMMIT"))
+        throw failed("the pair");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%s: %d clients, %d sessions: zel.mdb %.1f MB, zelecg.mdb %.1f MB, made in %.1f s\n", folder.c_str(),
         clients, session, static_cast<double>(Files::Size(folder + "/zel.mdb")) / kMB,
@@ -124,26 +134,24 @@ void Populate(
 int RunInTemporaryFolder(int argc, char** argv, const std::string& parent, const std::string& name,
     const std::string& work, Prompt::Handler& answers, const std::function<void(const std::string&)>& ready)
 {
-    benchmark::Initialize(&argc, argv);
-    std::string pattern = parent + "/" + name + "-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        return 1;
-    const std::string root = pattern;
-    const std::string folder = work.empty() ? root : root + "/" + work;
-    std::filesystem::create_directories(folder);
-    const std::string previous = Files::WorkingFolder();
-    if (chdir(folder.c_str()) != 0)
-        return 1;
-    Prompt::SetHandler(&answers);
-    theApp.Questionnaire.Create();
-    theApp.Questionnaire->Reset();
-    ready(root);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theApp.Questionnaire.reset();
-    Prompt::SetHandler(nullptr);
-    if (chdir(previous.c_str()) != 0)
-        return 1;
-    std::filesystem::remove_all(root);
-    return 0;
+    return Bench::Main(argc, argv, parent, name, [&](int&, char**) {
+        const std::string root = Bench::Folder();
+        const std::string folder = work.empty() ? root : root + "/" + work;
+        std::filesystem::create_directories(folder);
+        if (chdir(folder.c_str()) != 0)
+            return 1;
+        Prompt::SetHandler(&answers);
+        theApp.Questionnaire.Create();
+        theApp.Questionnaire->Reset();
+        // Nothing is left set up however the run ends.
+        struct SetUp {
+            ~SetUp()
+            {
+                theApp.Questionnaire.reset();
+                Prompt::SetHandler(nullptr);
+            }
+        } setUp;
+        ready(root);
+        return Bench::RunSpecified();
+    });
 }

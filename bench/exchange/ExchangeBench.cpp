@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "support/BenchMain.h"
 #include "support/DatabaseJobs.h"
 #include "support/PeakMemory.h"
 #include "support/RecordingProgress.h"
@@ -36,13 +37,15 @@
 
 namespace {
 
-constexpr int kClients = 1000;
+const int kClients = Bench::Sized(1000, 20);
 constexpr int kSessionsPerClient = 10;
 constexpr int kRecordSamples = kFiveMinuteSamples;
+const int kExportSessions = Bench::Sized(100, 10);
 constexpr double kMB = 1024.0 * 1024.0;
 
 std::string g_root;   // the temporary folder
 std::string g_folder; // the large pair (the working folder)
+int g_backupSteps = 0; // the steps of the large pair's backup, once one has run
 
 // Answers every question with Yes.
 class Answers final : public Prompt::Handler {
@@ -95,17 +98,30 @@ void BM_UnpackEcgDatabase(benchmark::State& state)
     state.counters["peak MB"] = peak.PeakMB();
 }
 
+// A backup of the pair as the program writes one: its folder Archive made first.
+CDbBackup::Outcome BackUp(Pair& pair, const std::string& chosen, IProgress& steps, std::string& message)
+{
+    CDbBackup backup(pair.db, pair.ecg);
+    CDbBackup::Outcome outcome = backup.MakeArchiveFolder();
+    if (outcome == CDbBackup::Outcome::Done)
+        outcome = backup.Backup(BackingUp(pair.db), chosen, steps);
+    message = backup.Message();
+    return outcome;
+}
+
 void BM_Backup(benchmark::State& state)
 {
     Pair pair(g_folder);
     RecordingProgress steps;
     PeakMemory peak;
+    std::string message;
     for (auto _ : state) {
         peak.Reset();
-        CDbBackup backup(pair.db, pair.ecg);
-        if (backup.Backup(BackingUp(pair.db), g_folder + "/Archive/bench", steps) != CDbBackup::Outcome::Done)
-            state.SkipWithError(backup.Message().c_str());
+        steps.positions.clear();
+        if (BackUp(pair, g_folder + "/Archive/bench", steps, message) != CDbBackup::Outcome::Done)
+            state.SkipWithError(message.c_str());
     }
+    g_backupSteps = static_cast<int>(steps.positions.size());
     state.counters["steps"] = static_cast<double>(steps.positions.size());
     state.counters["peak MB"] = peak.PeakMB();
     state.counters["cores"] = CZelZip::Cores();
@@ -123,10 +139,10 @@ void BM_BackupSessions(benchmark::State& state)
     }
     Pair pair(folder);
     CNoProgress none;
+    std::string message;
     for (auto _ : state) {
-        CDbBackup backup(pair.db, pair.ecg);
-        if (backup.Backup(BackingUp(pair.db), folder + "/Archive/bench", none) != CDbBackup::Outcome::Done)
-            state.SkipWithError(backup.Message().c_str());
+        if (BackUp(pair, folder + "/Archive/bench", none, message) != CDbBackup::Outcome::Done)
+            state.SkipWithError(message.c_str());
     }
     state.counters["zel MB"] = static_cast<double>(Files::Size(folder + "/zel.mdb")) / kMB;
     state.counters["zelecg MB"] = static_cast<double>(Files::Size(folder + "/zelecg.mdb")) / kMB;
@@ -136,12 +152,21 @@ void BM_BackupSessions(benchmark::State& state)
 void BM_BackupCancelledHalfWay(benchmark::State& state)
 {
     Pair pair(g_folder);
+    std::string message;
+    if (g_backupSteps == 0) {
+        RecordingProgress counted;
+        if (BackUp(pair, g_folder + "/Archive/counted", counted, message) != CDbBackup::Outcome::Done) {
+            state.SkipWithError(message.c_str());
+            return;
+        }
+        g_backupSteps = static_cast<int>(counted.positions.size());
+    }
     for (auto _ : state) {
-        // About half of the backup's 1,200 steps.
-        RecordingProgress steps(600);
-        if (CDbBackup(pair.db, pair.ecg).Backup(BackingUp(pair.db), g_folder + "/Archive/cancelled", steps) != CDbBackup::Outcome::Cancelled
+        // Half of the backup's steps.
+        RecordingProgress steps(g_backupSteps / 2);
+        if (BackUp(pair, g_folder + "/Archive/cancelled", steps, message) != CDbBackup::Outcome::Cancelled
             || Files::Size(g_folder + "/Archive/cancelled.zel") >= 0)
-            state.SkipWithError("the cancelled backup left something");
+            state.SkipWithError(("the cancelled backup was not cancelled or left something: " + message).c_str());
     }
 }
 
@@ -150,6 +175,13 @@ void BM_Restore(benchmark::State& state)
     Pair pair(g_folder);
     RecordingProgress steps;
     PeakMemory peak;
+    std::string message;
+    if (Files::Size(g_folder + "/Archive/bench.zel") < 0
+        && BackUp(pair, g_folder + "/Archive/bench", steps, message) != CDbBackup::Outcome::Done) {
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    steps.positions.clear();
     for (auto _ : state) {
         peak.Reset();
         CDbBackup restore(pair.db, pair.ecg);
@@ -172,6 +204,8 @@ void BM_CompactBothDatabases(benchmark::State& state)
         remove.Run();
         remove.Reset();
     }
+    if (!remove)
+        state.SkipWithError("the sessions could not be removed");
     remove = CSqlStatement();
     const double before = static_cast<double>(Files::Size(g_folder + "/zelecg.mdb")) / kMB;
     for (auto _ : state) {
@@ -190,21 +224,26 @@ void BM_ExportWriteAndRead(benchmark::State& state)
     const std::string folder = g_root + "/export";
     std::filesystem::create_directories(folder);
     if (!std::filesystem::exists(folder + "/zel.mdb"))
-        Populate(folder, 1, 100, 10, 30 * 250, 1);
-    CFFDbase db;
-    db.SetPath(folder + "/zel.mdb");
-    db.Open();
-    CECGDatabase ecg;
-    ecg.SetPath(folder + "/zelecg.mdb");
+        Populate(folder, 1, kExportSessions, 10, 30 * 250, 1);
+    Pair pair(folder);
+    CFFDbase& db = pair.db;
+    CECGDatabase& ecg = pair.ecg;
     std::vector<CSessionRecord> list;
     db.GetSessionList(0, 0, list);
     std::vector<int32_t> sessions;
     for (const CSessionRecord& s : list)
         sessions.push_back(s.SessionRecID);
     const bool write = state.range(0) == 0;
+    if (list.empty()) {
+        state.SkipWithError("the pair has no sessions");
+        return;
+    }
     if (!write) {
         CExportFile out(&db, &ecg);
-        out.Write(list[0].ClientRecID, list[0].ProtocolRecID, sessions, folder + "/visit.exp");
+        if (!out.Write(list[0].ClientRecID, list[0].ProtocolRecID, sessions, folder + "/visit.exp")) {
+            state.SkipWithError(out.Error().c_str());
+            return;
+        }
     }
     for (auto _ : state) {
         if (write) {
@@ -213,7 +252,7 @@ void BM_ExportWriteAndRead(benchmark::State& state)
                 state.SkipWithError(out.Error().c_str());
         } else {
             CExportFile in;
-            if (!in.Read(folder + "/visit.exp") || in.EcgRecordCount() != 1000)
+            if (!in.Read(folder + "/visit.exp") || in.EcgRecordCount() != static_cast<size_t>(kExportSessions) * 10)
                 state.SkipWithError("the export file did not read");
         }
     }
@@ -227,7 +266,7 @@ void BM_ExportWriteAndRead(benchmark::State& state)
 BENCHMARK(BM_PackEcgDatabase)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_UnpackEcgDatabase)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Backup)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_BackupSessions)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackupSessions)->ArgsProduct({ Bench::Sizes({ 100, 1000, 10000 }, { 100 }) })->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackupCancelledHalfWay)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Restore)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CompactBothDatabases)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

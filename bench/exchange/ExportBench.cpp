@@ -12,16 +12,18 @@
 #include "exchange/ExportRecords.h"
 #include "platform/Progress.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kClients = 100;
+const int kClients = Bench::Sized(100, 10);
 constexpr int kSessionsPerClient = 10;
 constexpr int kTrials = 3;
 constexpr int kIntervals = 375;
@@ -55,8 +57,10 @@ void Populate(CFFDbase& db)
         const int client = db.AddClient(0, &r);
         for (int j = 0; j < kSessionsPerClient; ++j) {
             CSessionRecord s;
-            db.AddSession(
-                client, g_protocol, &s, COleDateTime(45000.0 + c + j * 0.01), FALSE, theApp.Questionnaire.get());
+            if (client == 0
+                || !db.AddSession(
+                    client, g_protocol, &s, COleDateTime(45000.0 + c + j * 0.01), FALSE, theApp.Questionnaire.get()))
+                throw std::runtime_error("the sessions could not be stored");
             for (int t = 0; t < kTrials; ++t) {
                 CTrialData trial;
                 trial.nTrial = t;
@@ -64,11 +68,13 @@ void Populate(CFFDbase& db)
                 trial.Start = s.DateCreated;
                 for (int i = 0; i < kIntervals; ++i)
                     trial.Ibi.Add(800.0f + static_cast<float>((i * 7 + t) % 40) - 20.0f);
-                db.AddPrimaryData(client, s.SessionRecID, g_protocol, &trial, FALSE, theApp.GetRowState());
+                if (!db.AddPrimaryData(client, s.SessionRecID, g_protocol, &trial, FALSE, theApp.GetRowState()))
+                    throw std::runtime_error("the trial rows could not be stored");
             }
         }
     }
-    transaction.Commit();
+    if (!transaction.Commit())
+        throw std::runtime_error("the sessions could not be stored");
 }
 
 // As the export offers them: every client's sessions of the protocol, listed and written.
@@ -143,6 +149,8 @@ void BM_RecordsBuilt(benchmark::State& state)
         for (const ExportRecordData& r : g_records)
             trials += r.trials.size();
     }
+    if (trials != static_cast<size_t>(kClients * kSessionsPerClient * kTrials))
+        state.SkipWithError("the records do not hold every trial");
     state.counters["trials"] = static_cast<double>(trials);
     state.counters["peak_MiB"] = PeakMiB();
 }
@@ -162,35 +170,37 @@ void BM_WorkbookWritten(benchmark::State& state)
     state.counters["peak_MiB"] = PeakMiB();
 }
 
-BENCHMARK(BM_ExchangeFileWrittenAndReadBack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_RecordsBuilt)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_WorkbookWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExchangeFileWrittenAndReadBack)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Bench::Sized(5, 1))
+    ->UseRealTime();
+BENCHMARK(BM_RecordsBuilt)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(3, 1))->UseRealTime();
+BENCHMARK(BM_WorkbookWritten)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(3, 1))->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string folder = OpenBenchDatabase();
-    if (folder.empty())
-        return 1;
-    Populate(*theApp.Database);
-    std::printf("populated: peak %.0f MiB\n", PeakMiB());
-    // Each benchmark may run alone: the offer and the records are there before them.
-    std::string error;
-    const bool offered = Offer(ExchangePath(), error);
-    unlink(ExchangePath().c_str());
-    if (offered) {
-        BuildRecords();
-        std::printf("offered and built once: peak %.0f MiB\n", PeakMiB());
-
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    } else {
-        std::fprintf(stderr, "%s\n", error.c_str());
-    }
-
-    g_records.clear();
-    CloseBenchDatabase(folder);
-    return offered ? 0 : 1;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "export", [](int&, char**) {
+        const std::string folder = OpenBenchDatabase();
+        if (folder.empty())
+            return 1;
+        Populate(*theApp.Database);
+        std::printf("populated: peak %.0f MiB\n", PeakMiB());
+        // Each benchmark may run alone: the offer and the records are there before them.
+        std::string error;
+        const bool offered = Offer(ExchangePath(), error);
+        unlink(ExchangePath().c_str());
+        int code = 1;
+        if (offered) {
+            BuildRecords();
+            std::printf("offered and built once: peak %.0f MiB\n", PeakMiB());
+            code = Bench::RunSpecified();
+        } else {
+            std::fprintf(stderr, "%s\n", error.c_str());
+        }
+        g_records.clear();
+        CloseBenchDatabase(folder);
+        return code;
+    });
 }

@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "support/BenchMain.h"
 #include "support/DatabaseJobs.h"
 #include "support/PeakMemory.h"
 
@@ -41,9 +42,11 @@
 
 namespace {
 
-constexpr int kSessions = 100;
+const int kSessions = Bench::Sized(100, 10);
 constexpr int kTrials = 10;
 constexpr int kRawSamples = 30 * 250;
+// The clients of ten sessions of the database a session is moved in.
+const int kMoveClients = Bench::Sized(1000, 10);
 
 std::string g_root;
 int g_fresh = 0;
@@ -102,11 +105,18 @@ Chosen AllSessions(CFFDbase& db)
     return c;
 }
 
+// What the last iteration's pair received: every session of the source with its raw records.
 void Count(benchmark::State& state, const std::string& folder)
 {
+    if (folder.empty())
+        return;
     Pair received(folder);
-    state.counters["sessions"] = static_cast<double>(AllSessions(received.db).sessions.size());
-    state.counters["raw records"] = received.ecg.Exists() ? static_cast<double>(received.ecg.GetECGCount()) : 0.0;
+    const size_t sessions = AllSessions(received.db).sessions.size();
+    const double records = received.ecg.Exists() ? static_cast<double>(received.ecg.GetECGCount()) : 0.0;
+    state.counters["sessions"] = static_cast<double>(sessions);
+    state.counters["raw records"] = records;
+    if (sessions != static_cast<size_t>(kSessions) || records != kSessions * kTrials)
+        state.SkipWithError("the sessions did not all arrive with their raw records");
 }
 
 void BM_PutToFile(benchmark::State& state)
@@ -150,7 +160,10 @@ void BM_GetFromFile(benchmark::State& state)
         Pair source(Source());
         const Chosen chosen = AllSessions(source.db);
         CExportFile out(&source.db, &source.ecg);
-        out.Write(chosen.client, chosen.protocol, chosen.sessions, path);
+        if (!out.Write(chosen.client, chosen.protocol, chosen.sessions, path)) {
+            state.SkipWithError(out.Error().c_str());
+            return;
+        }
     }
     std::string folder;
     for (auto _ : state) {
@@ -287,6 +300,8 @@ void BM_GetRealisticSessions(benchmark::State& state)
     }
     std::filesystem::remove(path);
     std::filesystem::remove(CExportFile::CompanionPath(path));
+    if (!state.error_occurred() && stored != static_cast<size_t>(n) * 3)
+        state.SkipWithError("the raw records did not all arrive");
     state.counters["sessions"] = n;
     state.counters["raw_records"] = static_cast<double>(stored);
     state.counters["exp_MB"] = expMB;
@@ -408,6 +423,8 @@ void BM_GetReorderedCompanion(benchmark::State& state)
     }
     std::filesystem::remove(path);
     std::filesystem::remove(CExportFile::CompanionPath(path));
+    if (!state.error_occurred() && stored != static_cast<size_t>(n) * 2)
+        state.SkipWithError("the raw records did not all arrive");
     state.counters["sessions"] = n;
     state.counters["raw_records"] = static_cast<double>(stored);
     state.counters["read_s"] = read;
@@ -419,7 +436,7 @@ void BM_MoveSession(benchmark::State& state)
 {
     const std::string folder = g_root + "/large" + std::to_string(state.range(0));
     std::filesystem::create_directories(folder);
-    Populate(folder, 1000, 10, kTrials, static_cast<int>(state.range(0)) * 250, 10000);
+    Populate(folder, kMoveClients, 10, kTrials, static_cast<int>(state.range(0)) * 250, 10000);
     Pair pair(folder);
     std::vector<CSessionRecord> list;
     pair.db.GetSessionList(0, 0, list);
@@ -444,26 +461,44 @@ void BM_MoveSession(benchmark::State& state)
     state.counters["raw records"] = static_cast<double>(pair.ecg.GetECGCount());
 }
 
+// The benchmark `Run`, which fails when a message was shown meanwhile.
+template <void (*Run)(benchmark::State&)> void Quiet(benchmark::State& state)
+{
+    const int before = g_answers.count;
+    Run(state);
+    if (g_answers.count != before)
+        state.SkipWithError(("a message was shown: " + g_answers.last).c_str());
+}
+
 } // namespace
 
-BENCHMARK(BM_PutToFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_GetFromFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PutToDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_GetFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_GetRealisticSessions)->Arg(300)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_GetReorderedCompanion)
-    ->ArgsProduct({ { 100, 200 }, { 0, 1 } })
+const int kRuns = Bench::Sized(3, 1);
+BENCHMARK(Quiet<BM_PutToFile>)->Name("BM_PutToFile")->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseRealTime();
+BENCHMARK(Quiet<BM_GetFromFile>)->Name("BM_GetFromFile")->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseRealTime();
+BENCHMARK(Quiet<BM_PutToDatabase>)->Name("BM_PutToDatabase")->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseRealTime();
+BENCHMARK(Quiet<BM_GetFromDatabase>)->Name("BM_GetFromDatabase")->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseRealTime();
+BENCHMARK(Quiet<BM_GetRealisticSessions>)
+    ->Name("BM_GetRealisticSessions")
+    ->ArgsProduct({ Bench::Sizes({ 300, 1000 }, { 3 }) })
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(Quiet<BM_GetReorderedCompanion>)
+    ->Name("BM_GetReorderedCompanion")
+    ->ArgsProduct({ Bench::Sizes({ 100, 200 }, { 10 }), { 0, 1 } })
     ->ArgNames({ "sessions", "by_trial" })
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_MoveSession)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRuns)
+    ->UseRealTime();
+BENCHMARK(Quiet<BM_MoveSession>)
+    ->Name("BM_MoveSession")
+    ->ArgsProduct({ Bench::Sizes({ 30, 300 }, { 30 }) })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Bench::Sized(20, 2))
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    const int code = RunInTemporaryFolder(
+    return RunInTemporaryFolder(
         argc, argv, ZEL_BENCH_WORK_DIR, "transfer", "", g_answers, [](const std::string& root) { g_root = root; });
-    if (g_answers.count > 0) {
-        std::fprintf(stderr, "a message was shown: %s\n", g_answers.last.c_str());
-        return 1;
-    }
-    return code;
 }

@@ -12,6 +12,7 @@
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "res/ResourceIds.h"
+#include "support/BenchMain.h"
 
 #include <QApplication>
 #include <QPrintDialog>
@@ -20,11 +21,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
-constexpr int kRecords = 200;
+const int kRecords = Bench::Sized(200, 4);
 
 std::string g_folder;
 std::string g_pdf;
@@ -79,28 +79,28 @@ void BM_BatchResultsOfAFile(benchmark::State& state)
     state.counters["records"] = static_cast<double>(g_stored.size());
     state.counters["per_record"] = benchmark::Counter(static_cast<double>(g_stored.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["pdf_MB"] = static_cast<double>(std::filesystem::file_size(g_pdf)) / 1e6;
+    std::error_code missing;
+    const auto pdf = std::filesystem::file_size(g_pdf, missing);
+    if (missing)
+        state.SkipWithError("no PDF was printed");
+    state.counters["pdf_MB"] = missing ? 0.0 : static_cast<double>(pdf) / 1e6;
 }
 
-BENCHMARK(BM_BatchResultsOfAFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BatchResultsOfAFile)->Unit(benchmark::kMillisecond)->Iterations(Bench::Sized(3, 1))->UseRealTime();
 
-} // namespace
-
-int main(int argc, char** argv)
+// The program's database, the batch file imported into it, then the benchmark.
+int Run(int& argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    char folder[] = "/tmp/zel-profile-bench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
-        return 1;
-    g_folder = std::string(folder) + "/batch";
-    g_pdf = std::string(folder) + "/results.pdf";
+    const std::string folder = Bench::Folder();
+    g_folder = folder + "/batch";
+    g_pdf = folder + "/results.pdf";
     theApp.Questionnaire.Create();
     theApp.Questionnaire->Reset();
     theApp.SessionData.Create();
     theApp.TrialNotes.Create();
     theApp.Database.Create();
-    theApp.Database->SetPath(std::string(folder) + "/zel.mdb");
+    theApp.Database->SetPath(folder + "/zel.mdb");
     if (!theApp.Database->Open())
         return 1;
     theApp.TrialNotes->UseDatabase(theApp.Database.get());
@@ -114,20 +114,25 @@ int main(int argc, char** argv)
     std::vector<ImportRecordItem> files;
     CNoProgress progress;
     if (!batch.ListFiles(g_folder, protocol.ProtocolRecID, files) || !batch.ImportFiles(g_folder, files, progress)
-        || g_stored.size() != kRecords) {
+        || g_stored.size() != static_cast<size_t>(kRecords)) {
         std::fprintf(stderr, "import: %s\n", batch.Error().c_str());
         return 1;
     }
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int code = Bench::RunSpecified();
 
     theApp.TrialNotes->UseDatabase(nullptr);
     theApp.Database.reset();
     theApp.TrialNotes.reset();
     theApp.SessionData.reset();
     theApp.Questionnaire.reset();
-    std::filesystem::remove_all(folder);
-    return 0;
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "profile-print", Run);
 }

@@ -6,6 +6,7 @@
 #include "display/ProgressGraphWnd.h"
 #include "display/ProgressTableWnd.h"
 #include "reports/ProgressReportWnd.h"
+#include "support/BenchMain.h"
 #include "support/LongSession.h"
 
 #include <QApplication>
@@ -75,10 +76,11 @@ BENCHMARK(LegendPaint)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    MakeProgressSessions(kSessions, kTrials, kSeconds);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    DropLongSession();
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "progress", [](int& count, char** args) {
+        QApplication app(count, args);
+        MakeProgressSessions(kSessions, kTrials, kSeconds);
+        const int code = Bench::RunSpecified();
+        DropLongSession();
+        return code;
+    });
 }

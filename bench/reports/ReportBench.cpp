@@ -7,12 +7,12 @@
 #include "database/TrialNotes.h"
 #include "reports/ReportScrView.h"
 #include "reports/ReportView.h"
+#include "support/BenchMain.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPdfWriter>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
@@ -123,14 +123,13 @@ BENCHMARK(PrintOneSheet)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The report's trace lines go to the working folder.
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    MakeSession();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    theApp.TrialNotes.reset();
-    theApp.SessionData.reset();
-    return 0;
+    // The report's trace lines go to the working folder, the run's.
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "reports", [](int& count, char** args) {
+        QApplication app(count, args);
+        MakeSession();
+        const int code = Bench::RunSpecified();
+        theApp.TrialNotes.reset();
+        theApp.SessionData.reset();
+        return code;
+    });
 }

@@ -4,11 +4,11 @@
 #include "context/ZelApp.h"
 #include "reports/ReportPainter.h"
 #include "support/LongSession.h"
+#include "support/BenchMain.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPdfWriter>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -53,12 +53,11 @@ BENCHMARK(RecordedPage)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    MakeLongSession(kTrials, kSeconds);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    DropLongSession();
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "review-report", [](int& count, char** args) {
+        QApplication app(count, args);
+        MakeLongSession(kTrials, kSeconds);
+        const int code = Bench::RunSpecified();
+        DropLongSession();
+        return code;
+    });
 }

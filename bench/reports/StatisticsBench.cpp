@@ -10,6 +10,7 @@
 #include "database/TrialDefinition.h"
 #include "reports/ViewStatistic.h"
 #include "support/BenchDatabase.h"
+#include "support/BenchMain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -17,10 +18,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
-constexpr int kClients = 250;
+const int kClients = Bench::Sized(250, 25);
 constexpr int kSessionsPerClient = 4;
 constexpr int kSeconds = 300;
 
@@ -66,15 +68,19 @@ void Populate(CFFDbase& db)
         const int client = db.AddClient(0, &r);
         for (int s = 0; s < kSessionsPerClient; ++s) {
             CSessionRecord session;
-            db.AddSession(
-                client, g_protocol, &session, COleDateTime(45000.0 + day++), FALSE, theApp.Questionnaire.get());
-            for (int t = 0; t < 2; ++t) {
+            bool stored = client != 0
+                && db.AddSession(
+                    client, g_protocol, &session, COleDateTime(45000.0 + day++), FALSE, theApp.Questionnaire.get());
+            for (int t = 0; stored && t < 2; ++t) {
                 CTrialData trial = Trial(t, 58.0 + (c + s + t) % 30);
-                db.AddPrimaryData(client, session.SessionRecID, g_protocol, &trial, FALSE, theApp.GetRowState());
+                stored = db.AddPrimaryData(client, session.SessionRecID, g_protocol, &trial, FALSE, theApp.GetRowState());
             }
+            if (!stored)
+                throw std::runtime_error("the sessions could not be stored");
         }
     }
-    transaction.Commit();
+    if (!transaction.Commit())
+        throw std::runtime_error("the sessions could not be stored");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("populated %d sessions of 2 trials in %.1f s\n", kClients * kSessionsPerClient, seconds);
 }
@@ -92,10 +98,12 @@ void BuildTable(benchmark::State& state)
         rows = view.aRows.size();
         hr = view.aRows.empty() ? 0.0 : view.aRows.back().Values[RV_HR];
     }
+    if (rows != static_cast<size_t>(2 * kClients * kSessionsPerClient))
+        state.SkipWithError("the table does not hold every trial of the sessions");
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["hr"] = hr;
 }
-BENCHMARK(BuildTable)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BuildTable)->Unit(benchmark::kSecond)->Iterations(Bench::Sized(3, 1));
 
 // One paint of the visible 1900 x 1000 of a 1920 x 1080 screen, scrolled to the middle.
 void PaintScreen(benchmark::State& state)
@@ -120,19 +128,17 @@ BENCHMARK(PaintScreen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    const std::string folder = OpenBenchDatabase();
-    if (folder.empty())
-        return 1;
-    theApp.SessionData.Create();
-    theApp.fHrtUpdate = theApp.fGsrUpdate = theApp.fTmpUpdate = 0.5f;
-    Populate(*theApp.Database);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    theApp.SessionData.reset();
-    CloseBenchDatabase(folder);
-    return 0;
+    return Bench::Main(argc, argv, ZEL_BENCH_WORK_DIR, "statistics", [](int& count, char** args) {
+        QApplication app(count, args);
+        const std::string folder = OpenBenchDatabase();
+        if (folder.empty())
+            return 1;
+        theApp.SessionData.Create();
+        theApp.fHrtUpdate = theApp.fGsrUpdate = theApp.fTmpUpdate = 0.5f;
+        Populate(*theApp.Database);
+        const int code = Bench::RunSpecified();
+        theApp.SessionData.reset();
+        CloseBenchDatabase(folder);
+        return code;
+    });
 }

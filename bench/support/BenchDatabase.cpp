@@ -3,6 +3,7 @@
 #include "context/ZelApp.h"
 #include "database/FFDbase.h"
 #include "database/QuestionnaireData.h"
+#include "support/BenchMain.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,13 +11,13 @@
 
 std::string OpenBenchDatabase()
 {
-    char folder[] = "/tmp/zel-bench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
+    std::string folder = Bench::Folder() + "/database-XXXXXX";
+    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0)
         return {};
     theApp.Questionnaire.Create();
     theApp.Questionnaire->Reset();
     theApp.Database.Create();
-    theApp.Database->SetPath(std::string(folder) + "/zel.mdb");
+    theApp.Database->SetPath(folder + "/zel.mdb");
     if (!theApp.Database->Open())
         return {};
     return folder;
@@ -26,6 +27,9 @@ void CloseBenchDatabase(const std::string& folder)
 {
     theApp.Database.reset();
     theApp.Questionnaire.reset();
-    if (!folder.empty())
-        std::filesystem::remove_all(folder);
+    if (folder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::current_path(Bench::Folder(), ignored);
+    std::filesystem::remove_all(folder, ignored);
 }

@@ -132,8 +132,10 @@ void CMainFrame::OnExportData()
     arrExportRecords.assign(arrExportClients.size(), ExportRecordData {});
     // Each client's own sessions, in their order, found once for all clients.
     std::unordered_map<int, std::vector<IdPairTextItem>> sessionsOf;
-    for (const IdPairTextItem& s : arrExportSessions)
+    for (const IdPairTextItem& s : arrExportSessions) {
+        events.TakeEvents();
         sessionsOf[s.ClientRecID].push_back(s);
+    }
     {
         // A session at a time, the window going on between them; Cancel exports nothing.
         job.OpenWindow(kProgressTitle, AppServices::JobProgress);
@@ -179,16 +181,24 @@ BOOL CMainFrame::ReadExportSelection()
         ShowError(file.Error());
         return FALSE;
     }
-    // Looked up by key, so that the choice is read back in one pass however long it is.
+    // Looked up by key, so that the choice is read back in one pass however long it is; a
+    // long choice takes a while, the windows repainting meanwhile (what the user does
+    // waits).
+    CEventPacer events(QEventLoop::ExcludeUserInputEvents);
     std::map<std::pair<int, int>, size_t> offeredAt;
-    for (size_t i = 0; i < offeredSessions.size(); ++i)
+    for (size_t i = 0; i < offeredSessions.size(); ++i) {
+        events.TakeEvents();
         offeredAt.emplace(std::pair { offeredSessions[i].SessionRecID, offeredSessions[i].ClientRecID }, i);
+    }
     std::unordered_map<int, size_t> clientAt;
     for (size_t i = 0; i < offeredClients.size(); ++i)
         clientAt.emplace(offeredClients[i].id, i);
     std::unordered_set<int> takenSessions, takenClients;
     int leftOut = 0;
-    for (const ExportLine& line : ExportLines::ParseAll(text, leftOut)) {
+    const std::vector<ExportLine> chosen = ExportLines::ParseAll(text, leftOut);
+    events.TakeEvents();
+    for (const ExportLine& line : chosen) {
+        events.TakeEvents();
         // Only a session offered, of the client it was offered for, and once; the texts
         // are the program's own, never the file's.
         const auto offered = offeredAt.find({ line.SessionRecID, line.ClientRecID });

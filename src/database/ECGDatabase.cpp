@@ -33,9 +33,9 @@ constexpr int kAllocationFailedCode = IDS_NO_MEMORY;
 // The job that matches the pair at the start, as another job's refusal names it.
 constexpr const char* kStartCheck = "the check of the databases";
 
-// Table ECG, and the pair's mark when there is one, in one transaction; a failure has
-// been shown.
-bool CreateTableIn(CSqlDatabase& db, int32_t pairMark)
+// Table ECG, and the pair's mark when there is one, in one transaction (its commit's wait
+// for the disk through `apart` when there is one); a failure has been shown.
+bool CreateTableIn(CSqlDatabase& db, int32_t pairMark, IProgress* apart = nullptr)
 {
     CSqlSavepoint transaction(db);
     if (!transaction.Started()) {
@@ -53,7 +53,7 @@ bool CreateTableIn(CSqlDatabase& db, int32_t pairMark)
         db.ReportLastError();
         return failed();
     }
-    if (!transaction.Commit()) {
+    if (!transaction.Commit(apart)) {
         db.ReportLastError();
         return failed();
     }
@@ -124,7 +124,7 @@ BOOL CECGDatabase::Exists() const
     return !strPath.empty() && Files::Size(strPath) >= 0;
 }
 
-BOOL CECGDatabase::Open(std::string* reason)
+BOOL CECGDatabase::Open(std::string* reason, IProgress* apart)
 {
     if (!db || strPath.empty())
         return FALSE;
@@ -136,7 +136,7 @@ BOOL CECGDatabase::Open(std::string* reason)
         sink.emplace(db.get(), *reason);
     BOOL opened = FALSE;
     if (!Exists()) {
-        opened = bReadOnly ? FALSE : CreateEcgTable();
+        opened = bReadOnly ? FALSE : CreateEcgTable(apart);
     } else if (!db->Open(strPath, false)) {
         // Never created over: the file may hold the only copy of the raw records.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
@@ -144,7 +144,7 @@ BOOL CECGDatabase::Open(std::string* reason)
         // Not known to be missing: making the table would drop one the engine could not read.
         db->Report("Cannot open the ECG database " + strPath + ": " + db->LastError() + ".");
         db->Close();
-    } else if (table == CSqlStatement::Done && (bReadOnly || !CreateTableIn(*db, nPairMark))) {
+    } else if (table == CSqlStatement::Done && (bReadOnly || !CreateTableIn(*db, nPairMark, apart))) {
         db->Close();
     } else if (const std::string layout = table == CSqlStatement::Row ? EcgLayoutMismatch(*db) : std::string();
                !layout.empty()) {
@@ -177,7 +177,7 @@ void CECGDatabase::AddMissingIndexes()
     Trace::Text("The indexes of " + strPath + " could not be added now: " + why + "\n");
 }
 
-BOOL CECGDatabase::CreateEcgTable()
+BOOL CECGDatabase::CreateEcgTable(IProgress* apart)
 {
     if (!db || strPath.empty())
         return FALSE;
@@ -190,7 +190,7 @@ BOOL CECGDatabase::CreateEcgTable()
         db->Report("Cannot create the ECG database " + strPath + ": " + db->LastError() + ".");
         return FALSE;
     }
-    if (!CreateTableIn(*db, nPairMark)) {
+    if (!CreateTableIn(*db, nPairMark, apart)) {
         db->Close();
         unlink(strPath.c_str());
         return FALSE;

@@ -61,10 +61,11 @@ public:
     // Opens the file, creating it (or its table) when missing (read-only: FALSE then,
     // nothing said). A file that exists but
     // cannot be opened is shown with the engine's message and left as it is; with
-    // `reason` nothing is shown and the first message goes there.
-    BOOL Open(std::string* reason = nullptr);
+    // `reason` nothing is shown and the first message goes there. With `apart`, the commit
+    // of a creation waits for the disk through it (IProgress::RunApart).
+    BOOL Open(std::string* reason = nullptr, IProgress* apart = nullptr);
     // Creates the file with table ECG and leaves it open; refuses when a file is there.
-    BOOL CreateEcgTable();
+    BOOL CreateEcgTable(IProgress* apart = nullptr);
     void CloseDb();
     // The engine's messages of this file go into `sink` (the first one only) instead of
     // being shown; nullptr shows them again. Answers the sink it replaces. Only CMessageSink

@@ -146,7 +146,7 @@ BOOL CFFDbase::FileExists() const
     return !strPath.empty() && Files::Size(strPath) > 0;
 }
 
-BOOL CFFDbase::Open()
+BOOL CFFDbase::Open(IProgress* apart)
 {
     if (!dbDVX)
         return FALSE;
@@ -177,7 +177,7 @@ BOOL CFFDbase::Open()
         }
         bOpen = TRUE;
     } else {
-        CreateDatabase();
+        CreateDatabase(apart);
     }
     if (!bOpen) {
         LetPairGo();
@@ -434,7 +434,7 @@ BOOL CFFDbase::AddMissingIndexes(
     return TRUE;
 }
 
-BOOL CFFDbase::CreateDatabase()
+BOOL CFFDbase::CreateDatabase(IProgress* apart)
 {
     bOpen = FALSE;
     if (!dbDVX)
@@ -468,7 +468,7 @@ BOOL CFFDbase::CreateDatabase()
             dbDVX->ReportLastError();
             ok = false;
         }
-        if (ok && !transaction.Commit()) {
+        if (ok && !transaction.Commit(apart)) {
             dbDVX->ReportLastError();
             ok = false;
         }

@@ -70,7 +70,9 @@ public:
     // of "Unable to allocate memory!" is kept and the facade has none (every operation
     // refuses); inside a job's step (NoMemory::InJob) the facade is closed and the failure
     // goes on to the job. Whatever else throws leaves the facade closed.
-    BOOL Open();
+    // With `apart`, the commit of a creation waits for the disk through it
+    // (IProgress::RunApart), the window's event loop going on.
+    BOOL Open(IProgress* apart = nullptr);
     BOOL IsOpen() const { return bOpen; }
     // The file at the path is no longer the one open: a file was put in its place since, by
     // hand or by another program (it is opened again as at a start). The program's own
@@ -91,8 +93,9 @@ public:
     // A working copy the program made for itself (a restore's unpacked backup), which no
     // other instance knows: it takes no lock and leaves no lock file.
     void SetWorkingCopy(BOOL workingCopy) { bWorkingCopy = workingCopy; }
-    // Creates the file at the path with every table; refuses when a file is there.
-    BOOL CreateDatabase();
+    // Creates the file at the path with every table; refuses when a file is there. The
+    // commit's wait for the disk runs through `apart` when there is one.
+    BOOL CreateDatabase(IProgress* apart = nullptr);
     // Replaces the table of that name in the database with an empty one.
     static BOOL CreateTable(CSqlDatabase* database, const TableDesc& table);
     // Makes the extra indexes of these tables that the database lacks (a file of an

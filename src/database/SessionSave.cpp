@@ -98,7 +98,7 @@ CSessionSaveTransaction::CEcgInUse::~CEcgInUse()
     ecg.EndConnection();
 }
 
-CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg)
+CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg, IProgress* apart)
 {
     if (!database.IsOpen() || !database.dbDVX || !database.dbDVX->IsOpen()) {
         strError = "The database is not open.";
@@ -131,7 +131,7 @@ CSessionSaveTransaction::CSessionSaveTransaction(CFFDbase& database, CECGDatabas
     if (ecg && !bInMain) {
         // Open() makes the file and its table when they are missing; the file is then
         // used through the main connection only.
-        if (!ecg->Open(&strError))
+        if (!ecg->Open(&strError, apart))
             return;
         ecg->CloseDb();
         CSqlStatement attach = pMain->Prepare(std::string("ATTACH DATABASE ? AS ") + kEcgSchema);

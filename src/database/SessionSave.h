@@ -36,8 +36,9 @@ public:
     // kept for Error() and keeps the transaction from committing. Each thing it takes of
     // the connection (the message sink, the attached file, the cache's size, the
     // transaction, the ECG database's use of the connection) is given back when it goes,
-    // whatever way the constructor or the save ends, without allocating.
-    CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg);
+    // whatever way the constructor or the save ends, without allocating. With `apart`, the
+    // commit of an ECG file made here waits for the disk through it (IProgress::RunApart).
+    CSessionSaveTransaction(CFFDbase& database, CECGDatabase* ecg, IProgress* apart = nullptr);
     // Without Commit() everything written since the start is rolled back.
     ~CSessionSaveTransaction();
     CSessionSaveTransaction(const CSessionSaveTransaction&) = delete;

@@ -150,11 +150,22 @@ BOOL CExcelExportCmplx::Export(const std::string& fileName, const ExportRecord* 
 
 BOOL CExcelExportCmplx::Prepare(const std::string& fileName, const ExportRecord* records, int count)
 {
+    strPath = WorkbookPath(fileName);
+    return CheckRecords(records, count) && PreparePath(fileName);
+}
+
+BOOL CExcelExportCmplx::CheckRecords(const ExportRecord* records, int count)
+{
+    ClearError();
+    pErrorCaption = "";
+    return records && count > 0 && Fits(records, count);
+}
+
+BOOL CExcelExportCmplx::PreparePath(const std::string& fileName)
+{
     ClearError();
     pErrorCaption = "";
     strPath = WorkbookPath(fileName);
-    if (!records || count <= 0 || !Fits(records, count))
-        return FALSE;
     struct stat st;
     if (stat(strPath.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))

@@ -70,6 +70,13 @@ public:
     // records' fit and the question whether to replace a workbook there, through the
     // prompts; FALSE when there is nothing to write.
     BOOL Prepare(const std::string& fileName, const ExportRecord* records, int count);
+    // Prepare in two steps, the fit last, for a long list of records whose every text the
+    // fit reads, on that thread as well. PreparePath: the path and the question whether to
+    // replace a workbook there; FALSE when the user keeps it or it cannot be one.
+    BOOL PreparePath(const std::string& fileName);
+    // FALSE, Error() saying why (but for no records), when there is no record or one does
+    // not fit a worksheet; touches the records and this object alone.
+    BOOL CheckRecords(const ExportRecord* records, int count);
     // Write: the workbook at strPath, shown nowhere (the prompts are not used); FALSE:
     // Error() says why, or the progress stopped it (WriteStopped(); Error() "Cancelled.",
     // nothing to tell).

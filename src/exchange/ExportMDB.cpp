@@ -74,7 +74,8 @@ BOOL CExportMDB::OpenTargetPair(BOOL create)
         reason = Files::Size(strPath) == 0 ? strPath + " is empty." : strPath + " does not exist.";
     } else if (Database.dbDVX) {
         CMessageSink<CSqlDatabase> sink(Database.dbDVX.get());
-        Database.Open();
+        // A new database's commit waits for the disk apart when the transfer reports.
+        Database.Open(pProgress);
         reason = sink.Text();
         // The tables a transfer reads and writes, by their columns and keys: one of another
         // layout would take the writes other than as they are meant, and keys beyond the
@@ -244,8 +245,9 @@ BOOL CExportMDB::CopySession(Pair from, Pair to, int client, int protocol, int s
     if (!raw.empty() && !to.ecg)
         return RaiseError(which + " could not be copied: its raw records have nowhere to go.");
 
-    // Client, protocol, session row, trial rows and raw records in one transaction.
-    CSessionSaveTransaction transaction(to.db, raw.empty() ? nullptr : to.ecg);
+    // Client, protocol, session row, trial rows and raw records in one transaction (an ECG
+    // file made for them waits for the disk apart, as the commit does).
+    CSessionSaveTransaction transaction(to.db, raw.empty() ? nullptr : to.ecg, pProgress);
     BOOL ok = transaction.Started();
     int targetClient = clients.empty() ? 0 : clients.front().id;
     if (ok && clients.empty()) {

@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -329,7 +330,10 @@ TEST_F(ExchangeDialogs, AFailedPutIsSaidNamingItsTargetAndTheDialogCloses)
                 prompt.Expect(bad, Prompt::IdOk, Prompt::Stop);
             } else {
                 EXPECT_FALSE(Control<QCheckBox>(d, "sendEmail")->isEnabled());
-                prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::NoIcon);
+                prompt.Expect(kCannotOpen, Prompt::IdOk, Prompt::NoIcon, [] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        EXPECT_FALSE(w->objectName() == "ProgressDlg" && w->isVisible()) << "said once the job has ended";
+                });
             }
             EXPECT_TRUE(Click(d, "put"));
             EXPECT_TRUE(prompt.Done()) << "one message";
@@ -1142,6 +1146,108 @@ TEST_F(ExchangeDialogs, TheEditScreensRecordsOfAnotherSessionAreNotStoredWithThe
     EXPECT_EQ(Files::Size(dir.File("clinicecg.mdb")), -1);
     EXPECT_EQ(Files::Size(dir.File("zelecg.mdb")), -1);
     EXPECT_EQ(screen.GetRecord(0)->samples.size(), 500u) << "the screen keeps the run's record";
+}
+
+// A client box of the exchange dialogs is as wide as its widest client, as the box's own
+// sizing makes it at its first show (which measures every entry in full), whether the
+// widest has the most characters or not; once shown, a refill leaves its width as the
+// box's own sizing does.
+TEST_F(ExchangeDialogs, AClientBoxTakesTheWidthItsOwnSizingGivesIt)
+{
+    for (int i = 0; i < 20; ++i)
+        AddClient("Illlllllllllllllllllll" + std::to_string(i), "i");
+    AddClient("WMWMWMWMWMWM", "W");
+    AddClient("AVAVAVAVAVAV", "To");
+    QWidget holder;
+    auto* layout = new QVBoxLayout(&holder);
+    auto* fitted = new QComboBox(&holder);
+    auto* own = new QComboBox(&holder);
+    layout->addWidget(fitted);
+    layout->addWidget(own);
+    const auto fill = [&] {
+        FillClientCombo(*fitted, Db(), adams);
+        own->clear();
+        own->addItems(Texts(fitted));
+        KeepToNameWidth(*own);
+    };
+    fill();
+    ASSERT_EQ(fitted->count(), 24);
+    holder.show();
+    QApplication::processEvents();
+    EXPECT_EQ(QWidgetItem(fitted).sizeHint(), QWidgetItem(own).sizeHint());
+    EXPECT_EQ(QWidgetItem(fitted).minimumSize(), QWidgetItem(own).minimumSize());
+    EXPECT_EQ(fitted->width(), own->width());
+    AddClient("WMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWMWM", "W");
+    fill();
+    QApplication::processEvents();
+    EXPECT_EQ(QWidgetItem(fitted).sizeHint(), QWidgetItem(own).sizeHint());
+    EXPECT_EQ(fitted->width(), own->width());
+    // Boxes not shown yet with a name past the boxes' cap: both kept to it.
+    QWidget other;
+    auto* otherLayout = new QVBoxLayout(&other);
+    fitted = new QComboBox(&other);
+    own = new QComboBox(&other);
+    otherLayout->addWidget(fitted);
+    otherLayout->addWidget(own);
+    fill();
+    other.show();
+    QApplication::processEvents();
+    EXPECT_EQ(QWidgetItem(fitted).sizeHint(), QWidgetItem(own).sizeHint());
+    EXPECT_EQ(fitted->width(), own->width());
+    EXPECT_EQ(fitted->width(), fitted->maximumWidth()) << "the longest name is past the cap";
+}
+
+// Put to Other Database into a database that is not there yet: its making waits for the
+// disk apart, the job's window up and modal meanwhile (a reader of the new file keeps its
+// first commit waiting until the window has been seen), and the new pair carries one mark.
+TEST_F(ExchangeDialogs, APutIntoANewDatabaseMakesItUnderTheJobsWindow)
+{
+    Recorded(Db(), Ecg(), adams, rest, Day(0), 2, 1);
+    const std::string target = dir.File("clinic.mdb");
+    WriteText(target, ""); // an empty file is made as a missing one is
+    CSqlDatabase reader;
+    ASSERT_TRUE(reader.Open(target, false));
+    ASSERT_TRUE(reader.Exec("BEGIN"));
+    {
+        CSqlStatement look = reader.Prepare("SELECT count(*) FROM sqlite_master");
+        ASSERT_TRUE(look && look.Step() == CSqlStatement::Row);
+    }
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seen || Files::Size(target) > 0)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ProgressDlg" && w->isVisible() && QApplication::activeModalWidget() == w) {
+                seen = true;
+                reader.Exec("ROLLBACK");
+            }
+    });
+    watch.start(2);
+    prompt.ExpectDialog(IDD_PUT_DATA, [&](void* p) {
+        QDialog* d = AsDialog(p);
+        Control<QListWidget>(d, "sessions")->item(0)->setSelected(true);
+        Control<QLineEdit>(d, "path")->setText(QString::fromStdString(target));
+        EXPECT_TRUE(Click(d, "put"));
+        return ResultOf(d);
+    });
+    CPutDataDlg put(nullptr, Services());
+    put.nMode = CPutDataDlg::ModeDatabase;
+    EXPECT_EQ(put.DoModal(), Prompt::IdOk);
+    watch.stop();
+    reader.Close();
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_TRUE(seen) << "the job's window was up and modal while the new database waited to be made";
+    int32_t mainMark = 0, ecgMark = 0;
+    ASSERT_TRUE(PairMark::InFile(target, mainMark));
+    ASSERT_TRUE(PairMark::InFile(dir.File("clinicecg.mdb"), ecgMark));
+    EXPECT_NE(mainMark, 0);
+    EXPECT_EQ(ecgMark, mainMark);
+    CSqlDatabase made;
+    ASSERT_TRUE(made.Open(dir.File("clinicecg.mdb"), false));
+    CSqlStatement count = made.Prepare("SELECT count(*) FROM \"ECG\"");
+    ASSERT_TRUE(count && count.Step() == CSqlStatement::Row);
+    EXPECT_EQ(count.Int(0), 1) << "the session's raw record went with it";
 }
 
 TEST_F(ExchangeDialogs, SessionsHoldingWhatNoRecordingCanAreLeftOutWithOneMessageNamingThem)

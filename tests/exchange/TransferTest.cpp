@@ -528,11 +528,14 @@ TEST_F(TransferTest, ASessionRefusedInTheMiddleIsLeftOutAndTheCopyGoesOn)
 namespace {
 
 // A job's window as the transfers see it: what it runs apart it runs here, noting for each
-// run whether the receiving database was inside a transaction before it and after it.
+// run whether the receiving database was inside a transaction before it and after it, and
+// the sizes of the files named before it and after it (a new database's first commit is
+// what gives its file its bytes).
 class ApartRuns final : public IProgress {
 public:
-    explicit ApartRuns(CSqlDatabase*& target)
+    explicit ApartRuns(CSqlDatabase*& target, std::vector<std::string> sizedFiles = {})
         : db(target)
+        , files(std::move(sizedFiles))
     {
     }
     void SetRange(int) override { nPos = 0; }
@@ -542,18 +545,25 @@ public:
     bool Cancelled() const override { return false; }
     void RunApart(const std::function<void(IProgress&)>& work) override
     {
-        const bool before = db && db->InTransaction();
+        Run run { db && db->InTransaction(), false, {}, {} };
+        for (const std::string& f : files)
+            run.sizesBefore.push_back(Files::Size(f));
         work(*this);
-        runs.push_back({ before, db && db->InTransaction() });
+        run.inAfter = db && db->InTransaction();
+        for (const std::string& f : files)
+            run.sizesAfter.push_back(Files::Size(f));
+        runs.push_back(run);
     }
     struct Run {
         bool inBefore;
         bool inAfter;
+        std::vector<int64_t> sizesBefore, sizesAfter; // of the files named, in their order
     };
     std::vector<Run> runs;
 
 private:
     CSqlDatabase*& db;
+    std::vector<std::string> files;
     int nPos = 0;
 };
 
@@ -595,15 +605,48 @@ TEST_F(TransferTest, EachSessionCopiedIsCommittedApart)
         }
         EXPECT_TRUE(copied) << transfer.Error();
         EXPECT_EQ(transfer.Copied(), 3);
-        ASSERT_EQ(window.runs.size(), 3u) << "one run apart a session";
-        for (const ApartRuns::Run& r : window.runs) {
-            EXPECT_TRUE(r.inBefore);
-            EXPECT_FALSE(r.inAfter);
+        // The Put makes the other pair's ECG file first, outside the sessions' transactions.
+        const size_t made = put ? 1 : 0;
+        ASSERT_EQ(window.runs.size(), made + 3) << "one run apart a session";
+        if (put) {
+            EXPECT_FALSE(window.runs[0].inBefore);
+        }
+        for (size_t i = made; i < window.runs.size(); ++i) {
+            EXPECT_TRUE(window.runs[i].inBefore);
+            EXPECT_FALSE(window.runs[i].inAfter);
         }
         transfer.SetProgress(nullptr);
     }
     EXPECT_EQ(Count("Session"), 3);
     EXPECT_EQ(ecg.GetECGCount(), 3);
+}
+
+// Put into a database that is not there yet: the commits that make its main file and its
+// ECG file wait for the disk apart, as each session's commit does, and the two files carry
+// one pair mark.
+TEST_F(TransferTest, ANewTargetIsMadeApart)
+{
+    const Source s = MakeSource("N1", "New", "Rest", 2, 2);
+    const std::string mainFile = dir.File("other/new.mdb"), ecgFile = dir.File("other/newecg.mdb");
+    CExportMDB transfer(*db, &ecg, mainFile);
+    CSqlDatabase* none = nullptr;
+    ApartRuns window(none, { mainFile, ecgFile });
+    transfer.SetProgress(&window);
+    ASSERT_TRUE(transfer.OpenTarget(TRUE)) << transfer.Error();
+    ASSERT_EQ(window.runs.size(), 1u) << "the main file's making";
+    EXPECT_LE(window.runs[0].sizesBefore[0], 0);
+    EXPECT_GT(window.runs[0].sizesAfter[0], 0);
+    EXPECT_TRUE(transfer.Export(Putting(*db), s.client, s.protocol, { s.session })) << transfer.Error();
+    transfer.SetProgress(nullptr);
+    ASSERT_EQ(window.runs.size(), 3u) << "then the ECG file's making and the session's commit";
+    EXPECT_LE(window.runs[1].sizesBefore[1], 0);
+    EXPECT_GT(window.runs[1].sizesAfter[1], 0);
+    EXPECT_EQ(CountIn(ecgFile, "ECG"), 2);
+    int32_t mainMark = 0, ecgMark = 0;
+    ASSERT_TRUE(PairMark::InFile(mainFile, mainMark));
+    ASSERT_TRUE(PairMark::InFile(ecgFile, ecgMark));
+    EXPECT_NE(mainMark, 0);
+    EXPECT_EQ(ecgMark, mainMark);
 }
 
 TEST_F(TransferTest, AGetNeverMakesAFile)

@@ -133,6 +133,13 @@ std::vector<ExportRecordData> Clients(int clients, int trials, int intervals)
     return data;
 }
 
+// The library's SessionExport, the library loaded as the program loads it.
+SessionExportFn LoadSessionExport(DynamicLibrary& library)
+{
+    EXPECT_TRUE(library.Load("ExportData.dll", BinPath(""))) << library.Error();
+    return library.Function<SessionExportFn>("SessionExport");
+}
+
 } // namespace
 
 // The workbook is written apart from the window's thread: the window's timers go on, a
@@ -143,8 +150,7 @@ TEST(ExportWrite, TheWorkbookIsWrittenApartUnderAWindowWhoseCancelLeavesNothing)
 {
     TempFolder dir;
     DynamicLibrary library;
-    ASSERT_TRUE(library.Load("ExportData.dll", BinPath(""))) << library.Error();
-    const auto sessionExport = library.Function<SessionExportFn>("SessionExport");
+    const SessionExportFn sessionExport = LoadSessionExport(library);
     ASSERT_NE(sessionExport, nullptr);
     auto pickWorkbook = [&dir](const char* name) {
         WhenShown("ExportFileDlg", [&dir, name](QWidget* f) {
@@ -214,4 +220,30 @@ TEST(ExportWrite, TheWorkbookIsWrittenApartUnderAWindowWhoseCancelLeavesNothing)
     sessionExport(nullptr, view.Records(), view.Count());
     EXPECT_EQ(outcome, "3 clients were exported to " + dir.File("book.xlsx") + ".");
     EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string> { "book.xlsx" });
+}
+
+// A record that does not fit a worksheet (a trial more than the columns B to ZZ), found as
+// the write begins apart: the reason is said, and there is no workbook and no temporary.
+TEST(ExportWrite, ARecordThatDoesNotFitIsSaidAndNothingIsWritten)
+{
+    TempFolder dir;
+    DynamicLibrary library;
+    const SessionExportFn sessionExport = LoadSessionExport(library);
+    ASSERT_NE(sessionExport, nullptr);
+    std::vector<ExportRecordData> data = Clients(2, 1, 3);
+    data[1] = Clients(1, 702, 1)[0];
+    const CExportRecordView view(data);
+    WhenShown("ExportFileDlg", [&dir](QWidget* f) {
+        f->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(dir.File("big")));
+        static_cast<QDialog*>(f)->accept();
+    });
+    std::string outcome;
+    WhenShown("ExportDataMessage", [&](QWidget* m) {
+        outcome = static_cast<QMessageBox*>(m)->text().toStdString();
+        static_cast<QDialog*>(m)->accept();
+    });
+    sessionExport(nullptr, view.Records(), view.Count());
+    EXPECT_EQ(outcome.rfind("Client record 2: 702 trials", 0), 0u) << outcome;
+    EXPECT_NE(outcome.find("Nothing was written."), std::string::npos) << outcome;
+    EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string> {});
 }

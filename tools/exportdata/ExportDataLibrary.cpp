@@ -12,7 +12,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -42,6 +46,13 @@ std::string InWorkingFolder(const char* name)
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);
     return ec ? std::string(name) : (here / name).string();
+}
+
+// The window's events but the user's: the windows repaint while a long step goes on, and
+// what the user does waits.
+void TakeOtherEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 int ShowMessage(QWidget* parent, QMessageBox::Icon icon, const std::string& text, const std::string& caption,
@@ -81,10 +92,16 @@ public:
         // Lines of one text each: the view places them without measuring every line.
         tree->setUniformRowHeights(true);
         // Every line made before the tree takes them all at once: one at a time, its view
-        // would hear of each.
+        // would hear of each. Thousands take a while: the other events are taken meanwhile.
         std::map<int, QTreeWidgetItem*> clients;
         QList<QTreeWidgetItem*> clientItems;
+        QElapsedTimer since;
+        since.start();
         for (size_t i = 0; i < lines.size(); ++i) {
+            if (since.elapsed() >= 10) {
+                TakeOtherEvents();
+                since.restart();
+            }
             const ExportLine& line = lines[i];
             QTreeWidgetItem*& client = clients[line.ClientRecID];
             if (!client) {
@@ -100,7 +117,9 @@ public:
             session->setCheckState(0, Qt::Unchecked);
             session->setData(0, kLineRole, static_cast<int>(i));
         }
+        TakeOtherEvents();
         tree->addTopLevelItems(clientItems);
+        TakeOtherEvents();
         tree->expandAll();
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -116,6 +135,26 @@ public:
         layout->addWidget(tree);
         layout->addWidget(buttons);
         resize(360, 420);
+    }
+
+    // The tree emptied, then its lines deleted a few clients at a time, the events but the
+    // user's taken between the steps: a tree of thousands of sessions taken down at once
+    // keeps the window's thread for a long while.
+    void Dismantle()
+    {
+        TakeOtherEvents();
+        const QList<QTreeWidgetItem*> clients = tree->invisibleRootItem()->takeChildren();
+        TakeOtherEvents();
+        QElapsedTimer since;
+        since.start();
+        for (QTreeWidgetItem* client : clients) {
+            delete client;
+            if (since.elapsed() >= 10) {
+                TakeOtherEvents();
+                since.restart();
+            }
+        }
+        TakeOtherEvents();
     }
 
     // The checked sessions, in the order of the file.
@@ -213,9 +252,9 @@ private:
     QPushButton* cancel;
 };
 
-// The workbook written on threads of its own, while a window shows how far the write is
-// and offers its Cancel, which ends it with nothing written; the host's windows go on
-// meanwhile. Whether it was written.
+// The workbook written on threads of its own (the records' fit looked at first: it reads
+// every text), while a window shows how far the write is and offers its Cancel, which ends
+// it with nothing written; the host's windows go on meanwhile. Whether it was written.
 bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord* records, int count)
 {
     constexpr int kSteps = 1000;
@@ -233,7 +272,10 @@ bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord
     bool written = false;
     std::string failure;
     try {
-        ApartJob::Run([&] { written = exporter.Write(records, count, &progress) != FALSE; },
+        ApartJob::Run(
+            [&] {
+                written = exporter.CheckRecords(records, count) && exporter.Write(records, count, &progress) != FALSE;
+            },
             [&] {
                 const uint64_t total = progress.total;
                 if (total > 0 && !progress.stop)
@@ -250,6 +292,47 @@ bool WriteApart(QWidget* parent, CExcelExportCmplx& exporter, const ExportRecord
     else if (!written && !exporter.WriteStopped())
         SayError(parent, exporter);
     return written;
+}
+
+// The file types told by their names alone: the picker's own look into each file for its
+// type waits for the disk on the window's thread whenever the folder changes.
+class TypesByName final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return "Folder";
+        return info.suffix().isEmpty() ? QString("File") : info.suffix().toUpper() + " File";
+    }
+};
+
+// The workbook's name as the user gives it; empty when the user gave none. The picker is
+// gone when this returns, before the workbook is written in its folder.
+std::string ChooseWorkbook(QWidget* parent)
+{
+    TypesByName types;
+    // The records' view was just made, and the picker's making reads its icons: the other
+    // events are taken before and after it.
+    TakeOtherEvents();
+    QFileDialog picker(
+        parent, "Export to workbook", QString::fromStdString(InWorkingFolder(kDefaultWorkbook)), "Workbooks (*.xlsx)");
+    TakeOtherEvents();
+    picker.setObjectName("ExportFileDlg");
+    // The export asks itself before it replaces a workbook.
+    picker.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    picker.setIconProvider(&types);
+    // The folder is listed as it is when shown: a watch of it, given up when the picker
+    // goes, waits for the system on the window's thread.
+    if (auto* files = picker.findChild<QFileSystemModel*>())
+        files->setOption(QFileSystemModel::DontWatchForChanges);
+    picker.setAcceptMode(QFileDialog::AcceptSave);
+    picker.setFileMode(QFileDialog::AnyFile);
+    picker.setDefaultSuffix("xlsx");
+    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+        return {};
+    return picker.selectedFiles().front().toStdString();
 }
 
 } // namespace
@@ -275,12 +358,16 @@ EXPORT_DATA_API unsigned char InitExportByFile(void* window, int32_t, int32_t)
         return 0;
     }
     ChoiceDialog dialog(parent, offered);
-    if (dialog.exec() != QDialog::Accepted)
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    const std::vector<ExportLine> lines = chosen ? dialog.Chosen() : std::vector<ExportLine>();
+    dialog.Dismantle();
+    if (!chosen)
         return 0;
-    if (!file.RewriteFile(path, dialog.Chosen())) {
+    if (!file.RewriteFile(path, lines)) {
         ShowMessage(parent, QMessageBox::Critical, "The sessions chosen cannot be handed over.\n" + file.Error(), "");
         return 0;
     }
+    TakeOtherEvents();
     return 1;
 }
 
@@ -293,17 +380,9 @@ EXPORT_DATA_API void SessionExport(void* window, const ExportRecord* records, in
         ShowMessage(parent, QMessageBox::Information, "There is nothing to export.", "");
         return;
     }
-    QFileDialog picker(
-        parent, "Export to workbook", QString::fromStdString(InWorkingFolder(kDefaultWorkbook)), "Workbooks (*.xlsx)");
-    picker.setObjectName("ExportFileDlg");
-    picker.setAcceptMode(QFileDialog::AcceptSave);
-    picker.setFileMode(QFileDialog::AnyFile);
-    picker.setDefaultSuffix("xlsx");
-    // The export asks itself before it replaces a workbook.
-    picker.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+    const std::string name = ChooseWorkbook(parent);
+    if (name.empty())
         return;
-    const std::string name = picker.selectedFiles().front().toStdString();
 
     ExportPrompts prompts;
     prompts.askReplace = [parent](const std::string& text) {
@@ -312,7 +391,7 @@ EXPORT_DATA_API void SessionExport(void* window, const ExportRecord* records, in
     };
     CExcelExportCmplx exporter(prompts);
     exporter.bIntervals = true;
-    if (!exporter.Prepare(name, records, count)) {
+    if (!exporter.PreparePath(name)) {
         SayError(parent, exporter);
         return;
     }

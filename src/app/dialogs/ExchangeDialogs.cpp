@@ -24,8 +24,13 @@ bool OpenOtherDatabase(CExportMDB& transfer, bool create)
 {
     if (transfer.OpenTarget(create ? TRUE : FALSE))
         return true;
-    Prompt::Show(transfer.OpenFailureText(), "", Prompt::Ok);
+    SayNotOpened(transfer);
     return false;
+}
+
+void SayNotOpened(const CExportMDB& transfer)
+{
+    Prompt::Show(transfer.OpenFailureText(), "", Prompt::Ok);
 }
 
 void SayDuplicate()

@@ -49,6 +49,8 @@ std::string ChooseExchangeFile(const std::string& current, const ExchangeFileKin
 // Opens the other database of a transfer (CExportMDB::OpenTarget); false when it does
 // not open, and the user has been told why.
 bool OpenOtherDatabase(CExportMDB& transfer, bool create);
+// Tells the user why the other database of a transfer did not open.
+void SayNotOpened(const CExportMDB& transfer);
 // Tells the user of a session left out because the receiving database has it.
 void SayDuplicate();
 // Tells the user that a transfer of `chosen` sessions was cancelled after `done` of them

@@ -9,7 +9,6 @@
 #include "exchange/ExportMDB.h"
 #include "exchange/SendEmail.h"
 #include "platform/Prompt.h"
-#include "platform/gui/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -210,16 +209,21 @@ void CPutDataDlg::PutToDatabase(
 {
     const int chosen = static_cast<int>(sessions.size() + gone.size());
     CExportMDB transfer(*theApp.Database, Services.EcgDatabase(), strPath);
-    {
-        const CWaitCursor wait;
-        if (!OpenOtherDatabase(transfer, true))
-            return;
-    }
+    // Opened under the job's window: a new database's making waits for the disk apart.
+    bool opened = false;
     bool cancelled = false;
     const BOOL copied = RunTransfer(
         "the Put to Other Database", transfer,
-        [&](const CDatabaseJob& job) { return transfer.Export(job, nClientRecID, nProtocolRecID, sessions); },
+        [&](const CDatabaseJob& job) {
+            opened = transfer.OpenTarget(TRUE) != FALSE;
+            return opened ? transfer.Export(job, nClientRecID, nProtocolRecID, sessions) : FALSE;
+        },
         cancelled);
+    // A job refused as another is in hand opened nothing either, and is told as cancelled.
+    if (!opened && !cancelled) {
+        SayNotOpened(transfer);
+        return;
+    }
     const bool told = SayNotCopied(transfer, *pSessions, chosen, gone, goneWhy, "copied", " to " + strPath);
     if (cancelled) {
         SayCancelled(transfer.Copied(), chosen, "copied");

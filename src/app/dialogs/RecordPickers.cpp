@@ -4,6 +4,7 @@
 #include "database/FFDbase.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -122,6 +123,70 @@ std::vector<std::string> SessionDatesOf(const QListWidget& list, const std::vect
     return dates;
 }
 
+namespace {
+
+// A box not shown yet takes the width its own sizing gives it at its first show (as wide
+// as its widest entry), without that sizing's measure of every entry in full, which for
+// thousands of clients keeps the window's thread for a long while: the entries are
+// weighed by the advances of their characters and only the widest few measured.
+void FitToEntries(QComboBox& box, const QList<QString>& texts)
+{
+    // Holds the box's own icon size once it is fitted.
+    constexpr const char* kFitted = "fittedToEntries";
+    const bool fitted = box.property(kFitted).isValid();
+    if (box.isVisible() || (!fitted && box.sizeAdjustPolicy() != QComboBox::AdjustToContentsOnFirstShow))
+        return;
+    if (texts.isEmpty()) {
+        // Sized as the box sizes itself when it holds nothing.
+        if (fitted) {
+            box.setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+            box.setMinimumWidth(0);
+            box.setIconSize(box.property(kFitted).toSize());
+            box.setProperty(kFitted, QVariant());
+        }
+        return;
+    }
+    const QFontMetrics fm = box.fontMetrics();
+    QHash<QChar, int> advances;
+    std::vector<std::pair<int, qsizetype>> weighed;
+    weighed.reserve(static_cast<size_t>(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        int width = 0;
+        for (const QChar c : texts[i]) {
+            auto known = advances.constFind(c);
+            if (known == advances.constEnd())
+                known = advances.insert(c, fm.horizontalAdvance(c));
+            width += *known;
+        }
+        weighed.emplace_back(width, i);
+    }
+    // Kerning moves a text's width by a few pixels at most.
+    constexpr size_t kMeasured = 16;
+    const size_t measured = std::min(kMeasured, weighed.size());
+    std::partial_sort(weighed.begin(), weighed.begin() + static_cast<std::ptrdiff_t>(measured), weighed.end(),
+        [](const auto& a, const auto& b) { return a.first > b.first; });
+    int widest = 0;
+    for (size_t i = 0; i < measured; ++i)
+        widest = std::max(widest, fm.boundingRect(texts[weighed[i].second]).width());
+    // What the box's own sizing makes of that text width (its entries have no icons).
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.editable = box.isEditable();
+    option.frame = box.hasFrame();
+    option.iconSize = fitted ? box.property(kFitted).toSize() : box.iconSize();
+    const QSize contents(widest, std::max(fm.height(), 14) + 2);
+    const int width = box.style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, &box).width();
+    if (!fitted)
+        box.setProperty(kFitted, box.iconSize());
+    // Sized by its minimum width alone; its entries have no icons, whose room would
+    // otherwise make the box taller.
+    box.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box.setIconSize(QSize(box.property(kFitted).toSize().width(), 0));
+    box.setMinimumWidth(std::min(width, box.maximumWidth()));
+}
+
+} // namespace
+
 void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)
 {
     std::vector<IdTextItem> clients;
@@ -132,6 +197,8 @@ void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)
     auto* model = qobject_cast<QStandardItemModel*>(box.model());
     QList<QStandardItem*> items;
     items.reserve(static_cast<qsizetype>(clients.size()));
+    QList<QString> texts;
+    texts.reserve(static_cast<qsizetype>(clients.size()));
     int row = 0, chosenRow = -1;
     for (const IdTextItem& c : clients) {
         if (c.id == except && except != 0)
@@ -139,18 +206,21 @@ void FillClientCombo(QComboBox& box, CFFDbase& database, int chosen, int except)
         if (c.id == chosen && chosenRow < 0)
             chosenRow = row;
         ++row;
+        texts.append(QString::fromStdString(c.text));
         if (!model) {
-            box.addItem(QString::fromStdString(c.text), c.id);
+            box.addItem(texts.back(), c.id);
             continue;
         }
-        auto* item = new QStandardItem(QString::fromStdString(c.text));
+        auto* item = new QStandardItem(texts.back());
         item->setData(c.id, Qt::UserRole);
         items.append(item);
     }
     if (model)
         model->invisibleRootItem()->appendRows(items);
     box.setCurrentIndex(chosenRow);
+    // Capped first: the box is fitted within its cap.
     KeepToNameWidth(box);
+    FitToEntries(box, texts);
 }
 
 void FillProtocolComboOf(QComboBox& box, CFFDbase& database, int chosen)
