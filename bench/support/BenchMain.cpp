@@ -17,6 +17,16 @@ namespace Bench {
 namespace {
 
 std::string g_folder;
+pid_t g_child = 0;
+
+// A signal to this process alone, passed on to the run it waits for.
+void PassOn(int signal)
+{
+    const int saved = errno;
+    if (g_child > 0)
+        kill(g_child, signal);
+    errno = saved;
+}
 // The names of the registrations whose run reported an error (Guarded), and the runs the
 // report showed with one.
 std::vector<std::string> g_guardedFailures;
@@ -149,9 +159,11 @@ int Main(int argc, char** argv, const std::string& parent, const std::string& na
     if (child < 0) {
         std::fprintf(stderr, "%s: cannot start the run: %s\n", name.c_str(), std::strerror(errno));
     } else {
-        // An interrupt ends the run; this process stays to remove its folder.
+        // An interrupt ends the run (one sent to this process alone is passed on to it);
+        // this process stays to remove its folder.
+        g_child = child;
         for (const int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
-            std::signal(s, SIG_IGN);
+            std::signal(s, PassOn);
         int status = 0;
         pid_t ended = -1;
         while ((ended = waitpid(child, &status, 0)) < 0 && errno == EINTR) {

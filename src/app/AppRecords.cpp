@@ -177,14 +177,14 @@ void CZelApp::ShowProgressSummary()
     SetToolbar(IDR_PROGRESS_TOOLBAR);
     if (Database) {
         // The progress window runs while the sessions are read; the load sets its range.
-        ProgressOpen("", 0);
-        if (SessionData) {
-            TrialRowState rows = GetRowState();
-            Database->LoadProgressData(
-                curClient.ClientRecID, curProtocol.ProtocolRecID, *SessionData, rows, ProgressWindow());
-            SetRowState(rows);
-        }
-        ProgressClose();
+        InProgress("", 0, nullptr, [&] {
+            if (SessionData) {
+                TrialRowState rows = GetRowState();
+                Database->LoadProgressData(
+                    curClient.ClientRecID, curProtocol.ProtocolRecID, *SessionData, rows, ProgressWindow());
+                SetRowState(rows);
+            }
+        });
     }
     SetViewMode(ScreenModes::kProgressMode);
 }

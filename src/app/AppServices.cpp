@@ -92,9 +92,9 @@ public:
     void Close() override
     {
         inHand.reset();
-        if (!pDialog)
-            return;
-        delete pDialog.data();
+        if (pDialog)
+            delete pDialog.data();
+        // Also after an open that failed once the cursor was set.
         if (bWaitCursor)
             QApplication::restoreOverrideCursor();
         bWaitCursor = false;

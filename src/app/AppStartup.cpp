@@ -179,6 +179,7 @@ BOOL CZelApp::OpenDatabase()
                 checked = check.Verify(CCheckMDB::Older::Upgrade);
             else
                 Prompt::Show(alone.Refusal(), "", Prompt::Ok, Prompt::Stop);
+            check.UsePairAlone(nullptr);
         }
         if (!checked) {
             // A file that could not be read has had its own message.

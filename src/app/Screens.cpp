@@ -143,9 +143,7 @@ void BuildStatisticsTable()
     CViewStatistic* view = Statistic();
     if (!view)
         return;
-    theApp.ProgressOpen("Statistic", 0, theApp.pView);
-    view->BuildTable(theApp.ProgressWindow());
-    theApp.ProgressClose();
+    theApp.InProgress("Statistic", 0, theApp.pView, [&] { view->BuildTable(theApp.ProgressWindow()); });
 }
 int StatisticsPageCount()
 {

@@ -324,6 +324,19 @@ public:
     void ProgressOpen(const std::string& title, int range, QWidget* waitWnd = nullptr);
     void ProgressStep();
     void ProgressClose();
+    // `work` run with the progress window open, and the window closed however it ends (an
+    // exception included): no window, wait cursor or mark of a task stays behind.
+    template <typename F> void InProgress(const std::string& title, int range, QWidget* waitWnd, F&& work)
+    {
+        try {
+            ProgressOpen(title, range, waitWnd);
+            work();
+        } catch (...) {
+            ProgressClose();
+            throw;
+        }
+        ProgressClose();
+    }
     // The parameter index the progress window shows; 0 without it.
     int GetProgressParam() const { return pfnGetProgressParam ? pfnGetProgressParam() : 0; }
     // The scale dialogs' preview, handed to the window of view mode 2, 3 or 4; 0 in any

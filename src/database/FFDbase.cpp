@@ -231,8 +231,9 @@ void CFFDbase::CloseQuietly() noexcept
 
 void CFFDbase::OpenAfterJob(std::string& noMemory)
 {
+    std::string why;
     for (int attempt = 0; attempt < 2 && !IsOpen(); ++attempt) {
-        std::string why;
+        why.clear();
         NoMemory::Run(
             [&] {
                 Open();
@@ -241,8 +242,11 @@ void CFFDbase::OpenAfterJob(std::string& noMemory)
             0, why);
         if (why.empty())
             return;
-        noMemory = why;
     }
+    // Told only when it stays closed for that: a second try that opens it leaves the job's
+    // outcome as it was.
+    if (!IsOpen())
+        noMemory = why;
 }
 
 std::string CFFDbase::CannotOpenText(const std::string& path, const CSqlDatabase& database)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace PairFiles {
 
@@ -49,12 +50,36 @@ Rewritten Compact(const CPairAlone& alone, const std::string& path, const char* 
 {
     const std::string file = Files::LinkTarget(path);
     const std::string copy = Files::FolderOf(file) + "/" + copyName;
+    const std::string mark = CompactingMark(copy);
+    const int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = "Cannot create " + mark + ": " + std::strerror(errno);
+        return Rewritten::Failed;
+    }
+    close(fd);
+    // However this ends (an exception included), the mark goes once the copy has: a copy
+    // that could not take the file's place keeps it, and the next start removes both.
+    struct MarkWhileCopy {
+        const std::string& copy;
+        const std::string& mark;
+        ~MarkWhileCopy()
+        {
+            struct stat st;
+            if (lstat(copy.c_str(), &st) != 0)
+                unlink(mark.c_str());
+        }
+    } markWhileCopy { copy, mark };
     bool cancelled = false;
     if (!CSqlDatabase::VacuumInto(path, copy, &why, &apart, &cancelled))
         return cancelled ? Rewritten::Cancelled : Rewritten::Failed;
     if (stepBetween)
         apart.Step();
     return Rename(alone, copy, file, &why) ? Rewritten::Done : Rewritten::NotMoved;
+}
+
+std::string CompactingMark(const std::string& copy)
+{
+    return copy + ".compacting";
 }
 
 } // namespace PairFiles

@@ -14,6 +14,12 @@ namespace PairFiles {
 inline constexpr const char kCompactedMain[] = "cmpct.mdb";
 inline constexpr const char kCompactedEcg[] = "cmpctecg.mdb";
 
+// The mark a compaction leaves beside its copy `copy` (a path) from before the copy is made
+// until it has taken the file's place or gone: a copy with its mark beside it is one a
+// compaction cut off left; a file of the copy's name without one (a database someone named
+// so) is no copy.
+std::string CompactingMark(const std::string& copy);
+
 enum class Over { Replace, Never };
 
 // Renames `from` to `to`, one of them a file of the pair `alone` has, and makes the change
@@ -35,7 +41,8 @@ enum class Rewritten {
 // rewritten without its free space into the copy `copyName` beside that file, which then
 // takes its place (Rename). Runs on files alone, so it may run apart (IProgress::RunApart,
 // `apart` its progress there, whose Cancel stops the rewrite); with `stepBetween`, one step
-// of `apart` between the rewrite and the rename.
+// of `apart` between the rewrite and the rename. The copy's mark (CompactingMark) stays
+// only while the copy may.
 Rewritten Compact(const CPairAlone& alone, const std::string& path, const char* copyName, IProgress& apart,
     std::string& why, bool stepBetween = false);
 

@@ -692,8 +692,11 @@ CSqlStatement CSqlDatabase::Prepare(const std::string& sql)
     // (while the cache has room), made now, so that it goes back without allocating.
     const auto [first, last] = cache.equal_range(sql);
     for (auto it = first; it != last; ++it) {
-        if (sqlite3_stmt* unused = std::exchange(it->second, nullptr))
-            return CSqlStatement(this, unused, sql, nGeneration, &it->second);
+        if (it->second) {
+            // The text copied first: the statement leaves its slot once nothing can fail.
+            std::string text = sql;
+            return CSqlStatement(this, std::exchange(it->second, nullptr), std::move(text), nGeneration, &it->second);
+        }
     }
     std::string text = sql;
     const auto slot = cache.size() < kCacheLimit ? cache.emplace(sql, nullptr) : cache.end();

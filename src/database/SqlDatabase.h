@@ -299,7 +299,8 @@ private:
 // first is told when it has ended: by Commit() or RollBack(). Its destructor rolls back and
 // gives the claim and the sink back, allocating nothing and throwing nothing; what it kept is
 // then told by the connection's next TellUntold (nothing, when an exception passes through
-// it: the exception is the failure). A transaction that fails is best ended by RollBack().
+// it: the exception is the failure). So a transaction that fails is ended by RollBack(),
+// never by a return alone: else its message waits for whatever tells next.
 class CSqlSavepoint {
 public:
     explicit CSqlSavepoint(CSqlDatabase& db);

@@ -560,14 +560,14 @@ BOOL CECGCheck::SaveEcgData(int client, int session, int protocol, int trial)
         return TRUE;
     // The facade calls this once per trial row it writes: the record of that trial is
     // handled then (the rows of later trials do not exist yet), the others were or will be.
-    theApp.ProgressOpen("Save ECG Data.", records);
     BOOL saved = TRUE;
-    for (int record = 0; record < records; ++record) {
-        if (record == trial)
-            saved = SaveSessionRecord(client, session, protocol, trial);
-        theApp.ProgressStep();
-    }
-    theApp.ProgressClose();
+    theApp.InProgress("Save ECG Data.", records, nullptr, [&] {
+        for (int record = 0; record < records; ++record) {
+            if (record == trial)
+                saved = SaveSessionRecord(client, session, protocol, trial);
+            theApp.ProgressStep();
+        }
+    });
     return saved;
 }
 

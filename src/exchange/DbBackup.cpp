@@ -945,6 +945,7 @@ CDbBackup::Outcome CDbBackup::PutBack(
         db.Open();
         return RaiseError(why, Outcome::Failed);
     }
+    kept.Keep();
     // The old files go apart (they may be large); the swap is done either way.
     try {
         RunApartOrHere(&progress, [&] { swap.Finish(); });
@@ -1027,7 +1028,7 @@ CDbBackup::Outcome CDbBackup::KeepWithoutTrialAside(const std::string& backupEcg
         CECGDatabase made;
         made.SetPath(aside.Path());
         std::string reason;
-        if (!made.Open(&reason))
+        if (!made.Open(&reason, &progress))
             return cannotKeep(reason);
     }
     std::string why;
@@ -1048,7 +1049,7 @@ CDbBackup::Outcome CDbBackup::KeepWithoutTrialAside(const std::string& backupEcg
     return Outcome::Done;
 }
 
-void CDbBackup::KeptEcg::Drop()
+void CDbBackup::KeptEcg::Drop() noexcept
 {
     if (!path.empty())
         unlink(path.c_str());

@@ -108,11 +108,25 @@ private:
     // The ECG database's raw records kept under a dated name while a restore without the
     // backup's ECG file replaces it: a second name of the file when none stay with the
     // restored sessions, else a copy of the file without those that stay.
+    // The kept file goes again unless Keep() is called once the restore has happened, also
+    // when an exception ends it.
     struct KeptEcg {
         std::string path;    // empty: nothing kept
         std::string held;    // "3 raw records", as the user is told
         int64_t staying = 0; // the raw records that stay, in the new ECG database
-        void Drop();         // the kept file goes again (the restore did not happen)
+        KeptEcg() = default;
+        KeptEcg(const KeptEcg&) = delete;
+        KeptEcg& operator=(const KeptEcg&) = delete;
+        ~KeptEcg()
+        {
+            if (!bKept)
+                Drop();
+        }
+        void Drop() noexcept; // the kept file goes again (the restore did not happen)
+        void Keep() { bKept = true; }
+
+    private:
+        bool bKept = false;
     };
     // The new ECG database `newEcg` becomes a copy of `ecgPath` (all it holds) that keeps of
     // its raw records those of the sessions of the database `restored`; the others are

@@ -1928,11 +1928,18 @@ BOOL CExportEcgRecords::Gather(const std::vector<int32_t>& sessions, IProgress* 
     }
     BOOL through = TRUE;
     bool had = false;
-    if (g.temp) {
-        if (progress)
-            progress->RunApart([&](IProgress& apart) { through = GatherThrough(g, &apart, had); });
-        else
-            through = GatherThrough(g, nullptr, had);
+    try {
+        if (g.temp) {
+            if (progress)
+                progress->RunApart([&](IProgress& apart) { through = GatherThrough(g, &apart, had); });
+            else
+                through = GatherThrough(g, nullptr, had);
+        }
+    } catch (...) {
+        // Half gathered, the records would read as changed: they are read as before.
+        pass.reset();
+        gathered.reset();
+        throw;
     }
     // Without room for them, the records are read from the companion as they are asked for.
     if (!through || !had)

@@ -180,9 +180,14 @@ BOOL CExportMDB::CopyAll(
             [&] {
                 Answers.Reset();
                 // Gone since it was listed (another instance removed or moved it): named
-                // with those not copied.
-                if (!from.db.GetSession(client, protocol, id, &Session, &Answers))
-                    return RaiseError(RowGone::kSession, FALSE);
+                // with those not copied; one whose read failed says why instead.
+                {
+                    CMessageSink<CSqlDatabase> sink(from.db.dbDVX.get());
+                    if (!from.db.GetSession(client, protocol, id, &Session, &Answers))
+                        return sink.Text().empty()
+                            ? RaiseError(RowGone::kSession, FALSE)
+                            : RaiseError("The session " + std::to_string(id) + " could not be read: " + sink.Text());
+                }
                 read = true;
                 from.db.LoadExportTrials(client, Session.SessionRecID, Trials, RowState);
                 return CopySession(from, to, client, protocol, Session.SessionRecID);

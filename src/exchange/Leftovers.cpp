@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 
 namespace Leftovers {
@@ -23,12 +24,16 @@ bool IsTemporaryName(const std::string& name)
     return WorkNames::IsWorkName(journal ? name.substr(0, name.size() - n) : name);
 }
 
-bool IsCompactionCopyName(const std::string& name)
+std::set<std::string> CompactionLeftovers(const std::string& folder)
 {
-    for (const char* copy : { PairFiles::kCompactedMain, PairFiles::kCompactedEcg })
-        if (name == copy || name == std::string(copy) + "-journal")
-            return true;
-    return false;
+    std::set<std::string> names;
+    struct stat st;
+    for (const char* copy : { PairFiles::kCompactedMain, PairFiles::kCompactedEcg }) {
+        const std::string mark = PairFiles::CompactingMark(copy);
+        if (lstat((folder + "/" + mark).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.insert({ copy, std::string(copy) + "-journal", mark });
+    }
+    return names;
 }
 
 std::string Tidy(const std::string& folder, const std::string& mainDb, const std::string& ecgDb)
@@ -37,9 +42,8 @@ std::string Tidy(const std::string& folder, const std::string& mainDb, const std
     // instance has the pair open: one of them may be compacting.
     struct stat st;
     const bool restorePlan = lstat(CDbBackup::RestorePlan(folder).c_str(), &st) == 0;
-    bool copies = false;
-    for (const char* copy : { PairFiles::kCompactedMain, PairFiles::kCompactedEcg })
-        copies = copies || lstat((folder + "/" + copy).c_str(), &st) == 0;
+    const std::set<std::string> leftovers = CompactionLeftovers(folder);
+    const bool copies = !leftovers.empty();
     CPairLock lock(mainDb);
     std::optional<CPairAlone> alone;
     if (restorePlan || copies)
@@ -49,7 +53,7 @@ std::string Tidy(const std::string& folder, const std::string& mainDb, const std
     // What a compaction cut off left beside the databases (no process has it open: the
     // pair is alone).
     if (pairAlone && copies)
-        StaleFiles::Remove(folder, IsCompactionCopyName, 0);
+        StaleFiles::Remove(folder, [&](const std::string& name) { return leftovers.count(name) > 0; }, 0);
     alone.reset();
     lock.Release();
     Journals::Tidy({ mainDb, ecgDb });

@@ -3,6 +3,7 @@
 // starts: a backup or restore half-way is finished or undone, a compaction's copies go, the
 // journals of the two databases are rolled back or removed, and the program's own
 // temporaries go.
+#include <set>
 #include <string>
 
 namespace Leftovers {
@@ -13,9 +14,10 @@ namespace Leftovers {
 // a leftover stays in place).
 bool IsTemporaryName(const std::string& name);
 
-// Whether a file name is that of a compaction's copy ("cmpct.mdb", "cmpctecg.mdb") or of its
-// journal.
-bool IsCompactionCopyName(const std::string& name);
+// The names in `folder` of what a compaction cut off left: a copy ("cmpct.mdb",
+// "cmpctecg.mdb") whose mark (PairFiles::CompactingMark) is beside it, its journal and the
+// mark. A file of a copy's name without the mark is no compaction's and is not among them.
+std::set<std::string> CompactionLeftovers(const std::string& folder);
 
 // In the working folder `folder`, where the databases `mainDb` and `ecgDb` are: the
 // interrupted backup or restore first (a restore only while no other instance has the pair

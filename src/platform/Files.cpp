@@ -389,15 +389,6 @@ bool WriteAll(int fd, const void* data, size_t size)
 
 } // namespace
 
-void SyncFolder(const std::string& folder) noexcept
-{
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-}
-
 void SyncFolderOf(const std::string& path) noexcept
 {
     // The folder's name in a buffer of its own: nothing is allocated.

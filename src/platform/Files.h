@@ -93,9 +93,8 @@ std::string NotOwnersAlone(int fd);
 // Renames `from` over `to` and makes the change durable (the folder is flushed to disk).
 // Nothing is allocated once the rename is done.
 bool Rename(const std::string& from, const std::string& to, std::string* error = nullptr);
-// The folder's entries on disk, so that a file renamed in it survives a power loss.
-void SyncFolder(const std::string& folder) noexcept;
-// The same for the folder the file at `path` is named in; allocates nothing.
+// The entries of the folder the file at `path` is named in on disk, so that a file renamed
+// in it survives a power loss; allocates nothing.
 void SyncFolderOf(const std::string& path) noexcept;
 // Copies the file at `from` to `to` through an AtomicFile: `to` is the whole copy, on
 // disk, or as it was.

@@ -102,12 +102,13 @@ void QuietText(const char* text) noexcept
     State& s = Current();
     constexpr const char* kName = "DebugText.log";
     // As OpenForAppend opens a log: never through a link, never a FIFO or a second name.
-    const int fd = open(kName, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
-            | (s.bDebugTextNew ? O_TRUNC : 0), 0600);
+    const int fd = open(kName, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
+    // Emptied for the run's first line only once it is known to be a file of its own.
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1
+        || (s.bDebugTextNew && ftruncate(fd, 0) != 0)) {
         close(fd);
         return;
     }

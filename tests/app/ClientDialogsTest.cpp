@@ -244,8 +244,9 @@ TEST_F(ClientDialogs, EachPartOfTheDateOfBirthLandsWhereItWasTyped)
             QLineEdit* shown = ShownForTyping(d);
             TabIntoTheBirthday(d);
             PressKeys(c.keys);
-            if (*c.shown)
+            if (*c.shown) {
                 EXPECT_EQ(shown->text().toStdString(), c.shown);
+            }
             if (c.said == Said::Nothing)
                 return;
             const QString typed = shown->text();

@@ -147,12 +147,7 @@ protected:
     // toggled there (to an artifact, or back).
     void EditAndToggleABeat()
     {
-        app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void* p) {
-            QDialog* d = AsDialog(p);
-            Control<CMyListCtrl>(d, "trials")->SelectItem(0);
-            Click(d, "ok");
-            return ResultOf(d);
-        });
+        app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, EditFirstTrial);
         Trigger(ID_MODE_EDIT_HR_DATA);
         ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
         CECGCheck& check = *AppState::EcgCheck();
@@ -596,12 +591,7 @@ TEST_F(HrDialogs, TheEditScreensTimeFollowsTheRecordsOwnRate)
         SCOPED_TRACE(c.device);
         theApp.pDeviceType->SetDeviceType(c.device);
         ASSERT_TRUE(Ecg().UpdateECG(ids[0], c.samples)); // session 1, trial 1: two minutes
-        app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [&](void* p) {
-            QDialog* d = AsDialog(p);
-            Control<CMyListCtrl>(d, "trials")->SelectItem(0);
-            Click(d, "ok");
-            return ResultOf(d);
-        });
+        app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, EditFirstTrial);
         Trigger(ID_MODE_EDIT_HR_DATA);
         ASSERT_TRUE(app.prompt.Done());
         ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
@@ -875,12 +865,7 @@ TEST_F(HrDialogs, ANewUserExportsEditsABeatAndTypesANote)
     EXPECT_EQ(XlsxCells(book, 2).at("B1"), "Bob");
 
     // Mode > Edit HR Data: the first trial, Edit; a beat clicked; Back to Main Mode, Yes.
-    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void* p) {
-        QDialog* d = AsDialog(p);
-        Control<CMyListCtrl>(d, "trials")->SelectItem(0);
-        Click(d, "ok");
-        return ResultOf(d);
-    });
+    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, EditFirstTrial);
     menu(ID_MODE_EDIT_HR_DATA);
     ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);
     auto* wnd = qobject_cast<CECGCheckWnd*>(theApp.pView->ScreenWindow(ScreenModes::kHeartRateEditMode));

@@ -11,6 +11,7 @@
 #include "context/DeviceTypes.h"
 #include "database/TrialDefinition.h"
 #include "display/ECGCheck.h"
+#include "display/MyListCtrl.h"
 #include "res/ResourceIds.h"
 
 #include <QApplication>
@@ -34,6 +35,14 @@ void Fill(CFFDbase& db, float trialSec, int trials, int& client, int& protocol)
 }
 
 } // namespace
+
+int EditFirstTrial(void* dialog)
+{
+    QDialog* d = AsDialog(dialog);
+    Control<CMyListCtrl>(d, "trials")->SelectItem(0);
+    EXPECT_TRUE(Click(d, "ok"));
+    return ResultOf(d);
+}
 
 void TypeFileName(QFileDialog& picker, const std::string& path)
 {

@@ -74,6 +74,10 @@ void SimulateTrial(ManualClock& clock, int64_t stepMs);
 // The raw records of a stored session: trial number and sample count.
 std::vector<std::pair<int, size_t>> StoredEcgRecords(int clientId, int protocolId, int session);
 
+// The script of the Edit Heart Rate Data dialog that edits the first trial it lists, as a
+// user choosing it and pressing Edit does: the dialog's result.
+int EditFirstTrial(void* dialog);
+
 // Types the path into the name field of a file dialog, as a user does.
 void TypeFileName(QFileDialog& picker, const std::string& path);
 

@@ -620,12 +620,7 @@ const Kept kKept[] = {
         [](KeptFromTheRun&) {}, {} },
     { "EditHrData", "Edit HR Data: the stored raw record goes over the run's", ID_MODE_EDIT_HR_DATA,
         [](KeptFromTheRun& k) {
-            k.Prompt().ExpectDialog(IDD_EDIT_HR_DATA, [](void* p) {
-                QDialog* d = AsDialog(p);
-                Control<CMyListCtrl>(d, "trials")->SelectItem(0);
-                EXPECT_TRUE(Click(d, "ok"));
-                return ResultOf(d);
-            });
+            k.Prompt().ExpectDialog(IDD_EDIT_HR_DATA, EditFirstTrial);
         },
         {} },
     { "AsciiImport", "ASCII import: its trial is checked on the edit screen and its session loaded in hand",

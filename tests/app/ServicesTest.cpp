@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Files.h"
+#include "platform/JobInHand.h"
 #include "support/Becomes.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <gtest/gtest.h>
 
 namespace {
@@ -336,5 +338,19 @@ TEST(ProgressWindow, OneWindowAtATimeWithTheWaitCursor)
     theApp.ProgressOpen("No cursor", 1, nullptr);
     EXPECT_FALSE(QApplication::overrideCursor());
     theApp.ProgressClose();
+
+    // Work that throws (a save whose memory ran out, caught further up so the program goes
+    // on) leaves no window, wait cursor or task in hand behind: every command would be
+    // refused for good.
+    EXPECT_THROW(theApp.InProgress("Save ECG Data.", 2, &owner,
+                     [&] {
+                         ASSERT_TRUE(find());
+                         EXPECT_TRUE(CJobInHand::Any());
+                         throw std::bad_alloc();
+                     }),
+        std::bad_alloc);
+    EXPECT_FALSE(find());
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_FALSE(CJobInHand::Any());
     theApp.pProgressWindow = nullptr;
 }

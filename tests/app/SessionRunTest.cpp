@@ -712,12 +712,7 @@ TEST_F(ShortRun, TheBuiltInSimulatorsBeatsStandWhereItsRecordMarksThemAtEachWhol
     const std::vector<CTrialData> rows = TrialRows(sessions[0].SessionRecID);
     ASSERT_EQ(rows.size(), 2u);
 
-    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, [](void* p) {
-        QDialog* d = AsDialog(p);
-        Control<CMyListCtrl>(d, "trials")->SelectItem(0);
-        Click(d, "ok");
-        return ResultOf(d);
-    });
+    app.prompt.ExpectDialog(IDD_EDIT_HR_DATA, EditFirstTrial);
     Trigger(ID_MODE_EDIT_HR_DATA);
     ASSERT_TRUE(app.prompt.Done());
     ASSERT_EQ(theApp.GetViewMode(), ScreenModes::kHeartRateEditMode);

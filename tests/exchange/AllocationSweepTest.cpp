@@ -195,7 +195,8 @@ std::string FirstDifference(const Canonical& rows, const Canonical& expected)
 
 // Two sessions of client AA with a raw record each, a third client's orphan raw rows (for
 // the ECG compaction), the other pair of a transfer, an export file of two sessions with
-// raw records and a backup of another pair.
+// raw records and a backup of another pair whose raw row without trial the restore keeps
+// aside.
 void Prepare(const std::string& folder)
 {
     const std::string back = Files::WorkingFolder();
@@ -216,6 +217,8 @@ void Prepare(const std::string& folder)
         Pairs::Opened pair(Pairs::In(other));
         const Pairs::Keys a = Pairs::AddSessionOf(pair, "BB", 1, "Walk", 3, kRawSamples);
         const Pairs::Keys b = Pairs::AddSessionOf(pair, "BB", 1, "Walk", 4, kRawSamples);
+        // Kept aside by the restore of the backup, under a dated name.
+        EXPECT_NE(pair.ecg.SaveECG(88, 1, 1, 0, Pairs::Samples(kRawSamples, 7.0f)), 0) << "a raw row without trial";
         CExportFile out(&pair.db, &pair.ecg);
         EXPECT_TRUE(out.Write(a.client, a.protocol, { a.session, b.session }, folder + "/in.exp")) << out.Error();
         fs::create_directories(folder + "/Archive");

@@ -363,10 +363,13 @@ TEST(KillTest, ACompactionsCopiesGoAtAStartWithThePairAloneAndNeverThroughALink)
     WriteText(elsewhere, "not a copy");
     for (const char* copy : { "cmpct.mdb", "cmpctecg.mdb", "cmpctecg.mdb-journal" })
         WriteText(folder + "/" + copy, "a copy cut off");
+    for (const char* mark : { "cmpct.mdb.compacting", "cmpctecg.mdb.compacting" })
+        WriteText(folder + "/" + mark, "");
     ASSERT_EQ(symlink(elsewhere.c_str(), (folder + "/cmpct.mdb-journal").c_str()), 0);
     const std::set<std::string> pair { "zel.mdb", "zel.mdb.lock", "zelecg.mdb" };
     std::set<std::string> all = pair;
-    all.insert({ "cmpct.mdb", "cmpct.mdb-journal", "cmpctecg.mdb", "cmpctecg.mdb-journal" });
+    all.insert({ "cmpct.mdb", "cmpct.mdb-journal", "cmpctecg.mdb", "cmpctecg.mdb-journal", "cmpct.mdb.compacting",
+        "cmpctecg.mdb.compacting" });
     {
         Pair other(folder);
         ASSERT_TRUE(other.bOpen);
@@ -379,6 +382,18 @@ TEST(KillTest, ACompactionsCopiesGoAtAStartWithThePairAloneAndNeverThroughALink)
     EXPECT_EQ(Entries(folder), left);
     EXPECT_EQ(ReadText(elsewhere), "not a copy");
     EXPECT_EQ(Integrity(folder + "/zel.mdb"), "ok");
+
+    // Files of the copies' names that no compaction marked (a pair someone put or named
+    // "cmpct.mdb" there) are no copies: they stay, whatever starts.
+    const std::string own = dir.File("own");
+    ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    AddSessions(own, 1);
+    for (const char* name : { "cmpct.mdb", "cmpctecg.mdb", "cmpct.mdb-journal" })
+        WriteText(own + "/" + name, "the user's own");
+    EXPECT_EQ(NextStart(own), "");
+    EXPECT_EQ(NextStart(own), "");
+    for (const char* name : { "cmpct.mdb", "cmpctecg.mdb", "cmpct.mdb-journal" })
+        EXPECT_EQ(ReadText(own + "/" + name), "the user's own") << name;
     EXPECT_TRUE(prompt.Done());
     theApp.Questionnaire.reset();
 }
